@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace ferrolune::test {
+
+// A fresh private directory under $TMPDIR, removed with everything in it
+// (whatever modes the test left behind) when the object goes.
+class TemporaryDirectory
+{
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    // The real path, so tests compare with what link-refusing code resolves.
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& relative) const { return m_path + "/" + relative; }
+
+private:
+    std::string m_path;
+};
+
+// Writes `content` to `path` (created 0600, truncated).
+void writeFile(const std::string& path, const std::string& content);
+// The whole content of `path`, or an empty string when it cannot be read.
+std::string readFile(const std::string& path);
+
+} // namespace ferrolune::test
