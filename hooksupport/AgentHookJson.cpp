@@ -27,6 +27,10 @@ bool allNumbersFinite(const nlohmann::json& value)
 
 nlohmann::json parseObject(std::string_view bytes, AgentHookFailure::Case failure)
 {
+    // nlohmann stops reading at a NUL byte, which would let anything after one through.
+    // JSON has no place for a raw NUL, so its presence alone makes the text invalid.
+    if (bytes.find('\0') != std::string_view::npos)
+        fail(failure);
     nlohmann::json value;
     try {
         value = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, true, false);
