@@ -147,7 +147,7 @@ TEST(AgentHookEnvelopeCoding, RefusesBrokenRecords)
 TEST(AgentHookEnvelopeCoding, RefusesWhatIsNotOneObject)
 {
     const auto text = record().dump();
-    for (const auto& bytes : {std::string("[") + text + "]", text + " {}", "/* note */" + text, std::string("\"s\""),
+    for (const auto& bytes : {std::string("[") + text + "]", text + " {}", text + std::string("\0{}", 3), "/* note */" + text, std::string("\"s\""),
                               std::string(), std::string("{\"schemaVersion\": 1")}) {
         EXPECT_TRUE(failsWith([&] { AgentHookEnvelope::decode(bytes); }, AgentHookFailure::Case::invalidState))
             << bytes;
