@@ -34,7 +34,10 @@ public:
     // The raw value of the case.
     const char* what() const noexcept override;
 
-    friend bool operator==(const AgentHookFailure&, const AgentHookFailure&) = default;
+    friend bool operator==(const AgentHookFailure& left, const AgentHookFailure& right) noexcept
+    {
+        return left.m_reason == right.m_reason;
+    }
 
 private:
     Case m_reason;

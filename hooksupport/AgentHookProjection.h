@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hooksupport/AgentHookEnvelope.h"
+#include "hooksupport/AgentHookFailure.h"
 
 #include <string_view>
 
