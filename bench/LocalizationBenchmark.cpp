@@ -25,45 +25,21 @@ struct Localization
     LuneLocalization localization;
 };
 
+void display(benchmark::State& state, LuneLanguage language, const QString& text)
+{
+    Localization fixture(language);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fixture.localization.display(text));
+}
 // Misses both exact lookups and every pattern: the worst case.
-void displayUnknownText(benchmark::State& state)
-{
-    Localization fixture(LuneLanguage::english);
-    const auto text = u"npm run dev exited with status 1 after 42 seconds"_s;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(fixture.localization.display(text));
-}
-BENCHMARK(displayUnknownText);
-
+BENCHMARK_CAPTURE(display, unknownText, LuneLanguage::english,
+                  u"npm run dev exited with status 1 after 42 seconds"_s);
 // An English text rendered from a template, shown in Chinese.
-void displayTemplatedText(benchmark::State& state)
-{
-    Localization fixture(LuneLanguage::simplifiedChinese);
-    const auto text =
-        u"Detected 3 agents. Select one to connect. Supported integrations are built in; no extra scripts are needed."_s;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(fixture.localization.display(text));
-}
-BENCHMARK(displayTemplatedText);
-
-// A short templated text that only a late, unspecific pattern recognises.
-void displayShortTemplatedText(benchmark::State& state)
-{
-    Localization fixture(LuneLanguage::simplifiedChinese);
-    const auto text = u"Continue in Codex"_s;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(fixture.localization.display(text));
-}
-BENCHMARK(displayShortTemplatedText);
-
-void displayCatalogText(benchmark::State& state)
-{
-    Localization fixture(LuneLanguage::english);
-    const auto text = u"复制标题"_s;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(fixture.localization.display(text));
-}
-BENCHMARK(displayCatalogText);
+BENCHMARK_CAPTURE(display, templatedText, LuneLanguage::simplifiedChinese,
+                  u"Detected 3 agents. Select one to connect. Supported integrations are built in; no extra scripts are needed."_s);
+// A short templated text that only a late, less specific pattern recognises.
+BENCHMARK_CAPTURE(display, shortTemplatedText, LuneLanguage::simplifiedChinese, u"Continue in Codex"_s);
+BENCHMARK_CAPTURE(display, catalogText, LuneLanguage::english, u"复制标题"_s);
 
 void renderWithValues(benchmark::State& state)
 {
