@@ -58,43 +58,30 @@ TEST_P(LocalizationTexts, InEitherLanguage)
     }
 }
 
+TextCase rendered(const char* name, LuneLocalizedMessage message, const QString& chinese,
+                  const QString& english)
+{
+    return {Through::render, name, std::move(message), chinese, english};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Render, LocalizationTexts,
-    testing::Values(
-        TextCase{Through::render, "Literal", {u"复制标题"_s, {}}, u"复制标题"_s, u"Copy title"_s},
-        TextCase{Through::render,
-                 "Values",
-                 {u"{0} {1}额度"_s, {u"3"_s, u"Codex"_s}},
-                 u"3 Codex额度"_s,
-                 u"3 Codex quota"_s},
-        TextCase{Through::render,
-                 "MissingFromCatalog",
-                 {u"目录里没有的 {0} 句话"_s, {u"7"_s}},
-                 u"目录里没有的 7 句话"_s,
-                 u"目录里没有的 7 句话"_s},
-        // Only the exact key counts: a half-width comma is another text.
-        TextCase{Through::render,
-                 "HalfWidthComma",
-                 {u"Ferrolune,Codex 实时状态待恢复，点按查看恢复操作"_s, {}},
-                 u"Ferrolune,Codex 实时状态待恢复，点按查看恢复操作"_s,
-                 u"Ferrolune,Codex 实时状态待恢复，点按查看恢复操作"_s},
-        TextCase{Through::render,
-                 "PlaceholderWithoutValue",
-                 {u"{0} 与 {5}"_s, {u"a"_s, u"b"_s}},
-                 u"a 与 {5}"_s,
-                 u"a 与 {5}"_s},
-        TextCase{
-            Through::render, "RepeatedAndReordered", {u"{1}{0}{1}"_s, {u"x"_s, u"y"_s}}, u"yxy"_s, u"yxy"_s},
-        TextCase{Through::render,
-                 "ValueHoldingAPlaceholder",
-                 {u"在 {0} 中继续"_s, {u"{0}"_s}},
-                 u"在 {0} 中继续"_s,
-                 u"Continue in {0}"_s},
-        TextCase{Through::render,
-                 "UnrepresentableNumber",
-                 {u"{99999999999999999999} 项"_s, {u"a"_s}},
-                 u"{99999999999999999999} 项"_s,
-                 u"{99999999999999999999} 项"_s}),
+    testing::Values(rendered("Literal", {u"复制标题"_s}, u"复制标题"_s, u"Copy title"_s),
+                    rendered("Values", {u"{0} {1}额度"_s, {u"3"_s, u"Codex"_s}}, u"3 Codex额度"_s,
+                             u"3 Codex quota"_s),
+                    rendered("MissingFromCatalog", {u"目录里没有的 {0} 句话"_s, {u"7"_s}},
+                             u"目录里没有的 7 句话"_s, u"目录里没有的 7 句话"_s),
+                    // Only the exact key counts: a half-width comma is another text.
+                    rendered("HalfWidthComma", {u"Ferrolune,Codex 实时状态待恢复，点按查看恢复操作"_s},
+                             u"Ferrolune,Codex 实时状态待恢复，点按查看恢复操作"_s,
+                             u"Ferrolune,Codex 实时状态待恢复，点按查看恢复操作"_s),
+                    rendered("PlaceholderWithoutValue", {u"{0} 与 {5}"_s, {u"a"_s, u"b"_s}}, u"a 与 {5}"_s,
+                             u"a 与 {5}"_s),
+                    rendered("RepeatedAndReordered", {u"{1}{0}{1}"_s, {u"x"_s, u"y"_s}}, u"yxy"_s, u"yxy"_s),
+                    rendered("ValueHoldingAPlaceholder", {u"在 {0} 中继续"_s, {u"{0}"_s}}, u"在 {0} 中继续"_s,
+                             u"Continue in {0}"_s),
+                    rendered("UnrepresentableNumber", {u"{99999999999999999999} 项"_s, {u"a"_s}},
+                             u"{99999999999999999999} 项"_s, u"{99999999999999999999} 项"_s)),
     caseName);
 
 const QString discovered = u"已发现 {0} 个 Agent。选择后点连接；接入能力已内置，无需安装额外脚本。"_s;
@@ -129,7 +116,7 @@ TEST(LocalizationRenderingSystem, ExplicitSystemFollowsTheSystemLanguages)
 {
     LocalizationFixture fixture({u"zh-CN"_s});
     fixture.localization().setSelection(LuneLanguage::english);
-    EXPECT_EQ(fixture.localization().render({u"复制标题"_s, {}}, LuneLanguage::system), u"复制标题"_s);
+    EXPECT_EQ(fixture.localization().render({u"复制标题"_s}, LuneLanguage::system), u"复制标题"_s);
 }
 
 TEST(LocalizationRenderingLuneL, BuildsTheMessageFromItsValues)
