@@ -46,7 +46,8 @@ TEST(LocalizationPatterns, MostSpecificFirst)
 
 TEST(LocalizationPatterns, EqualSpecificityKeepsStandardOrder)
 {
-    // Same letter count; "乙" sorts before "丙"? No: U+4E59 > U+4E19, so "丙 {0}" comes first.
+    // Same letter count everywhere; 丙 (U+4E19) sorts before 乙 (U+4E59), so its key wins
+    // whatever order the table holds them in.
     const LuneReverseCatalog catalog({{u"乙乙 {0}"_s, u"bb {0}"_s}, {u"丙丙 {0}"_s, u"bb {0}"_s}});
     ASSERT_EQ(catalog.patterns().size(), 4);
     EXPECT_EQ(catalog.patterns().first().key, u"丙丙 {0}"_s);
