@@ -15,7 +15,12 @@ constexpr qsizetype maximumPathBytes = 4095;
 // their other half (two such paths would otherwise share one UTF-8 form).
 bool hasForbiddenCharacter(QStringView path)
 {
-    for (const char32_t scalar : path.toUcs4()) {
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        char32_t scalar = path[i].unicode();
+        if (QChar::isHighSurrogate(scalar) && i + 1 < path.size() && path[i + 1].isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(path[i], path[i + 1]);
+            ++i;
+        }
         switch (QChar::category(scalar)) {
         case QChar::Other_Control:
         case QChar::Other_Format:

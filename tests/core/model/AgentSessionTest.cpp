@@ -1,5 +1,6 @@
 #include "core/model/AgentSession.h"
 
+#include "tests/core/json/FieldChange.h"
 #include "tests/core/json/QStringPrinter.h"
 
 #include <gtest/gtest.h>
@@ -60,49 +61,32 @@ TEST(AgentSessionTest, AbsentOptionalsWriteNoKey)
     EXPECT_EQ(roundTrip(session), session);
 }
 
-// One field of an otherwise valid session document replaced (or removed, with nullptr).
-struct DocumentCase
-{
-    const char* key;
-    const char* value;
-    bool decodes;
-};
-
-class AgentSessionDocumentTest : public testing::TestWithParam<DocumentCase>
+class AgentSessionDocumentTest : public testing::TestWithParam<FieldChange>
 {
 };
 
 TEST_P(AgentSessionDocumentTest, FollowsTheCodingRules)
 {
-    const auto& [key, value, decodes] = GetParam();
-    Json document = encodeJson(sampleSession());
-    if (value)
-        document[key] = parseJson(value);
-    else
-        document.erase(key);
-    if (decodes)
-        EXPECT_NO_THROW(decodeJson<AgentSession>(document));
-    else
-        EXPECT_THROW(decodeJson<AgentSession>(document), JsonDecodeError);
+    expectDecoding<AgentSession>(encodeJson(sampleSession()), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AgentSessionDocumentTest,
-    testing::Values(DocumentCase{"nextStep", "null", true}, DocumentCase{"nextStep", nullptr, true},
-                    DocumentCase{"workspaceKey", "null", true}, DocumentCase{"nextStep", "3", false},
-                    DocumentCase{"steps", nullptr, false}, DocumentCase{"steps", "null", false},
-                    DocumentCase{"steps", "[]", true}, DocumentCase{"steps", "{}", false},
-                    DocumentCase{"steps", R"([{"id":"s","title":"t","state":"Done"}])", false},
-                    DocumentCase{"phase", "\"Running\"", false}, DocumentCase{"phase", "\"turnEnded\"", true},
-                    DocumentCase{"phase", nullptr, false},
-                    DocumentCase{"messages", R"([{"id":"m","role":"system","text":"t","date":1}])", false},
-                    DocumentCase{"messages", R"([{"id":"m","role":"user","text":"t","date":"1"}])", false},
-                    DocumentCase{"evidence", "\"suggested\"", false}, DocumentCase{"evidence", "\"imported\"", true},
-                    DocumentCase{"provider", "null", false}, DocumentCase{"provider", "7", false},
-                    DocumentCase{"provider", "\"some-new-agent\"", true}, DocumentCase{"isDemo", "0", false},
-                    DocumentCase{"updatedAt", "\"2024-01-01\"", false},
-                    DocumentCase{"workspacePath", "\"/home/me/app\"", true},
-                    DocumentCase{"unrelated", "{\"x\":1}", true}));
+    testing::Values(FieldChange{"nextStep", "null", true}, FieldChange{"nextStep", nullptr, true},
+                    FieldChange{"workspaceKey", "null", true}, FieldChange{"nextStep", "3", false},
+                    FieldChange{"steps", nullptr, false}, FieldChange{"steps", "null", false},
+                    FieldChange{"steps", "[]", true}, FieldChange{"steps", "{}", false},
+                    FieldChange{"steps", R"([{"id":"s","title":"t","state":"Done"}])", false},
+                    FieldChange{"phase", "\"Running\"", false}, FieldChange{"phase", "\"turnEnded\"", true},
+                    FieldChange{"phase", nullptr, false},
+                    FieldChange{"messages", R"([{"id":"m","role":"system","text":"t","date":1}])", false},
+                    FieldChange{"messages", R"([{"id":"m","role":"user","text":"t","date":"1"}])", false},
+                    FieldChange{"evidence", "\"suggested\"", false}, FieldChange{"evidence", "\"imported\"", true},
+                    FieldChange{"provider", "null", false}, FieldChange{"provider", "7", false},
+                    FieldChange{"provider", "\"some-new-agent\"", true}, FieldChange{"isDemo", "0", false},
+                    FieldChange{"updatedAt", "\"2024-01-01\"", false},
+                    FieldChange{"workspacePath", "\"/home/me/app\"", true},
+                    FieldChange{"unrelated", "{\"x\":1}", true}));
 
 TEST(AgentSessionTest, ReadsNoPathFromAWorkspacePathKey)
 {
