@@ -24,9 +24,11 @@
 // - enumerations are their case names, matched exactly (JsonEnum.h);
 // - unknown keys are ignored; nothing is defaulted or clamped;
 // - dates (Instant) are JSON numbers of seconds since 2001-01-01 UTC.
-// A record type T gets its coding by specializing JsonCoding<T> with
+// A record lists its fields once and is coded from that list (JsonRecord.h); a
+// type with another JSON form specializes JsonCoding<T> with
 // `static T decode(const Json&)` and `static Json encode(const T&)`, built from
-// the field helpers below.
+// the field helpers below. Documents are read with parseJson and written with
+// dumpJson (JsonText.h).
 namespace ferrolune {
 
 template <typename T>
