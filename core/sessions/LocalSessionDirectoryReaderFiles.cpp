@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -38,13 +39,12 @@ using Case = LocalDirectoryError::Case;
     throw std::system_error(errno, std::generic_category());
 }
 
-// Reads up to `size` bytes at `offset`; fewer only at the end of the file.
-QByteArray readAt(int fd, qint64 offset, qint64 size)
+// Reads up to `size` bytes at `offset` into `buffer`; fewer only at the end of the file.
+qint64 readInto(int fd, char* buffer, qint64 offset, qint64 size)
 {
-    QByteArray bytes(size, Qt::Uninitialized);
     qint64 done = 0;
     while (done < size) {
-        const ssize_t count = ::pread(fd, bytes.data() + done, static_cast<size_t>(size - done), offset + done);
+        const ssize_t count = ::pread(fd, buffer + done, static_cast<size_t>(size - done), offset + done);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -54,8 +54,7 @@ QByteArray readAt(int fd, qint64 offset, qint64 size)
             break;
         done += count;
     }
-    bytes.truncate(done);
-    return bytes;
+    return done;
 }
 
 } // namespace
@@ -117,19 +116,29 @@ QByteArray LocalSessionDirectoryReader::readFile(const QString& path, qint64 lim
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         fail(Case::unsafePath);
-    if (status.st_size <= limit)
-        return readAt(file.get(), 0, limit);
+    if (status.st_size <= limit) {
+        QByteArray whole(status.st_size, Qt::Uninitialized);
+        whole.truncate(readInto(file.get(), whole.data(), 0, status.st_size));
+        return whole;
+    }
     if (!sampleEnds)
         fail(Case::unsupportedFormat);
+    // One buffer for both ends: the head is cut after its last newline, the tail is read in
+    // right behind it and moved down over everything up to its first newline.
     const qint64 half = limit / 2;
-    QByteArray head = readAt(file.get(), 0, half);
-    const qsizetype lastNewline = head.lastIndexOf('\n');
-    head.truncate(lastNewline < 0 ? 0 : lastNewline + 1);
-    const QByteArray tail = readAt(file.get(), status.st_size - half, half);
-    const qsizetype firstNewline = tail.indexOf('\n');
-    if (firstNewline >= 0)
-        head.append(tail.constData() + firstNewline + 1, tail.size() - firstNewline - 1);
-    return head;
+    QByteArray sample(2 * half, Qt::Uninitialized);
+    char* const start = sample.data();
+    const qint64 headRead = readInto(file.get(), start, 0, half);
+    const auto* lastNewline = static_cast<const char*>(::memrchr(start, '\n', static_cast<size_t>(headRead)));
+    const qint64 headSize = lastNewline ? lastNewline - start + 1 : 0;
+    char* const tail = start + headSize;
+    const qint64 tailRead = readInto(file.get(), tail, status.st_size - half, half);
+    const auto* firstNewline = static_cast<const char*>(std::memchr(tail, '\n', static_cast<size_t>(tailRead)));
+    const qint64 kept = firstNewline ? tailRead - (firstNewline - tail + 1) : 0;
+    if (kept > 0)
+        std::memmove(tail, firstNewline + 1, static_cast<size_t>(kept));
+    sample.truncate(headSize + kept);
+    return sample;
 }
 
 QString LocalSessionDirectoryReader::identifier(const AgentProvider& provider, const QString& file)

@@ -12,6 +12,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -58,13 +60,23 @@ bool exists(const QString& path)
 }
 
 template <typename T>
-std::optional<T> decodeLine(const QByteArray& line)
+std::optional<T> decodeValue(const Json& value)
 {
     try {
-        return decodeJsonText<T>(std::string_view(line.constData(), line.size()));
+        return decodeJson<T>(value);
     } catch (const JsonDecodeError&) {
         return std::nullopt;
     }
+}
+
+// Only a line naming a session or an update can change the metadata; keys written with
+// escapes are the one way to name them without these bytes.
+bool mayDescribeSession(const QByteArray& line)
+{
+    const auto holds = [&](std::string_view needle) {
+        return ::memmem(line.constData(), static_cast<size_t>(line.size()), needle.data(), needle.size()) != nullptr;
+    };
+    return holds("sessionId") || holds("$set") || std::memchr(line.constData(), '\\', static_cast<size_t>(line.size()));
 }
 
 // The session a JSONL log describes: its last complete metadata line, with later summaries applied.
@@ -72,13 +84,19 @@ std::optional<GeminiMetadata> logMetadata(const QByteArray& content)
 {
     std::optional<GeminiMetadata> metadata;
     for (const QByteArray& line : content.split('\n')) {
-        if (line.isEmpty())
+        if (line.isEmpty() || !mayDescribeSession(line))
             continue;
-        if (const auto found = decodeLine<GeminiMetadata>(line); found && found->sessionId && found->projectHash) {
+        Json value;
+        try {
+            value = parseJson(std::string_view(line.constData(), line.size()));
+        } catch (const JsonDecodeError&) {
+            continue;
+        }
+        if (const auto found = decodeValue<GeminiMetadata>(value); found && found->sessionId && found->projectHash) {
             metadata = found;
             continue;
         }
-        if (const auto update = decodeLine<GeminiUpdate>(line);
+        if (const auto update = decodeValue<GeminiUpdate>(value);
             update && update->metadata && update->metadata->summary && metadata)
             metadata->summary = update->metadata->summary;
     }
