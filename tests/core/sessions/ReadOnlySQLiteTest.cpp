@@ -158,6 +158,33 @@ TEST_F(ReadOnlySQLiteTest, RereadsFromACopyWhenTheDatabaseChangesDuringTheQuery)
     EXPECT_EQ(leftoverCopies(), 0);
 }
 
+TEST_F(ReadOnlySQLiteTest, RereadsFromACopyWhenAnInPlaceReadMeetsATornPage)
+{
+    const std::string original = test::readFile(database());
+    int calls = 0;
+    const bool counted = ReadOnlySQLite::read(qs(database()), copyRoot(), [&](sqlite3* handle) {
+        if (++calls == 1) {
+            // The table's page as a half-written update would leave it, put right again before the retry.
+            std::string torn = original;
+            std::fill(torn.begin() + 4096, torn.begin() + 8192, '\xff');
+            test::writeFile(database(), torn);
+            const auto restore = [&] { test::writeFile(database(), original); };
+            try {
+                SQLiteStatement statement(handle, "SELECT count(*) FROM t");
+                statement.step();
+            } catch (...) {
+                restore();
+                throw;
+            }
+            restore();
+        }
+        return countRows(handle) == 3;
+    });
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(counted);
+    EXPECT_EQ(leftoverCopies(), 0);
+}
+
 TEST_F(ReadOnlySQLiteTest, RefusesADatabaseWrittenDuringTheQuery)
 {
     sqlite3* writer = nullptr;
