@@ -2,10 +2,9 @@
 #include "core/sessions/LocalSessionDirectoryReader.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <fstream>
+#include <sqlite3.h>
 #include <string>
 #include <unistd.h>
 
@@ -58,10 +57,12 @@ private:
                 char id[37];
                 std::snprintf(id, sizeof id, "0f8fad5b-d9cb-469f-a165-%06d%06d", project, file);
                 std::ofstream out(chats + "/session-" + std::to_string(file) + ".jsonl");
-                out << R"({"sessionId":")" << id << R"(","projectHash":"abcdef0123456789"})" << "\n";
+                out << R"({"sessionId":")" << id << R"(","projectHash":"abcdef0123456789"})"
+                    << "\n";
                 for (int line = 0; line < 160; ++line)
                     out << padding;
-                out << R"({"$set":{"summary":"Refactor the parser"}})" << "\n";
+                out << R"({"$set":{"summary":"Refactor the parser"}})"
+                    << "\n";
             }
         }
     }
@@ -71,11 +72,12 @@ private:
     {
         std::filesystem::create_directories(m_path + "/.local/share/opencode");
         for (const char* name : {"opencode-v2.db", "opencode.db"}) {
-            execute(m_path + "/.local/share/opencode/" + name,
-                    "CREATE TABLE session_v2(id TEXT, title TEXT, directory TEXT, time_updated INTEGER);"
-                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
-                    "INSERT INTO session_v2 SELECT 'ses_' || i, 'Session ' || i, '/work/project-' || (i % 40), "
-                    + std::to_string(static_cast<long long>(nowUnix * 1000)) + " - i * 1000 FROM n;");
+            execute(
+                m_path + "/.local/share/opencode/" + name,
+                "CREATE TABLE session_v2(id TEXT, title TEXT, directory TEXT, time_updated INTEGER);"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
+                "INSERT INTO session_v2 SELECT 'ses_' || i, 'Session ' || i, '/work/project-' || (i % 40), " +
+                    std::to_string(static_cast<long long>(nowUnix * 1000)) + " - i * 1000 FROM n;");
         }
     }
 
@@ -89,9 +91,10 @@ private:
                 "CREATE TABLE cursorDiskKV(key TEXT, value BLOB);"
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
                 "INSERT INTO composerHeaders SELECT printf('0f8fad5b-d9cb-469f-a165-%012d', i), "
-                "json_object('name', 'Composer ' || i, 'workspaceIdentifier', json_object('uri', json_object('fsPath', "
-                "'/work/project-' || (i % 40)))), "
-                + std::to_string(static_cast<long long>(nowUnix * 1000)) + " - i * 1000 FROM n;");
+                "json_object('name', 'Composer ' || i, 'workspaceIdentifier', json_object('uri', "
+                "json_object('fsPath', "
+                "'/work/project-' || (i % 40)))), " +
+                    std::to_string(static_cast<long long>(nowUnix * 1000)) + " - i * 1000 FROM n;");
     }
 
     std::string m_path;

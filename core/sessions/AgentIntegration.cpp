@@ -12,7 +12,8 @@ namespace ferrolune {
 namespace {
 
 // The value of the first variable that counts (present and not empty), or nothing.
-std::optional<QString> firstSet(const AgentIntegration::Environment& environment, std::initializer_list<QString> names)
+std::optional<QString> firstSet(const AgentIntegration::Environment& environment,
+                                std::initializer_list<QString> names)
 {
     for (const QString& name : names) {
         const auto found = environment.constFind(name);
@@ -31,8 +32,8 @@ QString under(const QString& base, const QString& relative)
 
 std::optional<QString> AgentIntegration::absoluteRoot(const QString& value)
 {
-    if (!value.startsWith(u'/') || value == u"/" || value.toUtf8().size() > 4095 || SessionText::holdsControlOrFormat(value)
-        || SessionText::holdsDotPiece(value))
+    if (!value.startsWith(u'/') || value == u"/" || value.toUtf8().size() > 4095 ||
+        SessionText::holdsControlOrFormat(value) || SessionText::holdsDotPiece(value))
         return std::nullopt;
     return ProjectWorkspace::standardizedPath(value);
 }
@@ -105,15 +106,18 @@ QStringList AgentIntegration::dataRoots(const AgentProvider& provider, const QSt
     return {};
 }
 
-std::optional<QString> AgentIntegration::openCodeDatabaseOverride(const QString& home, const Environment& environment)
+std::optional<QString> AgentIntegration::openCodeDatabaseOverride(const QString& home,
+                                                                  const Environment& environment)
 {
     const auto found = environment.constFind(u"OPENCODE_DB"_s);
     if (found == environment.cend())
         return std::nullopt;
     const QString& value = *found;
-    const auto refuse = [] { return LocalDirectoryError(LocalDirectoryError::Case::unsupportedDatabaseLocation); };
-    if (value.isEmpty() || value == u":memory:" || value.endsWith(u'/') || value.toUtf8().size() > 4095
-        || SessionText::holdsControlOrFormat(value) || SessionText::holdsDotPiece(value))
+    const auto refuse = [] {
+        return LocalDirectoryError(LocalDirectoryError::Case::unsupportedDatabaseLocation);
+    };
+    if (value.isEmpty() || value == u":memory:" || value.endsWith(u'/') || value.toUtf8().size() > 4095 ||
+        SessionText::holdsControlOrFormat(value) || SessionText::holdsDotPiece(value))
         throw refuse();
     if (value.startsWith(u'/'))
         return value;
@@ -128,17 +132,17 @@ std::optional<QString> AgentIntegration::openCodeDatabaseOverride(const QString&
 const QList<AgentProvider>& AgentIntegration::directoryProviders()
 {
     static const QList<AgentProvider> providers{
-        AgentProvider::claude,   AgentProvider::kimiCode,  AgentProvider::qwenCode,
+        AgentProvider::claude,    AgentProvider::kimiCode, AgentProvider::qwenCode,
         AgentProvider::geminiCLI, AgentProvider::openCode, AgentProvider::codeBuddy,
-        AgentProvider::qoder,    AgentProvider::cursor,    AgentProvider::deepSeekHarness,
+        AgentProvider::qoder,     AgentProvider::cursor,   AgentProvider::deepSeekHarness,
     };
     return providers;
 }
 
 bool AgentIntegration::supportsConnection(const AgentProvider& provider)
 {
-    return provider == AgentProvider::codex || provider == AgentProvider::workBuddy
-        || directoryProviders().contains(provider);
+    return provider == AgentProvider::codex || provider == AgentProvider::workBuddy ||
+           directoryProviders().contains(provider);
 }
 
 QString AgentIntegration::capabilities(const AgentProvider& provider)

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace ferrolune {
@@ -21,10 +20,12 @@ public:
 
     // The candidate data-root directories in the order readers try them; an agent's own
     // override variable, when set, decides alone. Never checks the disk.
-    static QStringList dataRoots(const AgentProvider& provider, const QString& home, const Environment& environment);
+    static QStringList dataRoots(const AgentProvider& provider, const QString& home,
+                                 const Environment& environment);
     // The database named by OPENCODE_DB, nothing when it is unset; throws
     // LocalDirectoryError(unsupportedDatabaseLocation) for an unusable value.
-    static std::optional<QString> openCodeDatabaseOverride(const QString& home, const Environment& environment);
+    static std::optional<QString> openCodeDatabaseOverride(const QString& home,
+                                                           const Environment& environment);
 
     // The agents with a session-directory connection, in the order callers iterate them.
     static const QList<AgentProvider>& directoryProviders();

@@ -13,8 +13,8 @@ namespace ferrolune {
 const char* LocalDirectoryError::what() const noexcept
 {
     static constexpr std::array<const char*, 8> names{
-        "missingData", "accessDenied", "unsupportedFormat", "invalidSessionMetadata",
-        "unsafePath",  "invalidArchive", "readFailed",      "unsupportedDatabaseLocation"};
+        "missingData", "accessDenied",   "unsupportedFormat", "invalidSessionMetadata",
+        "unsafePath",  "invalidArchive", "readFailed",        "unsupportedDatabaseLocation"};
     return names.at(static_cast<std::size_t>(m_reason));
 }
 
@@ -28,7 +28,8 @@ QString LocalDirectoryError::errorDescription() const
     case Case::unsupportedFormat:
         return LuneL(u"这个版本的数据格式暂不兼容。已有记录已保留，可复制连接检查结果反馈。"_s);
     case Case::invalidSessionMetadata:
-        return LuneL(u"已找到会话库，但记录字段暂时无法读取。请确认系统时间正确，并复制连接检查结果反馈；已有记录保留。"_s);
+        return LuneL(
+            u"已找到会话库，但记录字段暂时无法读取。请确认系统时间正确，并复制连接检查结果反馈；已有记录保留。"_s);
     case Case::unsafePath:
         return LuneL(u"会话目录包含无法安全读取的链接，已停止读取并保留已有记录。"_s);
     case Case::invalidArchive:
@@ -36,7 +37,8 @@ QString LocalDirectoryError::errorDescription() const
     case Case::readFailed:
         return LuneL(u"会话目录读取失败，原因暂时无法确定。已有记录已保留，请稍后重试或复制连接检查。"_s);
     case Case::unsupportedDatabaseLocation:
-        return LuneL(u"OpenCode 数据库位置不受支持。请使用本地文件的绝对路径，或数据目录内不含 . 和 .. 的相对路径；内存库无法读取。已有记录已保留。"_s);
+        return LuneL(
+            u"OpenCode 数据库位置不受支持。请使用本地文件的绝对路径，或数据目录内不含 . 和 .. 的相对路径；内存库无法读取。已有记录已保留。"_s);
     }
     return {};
 }
@@ -59,8 +61,8 @@ LocalDirectoryError::Case LocalDirectoryError::classify(const std::exception_ptr
     } catch (const JsonDecodeError&) {
         return Case::invalidSessionMetadata;
     } catch (const std::system_error& system) {
-        if (system.code().category() == std::generic_category()
-            || system.code().category() == std::system_category())
+        if (system.code().category() == std::generic_category() ||
+            system.code().category() == std::system_category())
             return classifyErrno(system.code().value());
         return Case::readFailed;
     } catch (...) {

@@ -3,7 +3,6 @@
 #include "core/json/JsonEnum.h"
 
 #include <QString>
-
 #include <array>
 #include <exception>
 #include <optional>
@@ -14,7 +13,8 @@ namespace ferrolune {
 class LocalDirectoryError : public std::exception
 {
 public:
-    enum class Case {
+    enum class Case
+    {
         missingData,
         accessDenied,
         unsupportedFormat,
@@ -52,12 +52,11 @@ private:
     Case m_reason;
 };
 
-template <>
-struct EnumNames<LocalDirectoryError::Case>
+template <> struct EnumNames<LocalDirectoryError::Case>
 {
     static constexpr std::array<std::u16string_view, 8> names{
-        u"missingData", u"accessDenied", u"unsupportedFormat", u"invalidSessionMetadata",
-        u"unsafePath",  u"invalidArchive", u"readFailed",      u"unsupportedDatabaseLocation"};
+        u"missingData", u"accessDenied",   u"unsupportedFormat", u"invalidSessionMetadata",
+        u"unsafePath",  u"invalidArchive", u"readFailed",        u"unsupportedDatabaseLocation"};
 };
 
 inline size_t qHash(LocalDirectoryError::Case reason, size_t seed = 0)

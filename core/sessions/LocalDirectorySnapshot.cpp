@@ -6,9 +6,9 @@ namespace ferrolune {
 
 void LocalDirectorySnapshot::sortNewestFirst()
 {
-    std::stable_sort(sessions.begin(), sessions.end(), [](const AgentSession& left, const AgentSession& right) {
-        return left.updatedAt > right.updatedAt;
-    });
+    std::stable_sort(
+        sessions.begin(), sessions.end(),
+        [](const AgentSession& left, const AgentSession& right) { return left.updatedAt > right.updatedAt; });
 }
 
 void LocalDirectorySnapshot::keepFirst(int limit)

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QSet>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -83,8 +82,8 @@ LocalDirectorySnapshot LocalSessionDirectoryReader::read(const AgentProvider& pr
 {
     if (!AgentIntegration::directoryProviders().contains(provider))
         throw LocalDirectoryError(LocalDirectoryError::Case::unsupportedFormat);
-    if (provider == AgentProvider::geminiCLI || provider == AgentProvider::openCode
-        || provider == AgentProvider::cursor)
+    if (provider == AgentProvider::geminiCLI || provider == AgentProvider::openCode ||
+        provider == AgentProvider::cursor)
         return readAdditional(provider, now);
     // The JSONL walk (Claude, Qwen Code, CodeBuddy, Qoder), the Kimi Code reader and the dsh
     // reader are not built yet; until they are, their reads report the format as unsupported.

@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 #include <utility>
 
@@ -61,8 +60,8 @@ private:
     LocalDirectorySnapshot openCodeDirectories(const QString& root, Instant now) const;
     LocalDirectorySnapshot openCodeDatabase(const QString& database, Instant now) const;
     AgentSession openCodeJSON(const QString& file, Instant now) const;
-    AgentSession openCodeRow(const QString& id, const QString& title, const QString& directory, double updated,
-                             Instant now) const;
+    AgentSession openCodeRow(const QString& id, const QString& title, const QString& directory,
+                             double updated, Instant now) const;
     LocalDirectorySnapshot cursorDatabase(const QString& database, Instant now) const;
     LocalDirectorySnapshot geminiDirectories(const QStringList& roots, Instant now) const;
     std::pair<QString, AgentSession> geminiEntry(const QString& file, Instant now) const;

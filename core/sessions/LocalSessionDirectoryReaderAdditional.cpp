@@ -1,15 +1,13 @@
 // Which file or directory the Gemini CLI, OpenCode and Cursor reads take, and the OpenCode merges.
-#include "core/sessions/LocalSessionDirectoryReader.h"
-
 #include "core/model/ProjectWorkspace.h"
 #include "core/sessions/LocalDirectoryError.h"
 #include "core/sessions/LocalDirectoryFailures.h"
+#include "core/sessions/LocalSessionDirectoryReader.h"
 #include "core/sessions/PosixFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -34,14 +32,17 @@ void checkOverride(const QString& database)
 {
     if (PosixFile::passesThroughLink(database))
         throw LocalDirectoryError(Case::unsafePath);
-    struct stat status {};
+    struct stat status
+    {};
     if (::lstat(QFile::encodeName(database).constData(), &status) != 0)
-        throw LocalDirectoryError(errno == ENOENT ? Case::missingData : LocalDirectoryError::fromErrno(errno));
+        throw LocalDirectoryError(errno == ENOENT ? Case::missingData
+                                                  : LocalDirectoryError::fromErrno(errno));
 }
 
 } // namespace
 
-LocalDirectorySnapshot LocalSessionDirectoryReader::readAdditional(const AgentProvider& provider, Instant now) const
+LocalDirectorySnapshot LocalSessionDirectoryReader::readAdditional(const AgentProvider& provider,
+                                                                   Instant now) const
 {
     if (provider == AgentProvider::openCode) {
         if (const auto database = openCodeDatabaseOverride()) {
@@ -102,7 +103,8 @@ LocalDirectorySnapshot LocalSessionDirectoryReader::readOpenCode(const QString& 
     return merged;
 }
 
-LocalDirectorySnapshot LocalSessionDirectoryReader::openCodeDirectories(const QString& root, Instant now) const
+LocalDirectorySnapshot LocalSessionDirectoryReader::openCodeDirectories(const QString& root,
+                                                                        Instant now) const
 {
     constexpr int fileBudget = 500;
     const QString directory = root + u"/storage/session"_s;
@@ -112,7 +114,9 @@ LocalDirectorySnapshot LocalSessionDirectoryReader::openCodeDirectories(const QS
     snapshot.readAt = now;
     LocalDirectoryFailures failures;
     int examined = 0;
-    const auto exhausted = [&] { return snapshot.sessions.size() >= m_sessionLimit || examined >= fileBudget; };
+    const auto exhausted = [&] {
+        return snapshot.sessions.size() >= m_sessionLimit || examined >= fileBudget;
+    };
     bool stopped = false;
     for (const QString& project : children(directory, 200, snapshot.limited)) {
         if (!isDirectory(project) || !exists(project))

@@ -1,14 +1,12 @@
 // The file-safety helpers every directory reader shares.
+#include "core/model/ProjectWorkspace.h"
 #include "core/sessions/LocalDirectoryError.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
-
-#include "core/model/ProjectWorkspace.h"
 #include "core/sessions/PosixFile.h"
 #include "core/sessions/SessionText.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -65,7 +63,8 @@ void LocalSessionDirectoryReader::validate(const QString& path, bool directory)
     if (PosixFile::passesThroughLink(path))
         fail(Case::unsafePath);
     const QString standardized = ProjectWorkspace::standardizedPath(path);
-    struct stat status {};
+    struct stat status
+    {};
     if (::lstat(QFile::encodeName(standardized).constData(), &status) != 0)
         fail(LocalDirectoryError::classifyErrno(errno));
     if (directory ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode))
@@ -110,10 +109,12 @@ QStringList LocalSessionDirectoryReader::children(const QString& directory, int 
 QByteArray LocalSessionDirectoryReader::readFile(const QString& path, qint64 limit, bool sampleEnds)
 {
     validate(path, false);
-    const PosixFile file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const PosixFile file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (file.get() < 0)
         fail(LocalDirectoryError::fromErrno(errno));
-    struct stat status {};
+    struct stat status
+    {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         fail(Case::unsafePath);
     if (status.st_size <= limit) {
@@ -133,7 +134,8 @@ QByteArray LocalSessionDirectoryReader::readFile(const QString& path, qint64 lim
     const qint64 headSize = lastNewline ? lastNewline - start + 1 : 0;
     char* const tail = start + headSize;
     const qint64 tailRead = readInto(file.get(), tail, status.st_size - half, half);
-    const auto* firstNewline = static_cast<const char*>(std::memchr(tail, '\n', static_cast<size_t>(tailRead)));
+    const auto* firstNewline =
+        static_cast<const char*>(std::memchr(tail, '\n', static_cast<size_t>(tailRead)));
     const qint64 kept = firstNewline ? tailRead - (firstNewline - tail + 1) : 0;
     if (kept > 0)
         std::memmove(tail, firstNewline + 1, static_cast<size_t>(kept));
@@ -153,21 +155,24 @@ std::optional<QString> LocalSessionDirectoryReader::label(const std::optional<QS
     if (!text)
         return std::nullopt;
     const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty() || SessionText::holdsControlOrFormat(trimmed) || SessionText::characterCount(trimmed) > 500)
+    if (trimmed.isEmpty() || SessionText::holdsControlOrFormat(trimmed) ||
+        SessionText::characterCount(trimmed) > 500)
         return std::nullopt;
     return trimmed;
 }
 
 bool LocalSessionDirectoryReader::isDirectory(const QString& path)
 {
-    struct stat status {};
+    struct stat status
+    {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 Instant LocalSessionDirectoryReader::updatedAt(const QString& file, Instant now)
 {
     validate(file, false);
-    struct stat status {};
+    struct stat status
+    {};
     if (::lstat(QFile::encodeName(file).constData(), &status) != 0)
         failWithErrno();
     const double unixSeconds =

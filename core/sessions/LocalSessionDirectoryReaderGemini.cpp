@@ -1,16 +1,14 @@
 // Gemini CLI chat files under tmp/<project hash>/chats/ of each data root.
-#include "core/sessions/LocalSessionDirectoryReader.h"
-
 #include "core/json/JsonRecord.h"
 #include "core/sessions/LocalDirectoryError.h"
 #include "core/sessions/LocalDirectoryFailures.h"
+#include "core/sessions/LocalSessionDirectoryReader.h"
 #include "core/sessions/PosixFile.h"
 #include "hooksupport/Uuid.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -33,8 +31,7 @@ struct GeminiMetadata
     std::optional<QString> summary;
     std::optional<QString> kind;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("sessionId", self.sessionId);
         field("projectHash", self.projectHash);
@@ -47,8 +44,7 @@ struct GeminiUpdate
 {
     std::optional<GeminiMetadata> metadata;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("$set", self.metadata);
     }
@@ -59,8 +55,7 @@ bool exists(const QString& path)
     return PosixFile::exists(path);
 }
 
-template <typename T>
-std::optional<T> decodeValue(const Json& value)
+template <typename T> std::optional<T> decodeValue(const Json& value)
 {
     try {
         return decodeJson<T>(value);
@@ -74,9 +69,11 @@ std::optional<T> decodeValue(const Json& value)
 bool mayDescribeSession(const QByteArray& line)
 {
     const auto holds = [&](std::string_view needle) {
-        return ::memmem(line.constData(), static_cast<size_t>(line.size()), needle.data(), needle.size()) != nullptr;
+        return ::memmem(line.constData(), static_cast<size_t>(line.size()), needle.data(), needle.size()) !=
+               nullptr;
     };
-    return holds("sessionId") || holds("$set") || std::memchr(line.constData(), '\\', static_cast<size_t>(line.size()));
+    return holds("sessionId") || holds("$set") ||
+           std::memchr(line.constData(), '\\', static_cast<size_t>(line.size()));
 }
 
 // The session a JSONL log describes: its last complete metadata line, with later summaries applied.
@@ -92,7 +89,8 @@ std::optional<GeminiMetadata> logMetadata(const QByteArray& content)
         } catch (const JsonDecodeError&) {
             continue;
         }
-        if (const auto found = decodeValue<GeminiMetadata>(value); found && found->sessionId && found->projectHash) {
+        if (const auto found = decodeValue<GeminiMetadata>(value);
+            found && found->sessionId && found->projectHash) {
             metadata = found;
             continue;
         }
@@ -105,18 +103,21 @@ std::optional<GeminiMetadata> logMetadata(const QByteArray& content)
 
 } // namespace
 
-std::pair<QString, AgentSession> LocalSessionDirectoryReader::geminiEntry(const QString& file, Instant now) const
+std::pair<QString, AgentSession> LocalSessionDirectoryReader::geminiEntry(const QString& file,
+                                                                          Instant now) const
 {
     const bool log = QFileInfo(file).suffix() == u"jsonl";
     const QByteArray content = log ? readFile(file, 131072, true) : readFile(file, 2097152, false);
     const std::optional<GeminiMetadata> metadata =
-        log ? logMetadata(content) : decodeJsonText<GeminiMetadata>(std::string_view(content.constData(), content.size()));
+        log ? logMetadata(content)
+            : decodeJsonText<GeminiMetadata>(std::string_view(content.constData(), content.size()));
     if (!metadata || !metadata->sessionId)
         throw LocalDirectoryError(Case::unsupportedFormat);
     const QString& sessionID = *metadata->sessionId;
     const QByteArray sessionBytes = sessionID.toUtf8();
-    if (!Uuid::isValid(std::string_view(sessionBytes.constData(), sessionBytes.size())) || !metadata->projectHash
-        || metadata->projectHash->isEmpty() || metadata->projectHash->size() > 128 || metadata->kind == u"subagent")
+    if (!Uuid::isValid(std::string_view(sessionBytes.constData(), sessionBytes.size())) ||
+        !metadata->projectHash || metadata->projectHash->isEmpty() || metadata->projectHash->size() > 128 ||
+        metadata->kind == u"subagent")
         throw LocalDirectoryError(Case::unsupportedFormat);
 
     AgentSession session;
@@ -128,7 +129,8 @@ std::pair<QString, AgentSession> LocalSessionDirectoryReader::geminiEntry(const 
     return {sessionID.toLower(), session};
 }
 
-LocalDirectorySnapshot LocalSessionDirectoryReader::geminiDirectories(const QStringList& roots, Instant now) const
+LocalDirectorySnapshot LocalSessionDirectoryReader::geminiDirectories(const QStringList& roots,
+                                                                      Instant now) const
 {
     if (roots.isEmpty())
         throw LocalDirectoryError(Case::missingData);
@@ -207,11 +209,12 @@ LocalDirectorySnapshot LocalSessionDirectoryReader::geminiDirectories(const QStr
         throw LocalDirectoryError(Case::missingData);
 
     snapshot.sessions = bySource.values();
-    std::sort(snapshot.sessions.begin(), snapshot.sessions.end(), [](const AgentSession& left, const AgentSession& right) {
-        if (left.updatedAt != right.updatedAt)
-            return left.updatedAt > right.updatedAt;
-        return left.id < right.id;
-    });
+    std::sort(snapshot.sessions.begin(), snapshot.sessions.end(),
+              [](const AgentSession& left, const AgentSession& right) {
+                  if (left.updatedAt != right.updatedAt)
+                      return left.updatedAt > right.updatedAt;
+                  return left.id < right.id;
+              });
     snapshot.keepFirst(m_sessionLimit);
     return snapshot;
 }

@@ -1,19 +1,16 @@
 // OpenCode sessions: rows of its session tables, or one JSON file per session.
-#include "core/sessions/LocalSessionDirectoryReader.h"
-
 #include "core/json/JsonRecord.h"
 #include "core/localization/LuneL.h"
 #include "core/sessions/LocalDirectoryError.h"
+#include "core/sessions/LocalSessionDirectoryReader.h"
 #include "core/sessions/ReadOnlySQLite.h"
 #include "core/sessions/SQLiteStatement.h"
 #include "core/sessions/SessionText.h"
 
 #include <QSet>
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -27,8 +24,7 @@ struct OpenCodeTime
 {
     double updated = 0;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("updated", self.updated);
     }
@@ -41,8 +37,7 @@ struct OpenCodeMetadata
     QString directory;
     OpenCodeTime time;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("id", self.id);
         field("title", self.title);
@@ -53,7 +48,8 @@ struct OpenCodeMetadata
 
 bool isOpenCodeID(const QString& id)
 {
-    return id.startsWith(u"ses") && id.size() <= 160 && std::all_of(id.cbegin(), id.cend(), [](QChar character) {
+    return id.startsWith(u"ses") && id.size() <= 160 &&
+           std::all_of(id.cbegin(), id.cend(), [](QChar character) {
                return character.unicode() < 128 && (character.isLetterOrNumber() || character == u'_');
            });
 }
@@ -61,21 +57,24 @@ bool isOpenCodeID(const QString& id)
 } // namespace
 
 AgentSession LocalSessionDirectoryReader::openCodeRow(const QString& id, const QString& title,
-                                                      const QString& directory, double updated, Instant now) const
+                                                      const QString& directory, double updated,
+                                                      Instant now) const
 {
     const double unixSeconds = updated / 1000;
     QString normalized = title.simplified();
-    normalized = normalized.isEmpty() ? u"OpenCode · "_s + id.left(12) : SessionText::prefixCharacters(normalized, 500);
-    const bool directoryValid = (directory.isEmpty() || directory.startsWith(u'/')) && directory.size() <= 4096
-        && !SessionText::holdsControlOrFormat(directory);
-    if (!isOpenCodeID(id) || SessionText::holdsControlOrFormat(normalized) || !directoryValid
-        || !std::isfinite(updated) || !(unixSeconds > 0) || !(instantFromUnix(unixSeconds) <= now + 300))
+    normalized = normalized.isEmpty() ? u"OpenCode · "_s + id.left(12)
+                                      : SessionText::prefixCharacters(normalized, 500);
+    const bool directoryValid = (directory.isEmpty() || directory.startsWith(u'/')) &&
+                                directory.size() <= 4096 && !SessionText::holdsControlOrFormat(directory);
+    if (!isOpenCodeID(id) || SessionText::holdsControlOrFormat(normalized) || !directoryValid ||
+        !std::isfinite(updated) || !(unixSeconds > 0) || !(instantFromUnix(unixSeconds) <= now + 300))
         throw LocalDirectoryError(Case::invalidSessionMetadata);
 
     AgentSession session;
     session.id = u"local-directory:opencode:"_s + id;
     session.title = normalized;
-    session.projectName = directory.isEmpty() ? LuneL(u"项目未提供"_s) : SessionText::lastPathComponent(directory);
+    session.projectName =
+        directory.isEmpty() ? LuneL(u"项目未提供"_s) : SessionText::lastPathComponent(directory);
     session.provider = AgentProvider::openCode;
     session.updatedAt = instantFromUnix(unixSeconds);
     return session.withWorkspace(directory, SessionText::systemHome());
@@ -84,11 +83,13 @@ AgentSession LocalSessionDirectoryReader::openCodeRow(const QString& id, const Q
 AgentSession LocalSessionDirectoryReader::openCodeJSON(const QString& file, Instant now) const
 {
     const QByteArray content = readFile(file, 262144, false);
-    const auto metadata = decodeJsonText<OpenCodeMetadata>(std::string_view(content.constData(), content.size()));
+    const auto metadata =
+        decodeJsonText<OpenCodeMetadata>(std::string_view(content.constData(), content.size()));
     return openCodeRow(metadata.id, metadata.title, metadata.directory, metadata.time.updated, now);
 }
 
-LocalDirectorySnapshot LocalSessionDirectoryReader::openCodeDatabase(const QString& database, Instant now) const
+LocalDirectorySnapshot LocalSessionDirectoryReader::openCodeDatabase(const QString& database,
+                                                                     Instant now) const
 {
     return ReadOnlySQLite::read(database, databaseCopyRoot(), [&](sqlite3* handle) {
         const QSet<QString> tables = SQLiteStatement::names(
@@ -103,8 +104,8 @@ LocalDirectorySnapshot LocalSessionDirectoryReader::openCodeDatabase(const QStri
         for (const QString& table : {u"session_v2"_s, u"session"_s}) {
             if (!tables.contains(table))
                 continue;
-            SQLiteStatement rows(handle, "SELECT id, title, directory, time_updated FROM " + table.toUtf8()
-                                             + " ORDER BY time_updated DESC LIMIT ?");
+            SQLiteStatement rows(handle, "SELECT id, title, directory, time_updated FROM " + table.toUtf8() +
+                                             " ORDER BY time_updated DESC LIMIT ?");
             rows.bindInt(1, m_sessionLimit + 1);
             int counted = 0;
             while (rows.step()) {
@@ -115,11 +116,12 @@ LocalDirectorySnapshot LocalSessionDirectoryReader::openCodeDatabase(const QStri
                 ++counted;
                 const int updatedType = rows.columnType(3);
                 const auto title = table == u"session_v2" && rows.columnType(1) == SQLITE_NULL
-                    ? std::optional<QByteArray>(QByteArray())
-                    : rows.text(1, 8192);
+                                       ? std::optional<QByteArray>(QByteArray())
+                                       : rows.text(1, 8192);
                 const auto id = rows.text(0, 160);
                 const auto directory = rows.text(2, 4096);
-                if ((updatedType != SQLITE_INTEGER && updatedType != SQLITE_FLOAT) || !title || !id || !directory) {
+                if ((updatedType != SQLITE_INTEGER && updatedType != SQLITE_FLOAT) || !title || !id ||
+                    !directory) {
                     ++snapshot.skippedFiles;
                     continue;
                 }

@@ -3,7 +3,6 @@
 #include "core/model/ProjectWorkspace.h"
 
 #include <QFile>
-
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -25,13 +24,15 @@ QByteArray PosixFile::native(const QString& path)
 
 bool PosixFile::exists(const QString& path)
 {
-    struct stat status {};
+    struct stat status
+    {};
     return ::lstat(native(path).constData(), &status) == 0;
 }
 
 std::optional<QString> PosixFile::resolved(const QString& path)
 {
-    std::unique_ptr<char, decltype(&std::free)> result(::realpath(native(path).constData(), nullptr), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> result(::realpath(native(path).constData(), nullptr),
+                                                       &std::free);
     if (!result)
         return std::nullopt;
     return ProjectWorkspace::standardizedPath(QFile::decodeName(result.get()));

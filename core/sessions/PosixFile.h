@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <dirent.h>
 #include <memory>
 #include <optional>
@@ -30,7 +29,10 @@ public:
     };
     using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
     // Null when the directory cannot be opened (errno tells why).
-    static DirectoryStream openDirectory(const QString& path) { return DirectoryStream(::opendir(native(path).constData())); }
+    static DirectoryStream openDirectory(const QString& path)
+    {
+        return DirectoryStream(::opendir(native(path).constData()));
+    }
 
     static QByteArray native(const QString& path);
     // Something is there, a dangling link included.

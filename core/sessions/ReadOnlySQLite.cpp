@@ -10,11 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QUrl>
-
-#include <sqlite3.h>
-
 #include <cerrno>
 #include <memory>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,9 +41,9 @@ bool exists(const QString& path)
 
 bool sameIdentity(const struct stat& left, const struct stat& right)
 {
-    return left.st_dev == right.st_dev && left.st_ino == right.st_ino && left.st_size == right.st_size
-        && left.st_mtim.tv_sec == right.st_mtim.tv_sec && left.st_mtim.tv_nsec == right.st_mtim.tv_nsec
-        && left.st_ctim.tv_sec == right.st_ctim.tv_sec && left.st_ctim.tv_nsec == right.st_ctim.tv_nsec;
+    return left.st_dev == right.st_dev && left.st_ino == right.st_ino && left.st_size == right.st_size &&
+           left.st_mtim.tv_sec == right.st_mtim.tv_sec && left.st_mtim.tv_nsec == right.st_mtim.tv_nsec &&
+           left.st_ctim.tv_sec == right.st_ctim.tv_sec && left.st_ctim.tv_nsec == right.st_ctim.tv_nsec;
 }
 
 int interruptAfterDeadline(void* slot)
@@ -74,8 +72,9 @@ public:
         QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?mode=ro";
         if (immutable)
             uri += "&immutable=1";
-        const int result = sqlite3_open_v2(uri.constData(), &m_handle,
-                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int result =
+            sqlite3_open_v2(uri.constData(), &m_handle,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
         if (result != SQLITE_OK) {
             const int code = m_handle ? sqlite3_errcode(m_handle) : result;
             sqlite3_close(m_handle);
@@ -100,7 +99,11 @@ Case openFailure(int code)
     return SQLiteStatement::failure(code, SQLiteStatement::PrepareMapping::read);
 }
 
-enum class Outcome { done, retryFromCopy };
+enum class Outcome
+{
+    done,
+    retryFromCopy
+};
 
 void checkCompanion(const QString& path)
 {
@@ -109,7 +112,8 @@ void checkCompanion(const QString& path)
 
 // Reads the database in place, immutable. A database that another program writes meanwhile
 // can show torn pages (SQLITE_CORRUPT) or change under the read; both ask for a private copy.
-Outcome readDirect(const QString& database, const struct stat& before, const std::function<void(sqlite3*)>& query)
+Outcome readDirect(const QString& database, const struct stat& before,
+                   const std::function<void(sqlite3*)>& query)
 {
     if (exists(database + u"-journal"_s))
         fail(Case::readFailed);
@@ -126,9 +130,10 @@ Outcome readDirect(const QString& database, const struct stat& before, const std
             return Outcome::retryFromCopy;
         throw;
     }
-    struct stat after {};
-    if (::lstat(native(database).constData(), &after) != 0 || !sameIdentity(before, after)
-        || exists(database + u"-wal"_s) || exists(database + u"-journal"_s))
+    struct stat after
+    {};
+    if (::lstat(native(database).constData(), &after) != 0 || !sameIdentity(before, after) ||
+        exists(database + u"-wal"_s) || exists(database + u"-journal"_s))
         return Outcome::retryFromCopy;
     return Outcome::done;
 }
@@ -155,7 +160,8 @@ void readCopy(const QString& database, const std::optional<QString>& wal, const 
 std::optional<QString> liveWriteAheadLog(const QString& database)
 {
     const QString wal = database + u"-wal"_s;
-    struct stat status {};
+    struct stat status
+    {};
     if (::lstat(native(wal).constData(), &status) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
@@ -185,7 +191,8 @@ void ReadOnlySQLite::readWith(const QString& database, const QString& copyRoot,
     if (::access(native(database).constData(), R_OK) != 0)
         fail(LocalDirectoryError::fromErrno(errno));
     const std::optional<QString> wal = liveWriteAheadLog(database);
-    struct stat before {};
+    struct stat before
+    {};
     if (::lstat(native(database).constData(), &before) != 0)
         fail(LocalDirectoryError::fromErrno(errno));
     if (wal) {

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -18,10 +17,10 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <string_view>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -64,14 +63,14 @@ struct Identity
     explicit Identity(const struct stat& status)
         : device(status.st_dev), inode(status.st_ino), size(status.st_size), modified(status.st_mtim),
           changed(status.st_ctim)
-    {
-    }
+    {}
 
     friend bool operator==(const Identity& left, const Identity& right)
     {
-        return left.device == right.device && left.inode == right.inode && left.size == right.size
-            && left.modified.tv_sec == right.modified.tv_sec && left.modified.tv_nsec == right.modified.tv_nsec
-            && left.changed.tv_sec == right.changed.tv_sec && left.changed.tv_nsec == right.changed.tv_nsec;
+        return left.device == right.device && left.inode == right.inode && left.size == right.size &&
+               left.modified.tv_sec == right.modified.tv_sec &&
+               left.modified.tv_nsec == right.modified.tv_nsec &&
+               left.changed.tv_sec == right.changed.tv_sec && left.changed.tv_nsec == right.changed.tv_nsec;
     }
 };
 
@@ -113,8 +112,8 @@ void copyBytes(const Source& source, int target, double deadline, qint64& copied
     std::vector<char> buffer(chunkSize);
     for (qint64 offset = 0; offset < size;) {
         checkDeadline(deadline);
-        const ssize_t count =
-            ::pread(source.file.get(), buffer.data(), static_cast<size_t>(std::min(size - offset, chunkSize)), offset);
+        const ssize_t count = ::pread(source.file.get(), buffer.data(),
+                                      static_cast<size_t>(std::min(size - offset, chunkSize)), offset);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -133,7 +132,8 @@ void prepareRoot(const QString& copyRoot)
     QDir().mkpath(QFileInfo(copyRoot).path());
     if (::mkdir(native(copyRoot).constData(), 0700) != 0 && errno != EEXIST)
         throw std::system_error(errno, std::generic_category());
-    struct stat status {};
+    struct stat status
+    {};
     if (::lstat(native(copyRoot).constData(), &status) != 0)
         throw std::system_error(errno, std::generic_category());
     if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
@@ -145,7 +145,8 @@ void prepareRoot(const QString& copyRoot)
 // Empties and removes a copy directory; best effort.
 void removeDirectory(const QString& directory)
 {
-    const PosixFile handle(::open(native(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const PosixFile handle(
+        ::open(native(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (handle.get() >= 0) {
         if (DIR* stream = ::fdopendir(::dup(handle.get()))) {
             std::vector<std::string> names;
@@ -168,7 +169,8 @@ SQLiteCopy::SQLiteCopy(const QString& copyRoot)
 {
     prepareRoot(copyRoot);
     sweep(copyRoot);
-    m_directory = copyRoot + u'/' + QString::fromLatin1(prefix) + QString::fromStdString(Uuid::random().text());
+    m_directory =
+        copyRoot + u'/' + QString::fromLatin1(prefix) + QString::fromStdString(Uuid::random().text());
     if (::mkdir(native(m_directory).constData(), 0700) != 0)
         throw std::system_error(errno, std::generic_category());
     m_lock = ::open(native(m_directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -195,7 +197,8 @@ QString SQLiteCopy::copy(const QString& database, const std::optional<QString>& 
         PosixFile file(::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         if (file.get() < 0)
             failByErrno();
-        struct stat status {};
+        struct stat status
+        {};
         if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0)
             fail(Case::unsafePath);
         sources.push_back(Source{path, std::move(file), status});
@@ -207,7 +210,8 @@ QString SQLiteCopy::copy(const QString& database, const std::optional<QString>& 
     for (std::size_t index = 0; index < sources.size(); ++index) {
         checkDeadline(deadline);
         const QByteArray targetPath = native(targets.at(index));
-        PosixFile copied(::open(targetPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        PosixFile copied(
+            ::open(targetPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (copied.get() < 0)
             failByErrno();
         // A reflink shares the blocks copy-on-write; where the file system has none, copy bytes.
@@ -220,10 +224,12 @@ QString SQLiteCopy::copy(const QString& database, const std::optional<QString>& 
     checkDeadline(deadline);
     for (const Source& source : sources) {
         LocalSessionDirectoryReader::validate(source.path, false);
-        struct stat now {};
-        struct stat linked {};
-        if (::fstat(source.file.get(), &now) != 0 || ::lstat(native(source.path).constData(), &linked) != 0
-            || !(Identity(now) == Identity(source.status)) || !(Identity(linked) == Identity(source.status)))
+        struct stat now
+        {};
+        struct stat linked
+        {};
+        if (::fstat(source.file.get(), &now) != 0 || ::lstat(native(source.path).constData(), &linked) != 0 ||
+            !(Identity(now) == Identity(source.status)) || !(Identity(linked) == Identity(source.status)))
             fail(Case::readFailed);
     }
     return target;
@@ -243,9 +249,12 @@ void SQLiteCopy::sweep(const QString& copyRoot)
     }
     const time_t now = ::time(nullptr);
     for (const QString& directory : stale) {
-        const PosixFile handle(::open(native(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat status {};
-        if (handle.get() < 0 || ::fstat(handle.get(), &status) != 0 || now - status.st_mtim.tv_sec < quietSeconds)
+        const PosixFile handle(
+            ::open(native(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status
+        {};
+        if (handle.get() < 0 || ::fstat(handle.get(), &status) != 0 ||
+            now - status.st_mtim.tv_sec < quietSeconds)
             continue;
         // A live read holds its directory locked; only an abandoned one can be taken.
         if (::flock(handle.get(), LOCK_EX | LOCK_NB) == 0)

@@ -9,8 +9,9 @@ using Case = LocalDirectoryError::Case;
 SQLiteStatement::SQLiteStatement(sqlite3* handle, const QByteArray& sql, PrepareMapping mapping)
     : m_handle(handle)
 {
-    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &m_statement, nullptr) != SQLITE_OK
-        || !m_statement) {
+    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &m_statement, nullptr) !=
+            SQLITE_OK ||
+        !m_statement) {
         const int code = sqlite3_errcode(handle);
         sqlite3_finalize(m_statement);
         throw LocalDirectoryError(failure(code, mapping));

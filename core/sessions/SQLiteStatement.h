@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
-
 #include <optional>
 
 struct sqlite3;
@@ -19,7 +18,11 @@ namespace ferrolune {
 class SQLiteStatement
 {
 public:
-    enum class PrepareMapping { format, read };
+    enum class PrepareMapping
+    {
+        format,
+        read
+    };
 
     SQLiteStatement(sqlite3* handle, const QByteArray& sql, PrepareMapping mapping = PrepareMapping::format);
     ~SQLiteStatement();
@@ -38,7 +41,8 @@ public:
 
     static LocalDirectoryError::Case failure(int code, PrepareMapping mapping);
     // The text of the first column of every row of `sql`; a row without one fails the read.
-    static QSet<QString> names(sqlite3* handle, const QByteArray& sql, PrepareMapping mapping = PrepareMapping::format);
+    static QSet<QString> names(sqlite3* handle, const QByteArray& sql,
+                               PrepareMapping mapping = PrepareMapping::format);
 
 private:
     sqlite3* m_handle;

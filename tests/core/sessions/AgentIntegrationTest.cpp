@@ -1,7 +1,7 @@
-#include "SessionsTestSupport.h"
-
-#include "core/localization/LuneLocalization.h"
 #include "core/sessions/AgentIntegration.h"
+
+#include "SessionsTestSupport.h"
+#include "core/localization/LuneLocalization.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ const QString home = u"/home/dev"_s;
 TEST(AgentIntegration, FindsDataRootsFromOverridesAndDefaults)
 {
     const QString longest = u'/' + QString(4094, u'a');
-    struct Row {
+    struct Row
+    {
         QString provider;
         Environment environment;
         QStringList roots;
@@ -46,8 +47,12 @@ TEST(AgentIntegration, FindsDataRootsFromOverridesAndDefaults)
              Row{u"workbuddy"_s, {}, {u"/home/dev/.workbuddy"_s}},
              Row{u"gemini-cli"_s, {}, {u"/home/dev/.gemini"_s, u"/home/dev/.cache/.gemini"_s}},
              Row{u"gemini-cli"_s, {{u"SANDBOX"_s, u"sandbox-exec"_s}}, {u"/home/dev/.cache/.gemini"_s}},
-             Row{u"gemini-cli"_s, {{u"SANDBOX"_s, u"other"_s}}, {u"/home/dev/.gemini"_s, u"/home/dev/.cache/.gemini"_s}},
-             Row{u"gemini-cli"_s, {{u"GEMINI_CLI_HOME"_s, u"/g"_s}}, {u"/g/.gemini"_s, u"/g/.cache/.gemini"_s}},
+             Row{u"gemini-cli"_s,
+                 {{u"SANDBOX"_s, u"other"_s}},
+                 {u"/home/dev/.gemini"_s, u"/home/dev/.cache/.gemini"_s}},
+             Row{u"gemini-cli"_s,
+                 {{u"GEMINI_CLI_HOME"_s, u"/g"_s}},
+                 {u"/g/.gemini"_s, u"/g/.cache/.gemini"_s}},
              Row{u"gemini-cli"_s, {{u"GEMINI_CLI_HOME"_s, u"g"_s}}, {}},
              Row{u"cursor"_s, {}, {u"/home/dev/.config/Cursor/User/globalStorage"_s}},
              Row{u"cursor"_s, {{u"XDG_CONFIG_HOME"_s, u"/c"_s}}, {u"/c/Cursor/User/globalStorage"_s}},
@@ -58,13 +63,15 @@ TEST(AgentIntegration, FindsDataRootsFromOverridesAndDefaults)
              Row{u"trae"_s, {}, {}},
          }) {
         EXPECT_EQ(AgentIntegration::dataRoots(AgentProvider(row.provider), home, row.environment), row.roots)
-            << row.provider.toStdString() << " " << row.environment.values().join(u',').left(40).toStdString();
+            << row.provider.toStdString() << " "
+            << row.environment.values().join(u',').left(40).toStdString();
     }
 }
 
 TEST(AgentIntegration, TakesTheOpenCodeDatabaseFromItsVariable)
 {
-    struct Row {
+    struct Row
+    {
         Environment environment;
         std::optional<QString> database; // nothing: no override
         bool refused;
@@ -80,11 +87,14 @@ TEST(AgentIntegration, TakesTheOpenCodeDatabaseFromItsVariable)
              Row{{{u"OPENCODE_DB"_s, u"/tmp/a\u200B.db"_s}}, std::nullopt, true},
              Row{{{u"OPENCODE_DB"_s, u"/tmp/a.db"_s}}, u"/tmp/a.db"_s, false},
              Row{{{u"OPENCODE_DB"_s, u"a.db"_s}}, u"/home/dev/.local/share/opencode/a.db"_s, false},
-             Row{{{u"OPENCODE_DB"_s, u"a.db"_s}, {u"XDG_DATA_HOME"_s, u"/x"_s}}, u"/x/opencode/a.db"_s, false},
+             Row{{{u"OPENCODE_DB"_s, u"a.db"_s}, {u"XDG_DATA_HOME"_s, u"/x"_s}},
+                 u"/x/opencode/a.db"_s,
+                 false},
              Row{{{u"OPENCODE_DB"_s, u"a.db"_s}, {u"XDG_DATA_HOME"_s, u"x"_s}}, std::nullopt, true},
          }) {
         std::optional<QString> found;
-        const auto failure = test::failureOf([&] { found = AgentIntegration::openCodeDatabaseOverride(home, row.environment); });
+        const auto failure = test::failureOf(
+            [&] { found = AgentIntegration::openCodeDatabaseOverride(home, row.environment); });
         const QString label = row.environment.value(u"OPENCODE_DB"_s, u"(unset)"_s);
         EXPECT_EQ(failure, row.refused ? std::optional(LocalDirectoryError::Case::unsupportedDatabaseLocation)
                                        : std::nullopt)
@@ -106,7 +116,8 @@ TEST(AgentIntegration, NamesWhatCanBeConnected)
 
 TEST(AgentIntegration, DescribesEachCardWithACatalogText)
 {
-    struct Row {
+    struct Row
+    {
         QString provider;
         QString chinese;
         QString english;
@@ -118,10 +129,12 @@ TEST(AgentIntegration, DescribesEachCardWithACatalogText)
                  u"Local history · Optional official session events · No quota"_s},
              Row{u"doubao-work"_s, u"安装识别与打开 · 实时状态／剩余额度暂未接入"_s,
                  u"Installation detection and launch · Live status and remaining quota not connected yet"_s},
-             Row{u"windsurf"_s, u"暂未适配自动连接 · 可导入记录"_s, u"Automatic connection not available · Import supported"_s},
+             Row{u"windsurf"_s, u"暂未适配自动连接 · 可导入记录"_s,
+                 u"Automatic connection not available · Import supported"_s},
          }) {
         const auto& localization = LuneLocalization::shared();
-        EXPECT_EQ(AgentIntegration::capabilities(AgentProvider(row.provider)), localization.render({row.chinese}));
+        EXPECT_EQ(AgentIntegration::capabilities(AgentProvider(row.provider)),
+                  localization.render({row.chinese}));
         EXPECT_EQ(localization.render({row.chinese}, LuneLanguage::english), row.english);
     }
 }

@@ -1,5 +1,4 @@
 #include "SessionsTestSupport.h"
-
 #include "core/localization/LuneL.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
 
@@ -33,20 +32,24 @@ std::string uuid(int index)
 class CursorSessionsTest : public ::testing::Test
 {
 protected:
-    CursorSessionsTest() { std::filesystem::create_directories(m_home.file("config/Cursor/User/globalStorage")); }
+    CursorSessionsTest()
+    {
+        std::filesystem::create_directories(m_home.file("config/Cursor/User/globalStorage"));
+    }
 
     std::string database() const { return m_home.file("config/Cursor/User/globalStorage/state.vscdb"); }
 
     LocalDirectorySnapshot read(int limit = 200) const
     {
-        return LocalSessionDirectoryReader(qs(m_home.path()), {{u"XDG_CONFIG_HOME"_s, qs(m_home.file("config"))}},
-                                           limit)
+        return LocalSessionDirectoryReader(qs(m_home.path()),
+                                           {{u"XDG_CONFIG_HOME"_s, qs(m_home.file("config"))}}, limit)
             .read(AgentProvider::cursor, now);
     }
 
     void headers() const
     {
-        test::execute(database(), "CREATE TABLE composerHeaders(composerId TEXT, value TEXT, lastUpdatedAt INTEGER);");
+        test::execute(database(),
+                      "CREATE TABLE composerHeaders(composerId TEXT, value TEXT, lastUpdatedAt INTEGER);");
     }
 
     void header(const std::string& id, const std::string& json, const std::string& stamp) const
@@ -71,7 +74,8 @@ TEST_F(CursorSessionsTest, ReadsComposerHeaders)
 {
     headers();
     const std::string recent = millis(nowUnix - 60);
-    struct Row {
+    struct Row
+    {
         std::string id, json, stamp;
         std::optional<QString> title; // nothing: not listed
     };
@@ -86,7 +90,8 @@ TEST_F(CursorSessionsTest, ReadsComposerHeaders)
         {uuid(6).substr(1), R"({"name":"short id"})", recent, std::nullopt},
         {uuid(7), R"({"name":"six minutes ahead"})", millis(nowUnix + 360), std::nullopt},
         {uuid(8), R"({"name":"four minutes ahead"})", millis(nowUnix + 240), u"four minutes ahead"_s},
-        {uuid(9), R"({"name":"from json","lastUpdatedAt":)" + millis(nowUnix - 5) + "}", "NULL", u"from json"_s},
+        {uuid(9), R"({"name":"from json","lastUpdatedAt":)" + millis(nowUnix - 5) + "}", "NULL",
+         u"from json"_s},
         {uuid(10), R"({"name":"created","createdAt":)" + millis(nowUnix - 6) + "}", "NULL", u"created"_s},
         {uuid(11), R"({"name":"relative","workspaceIdentifier":{"uri":{"fsPath":"work/app"}}})", recent,
          u"relative"_s},
@@ -138,8 +143,8 @@ TEST_F(CursorSessionsTest, StopsAtTheSessionLimitAndTheRowCap)
     std::filesystem::remove(database());
     headers();
     test::execute(database(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000) "
-                              "INSERT INTO composerHeaders SELECT '" + uuid(1) + "', '{\"name\":\"n\"}', "
-                              + millis(nowUnix - 1) + " FROM n;");
+                              "INSERT INTO composerHeaders SELECT '" +
+                                  uuid(1) + "', '{\"name\":\"n\"}', " + millis(nowUnix - 1) + " FROM n;");
     EXPECT_FALSE(read().limited);
     header(uuid(1), R"({"name":"n"})", millis(nowUnix - 1));
     const LocalDirectorySnapshot capped = read();
@@ -150,8 +155,9 @@ TEST_F(CursorSessionsTest, StopsAtTheSessionLimitAndTheRowCap)
 TEST_F(CursorSessionsTest, ReadsTheOlderKeyValueLayout)
 {
     test::execute(database(), "CREATE TABLE cursorDiskKV(key TEXT, value BLOB);"
-                              "INSERT INTO cursorDiskKV VALUES ('composerData:" + uuid(1) + "', '{\"name\":\"old\",\"lastUpdatedAt\":"
-                              + millis(nowUnix - 1) + "}'), ('other:" + uuid(2) + "', '{\"name\":\"x\"}');");
+                              "INSERT INTO cursorDiskKV VALUES ('composerData:" +
+                                  uuid(1) + "', '{\"name\":\"old\",\"lastUpdatedAt\":" + millis(nowUnix - 1) +
+                                  "}'), ('other:" + uuid(2) + "', '{\"name\":\"x\"}');");
     const LocalDirectorySnapshot snapshot = read();
     ASSERT_EQ(snapshot.sessions.size(), 1);
     EXPECT_EQ(snapshot.sessions.first().title, u"old"_s);
@@ -160,14 +166,16 @@ TEST_F(CursorSessionsTest, ReadsTheOlderKeyValueLayout)
 
 TEST_F(CursorSessionsTest, TellsAnEmptyNewLayoutFromNoConversations)
 {
-    struct Row {
+    struct Row
+    {
         std::string schema;
         std::optional<Case> failure;
     };
     for (const Row& row : {
              Row{"CREATE TABLE composerHeaders(composerId TEXT, value TEXT, lastUpdatedAt INTEGER);"
                  "CREATE TABLE cursorDiskKV(key TEXT, value BLOB);"
-                 "INSERT INTO cursorDiskKV VALUES ('composerData:" + uuid(1) + "', '{}');",
+                 "INSERT INTO cursorDiskKV VALUES ('composerData:" +
+                     uuid(1) + "', '{}');",
                  Case::unsupportedFormat},
              Row{"CREATE TABLE composerHeaders(composerId TEXT, value TEXT, lastUpdatedAt INTEGER);"
                  "CREATE TABLE cursorDiskKV(key TEXT, value BLOB);",

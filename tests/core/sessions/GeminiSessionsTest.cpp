@@ -1,5 +1,4 @@
 #include "SessionsTestSupport.h"
-
 #include "core/sessions/LocalSessionDirectoryReader.h"
 
 #include <filesystem>
@@ -49,7 +48,8 @@ protected:
 
 TEST_F(GeminiSessionsTest, TakesTheSummaryFromTheLogInOrder)
 {
-    struct Row {
+    struct Row
+    {
         std::string log;
         QString title;
     };
@@ -59,8 +59,8 @@ TEST_F(GeminiSessionsTest, TakesTheSummaryFromTheLogInOrder)
              Row{update + "\n" + metadata(sessionA) + "\n", u"Gemini CLI · 0f8fad5b"_s},
              Row{metadata(sessionA, R"(,"summary":"first")") + "\n\n" + metadata(sessionA) + "\n",
                  u"Gemini CLI · 0f8fad5b"_s},
-             Row{metadata(sessionA, R"(,"summary":"first")") + "\nnot json\n" + R"({"$set":{"summary":" \t "}})"
-                     + "\n",
+             Row{metadata(sessionA, R"(,"summary":"first")") + "\nnot json\n" +
+                     R"({"$set":{"summary":" \t "}})" + "\n",
                  u"Gemini CLI · 0f8fad5b"_s},
          }) {
         std::filesystem::remove_all(m_home.file(".gemini"));
@@ -70,8 +70,8 @@ TEST_F(GeminiSessionsTest, TakesTheSummaryFromTheLogInOrder)
         EXPECT_EQ(snapshot.sessions.first().title, row.title) << row.log;
         EXPECT_EQ(snapshot.sessions.first().projectName, u"Gemini · abcdef01"_s);
         EXPECT_EQ(snapshot.sessions.first().id,
-                  LocalSessionDirectoryReader::identifier(AgentProvider::geminiCLI,
-                                                          qs(m_home.file(".gemini/tmp/hash/chats/session.jsonl"))));
+                  LocalSessionDirectoryReader::identifier(
+                      AgentProvider::geminiCLI, qs(m_home.file(".gemini/tmp/hash/chats/session.jsonl"))));
     }
 }
 

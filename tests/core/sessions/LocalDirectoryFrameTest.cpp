@@ -1,11 +1,9 @@
 #include "SessionsTestSupport.h"
-
 #include "core/json/JsonDecodeError.h"
 #include "core/sessions/LocalDirectoryFailures.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
 
 #include <QFile>
-
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -30,17 +28,20 @@ TEST(LocalDirectoryFrame, RefusesALinkAnywhereOnThePath)
     std::filesystem::create_directory_symlink(root.file("real"), root.file("linked"));
     std::filesystem::create_symlink(root.file("real/sub/file.jsonl"), root.file("real/sub/leaf.jsonl"));
 
-    struct Row {
+    struct Row
+    {
         std::string path;
         bool directory;
     };
-    for (const Row& row : {Row{"linked", true}, Row{"linked/sub", true}, Row{"linked/sub/file.jsonl", false},
-                           Row{"real/sub/leaf.jsonl", false}, Row{"real/sub/file.jsonl", true},
-                           Row{"real/sub", false}}) {
-        EXPECT_EQ(failureOf([&] { Reader::validate(qs(root.file(row.path)), row.directory); }), Case::unsafePath)
+    for (const Row& row :
+         {Row{"linked", true}, Row{"linked/sub", true}, Row{"linked/sub/file.jsonl", false},
+          Row{"real/sub/leaf.jsonl", false}, Row{"real/sub/file.jsonl", true}, Row{"real/sub", false}}) {
+        EXPECT_EQ(failureOf([&] { Reader::validate(qs(root.file(row.path)), row.directory); }),
+                  Case::unsafePath)
             << row.path;
     }
-    EXPECT_EQ(failureOf([&] { Reader::validate(qs(root.file("real/sub/./file.jsonl")), false); }), std::nullopt);
+    EXPECT_EQ(failureOf([&] { Reader::validate(qs(root.file("real/sub/./file.jsonl")), false); }),
+              std::nullopt);
     EXPECT_EQ(failureOf([&] { Reader::readFile(qs(root.file("real/sub/leaf.jsonl")), 100, false); }),
               Case::unsafePath);
     EXPECT_EQ(failureOf([&] { Reader::validate(qs(root.file("missing")), true); }), Case::readFailed);
@@ -109,7 +110,8 @@ TEST(LocalDirectoryFrame, RefusesAFifoWithoutOpeningIt)
 {
     test::TemporaryDirectory root;
     ASSERT_EQ(::mkfifo(root.file("pipe.jsonl").c_str(), 0600), 0);
-    EXPECT_EQ(failureOf([&] { Reader::readFile(qs(root.file("pipe.jsonl")), 1024, true); }), Case::unsafePath);
+    EXPECT_EQ(failureOf([&] { Reader::readFile(qs(root.file("pipe.jsonl")), 1024, true); }),
+              Case::unsafePath);
     EXPECT_EQ(failureOf([&] { Reader::updatedAt(qs(root.file("pipe.jsonl")), 0); }), Case::unsafePath);
 }
 
@@ -129,7 +131,8 @@ TEST(LocalDirectoryFrame, IdentifiesAFileByItsStandardizedPath)
 {
     const AgentProvider claude(u"claude"_s);
     EXPECT_EQ(Reader::identifier(
-                  claude, u"/Users/dev/.claude/projects/-Users-dev-app/0f8fad5b-d9cb-469f-a165-70867728950e.jsonl"_s),
+                  claude,
+                  u"/Users/dev/.claude/projects/-Users-dev-app/0f8fad5b-d9cb-469f-a165-70867728950e.jsonl"_s),
               u"local-directory:claude:a2e758bff4f900756c13ce234bcf58dd"_s);
     EXPECT_EQ(Reader::identifier(claude, u"/a/./b.jsonl"_s), Reader::identifier(claude, u"/a/b.jsonl"_s));
     EXPECT_NE(Reader::identifier(claude, u"/a/b.jsonl"_s), Reader::identifier(claude, u"/link/b.jsonl"_s));
@@ -140,7 +143,8 @@ TEST(LocalDirectoryFrame, IdentifiesAFileByItsStandardizedPath)
 TEST(LocalDirectoryFrame, CleansTitles)
 {
     const QString fiveHundred(500, u'x');
-    struct Row {
+    struct Row
+    {
         std::optional<QString> text;
         std::optional<QString> expected;
     };
@@ -156,7 +160,8 @@ TEST(LocalDirectoryFrame, CleansTitles)
              // Counted as the user sees them: 500 flags of two scalars each.
              Row{QString(u"🇨🇳"_s).repeated(500), QString(u"🇨🇳"_s).repeated(500)},
          })
-        EXPECT_EQ(Reader::label(row.text), row.expected) << row.text.value_or(u"(none)"_s).left(20).toStdString();
+        EXPECT_EQ(Reader::label(row.text), row.expected)
+            << row.text.value_or(u"(none)"_s).left(20).toStdString();
 }
 
 TEST(LocalDirectoryFrame, AcceptsModificationTimesUpToFiveMinutesAhead)
@@ -166,7 +171,8 @@ TEST(LocalDirectoryFrame, AcceptsModificationTimesUpToFiveMinutesAhead)
     test::writeFile(file, "{}\n");
     const double nowUnix = 1'800'000'000;
     const Instant now = instantFromUnix(nowUnix);
-    struct Row {
+    struct Row
+    {
         double modified;
         bool accepted;
     };
@@ -183,7 +189,8 @@ TEST(LocalDirectoryFrame, AcceptsModificationTimesUpToFiveMinutesAhead)
 
 TEST(LocalDirectoryFrame, ReportsTheWeightiestFailure)
 {
-    struct Row {
+    struct Row
+    {
         QSet<Case> cases;
         Case reason;
     };
@@ -193,24 +200,31 @@ TEST(LocalDirectoryFrame, ReportsTheWeightiestFailure)
              Row{{Case::accessDenied, Case::unsafePath, Case::readFailed}, Case::unsafePath},
              Row{{Case::invalidSessionMetadata, Case::readFailed}, Case::readFailed},
              Row{{Case::unsupportedFormat, Case::invalidSessionMetadata}, Case::invalidSessionMetadata},
-             Row{{Case::missingData, Case::invalidArchive, Case::unsupportedDatabaseLocation}, Case::unsupportedFormat},
+             Row{{Case::missingData, Case::invalidArchive, Case::unsupportedDatabaseLocation},
+                 Case::unsupportedFormat},
          })
         EXPECT_EQ(LocalDirectoryFailures{row.cases}.reason(), row.reason);
 }
 
 TEST(LocalDirectoryFrame, ClassifiesErrors)
 {
-    struct Row {
+    struct Row
+    {
         std::exception_ptr error;
         Case expected;
     };
     for (const Row& row : {
              Row{std::make_exception_ptr(LocalDirectoryError(Case::unsafePath)), Case::unsafePath},
-             Row{std::make_exception_ptr(JsonDecodeError(JsonDecodeError::Kind::malformed)), Case::invalidSessionMetadata},
-             Row{std::make_exception_ptr(std::system_error(EACCES, std::generic_category())), Case::accessDenied},
-             Row{std::make_exception_ptr(std::system_error(EPERM, std::generic_category())), Case::accessDenied},
-             Row{std::make_exception_ptr(std::system_error(ENOENT, std::generic_category())), Case::readFailed},
-             Row{std::make_exception_ptr(std::system_error(ELOOP, std::generic_category())), Case::readFailed},
+             Row{std::make_exception_ptr(JsonDecodeError(JsonDecodeError::Kind::malformed)),
+                 Case::invalidSessionMetadata},
+             Row{std::make_exception_ptr(std::system_error(EACCES, std::generic_category())),
+                 Case::accessDenied},
+             Row{std::make_exception_ptr(std::system_error(EPERM, std::generic_category())),
+                 Case::accessDenied},
+             Row{std::make_exception_ptr(std::system_error(ENOENT, std::generic_category())),
+                 Case::readFailed},
+             Row{std::make_exception_ptr(std::system_error(ELOOP, std::generic_category())),
+                 Case::readFailed},
              Row{std::make_exception_ptr(std::runtime_error("other")), Case::readFailed},
              Row{std::make_exception_ptr(42), Case::readFailed},
          })
@@ -230,11 +244,30 @@ TEST(LocalDirectoryFrame, NamesItsCasesAndTellsTheUser)
 
 TEST(LocalDirectoryFrame, ClampsTheSessionLimitAndRefusesOtherProviders)
 {
-    for (const auto& [given, stored] : {std::pair{-3, 1}, std::pair{0, 1}, std::pair{200, 200}, std::pair{10000, 500}})
+    for (const auto& [given, stored] :
+         {std::pair{-3, 1}, std::pair{0, 1}, std::pair{200, 200}, std::pair{10000, 500}})
         EXPECT_EQ(Reader(u"/nonexistent"_s, {}, given).sessionLimit(), stored);
     const Reader reader(u"/nonexistent"_s, {}, 200);
     for (const QString& id : {u"codex"_s, u"workbuddy"_s, u"trae"_s})
         EXPECT_EQ(failureOf([&] { reader.read(AgentProvider(id), 0); }), Case::unsupportedFormat);
+}
+
+TEST(LocalDirectoryFrame, WatchesTheDataRootsAndTheOpenCodeDatabaseFolder)
+{
+    const auto roots = [](const LocalSessionDirectoryReader::Environment& environment,
+                          const AgentProvider& provider) {
+        QStringList found = Reader(u"/nonexistent/home"_s, environment, 200).observationRoots(provider);
+        found.sort();
+        return found;
+    };
+    EXPECT_EQ(roots({}, AgentProvider::geminiCLI),
+              (QStringList{u"/nonexistent/home/.cache/.gemini"_s, u"/nonexistent/home/.gemini"_s}));
+    EXPECT_EQ(roots({{u"OPENCODE_DB"_s, u"/srv/db/opencode.db"_s}}, AgentProvider::openCode),
+              (QStringList{u"/nonexistent/home/.local/share/opencode"_s, u"/srv/db"_s}));
+    EXPECT_EQ(roots({{u"OPENCODE_DB"_s, u"nested.db"_s}}, AgentProvider::openCode),
+              (QStringList{u"/nonexistent/home/.local/share/opencode"_s}));
+    EXPECT_EQ(roots({{u"OPENCODE_DB"_s, u":memory:"_s}}, AgentProvider::openCode),
+              (QStringList{u"/nonexistent/home/.local/share/opencode"_s}));
 }
 
 TEST(LocalDirectoryFrame, ResolvesALinkedHomeOnce)

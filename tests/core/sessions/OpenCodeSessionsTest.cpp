@@ -1,5 +1,4 @@
 #include "SessionsTestSupport.h"
-
 #include "core/localization/LuneL.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
 
@@ -39,7 +38,8 @@ protected:
 
     std::string root() const { return m_home.file("data/opencode"); }
 
-    LocalSessionDirectoryReader reader(int limit = 200, LocalSessionDirectoryReader::Environment extra = {}) const
+    LocalSessionDirectoryReader reader(int limit = 200,
+                                       LocalSessionDirectoryReader::Environment extra = {}) const
     {
         extra.insert(u"XDG_DATA_HOME"_s, qs(m_home.file("data")));
         return LocalSessionDirectoryReader(qs(m_home.path()), extra, limit);
@@ -47,14 +47,15 @@ protected:
 
     void table(const std::string& database, const std::string& name) const
     {
-        test::execute(database, "CREATE TABLE " + name + "(id TEXT, title TEXT, directory TEXT, time_updated);");
+        test::execute(database,
+                      "CREATE TABLE " + name + "(id TEXT, title TEXT, directory TEXT, time_updated);");
     }
 
     void row(const std::string& database, const std::string& tableName, const std::string& id,
              const std::string& title, const std::string& directory, const std::string& updated) const
     {
-        test::execute(database, "INSERT INTO " + tableName + " VALUES (" + id + "," + title + "," + directory + ","
-                                    + updated + ");");
+        test::execute(database, "INSERT INTO " + tableName + " VALUES (" + id + "," + title + "," +
+                                    directory + "," + updated + ");");
     }
 
     test::TemporaryDirectory m_home;
@@ -65,7 +66,8 @@ TEST_F(OpenCodeSessionsTest, ValidatesEveryRow)
     const std::string database = root() + "/opencode.db";
     table(database, "session_v2");
     const std::string recent = millis(nowUnix - 60);
-    struct Row {
+    struct Row
+    {
         std::string id, title, directory, updated;
         std::optional<QString> expectedTitle; // nothing: the row is skipped
     };
@@ -145,7 +147,8 @@ TEST_F(OpenCodeSessionsTest, KeepsTheNewestWithinTheLimit)
     const std::string database = root() + "/opencode.db";
     table(database, "session_v2");
     for (int index = 1; index <= 3; ++index)
-        row(database, "session_v2", "'ses_" + std::to_string(index) + "'", "'t'", "''", millis(nowUnix - index));
+        row(database, "session_v2", "'ses_" + std::to_string(index) + "'", "'t'", "''",
+            millis(nowUnix - index));
     const LocalDirectorySnapshot snapshot = reader(2).read(AgentProvider::openCode, now);
     ASSERT_EQ(snapshot.sessions.size(), 2);
     EXPECT_EQ(snapshot.sessions.at(0).id, u"local-directory:opencode:ses_1"_s);
@@ -155,12 +158,14 @@ TEST_F(OpenCodeSessionsTest, KeepsTheNewestWithinTheLimit)
 
 TEST_F(OpenCodeSessionsTest, RefusesDatabasesItCannotRead)
 {
-    struct Row {
+    struct Row
+    {
         std::string schema;
         Case expected;
     };
     for (const Row& each : {
-             Row{"CREATE TABLE sessions(id TEXT, title TEXT, directory TEXT, time_updated);", Case::unsupportedFormat},
+             Row{"CREATE TABLE sessions(id TEXT, title TEXT, directory TEXT, time_updated);",
+                 Case::unsupportedFormat},
              Row{"CREATE TABLE session(id TEXT, title TEXT, time_updated);", Case::unsupportedFormat},
              Row{"CREATE TABLE session(id TEXT, title TEXT, directory TEXT, time_updated);"
                  "INSERT INTO session VALUES ('bad-id', 't', '', 1);",
@@ -168,7 +173,8 @@ TEST_F(OpenCodeSessionsTest, RefusesDatabasesItCannotRead)
          }) {
         std::filesystem::remove(root() + "/opencode.db");
         test::execute(root() + "/opencode.db", each.schema);
-        EXPECT_EQ(failureOf([&] { reader().read(AgentProvider::openCode, now); }), each.expected) << each.schema;
+        EXPECT_EQ(failureOf([&] { reader().read(AgentProvider::openCode, now); }), each.expected)
+            << each.schema;
     }
 }
 
@@ -177,8 +183,8 @@ TEST_F(OpenCodeSessionsTest, ReadsTheOlderLayoutOfSessionFiles)
     const std::string project = root() + "/storage/session/project";
     std::filesystem::create_directories(project);
     const auto session = [&](const std::string& id, double unixSeconds) {
-        return R"({"id":")" + id + R"(","title":"t )" + id + R"(","directory":"/work/app","time":{"updated":)"
-            + millis(unixSeconds) + "}}";
+        return R"({"id":")" + id + R"(","title":"t )" + id +
+               R"(","directory":"/work/app","time":{"updated":)" + millis(unixSeconds) + "}}";
     };
     test::writeFile(project + "/a.json", session("ses_a", nowUnix - 3));
     test::writeFile(project + "/b.jsonl", session("ses_b", nowUnix - 1));
@@ -221,7 +227,8 @@ TEST_F(OpenCodeSessionsTest, HonoursTheDatabaseVariable)
     EXPECT_EQ(failureOf([&] { relativeData.read(AgentProvider::openCode, now); }), Case::missingData);
     const LocalSessionDirectoryReader relativeBoth(
         qs(m_home.path()), {{u"XDG_DATA_HOME"_s, u"data"_s}, {u"OPENCODE_DB"_s, u"a.db"_s}}, 200);
-    EXPECT_EQ(failureOf([&] { relativeBoth.read(AgentProvider::openCode, now); }), Case::unsupportedDatabaseLocation);
+    EXPECT_EQ(failureOf([&] { relativeBoth.read(AgentProvider::openCode, now); }),
+              Case::unsupportedDatabaseLocation);
 }
 
 } // namespace

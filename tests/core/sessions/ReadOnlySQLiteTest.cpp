@@ -1,11 +1,11 @@
-#include "SessionsTestSupport.h"
-
 #include "core/sessions/ReadOnlySQLite.h"
+
+#include "SessionsTestSupport.h"
 #include "core/sessions/SQLiteCopy.h"
 #include "core/sessions/SQLiteStatement.h"
 
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/file.h>
@@ -30,7 +30,8 @@ std::map<std::string, std::pair<off_t, long long>> inventory(const std::string& 
 {
     std::map<std::string, std::pair<off_t, long long>> entries;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        struct stat status {};
+        struct stat status
+        {};
         ::lstat(entry.path().c_str(), &status);
         entries[entry.path().filename()] = {status.st_size,
                                             status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
@@ -140,8 +141,9 @@ TEST_F(ReadOnlySQLiteTest, SeesRowsOnlyInALiveWriteAheadLogThroughAPrivateCopy)
     EXPECT_EQ(leftoverCopies(), 0);
 
     // A failing query leaves no copy behind either, and its error passes unchanged.
-    EXPECT_THROW(ReadOnlySQLite::read(qs(database()), copyRoot(), [](sqlite3*) -> int { throw QueryFailure{7}; }),
-                 QueryFailure);
+    EXPECT_THROW(
+        ReadOnlySQLite::read(qs(database()), copyRoot(), [](sqlite3*) -> int { throw QueryFailure{7}; }),
+        QueryFailure);
     EXPECT_EQ(leftoverCopies(), 0);
 }
 
@@ -204,7 +206,8 @@ TEST_F(ReadOnlySQLiteTest, RefusesADatabaseWrittenDuringTheQuery)
 
 TEST_F(ReadOnlySQLiteTest, RefusesCompanionFilesOfAWriteInProgress)
 {
-    struct Row {
+    struct Row
+    {
         std::vector<std::string> companions;
         Case expected;
     };
@@ -213,7 +216,8 @@ TEST_F(ReadOnlySQLiteTest, RefusesCompanionFilesOfAWriteInProgress)
             test::writeFile(database() + suffix, "");
         bool queried = false;
         EXPECT_EQ(failureOf([&] {
-                      ReadOnlySQLite::read(qs(database()), copyRoot(), [&](sqlite3*) { return queried = true; });
+                      ReadOnlySQLite::read(qs(database()), copyRoot(),
+                                           [&](sqlite3*) { return queried = true; });
                   }),
                   row.expected);
         EXPECT_FALSE(queried);
@@ -225,8 +229,9 @@ TEST_F(ReadOnlySQLiteTest, RefusesCompanionFilesOfAWriteInProgress)
 TEST_F(ReadOnlySQLiteTest, RefusesLinks)
 {
     std::filesystem::create_symlink(database(), m_root.file("agent/linked.db"));
-    EXPECT_EQ(failureOf([&] { ReadOnlySQLite::read(qs(m_root.file("agent/linked.db")), copyRoot(), countRows); }),
-              Case::unsafePath);
+    EXPECT_EQ(
+        failureOf([&] { ReadOnlySQLite::read(qs(m_root.file("agent/linked.db")), copyRoot(), countRows); }),
+        Case::unsafePath);
     test::writeFile(m_root.file("elsewhere"), "");
     std::filesystem::create_symlink(m_root.file("elsewhere"), database() + "-wal");
     test::writeFile(database() + "-shm", "");
@@ -251,9 +256,10 @@ TEST_F(ReadOnlySQLiteTest, InterruptsALongQuery)
     try {
         ReadOnlySQLite::read(qs(database()), copyRoot(), [](sqlite3* handle) -> int {
             sqlite3_stmt* statement = nullptr;
-            sqlite3_prepare_v2(handle,
-                               "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c",
-                               -1, &statement, nullptr);
+            sqlite3_prepare_v2(
+                handle,
+                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c", -1,
+                &statement, nullptr);
             const int result = sqlite3_step(statement);
             sqlite3_finalize(statement);
             throw QueryFailure{result};

@@ -5,12 +5,9 @@
 #include "testsupport/Unprivileged.h"
 
 #include <QString>
-
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
-
 #include <optional>
+#include <sqlite3.h>
 #include <string>
 
 namespace ferrolune::test {
@@ -21,8 +18,7 @@ inline QString qs(const std::string& text)
 }
 
 // The case a call failed with, or nothing when it succeeded.
-template <typename Call>
-std::optional<LocalDirectoryError::Case> failureOf(Call&& call)
+template <typename Call> std::optional<LocalDirectoryError::Case> failureOf(Call&& call)
 {
     try {
         call();
