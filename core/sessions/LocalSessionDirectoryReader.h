@@ -14,8 +14,6 @@
 
 namespace ferrolune {
 
-class LocalDirectoryFailures;
-
 // The read-only reader of one agent's on-disk session store: bounded walks, never a followed link.
 class LocalSessionDirectoryReader
 {

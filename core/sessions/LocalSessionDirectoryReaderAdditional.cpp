@@ -1,17 +1,12 @@
 // Which file or directory the Gemini CLI, OpenCode and Cursor reads take, and the OpenCode merges.
-#include "core/model/ProjectWorkspace.h"
 #include "core/sessions/LocalDirectoryError.h"
 #include "core/sessions/LocalDirectoryFailures.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
 #include "core/sessions/PosixFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 struct sqlite3;
