@@ -245,5 +245,23 @@ TEST_F(WorkBuddyReaderTest, TheHookRunsBeforeTheReadIsValidated)
     EXPECT_EQ(sessions.size(), 2);
 }
 
+TEST_F(WorkBuddyReaderTest, FindsTheApplicationOnlyThroughItsDesktopEntry)
+{
+    const QByteArray home = qgetenv("XDG_DATA_HOME");
+    const QByteArray dirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", m_root.file("share").c_str());
+    qputenv("XDG_DATA_DIRS", m_root.file("none").c_str());
+    EXPECT_FALSE(WorkBuddyReadOnlyClient::applicationURL());
+    EXPECT_FALSE(WorkBuddyReadOnlyClient::applicationLaunchedAt());
+    std::filesystem::create_directories(m_root.file("share/applications"));
+    test::writeFile(m_root.file("share/applications/com.tencent.workbuddy.desktop"),
+                    "[Desktop Entry]\nType=Application\nExec=" + m_root.file("share/workbuddy") + "\n");
+    EXPECT_EQ(WorkBuddyReadOnlyClient::applicationURL(),
+              qs(m_root.file("share/applications/com.tencent.workbuddy.desktop")));
+    EXPECT_FALSE(WorkBuddyReadOnlyClient::applicationLaunchedAt()) << "not running";
+    qputenv("XDG_DATA_HOME", home);
+    qputenv("XDG_DATA_DIRS", dirs);
+}
+
 } // namespace
 } // namespace ferrolune
