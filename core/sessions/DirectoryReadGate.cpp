@@ -9,13 +9,9 @@
 namespace ferrolune {
 
 DirectoryReadGate::DirectoryReadGate(QStringList paths, double fallback, std::size_t watchLimit)
-    : m_paths(std::move(paths))
-    , m_watches(DirectoryReadGateWatches::shared())
-    , m_id(m_watches.subscribe())
-    , m_fallback(std::isnan(fallback) || fallback < 1.0 ? 1.0 : fallback)
-    , m_watchLimit(watchLimit)
-{
-}
+    : m_paths(std::move(paths)), m_watches(DirectoryReadGateWatches::shared()), m_id(m_watches.subscribe()),
+      m_fallback(std::isnan(fallback) || fallback < 1.0 ? 1.0 : fallback), m_watchLimit(watchLimit)
+{}
 
 DirectoryReadGate::~DirectoryReadGate()
 {
@@ -53,8 +49,8 @@ bool DirectoryReadGate::refreshRoots(bool live)
             m_watching = false;
             return false;
         }
-        roots.append(Root{path, status.st_dev, static_cast<std::uint64_t>(status.st_ino), status.st_mtim.tv_sec,
-                          status.st_mtim.tv_nsec});
+        roots.append(Root{path, status.st_dev, static_cast<std::uint64_t>(status.st_ino),
+                          status.st_mtim.tv_sec, status.st_mtim.tv_nsec});
     }
     if (roots == m_roots && m_watching && live)
         return true;

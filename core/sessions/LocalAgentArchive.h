@@ -36,8 +36,7 @@ struct LocalAgentArchive
     // The archive in its file form; nothing when the bytes fail the load rules at `now`.
     static std::optional<LocalAgentArchive> decode(const QByteArray& bytes, Instant now);
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("version", self.version);
         field("enabled", self.enabled);

@@ -24,8 +24,8 @@ void writeAll(int descriptor, const QByteArray& bytes)
 {
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.constData() + written,
-                                      static_cast<size_t>(bytes.size() - written));
+        const ssize_t count =
+            ::write(descriptor, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -38,10 +38,12 @@ void writeAll(int descriptor, const QByteArray& bytes)
 
 std::optional<QByteArray> LocalAgentArchiveFile::read(const QString& path, qint64 limit)
 {
-    const PosixFile file(::open(PosixFile::native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const PosixFile file(
+        ::open(PosixFile::native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status
     {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit)
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > limit)
         return std::nullopt;
     QByteArray bytes;
     char buffer[65536];
@@ -97,7 +99,8 @@ void LocalAgentArchiveFile::replace(const QString& path, const QByteArray& bytes
         ::unlink(temporary.constData());
         throw;
     }
-    const PosixFile parent(::open(PosixFile::native(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const PosixFile parent(
+        ::open(PosixFile::native(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parent.get() < 0 || ::fsync(parent.get()) != 0)
         fail("fsync");
 }

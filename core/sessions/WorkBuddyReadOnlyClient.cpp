@@ -64,8 +64,8 @@ QList<AgentSession> WorkBuddyReadOnlyClient::read(const QString& databaseURL,
 }
 
 WorkBuddyReadSnapshot WorkBuddyReadOnlyClient::readWith(const QString& databaseURL,
-                                                        std::optional<Instant> applicationLaunchedAt, Instant now,
-                                                        const QString& copyRoot,
+                                                        std::optional<Instant> applicationLaunchedAt,
+                                                        Instant now, const QString& copyRoot,
                                                         const std::function<void()>& beforeValidation)
 {
     using Case = WorkBuddyReadError::Case;

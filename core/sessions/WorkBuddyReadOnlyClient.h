@@ -39,8 +39,9 @@ public:
 
 private:
     static QString defaultCopyRoot();
-    static WorkBuddyReadSnapshot readWith(const QString& databaseURL, std::optional<Instant> applicationLaunchedAt,
-                                          Instant now, const QString& copyRoot,
+    static WorkBuddyReadSnapshot readWith(const QString& databaseURL,
+                                          std::optional<Instant> applicationLaunchedAt, Instant now,
+                                          const QString& copyRoot,
                                           const std::function<void()>& beforeValidation);
 };
 

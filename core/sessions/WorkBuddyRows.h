@@ -16,7 +16,8 @@ class WorkBuddyRows
 public:
     WorkBuddyRows() = delete;
 
-    static WorkBuddyReadSnapshot read(sqlite3* handle, std::optional<Instant> applicationLaunchedAt, Instant now);
+    static WorkBuddyReadSnapshot read(sqlite3* handle, std::optional<Instant> applicationLaunchedAt,
+                                      Instant now);
 };
 
 } // namespace ferrolune

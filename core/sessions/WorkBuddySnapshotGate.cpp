@@ -15,12 +15,12 @@ namespace {
 
 void append(WorkBuddySnapshotGate::Signature& signature, const struct stat& status)
 {
-    signature.insert(signature.end(),
-                     {static_cast<std::int64_t>(status.st_dev), static_cast<std::int64_t>(status.st_ino),
-                      static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
-                      static_cast<std::int64_t>(status.st_mtim.tv_nsec),
-                      static_cast<std::int64_t>(status.st_ctim.tv_sec),
-                      static_cast<std::int64_t>(status.st_ctim.tv_nsec)});
+    signature.insert(
+        signature.end(),
+        {static_cast<std::int64_t>(status.st_dev), static_cast<std::int64_t>(status.st_ino),
+         static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+         static_cast<std::int64_t>(status.st_mtim.tv_nsec), static_cast<std::int64_t>(status.st_ctim.tv_sec),
+         static_cast<std::int64_t>(status.st_ctim.tv_nsec)});
 }
 
 } // namespace

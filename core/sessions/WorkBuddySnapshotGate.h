@@ -19,8 +19,8 @@ namespace ferrolune {
 class WorkBuddySnapshotGate final
 {
 public:
-    using Reader =
-        std::function<WorkBuddyReadSnapshot(const QString& database, std::optional<Instant> launchedAt, Instant now)>;
+    using Reader = std::function<WorkBuddyReadSnapshot(const QString& database,
+                                                       std::optional<Instant> launchedAt, Instant now)>;
     using Signature = std::vector<std::int64_t>;
 
     WorkBuddySnapshotGate() = default;

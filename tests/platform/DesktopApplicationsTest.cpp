@@ -64,7 +64,8 @@ TEST_F(DesktopApplicationsTest, TheFirstEntryOfAnIdDecides)
     install("home", "link", "Type=Link\nURL=https://example.org");
     install("home", "noentry", "");
     test::writeFile(m_root.file("home/applications/noentry.desktop"), "[Other]\nType=Application\n");
-    for (const QString& id : {u"link"_s, u"noentry"_s, u"missing"_s, u"../home/applications/app"_s, QString()})
+    for (const QString& id :
+         {u"link"_s, u"noentry"_s, u"missing"_s, u"../home/applications/app"_s, QString()})
         EXPECT_FALSE(DesktopApplications::entry(id)) << id.toStdString();
 }
 

@@ -27,8 +27,8 @@ protected:
     std::unique_ptr<DirectoryReadGate> gate(double fallback = 600,
                                             std::size_t limit = std::numeric_limits<std::size_t>::max()) const
     {
-        return std::make_unique<DirectoryReadGate>(QStringList{qs(agent()), qs(m_root.file("other"))}, fallback,
-                                                   limit);
+        return std::make_unique<DirectoryReadGate>(QStringList{qs(agent()), qs(m_root.file("other"))},
+                                                   fallback, limit);
     }
     // Begins, and completes when a ticket came; true when a read was due.
     static bool readIfDue(DirectoryReadGate& gate, double now, bool force = false)
@@ -96,7 +96,9 @@ TEST_F(DirectoryReadGateTest, TheFallbackIntervalMakesAReadDue)
         double fallback;
         double skippedAt;
         double dueAt;
-    } rows[] = {{600, 699.9, 700}, {0, 100.5, 101}, {std::numeric_limits<double>::quiet_NaN(), 100.5, 101},
+    } rows[] = {{600, 699.9, 700},
+                {0, 100.5, 101},
+                {std::numeric_limits<double>::quiet_NaN(), 100.5, 101},
                 {-5, 100.9, 101}};
     for (const auto& row : rows) {
         const auto subject = gate(row.fallback);

@@ -113,7 +113,8 @@ TEST_F(LocalAgentArchiveTest, OnlyArchivesTheReaderCouldHaveMadeAreValid)
          true},
         {"no read time, one session", [](auto& a) { a.lastReadAt.reset(); }, false},
         {"read time ahead", [&](auto& a) { a.lastReadAt = future; }, false},
-        {"read time not finite", [](auto& a) { a.lastReadAt = std::numeric_limits<double>::infinity(); }, false},
+        {"read time not finite", [](auto& a) { a.lastReadAt = std::numeric_limits<double>::infinity(); },
+         false},
         {"read time before 1970", [](auto& a) { a.lastReadAt = instantFromUnix(-1); }, false},
         {"version 2", [](auto& a) { a.version = 2; }, false},
         {"duplicate id", [](auto& a) { a.sessions[1].id = a.sessions[0].id; }, false},
@@ -185,7 +186,8 @@ TEST_F(LocalAgentArchiveTest, ADamagedArchiveStaysUntouched)
         {"not JSON", "{\"version\":1,"},
         {"a required key missing", "{\"version\":1,\"sessions\":[]}"},
         {"a string version", "{\"version\":\"1\",\"enabled\":false,\"sessions\":[]}"},
-        {"a session missing a key", "{\"version\":1,\"enabled\":true,\"lastReadAt\":1,\"sessions\":[{\"id\":\"x\"}]}"},
+        {"a session missing a key",
+         "{\"version\":1,\"enabled\":true,\"lastReadAt\":1,\"sessions\":[{\"id\":\"x\"}]}"},
     };
     for (const auto& [what, text] : damaged) {
         test::writeFile(file(), text);

@@ -30,17 +30,17 @@ TEST(WorkBuddyActivityTest, PhaseFollowsTheStatusWhileTheObservationIsFresh)
         {"observed 11 s ago", working, observed + 11, SessionPhase::unknown},
         {"observed 2 s ahead", working, observed - 2, SessionPhase::unknown},
         {"observed 1 s ahead", working, observed - 1, SessionPhase::running},
-        {"no launch", with([](auto& s) { s.applicationLaunchedAt.reset(); }), observed, SessionPhase::unknown},
-        {"activity before the launch",
-         with([](auto& s) {
+        {"no launch", with([](auto& s) { s.applicationLaunchedAt.reset(); }), observed,
+         SessionPhase::unknown},
+        {"activity before the launch", with([](auto& s) {
              s.sourceUpdatedAt = 900;
              s.lastActivityAt = 950;
          }),
          observed, SessionPhase::unknown},
         {"only the update after the launch", with([](auto& s) { s.lastActivityAt = 950; }), observed,
          SessionPhase::running},
-        {"no last activity, update after the launch", with([](auto& s) { s.lastActivityAt.reset(); }), observed,
-         SessionPhase::running},
+        {"no last activity, update after the launch", with([](auto& s) { s.lastActivityAt.reset(); }),
+         observed, SessionPhase::running},
         {"last activity ahead of now", with([](auto& s) { s.lastActivityAt = observed + 2; }), observed,
          SessionPhase::unknown},
         {"update ahead of now", with([](auto& s) { s.sourceUpdatedAt = observed + 2; }), observed,
@@ -48,8 +48,7 @@ TEST(WorkBuddyActivityTest, PhaseFollowsTheStatusWhileTheObservationIsFresh)
         {"planning", with([](auto& s) { s.status = u"planning"_s; }), observed, SessionPhase::running},
         {"RUNNING", with([](auto& s) { s.status = u"RUNNING"_s; }), observed, SessionPhase::running},
         {"completed", with([](auto& s) { s.status = u"completed"_s; }), observed, SessionPhase::turnEnded},
-        {"Terminated before the launch",
-         with([](auto& s) {
+        {"Terminated before the launch", with([](auto& s) {
              s.status = u"Terminated"_s;
              s.lastActivityAt = 10;
          }),

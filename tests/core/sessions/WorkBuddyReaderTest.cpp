@@ -1,9 +1,8 @@
-#include "core/sessions/WorkBuddyReadOnlyClient.h"
-
 #include "WorkBuddyTestSupport.h"
 #include "core/localization/LuneL.h"
 #include "core/model/ProjectWorkspace.h"
 #include "core/sessions/WorkBuddyReadError.h"
+#include "core/sessions/WorkBuddyReadOnlyClient.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -58,10 +57,12 @@ protected:
 
 TEST_F(WorkBuddyReaderTest, BuildsSessionsNewestFirst)
 {
-    const std::string insert = "INSERT INTO sessions(id, custom_title, title, cwd, updated_at, deleted_at) VALUES ";
-    create(insert + "('a', '', NULL, '', " + milliseconds(now - 60) + ", NULL);" + insert + "('b', 'Renamed', 'Old', '/work/app', " +
-           milliseconds(now - 30) + ", NULL);" + insert + "('c', NULL, 't', NULL, " + milliseconds(now - 90) +
-           ", NULL);" + insert + "('gone', 'x', 'x', '', " + milliseconds(now) + ", 1);");
+    const std::string insert =
+        "INSERT INTO sessions(id, custom_title, title, cwd, updated_at, deleted_at) VALUES ";
+    create(insert + "('a', '', NULL, '', " + milliseconds(now - 60) + ", NULL);" + insert +
+           "('b', 'Renamed', 'Old', '/work/app', " + milliseconds(now - 30) + ", NULL);" + insert +
+           "('c', NULL, 't', NULL, " + milliseconds(now - 90) + ", NULL);" + insert +
+           "('gone', 'x', 'x', '', " + milliseconds(now) + ", 1);");
     const auto sessions = read(std::nullopt).sessions;
     ASSERT_EQ(sessions.size(), 3);
     EXPECT_EQ(sessions[0].id, u"workbuddy-local:b"_s);
@@ -101,12 +102,14 @@ TEST_F(WorkBuddyReaderTest, OneBadRowFailsTheWholeRead)
         std::optional<Case> expected;
     };
     const Row rows[] = {
-        {"update time as text", workBuddyRow("'x'", "'" + milliseconds(now) + "'"), launch, Case::invalidMetadata},
+        {"update time as text", workBuddyRow("'x'", "'" + milliseconds(now) + "'"), launch,
+         Case::invalidMetadata},
         {"update time zero", workBuddyRow("'x'", "0"), launch, Case::invalidMetadata},
         {"update time negative", workBuddyRow("'x'", "-5"), launch, Case::invalidMetadata},
         {"update time past the allowance", workBuddyRow("'x'", milliseconds(now + 301)), launch,
          Case::invalidMetadata},
-        {"update time within the allowance", workBuddyRow("'x'", milliseconds(now + 299)), launch, std::nullopt},
+        {"update time within the allowance", workBuddyRow("'x'", milliseconds(now + 299)), launch,
+         std::nullopt},
         {"duplicate id", workBuddyRow("'good'", milliseconds(now - 9)), launch, Case::invalidMetadata},
         {"empty id", workBuddyRow("''", milliseconds(now)), launch, Case::invalidMetadata},
         {"null id", workBuddyRow("NULL", milliseconds(now)), launch, Case::invalidMetadata},
@@ -114,13 +117,14 @@ TEST_F(WorkBuddyReaderTest, OneBadRowFailsTheWholeRead)
          Case::invalidMetadata},
         {"title not UTF-8", workBuddyRow("'x'", milliseconds(now), "custom_title", "CAST(X'C328' AS TEXT)"),
          launch, Case::invalidMetadata},
-        {"status over 128 bytes", workBuddyRow("'x'", milliseconds(now), "status", "'" + std::string(129, 's') + "'"),
-         launch, Case::invalidMetadata},
+        {"status over 128 bytes",
+         workBuddyRow("'x'", milliseconds(now), "status", "'" + std::string(129, 's') + "'"), launch,
+         Case::invalidMetadata},
         {"status over 128 bytes, no launch",
          workBuddyRow("'x'", milliseconds(now), "status", "'" + std::string(129, 's') + "'"), std::nullopt,
          std::nullopt},
-        {"last activity as text", workBuddyRow("'x'", milliseconds(now), "last_activity_at", "'soon'"), launch,
-         std::nullopt},
+        {"last activity as text", workBuddyRow("'x'", milliseconds(now), "last_activity_at", "'soon'"),
+         launch, std::nullopt},
     };
     for (const Row& row : rows) {
         std::filesystem::remove(database());
@@ -189,7 +193,8 @@ TEST_F(WorkBuddyReaderTest, RefusesWhatItCannotReadSafely)
              std::filesystem::create_directory_symlink(root + "/real", root + "/home/.workbuddy");
          },
          Case::unavailable},
-        {"no sessions table", [&](const std::string&) { test::execute(database(), "CREATE TABLE other(x);"); },
+        {"no sessions table",
+         [&](const std::string&) { test::execute(database(), "CREATE TABLE other(x);"); },
          Case::invalidDatabase},
         {"not a database", [&](const std::string&) { test::writeFile(database(), std::string(4096, 'x')); },
          Case::invalidDatabase},
@@ -228,7 +233,8 @@ TEST_F(WorkBuddyReaderTest, TheHookRunsBeforeTheReadIsValidated)
               }),
               Case::invalidArchive);
     EXPECT_EQ(workBuddyFailure([&] {
-                  WorkBuddyReadOnlyClient::read(path, [] { throw std::runtime_error("other"); }, copyRoot());
+                  WorkBuddyReadOnlyClient::read(
+                      path, [] { throw std::runtime_error("other"); }, copyRoot());
               }),
               Case::invalidDatabase);
     // A write that lands while the rows are in hand fails the validation after the hook, and

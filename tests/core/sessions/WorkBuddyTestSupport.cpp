@@ -46,7 +46,8 @@ std::string receive(int descriptor, bool& open)
     std::string script = "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;" + sql;
     for (;;) {
         const bool done = script.empty();
-        const int result = done ? sqlite3_close(handle) : sqlite3_exec(handle, script.c_str(), nullptr, nullptr, nullptr);
+        const int result =
+            done ? sqlite3_close(handle) : sqlite3_exec(handle, script.c_str(), nullptr, nullptr, nullptr);
         const char status = result == SQLITE_OK ? 'y' : 'n';
         (void)!::write(replies, &status, 1);
         bool open = false;
