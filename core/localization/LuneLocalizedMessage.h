@@ -10,7 +10,7 @@ namespace ferrolune {
 struct LuneLocalizedMessage
 {
     QString key;
-    QStringList arguments;
+    QStringList arguments = {};
 
     friend bool operator==(const LuneLocalizedMessage&, const LuneLocalizedMessage&) = default;
 };

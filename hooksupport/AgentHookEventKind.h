@@ -1,0 +1,30 @@
+#pragma once
+
+#include "hooksupport/AgentHookRawValue.h"
+
+namespace ferrolune {
+
+// What a relayed hook event says happened, common to every provider.
+enum class AgentHookEventKind
+{
+    sessionStarted,
+    running,
+    waitingForPermission,
+    waitingForInput,
+    turnEnded,
+    aborted,
+    failed,
+    sessionEnded,
+    quota, // a Claude Code status-line sample of quota windows
+};
+
+template <>
+struct RawValueNames<AgentHookEventKind>
+{
+    static constexpr std::array<std::string_view, 9> names{
+        "sessionStarted", "running", "waitingForPermission", "waitingForInput", "turnEnded",
+        "aborted",        "failed",  "sessionEnded",         "quota",
+    };
+};
+
+} // namespace ferrolune

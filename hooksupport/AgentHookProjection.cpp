@@ -1,0 +1,296 @@
+#include "hooksupport/AgentHookProjection.h"
+
+#include "hooksupport/AgentHookJson.h"
+#include "hooksupport/AgentHookLimits.h"
+#include "hooksupport/Uuid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+namespace ferrolune {
+
+namespace {
+using Case = AgentHookFailure::Case;
+using Kind = AgentHookEventKind;
+using json = nlohmann::json;
+
+[[noreturn]] void refuse(Case failure)
+{
+    throw AgentHookFailure(failure);
+}
+
+const json* valueOf(const json& input, const char* key)
+{
+    const auto found = input.find(key);
+    return found == input.end() ? nullptr : &*found;
+}
+
+const std::string* stringOf(const json& input, const char* key)
+{
+    const json* value = valueOf(input, key);
+    return value ? value->get_ptr<const std::string*>() : nullptr;
+}
+
+// Copied only when valid as it stands: an id is never trimmed or repaired.
+std::optional<std::string> identifier(const json& input, const char* key)
+{
+    const std::string* text = stringOf(input, key);
+    if (!text || !AgentHookProjection::validID(*text))
+        return std::nullopt;
+    return *text;
+}
+
+// A sub-type value and the kind it stands for.
+struct SubType
+{
+    std::string_view value;
+    Kind kind;
+};
+
+// The key whose string value decides the kind of an event.
+struct SubTypeRule
+{
+    const char* key;
+    std::span<const SubType> values;
+};
+
+constexpr SubType notificationTypes[]{{"permission_prompt", Kind::waitingForPermission},
+                                      {"idle_prompt", Kind::waitingForInput}};
+constexpr SubType cursorStatuses[]{{"completed", Kind::turnEnded}, {"aborted", Kind::aborted}, {"error", Kind::failed}};
+constexpr SubType finalStopReasons[]{{"completed", Kind::turnEnded},
+                                     {"cancelled", Kind::aborted},
+                                     {"interrupted", Kind::aborted},
+                                     {"failed", Kind::failed}};
+
+constexpr SubTypeRule notification{"notification_type", notificationTypes};
+constexpr SubTypeRule cursorStop{"status", cursorStatuses};
+constexpr SubTypeRule finalStop{"final_stop_reason", finalStopReasons};
+
+// An event name and its kind, or the rule that decides its kind.
+struct EventRow
+{
+    std::string_view event;
+    Kind kind;
+    const SubTypeRule* subType = nullptr;
+};
+
+constexpr EventRow claudeRows[]{
+    {"SessionStart", Kind::sessionStarted}, {"SessionEnd", Kind::sessionEnded}, {"UserPromptSubmit", Kind::running},
+    {"Notification", Kind::running, &notification}, {"Stop", Kind::turnEnded}, {"StopFailure", Kind::failed},
+};
+constexpr EventRow qoderRows[]{
+    {"SessionStart", Kind::sessionStarted},
+    {"SessionEnd", Kind::sessionEnded},
+    {"Stop", Kind::turnEnded},
+    {"StopFailure", Kind::failed},
+};
+constexpr EventRow kimiRows[]{
+    {"TurnStarted", Kind::running},
+    {"Interrupt", Kind::aborted},
+    {"StopFailure", Kind::failed},
+};
+constexpr EventRow cursorRows[]{
+    {"sessionStart", Kind::sessionStarted},
+    {"sessionEnd", Kind::sessionEnded},
+    {"stop", Kind::turnEnded, &cursorStop},
+};
+constexpr EventRow codebuddyRows[]{
+    {"SessionEnd", Kind::sessionEnded},
+    {"Notification", Kind::running, &notification},
+    {"FinalStop", Kind::turnEnded, &finalStop},
+};
+
+std::span<const EventRow> rowsOf(AgentHookProvider provider)
+{
+    // Indexed in declaration order of the providers; Qwen Code shares Claude Code's events.
+    static constexpr std::array<std::span<const EventRow>, 6> byProvider{
+        claudeRows, cursorRows, claudeRows, qoderRows, kimiRows, codebuddyRows};
+    return byProvider[static_cast<std::size_t>(provider)];
+}
+
+bool isAbsentOrFalse(const json& input, const char* key)
+{
+    const json* value = valueOf(input, key);
+    return !value || (value->is_boolean() && !value->get<bool>());
+}
+
+// Inputs the pipeline does not relay: subagents' events, and CodeBuddy's other releases,
+// continuations and truncation recoveries.
+bool isRelayed(const json& input, AgentHookProvider provider)
+{
+    switch (provider) {
+    case AgentHookProvider::qwen:
+        return !input.contains("agent_id");
+    case AgentHookProvider::codebuddy: {
+        const std::string* version = stringOf(input, "version");
+        return version && *version == "2.164.0" && !input.contains("agent_id") &&
+               isAbsentOrFalse(input, "is_internal_continuation") && isAbsentOrFalse(input, "is_truncation_recovery");
+    }
+    default:
+        return true;
+    }
+}
+
+Kind kindOf(const json& input, AgentHookProvider provider, std::string_view event)
+{
+    if (provider == AgentHookProvider::claude && event == "statusline")
+        return Kind::quota;
+    if (!isRelayed(input, provider))
+        refuse(Case::unsupportedEvent);
+    const auto rows = rowsOf(provider);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const EventRow& candidate) {
+        return candidate.event == event;
+    });
+    if (row == rows.end())
+        refuse(Case::unsupportedEvent);
+    if (!row->subType)
+        return row->kind;
+    const std::string* value = stringOf(input, row->subType->key);
+    const auto values = row->subType->values;
+    const auto match = std::find_if(values.begin(), values.end(), [&](const SubType& subType) {
+        return value && subType.value == *value;
+    });
+    if (match == values.end())
+        refuse(Case::unsupportedEvent);
+    return match->kind;
+}
+
+// The usable quota windows of a Claude Code status line, in a fixed order; none fails.
+std::vector<AgentHookRateWindow> statusLineWindows(const json& input, Instant now)
+{
+    using Name = AgentHookRateWindow::Name;
+    static constexpr std::pair<const char*, Name> keys[]{
+        {"five_hour", Name::fiveHour}, {"seven_day", Name::sevenDay}, {"spend_limit", Name::spendLimit}};
+    std::vector<AgentHookRateWindow> windows;
+    const json* limits = valueOf(input, "rate_limits");
+    if (!limits || !limits->is_object())
+        refuse(Case::invalidInput);
+    for (const auto& [key, name] : keys) {
+        const json* window = valueOf(*limits, key);
+        if (!window || !window->is_object())
+            continue;
+        const json* used = valueOf(*window, "used_percentage");
+        const json* resets = valueOf(*window, "resets_at");
+        const auto percentage = used ? AgentHookJson::finiteNumber(*used) : std::nullopt;
+        const auto resetsAt = resets ? AgentHookJson::finiteNumber(*resets) : std::nullopt;
+        if (!percentage || !resetsAt)
+            continue;
+        const AgentHookRateWindow candidate{name, *percentage, instantFromUnix(*resetsAt)};
+        if (candidate.hasValidPercentage() && candidate.resetsWithinHorizonOf(now))
+            windows.push_back(candidate);
+    }
+    if (windows.empty())
+        refuse(Case::invalidInput);
+    return windows;
+}
+
+// Kimi Code sends its turn id as text or as a JSON number; a number counts only when it is
+// a whole, non-negative value that a double holds exactly.
+std::optional<std::string> kimiTurnIdentifier(const json& input)
+{
+    if (auto id = identifier(input, "turn_id"))
+        return id;
+    constexpr std::uint64_t largestExact = 9007199254740991; // 2^53 - 1
+    const json* value = valueOf(input, "turn_id");
+    if (!value)
+        return std::nullopt;
+    if (value->is_number_unsigned()) {
+        const auto number = value->get<std::uint64_t>();
+        if (number <= largestExact)
+            return std::to_string(number);
+    } else if (value->is_number_integer()) {
+        const auto number = value->get<std::int64_t>();
+        if (number >= 0 && static_cast<std::uint64_t>(number) <= largestExact)
+            return std::to_string(number);
+    } else if (value->is_number_float()) {
+        const auto number = value->get<double>();
+        if (std::isfinite(number) && number >= 0 && number <= static_cast<double>(largestExact) &&
+            std::trunc(number) == number)
+            return std::to_string(static_cast<std::uint64_t>(number));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> turnIdentifier(const json& input, AgentHookProvider provider)
+{
+    switch (provider) {
+    case AgentHookProvider::claude:
+        return identifier(input, "prompt_id");
+    case AgentHookProvider::qwen: {
+        const std::string* text = stringOf(input, "prompt_id");
+        if (text && AgentHookProjection::validTurnID(*text, provider))
+            return *text;
+        return std::nullopt;
+    }
+    case AgentHookProvider::cursor:
+    case AgentHookProvider::codebuddy:
+        return identifier(input, "generation_id");
+    case AgentHookProvider::kimi:
+        return kimiTurnIdentifier(input);
+    case AgentHookProvider::qoder:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+AgentHookEnvelope AgentHookProjection::project(std::string_view input, AgentHookProvider provider,
+                                               std::string_view event, std::string_view generation, Instant now)
+{
+    if (input.size() > AgentHookLimits::inputBytes || !Uuid::isValid(generation))
+        refuse(Case::invalidInput);
+    const json object = AgentHookJson::parseObject(input, Case::invalidInput);
+    const std::string* namedEvent = stringOf(object, "hook_event_name");
+    if (namedEvent && *namedEvent != event)
+        refuse(Case::invalidInput);
+
+    AgentHookEnvelope envelope;
+    envelope.kind = kindOf(object, provider, event);
+    if (envelope.kind == Kind::quota)
+        envelope.rateLimits = statusLineWindows(object, now);
+    envelope.sessionID = identifier(object, "session_id");
+    if (provider == AgentHookProvider::cursor)
+        envelope.conversationID = identifier(object, "conversation_id");
+    if (envelope.kind != Kind::quota && !envelope.sessionID && !envelope.conversationID)
+        refuse(Case::invalidInput);
+    envelope.turnID = turnIdentifier(object, provider);
+    envelope.sourceEventID = identifier(object, "event_id");
+    envelope.schemaVersion = 1;
+    envelope.provider = provider;
+    envelope.generation = std::string(generation);
+    envelope.receiptID = Uuid::random().text();
+    envelope.receivedAt = now;
+    return envelope;
+}
+
+bool AgentHookProjection::validID(std::string_view id)
+{
+    constexpr std::size_t longest = 128;
+    const auto allowed = [](char byte) {
+        return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+               byte == '-' || byte == '.' || byte == ':' || byte == '_';
+    };
+    return !id.empty() && id.size() <= longest && std::all_of(id.begin(), id.end(), allowed);
+}
+
+bool AgentHookProjection::validTurnID(std::string_view id, AgentHookProvider provider)
+{
+    if (validID(id))
+        return true;
+    if (provider != AgentHookProvider::qwen || id.size() > 128)
+        return false;
+    // Qwen Code's prompt ids: "<UUID>########<number>". A second separator leaves '#' in the
+    // number, so splitting at the first one is enough.
+    constexpr std::string_view separator = "########";
+    const auto at = id.find(separator);
+    if (at == std::string_view::npos)
+        return false;
+    const auto prompt = id.substr(0, at);
+    const auto number = id.substr(at + separator.size());
+    return prompt.size() == 36 && Uuid::isValid(prompt) && !number.empty() &&
+           std::all_of(number.begin(), number.end(), [](char byte) { return byte >= '0' && byte <= '9'; });
+}
+
+} // namespace ferrolune

@@ -1,0 +1,112 @@
+#include "core/localization/LuneEnglishCatalog.h"
+#include "core/localization/LuneTemplate.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace ferrolune;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList placeholdersOf(const QString& text)
+{
+    QStringList found;
+    auto matches = LuneTemplate::placeholder().globalMatch(text);
+    while (matches.hasNext())
+        found.append(matches.next().captured());
+    return found;
+}
+
+TEST(LocalizationCatalog, HoldsEveryKeyOnceAndTheLookupTableAgrees)
+{
+    const auto& rows = LuneEnglishCatalog::rows();
+    ASSERT_EQ(rows.size(), 1382);
+    QSet<QString> keys;
+    for (const auto& row : rows) {
+        EXPECT_FALSE(keys.contains(row.key)) << row.key.toStdString();
+        keys.insert(row.key);
+        EXPECT_FALSE(row.english.isEmpty()) << row.key.toStdString();
+    }
+    EXPECT_EQ(LuneEnglishCatalog::values().size(), rows.size());
+}
+
+TEST(LocalizationCatalog, EnglishKeepsThePlaceholdersOfItsKeyInOrder)
+{
+    qsizetype templated = 0;
+    for (const auto& row : LuneEnglishCatalog::rows()) {
+        const auto placeholders = placeholdersOf(row.key);
+        EXPECT_EQ(placeholdersOf(row.english), placeholders) << row.key.toStdString();
+        if (placeholders.isEmpty())
+            continue;
+        ++templated;
+        EXPECT_TRUE(row.key.contains(u"{0}"_s)) << row.key.toStdString();
+
+        // Rendered with as many values as placeholders, nothing of a placeholder is left.
+        QStringList arguments;
+        for (qsizetype i = 0; i < placeholders.size(); ++i)
+            arguments.append(u"v"_s);
+        EXPECT_FALSE(LuneTemplate::substitute(row.english, arguments).contains(LuneTemplate::placeholder()))
+            << row.english.toStdString();
+    }
+    EXPECT_EQ(templated, 81);
+}
+
+TEST(LocalizationCatalog, FragmentsKeepTheirBlanksAndLabelsEndInAColon)
+{
+    for (const auto& row : LuneEnglishCatalog::rows()) {
+        EXPECT_EQ(row.key.startsWith(u' '), row.english.startsWith(u' ')) << row.key.toStdString();
+        // A label's English colon takes the blank its full-width colon holds.
+        if (row.key.endsWith(u"："_s))
+            EXPECT_TRUE(row.english.trimmed().endsWith(u':')) << row.key.toStdString();
+        else
+            EXPECT_EQ(row.key.endsWith(u' '), row.english.endsWith(u' ')) << row.key.toStdString();
+    }
+    const auto& values = LuneEnglishCatalog::values();
+    EXPECT_EQ(values.value(u"剩余 "_s), u"Remaining "_s);
+    EXPECT_EQ(values.value(u"剩余"_s), u"Remaining"_s);
+    EXPECT_EQ(values.value(u"CLI 版本："_s), u"CLI version: "_s);
+}
+
+TEST(LocalizationCatalog, FourteenEnglishTextsServeTwoKeys)
+{
+    QHash<QString, QStringList> keysByEnglish;
+    for (const auto& row : LuneEnglishCatalog::rows())
+        keysByEnglish[row.english].append(row.key);
+    QStringList shared;
+    for (auto it = keysByEnglish.cbegin(); it != keysByEnglish.cend(); ++it) {
+        EXPECT_LE(it->size(), 2) << it.key().toStdString();
+        if (it->size() == 2)
+            shared.append(it.key());
+    }
+    EXPECT_EQ(shared.size(), 14);
+    EXPECT_TRUE(shared.contains(u"Finished"_s));
+}
+
+TEST(LocalizationCatalog, LineBreaksBelongToKeyAndValue)
+{
+    qsizetype multiline = 0;
+    for (const auto& row : LuneEnglishCatalog::rows()) {
+        EXPECT_EQ(row.key.count(u'\n'), row.english.count(u'\n')) << row.key.toStdString();
+        if (row.key.contains(u'\n'))
+            ++multiline;
+        EXPECT_FALSE(row.key.contains(u'\r') || row.key.contains(u'\t')) << row.key.toStdString();
+    }
+    EXPECT_EQ(multiline, 3);
+}
+
+// This build runs on Linux: no text may send the user to a macOS facility.
+TEST(LocalizationCatalog, NamesNoMacFacility)
+{
+    static const QRegularExpression mac(
+        u"\\bMac\\b|macOS|Finder|Keychain|钥匙串|⌘|AppKit|SF Symbols|\\bzsh\\b|\\bTerminal\\b(?! ·| workspaces)"_s);
+    for (const auto& row : LuneEnglishCatalog::rows()) {
+        EXPECT_FALSE(row.key.contains(mac)) << row.key.toStdString();
+        EXPECT_FALSE(row.english.contains(mac)) << row.english.toStdString();
+    }
+}
+
+} // namespace
