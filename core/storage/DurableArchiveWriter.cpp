@@ -7,6 +7,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -133,12 +134,12 @@ void DurableArchiveWriter::write(const QByteArray& data, const QString& path, co
     rename(directory, temporary, name, Step::renameTarget, staged);
 }
 
-std::optional<QByteArray> DurableArchiveWriter::read(const QString& path)
+std::optional<QByteArray> DurableArchiveWriter::read(const QString& path, qint64 limit)
 {
     const auto parent = PrivateArchivePath::existingParent(path);
     if (!parent)
         return std::nullopt;
-    auto file = snapshot(parent->directory.get(), parent->name);
+    auto file = ArchiveSnapshot::read(parent->directory.get(), parent->name, std::min(limit, maximumSize));
     if (!file)
         return std::nullopt;
     return std::move(file->bytes);

@@ -43,9 +43,9 @@ public:
 
     // Reads a data-directory file with the writer's checks (no link in its
     // place or on the way, a regular file of ours with one link, at most
-    // `maximumSize` bytes). Nothing when it or its directory does not exist.
+    // `limit` bytes). Nothing when it or its directory does not exist.
     // Throws ArchiveWriteError.
-    static std::optional<QByteArray> read(const QString& path);
+    static std::optional<QByteArray> read(const QString& path, qint64 limit = maximumSize);
 
     // The temporary files are named this followed by a UUID.
     static constexpr const char* temporaryPrefix = ".ferrolune-write-";
