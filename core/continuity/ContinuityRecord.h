@@ -6,7 +6,6 @@
 #include "hooksupport/Instant.h"
 
 #include <QStringList>
-
 #include <array>
 #include <optional>
 
@@ -16,7 +15,13 @@ namespace ferrolune {
 // decisions and open items, the sessions it came from and when to be reminded.
 struct ContinuityRecord
 {
-    enum class State { active, snoozed, parked, completed };
+    enum class State
+    {
+        active,
+        snoozed,
+        parked,
+        completed
+    };
 
     QString id;
     QString title;
@@ -32,8 +37,7 @@ struct ContinuityRecord
     std::optional<Instant> remindAt;
     bool isDemo = false;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("id", self.id);
         field("title", self.title);
@@ -53,8 +57,7 @@ struct ContinuityRecord
     friend bool operator==(const ContinuityRecord&, const ContinuityRecord&) = default;
 };
 
-template <>
-struct EnumNames<ContinuityRecord::State>
+template <> struct EnumNames<ContinuityRecord::State>
 {
     static constexpr std::array<std::u16string_view, 4> names{u"active", u"snoozed", u"parked", u"completed"};
 };

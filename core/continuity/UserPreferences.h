@@ -16,8 +16,7 @@ struct UserPreferences
     std::int64_t quietStartHour = 22;
     std::int64_t quietEndHour = 9;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("remindersEnabled", self.remindersEnabled);
         field("quietHoursEnabled", self.quietHoursEnabled);

@@ -5,7 +5,6 @@
 #include "core/json/JsonRecord.h"
 
 #include <QList>
-
 #include <cstdint>
 
 namespace ferrolune {
@@ -20,8 +19,7 @@ struct WorkspaceArchive
     QList<ContinuityRecord> records;
     UserPreferences preferences;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("schemaVersion", self.schemaVersion);
         field("records", self.records);

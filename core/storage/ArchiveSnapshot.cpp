@@ -30,7 +30,8 @@ ArchiveSnapshot describe(const struct stat& status)
 
 std::optional<ArchiveSnapshot> ArchiveSnapshot::read(int directory, const QByteArray& name, qint64 limit)
 {
-    ScopedDescriptor file(::openat(directory, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    ScopedDescriptor file(
+        ::openat(directory, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!file.isOpen()) {
         if (errno == ENOENT)
             return std::nullopt;

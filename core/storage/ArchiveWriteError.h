@@ -26,7 +26,10 @@ public:
     Case kind() const noexcept { return m_kind; }
     const char* what() const noexcept override;
 
-    friend bool operator==(const ArchiveWriteError& a, const ArchiveWriteError& b) { return a.m_kind == b.m_kind; }
+    friend bool operator==(const ArchiveWriteError& a, const ArchiveWriteError& b)
+    {
+        return a.m_kind == b.m_kind;
+    }
 
 private:
     Case m_kind;

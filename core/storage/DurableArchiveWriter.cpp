@@ -6,7 +6,6 @@
 #include "core/storage/PrivateArchivePath.h"
 
 #include <QUuid>
-
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -72,8 +71,8 @@ bool writeAll(int file, const QByteArray& data)
 // disk, and returns its name.
 QByteArray stage(int directory, const QByteArray& data, StagedFiles& staged)
 {
-    const auto name = QByteArray(DurableArchiveWriter::temporaryPrefix)
-                      + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    const auto name = QByteArray(DurableArchiveWriter::temporaryPrefix) +
+                      QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
     if (ArchiveWriteSeam::fails(Step::openTemporary))
         refuse(ArchiveWriteError::Case::unavailable);
     ScopedDescriptor file(
@@ -81,14 +80,16 @@ QByteArray stage(int directory, const QByteArray& data, StagedFiles& staged)
     if (!file.isOpen())
         refuse(ArchiveWriteError::Case::unavailable);
     staged.add(name);
-    if (!writeAll(file.get(), data) || ArchiveWriteSeam::fails(Step::syncTemporary) || ::fsync(file.get()) != 0)
+    if (!writeAll(file.get(), data) || ArchiveWriteSeam::fails(Step::syncTemporary) ||
+        ::fsync(file.get()) != 0)
         refuse(ArchiveWriteError::Case::unavailable);
     return name;
 }
 
 void rename(int directory, const QByteArray& from, const QByteArray& to, Step step, StagedFiles& staged)
 {
-    if (ArchiveWriteSeam::fails(step) || ::renameat(directory, from.constData(), directory, to.constData()) != 0)
+    if (ArchiveWriteSeam::fails(step) ||
+        ::renameat(directory, from.constData(), directory, to.constData()) != 0)
         refuse(ArchiveWriteError::Case::unavailable);
     staged.settled(from);
     if (ArchiveWriteSeam::fails(Step::syncDirectory) || ::fsync(directory) != 0)

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace ferrolune {
@@ -25,13 +24,18 @@ public:
         // No check.
         static Expectation none() { return Expectation(false, std::nullopt); }
         // The exact bytes last read or written; nothing when the caller saw no file.
-        static Expectation bytes(std::optional<QByteArray> bytes) { return Expectation(true, std::move(bytes)); }
+        static Expectation bytes(std::optional<QByteArray> bytes)
+        {
+            return Expectation(true, std::move(bytes));
+        }
 
         bool isActive() const { return m_active; }
         const std::optional<QByteArray>& expectedBytes() const { return m_bytes; }
 
     private:
-        Expectation(bool active, std::optional<QByteArray> bytes) : m_active(active), m_bytes(std::move(bytes)) {}
+        Expectation(bool active, std::optional<QByteArray> bytes)
+            : m_active(active), m_bytes(std::move(bytes))
+        {}
         bool m_active;
         std::optional<QByteArray> m_bytes;
     };

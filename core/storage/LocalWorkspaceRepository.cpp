@@ -26,15 +26,13 @@ struct ArchiveHeader
 {
     std::int64_t schemaVersion = 0;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("schemaVersion", self.schemaVersion);
     }
 };
 
-template <typename T>
-T decodeOrInvalid(const Json& document)
+template <typename T> T decodeOrInvalid(const Json& document)
 {
     try {
         return decodeJson<T>(document);
@@ -46,10 +44,8 @@ T decodeOrInvalid(const Json& document)
 } // namespace
 
 LocalWorkspaceRepository::LocalWorkspaceRepository(QString fileURL)
-    : m_fileURL(std::move(fileURL))
-    , m_state(std::make_shared<State>())
-{
-}
+    : m_fileURL(std::move(fileURL)), m_state(std::make_shared<State>())
+{}
 
 WorkspaceArchive LocalWorkspaceRepository::decode(const QByteArray& bytes)
 {

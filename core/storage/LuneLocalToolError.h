@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 
 namespace ferrolune {
@@ -11,7 +10,14 @@ namespace ferrolune {
 class LuneLocalToolError final : public std::exception
 {
 public:
-    enum class Case { invalid, changed, unavailable, badDirectory, launchFailed };
+    enum class Case
+    {
+        invalid,
+        changed,
+        unavailable,
+        badDirectory,
+        launchFailed
+    };
 
     explicit LuneLocalToolError(Case kind) noexcept : m_kind(kind) {}
 
@@ -20,7 +26,10 @@ public:
     QString message() const;
     const char* what() const noexcept override;
 
-    friend bool operator==(const LuneLocalToolError& a, const LuneLocalToolError& b) { return a.m_kind == b.m_kind; }
+    friend bool operator==(const LuneLocalToolError& a, const LuneLocalToolError& b)
+    {
+        return a.m_kind == b.m_kind;
+    }
 
 private:
     Case m_kind;

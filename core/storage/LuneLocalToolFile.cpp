@@ -11,8 +11,9 @@ std::optional<QByteArray> LuneLocalToolFile::read(const QString& path)
     try {
         return DurableArchiveWriter::read(path, maximumSize);
     } catch (const ArchiveWriteError& error) {
-        throw LuneLocalToolError(error.kind() == ArchiveWriteError::Case::changed ? LuneLocalToolError::Case::changed
-                                                                                 : LuneLocalToolError::Case::invalid);
+        throw LuneLocalToolError(error.kind() == ArchiveWriteError::Case::changed
+                                     ? LuneLocalToolError::Case::changed
+                                     : LuneLocalToolError::Case::invalid);
     }
 }
 
@@ -22,7 +23,8 @@ void LuneLocalToolFile::requireUnchanged(const QString& path, const std::optiona
         throw LuneLocalToolError(LuneLocalToolError::Case::changed);
 }
 
-void LuneLocalToolFile::write(const QByteArray& bytes, const QString& path, const std::optional<QByteArray>& expected)
+void LuneLocalToolFile::write(const QByteArray& bytes, const QString& path,
+                              const std::optional<QByteArray>& expected)
 {
     try {
         DurableArchiveWriter::write(bytes, path, DurableArchiveWriter::Expectation::bytes(expected));

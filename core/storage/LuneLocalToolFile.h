@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace ferrolune {
@@ -26,7 +25,8 @@ public:
     // Replaces the file through the durable writer, provided it still holds
     // `expected`. Throws LuneLocalToolError: changed, or unavailable for every
     // other failure.
-    static void write(const QByteArray& bytes, const QString& path, const std::optional<QByteArray>& expected);
+    static void write(const QByteArray& bytes, const QString& path,
+                      const std::optional<QByteArray>& expected);
 };
 
 } // namespace ferrolune

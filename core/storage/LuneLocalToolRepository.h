@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QString>
-
 #include <optional>
 #include <string_view>
 
@@ -18,8 +17,7 @@ namespace ferrolune {
 // exact bytes it loaded and refuses to save once the file on disk is no
 // longer those bytes; saves only after a successful load. A value: each owner
 // keeps its own copy and serialises its calls.
-template <typename T>
-class LuneLocalToolRepository
+template <typename T> class LuneLocalToolRepository
 {
 public:
     explicit LuneLocalToolRepository(const QString& url) : m_url(QDir::cleanPath(url)) {}
@@ -66,7 +64,8 @@ private:
     static T decode(const QByteArray& bytes)
     {
         try {
-            return decodeJsonText<T>(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+            return decodeJsonText<T>(
+                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         } catch (const JsonDecodeError&) {
             throw LuneLocalToolError(LuneLocalToolError::Case::invalid);
         }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
@@ -93,8 +92,8 @@ std::optional<PrivateArchivePath::Parent> PrivateArchivePath::existingParent(con
     return open(filePath, anchor, false);
 }
 
-std::optional<PrivateArchivePath::Parent> PrivateArchivePath::open(const QString& filePath, const QString& anchor,
-                                                                   bool create)
+std::optional<PrivateArchivePath::Parent> PrivateArchivePath::open(const QString& filePath,
+                                                                   const QString& anchor, bool create)
 {
     if (!QDir::isAbsolutePath(filePath) || !QDir::isAbsolutePath(anchor))
         refuse(ArchiveWriteError::Case::unsafePath);
@@ -114,8 +113,8 @@ std::optional<PrivateArchivePath::Parent> PrivateArchivePath::open(const QString
     // Directories on the way are only passed through (O_PATH), so one that may
     // be searched but not listed, such as a home of mode 0711, does not stop us.
     const int rootAccess = below.isEmpty() ? O_RDONLY : O_PATH;
-    ScopedDescriptor current(::open(QFile::encodeName(root).constData(),
-                                    rootAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    ScopedDescriptor current(
+        ::open(QFile::encodeName(root).constData(), rootAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!current.isOpen()) {
         if (errno == ENOENT && !create)
             return std::nullopt;
@@ -134,8 +133,8 @@ std::optional<PrivateArchivePath::Parent> PrivateArchivePath::open(const QString
 struct stat PrivateArchivePath::regular(int descriptor)
 {
     struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
-        || status.st_nlink != 1)
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+        status.st_nlink != 1)
         refuse(ArchiveWriteError::Case::unsafePath);
     return status;
 }

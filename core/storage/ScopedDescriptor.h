@@ -11,7 +11,8 @@ class ScopedDescriptor final
 public:
     ScopedDescriptor() = default;
     explicit ScopedDescriptor(int descriptor) : m_descriptor(descriptor) {}
-    ScopedDescriptor(ScopedDescriptor&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+    ScopedDescriptor(ScopedDescriptor&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1))
+    {}
     ScopedDescriptor& operator=(ScopedDescriptor&& other) noexcept
     {
         if (this != &other) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 #include <exception>
 
@@ -11,13 +10,21 @@ namespace ferrolune {
 class WorkspaceRepositoryError final : public std::exception
 {
 public:
-    enum class Case { unsupportedSchemaVersion, invalidArchive, changed };
+    enum class Case
+    {
+        unsupportedSchemaVersion,
+        invalidArchive,
+        changed
+    };
 
     static WorkspaceRepositoryError unsupportedSchemaVersion(std::int64_t version)
     {
         return WorkspaceRepositoryError(Case::unsupportedSchemaVersion, version);
     }
-    static WorkspaceRepositoryError invalidArchive() { return WorkspaceRepositoryError(Case::invalidArchive); }
+    static WorkspaceRepositoryError invalidArchive()
+    {
+        return WorkspaceRepositoryError(Case::invalidArchive);
+    }
     static WorkspaceRepositoryError changed() { return WorkspaceRepositoryError(Case::changed); }
 
     Case kind() const noexcept { return m_kind; }
@@ -34,7 +41,8 @@ public:
     }
 
 private:
-    explicit WorkspaceRepositoryError(Case kind, std::int64_t version = 0) : m_kind(kind), m_version(version) {}
+    explicit WorkspaceRepositoryError(Case kind, std::int64_t version = 0) : m_kind(kind), m_version(version)
+    {}
 
     Case m_kind;
     std::int64_t m_version;

@@ -52,32 +52,27 @@ TEST(WorkspaceArchive, ARecordWithoutReminderOmitsTheKeyAndEmptyListsStay)
 }
 
 class ContinuityRecordFields : public ::testing::TestWithParam<FieldChange>
-{
-};
+{};
 
 TEST_P(ContinuityRecordFields, DecodeOnlyWithEveryRequiredKeyOfTheRightType)
 {
     expectDecoding<ContinuityRecord>(parseJson(recordText), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, ContinuityRecordFields,
-                         ::testing::Values(FieldChange{"remindAt", nullptr, true},
-                                           FieldChange{"remindAt", "null", true},
-                                           FieldChange{"unknownKey", "1", true},
-                                           FieldChange{"decisions", nullptr, false},
-                                           FieldChange{"pendingItems", nullptr, false},
-                                           FieldChange{"sourceSessionIDs", nullptr, false},
-                                           FieldChange{"decisions", "null", false},
-                                           FieldChange{"state", R"("Active")", false},
-                                           FieldChange{"state", R"("archived")", false},
-                                           FieldChange{"evidence", R"("guessed")", false},
-                                           FieldChange{"savedAt", R"("2024-01-01")", false},
-                                           FieldChange{"isDemo", nullptr, false},
-                                           FieldChange{"remindAt", R"("soon")", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ContinuityRecordFields,
+    ::testing::Values(FieldChange{"remindAt", nullptr, true}, FieldChange{"remindAt", "null", true},
+                      FieldChange{"unknownKey", "1", true}, FieldChange{"decisions", nullptr, false},
+                      FieldChange{"pendingItems", nullptr, false},
+                      FieldChange{"sourceSessionIDs", nullptr, false},
+                      FieldChange{"decisions", "null", false}, FieldChange{"state", R"("Active")", false},
+                      FieldChange{"state", R"("archived")", false},
+                      FieldChange{"evidence", R"("guessed")", false},
+                      FieldChange{"savedAt", R"("2024-01-01")", false}, FieldChange{"isDemo", nullptr, false},
+                      FieldChange{"remindAt", R"("soon")", false}));
 
 class UserPreferencesFields : public ::testing::TestWithParam<FieldChange>
-{
-};
+{};
 
 TEST_P(UserPreferencesFields, HaveNoDefaultsWhenRead)
 {
@@ -102,8 +97,8 @@ TEST(WorkspaceArchive, HoursOutsideTheDayAreKeptAsStored)
 
 TEST(WorkspaceArchive, OneBadRecordOrPreferenceFailsTheWholeArchive)
 {
-    const auto valid = parseJson(std::string(R"({"schemaVersion": 1, "records": [)") + recordText + ", " + recordText
-                                 + R"(], "preferences": )" + preferencesText + "}");
+    const auto valid = parseJson(std::string(R"({"schemaVersion": 1, "records": [)") + recordText + ", " +
+                                 recordText + R"(], "preferences": )" + preferencesText + "}");
     EXPECT_EQ(decodeJson<WorkspaceArchive>(valid).records.size(), 2);
 
     auto badRecord = valid;

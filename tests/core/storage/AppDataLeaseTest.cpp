@@ -3,10 +3,9 @@
 #include "tests/core/storage/StorageTestSupport.h"
 #include "testsupport/Unprivileged.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

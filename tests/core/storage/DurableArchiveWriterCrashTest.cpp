@@ -1,12 +1,10 @@
 #include "core/storage/DurableArchiveWriter.h"
-
 #include "tests/core/storage/StorageTestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +18,8 @@ namespace {
 // n, and an end mark, so a torn or mixed file never passes for a version.
 QByteArray version(int n)
 {
-    return "version " + QByteArray::number(n) + "\n" + QByteArray(100 + (n * 7919) % 20000, char('a' + n % 26))
-           + "\nend\n";
+    return "version " + QByteArray::number(n) + "\n" +
+           QByteArray(100 + (n * 7919) % 20000, char('a' + n % 26)) + "\nend\n";
 }
 
 // The version `content` is exactly, or -1.
@@ -96,8 +94,8 @@ TEST(DurableArchiveWriterCrash, AKilledWriterLeavesAWholeVersionAndAWholeEarlier
     ASSERT_NE(listing, nullptr);
     while (const auto* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
-        EXPECT_TRUE(name == "." || name == ".." || name == "file.json" || name == "file.json.bak"
-                    || name.starts_with(".ferrolune-write-"))
+        EXPECT_TRUE(name == "." || name == ".." || name == "file.json" || name == "file.json.bak" ||
+                    name.starts_with(".ferrolune-write-"))
             << name;
     }
     ::closedir(listing);

@@ -1,11 +1,9 @@
 #include "core/storage/ArchiveWriteSeam.h"
 #include "core/storage/DurableArchiveWriter.h"
-
 #include "tests/core/storage/StorageTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <unistd.h>
 
@@ -71,8 +69,9 @@ TEST(DurableArchiveWriterFailure, AFailedStepLeavesTheTargetAndNoTemporary)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Interrupted interrupted(row.withFile);
-        EXPECT_EQ(interrupted.write([&](Step step, int n) { return step == row.step && n == row.occurrence; }),
-                  Case::unavailable);
+        EXPECT_EQ(
+            interrupted.write([&](Step step, int n) { return step == row.step && n == row.occurrence; }),
+            Case::unavailable);
         EXPECT_EQ(readFile(interrupted.target()), row.targetAfter);
         EXPECT_EQ(readFile(interrupted.backup()), row.backupAfter);
         EXPECT_TRUE(interrupted.temporaries().empty());

@@ -1,12 +1,10 @@
 #include "core/storage/DurableArchiveWriter.h"
 #include "core/storage/PrivateArchivePath.h"
-
 #include "tests/core/storage/StorageTestSupport.h"
 #include "testsupport/Unprivileged.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,8 +40,10 @@ const UnsafeEntry unsafeEntries[] = {
          writeFile(path, "foreign");
          return runningAsRoot() && ::chown(path.c_str(), foreignUid(), unprivilegedGid) == 0;
      }},
-    {"directory", [](const TemporaryDirectory&, const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }},
-    {"fifo", [](const TemporaryDirectory&, const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
+    {"directory",
+     [](const TemporaryDirectory&, const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }},
+    {"fifo",
+     [](const TemporaryDirectory&, const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
 };
 
 TEST(DurableArchiveWriterSafety, RefusesAnUnsafeTargetAndLeavesItAlone)
@@ -60,7 +60,8 @@ TEST(DurableArchiveWriterSafety, RefusesAnUnsafeTargetAndLeavesItAlone)
         // Read only regular files: opening a fifo would wait for a writer.
         const auto content = S_ISREG(before.st_mode) ? readFile(target) : "";
 
-        EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write("new", qpath(target)); }), Case::unsafePath);
+        EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write("new", qpath(target)); }),
+                  Case::unsafePath);
         EXPECT_EQ(statusOf(target).st_ino, before.st_ino);
         EXPECT_EQ(statusOf(target).st_mode, before.st_mode);
         EXPECT_EQ(S_ISREG(before.st_mode) ? readFile(target) : "", content);
@@ -82,8 +83,10 @@ TEST(DurableArchiveWriterSafety, UnsafeBackupBlocksChangesButNotIdenticalContent
             continue;
         }
 
-        EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write("current", qpath(target)); }), std::nullopt);
-        EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write("new", qpath(target)); }), Case::unsafePath);
+        EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write("current", qpath(target)); }),
+                  std::nullopt);
+        EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write("new", qpath(target)); }),
+                  Case::unsafePath);
         EXPECT_EQ(readFile(target), "current");
         EXPECT_TRUE(temporariesIn(dir.path()).empty());
     }
@@ -99,7 +102,8 @@ TEST(DurableArchiveWriterSafety, RefusesADirectoryReachedThroughALink)
         SCOPED_TRACE(path);
         EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write("new", qpath(dir.file(path))); }),
                   Case::unsafePath);
-        EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::read(qpath(dir.file(path))); }), Case::unsafePath);
+        EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::read(qpath(dir.file(path))); }),
+                  Case::unsafePath);
     }
     EXPECT_FALSE(exists(dir.file("real/file.json")));
     EXPECT_FALSE(exists(dir.file("real/deeper")));
@@ -130,12 +134,14 @@ TEST(PrivateArchivePath, FollowsLinksOnlyAboveTheAnchor)
     EXPECT_EQ(statusOf(dir.file("var-home/data")).st_mode & 07777, 0700u);
 
     ASSERT_EQ(::symlink(dir.file("var-home/data/sub").c_str(), dir.file("var-home/data/below").c_str()), 0);
-    EXPECT_EQ(archiveFailure([&] { PrivateArchivePath::parent(qpath(dir.file("home/data/below/f")), anchor); }),
-              Case::unsafePath);
+    EXPECT_EQ(
+        archiveFailure([&] { PrivateArchivePath::parent(qpath(dir.file("home/data/below/f")), anchor); }),
+        Case::unsafePath);
 
     ASSERT_EQ(::symlink(dir.file("var-home/data").c_str(), dir.file("var-home/linked-data").c_str()), 0);
     const auto linkedAnchor = qpath(dir.file("home/linked-data"));
-    EXPECT_EQ(archiveFailure([&] { PrivateArchivePath::parent(qpath(dir.file("home/linked-data/f")), linkedAnchor); }),
+    EXPECT_EQ(archiveFailure(
+                  [&] { PrivateArchivePath::parent(qpath(dir.file("home/linked-data/f")), linkedAnchor); }),
               Case::unsafePath);
 
     EXPECT_EQ(archiveFailure([&] { PrivateArchivePath::parent(qpath(dir.file("outside/f")), anchor); }),
@@ -150,8 +156,9 @@ TEST(PrivateArchivePath, PassesThroughDirectoriesThatCanBeSearchedButNotListed)
     ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
     runUnprivileged([&] {
         ASSERT_EQ(::chmod(dir.file("home").c_str(), 0311), 0);
-        EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write("x", qpath(dir.file("home/d/file.json"))); }),
-                  std::nullopt);
+        EXPECT_EQ(
+            archiveFailure([&] { DurableArchiveWriter::write("x", qpath(dir.file("home/d/file.json"))); }),
+            std::nullopt);
         ::chmod(dir.file("home").c_str(), 0700);
     });
     EXPECT_EQ(readFile(dir.file("home/d/file.json")), "x");

@@ -1,11 +1,10 @@
-#include "core/storage/ArchiveWriteSeam.h"
 #include "core/storage/DurableArchiveWriter.h"
 
+#include "core/storage/ArchiveWriteSeam.h"
 #include "tests/core/storage/StorageTestSupport.h"
 #include "testsupport/Unprivileged.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 using namespace ferrolune;
@@ -19,8 +18,9 @@ class DurableArchiveWriterTest : public ::testing::Test
 protected:
     std::string target() const { return m_directory.file("store/file.json"); }
     std::string backup() const { return target() + ".bak"; }
-    std::optional<Case> write(const QByteArray& data,
-                              DurableArchiveWriter::Expectation expectation = DurableArchiveWriter::Expectation::none())
+    std::optional<Case>
+    write(const QByteArray& data,
+          DurableArchiveWriter::Expectation expectation = DurableArchiveWriter::Expectation::none())
     {
         return archiveFailure([&] { DurableArchiveWriter::write(data, qpath(target()), expectation); });
     }
@@ -84,7 +84,8 @@ TEST_F(DurableArchiveWriterTest, AcceptsExactlyTheLargestSizeAndRefusesOneByteMo
 
     const auto elsewhere = m_directory.file("never/file.json");
     const QByteArray tooLarge(DurableArchiveWriter::maximumSize + 1, 'y');
-    EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write(tooLarge, qpath(elsewhere)); }), Case::unsafePath);
+    EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write(tooLarge, qpath(elsewhere)); }),
+              Case::unsafePath);
     EXPECT_FALSE(exists(m_directory.file("never")));
 }
 

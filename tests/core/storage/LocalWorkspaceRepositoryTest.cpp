@@ -1,14 +1,13 @@
 #include "core/storage/LocalWorkspaceRepository.h"
-#include "core/storage/WorkspaceRepositoryError.h"
 
+#include "core/storage/WorkspaceRepositoryError.h"
 #include "tests/core/storage/ScopedLanguage.h"
 #include "tests/core/storage/StorageTestSupport.h"
 #include "testsupport/Unprivileged.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace ferrolune;
@@ -38,8 +37,7 @@ struct Outcome
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-template <typename Body>
-Outcome outcomeOf(Body&& body)
+template <typename Body> Outcome outcomeOf(Body&& body)
 {
     try {
         body();
@@ -71,8 +69,14 @@ class WorkspaceFile
 {
 public:
     std::string file() const { return m_directory.file("data/workspace.json"); }
-    Outcome load() { return outcomeOf([&] { m_loaded = m_repository.load(); }); }
-    Outcome save(const WorkspaceArchive& archive) { return outcomeOf([&] { m_repository.save(archive); }); }
+    Outcome load()
+    {
+        return outcomeOf([&] { m_loaded = m_repository.load(); });
+    }
+    Outcome save(const WorkspaceArchive& archive)
+    {
+        return outcomeOf([&] { m_repository.save(archive); });
+    }
     void place(const std::string& content)
     {
         ::mkdir(m_directory.file("data").c_str(), 0700);
@@ -85,8 +89,7 @@ public:
 };
 
 class LocalWorkspaceRepositoryTest : public ::testing::Test, protected WorkspaceFile
-{
-};
+{};
 
 TEST_F(LocalWorkspaceRepositoryTest, MissingFileLoadsAsNothingAndASaveCreatesIt)
 {
@@ -143,9 +146,12 @@ TEST_F(LocalWorkspaceRepositoryTest, SavesOnlyOverTheBytesItLastSaw)
     };
     const Row rows[] = {
         {"untouched", [](auto&) {}, succeeded},
-        {"edited on disk", [](auto& t) { t.place(R"({"schemaVersion": 1, "records": [], "preferences": )"
-                                                R"({"remindersEnabled": true, "quietHoursEnabled": true,)"
-                                                R"( "quietStartHour": 1, "quietEndHour": 2}})"); },
+        {"edited on disk",
+         [](auto& t) {
+             t.place(R"({"schemaVersion": 1, "records": [], "preferences": )"
+                     R"({"remindersEnabled": true, "quietHoursEnabled": true,)"
+                     R"( "quietStartHour": 1, "quietEndHour": 2}})");
+         },
          changed},
         {"deleted", [](auto& t) { ::unlink(t.file().c_str()); }, changed},
         {"rewritten with the same bytes", [](auto& t) { t.place(readFile(t.file())); }, succeeded},
@@ -253,7 +259,8 @@ TEST(WorkspaceRepositoryError, MessagesNameTheVersionAndTheKeptFile)
     ScopedLanguage chinese(LuneLanguage::simplifiedChinese);
     EXPECT_EQ(WorkspaceRepositoryError::unsupportedSchemaVersion(7).message(),
               u"本地记录使用了暂不支持的版本（7），原文件已保留。"_s);
-    EXPECT_NE(WorkspaceRepositoryError::unsupportedSchemaVersion(7), WorkspaceRepositoryError::unsupportedSchemaVersion(8));
+    EXPECT_NE(WorkspaceRepositoryError::unsupportedSchemaVersion(7),
+              WorkspaceRepositoryError::unsupportedSchemaVersion(8));
 }
 
 } // namespace

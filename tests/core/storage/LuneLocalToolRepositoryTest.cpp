@@ -1,14 +1,12 @@
-#include "core/json/JsonRecord.h"
 #include "core/storage/LuneLocalToolRepository.h"
 
+#include "core/json/JsonRecord.h"
 #include "tests/core/storage/ScopedLanguage.h"
 #include "tests/core/storage/StorageTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QStringList>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace ferrolune {
@@ -29,8 +27,7 @@ struct Commands
 {
     QStringList names;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("names", self.names);
     }
@@ -39,8 +36,7 @@ struct Commands
 
 using Repository = LuneLocalToolRepository<Commands>;
 
-template <typename Body>
-std::optional<ToolCase> toolFailure(Body&& body)
+template <typename Body> std::optional<ToolCase> toolFailure(Body&& body)
 {
     try {
         body();
@@ -74,8 +70,8 @@ TEST(LuneLocalToolRepository, AFileItCannotReadIsKeptAndSavesStayRefused)
         const char* readAs;
     };
     const Row rows[] = {
-        {"2,000,001 bytes",
-         [](const auto& dir) { writeFile(dir.file("f.json"), std::string(2000001, ' ')); }, nullptr},
+        {"2,000,001 bytes", [](const auto& dir) { writeFile(dir.file("f.json"), std::string(2000001, ' ')); },
+         nullptr},
         {"not decodable", [](const auto& dir) { writeFile(dir.file("f.json"), R"({"names": "x"})"); },
          "f.json"},
         {"link in place of the file",
@@ -96,7 +92,8 @@ TEST(LuneLocalToolRepository, AFileItCannotReadIsKeptAndSavesStayRefused)
         SCOPED_TRACE(row.name);
         TemporaryDirectory dir;
         row.setup(dir);
-        const auto path = std::string(row.name).starts_with("link as") ? dir.file("linked/f.json") : dir.file("f.json");
+        const auto path =
+            std::string(row.name).starts_with("link as") ? dir.file("linked/f.json") : dir.file("f.json");
         const auto kept = row.readAs ? readFile(dir.file(row.readAs)) : "";
         Repository repository(qpath(path));
 

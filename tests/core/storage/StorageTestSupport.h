@@ -1,15 +1,12 @@
 #pragma once
 
 #include "core/storage/ArchiveWriteError.h"
-
 #include "testsupport/TemporaryDirectory.h"
-
-#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QString>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -66,8 +63,7 @@ inline std::vector<std::string> temporariesIn(const std::string& directory)
 
 // The case an ArchiveWriteError thrown by `body` carries; fails the test when
 // nothing or something else is thrown.
-template <typename Body>
-std::optional<ArchiveWriteError::Case> archiveFailure(Body&& body)
+template <typename Body> std::optional<ArchiveWriteError::Case> archiveFailure(Body&& body)
 {
     try {
         body();
