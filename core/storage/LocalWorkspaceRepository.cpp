@@ -81,10 +81,12 @@ void LocalWorkspaceRepository::save(const WorkspaceArchive& archive) const
         const auto onDisk = DurableArchiveWriter::read(m_fileURL);
         const auto& baseline = m_state->baseline;
         if (onDisk) {
-            // A file that cannot be understood is never overwritten.
-            decode(*onDisk);
-            if (baseline != std::optional(onDisk))
+            // A file that cannot be understood is never overwritten; bytes
+            // equal to the baseline were decoded or written here already.
+            if (baseline != std::optional(onDisk)) {
+                decode(*onDisk);
                 throw WorkspaceRepositoryError::changed();
+            }
         } else if (baseline && *baseline) {
             throw WorkspaceRepositoryError::changed();
         }
