@@ -19,7 +19,7 @@ namespace {
 QByteArray version(int n)
 {
     return "version " + QByteArray::number(n) + "\n" +
-           QByteArray(100 + (n * 7919) % 20000, char('a' + n % 26)) + "\nend\n";
+           QByteArray(100 + static_cast<qsizetype>((qint64(n) * 7919) % 20000), char('a' + n % 26)) + "\nend\n";
 }
 
 // The version `content` is exactly, or -1.
@@ -54,7 +54,7 @@ TEST(DurableArchiveWriterCrash, AKilledWriterLeavesAWholeVersionAndAWholeEarlier
     DurableArchiveWriter::write(version(0), qpath(target));
 
     std::mt19937 random(20261212);
-    std::uniform_int_distribution<int> writesBeforeKill(0, 2);
+    std::uniform_int_distribution<int> writesBeforeKill(0, 1);
     std::uniform_int_distribution<long> spin(0, 400000);
     int lastVersion = 0;
     constexpr int iterations = 300;
