@@ -73,7 +73,7 @@ QString PrivateArchivePath::anchor(const QString& path)
 
 PrivateArchivePath::Parent PrivateArchivePath::parent(const QString& filePath)
 {
-    return *open(filePath, anchor(QDir::cleanPath(filePath)), true);
+    return *open(filePath, QString(), true);
 }
 
 PrivateArchivePath::Parent PrivateArchivePath::parent(const QString& filePath, const QString& anchor)
@@ -83,7 +83,7 @@ PrivateArchivePath::Parent PrivateArchivePath::parent(const QString& filePath, c
 
 std::optional<PrivateArchivePath::Parent> PrivateArchivePath::existingParent(const QString& filePath)
 {
-    return open(filePath, anchor(QDir::cleanPath(filePath)), false);
+    return open(filePath, QString(), false);
 }
 
 std::optional<PrivateArchivePath::Parent> PrivateArchivePath::existingParent(const QString& filePath,
@@ -95,7 +95,7 @@ std::optional<PrivateArchivePath::Parent> PrivateArchivePath::existingParent(con
 std::optional<PrivateArchivePath::Parent> PrivateArchivePath::open(const QString& filePath,
                                                                    const QString& anchor, bool create)
 {
-    if (!QDir::isAbsolutePath(filePath) || !QDir::isAbsolutePath(anchor))
+    if (!QDir::isAbsolutePath(filePath) || (!anchor.isEmpty() && !QDir::isAbsolutePath(anchor)))
         refuse(ArchiveWriteError::Case::unsafePath);
     const auto path = QDir::cleanPath(filePath);
     const auto slash = path.lastIndexOf(u'/');
@@ -103,7 +103,7 @@ std::optional<PrivateArchivePath::Parent> PrivateArchivePath::open(const QString
     if (name.isEmpty() || name == u"."_s || name == u".."_s)
         refuse(ArchiveWriteError::Case::unsafePath);
     const auto directoryPath = slash == 0 ? u"/"_s : path.left(slash);
-    const auto root = QDir::cleanPath(anchor);
+    const auto root = anchor.isEmpty() ? PrivateArchivePath::anchor(directoryPath) : QDir::cleanPath(anchor);
     if (!within(directoryPath, root))
         refuse(ArchiveWriteError::Case::unsafePath);
 

@@ -46,6 +46,7 @@ public:
     static struct stat regular(int descriptor);
 
 private:
+    // An empty `anchor` stands for anchor() of the file's directory.
     static std::optional<Parent> open(const QString& filePath, const QString& anchor, bool create);
 };
 

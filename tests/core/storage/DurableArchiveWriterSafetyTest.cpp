@@ -1,5 +1,6 @@
 #include "core/storage/DurableArchiveWriter.h"
 #include "core/storage/PrivateArchivePath.h"
+#include "platform/DataDirectory.h"
 #include "tests/core/storage/StorageTestSupport.h"
 #include "testsupport/Unprivileged.h"
 
@@ -146,6 +147,32 @@ TEST(PrivateArchivePath, FollowsLinksOnlyAboveTheAnchor)
 
     EXPECT_EQ(archiveFailure([&] { PrivateArchivePath::parent(qpath(dir.file("outside/f")), anchor); }),
               Case::unsafePath);
+}
+
+TEST(PrivateArchivePath, AnchorsAtTheResolvedDataDirectory)
+{
+    TemporaryDirectory dir;
+    ASSERT_EQ(::mkdir(dir.file("var-home").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(dir.file("var-home").c_str(), dir.file("home").c_str()), 0);
+    qputenv("FerroluneDataDirectory", QByteArray::fromStdString(dir.file("home/Ferrolune")));
+    const auto resolved = qpath(dir.file("var-home/Ferrolune"));
+    const bool fixedEarlier = DataDirectory::path() != resolved;
+    qunsetenv("FerroluneDataDirectory");
+    if (fixedEarlier)
+        GTEST_SKIP() << "an earlier test in this process fixed the data directory";
+
+    EXPECT_EQ(PrivateArchivePath::anchor(resolved + QStringLiteral("/sub/f.json")), resolved);
+    EXPECT_EQ(
+        archiveFailure([&] { DurableArchiveWriter::write("x", resolved + QStringLiteral("/sub/f.json")); }),
+        std::nullopt);
+    ASSERT_EQ(::symlink(dir.file("var-home").c_str(), dir.file("var-home/Ferrolune/linked").c_str()), 0);
+    EXPECT_EQ(archiveFailure(
+                  [&] { DurableArchiveWriter::write("x", resolved + QStringLiteral("/linked/f.json")); }),
+              Case::unsafePath);
+    // Outside the data directory every link on the way is refused.
+    EXPECT_EQ(
+        archiveFailure([&] { DurableArchiveWriter::write("x", qpath(dir.file("home/elsewhere.json"))); }),
+        Case::unsafePath);
 }
 
 TEST(PrivateArchivePath, PassesThroughDirectoriesThatCanBeSearchedButNotListed)
