@@ -4,6 +4,8 @@
 #include "testsupport/Unprivileged.h"
 
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -90,6 +92,29 @@ TEST(AppDataLease, CreatesAPrivateDirectoryAndAnEmptyLockFile)
     EXPECT_TRUE(S_ISREG(lock.st_mode));
     EXPECT_EQ(lock.st_mode & 07777, 0600u);
     EXPECT_EQ(lock.st_size, 0);
+}
+
+// A program started from the application must not inherit the lock and keep
+// the data directory busy after the application quit.
+TEST(AppDataLease, TheLockIsNotInheritedByStartedPrograms)
+{
+    TemporaryDirectory dir;
+    const auto lockFile = dir.file(".ferrolune-instance.lock");
+    AppDataLease held(qpath(dir.path()));
+
+    int found = 0;
+    DIR* descriptors = ::opendir("/proc/self/fd");
+    ASSERT_NE(descriptors, nullptr);
+    while (const auto* entry = ::readdir(descriptors)) {
+        char target[4096] = {};
+        const auto link = "/proc/self/fd/" + std::string(entry->d_name);
+        if (::readlink(link.c_str(), target, sizeof target - 1) <= 0 || target != lockFile)
+            continue;
+        ++found;
+        EXPECT_TRUE(::fcntl(std::stoi(entry->d_name), F_GETFD) & FD_CLOEXEC);
+    }
+    ::closedir(descriptors);
+    EXPECT_EQ(found, 1);
 }
 
 TEST(AppDataLease, ReusesALockFileLeftByAnEarlierRun)
