@@ -31,6 +31,10 @@ public:
     {
         return a.m_kind == b.m_kind;
     }
+    friend size_t qHash(const ArchiveWriteError& error, size_t seed = 0) noexcept
+    {
+        return ::qHash(static_cast<int>(error.m_kind), seed);
+    }
 
 private:
     Case m_kind;
