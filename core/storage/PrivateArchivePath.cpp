@@ -95,7 +95,9 @@ std::optional<PrivateArchivePath::Parent> PrivateArchivePath::existingParent(con
 std::optional<PrivateArchivePath::Parent> PrivateArchivePath::open(const QString& filePath,
                                                                    const QString& anchor, bool create)
 {
-    if (!QDir::isAbsolutePath(filePath) || (!anchor.isEmpty() && !QDir::isAbsolutePath(anchor)))
+    // A NUL would silently cut the path short in the system calls.
+    if (!QDir::isAbsolutePath(filePath) || filePath.contains(QChar(0)) ||
+        (!anchor.isEmpty() && !QDir::isAbsolutePath(anchor)))
         refuse(ArchiveWriteError::Case::unsafePath);
     const auto path = QDir::cleanPath(filePath);
     const auto slash = path.lastIndexOf(u'/');

@@ -112,11 +112,14 @@ TEST(DurableArchiveWriterSafety, RefusesADirectoryReachedThroughALink)
 
 TEST(DurableArchiveWriterSafety, RefusesPathsThatNameNoFile)
 {
-    for (const char* path : {"", "relative/file.json", "/", "/tmp/..", "/tmp/."}) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write("new", QString::fromUtf8(path)); }),
-                  Case::unsafePath);
+    TemporaryDirectory dir;
+    const auto cut = qpath(dir.file("file.json")) + QChar(0) + QStringLiteral("tail");
+    for (const auto& path : {QString(), QStringLiteral("relative/file.json"), QStringLiteral("/"),
+                             QStringLiteral("/tmp/.."), QStringLiteral("/tmp/."), cut}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write("new", path); }), Case::unsafePath);
     }
+    EXPECT_FALSE(exists(dir.file("file.json")));
 }
 
 // The data directory is resolved once at start-up; links above it belong to
