@@ -64,6 +64,13 @@ private:
     LocalDirectorySnapshot geminiDirectories(const QStringList& roots, Instant now) const;
     std::pair<QString, AgentSession> geminiEntry(const QString& file, Instant now) const;
 
+    // The JSONL logs of Claude Code, CodeBuddy, Qoder and Qwen Code.
+    LocalDirectorySnapshot jsonlDirectories(const AgentProvider& provider, Instant now) const;
+    // The session of one log; nothing when the log describes none.
+    static std::optional<AgentSession> jsonlDirectory(const QString& file, const AgentProvider& provider,
+                                                      Instant now,
+                                                      const std::optional<QString>& qwenRuntimeRoot);
+
     QString m_home;
     // The home as given, when it differs from its real path.
     QString m_givenHome;
