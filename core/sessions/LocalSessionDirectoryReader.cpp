@@ -85,8 +85,12 @@ LocalDirectorySnapshot LocalSessionDirectoryReader::read(const AgentProvider& pr
     if (provider == AgentProvider::geminiCLI || provider == AgentProvider::openCode ||
         provider == AgentProvider::cursor)
         return readAdditional(provider, now);
-    // The JSONL walk (Claude, Qwen Code, CodeBuddy, Qoder), the Kimi Code reader and the dsh
-    // reader are not built yet; until they are, their reads report the format as unsupported.
+    if (provider == AgentProvider::kimiCode)
+        return readKimiDirectory(now);
+    if (provider == AgentProvider::deepSeekHarness)
+        return readDeepSeekHarness(now);
+    // The JSONL walk (Claude, Qwen Code, CodeBuddy, Qoder) is not built yet; until it is, its
+    // reads report the format as unsupported.
     throw LocalDirectoryError(LocalDirectoryError::Case::unsupportedFormat);
 }
 
