@@ -207,6 +207,9 @@ void KimiDirectoryWalk::readWorkDirectory(Root& root, const KimiMetadata::WorkDi
     }
     const QString bucketName =
         QString::fromLatin1(QCryptographicHash::hash(workDir.path.toUtf8(), QCryptographicHash::Md5).toHex());
+    // A work directory listed twice is read once.
+    if (root.metadataBuckets.contains(bucketName))
+        return;
     root.metadataBuckets.insert(bucketName);
     const QString bucket = root.sessions + u'/' + bucketName;
     if (!Reader::kimiPathExists(bucket))
@@ -218,7 +221,7 @@ void KimiDirectoryWalk::readWorkDirectory(Root& root, const KimiMetadata::WorkDi
             skip(root, Case::unsupportedFormat);
             continue;
         }
-        // A work directory listed twice (or reached from two roots) is built once.
+        // A session directory is built once, however often it is reached.
         const QString path = standardized(entry);
         if (root.tombstones.contains(name) || m_visited.contains(path))
             continue;
