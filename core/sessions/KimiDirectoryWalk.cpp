@@ -107,9 +107,10 @@ bool KimiDirectoryWalk::walkRoot(const QString& rootPath)
         return false;
 
     QList<KimiIndexLine> entries = root.indexEntries.values();
-    std::stable_sort(entries.begin(), entries.end(), [](const KimiIndexLine& left, const KimiIndexLine& right) {
-        return left.sessionDir.value_or(QString()) < right.sessionDir.value_or(QString());
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const KimiIndexLine& left, const KimiIndexLine& right) {
+                         return left.sessionDir.value_or(QString()) < right.sessionDir.value_or(QString());
+                     });
     for (const KimiIndexLine& entry : entries)
         root.candidates.append({standardized(entry.sessionDir.value_or(QString())), entry.workDir});
     scanBuckets(root);
@@ -139,8 +140,8 @@ bool KimiDirectoryWalk::readIndex(Root& root, const QString& file)
     for (qsizetype index = 0; index < lines.size(); ++index) {
         KimiIndexLine line;
         try {
-            line = decodeJsonText<KimiIndexLine>(std::string_view(lines[index].constData(),
-                                                                  static_cast<size_t>(lines[index].size())));
+            line = decodeJsonText<KimiIndexLine>(
+                std::string_view(lines[index].constData(), static_cast<size_t>(lines[index].size())));
         } catch (const JsonDecodeError& error) {
             if (index == lines.size() - 1 && lastLineOpen)
                 continue;
@@ -180,8 +181,8 @@ bool KimiDirectoryWalk::readWorkDirectories(Root& root, const QString& file)
     KimiMetadata metadata;
     try {
         const QByteArray content = Reader::kimiMetadataFile(file, listFileLimit, m_budget);
-        metadata =
-            decodeJsonText<KimiMetadata>(std::string_view(content.constData(), static_cast<size_t>(content.size())));
+        metadata = decodeJsonText<KimiMetadata>(
+            std::string_view(content.constData(), static_cast<size_t>(content.size())));
     } catch (const KimiBudgetError&) {
         m_limited = true;
         return false;

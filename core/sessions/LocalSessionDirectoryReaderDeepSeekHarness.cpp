@@ -43,7 +43,8 @@ std::optional<std::pair<QString, int>> chosenLog(const QStringList& entries)
 {
     std::optional<std::pair<QString, int>> chosen;
     for (const QString& entry : entries) {
-        const auto generation = LocalSessionDirectoryReader::dshLogGeneration(SessionText::lastPathComponent(entry));
+        const auto generation =
+            LocalSessionDirectoryReader::dshLogGeneration(SessionText::lastPathComponent(entry));
         if (generation && (!chosen || *generation > chosen->second))
             chosen = {entry, *generation};
     }
@@ -157,8 +158,9 @@ LocalDirectorySnapshot LocalSessionDirectoryReader::readDeepSeekHarness(Instant 
         }
     }
 
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& left, const Candidate& right) { return left.activity > right.activity; });
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& left, const Candidate& right) {
+        return left.activity > right.activity;
+    });
     // The same session in two project directories is one session: the newest copy stands.
     QSet<QString> seen;
     for (const Candidate& candidate : std::as_const(candidates)) {

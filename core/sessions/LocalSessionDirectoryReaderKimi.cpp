@@ -133,7 +133,8 @@ bool LocalSessionDirectoryReader::kimiPathExists(const QString& path)
 QByteArray LocalSessionDirectoryReader::kimiMetadataFile(const QString& path, qint64 limit, qint64& bytes)
 {
     kimiRejectLink(path);
-    const PosixFile file(::open(PosixFile::native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const PosixFile file(
+        ::open(PosixFile::native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (file.get() < 0)
         fail(caseOfErrno(errno));
     struct stat status
@@ -156,8 +157,8 @@ QByteArray LocalSessionDirectoryReader::kimiMetadataFile(const QString& path, qi
     return content;
 }
 
-AgentSession LocalSessionDirectoryReader::kimi(const QString& directory, const QString& workspace, Instant now,
-                                               const std::optional<QByteArray>& stateData)
+AgentSession LocalSessionDirectoryReader::kimi(const QString& directory, const QString& workspace,
+                                               Instant now, const std::optional<QByteArray>& stateData)
 {
     const QString statePath = directory + u"/state.json"_s;
     std::optional<KimiState> state;
@@ -186,8 +187,8 @@ AgentSession LocalSessionDirectoryReader::kimi(const QString& directory, const Q
 }
 
 AgentSession LocalSessionDirectoryReader::kimiCurrent(const QString& directory,
-                                                      const std::optional<QString>& workspaceHint, Instant now,
-                                                      qint64& bytes)
+                                                      const std::optional<QString>& workspaceHint,
+                                                      Instant now, qint64& bytes)
 {
     kimiRejectLink(directory);
     validate(directory, true);

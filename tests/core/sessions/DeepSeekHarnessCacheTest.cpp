@@ -88,9 +88,10 @@ TEST_F(DeepSeekHarnessCacheTest, VersionsGateEverythingButTheTitle)
 
 TEST_F(DeepSeekHarnessCacheTest, AMalformedRowLeavesTheOthersUsable)
 {
-    const std::string list = R"("sessionListMetadata":{"ver":1,"val":{"blank":true,"lastPromptAt":1700000000000}})";
-    for (const std::string title :
-         {R"("title":{"ver":2,"val":"x"})", R"("title":{"ver":1})", R"("title":"x")", R"("title":{"ver":1,"val":null})"}) {
+    const std::string list =
+        R"("sessionListMetadata":{"ver":1,"val":{"blank":true,"lastPromptAt":1700000000000}})";
+    for (const std::string title : {R"("title":{"ver":2,"val":"x"})", R"("title":{"ver":1})",
+                                    R"("title":"x")", R"("title":{"ver":1,"val":null})"}) {
         const DshProjection projection = project(withRows(title + "," + list));
         EXPECT_FALSE(projection.title.has_value()) << title;
         EXPECT_TRUE(projection.blank) << title;
@@ -117,10 +118,10 @@ TEST_F(DeepSeekHarnessCacheTest, AMalformedRowLeavesTheOthersUsable)
 
 TEST_F(DeepSeekHarnessCacheTest, WholeFileFailures)
 {
-    for (const std::string& json : {std::string(R"({"version":7,"record":{"identity":{"cwd":5}}})"),
-                                    std::string(R"({"record":{}})"), std::string(R"({"version":7})"),
-                                    std::string(R"({"version":"7","record":{}})"),
-                                    std::string(R"({"version":7,"record":{"rows":[]}})"), std::string("{")})
+    for (const std::string& json :
+         {std::string(R"({"version":7,"record":{"identity":{"cwd":5}}})"), std::string(R"({"record":{}})"),
+          std::string(R"({"version":7})"), std::string(R"({"version":"7","record":{}})"),
+          std::string(R"({"version":7,"record":{"rows":[]}})"), std::string("{")})
         EXPECT_THROW(project(json), JsonDecodeError) << json;
 
     std::string exact = R"({"version":7,"record":{}})";
@@ -138,8 +139,8 @@ TEST_F(DeepSeekHarnessCacheTest, CatalogChildrenComeFromTheFirstChunks)
         int ver;
         qsizetype children;
     };
-    for (const Row& row : {Row{2, 3, 2}, Row{2, 6, 2}, Row{2, 1, 0}, Row{2, 4, 0}, Row{2, 5, 0}, Row{128, 3, 128},
-                           Row{130, 3, 128}, Row{400, 6, 128}}) {
+    for (const Row& row : {Row{2, 3, 2}, Row{2, 6, 2}, Row{2, 1, 0}, Row{2, 4, 0}, Row{2, 5, 0},
+                           Row{128, 3, 128}, Row{130, 3, 128}, Row{400, 6, 128}}) {
         const DshProjection projection = project(withRows(chain(row.chunks, row.ver)));
         EXPECT_EQ(projection.childIDs.size(), row.children) << row.chunks << " chunks, ver " << row.ver;
         if (row.children > 0) {
@@ -147,9 +148,9 @@ TEST_F(DeepSeekHarnessCacheTest, CatalogChildrenComeFromTheFirstChunks)
         }
     }
 
-    const DshProjection filtered = project(withRows(
-        R"("subagentCatalog":{"ver":3,"val":{"head":{"values":[{"childId":"a/b"},{"childId":""},)"
-        R"({"childId":"x y"},{"childId":"session-AbC_9-z"},{},{"childId":"session-AbC_9-z"}]}}})"));
+    const DshProjection filtered = project(
+        withRows(R"("subagentCatalog":{"ver":3,"val":{"head":{"values":[{"childId":"a/b"},{"childId":""},)"
+                 R"({"childId":"x y"},{"childId":"session-AbC_9-z"},{},{"childId":"session-AbC_9-z"}]}}})"));
     EXPECT_EQ(filtered.childIDs, (QStringList{u"session-AbC_9-z"_s, u"session-AbC_9-z"_s}));
 }
 
@@ -157,7 +158,8 @@ TEST_F(DeepSeekHarnessCacheTest, CatalogChildrenComeFromTheFirstChunks)
 std::string nestedChain(std::size_t levels)
 {
     const std::string open = R"({"previous":)";
-    std::string file = withRows(R"("title":{"ver":1,"val":"deep"},"subagentCatalog":{"ver":3,"val":{"head":)");
+    std::string file =
+        withRows(R"("title":{"ver":1,"val":"deep"},"subagentCatalog":{"ver":3,"val":{"head":)");
     file.resize(file.size() - 3);
     file.reserve(file.size() + levels * (open.size() + 1) + 16);
     for (std::size_t level = 0; level < levels; ++level)

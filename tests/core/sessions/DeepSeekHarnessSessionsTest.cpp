@@ -71,7 +71,10 @@ protected:
         test::writeFile(path, R"({"version":7,"record":)" + record + "}");
     }
 
-    static QString sessionID(const std::string& id) { return u"local-directory:deepseek-harness:"_s + qs(id); }
+    static QString sessionID(const std::string& id)
+    {
+        return u"local-directory:deepseek-harness:"_s + qs(id);
+    }
 
     test::TemporaryDirectory m_home;
 };
@@ -122,12 +125,14 @@ TEST_F(DeepSeekHarnessSessionsTest, ArchivedChildAndBlankSessionsAreLeftOut)
     log("blank", "session.jsonl", 40);
     log("session-0123456789ab", "session.jsonl", 50);
     log("abc", "session.jsonl", 60);
-    cache("parent",
-          R"({"identity":{"cwd":"/Users/me/app"},"rows":{"subagentCatalog":{"ver":3,"val":{"head":{"values":[{"childId":"child"}]}}}}})");
+    cache(
+        "parent",
+        R"({"identity":{"cwd":"/Users/me/app"},"rows":{"subagentCatalog":{"ver":3,"val":{"head":{"values":[{"childId":"child"}]}}}}})");
     cache("blank", R"({"rows":{"sessionListMetadata":{"ver":1,"val":{"blank":true}}}})");
     cache("session-0123456789ab", R"({"identity":{"cwd":"/Users/me/app"}})");
     cache("abc", R"({"identity":{"cwd":"src/app"},"rows":{"title":{"ver":1,"val":"  \n"}}})");
-    test::writeFile(m_home.file(".dsh/storages/workspace.json"), R"({"global":{"archivedSessionIds":["archived"]}})");
+    test::writeFile(m_home.file(".dsh/storages/workspace.json"),
+                    R"({"global":{"archivedSessionIds":["archived"]}})");
 
     const LocalDirectorySnapshot snapshot = read();
     ASSERT_EQ(snapshot.sessions.size(), 3);

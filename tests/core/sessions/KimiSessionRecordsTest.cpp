@@ -1,7 +1,8 @@
+#include "core/sessions/KimiSessionRecords.h"
+
 #include "SessionsTestSupport.h"
 #include "core/model/ProjectWorkspace.h"
 #include "core/sessions/KimiBudgetError.h"
-#include "core/sessions/KimiSessionRecords.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
 #include "core/sessions/SessionText.h"
 
@@ -164,13 +165,15 @@ protected:
     // A current-layout session directory holding `state` as its state.json.
     QString current(const std::string& state, const std::string& file = "state.json") const
     {
-        std::filesystem::create_directories(std::filesystem::path(m_root.file(sessionName + "/" + file)).parent_path());
+        std::filesystem::create_directories(
+            std::filesystem::path(m_root.file(sessionName + "/" + file)).parent_path());
         test::writeFile(m_root.file(sessionName + "/" + file), state);
         test::setModified(m_root.file(sessionName + "/" + file), nowUnix - 100);
         return qs(m_root.file(sessionName));
     }
 
-    AgentSession buildCurrent(const QString& directory, const std::optional<QString>& hint = std::nullopt) const
+    AgentSession buildCurrent(const QString& directory,
+                              const std::optional<QString>& hint = std::nullopt) const
     {
         qint64 budget = 0;
         return Reader::kimiCurrent(directory, hint, now, budget);
@@ -212,7 +215,8 @@ TEST_F(KimiSessionBuilders, CurrentLayoutChecksItsRecord)
 TEST_F(KimiSessionBuilders, CurrentLayoutTakesTheFirstWorkDirectoryAndTime)
 {
     const AgentSession fromCwd = buildCurrent(
-        current(R"({"cwd":"/w/first","workDir":"/w/second","custom":{"cwd":"/w/third"},"createdAt":1700000000000})"),
+        current(
+            R"({"cwd":"/w/first","workDir":"/w/second","custom":{"cwd":"/w/third"},"createdAt":1700000000000})"),
         u"/w/hint"_s);
     EXPECT_EQ(fromCwd.projectName, u"first"_s);
     EXPECT_EQ(fromCwd.title, u"first · 3f2a9c1e-77b0-4b"_s);
@@ -221,7 +225,8 @@ TEST_F(KimiSessionBuilders, CurrentLayoutTakesTheFirstWorkDirectoryAndTime)
     EXPECT_EQ(fromCwd.provider, AgentProvider::kimiCode);
     EXPECT_TRUE(fromCwd.workspaceKey.has_value());
 
-    const AgentSession fromCustom = buildCurrent(current(R"({"custom":{"cwd":"/w/third"},"title":" Named "})"));
+    const AgentSession fromCustom =
+        buildCurrent(current(R"({"custom":{"cwd":"/w/third"},"title":" Named "})"));
     EXPECT_EQ(fromCustom.projectName, u"third"_s);
     EXPECT_EQ(fromCustom.title, u"Named"_s);
     EXPECT_DOUBLE_EQ(unixFromInstant(fromCustom.updatedAt), nowUnix - 100);

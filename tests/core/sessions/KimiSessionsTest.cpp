@@ -42,10 +42,14 @@ protected:
         std::filesystem::create_directories(directory);
         const auto updated = static_cast<long long>((nowUnix - age) * 1000);
         test::writeFile(directory + "/state.json",
-                        state.empty() ? R"({"cwd":"/w/app","updatedAt":)" + std::to_string(updated) + "}" : state);
+                        state.empty() ? R"({"cwd":"/w/app","updatedAt":)" + std::to_string(updated) + "}"
+                                      : state);
     }
 
-    void index(const std::string& lines) const { test::writeFile(m_home.file(".kimi/session_index.jsonl"), lines); }
+    void index(const std::string& lines) const
+    {
+        test::writeFile(m_home.file(".kimi/session_index.jsonl"), lines);
+    }
 
     std::string indexLine(const std::string& name, const std::string& sessionDir, bool deleted = false) const
     {
@@ -137,8 +141,9 @@ TEST_F(KimiSessionsTest, WorkDirectoriesAreLookedUpByTheirDigest)
     // The relative path, the notes folder and the unlisted digest bucket.
     EXPECT_EQ(snapshot.skippedFiles, 3);
 
-    for (const auto& [json, failure] : {std::pair<std::string, Case>{"{}", Case::unsupportedFormat},
-                                        {R"({"work_dirs":[{"kaos":"local"}]})", Case::invalidSessionMetadata}}) {
+    for (const auto& [json, failure] :
+         {std::pair<std::string, Case>{"{}", Case::unsupportedFormat},
+          {R"({"work_dirs":[{"kaos":"local"}]})", Case::invalidSessionMetadata}}) {
         test::writeFile(m_home.file(".kimi/kimi.json"), json);
         EXPECT_EQ(failureOf([&] { read(); }), failure) << json;
     }
