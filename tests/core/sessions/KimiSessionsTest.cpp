@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -185,6 +186,30 @@ TEST_F(KimiSessionsTest, DeletionsWithMoreSessionsThanTheLimitStillGiveAList)
     EXPECT_EQ(failureOf([&] { read(); }), Case::invalidSessionMetadata);
     std::filesystem::remove(m_home.file(".kimi/session_index.jsonl"));
     EXPECT_EQ(read().skippedFiles, 1);
+}
+
+TEST_F(KimiSessionsTest, AnExhaustedBudgetCutsTheListInsteadOfFailing)
+{
+    // 32 state files of 262,000 bytes fit in 8 MiB; the 33rd does not.
+    for (int session = 0; session < 33; ++session) {
+        const auto updated = static_cast<long long>((nowUnix - 100 + session) * 1000);
+        std::string state = R"({"cwd":"/w/app","updatedAt":)" + std::to_string(updated) + "}";
+        state.resize(262'000, ' ');
+        current(bucket, "s" + std::to_string(100 + session), 0, state);
+    }
+    const LocalDirectorySnapshot snapshot = read();
+    EXPECT_EQ(snapshot.sessions.size(), 32);
+    EXPECT_TRUE(snapshot.limited);
+    EXPECT_EQ(snapshot.skippedFiles, 0);
+}
+
+TEST_F(KimiSessionsTest, AnUnreadableSessionEndsTheRead)
+{
+    current(bucket, "readable");
+    current(bucket, "secret");
+    test::handToUnprivileged(m_home.path());
+    ASSERT_EQ(::chmod(sessions(bucket + "/secret/state.json").c_str(), 0), 0);
+    test::runUnprivileged([&] { EXPECT_EQ(failureOf([&] { read(); }), Case::accessDenied); });
 }
 
 } // namespace
