@@ -2,11 +2,13 @@
 
 #include "core/model/AgentProvider.h"
 #include "core/model/AgentSession.h"
+#include "core/sessions/DshProjection.h"
 #include "core/sessions/LocalDirectorySnapshot.h"
 #include "hooksupport/Instant.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -49,6 +51,27 @@ public:
     // The file's modification time, when plausible against `now`.
     static Instant updatedAt(const QString& file, Instant now);
 
+    // Kimi Code: both session layouts of every data root, within one metadata byte budget.
+    LocalDirectorySnapshot readKimiDirectory(Instant now) const;
+    static bool kimiComponent(const QString& name);
+    static bool kimiBucket(const QString& name);
+    static bool kimiWorkspace(const QString& path);
+    static void kimiRejectLink(const QString& path);
+    static bool kimiPathExists(const QString& path);
+    // Charges what it reads to `bytes`; throws KimiBudgetError when that would pass 8 MiB.
+    static QByteArray kimiMetadataFile(const QString& path, qint64 limit, qint64& bytes);
+    static AgentSession kimi(const QString& directory, const QString& workspace, Instant now,
+                             const std::optional<QByteArray>& stateData);
+    static AgentSession kimiCurrent(const QString& directory, const std::optional<QString>& workspaceHint,
+                                    Instant now, qint64& bytes);
+
+    // The DeepSeek harness dsh: session directories, projection caches and archived sessions.
+    LocalDirectorySnapshot readDeepSeekHarness(Instant now) const;
+    static std::optional<int> dshLogGeneration(const QString& name);
+    static DshProjection dshProjection(const QString& file);
+    static bool dshValidID(const QString& id);
+    static QSet<QString> dshArchivedSessions(const QString& file);
+
 private:
     QStringList dataRoots(const AgentProvider& provider) const;
     std::optional<QString> openCodeDatabaseOverride() const;
@@ -63,6 +86,13 @@ private:
     LocalDirectorySnapshot cursorDatabase(const QString& database, Instant now) const;
     LocalDirectorySnapshot geminiDirectories(const QStringList& roots, Instant now) const;
     std::pair<QString, AgentSession> geminiEntry(const QString& file, Instant now) const;
+
+    // The JSONL logs of Claude Code, CodeBuddy, Qoder and Qwen Code.
+    LocalDirectorySnapshot jsonlDirectories(const AgentProvider& provider, Instant now) const;
+    // The session of one log; nothing when the log describes none.
+    static std::optional<AgentSession> jsonlDirectory(const QString& file, const AgentProvider& provider,
+                                                      Instant now,
+                                                      const std::optional<QString>& qwenRuntimeRoot);
 
     QString m_home;
     // The home as given, when it differs from its real path.

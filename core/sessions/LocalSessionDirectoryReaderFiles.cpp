@@ -37,24 +37,6 @@ using Case = LocalDirectoryError::Case;
     throw std::system_error(errno, std::generic_category());
 }
 
-// Reads up to `size` bytes at `offset` into `buffer`; fewer only at the end of the file.
-qint64 readInto(int fd, char* buffer, qint64 offset, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t count = ::pread(fd, buffer + done, static_cast<size_t>(size - done), offset + done);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            failWithErrno();
-        }
-        if (count == 0)
-            break;
-        done += count;
-    }
-    return done;
-}
-
 } // namespace
 
 void LocalSessionDirectoryReader::validate(const QString& path, bool directory)
@@ -119,7 +101,7 @@ QByteArray LocalSessionDirectoryReader::readFile(const QString& path, qint64 lim
         fail(Case::unsafePath);
     if (status.st_size <= limit) {
         QByteArray whole(status.st_size, Qt::Uninitialized);
-        whole.truncate(readInto(file.get(), whole.data(), 0, status.st_size));
+        whole.truncate(PosixFile::readAt(file.get(), whole.data(), 0, status.st_size));
         return whole;
     }
     if (!sampleEnds)
@@ -129,11 +111,11 @@ QByteArray LocalSessionDirectoryReader::readFile(const QString& path, qint64 lim
     const qint64 half = limit / 2;
     QByteArray sample(2 * half, Qt::Uninitialized);
     char* const start = sample.data();
-    const qint64 headRead = readInto(file.get(), start, 0, half);
+    const qint64 headRead = PosixFile::readAt(file.get(), start, 0, half);
     const auto* lastNewline = static_cast<const char*>(::memrchr(start, '\n', static_cast<size_t>(headRead)));
     const qint64 headSize = lastNewline ? lastNewline - start + 1 : 0;
     char* const tail = start + headSize;
-    const qint64 tailRead = readInto(file.get(), tail, status.st_size - half, half);
+    const qint64 tailRead = PosixFile::readAt(file.get(), tail, status.st_size - half, half);
     const auto* firstNewline =
         static_cast<const char*>(std::memchr(tail, '\n', static_cast<size_t>(tailRead)));
     const qint64 kept = firstNewline ? tailRead - (firstNewline - tail + 1) : 0;

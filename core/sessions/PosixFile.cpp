@@ -3,9 +3,11 @@
 #include "core/model/ProjectWorkspace.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace ferrolune {
@@ -43,6 +45,24 @@ bool PosixFile::passesThroughLink(const QString& path)
     const QString standardized = ProjectWorkspace::standardizedPath(path);
     const auto real = resolved(standardized);
     return real && *real != standardized;
+}
+
+qint64 PosixFile::readAt(int descriptor, char* buffer, qint64 offset, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t count =
+            ::pread(descriptor, buffer + done, static_cast<size_t>(size - done), offset + done);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category());
+        }
+        if (count == 0)
+            break;
+        done += count;
+    }
+    return done;
 }
 
 } // namespace ferrolune

@@ -41,6 +41,9 @@ public:
     static std::optional<QString> resolved(const QString& path);
     // True when the standardized path would differ once its links are resolved.
     static bool passesThroughLink(const QString& path);
+    // Reads up to `size` bytes at `offset`; fewer only at the end of the file. Throws
+    // std::system_error with the platform's error.
+    static qint64 readAt(int descriptor, char* buffer, qint64 offset, qint64 size);
 
 private:
     int m_descriptor;
