@@ -21,7 +21,7 @@ DirectoryReadGate::~DirectoryReadGate()
 std::optional<DirectoryReadGate::Ticket> DirectoryReadGate::begin(bool force, double now)
 {
     const DirectoryReadGateWatches::State state = m_watches.poll(m_id);
-    const bool watching = refreshRoots(state.watching);
+    const bool watching = refreshRoots(state.watching, now);
     const std::uint64_t changes = state.changes;
     if (!force && watching && m_cleanRevision == changes && now - m_lastRead < m_fallback)
         return std::nullopt;
@@ -35,7 +35,7 @@ void DirectoryReadGate::complete(const Ticket& ticket)
     m_lastRead = ticket.time;
 }
 
-bool DirectoryReadGate::refreshRoots(bool live)
+bool DirectoryReadGate::refreshRoots(bool live, double now)
 {
     QList<Root> roots;
     for (const QString& path : std::as_const(m_paths)) {
@@ -67,10 +67,16 @@ bool DirectoryReadGate::refreshRoots(bool live)
         }
         return true;
     };
-    const bool keep = sameDirectories() && m_watching && live;
+    const bool same = sameDirectories();
+    const bool keep = same && m_watching && live;
+    // Every attempt walks the whole tree: over the same directories, a watch that could
+    // not be set up is tried again once per fallback interval. Each begin reads meanwhile.
+    const bool wait = same && !m_watching && now < m_retryAt;
     m_roots = roots;
     if (keep)
         return true;
+    if (wait)
+        return false;
     m_watches.unwatch(m_id);
     m_watching = false;
     if (roots.isEmpty())
@@ -79,6 +85,8 @@ bool DirectoryReadGate::refreshRoots(bool live)
     for (const Root& root : std::as_const(roots))
         paths.append(root.path);
     m_watching = m_watches.watch(m_id, paths, m_watchLimit);
+    if (!m_watching)
+        m_retryAt = now + m_fallback;
     return m_watching;
 }
 

@@ -49,7 +49,7 @@ private:
     };
 
     // Whether a live watch covers the current roots; `live` is what the shared watches said.
-    bool refreshRoots(bool live);
+    bool refreshRoots(bool live, double now);
 
     QStringList m_paths;
     DirectoryReadGateWatches& m_watches;
@@ -58,6 +58,7 @@ private:
     QList<Root> m_roots;
     std::optional<std::uint64_t> m_cleanRevision;
     double m_lastRead = 0;
+    double m_retryAt = 0;
     double m_fallback;
     std::size_t m_watchLimit;
 };

@@ -143,6 +143,17 @@ TEST_F(DirectoryReadGateTest, ReadsEveryTimeWhileItCannotWatch)
     }
 }
 
+TEST_F(DirectoryReadGateTest, TriesAgainToWatchOncePerFallbackInterval)
+{
+    const auto subject = gate(600, 3);
+    EXPECT_TRUE(readIfDue(*subject, 10));
+    fs::remove_all(agent("projects/app"));
+    EXPECT_TRUE(readIfDue(*subject, 11));
+    EXPECT_TRUE(readIfDue(*subject, 12)) << "the tree fits, but the next try is not due yet";
+    EXPECT_TRUE(readIfDue(*subject, 610));
+    EXPECT_FALSE(readIfDue(*subject, 611));
+}
+
 TEST_F(DirectoryReadGateTest, FollowsRootsThatAppearGoOrAreReplaced)
 {
     fs::remove_all(agent());
