@@ -17,8 +17,8 @@ using test::failureOf;
 using test::qs;
 using Reader = LocalSessionDirectoryReader;
 
-const double nowUnix = 1'800'000'000;
-const Instant now = instantFromUnix(nowUnix);
+using test::now;
+using test::nowUnix;
 
 TEST(DeepSeekHarnessLogNames, Generations)
 {

@@ -20,8 +20,8 @@ using test::failureOf;
 using test::qs;
 using Reader = LocalSessionDirectoryReader;
 
-const double nowUnix = 1'800'000'000;
-const Instant now = instantFromUnix(nowUnix);
+using test::now;
+using test::nowUnix;
 constexpr qint64 ceiling = 8'388'608;
 const std::string sessionName = "3f2a9c1e-77b0-4b8e-9d35-0c3a51e2f4aa";
 

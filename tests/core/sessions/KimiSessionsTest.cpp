@@ -16,8 +16,8 @@ using test::failureOf;
 using test::qs;
 using Reader = LocalSessionDirectoryReader;
 
-const double nowUnix = 1'800'000'000;
-const Instant now = instantFromUnix(nowUnix);
+using test::now;
+using test::nowUnix;
 const std::string bucket = "wd_x_0123456789ab";
 const std::string appBucket = "38c7aaf554e947abb7ce2a56236a5c2e"; // MD5 of "/Users/dev/app"
 const std::string uuid = "3f2a9c1e-77b0-4b8e-9d35-0c3a51e2f4aa";
