@@ -88,9 +88,8 @@ std::string AgentHookDirectory::read(std::string_view name, std::size_t maxBytes
         ::openat(descriptor(), std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid())
         throw AgentHookFailure(Case::unsafePath);
-    verifyPrivate(file.get(), false);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || static_cast<std::size_t>(status.st_size) > maxBytes)
+    const struct stat status = verifyPrivate(file.get(), false);
+    if (static_cast<std::size_t>(status.st_size) > maxBytes)
         throw AgentHookFailure(Case::invalidState);
 
     std::string content;

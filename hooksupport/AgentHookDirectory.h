@@ -5,6 +5,7 @@
 #include "hooksupport/Instant.h"
 
 #include <cstddef>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +54,9 @@ public:
     // An exclusive lock on the lock file `name`; `busy` when it is held elsewhere and `nonblocking`.
     AgentHookFileLock lock(std::string_view name, bool nonblocking) const;
 
-    // Like lock(name, true), retried every 5 ms until `waitUpTo` seconds have passed on the
-    // monotonic clock. At least one attempt is made.
-    AgentHookFileLock lock(std::string_view name, double waitUpTo) const;
+    // Like lock(name, true), retried every `retryInterval` seconds until `waitUpTo` seconds have
+    // passed on the monotonic clock. At least one attempt is made.
+    AgentHookFileLock lock(std::string_view name, double waitUpTo, double retryInterval = 0.005) const;
 
     static constexpr std::string_view temporaryPrefix = ".write-";
 
@@ -65,7 +66,8 @@ private:
     static bool component(std::string_view name);
     static bool restrictedACL(int descriptor, bool directory);
     static void verifyAncestor(int descriptor);
-    static void verifyPrivate(int descriptor, bool directory);
+    // Yields the status it checked, so callers need not ask again.
+    static struct stat verifyPrivate(int descriptor, bool directory);
     static void requireComponent(std::string_view name);
 
     FileDescriptor m_descriptor;

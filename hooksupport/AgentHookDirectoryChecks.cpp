@@ -58,7 +58,7 @@ void AgentHookDirectory::verifyAncestor(int descriptor)
         throw AgentHookFailure(Case::unsafePath);
 }
 
-void AgentHookDirectory::verifyPrivate(int descriptor, bool directory)
+struct stat AgentHookDirectory::verifyPrivate(int descriptor, bool directory)
 {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || status.st_uid != ::getuid())
@@ -71,6 +71,7 @@ void AgentHookDirectory::verifyPrivate(int descriptor, bool directory)
         throw AgentHookFailure(Case::unsafePath);
     if (!restrictedACL(descriptor, directory))
         throw AgentHookFailure(Case::unsafePath);
+    return status;
 }
 
 } // namespace ferrolune

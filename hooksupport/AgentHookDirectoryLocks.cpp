@@ -3,6 +3,7 @@
 
 #include "hooksupport/AgentHookFailure.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -14,8 +15,6 @@ namespace ferrolune {
 namespace {
 
 using Case = AgentHookFailure::Case;
-
-constexpr useconds_t lockRetryMicroseconds = 5000;
 
 } // namespace
 
@@ -50,7 +49,7 @@ AgentHookFileLock AgentHookDirectory::lock(std::string_view name, bool nonblocki
     return AgentHookFileLock(std::move(file));
 }
 
-AgentHookFileLock AgentHookDirectory::lock(std::string_view name, double waitUpTo) const
+AgentHookFileLock AgentHookDirectory::lock(std::string_view name, double waitUpTo, double retryInterval) const
 {
     FileDescriptor file = openFile(name, O_CREAT | O_RDWR);
     const double wait = std::isnan(waitUpTo) || waitUpTo < 0 ? 0 : waitUpTo;
@@ -63,7 +62,7 @@ AgentHookFileLock AgentHookDirectory::lock(std::string_view name, double waitUpT
             throw AgentHookFailure(Case::busy);
         if (monotonicSeconds() >= deadline)
             throw AgentHookFailure(Case::busy);
-        ::usleep(lockRetryMicroseconds);
+        ::usleep(static_cast<useconds_t>(std::clamp(retryInterval, 0.0, wait) * 1e6));
     }
 }
 

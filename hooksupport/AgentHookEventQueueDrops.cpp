@@ -15,9 +15,10 @@ using Case = AgentHookFailure::Case;
 using Counters = std::map<std::string, std::uint64_t>;
 
 constexpr std::size_t countersBytes = 4096;
-// Relay tools finishing at the same moment all count their drops; a short wait keeps those
-// counts from being lost while still bounding the tool's run.
-constexpr double countersLockWait = 0.1;
+// Relay tools finishing at the same moment all count their drops; a short wait with quick
+// retries keeps those counts from being lost while still bounding the tool's run.
+constexpr double countersLockWait = 1.0;
+constexpr double countersLockRetry = 0.001;
 
 // The counters of known failures; an unreadable file counts as empty.
 Counters readCounters(const AgentHookDirectory& metrics)
@@ -44,7 +45,7 @@ void AgentHookEventQueue::recordDrop(AgentHookFailure::Case failure) const noexc
 {
     try {
         const AgentHookDirectory metrics = root().child("metrics", true);
-        const AgentHookFileLock held = metrics.lock("counters.lock", countersLockWait);
+        const AgentHookFileLock held = metrics.lock("counters.lock", countersLockWait, countersLockRetry);
         Counters counters = readCounters(metrics);
         std::uint64_t& count = counters[std::string(rawValue(failure))];
         if (count < std::numeric_limits<std::uint64_t>::max())

@@ -3,13 +3,13 @@
 #include "hooksupport/AgentHookLimits.h"
 
 #include "testsupport/HookFailure.h"
+#include "testsupport/Processes.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,19 +58,6 @@ struct Pipe
 bool nonBlocking(int descriptor)
 {
     return (::fcntl(descriptor, F_GETFL) & O_NONBLOCK) != 0;
-}
-
-// True once `pid` is gone or a zombie left to init; waits for it, never longer than it lives.
-bool gone(pid_t pid)
-{
-    for (int attempt = 0; attempt < 2000; ++attempt) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string ignored, state;
-        if (!(stat >> ignored) || !std::getline(stat, ignored, ')') || !(stat >> state) || state == "Z")
-            return true;
-        ::usleep(1000);
-    }
-    return false;
 }
 
 class HookProcessTest : public ::testing::Test
@@ -177,7 +164,7 @@ TEST_F(HookProcessTest, ATimedOutChildIsKilledWithEverythingItLeftBehind)
     // The background process keeps the output open after its parent exits.
     EXPECT_EQ(failureOf([&] { shell("sleep 30 & echo $! > " + pidFile, {}, 0.3); }), "deadline");
     const pid_t background = std::stoi(test::readFile(pidFile));
-    EXPECT_TRUE(gone(background));
+    EXPECT_TRUE(test::processGone(background));
     int status = 0;
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "no child is left unreaped";
 }
