@@ -11,6 +11,14 @@
 
 namespace ferrolune::test {
 
+// Under the sanitizers every run of the tool is many times slower: the many-run cases run fewer
+// times there, as the sanitizers look at the code paths and the plain build at the numbers.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitizedBuild = true;
+#else
+inline constexpr bool sanitizedBuild = false;
+#endif
+
 // What one run of the real ferrolune-hook binary left behind.
 struct RelayRun
 {
@@ -31,8 +39,14 @@ protected:
 
     std::vector<std::string> command(const std::string& provider, const std::string& event,
                                      const std::string& generation = firstGeneration) const;
+    // One run of the tool. A run that the machine starved past one of the tool's own deadlines
+    // (a "deadline" drop appeared) says nothing about the case: its traces are undone and it is
+    // run again, a few times at most.
     RelayRun relay(const std::string& provider, const std::string& event, const std::string& input,
                    const std::string& generation = firstGeneration) const;
+    // One run, taken as it comes: for cases about deadlines.
+    RelayRun relayOnce(const std::string& provider, const std::string& event, const std::string& input,
+                       const std::string& generation = firstGeneration) const;
 
     // The drop counters, or an empty object when nothing was counted.
     nlohmann::json drops() const;

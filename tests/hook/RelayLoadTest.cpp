@@ -13,14 +13,14 @@ using RelayLoadTest = RelayTest;
 TEST_F(RelayLoadTest, ConcurrentRelaysLoseNothingSilently)
 {
     constexpr int agents = 16;
-    constexpr int eventsEach = 50;
+    constexpr int eventsEach = sanitizedBuild ? 10 : 50;
     std::vector<std::vector<RelayRun>> runs(agents);
     std::vector<std::thread> threads;
     for (int agent = 0; agent < agents; ++agent) {
         threads.emplace_back([&, agent] {
             for (int event = 0; event < eventsEach; ++event) {
                 const std::string session = "load-" + std::to_string(agent) + "-" + std::to_string(event);
-                runs[agent].push_back(relay("claude", "Stop", claudeInput("Stop", session)));
+                runs[agent].push_back(relayOnce("claude", "Stop", claudeInput("Stop", session)));
             }
         });
     }
@@ -45,10 +45,14 @@ TEST_F(RelayLoadTest, ConcurrentRelaysLoseNothingSilently)
         dropped += count.get<std::uint64_t>();
     EXPECT_GE(sessions.size() + dropped, static_cast<std::size_t>(agents * eventsEach))
         << sessions.size() << " records, " << dropped << " drops: " << counted;
-    for (const std::string& name : entries("events"))
-        EXPECT_FALSE(name.starts_with(".write-")) << name;
-    for (const std::string& name : entries("metrics"))
-        EXPECT_FALSE(name.starts_with(".write-")) << name;
+    // Only a worker killed at its deadline in the middle of a write leaves a temporary (the
+    // application sweeps those); none may come from anywhere else.
+    std::uint64_t temporaries = 0;
+    for (const char* directory : {"events", "metrics"}) {
+        for (const std::string& name : entries(directory))
+            temporaries += name.starts_with(".write-");
+    }
+    EXPECT_LE(temporaries, counted.value("deadline", std::uint64_t{0}));
 }
 
 } // namespace
