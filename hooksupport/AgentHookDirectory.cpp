@@ -106,6 +106,9 @@ std::string AgentHookDirectory::read(std::string_view name, std::size_t maxBytes
         if (content.size() + static_cast<std::size_t>(count) > maxBytes)
             throw AgentHookFailure(Case::invalidState);
         content.append(buffer.data(), static_cast<std::size_t>(count));
+        // A regular file reads short only at its end: no need to ask again.
+        if (static_cast<std::size_t>(count) < buffer.size())
+            return content;
     }
 }
 
