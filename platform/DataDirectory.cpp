@@ -15,7 +15,7 @@ QString DataDirectory::configuredPath()
 {
     if (const auto configured = BuildInfo::dataDirectoryOverride())
         return *configured;
-    // The base directory specification ignores relative values.
+    // XDG says a relative value is invalid and must be ignored.
     const auto xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (!xdgDataHome.isEmpty() && QDir::isAbsolutePath(xdgDataHome))
         return QDir::cleanPath(xdgDataHome + u"/Ferrolune"_s);

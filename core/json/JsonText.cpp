@@ -1,0 +1,144 @@
+#include "core/json/JsonText.h"
+
+#include "core/json/Decimal.h"
+#include "core/json/JsonDecodeError.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace ferrolune {
+
+namespace {
+
+// Marks a binary value as the text of a number; JSON text never yields binary values.
+constexpr std::uint64_t numberTextSubtype = 0x4e554d; // "NUM"
+constexpr std::size_t maximumDepth = 512;
+
+// The DOM builder of the library, with a depth limit and exact number texts.
+class ExactNumberBuilder
+{
+public:
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+
+    explicit ExactNumberBuilder(Json& root)
+        : m_base(root)
+    {
+    }
+
+    bool null() { return m_base.null(); }
+    bool boolean(bool value) { return m_base.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return m_base.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return m_base.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text)
+    {
+        const auto exact = Decimal::fromText(text);
+        if (exact && std::isfinite(value) && exact == Decimal::fromDouble(value))
+            return m_base.number_float(value, text);
+        Json::binary_t bytes(Json::binary_t::container_type(text.begin(), text.end()), numberTextSubtype);
+        return m_base.binary(bytes);
+    }
+    bool string(Json::string_t& value) { return m_base.string(value); }
+    bool binary(Json::binary_t& value) { return m_base.binary(value); }
+    bool start_object(std::size_t length) { return enter() && m_base.start_object(length); }
+    bool key(Json::string_t& value) { return m_base.key(value); }
+    bool end_object() { return leave() && m_base.end_object(); }
+    bool start_array(std::size_t length) { return enter() && m_base.start_array(length); }
+    bool end_array() { return leave() && m_base.end_array(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
+    {
+        return false;
+    }
+
+private:
+    bool enter() { return ++m_depth <= maximumDepth; }
+    bool leave()
+    {
+        --m_depth;
+        return true;
+    }
+
+    Base m_base;
+    std::size_t m_depth = 0;
+};
+
+void dumpInto(std::string& out, const Json& value, int indent, int depth)
+{
+    if (const auto text = jsonNumberText(value)) {
+        out += *text;
+        return;
+    }
+    const bool isObject = value.is_object();
+    if (!isObject && !value.is_array()) {
+        out += value.dump(-1, ' ', false, Json::error_handler_t::strict);
+        return;
+    }
+    out += isObject ? '{' : '[';
+    if (!value.empty()) {
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!first)
+                out += ',';
+            first = false;
+            if (indent >= 0) {
+                out += '\n';
+                out.append(static_cast<std::size_t>(indent * (depth + 1)), ' ');
+            }
+            if (isObject) {
+                out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::strict);
+                out += indent >= 0 ? ": " : ":";
+            }
+            dumpInto(out, *it, indent, depth + 1);
+        }
+        if (indent >= 0) {
+            out += '\n';
+            out.append(static_cast<std::size_t>(indent * depth), ' ');
+        }
+    }
+    out += isObject ? '}' : ']';
+}
+
+} // namespace
+
+Json parseJson(std::string_view text)
+{
+    Json root;
+    ExactNumberBuilder builder(root);
+    bool parsed = false;
+    try {
+        parsed = Json::sax_parse(text, &builder);
+    } catch (const nlohmann::json::exception&) {
+        parsed = false;
+    }
+    if (!parsed)
+        throw JsonDecodeError(JsonDecodeError::Kind::malformed);
+    return root;
+}
+
+std::string dumpJson(const Json& value, int indent)
+{
+    std::string out;
+    dumpInto(out, value, indent, 0);
+    return out;
+}
+
+Json jsonNumberFromText(std::string_view text)
+{
+    return Json::binary(Json::binary_t::container_type(text.begin(), text.end()), numberTextSubtype);
+}
+
+std::optional<std::string_view> jsonNumberText(const Json& value)
+{
+    if (!value.is_binary())
+        return std::nullopt;
+    const auto& bytes = value.get_binary();
+    if (!bytes.has_subtype() || bytes.subtype() != numberTextSubtype)
+        return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+bool isJsonNumber(const Json& value)
+{
+    return value.is_number() || jsonNumberText(value).has_value();
+}
+
+} // namespace ferrolune

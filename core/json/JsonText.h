@@ -1,0 +1,33 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ferrolune {
+
+// The one DOM of the project's JSON.
+using Json = nlohmann::json;
+
+// Reads JSON text (strict: no comments, no trailing commas, valid UTF-8, at most
+// 512 levels of nesting). A number whose text a double would not reproduce
+// exactly (more digits than a double holds, or out of its range) is kept as its
+// text, so that a decimal amount reaches its record unchanged; read numbers
+// through the coding helpers, which accept both forms. Throws JsonDecodeError.
+Json parseJson(std::string_view text);
+
+// Writes JSON text: compact when `indent` is negative, otherwise pretty-printed
+// with that many spaces per level. Numbers kept as text are written as they
+// were read. Every document of the project is written through this function.
+std::string dumpJson(const Json& value, int indent = -1);
+
+// A JSON number given by its exact text, as parseJson keeps one.
+Json jsonNumberFromText(std::string_view text);
+// The text of such a number; nothing for every other value.
+std::optional<std::string_view> jsonNumberText(const Json& value);
+// True for every JSON number, whichever form it is held in.
+bool isJsonNumber(const Json& value);
+
+} // namespace ferrolune

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/json/JsonEnum.h"
+
+#include <array>
+
+namespace ferrolune {
+
+// Whether an agent is a coding agent or a chat assistant.
+enum class AgentKind { developer, chat };
+
+template <>
+struct EnumNames<AgentKind>
+{
+    static constexpr std::array<std::u16string_view, 2> names{u"developer", u"chat"};
+};
+
+QString label(AgentKind kind);
+
+} // namespace ferrolune

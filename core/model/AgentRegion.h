@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/json/JsonEnum.h"
+
+#include <array>
+
+namespace ferrolune {
+
+// Where an agent is offered: in China or internationally.
+enum class AgentRegion { domestic, international };
+
+template <>
+struct EnumNames<AgentRegion>
+{
+    static constexpr std::array<std::u16string_view, 2> names{u"domestic", u"international"};
+};
+
+QString label(AgentRegion region);
+
+} // namespace ferrolune

@@ -1,0 +1,23 @@
+#include "core/model/AgentSession.h"
+
+#include "core/model/ProjectWorkspace.h"
+
+namespace ferrolune {
+
+AgentSession AgentSession::withWorkspace(const std::optional<QString>& workingDirectory, const QString& home,
+                                         const QStringList& userFolders) const
+{
+    AgentSession copy = *this;
+    if (!workingDirectory || workingDirectory->isEmpty())
+        return copy;
+    if (const auto identity = ProjectWorkspace::identity(workingDirectory, home, userFolders)) {
+        copy.workspaceKey = identity->key;
+        copy.workspacePath = identity->path;
+    } else {
+        copy.workspaceKey = ProjectWorkspace::notAProjectKey;
+        copy.workspacePath.reset();
+    }
+    return copy;
+}
+
+} // namespace ferrolune

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/json/JsonEnum.h"
+
+#include <array>
+
+namespace ferrolune {
+
+// A conversation file format the user may import for an agent.
+enum class ConversationImportFormat { portableJSON, codexJSONL, claudeJSONL };
+
+template <>
+struct EnumNames<ConversationImportFormat>
+{
+    static constexpr std::array<std::u16string_view, 3> names{u"portableJSON", u"codexJSONL", u"claudeJSONL"};
+};
+
+QString label(ConversationImportFormat format);
+
+} // namespace ferrolune
