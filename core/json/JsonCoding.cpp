@@ -72,20 +72,50 @@ Json JsonCoding<double>::encode(double value)
     return value;
 }
 
-std::int64_t JsonCoding<std::int64_t>::decode(const Json& value)
+namespace {
+
+// A whole number read from the value's exact text or double; invalidValue when
+// it has a fraction or lies outside I.
+template <typename I>
+I wholeNumber(const Json& value)
 {
-    if (value.is_number_integer() && !value.is_number_unsigned())
-        return value.get<std::int64_t>();
+    std::optional<Decimal> decimal;
+    if (const auto text = jsonNumberText(value))
+        decimal = Decimal::fromText(*text);
+    else
+        decimal = Decimal::fromDouble(JsonCoding<double>::decode(value));
+    const std::string plain = decimal ? decimal->text() : std::string();
+    I result{};
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), result);
+    if (plain.empty() || error != std::errc() || end != plain.data() + plain.size())
+        throw JsonDecodeError(JsonDecodeError::Kind::invalidValue);
+    return result;
+}
+
+} // namespace
+
+std::int64_t decodeSignedWholeNumber(const Json& value)
+{
     if (value.is_number_unsigned()) {
         if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
             throw JsonDecodeError(JsonDecodeError::Kind::invalidValue);
         return static_cast<std::int64_t>(value.get<std::uint64_t>());
     }
-    const double number = JsonCoding<double>::decode(value);
-    // 2^63 itself is out of range; every double below it converts exactly.
-    if (std::trunc(number) != number || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
-        throw JsonDecodeError(JsonDecodeError::Kind::invalidValue);
-    return static_cast<std::int64_t>(number);
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    return wholeNumber<std::int64_t>(value);
+}
+
+std::uint64_t decodeUnsignedWholeNumber(const Json& value)
+{
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>();
+    if (value.is_number_integer()) {
+        if (value.get<std::int64_t>() < 0)
+            throw JsonDecodeError(JsonDecodeError::Kind::invalidValue);
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    }
+    return wholeNumber<std::uint64_t>(value);
 }
 
 Decimal JsonCoding<Decimal>::decode(const Json& value)

@@ -8,9 +8,12 @@
 #include <QList>
 #include <QString>
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 // How every record of the project is read from and written to JSON:
 // - keys are the field names;
@@ -21,9 +24,11 @@
 // - enumerations are their case names, matched exactly (JsonEnum.h);
 // - unknown keys are ignored; nothing is defaulted or clamped;
 // - dates (Instant) are JSON numbers of seconds since 2001-01-01 UTC.
-// A record type T gets its coding by specializing JsonCoding<T> with
+// A record lists its fields once and is coded from that list (JsonRecord.h); a
+// type with another JSON form specializes JsonCoding<T> with
 // `static T decode(const Json&)` and `static Json encode(const T&)`, built from
-// the field helpers below.
+// the field helpers below. Documents are read with parseJson and written with
+// dumpJson (JsonText.h).
 namespace ferrolune {
 
 template <typename T>
@@ -119,12 +124,31 @@ struct JsonCoding<double>
     static Json encode(double value);
 };
 
-// A JSON number with a whole value in range (5 and 5.0 read as 5; 5.5 fails).
-template <>
-struct JsonCoding<std::int64_t>
+// The whole value of a JSON number (5 and 5.0 read as 5; 5.5 fails); invalidValue out of range.
+std::int64_t decodeSignedWholeNumber(const Json& value);
+std::uint64_t decodeUnsignedWholeNumber(const Json& value);
+
+// Every integer type, read as a whole JSON number that the type can hold.
+template <std::integral I>
+    requires(!std::same_as<I, bool>)
+struct JsonCoding<I>
 {
-    static std::int64_t decode(const Json& value);
-    static Json encode(std::int64_t value) { return value; }
+    static I decode(const Json& value)
+    {
+        if constexpr (std::is_unsigned_v<I>) {
+            const std::uint64_t number = decodeUnsignedWholeNumber(value);
+            if (!std::in_range<I>(number))
+                throw JsonDecodeError(JsonDecodeError::Kind::invalidValue);
+            return static_cast<I>(number);
+        } else {
+            const std::int64_t number = decodeSignedWholeNumber(value);
+            if (!std::in_range<I>(number))
+                throw JsonDecodeError(JsonDecodeError::Kind::invalidValue);
+            return static_cast<I>(number);
+        }
+    }
+
+    static Json encode(I value) { return value; }
 };
 
 // A JSON number, taken from its text exactly.

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <type_traits>
 #include <string_view>
 
 // Enumerations whose raw value is the case name. An enumeration E takes part by
@@ -22,7 +23,7 @@ template <NamedEnum E>
 QString rawValue(E value)
 {
     const auto name = EnumNames<E>::names.at(static_cast<std::size_t>(value));
-    return QString(reinterpret_cast<const QChar*>(name.data()), static_cast<qsizetype>(name.size()));
+    return QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 // The case whose name equals `text` exactly; nothing for any other text.

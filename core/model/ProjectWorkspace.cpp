@@ -91,8 +91,10 @@ std::optional<ProjectWorkspace::Identity> ProjectWorkspace::identity(const std::
         path = u"/"_s;
 
     QStringList normalizedFolders;
-    for (const QString& folder : userFolders)
-        normalizedFolders.append(standardizedPath(folder));
+    for (const QString& folder : userFolders) {
+        if (folder.startsWith(u'/'))
+            normalizedFolders.append(standardizedPath(folder));
+    }
     const QString normalizedHome = home.startsWith(u'/') ? standardizedPath(home) : home;
     if (excluded(path, normalizedHome, normalizedFolders))
         return std::nullopt;

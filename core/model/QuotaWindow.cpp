@@ -1,6 +1,7 @@
 #include "core/model/QuotaWindow.h"
 
 #include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
 
 #include <QLocale>
 
@@ -48,8 +49,8 @@ std::optional<QString> QuotaWindow::amountText(bool remaining) const
             return std::nullopt;
         value = *totalAmount - *remainingAmount;
     }
-    // TODO(#4): show the unit through the localization's display of data texts.
-    return formatAmount(value) + u' ' + *amountUnit;
+    // The unit arrives as data, possibly rendered earlier in the other language.
+    return formatAmount(value) + u' ' + LuneLocalization::shared().display(*amountUnit);
 }
 
 QString QuotaWindow::valueText(bool remaining) const

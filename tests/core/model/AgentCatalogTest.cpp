@@ -1,6 +1,7 @@
 #include "core/model/AgentCatalog.h"
 
 #include "tests/core/json/QStringPrinter.h"
+#include "tests/core/model/SharedLanguage.h"
 
 #include <QSet>
 
@@ -64,10 +65,23 @@ TEST(AgentCatalogTest, ImportFormatsByExactName)
     EXPECT_EQ(allEnumCases<ConversationImportFormat>(),
               (QList{ConversationImportFormat::portableJSON, ConversationImportFormat::codexJSONL,
                      ConversationImportFormat::claudeJSONL}));
-    EXPECT_EQ(label(ConversationImportFormat::portableJSON), u"Ferrolune 通用 JSON"_s);
     EXPECT_EQ(enumFromRawValue<AgentRegion>(u"international"), AgentRegion::international);
-    EXPECT_EQ(label(AgentRegion::domestic), u"国内"_s);
-    EXPECT_EQ(label(AgentKind::chat), u"对话助手"_s);
+}
+
+TEST(AgentCatalogTest, LabelsFollowTheLanguage)
+{
+    {
+        test::SharedLanguage language(LuneLanguage::simplifiedChinese);
+        EXPECT_EQ(label(ConversationImportFormat::portableJSON), u"Ferrolune 通用 JSON"_s);
+        EXPECT_EQ(label(AgentRegion::domestic), u"国内"_s);
+        EXPECT_EQ(label(AgentKind::chat), u"对话助手"_s);
+    }
+    test::SharedLanguage language(LuneLanguage::english);
+    EXPECT_EQ(label(ConversationImportFormat::portableJSON), u"Ferrolune standard JSON"_s);
+    EXPECT_EQ(label(ConversationImportFormat::claudeJSONL), u"Claude Code conversation JSONL"_s);
+    EXPECT_EQ(label(AgentRegion::domestic), u"China"_s);
+    EXPECT_EQ(label(AgentKind::developer), u"Coding Agent"_s);
+    EXPECT_EQ(AgentCatalog::all().at(15).name(), u"DoubaoWork"_s);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/model/AgentProvider.h"
 
 #include "tests/core/json/QStringPrinter.h"
+#include "tests/core/model/SharedLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ TEST(AgentProviderTest, KnowsTwentyTwoProvidersInOrder)
 struct NameCase
 {
     QString id;
-    QString name;
+    QString chinese;
+    QString english;
     bool known;
 };
 
@@ -36,22 +38,36 @@ class AgentProviderNameTest : public testing::TestWithParam<NameCase>
 
 TEST_P(AgentProviderNameTest, DisplaysItsNameOrItsId)
 {
-    const auto& [id, name, known] = GetParam();
+    const auto& [id, chinese, english, known] = GetParam();
     const AgentProvider provider(id);
-    EXPECT_EQ(provider.name(), name);
+    {
+        test::SharedLanguage language(LuneLanguage::simplifiedChinese);
+        EXPECT_EQ(provider.name(), chinese);
+    }
+    {
+        test::SharedLanguage language(LuneLanguage::english);
+        EXPECT_EQ(provider.name(), english);
+    }
     EXPECT_EQ(AgentProvider::allCases().contains(provider), known);
+}
+
+NameCase same(const QString& id, const QString& name, bool known)
+{
+    return NameCase{id, name, name, known};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AgentProviderNameTest,
-    testing::Values(NameCase{u"claude"_s, u"Claude Code"_s, true}, NameCase{u"opencode"_s, u"OpenCode"_s, true},
-                    NameCase{u"antigravity"_s, u"Google Antigravity"_s, true}, NameCase{u"trae"_s, u"TRAE"_s, true},
-                    // Shown through the localization; Chinese is the interface language here.
-                    NameCase{u"doubao"_s, u"豆包"_s, true}, NameCase{u"doubao-work"_s, u"豆包工作"_s, true},
-                    NameCase{u"qianwen"_s, u"千问"_s, true}, NameCase{u"yuanbao"_s, u"元宝"_s, true},
+    testing::Values(same(u"claude"_s, u"Claude Code"_s, true), same(u"opencode"_s, u"OpenCode"_s, true),
+                    same(u"antigravity"_s, u"Google Antigravity"_s, true), same(u"trae"_s, u"TRAE"_s, true),
+                    NameCase{u"doubao"_s, u"豆包"_s, u"Doubao"_s, true},
+                    NameCase{u"doubao-work"_s, u"豆包工作"_s, u"DoubaoWork"_s, true},
+                    NameCase{u"qianwen"_s, u"千问"_s, u"Qianwen"_s, true},
+                    NameCase{u"yuanbao"_s, u"元宝"_s, u"Yuanbao"_s, true},
                     // Ids outside the table are themselves: letter case counts.
-                    NameCase{u"OpenCode"_s, u"OpenCode"_s, false}, NameCase{u"Codex"_s, u"Codex"_s, false},
-                    NameCase{u"future-agent"_s, u"future-agent"_s, false}, NameCase{QString(), QString(), false}));
+                    same(u"OpenCode"_s, u"OpenCode"_s, false), same(u"Codex"_s, u"Codex"_s, false),
+                    same(u"future-agent"_s, u"future-agent"_s, false), same(QString(), QString(), false),
+                    same(u"豆包"_s, u"豆包"_s, false)));
 
 TEST(AgentProviderTest, EqualityIsExactOnTheId)
 {

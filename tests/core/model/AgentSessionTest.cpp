@@ -2,6 +2,7 @@
 
 #include "tests/core/json/FieldChange.h"
 #include "tests/core/json/QStringPrinter.h"
+#include "tests/core/model/SharedLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -119,9 +120,21 @@ TEST(SessionPhaseTest, NamesLabelsAndAttention)
     }
     EXPECT_EQ(names.join(u' '), u"running waitingForUser waitingForApproval turnEnded failed unknown"_s);
     EXPECT_EQ(attention.join(u' '), u"waitingForUser waitingForApproval failed"_s);
-    EXPECT_EQ(label(SessionPhase::waitingForUser), u"等你回答"_s);
-    EXPECT_EQ(label(EvidenceKind::inferred), u"建议"_s);
     EXPECT_EQ(enumFromRawValue<SessionPhase>(u"waitingforuser"), std::nullopt);
+}
+
+TEST(SessionPhaseTest, LabelsFollowTheLanguage)
+{
+    {
+        test::SharedLanguage language(LuneLanguage::simplifiedChinese);
+        EXPECT_EQ(label(SessionPhase::waitingForUser), u"等你回答"_s);
+        EXPECT_EQ(label(EvidenceKind::inferred), u"建议"_s);
+    }
+    test::SharedLanguage language(LuneLanguage::english);
+    EXPECT_EQ(label(SessionPhase::waitingForUser), u"Waiting for your answer"_s);
+    EXPECT_EQ(label(SessionPhase::failed), u"Something went wrong"_s);
+    EXPECT_EQ(label(EvidenceKind::inferred), u"Suggestion"_s);
+    EXPECT_EQ(label(EvidenceKind::agentReported), u"Agent report"_s);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/model/QuotaWindow.h"
 
 #include "tests/core/json/QStringPrinter.h"
+#include "tests/core/model/SharedLanguage.h"
 
 #include <QLocale>
 
@@ -16,7 +17,8 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// The amounts print in the process's locale; these cases fix it to US English.
+// The amounts print in the process's locale; these cases fix it to US English,
+// and the interface language to Chinese.
 class QuotaWindowTextTest : public testing::Test
 {
 protected:
@@ -25,6 +27,7 @@ protected:
 
 private:
     QLocale m_previous;
+    test::SharedLanguage m_language{LuneLanguage::simplifiedChinese};
 };
 
 struct TextCase
@@ -69,6 +72,17 @@ TEST_F(QuotaWindowTextTest, PrintsAmountsThenPercentagesThenUnknown)
         EXPECT_EQ(window.valueText(true), c.left);
         EXPECT_EQ(window.valueText(false), c.used);
     }
+}
+
+TEST_F(QuotaWindowTextTest, ShowsUnitsAndUnknownInTheInterfaceLanguage)
+{
+    const QuotaWindow credits{u"w"_s, u"l"_s, std::nullopt, std::nullopt, 7, std::nullopt, u"Credits"_s};
+    EXPECT_EQ(credits.valueText(true), u"7 积分"_s);
+    test::SharedLanguage english(LuneLanguage::english);
+    EXPECT_EQ(credits.valueText(true), u"7 Credits"_s);
+    const QuotaWindow chineseUnit{u"w"_s, u"l"_s, std::nullopt, std::nullopt, 7, std::nullopt, u"积分"_s};
+    EXPECT_EQ(chineseUnit.valueText(true), u"7 Credits"_s);
+    EXPECT_EQ((QuotaWindow{u"w"_s, u"l"_s, {}, {}, {}, {}, {}}.valueText(false)), u"Unknown"_s);
 }
 
 TEST_F(QuotaWindowTextTest, FollowsTheLocaleSeparators)
