@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/model/AgentProvider.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace ferrolune {
+
+// Where each agent keeps its data on this machine and what Ferrolune can connect to. Pure.
+class AgentIntegration
+{
+public:
+    AgentIntegration() = delete;
+
+    using Environment = QHash<QString, QString>;
+
+    // The candidate data-root directories in the order readers try them; an agent's own
+    // override variable, when set, decides alone. Never checks the disk.
+    static QStringList dataRoots(const AgentProvider& provider, const QString& home,
+                                 const Environment& environment);
+    // The database named by OPENCODE_DB, nothing when it is unset; throws
+    // LocalDirectoryError(unsupportedDatabaseLocation) for an unusable value.
+    static std::optional<QString> openCodeDatabaseOverride(const QString& home,
+                                                           const Environment& environment);
+
+    // The agents with a session-directory connection, in the order callers iterate them.
+    static const QList<AgentProvider>& directoryProviders();
+    static bool supportsConnection(const AgentProvider& provider);
+    // The one-line capability text of the agent's connection card, in the interface language.
+    static QString capabilities(const AgentProvider& provider);
+
+    static inline const QString doubaoWorkBundleIdentifier = QStringLiteral("com.work.pc.doubao");
+
+private:
+    static std::optional<QString> absoluteRoot(const QString& value);
+};
+
+} // namespace ferrolune

@@ -1,0 +1,146 @@
+// Which file or directory the Gemini CLI, OpenCode and Cursor reads take, and the OpenCode merges.
+#include "core/sessions/LocalDirectoryError.h"
+#include "core/sessions/LocalDirectoryFailures.h"
+#include "core/sessions/LocalSessionDirectoryReader.h"
+#include "core/sessions/PosixFile.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+namespace {
+
+using Case = LocalDirectoryError::Case;
+
+bool exists(const QString& path)
+{
+    return PosixFile::exists(path);
+}
+
+// The override database must be reached without links, and exist.
+void checkOverride(const QString& database)
+{
+    if (PosixFile::passesThroughLink(database))
+        throw LocalDirectoryError(Case::unsafePath);
+    struct stat status
+    {};
+    if (::lstat(QFile::encodeName(database).constData(), &status) != 0)
+        throw LocalDirectoryError(errno == ENOENT ? Case::missingData
+                                                  : LocalDirectoryError::fromErrno(errno));
+}
+
+} // namespace
+
+LocalDirectorySnapshot LocalSessionDirectoryReader::readAdditional(const AgentProvider& provider,
+                                                                   Instant now) const
+{
+    if (provider == AgentProvider::openCode) {
+        if (const auto database = openCodeDatabaseOverride()) {
+            checkOverride(*database);
+            LocalDirectorySnapshot snapshot = openCodeDatabase(*database, now);
+            snapshot.retainMissingCachedSessionsOnPartialRead = false;
+            return snapshot;
+        }
+    }
+    if (provider == AgentProvider::geminiCLI)
+        return geminiDirectories(dataRoots(provider), now);
+    const QStringList roots = dataRoots(provider);
+    if (roots.isEmpty())
+        throw LocalDirectoryError(Case::missingData);
+    const QString& root = roots.first();
+    if (provider == AgentProvider::cursor) {
+        const QString database = root + u"/state.vscdb"_s;
+        if (!exists(database))
+            throw LocalDirectoryError(Case::missingData);
+        return cursorDatabase(database, now);
+    }
+    if (provider == AgentProvider::openCode)
+        return readOpenCode(root, now);
+    throw LocalDirectoryError(Case::unsupportedFormat);
+}
+
+LocalDirectorySnapshot LocalSessionDirectoryReader::readOpenCode(const QString& root, Instant now) const
+{
+    QStringList databases;
+    for (const QString& name : {u"opencode-v2.db"_s, u"opencode.db"_s}) {
+        if (exists(root + u'/' + name))
+            databases.append(root + u'/' + name);
+    }
+    if (databases.isEmpty())
+        return openCodeDirectories(root, now);
+
+    LocalDirectorySnapshot merged;
+    merged.readAt = now;
+    QHash<QString, AgentSession> byID;
+    QStringList order;
+    for (const QString& database : databases) {
+        const LocalDirectorySnapshot snapshot = openCodeDatabase(database, now);
+        merged.skippedFiles += snapshot.skippedFiles;
+        merged.limited = merged.limited || snapshot.limited;
+        for (const AgentSession& session : snapshot.sessions) {
+            const auto found = byID.constFind(session.id);
+            if (found == byID.cend())
+                order.append(session.id);
+            else if (found->updatedAt >= session.updatedAt)
+                continue;
+            byID.insert(session.id, session);
+        }
+    }
+    for (const QString& id : order)
+        merged.sessions.append(byID.value(id));
+    merged.sortNewestFirst();
+    merged.keepFirst(m_sessionLimit);
+    return merged;
+}
+
+LocalDirectorySnapshot LocalSessionDirectoryReader::openCodeDirectories(const QString& root,
+                                                                        Instant now) const
+{
+    constexpr int fileBudget = 500;
+    const QString directory = root + u"/storage/session"_s;
+    if (!exists(directory))
+        throw LocalDirectoryError(Case::missingData);
+    LocalDirectorySnapshot snapshot;
+    snapshot.readAt = now;
+    LocalDirectoryFailures failures;
+    int examined = 0;
+    const auto exhausted = [&] {
+        return snapshot.sessions.size() >= m_sessionLimit || examined >= fileBudget;
+    };
+    bool stopped = false;
+    for (const QString& project : children(directory, 200, snapshot.limited)) {
+        if (!isDirectory(project) || !exists(project))
+            continue;
+        for (const QString& file : children(project, 500, snapshot.limited)) {
+            const QString extension = QFileInfo(file).suffix();
+            if (extension != u"json" && extension != u"jsonl")
+                continue;
+            if (exhausted()) {
+                stopped = true;
+                break;
+            }
+            ++examined;
+            try {
+                snapshot.sessions.append(openCodeJSON(file, now));
+            } catch (...) {
+                ++snapshot.skippedFiles;
+                failures.insert(LocalDirectoryError::classify(std::current_exception()));
+            }
+        }
+        if (stopped || exhausted()) {
+            snapshot.limited = true;
+            break;
+        }
+    }
+    if (snapshot.sessions.isEmpty() && snapshot.skippedFiles > 0)
+        throw LocalDirectoryError(failures.reason());
+    snapshot.sortNewestFirst();
+    return snapshot;
+}
+
+} // namespace ferrolune

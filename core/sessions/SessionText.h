@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace ferrolune {
+
+// Text checks the session readers apply to what other programs wrote.
+class SessionText
+{
+public:
+    SessionText() = delete;
+
+    // Any scalar of the general categories Cc or Cf.
+    static bool holdsControlOrFormat(const QString& text);
+    // A "/"-separated piece that is "." or "..".
+    static bool holdsDotPiece(const QString& text);
+    // The first `count` user-perceived characters.
+    static QString prefixCharacters(const QString& text, int count);
+    static qsizetype characterCount(const QString& text);
+    // The last path component, trailing slashes ignored; "/" for the root.
+    static QString lastPathComponent(const QString& path);
+    // The home directory of the running user as the system reports it.
+    static QString systemHome();
+};
+
+} // namespace ferrolune

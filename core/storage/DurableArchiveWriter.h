@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace ferrolune {
+
+// Replaces a file of the data directory so that a reader always finds the
+// whole old or the whole new content, the previous content stays beside it as
+// "<name>.bak", nothing is written through a symbolic link or over a file that
+// changed meanwhile, and everything has reached the disk before returning.
+// Stateless; each caller serialises its own writes to one file.
+class DurableArchiveWriter final
+{
+public:
+    // Largest file read or written; exactly this size is accepted.
+    static constexpr qint64 maximumSize = 67108864;
+
+    // What the caller believes the file holds, checked before anything is written.
+    class Expectation
+    {
+    public:
+        // No check.
+        static Expectation none() { return Expectation(false, std::nullopt); }
+        // The exact bytes last read or written; nothing when the caller saw no file.
+        static Expectation bytes(std::optional<QByteArray> bytes)
+        {
+            return Expectation(true, std::move(bytes));
+        }
+
+        bool isActive() const { return m_active; }
+        const std::optional<QByteArray>& expectedBytes() const { return m_bytes; }
+
+    private:
+        Expectation(bool active, std::optional<QByteArray> bytes)
+            : m_active(active), m_bytes(std::move(bytes))
+        {}
+        bool m_active;
+        std::optional<QByteArray> m_bytes;
+    };
+
+    // Replaces the file at the absolute `path` with `data`. Throws
+    // ArchiveWriteError, or std::system_error when its directory cannot be created.
+    static void write(const QByteArray& data, const QString& path);
+    static void write(const QByteArray& data, const QString& path, const Expectation& expectation);
+
+    // Reads a data-directory file with the writer's checks (no link in its
+    // place or on the way, a regular file of ours with one link, at most
+    // `limit` bytes). Nothing when it or its directory does not exist.
+    // Throws ArchiveWriteError.
+    static std::optional<QByteArray> read(const QString& path, qint64 limit = maximumSize);
+
+    // The temporary files are named this followed by a UUID.
+    static constexpr const char* temporaryPrefix = ".ferrolune-write-";
+};
+
+} // namespace ferrolune

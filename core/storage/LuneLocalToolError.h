@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+#include <exception>
+
+namespace ferrolune {
+
+// Why a saved local-tool file (quick commands, terminal workspaces,
+// notification preferences and ledger) or one of its runs failed.
+class LuneLocalToolError final : public std::exception
+{
+public:
+    enum class Case
+    {
+        invalid,
+        changed,
+        unavailable,
+        badDirectory,
+        launchFailed
+    };
+
+    explicit LuneLocalToolError(Case kind) noexcept : m_kind(kind) {}
+
+    Case kind() const noexcept { return m_kind; }
+    // The user's message in the current interface language.
+    QString message() const;
+    const char* what() const noexcept override;
+
+    friend bool operator==(const LuneLocalToolError& a, const LuneLocalToolError& b)
+    {
+        return a.m_kind == b.m_kind;
+    }
+    friend size_t qHash(const LuneLocalToolError& error, size_t seed = 0) noexcept
+    {
+        return ::qHash(static_cast<int>(error.m_kind), seed);
+    }
+
+private:
+    Case m_kind;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/sessions/LocalDirectoryError.h"
+#include "testsupport/TemporaryDirectory.h"
+#include "testsupport/Unprivileged.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sqlite3.h>
+#include <string>
+
+namespace ferrolune::test {
+
+inline QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The case a call failed with, or nothing when it succeeded.
+template <typename Call> std::optional<LocalDirectoryError::Case> failureOf(Call&& call)
+{
+    try {
+        call();
+    } catch (const LocalDirectoryError& error) {
+        return error.reason();
+    }
+    return std::nullopt;
+}
+
+// Runs `sql` on the database at `path`, creating it, as the agent itself would write it.
+inline void execute(const std::string& path, const std::string& sql)
+{
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &handle), SQLITE_OK);
+    char* message = nullptr;
+    const int result = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &message);
+    const std::string text = message ? message : "";
+    sqlite3_free(message);
+    sqlite3_close(handle);
+    ASSERT_EQ(result, SQLITE_OK) << text;
+}
+
+// Sets the file's modification time to `unixSeconds`.
+void setModified(const std::string& path, double unixSeconds);
+
+// The first column of the first row of `sql`, read through an open handle.
+std::string scalar(sqlite3* handle, const std::string& sql);
+
+} // namespace ferrolune::test
