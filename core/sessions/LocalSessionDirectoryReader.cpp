@@ -88,8 +88,10 @@ LocalDirectorySnapshot LocalSessionDirectoryReader::read(const AgentProvider& pr
     if (provider == AgentProvider::claude || provider == AgentProvider::qwenCode ||
         provider == AgentProvider::codeBuddy || provider == AgentProvider::qoder)
         return jsonlDirectories(provider, now);
-    // The Kimi Code reader and the dsh reader are not built yet; until they are, their reads
-    // report the format as unsupported.
+    if (provider == AgentProvider::kimiCode)
+        return readKimiDirectory(now);
+    if (provider == AgentProvider::deepSeekHarness)
+        return readDeepSeekHarness(now);
     throw LocalDirectoryError(LocalDirectoryError::Case::unsupportedFormat);
 }
 

@@ -2,11 +2,13 @@
 
 #include "core/model/AgentProvider.h"
 #include "core/model/AgentSession.h"
+#include "core/sessions/DshProjection.h"
 #include "core/sessions/LocalDirectorySnapshot.h"
 #include "hooksupport/Instant.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -48,6 +50,27 @@ public:
     static bool isDirectory(const QString& path);
     // The file's modification time, when plausible against `now`.
     static Instant updatedAt(const QString& file, Instant now);
+
+    // Kimi Code: both session layouts of every data root, within one metadata byte budget.
+    LocalDirectorySnapshot readKimiDirectory(Instant now) const;
+    static bool kimiComponent(const QString& name);
+    static bool kimiBucket(const QString& name);
+    static bool kimiWorkspace(const QString& path);
+    static void kimiRejectLink(const QString& path);
+    static bool kimiPathExists(const QString& path);
+    // Charges what it reads to `bytes`; throws KimiBudgetError when that would pass 8 MiB.
+    static QByteArray kimiMetadataFile(const QString& path, qint64 limit, qint64& bytes);
+    static AgentSession kimi(const QString& directory, const QString& workspace, Instant now,
+                             const std::optional<QByteArray>& stateData);
+    static AgentSession kimiCurrent(const QString& directory, const std::optional<QString>& workspaceHint,
+                                    Instant now, qint64& bytes);
+
+    // The DeepSeek harness dsh: session directories, projection caches and archived sessions.
+    LocalDirectorySnapshot readDeepSeekHarness(Instant now) const;
+    static std::optional<int> dshLogGeneration(const QString& name);
+    static DshProjection dshProjection(const QString& file);
+    static bool dshValidID(const QString& id);
+    static QSet<QString> dshArchivedSessions(const QString& file);
 
 private:
     QStringList dataRoots(const AgentProvider& provider) const;

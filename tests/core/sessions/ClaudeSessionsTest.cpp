@@ -15,10 +15,11 @@ namespace {
 
 using Case = LocalDirectoryError::Case;
 using test::failureOf;
+using test::numberedUuid;
 using test::qs;
 
-const double nowUnix = 1'800'000'000;
-const Instant now = instantFromUnix(nowUnix);
+using test::now;
+using test::nowUnix;
 
 const std::string sessionA = "0f8fad5b-d9cb-469f-a165-70867728950e";
 const std::string sessionB = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
@@ -27,13 +28,6 @@ const std::string sessionB = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
 std::string line(const std::string& type, const std::string& id = sessionA, const std::string& extra = {})
 {
     return R"({"type":")" + type + R"(","sessionId":")" + id + R"(","cwd":"/work/app")" + extra + "}\n";
-}
-
-std::string uuidOf(int number)
-{
-    char id[37];
-    std::snprintf(id, sizeof id, "0f8fad5b-d9cb-469f-a165-%012d", number);
-    return id;
 }
 
 class ClaudeSessionsTest : public ::testing::Test
@@ -255,7 +249,7 @@ TEST_F(ClaudeSessionsTest, CountsWhatYieldsNoSession)
     log("p/" + sessionB + ".json", line("user", sessionB));
     log("p/.hidden.jsonl", line("user"));
     log("stray.jsonl", line("user"));
-    log("q/" + uuidOf(1) + ".jsonl", line("user", uuidOf(1)), -301);
+    log("q/" + numberedUuid(1) + ".jsonl", line("user", numberedUuid(1)), -301);
     const LocalDirectorySnapshot snapshot = read();
     ASSERT_EQ(snapshot.sessions.size(), 1);
     EXPECT_EQ(snapshot.skippedFiles, 3); // notes.jsonl, the stray file, the log from the future
@@ -285,8 +279,8 @@ TEST_F(ClaudeSessionsTest, ReadsOnlyTheEndsOfALargeLog)
 TEST_F(ClaudeSessionsTest, StopsAtItsBudgets)
 {
     for (int project = 0; project < 501; ++project)
-        log("p" + std::to_string(1000 + project) + "/" + uuidOf(project) + ".jsonl",
-            line("user", uuidOf(project)), project);
+        log("p" + std::to_string(1000 + project) + "/" + numberedUuid(project) + ".jsonl",
+            line("user", numberedUuid(project)), project);
     LocalDirectorySnapshot snapshot = read(AgentProvider::claude, 500);
     EXPECT_EQ(snapshot.sessions.size(), 200);
     EXPECT_TRUE(snapshot.limited);
@@ -301,14 +295,14 @@ TEST_F(ClaudeSessionsTest, StopsAtItsBudgets)
 
     reset();
     for (int file = 0; file < 200; ++file)
-        log("p/" + uuidOf(file) + ".jsonl", line("user", uuidOf(file)));
+        log("p/" + numberedUuid(file) + ".jsonl", line("user", numberedUuid(file)));
     snapshot = read(AgentProvider::claude, 200);
     EXPECT_EQ(snapshot.sessions.size(), 200);
     EXPECT_TRUE(snapshot.limited);
 
     // 500 logs are opened at most, however many sessions are allowed.
     for (int file = 200; file < 520; ++file)
-        log("q/" + uuidOf(file) + ".jsonl", "{}\n");
+        log("q/" + numberedUuid(file) + ".jsonl", "{}\n");
     snapshot = read(AgentProvider::claude, 500);
     EXPECT_EQ(snapshot.sessions.size(), 200);
     EXPECT_EQ(snapshot.skippedFiles, 300);

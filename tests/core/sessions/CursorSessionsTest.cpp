@@ -12,21 +12,15 @@ namespace {
 
 using Case = LocalDirectoryError::Case;
 using test::failureOf;
+using test::numberedUuid;
 using test::qs;
 
-const double nowUnix = 1'800'000'000;
-const Instant now = instantFromUnix(nowUnix);
+using test::now;
+using test::nowUnix;
 
 std::string millis(double unixSeconds)
 {
     return std::to_string(static_cast<long long>(unixSeconds * 1000));
-}
-
-std::string uuid(int index)
-{
-    char text[37];
-    std::snprintf(text, sizeof text, "0f8fad5b-d9cb-469f-a165-%012d", index);
-    return text;
 }
 
 class CursorSessionsTest : public ::testing::Test
@@ -80,26 +74,26 @@ TEST_F(CursorSessionsTest, ReadsComposerHeaders)
         std::optional<QString> title; // nothing: not listed
     };
     const std::vector<Row> rows{
-        {uuid(1), R"({"name":"Fix parser","workspaceIdentifier":{"uri":{"fsPath":"/work/app"}}})", recent,
+        {numberedUuid(1), R"({"name":"Fix parser","workspaceIdentifier":{"uri":{"fsPath":"/work/app"}}})", recent,
          u"Fix parser"_s},
-        {uuid(2), R"({})", recent, LuneL(u"未命名对话"_s)},
-        {uuid(3), R"({"name":"   "})", recent, std::nullopt},
-        {uuid(4), R"({"name":"draft","isDraft":true})", recent, std::nullopt},
-        {"bc-" + uuid(5), R"({"name":"background"})", recent, u"background"_s},
-        {uuid(5), R"({"name":"foreground"})", recent, u"foreground"_s},
-        {uuid(6).substr(1), R"({"name":"short id"})", recent, std::nullopt},
-        {uuid(7), R"({"name":"six minutes ahead"})", millis(nowUnix + 360), std::nullopt},
-        {uuid(8), R"({"name":"four minutes ahead"})", millis(nowUnix + 240), u"four minutes ahead"_s},
-        {uuid(9), R"({"name":"from json","lastUpdatedAt":)" + millis(nowUnix - 5) + "}", "NULL",
+        {numberedUuid(2), R"({})", recent, LuneL(u"未命名对话"_s)},
+        {numberedUuid(3), R"({"name":"   "})", recent, std::nullopt},
+        {numberedUuid(4), R"({"name":"draft","isDraft":true})", recent, std::nullopt},
+        {"bc-" + numberedUuid(5), R"({"name":"background"})", recent, u"background"_s},
+        {numberedUuid(5), R"({"name":"foreground"})", recent, u"foreground"_s},
+        {numberedUuid(6).substr(1), R"({"name":"short id"})", recent, std::nullopt},
+        {numberedUuid(7), R"({"name":"six minutes ahead"})", millis(nowUnix + 360), std::nullopt},
+        {numberedUuid(8), R"({"name":"four minutes ahead"})", millis(nowUnix + 240), u"four minutes ahead"_s},
+        {numberedUuid(9), R"({"name":"from json","lastUpdatedAt":)" + millis(nowUnix - 5) + "}", "NULL",
          u"from json"_s},
-        {uuid(10), R"({"name":"created","createdAt":)" + millis(nowUnix - 6) + "}", "NULL", u"created"_s},
-        {uuid(11), R"({"name":"relative","workspaceIdentifier":{"uri":{"fsPath":"work/app"}}})", recent,
+        {numberedUuid(10), R"({"name":"created","createdAt":)" + millis(nowUnix - 6) + "}", "NULL", u"created"_s},
+        {numberedUuid(11), R"({"name":"relative","workspaceIdentifier":{"uri":{"fsPath":"work/app"}}})", recent,
          u"relative"_s},
     };
     for (const Row& row : rows)
         header(row.id, row.json, row.stamp);
     // The same composer in upper case is the same session.
-    QString upper = qs(uuid(1)).toUpper();
+    QString upper = qs(numberedUuid(1)).toUpper();
     header(upper.toStdString(), R"({"name":"again"})", millis(nowUnix - 90));
 
     const LocalDirectorySnapshot snapshot = read();
@@ -117,15 +111,15 @@ TEST_F(CursorSessionsTest, ReadsComposerHeaders)
     EXPECT_EQ(snapshot.skippedFiles, 3);
     EXPECT_FALSE(snapshot.retainMissingCachedSessionsOnPartialRead);
 
-    EXPECT_DOUBLE_EQ(find(snapshot, uuid(9))->updatedAt, now - 5);
-    EXPECT_DOUBLE_EQ(find(snapshot, uuid(10))->updatedAt, now - 6);
-    const AgentSession* project = find(snapshot, uuid(1));
+    EXPECT_DOUBLE_EQ(find(snapshot, numberedUuid(9))->updatedAt, now - 5);
+    EXPECT_DOUBLE_EQ(find(snapshot, numberedUuid(10))->updatedAt, now - 6);
+    const AgentSession* project = find(snapshot, numberedUuid(1));
     EXPECT_EQ(project->projectName, u"app"_s);
     EXPECT_TRUE(project->workspaceKey.value_or(QString()).startsWith(u"p-"));
-    EXPECT_EQ(find(snapshot, uuid(11))->projectName, u"Cursor"_s);
-    EXPECT_EQ(find(snapshot, uuid(11))->workspaceKey, u"none"_s);
-    EXPECT_EQ(find(snapshot, uuid(2))->projectName, u"Cursor"_s);
-    EXPECT_EQ(find(snapshot, uuid(2))->workspaceKey, std::nullopt);
+    EXPECT_EQ(find(snapshot, numberedUuid(11))->projectName, u"Cursor"_s);
+    EXPECT_EQ(find(snapshot, numberedUuid(11))->workspaceKey, u"none"_s);
+    EXPECT_EQ(find(snapshot, numberedUuid(2))->projectName, u"Cursor"_s);
+    EXPECT_EQ(find(snapshot, numberedUuid(2))->workspaceKey, std::nullopt);
     EXPECT_EQ(snapshot.sessions.first().title, u"four minutes ahead"_s);
 }
 
@@ -133,10 +127,10 @@ TEST_F(CursorSessionsTest, StopsAtTheSessionLimitAndTheRowCap)
 {
     headers();
     for (int index = 1; index <= 15; ++index)
-        header(uuid(index), R"({"name":"n"})", millis(nowUnix - index));
+        header(numberedUuid(index), R"({"name":"n"})", millis(nowUnix - index));
     const LocalDirectorySnapshot limited = read(10);
     ASSERT_EQ(limited.sessions.size(), 10);
-    EXPECT_EQ(limited.sessions.first().id, u"local-directory:cursor:"_s + qs(uuid(1)));
+    EXPECT_EQ(limited.sessions.first().id, u"local-directory:cursor:"_s + qs(numberedUuid(1)));
     EXPECT_TRUE(limited.limited);
 
     // Copies of one composer: 1000 rows are examined in full, a 1001st marks the read limited.
@@ -144,9 +138,9 @@ TEST_F(CursorSessionsTest, StopsAtTheSessionLimitAndTheRowCap)
     headers();
     test::execute(database(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000) "
                               "INSERT INTO composerHeaders SELECT '" +
-                                  uuid(1) + "', '{\"name\":\"n\"}', " + millis(nowUnix - 1) + " FROM n;");
+                                  numberedUuid(1) + "', '{\"name\":\"n\"}', " + millis(nowUnix - 1) + " FROM n;");
     EXPECT_FALSE(read().limited);
-    header(uuid(1), R"({"name":"n"})", millis(nowUnix - 1));
+    header(numberedUuid(1), R"({"name":"n"})", millis(nowUnix - 1));
     const LocalDirectorySnapshot capped = read();
     EXPECT_EQ(capped.sessions.size(), 1);
     EXPECT_TRUE(capped.limited);
@@ -156,8 +150,8 @@ TEST_F(CursorSessionsTest, ReadsTheOlderKeyValueLayout)
 {
     test::execute(database(), "CREATE TABLE cursorDiskKV(key TEXT, value BLOB);"
                               "INSERT INTO cursorDiskKV VALUES ('composerData:" +
-                                  uuid(1) + "', '{\"name\":\"old\",\"lastUpdatedAt\":" + millis(nowUnix - 1) +
-                                  "}'), ('other:" + uuid(2) + "', '{\"name\":\"x\"}');");
+                                  numberedUuid(1) + "', '{\"name\":\"old\",\"lastUpdatedAt\":" + millis(nowUnix - 1) +
+                                  "}'), ('other:" + numberedUuid(2) + "', '{\"name\":\"x\"}');");
     const LocalDirectorySnapshot snapshot = read();
     ASSERT_EQ(snapshot.sessions.size(), 1);
     EXPECT_EQ(snapshot.sessions.first().title, u"old"_s);
@@ -175,7 +169,7 @@ TEST_F(CursorSessionsTest, TellsAnEmptyNewLayoutFromNoConversations)
              Row{"CREATE TABLE composerHeaders(composerId TEXT, value TEXT, lastUpdatedAt INTEGER);"
                  "CREATE TABLE cursorDiskKV(key TEXT, value BLOB);"
                  "INSERT INTO cursorDiskKV VALUES ('composerData:" +
-                     uuid(1) + "', '{}');",
+                     numberedUuid(1) + "', '{}');",
                  Case::unsupportedFormat},
              Row{"CREATE TABLE composerHeaders(composerId TEXT, value TEXT, lastUpdatedAt INTEGER);"
                  "CREATE TABLE cursorDiskKV(key TEXT, value BLOB);",

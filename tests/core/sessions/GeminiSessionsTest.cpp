@@ -13,8 +13,8 @@ using Case = LocalDirectoryError::Case;
 using test::failureOf;
 using test::qs;
 
-const double nowUnix = 1'800'000'000;
-const Instant now = instantFromUnix(nowUnix);
+using test::now;
+using test::nowUnix;
 
 const std::string sessionA = "0f8fad5b-d9cb-469f-a165-70867728950e";
 const std::string sessionB = "7c9e6679-7425-40de-944b-e07fc1f90ae7";

@@ -14,8 +14,8 @@ using Case = LocalDirectoryError::Case;
 using test::failureOf;
 using test::qs;
 
-const double nowUnix = 1'800'000'000;
-const Instant now = instantFromUnix(nowUnix);
+using test::now;
+using test::nowUnix;
 
 std::string millis(double unixSeconds)
 {

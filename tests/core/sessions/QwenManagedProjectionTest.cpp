@@ -19,8 +19,8 @@ using Managed = QwenManagedTitleProjection;
 using test::qs;
 using test::QwenJournalBuilder;
 
-const double nowUnix = 1'800'000'000;
-const Instant now = instantFromUnix(nowUnix);
+using test::now;
+using test::nowUnix;
 const std::string sessionId = "0f8fad5b-d9cb-469f-a165-70867728950e";
 const QString fallbackTitle = u"app · 0f8fad5b"_s;
 

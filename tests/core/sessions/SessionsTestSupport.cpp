@@ -1,6 +1,7 @@
 #include "SessionsTestSupport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -27,6 +28,13 @@ std::string scalar(sqlite3* handle, const std::string& sql)
     if (result != SQLITE_ROW && result != SQLITE_DONE)
         throw std::runtime_error("step failed");
     return value;
+}
+
+std::string numberedUuid(int number)
+{
+    char id[37];
+    std::snprintf(id, sizeof id, "0f8fad5b-d9cb-469f-a165-%012d", number);
+    return id;
 }
 
 } // namespace ferrolune::test

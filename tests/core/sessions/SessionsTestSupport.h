@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sessions/LocalDirectoryError.h"
+#include "hooksupport/Instant.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/Unprivileged.h"
 
@@ -11,6 +12,13 @@
 #include <string>
 
 namespace ferrolune::test {
+
+// The moment every reader test reads at, so file times can be placed around it.
+inline constexpr double nowUnix = 1'800'000'000;
+inline constexpr Instant now = instantFromUnix(nowUnix);
+
+// A distinct, valid session UUID for each number.
+std::string numberedUuid(int number);
 
 inline QString qs(const std::string& text)
 {

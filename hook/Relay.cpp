@@ -1,0 +1,130 @@
+#include "hook/Relay.h"
+
+#include "hooksupport/AgentHookProjection.h"
+#include "hooksupport/HookProcess.h"
+
+#include <exception>
+#include <optional>
+
+namespace ferrolune {
+
+namespace {
+
+using Case = AgentHookFailure::Case;
+
+constexpr double inputSeconds = 0.25;
+constexpr double workerSeconds = 0.75;
+constexpr double statusLineSeconds = 1.0;
+constexpr double outputSeconds = 0.05;
+constexpr std::size_t statusLineOutputBytes = 65536;
+constexpr std::string_view codeBuddyAcknowledgement = "{\"async\":true}\n";
+// The running executable, resolved by the kernel in the child itself, so a binary replaced
+// on disk meanwhile still starts the very same copy.
+constexpr const char* ownExecutable = "/proc/self/exe";
+
+} // namespace
+
+Relay::Relay(Invocation invocation) : m_invocation(std::move(invocation)), m_queue(m_invocation.root) {}
+
+void Relay::run()
+{
+    if (m_invocation.worker)
+        worker();
+    else
+        frontEnd();
+}
+
+// Must be called from a catch block: counts the failure in flight, or `fallback` for other errors.
+void Relay::record(Case fallback) noexcept
+{
+    try {
+        throw;
+    } catch (const AgentHookFailure& failure) {
+        m_queue.recordDrop(failure.reason());
+    } catch (...) {
+        m_queue.recordDrop(fallback);
+    }
+}
+
+void Relay::worker()
+{
+    try {
+        m_queue.validateConnection(m_invocation.provider, m_invocation.generation);
+        const std::string input = HookProcess::readInput(inputSeconds);
+        const AgentHookEnvelope envelope = AgentHookProjection::project(
+            input, m_invocation.provider, m_invocation.event, m_invocation.generation, currentInstant());
+        m_queue.append(envelope, currentInstant());
+    } catch (...) {
+        record(Case::invalidInput);
+    }
+}
+
+void Relay::frontEnd()
+{
+    std::optional<AgentHookFileLock> slot;
+    std::string input;
+    bool connected = false;
+    try {
+        slot = m_queue.concurrencySlot();
+        input = HookProcess::readInput(inputSeconds);
+        try {
+            m_queue.validateConnection(m_invocation.provider, m_invocation.generation);
+            connected = true;
+        } catch (...) {
+            // Not connected (any more): nothing to relay, but the status line still runs.
+        }
+        // CodeBuddy gets its acknowledgement only for an event that will really be relayed.
+        if (connected && m_invocation.provider == AgentHookProvider::codebuddy)
+            AgentHookProjection::project(input, m_invocation.provider, m_invocation.event, m_invocation.generation,
+                                         currentInstant());
+    } catch (...) {
+        slot.reset();
+        record(Case::invalidInput);
+        return;
+    }
+    if (connected)
+        startWorker(input);
+    relayStatusLine(input);
+}
+
+void Relay::startWorker(const std::string& input)
+{
+    std::function<void()> acknowledge;
+    if (m_invocation.provider == AgentHookProvider::codebuddy)
+        acknowledge = [] { HookProcess::writeOutput(codeBuddyAcknowledgement, outputSeconds); };
+    try {
+        const HookProcess::Result result = HookProcess::run(
+            ownExecutable,
+            {"--worker", "--root", m_invocation.root, "--provider", std::string(rawValue(m_invocation.provider)),
+             "--event", m_invocation.event, "--generation", m_invocation.generation},
+            input, workerSeconds, 0, acknowledge);
+        if (result.status != 0)
+            m_queue.recordDrop(Case::processFailure);
+    } catch (...) {
+        record(Case::processFailure);
+    }
+}
+
+void Relay::relayStatusLine(const std::string& input)
+{
+    if (m_invocation.provider != AgentHookProvider::claude || m_invocation.event != "statusline")
+        return;
+    std::optional<std::string> command;
+    try {
+        command = m_queue.originalStatusLineCommand(AgentHookProvider::claude);
+    } catch (...) {
+        // The user had no usable status line of their own: print nothing.
+    }
+    if (!command)
+        return;
+    try {
+        const HookProcess::Result result =
+            HookProcess::run("/bin/sh", {"-c", *command}, input, statusLineSeconds, statusLineOutputBytes);
+        if (result.status == 0)
+            HookProcess::writeOutput(result.output, outputSeconds);
+    } catch (...) {
+        record(Case::processFailure);
+    }
+}
+
+} // namespace ferrolune

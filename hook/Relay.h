@@ -1,0 +1,29 @@
+#pragma once
+
+#include "hook/Invocation.h"
+
+#include "hooksupport/AgentHookEventQueue.h"
+
+namespace ferrolune {
+
+// One run of ferrolune-hook in its role: the front end the agent starts, or the worker copy
+// that projects the input and appends it to the queue. A failure is only ever counted as a drop.
+class Relay final
+{
+public:
+    explicit Relay(Invocation invocation);
+
+    void run();
+
+private:
+    void worker();
+    void frontEnd();
+    void startWorker(const std::string& input);
+    void relayStatusLine(const std::string& input);
+    void record(AgentHookFailure::Case fallback) noexcept;
+
+    Invocation m_invocation;
+    AgentHookEventQueue m_queue;
+};
+
+} // namespace ferrolune

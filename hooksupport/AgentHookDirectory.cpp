@@ -1,0 +1,194 @@
+#include "hooksupport/AgentHookDirectory.h"
+
+#include "hooksupport/AgentHookFailure.h"
+#include "hooksupport/Uuid.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrolune {
+
+namespace {
+
+using Case = AgentHookFailure::Case;
+
+constexpr std::size_t chunkBytes = 8192;
+constexpr mode_t privateDirectoryMode = 0700;
+constexpr mode_t privateFileMode = 0600;
+
+// The components of an absolute path, without empty ones; `unsafePath` when it may not be a root.
+std::vector<std::string> rootComponents(std::string_view root)
+{
+    std::vector<std::string> components;
+    if (root.empty() || root.front() != '/' || root.find('\0') != std::string_view::npos)
+        throw AgentHookFailure(Case::unsafePath);
+    std::size_t start = 0;
+    while (start <= root.size()) {
+        const std::size_t end = std::min(root.find('/', start), root.size());
+        const std::string_view part = root.substr(start, end - start);
+        if (part == "..")
+            throw AgentHookFailure(Case::unsafePath);
+        if (!part.empty())
+            components.emplace_back(part);
+        start = end + 1;
+    }
+    if (components.empty())
+        throw AgentHookFailure(Case::unsafePath);
+    return components;
+}
+
+FileDescriptor openDirectory(int parent, const std::string& name)
+{
+    return FileDescriptor(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+} // namespace
+
+AgentHookDirectory::AgentHookDirectory(std::string_view root, bool create)
+{
+    const std::vector<std::string> components = rootComponents(root);
+    FileDescriptor current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current.valid())
+        throw AgentHookFailure(Case::io);
+    verifyAncestor(current.get());
+    for (std::size_t index = 0; index < components.size(); ++index) {
+        const bool last = index + 1 == components.size();
+        if (create && last)
+            ::mkdirat(current.get(), components[index].c_str(), privateDirectoryMode);
+        current = openDirectory(current.get(), components[index]);
+        if (!current.valid())
+            throw AgentHookFailure(Case::unsafePath);
+        if (!last)
+            verifyAncestor(current.get());
+    }
+    verifyPrivate(current.get(), true);
+    m_descriptor = std::move(current);
+}
+
+AgentHookDirectory AgentHookDirectory::child(std::string_view name, bool create) const
+{
+    requireComponent(name);
+    const std::string path(name);
+    if (create)
+        ::mkdirat(descriptor(), path.c_str(), privateDirectoryMode);
+    FileDescriptor opened = openDirectory(descriptor(), path);
+    if (!opened.valid())
+        throw AgentHookFailure(Case::unsafePath);
+    verifyPrivate(opened.get(), true);
+    return AgentHookDirectory(std::move(opened));
+}
+
+std::string AgentHookDirectory::read(std::string_view name, std::size_t maxBytes) const
+{
+    requireComponent(name);
+    const FileDescriptor file(
+        ::openat(descriptor(), std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid())
+        throw AgentHookFailure(Case::unsafePath);
+    const struct stat status = verifyPrivate(file.get(), false);
+    if (static_cast<std::size_t>(status.st_size) > maxBytes)
+        throw AgentHookFailure(Case::invalidState);
+
+    std::string content;
+    std::string buffer(std::min(maxBytes + 1, chunkBytes), '\0');
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
+        if (count == 0)
+            return content;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw AgentHookFailure(Case::io);
+        }
+        if (content.size() + static_cast<std::size_t>(count) > maxBytes)
+            throw AgentHookFailure(Case::invalidState);
+        content.append(buffer.data(), static_cast<std::size_t>(count));
+        // A regular file reads short only at its end: no need to ask again.
+        if (static_cast<std::size_t>(count) < buffer.size())
+            return content;
+    }
+}
+
+void AgentHookDirectory::atomicWrite(std::string_view bytes, std::string_view name) const
+{
+    requireComponent(name);
+    const std::string target(name);
+    const std::string temporary = std::string(temporaryPrefix) + Uuid::random().text();
+    FileDescriptor file(::openat(descriptor(), temporary.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
+    if (!file.valid())
+        throw AgentHookFailure(Case::io);
+    // After a successful rename the temporary name is gone and this unlink does nothing.
+    struct Cleanup
+    {
+        int directory;
+        const std::string& name;
+        ~Cleanup() { ::unlinkat(directory, name.c_str(), 0); }
+    } cleanup{descriptor(), temporary};
+
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        const ssize_t count = ::write(file.get(), bytes.data() + position, bytes.size() - position);
+        if (count > 0)
+            position += static_cast<std::size_t>(count);
+        else if (count == 0 || errno != EINTR)
+            throw AgentHookFailure(Case::io);
+    }
+    if (::fchmod(file.get(), privateFileMode) != 0
+        || ::renameat(descriptor(), temporary.c_str(), descriptor(), target.c_str()) != 0)
+        throw AgentHookFailure(Case::io);
+}
+
+void AgentHookDirectory::remove(std::string_view name) const noexcept
+{
+    if (component(name))
+        ::unlinkat(descriptor(), std::string(name).c_str(), 0);
+}
+
+std::vector<std::string> AgentHookDirectory::names(std::size_t limit) const
+{
+    FileDescriptor again(::openat(descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!again.valid())
+        throw AgentHookFailure(Case::io);
+    DIR* stream = ::fdopendir(again.get());
+    if (stream == nullptr)
+        throw AgentHookFailure(Case::io);
+    again.release();
+
+    std::vector<std::string> result;
+    std::size_t counted = 0;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (!name.starts_with(temporaryPrefix) && ++counted > limit) {
+            ::closedir(stream);
+            throw AgentHookFailure(Case::full);
+        }
+        result.emplace_back(name);
+    }
+    ::closedir(stream);
+    return result;
+}
+
+void AgentHookDirectory::removeStaleTemporaries(const std::vector<std::string>& names, double olderThan,
+                                                Instant now) const noexcept
+{
+    const double unixNow = unixFromInstant(now);
+    for (const std::string& name : names) {
+        if (!name.starts_with(temporaryPrefix) || !component(name))
+            continue;
+        struct stat status {};
+        if (::fstatat(descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISREG(status.st_mode) || status.st_uid != ::getuid())
+            continue;
+        if (unixNow - static_cast<double>(status.st_mtim.tv_sec) > olderThan)
+            ::unlinkat(descriptor(), name.c_str(), 0);
+    }
+}
+
+} // namespace ferrolune

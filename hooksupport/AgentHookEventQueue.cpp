@@ -1,0 +1,102 @@
+#include "hooksupport/AgentHookEventQueue.h"
+
+#include "hooksupport/AgentHookJson.h"
+#include "hooksupport/AgentHookLimits.h"
+#include "hooksupport/Uuid.h"
+
+namespace ferrolune {
+
+namespace {
+
+using Case = AgentHookFailure::Case;
+
+constexpr std::size_t connectionBytes = 4096;
+constexpr std::size_t statusLineBytes = 65536;
+constexpr std::size_t statusLineCommandBytes = 16384;
+
+} // namespace
+
+AgentHookDirectory AgentHookEventQueue::root() const
+{
+    return AgentHookDirectory(m_dataRoot, false);
+}
+
+AgentHookDirectory AgentHookEventQueue::providerDirectory(AgentHookProvider provider) const
+{
+    return root().child("private", false).child(rawValue(provider), false);
+}
+
+AgentHookConnection AgentHookEventQueue::loadConnection(const AgentHookDirectory& directory)
+{
+    try {
+        AgentHookConnection record = AgentHookConnection::decode(directory.read("connection.json", connectionBytes));
+        if (record.isValid())
+            return record;
+    } catch (const AgentHookFailure&) {
+    }
+    throw AgentHookFailure(Case::invalidState);
+}
+
+void AgentHookEventQueue::requireCurrent(const AgentHookConnection& connection, std::string_view generation)
+{
+    if (!connection.enabled)
+        throw AgentHookFailure(Case::disabled);
+    if (connection.generation != generation)
+        throw AgentHookFailure(Case::staleGeneration);
+}
+
+AgentHookConnection AgentHookEventQueue::connection(AgentHookProvider provider) const
+{
+    return loadConnection(providerDirectory(provider));
+}
+
+void AgentHookEventQueue::validateConnection(AgentHookProvider provider, std::string_view generation) const
+{
+    requireCurrent(connection(provider), generation);
+}
+
+AgentHookConnection AgentHookEventQueue::disable(AgentHookProvider provider) const
+{
+    const AgentHookDirectory directory = providerDirectory(provider);
+    const AgentHookFileLock held = directory.lock("connection.lock", true);
+    loadConnection(directory);
+    const AgentHookConnection record{1, false, Uuid::random().text()};
+    directory.atomicWrite(record.encode(), "connection.json");
+    return record;
+}
+
+std::optional<std::string> AgentHookEventQueue::originalStatusLineCommand(AgentHookProvider provider) const
+{
+    if (provider != AgentHookProvider::claude)
+        return std::nullopt;
+    const std::string bytes = providerDirectory(provider).read("original-statusline.json", statusLineBytes);
+    const nlohmann::json record = AgentHookJson::parseObject(bytes, Case::invalidState);
+    if (AgentHookJson::requiredInteger(record, "schemaVersion") != 1)
+        throw AgentHookFailure(Case::invalidState);
+    const auto statusLine = record.find("statusLine");
+    if (statusLine == record.end() || statusLine->is_null())
+        return std::nullopt;
+    if (!statusLine->is_object())
+        throw AgentHookFailure(Case::invalidState);
+    const std::string type = AgentHookJson::requiredString(*statusLine, "type");
+    std::string command = AgentHookJson::requiredString(*statusLine, "command");
+    if (type != "command" || command.empty() || command.size() > statusLineCommandBytes
+        || command.find('\0') != std::string::npos)
+        throw AgentHookFailure(Case::invalidState);
+    return command;
+}
+
+AgentHookFileLock AgentHookEventQueue::concurrencySlot() const
+{
+    const AgentHookDirectory locks = root().child("locks", true);
+    for (std::size_t index = 0; index < AgentHookLimits::concurrency; ++index) {
+        try {
+            return locks.lock("slot-" + std::to_string(index) + ".lock", true);
+        } catch (const AgentHookFailure&) {
+            // Busy, or a lock file we may not use: try the next slot.
+        }
+    }
+    throw AgentHookFailure(Case::busy);
+}
+
+} // namespace ferrolune

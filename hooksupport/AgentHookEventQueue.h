@@ -1,0 +1,67 @@
+#pragma once
+
+#include "hooksupport/AgentHookConnection.h"
+#include "hooksupport/AgentHookDirectory.h"
+#include "hooksupport/AgentHookEnvelope.h"
+#include "hooksupport/AgentHookFailure.h"
+#include "hooksupport/AgentHookFileLock.h"
+#include "hooksupport/AgentHookProvider.h"
+#include "hooksupport/Instant.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ferrolune {
+
+// The on-disk channel between the relay tool and the application: connection records, the saved
+// status line, event records, concurrency slots and drop counters under the hook data root.
+// It keeps no state; every operation opens the root anew, which must already exist.
+// Failures are AgentHookFailure.
+class AgentHookEventQueue final
+{
+public:
+    explicit AgentHookEventQueue(std::string dataRoot) : m_dataRoot(std::move(dataRoot)) {}
+
+    const std::string& dataRoot() const { return m_dataRoot; }
+
+    // The provider's valid connection record.
+    AgentHookConnection connection(AgentHookProvider provider) const;
+
+    // Succeeds when the provider's connection is enabled with exactly `generation`.
+    void validateConnection(AgentHookProvider provider, std::string_view generation) const;
+
+    // Turns the provider's connection off with a new generation, which invalidates every hook
+    // command and record of the old one; yields the new record.
+    AgentHookConnection disable(AgentHookProvider provider) const;
+
+    // The user's own status-line command saved before the hook's was installed (Claude Code only).
+    std::optional<std::string> originalStatusLineCommand(AgentHookProvider provider) const;
+
+    // One of the four relay front-end slots, held until the lock goes; `busy` when all are taken.
+    AgentHookFileLock concurrencySlot() const;
+
+    // Stores the envelope as an event record, after pruning expired and orphaned records.
+    void append(const AgentHookEnvelope& envelope, Instant now) const;
+
+    // Counts a dropped event by its failure. Reports nothing; under heavy contention a drop may go uncounted.
+    void recordDrop(AgentHookFailure::Case failure) const noexcept;
+
+    // Removes the provider's records and yields the valid ones of `generation`, oldest first,
+    // without duplicates of the agent's own event ids.
+    std::vector<AgentHookEnvelope> consume(AgentHookProvider provider, std::string_view generation,
+                                           Instant notBefore, Instant now) const;
+
+private:
+    AgentHookDirectory root() const;
+    AgentHookDirectory providerDirectory(AgentHookProvider provider) const;
+    // The valid record in `directory`, or `invalidState`.
+    static AgentHookConnection loadConnection(const AgentHookDirectory& directory);
+    // `disabled` or `staleGeneration` unless the record is on with `generation`.
+    static void requireCurrent(const AgentHookConnection& connection, std::string_view generation);
+
+    std::string m_dataRoot;
+};
+
+} // namespace ferrolune

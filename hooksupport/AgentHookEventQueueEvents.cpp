@@ -1,0 +1,145 @@
+// Appending event records to the queue and draining them.
+#include "hooksupport/AgentHookEventQueue.h"
+
+#include "hooksupport/AgentHookLimits.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace ferrolune {
+
+namespace {
+
+using Case = AgentHookFailure::Case;
+
+constexpr std::size_t entryLimit = 4096;
+constexpr double appendLockWait = 0.3;
+constexpr double consumeLockWait = 0.2;
+constexpr double temporaryLifetime = 60.0;
+
+bool isRecordName(const std::string& name)
+{
+    return name.ends_with(".json");
+}
+
+std::string recordName(const AgentHookEnvelope& envelope)
+{
+    return envelope.receiptID + ".json";
+}
+
+struct Record
+{
+    AgentHookEnvelope envelope;
+    std::size_t bytes = 0;
+};
+
+// A record file that can be read and decoded; nothing for one that cannot.
+std::optional<Record> readRecord(const AgentHookDirectory& events, const std::string& name)
+{
+    try {
+        const std::string bytes = events.read(name, AgentHookLimits::eventBytes);
+        return Record{AgentHookEnvelope::decode(bytes), bytes.size()};
+    } catch (const AgentHookFailure&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now) const
+{
+    const Instant notBefore = now - AgentHookLimits::eventLifetime;
+    if (!envelope.isValid(now, notBefore))
+        throw AgentHookFailure(Case::expired);
+    validateConnection(envelope.provider, envelope.generation);
+
+    const AgentHookDirectory dataRoot = root();
+    const AgentHookDirectory events = dataRoot.child("events", true);
+    const AgentHookFileLock queueLock = events.lock("queue.lock", appendLockWait);
+    // The application may have turned the connection off while we waited.
+    validateConnection(envelope.provider, envelope.generation);
+
+    const std::string record = envelope.encode();
+    if (record.size() > AgentHookLimits::eventBytes)
+        throw AgentHookFailure(Case::invalidInput);
+
+    // Each provider's record is read once per append; nullopt means its records are orphaned.
+    std::map<AgentHookProvider, std::optional<AgentHookConnection>> connections;
+    const auto liveConnection = [&](AgentHookProvider provider) -> const std::optional<AgentHookConnection>& {
+        auto found = connections.find(provider);
+        if (found == connections.end()) {
+            std::optional<AgentHookConnection> loaded;
+            try {
+                loaded = loadConnection(dataRoot.child("private", false).child(rawValue(provider), false));
+            } catch (const AgentHookFailure&) {
+            }
+            found = connections.emplace(provider, std::move(loaded)).first;
+        }
+        return found->second;
+    };
+
+    std::size_t liveCount = 0;
+    std::size_t liveBytes = 0;
+    for (const std::string& name : events.names(entryLimit)) {
+        if (!isRecordName(name))
+            continue;
+        const std::optional<Record> existing = readRecord(events, name);
+        bool live = existing && existing->envelope.isValid(now, notBefore);
+        if (live) {
+            const std::optional<AgentHookConnection>& owner = liveConnection(existing->envelope.provider);
+            live = owner && owner->enabled && owner->generation == existing->envelope.generation;
+        }
+        if (!live) {
+            events.remove(name);
+            continue;
+        }
+        ++liveCount;
+        liveBytes += existing->bytes;
+    }
+    if (liveCount >= AgentHookLimits::eventCount || liveBytes + record.size() > AgentHookLimits::queueBytes)
+        throw AgentHookFailure(Case::full);
+    events.atomicWrite(record, recordName(envelope));
+}
+
+std::vector<AgentHookEnvelope> AgentHookEventQueue::consume(AgentHookProvider provider, std::string_view generation,
+                                                           Instant notBefore, Instant now) const
+{
+    validateConnection(provider, generation);
+    const AgentHookDirectory events = root().child("events", true);
+    const AgentHookFileLock queueLock = events.lock("queue.lock", consumeLockWait);
+    const std::vector<std::string> names = events.names(entryLimit);
+    events.removeStaleTemporaries(names, temporaryLifetime, now);
+
+    std::vector<AgentHookEnvelope> result;
+    std::set<std::string> seen;
+    for (const std::string& name : names) {
+        if (!isRecordName(name))
+            continue;
+        std::optional<Record> record = readRecord(events, name);
+        if (!record) {
+            events.remove(name);
+            continue;
+        }
+        AgentHookEnvelope* envelope = &record->envelope;
+        if (envelope->provider != provider)
+            continue;
+        events.remove(name);
+        if (envelope->generation != generation || !envelope->isValid(now, notBefore))
+            continue;
+        if (envelope->sourceEventID) {
+            const std::string key = envelope->sessionID.value_or("") + "|" + envelope->conversationID.value_or("")
+                + "|" + *envelope->sourceEventID;
+            if (!seen.insert(key).second)
+                continue;
+        }
+        result.push_back(std::move(*envelope));
+    }
+    // Records read above are gone even when this fails: the connection changed under us.
+    validateConnection(provider, generation);
+    std::stable_sort(result.begin(), result.end(),
+                     [](const AgentHookEnvelope& a, const AgentHookEnvelope& b) { return a.receivedAt < b.receivedAt; });
+    return result;
+}
+
+} // namespace ferrolune

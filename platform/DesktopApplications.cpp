@@ -1,0 +1,165 @@
+#include "platform/DesktopApplications.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QtGlobal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+namespace {
+
+// The keys of the "[Desktop Entry]" group; nothing when the file is no readable entry.
+std::optional<QHash<QString, QString>> desktopEntryKeys(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+        return std::nullopt;
+    QHash<QString, QString> keys;
+    bool inEntry = false;
+    bool sawEntry = false;
+    QTextStream stream(&file);
+    QString line;
+    while (stream.readLineInto(&line)) {
+        line = line.trimmed();
+        if (line.startsWith(u'[')) {
+            inEntry = line == u"[Desktop Entry]"_s;
+            sawEntry = sawEntry || inEntry;
+        } else if (inEntry && !line.startsWith(u'#')) {
+            const auto equals = line.indexOf(u'=');
+            if (equals > 0)
+                keys.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+        }
+    }
+    if (!sawEntry)
+        return std::nullopt;
+    return keys;
+}
+
+std::optional<double> bootTime()
+{
+    QFile file(u"/proc/stat"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("btime "))
+            return line.mid(6).trimmed().toDouble();
+    }
+    return std::nullopt;
+}
+
+// Seconds after boot at which the process started (field 22 of its stat line).
+std::optional<double> startedAfterBoot(const QString& pid)
+{
+    QFile file(u"/proc/"_s + pid + u"/stat"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = file.readAll();
+    // The command name may hold spaces and parentheses; the fields follow its last ")".
+    const auto close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    constexpr int startTimeField = 22 - 3;
+    if (fields.size() <= startTimeField)
+        return std::nullopt;
+    bool ok = false;
+    const double ticks = fields.at(startTimeField).toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+} // namespace
+
+QStringList DesktopApplications::dataDirectories()
+{
+    // XDG ignores relative values.
+    const auto absolute = [](const QString& path) { return !path.isEmpty() && QDir::isAbsolutePath(path); };
+    QStringList result;
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    result.append(absolute(home) ? home : QDir::homePath() + u"/.local/share"_s);
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty())
+        dirs = u"/usr/local/share:/usr/share"_s;
+    for (const QString& dir : dirs.split(u':', Qt::SkipEmptyParts)) {
+        if (absolute(dir))
+            result.append(dir);
+    }
+    return result;
+}
+
+std::optional<QString> DesktopApplications::entry(const QString& id)
+{
+    if (id.isEmpty() || id.contains(u'/'))
+        return std::nullopt;
+    for (const QString& dir : dataDirectories()) {
+        const QString path = QDir::cleanPath(dir + u"/applications/"_s + id + u".desktop"_s);
+        // The first entry of an id decides, even when it hides the application.
+        if (!QFileInfo::exists(path))
+            continue;
+        const auto keys = desktopEntryKeys(path);
+        if (!keys || keys->value(u"Type"_s) != u"Application"_s || keys->value(u"Hidden"_s) == u"true"_s)
+            return std::nullopt;
+        return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> DesktopApplications::program(const QString& entryPath)
+{
+    const auto keys = desktopEntryKeys(entryPath);
+    if (!keys)
+        return std::nullopt;
+    QString exec = keys->value(u"Exec"_s);
+    QString name;
+    if (exec.startsWith(u'"')) {
+        const auto close = exec.indexOf(u'"', 1);
+        name = close > 0 ? exec.mid(1, close - 1) : QString();
+    } else {
+        name = exec.section(u' ', 0, 0, QString::SectionSkipEmpty);
+    }
+    if (name.isEmpty())
+        return std::nullopt;
+    const QString found = QDir::isAbsolutePath(name) ? name : QStandardPaths::findExecutable(name);
+    const QString real = found.isEmpty() ? QString() : QFileInfo(found).canonicalFilePath();
+    if (real.isEmpty())
+        return std::nullopt;
+    return real;
+}
+
+std::optional<double> DesktopApplications::launchedAt(const QString& entryPath)
+{
+    const auto executable = program(entryPath);
+    const auto boot = bootTime();
+    if (!executable || !boot)
+        return std::nullopt;
+    std::optional<double> earliest;
+    const auto pids = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        bool numeric = false;
+        pid.toInt(&numeric);
+        struct stat status
+        {};
+        const QString directory = u"/proc/"_s + pid;
+        if (!numeric || ::stat(QFile::encodeName(directory).constData(), &status) != 0 ||
+            status.st_uid != ::getuid())
+            continue;
+        if (QFile::symLinkTarget(directory + u"/exe"_s) != *executable)
+            continue;
+        if (const auto started = startedAfterBoot(pid)) {
+            const double launched = *boot + *started;
+            if (!earliest || launched < *earliest)
+                earliest = launched;
+        }
+    }
+    return earliest;
+}
+
+} // namespace ferrolune
