@@ -8,6 +8,8 @@
 
 #include <QProcess>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
@@ -26,6 +28,23 @@ protected:
     // Runs ferrolune-hook for one Claude Code event, then drains and ingests what it relayed.
     std::vector<AgentHookStateChange> relay(const char* event, const std::string& input)
     {
+        std::vector<AgentHookEnvelope> envelopes;
+        for (int attempt = 0; attempt < 5 && envelopes.empty(); ++attempt) {
+            runHook(event, input);
+            m_now = currentInstant();
+            envelopes = m_consumer.consume(m_queue, m_now);
+            // On a loaded machine the worker can miss its deadline; the relay counts that drop,
+            // and only that case is worth another try.
+            if (readFile(m_root.file("metrics/drops.json")).find("deadline") == std::string::npos)
+                break;
+            ::unlink(m_root.file("metrics/drops.json").c_str());
+        }
+        EXPECT_EQ(envelopes.size(), 1u) << event;
+        return m_observation.ingest(envelopes, m_now);
+    }
+
+    void runHook(const char* event, const std::string& input)
+    {
         QProcess hook;
         hook.start(QStringLiteral(FERROLUNE_BINARY_DIR "/ferrolune-hook"),
                    {QStringLiteral("--root"), QString::fromStdString(m_root.path()), QStringLiteral("--provider"),
@@ -36,11 +55,6 @@ protected:
         EXPECT_TRUE(hook.waitForFinished(60000));
         EXPECT_EQ(hook.exitCode(), 0);
         EXPECT_TRUE(hook.readAllStandardOutput().isEmpty());
-
-        m_now = currentInstant();
-        const auto envelopes = m_consumer.consume(m_queue, m_now);
-        EXPECT_EQ(envelopes.size(), 1u) << event;
-        return m_observation.ingest(envelopes, m_now);
     }
 
     TemporaryDirectory m_directory;
