@@ -18,7 +18,7 @@ const char* LocalDirectoryError::what() const noexcept
     return names.at(static_cast<std::size_t>(m_reason));
 }
 
-QString LocalDirectoryError::errorDescription() const
+QString LocalDirectoryError::message() const
 {
     switch (m_reason) {
     case Case::missingData:

@@ -31,7 +31,7 @@ public:
     // The case name.
     const char* what() const noexcept override;
     // The user message in the interface language.
-    QString errorDescription() const;
+    QString message() const;
 
     static std::optional<LocalDirectoryError> fromRawValue(QStringView text);
 

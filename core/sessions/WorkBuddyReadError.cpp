@@ -15,7 +15,7 @@ const char* WorkBuddyReadError::what() const noexcept
     return names.at(static_cast<std::size_t>(m_reason));
 }
 
-QString WorkBuddyReadError::errorDescription() const
+QString WorkBuddyReadError::message() const
 {
     switch (m_reason) {
     case Case::unavailable:

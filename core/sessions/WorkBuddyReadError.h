@@ -23,7 +23,7 @@ public:
     // The case name.
     const char* what() const noexcept override;
     // The user message in the interface language.
-    QString errorDescription() const;
+    QString message() const;
 
     friend bool operator==(const WorkBuddyReadError& left, const WorkBuddyReadError& right) noexcept
     {

@@ -4,7 +4,7 @@ namespace ferrolune {
 
 const char* ArchiveWriteError::what() const noexcept
 {
-    switch (m_kind) {
+    switch (m_reason) {
     case Case::unsafePath:
         return "unsafePath";
     case Case::unavailable:

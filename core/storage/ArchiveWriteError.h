@@ -22,22 +22,22 @@ public:
         busy,
     };
 
-    explicit ArchiveWriteError(Case kind) noexcept : m_kind(kind) {}
+    explicit ArchiveWriteError(Case reason) noexcept : m_reason(reason) {}
 
-    Case kind() const noexcept { return m_kind; }
+    Case reason() const noexcept { return m_reason; }
     const char* what() const noexcept override;
 
     friend bool operator==(const ArchiveWriteError& a, const ArchiveWriteError& b)
     {
-        return a.m_kind == b.m_kind;
+        return a.m_reason == b.m_reason;
     }
     friend size_t qHash(const ArchiveWriteError& error, size_t seed = 0) noexcept
     {
-        return ::qHash(static_cast<int>(error.m_kind), seed);
+        return ::qHash(static_cast<int>(error.m_reason), seed);
     }
 
 private:
-    Case m_kind;
+    Case m_reason;
 };
 
 } // namespace ferrolune

@@ -94,7 +94,7 @@ void LocalWorkspaceRepository::save(const WorkspaceArchive& archive) const
         DurableArchiveWriter::write(encoded, m_fileURL, DurableArchiveWriter::Expectation::bytes(onDisk));
         m_state->baseline = std::optional(encoded);
     } catch (const ArchiveWriteError& error) {
-        if (error.kind() == ArchiveWriteError::Case::changed)
+        if (error.reason() == ArchiveWriteError::Case::changed)
             throw WorkspaceRepositoryError::changed();
         throw;
     }

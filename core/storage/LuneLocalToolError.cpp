@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 QString LuneLocalToolError::message() const
 {
-    switch (m_kind) {
+    switch (m_reason) {
     case Case::invalid:
         return LuneL(u"保存内容无效或无法读取，原文件已保留。"_s);
     case Case::changed:
@@ -25,7 +25,7 @@ QString LuneLocalToolError::message() const
 
 const char* LuneLocalToolError::what() const noexcept
 {
-    switch (m_kind) {
+    switch (m_reason) {
     case Case::invalid:
         return "invalid";
     case Case::changed:

@@ -11,7 +11,7 @@ std::optional<QByteArray> LuneLocalToolFile::read(const QString& path)
     try {
         return DurableArchiveWriter::read(path, maximumSize);
     } catch (const ArchiveWriteError& error) {
-        throw LuneLocalToolError(error.kind() == ArchiveWriteError::Case::changed
+        throw LuneLocalToolError(error.reason() == ArchiveWriteError::Case::changed
                                      ? LuneLocalToolError::Case::changed
                                      : LuneLocalToolError::Case::invalid);
     }
@@ -29,7 +29,7 @@ void LuneLocalToolFile::write(const QByteArray& bytes, const QString& path,
     try {
         DurableArchiveWriter::write(bytes, path, DurableArchiveWriter::Expectation::bytes(expected));
     } catch (const ArchiveWriteError& error) {
-        throw LuneLocalToolError(error.kind() == ArchiveWriteError::Case::changed
+        throw LuneLocalToolError(error.reason() == ArchiveWriteError::Case::changed
                                      ? LuneLocalToolError::Case::changed
                                      : LuneLocalToolError::Case::unavailable);
     } catch (const std::exception&) {

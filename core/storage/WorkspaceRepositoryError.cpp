@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 QString WorkspaceRepositoryError::message() const
 {
-    switch (m_kind) {
+    switch (m_reason) {
     case Case::unsupportedSchemaVersion:
         return LuneL(u"本地记录使用了暂不支持的版本（{0}），原文件已保留。"_s, m_version);
     case Case::invalidArchive:
@@ -21,7 +21,7 @@ QString WorkspaceRepositoryError::message() const
 
 const char* WorkspaceRepositoryError::what() const noexcept
 {
-    switch (m_kind) {
+    switch (m_reason) {
     case Case::unsupportedSchemaVersion:
         return "unsupportedSchemaVersion";
     case Case::invalidArchive:

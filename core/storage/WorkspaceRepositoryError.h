@@ -27,7 +27,7 @@ public:
     }
     static WorkspaceRepositoryError changed() { return WorkspaceRepositoryError(Case::changed); }
 
-    Case kind() const noexcept { return m_kind; }
+    Case reason() const noexcept { return m_reason; }
     // The version found, for unsupportedSchemaVersion.
     std::int64_t version() const noexcept { return m_version; }
 
@@ -37,14 +37,14 @@ public:
 
     friend bool operator==(const WorkspaceRepositoryError& a, const WorkspaceRepositoryError& b)
     {
-        return a.m_kind == b.m_kind && a.m_version == b.m_version;
+        return a.m_reason == b.m_reason && a.m_version == b.m_version;
     }
 
 private:
-    explicit WorkspaceRepositoryError(Case kind, std::int64_t version = 0) : m_kind(kind), m_version(version)
+    explicit WorkspaceRepositoryError(Case reason, std::int64_t version = 0) : m_reason(reason), m_version(version)
     {}
 
-    Case m_kind;
+    Case m_reason;
     std::int64_t m_version;
 };
 

@@ -236,7 +236,7 @@ TEST(LocalDirectoryFrame, NamesItsCasesAndTellsTheUser)
     for (const Case reason : allEnumCases<Case>()) {
         const LocalDirectoryError error(reason);
         EXPECT_EQ(LocalDirectoryError::fromRawValue(QString::fromLatin1(error.what())), error);
-        EXPECT_FALSE(error.errorDescription().isEmpty());
+        EXPECT_FALSE(error.message().isEmpty());
     }
     EXPECT_EQ(LocalDirectoryError::fromRawValue(u"MissingData"_s), std::nullopt);
     EXPECT_EQ(LocalDirectoryError::fromRawValue(u""_s), std::nullopt);

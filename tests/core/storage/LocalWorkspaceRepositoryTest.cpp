@@ -44,7 +44,7 @@ template <typename Body> Outcome outcomeOf(Body&& body)
     } catch (const WorkspaceRepositoryError& error) {
         return {error, std::nullopt};
     } catch (const ArchiveWriteError& error) {
-        return {std::nullopt, error.kind()};
+        return {std::nullopt, error.reason()};
     }
     return {};
 }

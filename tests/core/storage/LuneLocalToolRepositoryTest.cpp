@@ -41,7 +41,7 @@ template <typename Body> std::optional<ToolCase> toolFailure(Body&& body)
     try {
         body();
     } catch (const LuneLocalToolError& error) {
-        return error.kind();
+        return error.reason();
     }
     return std::nullopt;
 }

@@ -68,7 +68,7 @@ template <typename Body> std::optional<ArchiveWriteError::Case> archiveFailure(B
     try {
         body();
     } catch (const ArchiveWriteError& error) {
-        return error.kind();
+        return error.reason();
     }
     return std::nullopt;
 }
