@@ -15,7 +15,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(BuildInfo::version());
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Watches the sessions, quotas and hook events of your AI coding agents."_s);
+    parser.setApplicationDescription(
+        u"Watches the sessions, quotas and hook events of your AI coding agents."_s);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.process(application);

@@ -1,8 +1,7 @@
 #include "core/localization/LuneLocalization.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
@@ -14,8 +13,9 @@ namespace {
 struct Localization
 {
     explicit Localization(LuneLanguage language)
-        : localization(std::make_unique<QSettings>(directory.filePath(u"settings.ini"_s), QSettings::IniFormat),
-                       QStringList{u"en-US"_s})
+        : localization(
+              std::make_unique<QSettings>(directory.filePath(u"settings.ini"_s), QSettings::IniFormat),
+              QStringList{u"en-US"_s})
     {
         localization.setSelection(language);
         localization.display(u"warm up"_s);
@@ -35,8 +35,9 @@ void display(benchmark::State& state, LuneLanguage language, const QString& text
 BENCHMARK_CAPTURE(display, unknownText, LuneLanguage::english,
                   u"npm run dev exited with status 1 after 42 seconds"_s);
 // An English text rendered from a template, shown in Chinese.
-BENCHMARK_CAPTURE(display, templatedText, LuneLanguage::simplifiedChinese,
-                  u"Detected 3 agents. Select one to connect. Supported integrations are built in; no extra scripts are needed."_s);
+BENCHMARK_CAPTURE(
+    display, templatedText, LuneLanguage::simplifiedChinese,
+    u"Detected 3 agents. Select one to connect. Supported integrations are built in; no extra scripts are needed."_s);
 // A short templated text that only a late, less specific pattern recognises.
 BENCHMARK_CAPTURE(display, shortTemplatedText, LuneLanguage::simplifiedChinese, u"Continue in Codex"_s);
 BENCHMARK_CAPTURE(display, catalogText, LuneLanguage::english, u"复制标题"_s);

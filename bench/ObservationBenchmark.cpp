@@ -2,7 +2,6 @@
 #include "core/hooks/AgentHookObservation.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 
 using namespace ferrolune;
@@ -23,8 +22,8 @@ std::string receiptID(int index)
 // Each session cycles through turns: prompt, permission request, end.
 std::vector<AgentHookEnvelope> fullBatch()
 {
-    static constexpr AgentHookEventKind cycle[] = {AgentHookEventKind::running, AgentHookEventKind::waitingForPermission,
-                                                   AgentHookEventKind::turnEnded};
+    static constexpr AgentHookEventKind cycle[] = {
+        AgentHookEventKind::running, AgentHookEventKind::waitingForPermission, AgentHookEventKind::turnEnded};
     std::vector<AgentHookEnvelope> batch;
     batch.reserve(batchSize);
     for (int index = 0; index < batchSize; ++index) {
@@ -51,8 +50,8 @@ void ingestFullBatch(benchmark::State& state)
         benchmark::DoNotOptimize(changes);
     }
     state.SetItemsProcessed(state.iterations() * batchSize);
-    state.counters["per_envelope"] =
-        benchmark::Counter(batchSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_envelope"] = benchmark::Counter(
+        batchSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

@@ -68,8 +68,9 @@ public:
     LocalSessionDirectoryReader reader() const
     {
         // Private database copies stay inside the benchmark's home.
-        return LocalSessionDirectoryReader(QString::fromStdString(m_path),
-                                           {{u"XDG_CACHE_HOME"_s, QString::fromStdString(m_path + "/.cache")}}, 500);
+        return LocalSessionDirectoryReader(
+            QString::fromStdString(m_path),
+            {{u"XDG_CACHE_HOME"_s, QString::fromStdString(m_path + "/.cache")}}, 500);
     }
 
 private:
@@ -113,14 +114,16 @@ private:
     {
         const std::string padding(250 * 1024, 'x');
         for (int project = 0; project < 10; ++project) {
-            const std::string folder = m_path + "/.local/share/opencode/storage/session/project-" + std::to_string(project);
+            const std::string folder =
+                m_path + "/.local/share/opencode/storage/session/project-" + std::to_string(project);
             std::filesystem::create_directories(folder);
             for (int file = 0; file < 50; ++file) {
                 const auto id = "ses_" + std::to_string(project) + "_" + std::to_string(file);
                 std::ofstream out(folder + "/" + id + ".json");
-                out << R"({"id":")" << id << R"(","title":"Session )" << file << R"(","directory":"/work/project-)"
-                    << project << R"(","notes":")" << padding << R"(","time":{"updated":)"
-                    << static_cast<long long>(nowUnix * 1000) - file * 1000 << "}}";
+                out << R"({"id":")" << id << R"(","title":"Session )" << file
+                    << R"(","directory":"/work/project-)" << project << R"(","notes":")" << padding
+                    << R"(","time":{"updated":)" << static_cast<long long>(nowUnix * 1000) - file * 1000
+                    << "}}";
             }
         }
     }
@@ -132,17 +135,16 @@ private:
         const std::string directory = m_path + "/.config/Cursor/User/globalStorage";
         std::filesystem::create_directories(directory);
         const std::string database = directory + "/state.vscdb";
-        execute(database,
-                "CREATE TABLE composerHeaders(composerId TEXT, value TEXT, lastUpdatedAt INTEGER);"
-                "CREATE TABLE cursorDiskKV(key TEXT, value BLOB);"
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
-                "INSERT INTO cursorDiskKV SELECT 'blob:' || i, randomblob(100000) FROM n;"
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
-                "INSERT INTO composerHeaders SELECT printf('0f8fad5b-d9cb-469f-a165-%012d', i), "
-                "json_object('name', 'Composer ' || i, 'workspaceIdentifier', json_object('uri', "
-                "json_object('fsPath', "
-                "'/work/project-' || (i % 40)))), " +
-                    std::to_string(static_cast<long long>(nowUnix * 1000)) + " - i * 1000 FROM n;");
+        execute(database, "CREATE TABLE composerHeaders(composerId TEXT, value TEXT, lastUpdatedAt INTEGER);"
+                          "CREATE TABLE cursorDiskKV(key TEXT, value BLOB);"
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
+                          "INSERT INTO cursorDiskKV SELECT 'blob:' || i, randomblob(100000) FROM n;"
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+                          "INSERT INTO composerHeaders SELECT printf('0f8fad5b-d9cb-469f-a165-%012d', i), "
+                          "json_object('name', 'Composer ' || i, 'workspaceIdentifier', json_object('uri', "
+                          "json_object('fsPath', "
+                          "'/work/project-' || (i % 40)))), " +
+                              std::to_string(static_cast<long long>(nowUnix * 1000)) + " - i * 1000 FROM n;");
         sqlite3_open(database.c_str(), &m_writer);
         sqlite3_exec(m_writer,
                      "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
@@ -181,7 +183,9 @@ void coldRead(benchmark::State& state, const char16_t* providerID, Home::Fill fi
 BENCHMARK_CAPTURE(coldRead, gemini, u"gemini-cli", Home::Fill::gemini)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(coldRead, opencodeDatabases, u"opencode", Home::Fill::openCodeDatabases)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(coldRead, opencodeFiles, u"opencode", Home::Fill::openCodeFiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(coldRead, cursorLiveWal, u"cursor", Home::Fill::cursorLiveWal)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(coldRead, opencodeFiles, u"opencode", Home::Fill::openCodeFiles)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(coldRead, cursorLiveWal, u"cursor", Home::Fill::cursorLiveWal)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,9 +16,9 @@ namespace {
 
 // Every event name some provider knows, one in a different letter case, and one nobody knows.
 constexpr std::array<std::string_view, 16> eventNames{
-    "SessionStart", "SessionEnd", "UserPromptSubmit", "Notification", "Stop",      "StopFailure",
-    "statusline",   "TurnStarted", "Interrupt",       "sessionStart", "sessionEnd", "stop",
-    "FinalStop",    "Statusline",  "PreToolUse",      "",
+    "SessionStart", "SessionEnd", "UserPromptSubmit", "Notification", "Stop", "StopFailure", "statusline",
+    "TurnStarted",  "Interrupt",  "sessionStart",     "sessionEnd",   "stop", "FinalStop",   "Statusline",
+    "PreToolUse",   "",
 };
 
 constexpr Instant now = 788918400; // 2026-01-01 00:00:00 UTC

@@ -34,9 +34,9 @@ std::optional<Invocation> Invocation::parse(std::span<const char* const> argumen
             worker = true;
             continue;
         }
-        std::optional<std::string_view>* option = argument == "--root"       ? &root
-                                                  : argument == "--provider" ? &provider
-                                                  : argument == "--event"    ? &event
+        std::optional<std::string_view>* option = argument == "--root"         ? &root
+                                                  : argument == "--provider"   ? &provider
+                                                  : argument == "--event"      ? &event
                                                   : argument == "--generation" ? &generation
                                                                                : nullptr;
         // The value is always the next argument, even one that looks like an option.
@@ -47,10 +47,11 @@ std::optional<Invocation> Invocation::parse(std::span<const char* const> argumen
     if (!root || !provider || !event || !generation)
         return std::nullopt;
     const std::optional<AgentHookProvider> parsedProvider = fromRawValue<AgentHookProvider>(*provider);
-    if (!root->starts_with('/') || !parsedProvider || !acceptsEvent(*parsedProvider, *event)
-        || !Uuid::isValid(*generation))
+    if (!root->starts_with('/') || !parsedProvider || !acceptsEvent(*parsedProvider, *event) ||
+        !Uuid::isValid(*generation))
         return std::nullopt;
-    return Invocation{std::string(*root), *parsedProvider, std::string(*event), std::string(*generation), worker};
+    return Invocation{std::string(*root), *parsedProvider, std::string(*event), std::string(*generation),
+                      worker};
 }
 
 } // namespace ferrolune

@@ -75,8 +75,8 @@ void Relay::frontEnd()
         }
         // CodeBuddy gets its acknowledgement only for an event that will really be relayed.
         if (connected && m_invocation.provider == AgentHookProvider::codebuddy)
-            AgentHookProjection::project(input, m_invocation.provider, m_invocation.event, m_invocation.generation,
-                                         currentInstant());
+            AgentHookProjection::project(input, m_invocation.provider, m_invocation.event,
+                                         m_invocation.generation, currentInstant());
     } catch (...) {
         slot.reset();
         record(Case::invalidInput);
@@ -93,11 +93,12 @@ void Relay::startWorker(const std::string& input)
     if (m_invocation.provider == AgentHookProvider::codebuddy)
         acknowledge = [] { HookProcess::writeOutput(codeBuddyAcknowledgement, outputSeconds); };
     try {
-        const HookProcess::Result result = HookProcess::run(
-            ownExecutable,
-            {"--worker", "--root", m_invocation.root, "--provider", std::string(rawValue(m_invocation.provider)),
-             "--event", m_invocation.event, "--generation", m_invocation.generation},
-            input, workerSeconds, 0, acknowledge);
+        const HookProcess::Result result =
+            HookProcess::run(ownExecutable,
+                             {"--worker", "--root", m_invocation.root, "--provider",
+                              std::string(rawValue(m_invocation.provider)), "--event", m_invocation.event,
+                              "--generation", m_invocation.generation},
+                             input, workerSeconds, 0, acknowledge);
         if (result.status != 0)
             m_queue.recordDrop(Case::processFailure);
     } catch (...) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "hook/Invocation.h"
-
 #include "hooksupport/AgentHookEventQueue.h"
 
 namespace ferrolune {

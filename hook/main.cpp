@@ -35,7 +35,8 @@ int main(int argc, char** argv)
     ::umask(077);
     ensureStandardDescriptors();
     try {
-        const std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+        const std::span<const char* const> arguments(argv + 1,
+                                                     static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
         if (auto invocation = ferrolune::Invocation::parse(arguments))
             ferrolune::Relay(std::move(*invocation)).run();
     } catch (...) {

@@ -137,8 +137,8 @@ void AgentHookDirectory::atomicWrite(std::string_view bytes, std::string_view na
         else if (count == 0 || errno != EINTR)
             throw AgentHookFailure(Case::io);
     }
-    if (::fchmod(file.get(), privateFileMode) != 0
-        || ::renameat(descriptor(), temporary.c_str(), descriptor(), target.c_str()) != 0)
+    if (::fchmod(file.get(), privateFileMode) != 0 ||
+        ::renameat(descriptor(), temporary.c_str(), descriptor(), target.c_str()) != 0)
         throw AgentHookFailure(Case::io);
 }
 
@@ -181,7 +181,8 @@ void AgentHookDirectory::removeStaleTemporaries(const std::vector<std::string>& 
     for (const std::string& name : names) {
         if (!name.starts_with(temporaryPrefix) || !component(name))
             continue;
-        struct stat status {};
+        struct stat status
+        {};
         if (::fstatat(descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (!S_ISREG(status.st_mode) || status.st_uid != ::getuid())

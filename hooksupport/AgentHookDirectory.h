@@ -5,9 +5,9 @@
 #include "hooksupport/Instant.h"
 
 #include <cstddef>
-#include <sys/stat.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace ferrolune {
@@ -45,7 +45,8 @@ public:
     std::vector<std::string> names(std::size_t limit) const;
 
     // Unlinks the user's ".write-" temporaries among `names` whose age exceeds `olderThan` seconds.
-    void removeStaleTemporaries(const std::vector<std::string>& names, double olderThan, Instant now) const noexcept;
+    void removeStaleTemporaries(const std::vector<std::string>& names, double olderThan,
+                                Instant now) const noexcept;
 
     // The private regular file `name`, opened with `flags` (plus no-follow, non-blocking, close-on-exec);
     // with O_CREAT it is made with mode 0600 when missing.

@@ -1,6 +1,5 @@
 // The tests every path of the hook data root must pass before it is used.
 #include "hooksupport/AgentHookDirectory.h"
-
 #include "hooksupport/AgentHookFailure.h"
 
 #include <cerrno>
@@ -26,8 +25,8 @@ bool hasNoExtendedList(int descriptor, const char* attribute)
 
 bool AgentHookDirectory::component(std::string_view name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
-        && name.find('\0') == std::string_view::npos;
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
 }
 
 void AgentHookDirectory::requireComponent(std::string_view name)
@@ -46,7 +45,8 @@ bool AgentHookDirectory::restrictedACL(int descriptor, bool directory)
 
 void AgentHookDirectory::verifyAncestor(int descriptor)
 {
-    struct stat status {};
+    struct stat status
+    {};
     if (::fstat(descriptor, &status) != 0 || !S_ISDIR(status.st_mode))
         throw AgentHookFailure(Case::unsafePath);
     if (status.st_uid != 0 && status.st_uid != ::getuid())
@@ -60,7 +60,8 @@ void AgentHookDirectory::verifyAncestor(int descriptor)
 
 struct stat AgentHookDirectory::verifyPrivate(int descriptor, bool directory)
 {
-    struct stat status {};
+    struct stat status
+    {};
     if (::fstat(descriptor, &status) != 0 || status.st_uid != ::getuid())
         throw AgentHookFailure(Case::unsafePath);
     if (directory ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode))

@@ -1,6 +1,5 @@
 // Opening files of the hook data root and taking the advisory locks that guard them.
 #include "hooksupport/AgentHookDirectory.h"
-
 #include "hooksupport/AgentHookFailure.h"
 
 #include <algorithm>

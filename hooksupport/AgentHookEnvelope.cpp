@@ -61,12 +61,8 @@ nlohmann::json AgentHookEnvelope::toJson() const
     for (const auto& window : rateLimits)
         windows.push_back(window.toJson());
     nlohmann::json json{
-        {"schemaVersion", schemaVersion},
-        {"provider", provider},
-        {"generation", generation},
-        {"receiptID", receiptID},
-        {"receivedAt", receivedAt},
-        {"kind", kind},
+        {"schemaVersion", schemaVersion},   {"provider", provider},     {"generation", generation},
+        {"receiptID", receiptID},           {"receivedAt", receivedAt}, {"kind", kind},
         {"rateLimits", std::move(windows)},
     };
     AgentHookJson::setOptional(json, "sessionID", sessionID);

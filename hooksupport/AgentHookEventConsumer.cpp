@@ -18,12 +18,10 @@ std::string deduplicationKey(const AgentHookEnvelope& envelope)
 }
 } // namespace
 
-AgentHookEventConsumer::AgentHookEventConsumer(AgentHookProvider provider, std::string generation, Instant notBefore)
-    : m_provider(provider)
-    , m_generation(std::move(generation))
-    , m_notBefore(notBefore)
-{
-}
+AgentHookEventConsumer::AgentHookEventConsumer(AgentHookProvider provider, std::string generation,
+                                               Instant notBefore)
+    : m_provider(provider), m_generation(std::move(generation)), m_notBefore(notBefore)
+{}
 
 std::vector<AgentHookEnvelope> AgentHookEventConsumer::consume(const AgentHookEventQueue& queue, Instant now)
 {

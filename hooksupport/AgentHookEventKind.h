@@ -18,8 +18,7 @@ enum class AgentHookEventKind
     quota, // a Claude Code status-line sample of quota windows
 };
 
-template <>
-struct RawValueNames<AgentHookEventKind>
+template <> struct RawValueNames<AgentHookEventKind>
 {
     static constexpr std::array<std::string_view, 9> names{
         "sessionStarted", "running", "waitingForPermission", "waitingForInput", "turnEnded",

@@ -29,7 +29,8 @@ AgentHookDirectory AgentHookEventQueue::providerDirectory(AgentHookProvider prov
 AgentHookConnection AgentHookEventQueue::loadConnection(const AgentHookDirectory& directory)
 {
     try {
-        AgentHookConnection record = AgentHookConnection::decode(directory.read("connection.json", connectionBytes));
+        AgentHookConnection record =
+            AgentHookConnection::decode(directory.read("connection.json", connectionBytes));
         if (record.isValid())
             return record;
     } catch (const AgentHookFailure&) {
@@ -80,8 +81,8 @@ std::optional<std::string> AgentHookEventQueue::originalStatusLineCommand(AgentH
         throw AgentHookFailure(Case::invalidState);
     const std::string type = AgentHookJson::requiredString(*statusLine, "type");
     std::string command = AgentHookJson::requiredString(*statusLine, "command");
-    if (type != "command" || command.empty() || command.size() > statusLineCommandBytes
-        || command.find('\0') != std::string::npos)
+    if (type != "command" || command.empty() || command.size() > statusLineCommandBytes ||
+        command.find('\0') != std::string::npos)
         throw AgentHookFailure(Case::invalidState);
     return command;
 }

@@ -1,6 +1,5 @@
 // Counting dropped events in metrics/drops.json.
 #include "hooksupport/AgentHookEventQueue.h"
-
 #include "hooksupport/AgentHookJson.h"
 
 #include <cstdint>
@@ -25,8 +24,8 @@ Counters readCounters(const AgentHookDirectory& metrics)
 {
     Counters counters;
     try {
-        const nlohmann::json object = AgentHookJson::parseObject(metrics.read("drops.json", countersBytes),
-                                                                 Case::invalidState);
+        const nlohmann::json object =
+            AgentHookJson::parseObject(metrics.read("drops.json", countersBytes), Case::invalidState);
         for (const auto& [key, value] : object.items()) {
             if (!value.is_number_unsigned())
                 return {};

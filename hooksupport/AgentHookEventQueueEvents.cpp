@@ -1,6 +1,5 @@
 // Appending event records to the queue and draining them.
 #include "hooksupport/AgentHookEventQueue.h"
-
 #include "hooksupport/AgentHookLimits.h"
 
 #include <algorithm>
@@ -102,8 +101,9 @@ void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now)
     events.atomicWrite(record, recordName(envelope));
 }
 
-std::vector<AgentHookEnvelope> AgentHookEventQueue::consume(AgentHookProvider provider, std::string_view generation,
-                                                           Instant notBefore, Instant now) const
+std::vector<AgentHookEnvelope> AgentHookEventQueue::consume(AgentHookProvider provider,
+                                                            std::string_view generation, Instant notBefore,
+                                                            Instant now) const
 {
     validateConnection(provider, generation);
     const AgentHookDirectory events = root().child("events", true);
@@ -128,8 +128,8 @@ std::vector<AgentHookEnvelope> AgentHookEventQueue::consume(AgentHookProvider pr
         if (envelope->generation != generation || !envelope->isValid(now, notBefore))
             continue;
         if (envelope->sourceEventID) {
-            const std::string key = envelope->sessionID.value_or("") + "|" + envelope->conversationID.value_or("")
-                + "|" + *envelope->sourceEventID;
+            const std::string key = envelope->sessionID.value_or("") + "|" +
+                                    envelope->conversationID.value_or("") + "|" + *envelope->sourceEventID;
             if (!seen.insert(key).second)
                 continue;
         }
@@ -137,8 +137,9 @@ std::vector<AgentHookEnvelope> AgentHookEventQueue::consume(AgentHookProvider pr
     }
     // Records read above are gone even when this fails: the connection changed under us.
     validateConnection(provider, generation);
-    std::stable_sort(result.begin(), result.end(),
-                     [](const AgentHookEnvelope& a, const AgentHookEnvelope& b) { return a.receivedAt < b.receivedAt; });
+    std::stable_sort(
+        result.begin(), result.end(),
+        [](const AgentHookEnvelope& a, const AgentHookEnvelope& b) { return a.receivedAt < b.receivedAt; });
     return result;
 }
 

@@ -43,12 +43,15 @@ private:
     Case m_reason;
 };
 
-template <>
-struct RawValueNames<AgentHookFailure::Case>
+template <> struct RawValueNames<AgentHookFailure::Case>
 {
     static constexpr std::array<std::string_view, 12> names{
-        "invalidInput", "unsupportedEvent", "disabled", "staleGeneration", "unsafePath", "invalidState",
-        "io", "full", "expired", "busy", "deadline", "processFailure",
+        "invalidInput", "unsupportedEvent",
+        "disabled",     "staleGeneration",
+        "unsafePath",   "invalidState",
+        "io",           "full",
+        "expired",      "busy",
+        "deadline",     "processFailure",
     };
 };
 

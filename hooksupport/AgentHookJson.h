@@ -2,9 +2,8 @@
 
 #include "hooksupport/AgentHookFailure.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -58,7 +58,8 @@ struct SubTypeRule
 
 constexpr SubType notificationTypes[]{{"permission_prompt", Kind::waitingForPermission},
                                       {"idle_prompt", Kind::waitingForInput}};
-constexpr SubType cursorStatuses[]{{"completed", Kind::turnEnded}, {"aborted", Kind::aborted}, {"error", Kind::failed}};
+constexpr SubType cursorStatuses[]{
+    {"completed", Kind::turnEnded}, {"aborted", Kind::aborted}, {"error", Kind::failed}};
 constexpr SubType finalStopReasons[]{{"completed", Kind::turnEnded},
                                      {"cancelled", Kind::aborted},
                                      {"interrupted", Kind::aborted},
@@ -77,8 +78,12 @@ struct EventRow
 };
 
 constexpr EventRow claudeRows[]{
-    {"SessionStart", Kind::sessionStarted}, {"SessionEnd", Kind::sessionEnded}, {"UserPromptSubmit", Kind::running},
-    {"Notification", Kind::running, &notification}, {"Stop", Kind::turnEnded}, {"StopFailure", Kind::failed},
+    {"SessionStart", Kind::sessionStarted},
+    {"SessionEnd", Kind::sessionEnded},
+    {"UserPromptSubmit", Kind::running},
+    {"Notification", Kind::running, &notification},
+    {"Stop", Kind::turnEnded},
+    {"StopFailure", Kind::failed},
 };
 constexpr EventRow qoderRows[]{
     {"SessionStart", Kind::sessionStarted},
@@ -126,7 +131,8 @@ bool isRelayed(const json& input, AgentHookProvider provider)
     case AgentHookProvider::codebuddy: {
         const std::string* version = stringOf(input, "version");
         return version && *version == "2.164.0" && !input.contains("agent_id") &&
-               isAbsentOrFalse(input, "is_internal_continuation") && isAbsentOrFalse(input, "is_truncation_recovery");
+               isAbsentOrFalse(input, "is_internal_continuation") &&
+               isAbsentOrFalse(input, "is_truncation_recovery");
     }
     default:
         return true;
@@ -140,18 +146,16 @@ Kind kindOf(const json& input, AgentHookProvider provider, std::string_view even
     if (!isRelayed(input, provider))
         refuse(Case::unsupportedEvent);
     const auto rows = rowsOf(provider);
-    const auto row = std::find_if(rows.begin(), rows.end(), [&](const EventRow& candidate) {
-        return candidate.event == event;
-    });
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const EventRow& candidate) { return candidate.event == event; });
     if (row == rows.end())
         refuse(Case::unsupportedEvent);
     if (!row->subType)
         return row->kind;
     const std::string* value = stringOf(input, row->subType->key);
     const auto values = row->subType->values;
-    const auto match = std::find_if(values.begin(), values.end(), [&](const SubType& subType) {
-        return value && subType.value == *value;
-    });
+    const auto match = std::find_if(values.begin(), values.end(),
+                                    [&](const SubType& subType) { return value && subType.value == *value; });
     if (match == values.end())
         refuse(Case::unsupportedEvent);
     return match->kind;
@@ -237,7 +241,8 @@ std::optional<std::string> turnIdentifier(const json& input, AgentHookProvider p
 } // namespace
 
 AgentHookEnvelope AgentHookProjection::project(std::string_view input, AgentHookProvider provider,
-                                               std::string_view event, std::string_view generation, Instant now)
+                                               std::string_view event, std::string_view generation,
+                                               Instant now)
 {
     if (input.size() > AgentHookLimits::inputBytes || !Uuid::isValid(generation))
         refuse(Case::invalidInput);

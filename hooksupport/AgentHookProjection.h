@@ -15,8 +15,8 @@ public:
     AgentHookProjection() = delete;
 
     // The envelope of one hook event; throws AgentHookFailure(invalidInput or unsupportedEvent).
-    static AgentHookEnvelope project(std::string_view input, AgentHookProvider provider, std::string_view event,
-                                     std::string_view generation, Instant now);
+    static AgentHookEnvelope project(std::string_view input, AgentHookProvider provider,
+                                     std::string_view event, std::string_view generation, Instant now);
 
     // 1 to 128 bytes, each an ASCII letter or digit, "-", ".", ":" or "_".
     static bool validID(std::string_view id);

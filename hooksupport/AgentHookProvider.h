@@ -18,10 +18,10 @@ enum class AgentHookProvider
     codebuddy,
 };
 
-template <>
-struct RawValueNames<AgentHookProvider>
+template <> struct RawValueNames<AgentHookProvider>
 {
-    static constexpr std::array<std::string_view, 6> names{"claude", "cursor", "qwen", "qoder", "kimi", "codebuddy"};
+    static constexpr std::array<std::string_view, 6> names{"claude", "cursor", "qwen",
+                                                           "qoder",  "kimi",   "codebuddy"};
 };
 
 // The hook event names the provider may send, compared case-sensitively.

@@ -39,8 +39,7 @@ struct AgentHookRateWindow
     friend bool operator==(const AgentHookRateWindow&, const AgentHookRateWindow&) = default;
 };
 
-template <>
-struct RawValueNames<AgentHookRateWindow::Name>
+template <> struct RawValueNames<AgentHookRateWindow::Name>
 {
     static constexpr std::array<std::string_view, 3> names{"fiveHour", "sevenDay", "spendLimit"};
 };

@@ -1,7 +1,6 @@
-#include "hooksupport/HookProcess.h"
-
 #include "hooksupport/AgentHookFailure.h"
 #include "hooksupport/FileDescriptor.h"
+#include "hooksupport/HookProcess.h"
 #include "hooksupport/Instant.h"
 
 #include <algorithm>
@@ -51,9 +50,18 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    bool reaped() const { return m_reaped; }
-    int status() const { return m_status; }
-    int exitSignal() const { return m_reaped ? -1 : m_exitSignal.get(); }
+    bool reaped() const
+    {
+        return m_reaped;
+    }
+    int status() const
+    {
+        return m_status;
+    }
+    int exitSignal() const
+    {
+        return m_reaped ? -1 : m_exitSignal.get();
+    }
 
     // True once the child has been reaped; never blocks.
     bool tryReap()
@@ -114,18 +122,18 @@ void prepare(SpawnSetup& setup, int input, int output, int devNull)
     setup.haveAttributes = true;
 
     // The descriptors are close-on-exec, so only 0, 1 and 2 reach the child.
-    if (::posix_spawn_file_actions_adddup2(&setup.actions, input, STDIN_FILENO) != 0
-        || ::posix_spawn_file_actions_adddup2(&setup.actions, output, STDOUT_FILENO) != 0
-        || ::posix_spawn_file_actions_adddup2(&setup.actions, devNull, STDERR_FILENO) != 0)
+    if (::posix_spawn_file_actions_adddup2(&setup.actions, input, STDIN_FILENO) != 0 ||
+        ::posix_spawn_file_actions_adddup2(&setup.actions, output, STDOUT_FILENO) != 0 ||
+        ::posix_spawn_file_actions_adddup2(&setup.actions, devNull, STDERR_FILENO) != 0)
         throw AgentHookFailure(Case::io);
 
     // The relay ignores SIGPIPE for itself; a user's pipeline must behave as in a terminal.
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
-    if (::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF) != 0
-        || ::posix_spawnattr_setpgroup(&setup.attributes, 0) != 0
-        || ::posix_spawnattr_setsigdefault(&setup.attributes, &defaults) != 0)
+    if (::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF) != 0 ||
+        ::posix_spawnattr_setpgroup(&setup.attributes, 0) != 0 ||
+        ::posix_spawnattr_setsigdefault(&setup.attributes, &defaults) != 0)
         throw AgentHookFailure(Case::io);
 }
 
@@ -162,8 +170,9 @@ HookProcess::Result HookProcess::run(const std::string& executable, const std::v
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    if (::posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0
-        || pid < 1)
+    if (::posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) !=
+            0 ||
+        pid < 1)
         throw AgentHookFailure(Case::processFailure);
     Child child(pid);
 

@@ -2,9 +2,8 @@
 
 #include "hooksupport/AgentHookFailure.h"
 
-#include <sys/random.h>
-
 #include <cerrno>
+#include <sys/random.h>
 
 namespace ferrolune {
 

@@ -24,7 +24,8 @@ QString DataDirectory::configuredPath()
 
 QString DataDirectory::resolveExistingPrefix(const QString& path)
 {
-    QString existing = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    QString existing =
+        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     QStringList missing;
     while (!QFileInfo::exists(existing) && existing != u"/"_s) {
         const auto slash = existing.lastIndexOf(u'/');

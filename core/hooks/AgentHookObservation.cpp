@@ -23,13 +23,11 @@ void forgetOlderThan(std::unordered_map<std::string, Instant>& memory, Instant n
 }
 } // namespace
 
-AgentHookObservation::AgentHookObservation(AgentHookProvider provider, std::string generation, Instant notBefore)
-    : m_provider(provider)
-    , m_generation(std::move(generation))
-    , m_notBefore(notBefore)
-    , m_lastClock(notBefore)
-{
-}
+AgentHookObservation::AgentHookObservation(AgentHookProvider provider, std::string generation,
+                                           Instant notBefore)
+    : m_provider(provider), m_generation(std::move(generation)), m_notBefore(notBefore),
+      m_lastClock(notBefore)
+{}
 
 void AgentHookObservation::reset(std::string generation, Instant now)
 {
@@ -59,8 +57,8 @@ void AgentHookObservation::clear()
     m_recentCompletions.clear();
 }
 
-std::vector<AgentHookStateChange> AgentHookObservation::ingest(const std::vector<AgentHookEnvelope>& envelopes,
-                                                               Instant now)
+std::vector<AgentHookStateChange>
+AgentHookObservation::ingest(const std::vector<AgentHookEnvelope>& envelopes, Instant now)
 {
     std::vector<AgentHookStateChange> changes;
     if (!m_enabled || !Uuid::isValid(m_generation))
@@ -76,8 +74,8 @@ std::vector<AgentHookStateChange> AgentHookObservation::ingest(const std::vector
     const std::size_t count = std::min(envelopes.size(), batchLimit);
     for (std::size_t index = 0; index < count; ++index) {
         const AgentHookEnvelope& envelope = envelopes[index];
-        if (envelope.provider != m_provider || envelope.generation != m_generation
-            || !envelope.isValid(now, m_notBefore) || !allowed(envelope.kind))
+        if (envelope.provider != m_provider || envelope.generation != m_generation ||
+            !envelope.isValid(now, m_notBefore) || !allowed(envelope.kind))
             continue;
         const std::string key = AgentHookSessionKey::of(envelope);
         if (!remember(envelope, key, now))
@@ -93,8 +91,9 @@ std::vector<AgentHookStateChange> AgentHookObservation::ingest(const std::vector
     return changes;
 }
 
-std::optional<AgentHookStateChange> AgentHookObservation::ingestSessionEvent(const AgentHookEnvelope& envelope,
-                                                                             const std::string& key, Instant now)
+std::optional<AgentHookStateChange>
+AgentHookObservation::ingestSessionEvent(const AgentHookEnvelope& envelope, const std::string& key,
+                                         Instant now)
 {
     const auto& source = AgentHookSessionKey::sourceID(envelope);
     if (!source)
@@ -131,8 +130,8 @@ std::optional<AgentHookStateChange> AgentHookObservation::ingestSessionEvent(con
         return std::nullopt;
     if (current.sourceTurnID) {
         const CompletedTurn completed{key, *current.sourceTurnID};
-        if (current.phase == SessionPhase::turnEnded && current.lastEventKind == Kind::turnEnded
-            && current.supportsReliableNotification)
+        if (current.phase == SessionPhase::turnEnded && current.lastEventKind == Kind::turnEnded &&
+            current.supportsReliableNotification)
             m_recentCompletions.insert_or_assign(completed, current);
         else
             m_recentCompletions.erase(completed);
@@ -146,18 +145,19 @@ bool AgentHookObservation::allowed(AgentHookEventKind kind) const
     case AgentHookProvider::claude:
         return kind != Kind::aborted;
     case AgentHookProvider::cursor:
-        return kind == Kind::sessionStarted || kind == Kind::sessionEnded || kind == Kind::turnEnded
-            || kind == Kind::aborted || kind == Kind::failed;
+        return kind == Kind::sessionStarted || kind == Kind::sessionEnded || kind == Kind::turnEnded ||
+               kind == Kind::aborted || kind == Kind::failed;
     case AgentHookProvider::qwen:
         return kind != Kind::aborted && kind != Kind::quota;
     case AgentHookProvider::qoder:
-        return kind == Kind::sessionStarted || kind == Kind::sessionEnded || kind == Kind::turnEnded
-            || kind == Kind::failed;
+        return kind == Kind::sessionStarted || kind == Kind::sessionEnded || kind == Kind::turnEnded ||
+               kind == Kind::failed;
     case AgentHookProvider::kimi:
         return kind == Kind::running || kind == Kind::aborted || kind == Kind::failed;
     case AgentHookProvider::codebuddy:
-        return kind == Kind::waitingForInput || kind == Kind::waitingForPermission || kind == Kind::sessionEnded
-            || kind == Kind::turnEnded || kind == Kind::aborted || kind == Kind::failed;
+        return kind == Kind::waitingForInput || kind == Kind::waitingForPermission ||
+               kind == Kind::sessionEnded || kind == Kind::turnEnded || kind == Kind::aborted ||
+               kind == Kind::failed;
     }
     return false;
 }
@@ -190,14 +190,14 @@ void AgentHookObservation::ingestQuota(const AgentHookEnvelope& envelope)
         return;
 
     HighWater& highWater = m_quotaHighWater[id];
-    AgentHookQuotaObservation sample{id, AgentHookProvider::claude, m_generation, envelope.sessionID,
-                                     envelope.receivedAt, {}};
+    AgentHookQuotaObservation sample{
+        id, AgentHookProvider::claude, m_generation, envelope.sessionID, envelope.receivedAt, {}};
     for (const AgentHookRateWindow& window : envelope.rateLimits) {
         // Within one reset period usage only grows: a lower figure is a stale sample.
         const auto mark = highWater.find(window.name);
-        if (mark != highWater.end()
-            && (window.resetsAt < mark->second.resetsAt
-                || (window.resetsAt == mark->second.resetsAt && window.usedPercentage < mark->second.usedPercentage)))
+        if (mark != highWater.end() && (window.resetsAt < mark->second.resetsAt ||
+                                        (window.resetsAt == mark->second.resetsAt &&
+                                         window.usedPercentage < mark->second.usedPercentage)))
             continue;
         highWater.insert_or_assign(window.name, window);
         sample.windows.push_back(window);
@@ -210,7 +210,8 @@ void AgentHookObservation::prune(Instant now)
     forgetOlderThan(m_seenReceipts, now, memoryLifetime);
     forgetOlderThan(m_seenSourceEvents, now, memoryLifetime);
     forgetOlderThan(m_endedSessions, now, memoryLifetime);
-    std::erase_if(m_sessions, [&](const auto& entry) { return now - entry.second.receivedAt > sessionIdleLifetime; });
+    std::erase_if(m_sessions,
+                  [&](const auto& entry) { return now - entry.second.receivedAt > sessionIdleLifetime; });
     for (auto& [key, session] : m_sessions)
         session.resolveStaleForeignTurns(now);
     std::erase_if(m_quota, [&](const auto& entry) { return now - entry.second.receivedAt > quotaLifetime; });

@@ -53,8 +53,8 @@ public:
     // Current quota samples with their current windows, sorted by id.
     std::vector<AgentHookQuotaObservation> quotaSamples(Instant now) const;
     std::optional<UsageSnapshot> usageSnapshot(const std::string& id, Instant now) const;
-    std::map<std::string, SessionPhase> phasesForVerifiedDirectoryAliases(
-        const std::map<std::string, std::string>& aliases, Instant now) const;
+    std::map<std::string, SessionPhase>
+    phasesForVerifiedDirectoryAliases(const std::map<std::string, std::string>& aliases, Instant now) const;
 
     AgentHookProvider provider() const { return m_provider; }
     const std::string& generation() const { return m_generation; }
@@ -68,8 +68,8 @@ private:
     bool readable(Instant now) const;
     bool allowed(AgentHookEventKind kind) const;
     bool remember(const AgentHookEnvelope& envelope, const std::string& key, Instant now);
-    std::optional<AgentHookStateChange> ingestSessionEvent(const AgentHookEnvelope& envelope, const std::string& key,
-                                                           Instant now);
+    std::optional<AgentHookStateChange> ingestSessionEvent(const AgentHookEnvelope& envelope,
+                                                           const std::string& key, Instant now);
     void ingestQuota(const AgentHookEnvelope& envelope);
     void prune(Instant now);
 

@@ -1,6 +1,5 @@
 // The reads of AgentHookObservation: what its owner publishes after each ingestion.
 #include "core/hooks/AgentHookObservation.h"
-
 #include "core/localization/LuneL.h"
 
 #include <algorithm>
@@ -62,7 +61,8 @@ std::vector<AgentHookQuotaObservation> AgentHookObservation::quotaSamples(Instan
         if (stored.receivedAt > now || now - stored.receivedAt > quotaLifetime)
             continue;
         AgentHookQuotaObservation sample = stored;
-        std::erase_if(sample.windows, [&](const AgentHookRateWindow& window) { return !(window.resetsAt > now); });
+        std::erase_if(sample.windows,
+                      [&](const AgentHookRateWindow& window) { return !(window.resetsAt > now); });
         if (!sample.windows.empty())
             result.push_back(std::move(sample));
     }
@@ -74,8 +74,9 @@ std::optional<UsageSnapshot> AgentHookObservation::usageSnapshot(const std::stri
     if (m_provider != AgentHookProvider::claude)
         return std::nullopt;
     const auto samples = quotaSamples(now);
-    const auto sample = std::find_if(samples.begin(), samples.end(),
-                                     [&](const AgentHookQuotaObservation& candidate) { return candidate.id == id; });
+    const auto sample =
+        std::find_if(samples.begin(), samples.end(),
+                     [&](const AgentHookQuotaObservation& candidate) { return candidate.id == id; });
     if (sample == samples.end())
         return std::nullopt;
     UsageSnapshot snapshot;
@@ -93,8 +94,9 @@ std::optional<UsageSnapshot> AgentHookObservation::usageSnapshot(const std::stri
     return snapshot;
 }
 
-std::map<std::string, SessionPhase> AgentHookObservation::phasesForVerifiedDirectoryAliases(
-    const std::map<std::string, std::string>& aliases, Instant now) const
+std::map<std::string, SessionPhase>
+AgentHookObservation::phasesForVerifiedDirectoryAliases(const std::map<std::string, std::string>& aliases,
+                                                        Instant now) const
 {
     std::map<std::string, SessionPhase> phases;
     for (const AgentHookSessionObservation& observation : observations(now)) {

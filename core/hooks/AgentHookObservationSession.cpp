@@ -35,8 +35,9 @@ DerivedPhase phaseOf(AgentHookProvider provider, Kind kind)
 {
     switch (kind) {
     case Kind::running: {
-        const bool reportsRunning = provider == AgentHookProvider::claude || provider == AgentHookProvider::qwen
-            || provider == AgentHookProvider::kimi;
+        const bool reportsRunning = provider == AgentHookProvider::claude ||
+                                    provider == AgentHookProvider::qwen ||
+                                    provider == AgentHookProvider::kimi;
         return {reportsRunning ? SessionPhase::running : SessionPhase::unknown, std::nullopt};
     }
     case Kind::waitingForPermission:
@@ -76,14 +77,12 @@ bool hasNotificationEvidence(AgentHookProvider provider, const AgentHookObservat
 } // namespace
 
 AgentHookObservationSession::AgentHookObservationSession(const AgentHookEnvelope& event, std::string source)
-    : sourceID(std::move(source))
-    , conversationID(event.conversationID)
-    , lastEvent(event)
-    , receivedAt(event.receivedAt)
-{
-}
+    : sourceID(std::move(source)), conversationID(event.conversationID), lastEvent(event),
+      receivedAt(event.receivedAt)
+{}
 
-void AgentHookObservationSession::update(AgentHookProvider provider, const AgentHookEnvelope& event, Instant now)
+void AgentHookObservationSession::update(AgentHookProvider provider, const AgentHookEnvelope& event,
+                                         Instant now)
 {
     if (event.kind == Kind::sessionStarted) {
         if (!activeTurnID)
@@ -100,7 +99,8 @@ void AgentHookObservationSession::update(AgentHookProvider provider, const Agent
     thinRetired(now);
     if (swallowedByRetiredTurn(turn, event.kind, now))
         return;
-    if (!turns.contains(turn) && turns.size() >= maximumTurns && !supersedesActiveTurn(provider, turn, event.kind)) {
+    if (!turns.contains(turn) && turns.size() >= maximumTurns &&
+        !supersedesActiveTurn(provider, turn, event.kind)) {
         uncertainty = Uncertainty::capacityReached;
         record(event);
         return;
@@ -130,7 +130,8 @@ void AgentHookObservationSession::thinRetired(Instant now)
     nextRetiredPrune = now + retiredThinningInterval;
 }
 
-bool AgentHookObservationSession::swallowedByRetiredTurn(const std::string& turn, AgentHookEventKind kind, Instant now)
+bool AgentHookObservationSession::swallowedByRetiredTurn(const std::string& turn, AgentHookEventKind kind,
+                                                         Instant now)
 {
     const auto found = retired.find(turn);
     if (found == retired.end())
@@ -192,7 +193,8 @@ void AgentHookObservationSession::moveActiveTurn(AgentHookProvider provider, con
     uncertainty = doubtOf(turn);
 }
 
-std::optional<AgentHookObservationUncertainty> AgentHookObservationSession::doubtOf(const std::string& turn) const
+std::optional<AgentHookObservationUncertainty>
+AgentHookObservationSession::doubtOf(const std::string& turn) const
 {
     const auto found = turns.find(turn);
     if (found != turns.end() && found->second.ambiguous)
@@ -221,7 +223,8 @@ void AgentHookObservationSession::resolveStaleForeignTurns(Instant now)
 
 AgentHookSessionObservation AgentHookObservationSession::observation(AgentHookProvider provider,
                                                                      const std::string& generation,
-                                                                     const std::string& key, Instant now) const
+                                                                     const std::string& key,
+                                                                     Instant now) const
 {
     const AgentHookObservationTurn* active = nullptr;
     if (activeTurnID) {
@@ -252,10 +255,11 @@ AgentHookSessionObservation AgentHookObservationSession::observation(AgentHookPr
         result.phase = SessionPhase::unknown;
         result.uncertainty = Uncertainty::expired;
     }
-    const bool notifiable = AgentHookObservationTurn::isWaiting(deciding.kind)
-        || AgentHookObservationTurn::isTerminal(deciding.kind);
+    const bool notifiable = AgentHookObservationTurn::isWaiting(deciding.kind) ||
+                            AgentHookObservationTurn::isTerminal(deciding.kind);
     if (active && notifiable && !result.uncertainty && hasNotificationEvidence(provider, *active)) {
-        result.occurrenceID = AgentHookSessionKey::occurrenceID(generation, key, *activeTurnID, deciding.kind);
+        result.occurrenceID =
+            AgentHookSessionKey::occurrenceID(generation, key, *activeTurnID, deciding.kind);
         result.supportsReliableNotification = true;
     }
     return result;

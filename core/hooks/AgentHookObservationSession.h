@@ -55,8 +55,10 @@ struct AgentHookObservationSession
 private:
     void thinRetired(Instant now);
     bool swallowedByRetiredTurn(const std::string& turn, AgentHookEventKind kind, Instant now);
-    bool supersedesActiveTurn(AgentHookProvider provider, const std::string& turn, AgentHookEventKind kind) const;
-    void moveActiveTurn(AgentHookProvider provider, const std::string& turn, AgentHookEventKind kind, Instant now);
+    bool supersedesActiveTurn(AgentHookProvider provider, const std::string& turn,
+                              AgentHookEventKind kind) const;
+    void moveActiveTurn(AgentHookProvider provider, const std::string& turn, AgentHookEventKind kind,
+                        Instant now);
     void settleTurn(const std::string& turn, Instant now);
     std::optional<AgentHookObservationUncertainty> doubtOf(const std::string& turn) const;
     void record(const AgentHookEnvelope& event);

@@ -15,8 +15,8 @@ void fill(std::optional<AgentHookEnvelope>& slot, const AgentHookEnvelope& event
 
 bool AgentHookObservationTurn::isTerminal(AgentHookEventKind kind)
 {
-    return kind == AgentHookEventKind::turnEnded || kind == AgentHookEventKind::aborted
-        || kind == AgentHookEventKind::failed;
+    return kind == AgentHookEventKind::turnEnded || kind == AgentHookEventKind::aborted ||
+           kind == AgentHookEventKind::failed;
 }
 
 bool AgentHookObservationTurn::isWaiting(AgentHookEventKind kind)

@@ -16,8 +16,7 @@ enum class AgentHookObservationUncertainty
     capacityReached,
 };
 
-template <>
-struct EnumNames<AgentHookObservationUncertainty>
+template <> struct EnumNames<AgentHookObservationUncertainty>
 {
     static constexpr std::array<std::u16string_view, 5> names{
         u"noRunSignal", u"missingTurnIdentity", u"ambiguousTurnOrder", u"expired", u"capacityReached",

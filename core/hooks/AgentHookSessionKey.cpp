@@ -31,9 +31,15 @@ std::string occurrenceID(std::string_view generation, std::string_view sessionKe
 {
     std::string text;
     text.reserve(generation.size() + sessionKey.size() + turnID.size() + 24);
-    text.append(generation).append("|").append(sessionKey).append("|").append(turnID).append("|").append(rawValue(kind));
-    const QByteArray digest = QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-                                                       QCryptographicHash::Sha256);
+    text.append(generation)
+        .append("|")
+        .append(sessionKey)
+        .append("|")
+        .append(turnID)
+        .append("|")
+        .append(rawValue(kind));
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(text.data(), static_cast<qsizetype>(text.size())), QCryptographicHash::Sha256);
     return digest.first(16).toHex().toStdString();
 }
 

@@ -69,14 +69,15 @@ std::optional<Decimal> Decimal::fromText(std::string_view text)
     if (first == std::string::npos)
         return Decimal();
     const std::size_t last = digits.find_last_not_of('0');
-    exponent += static_cast<std::int64_t>(digits.size() - 1 - last) - static_cast<std::int64_t>(fractionLength);
+    exponent +=
+        static_cast<std::int64_t>(digits.size() - 1 - last) - static_cast<std::int64_t>(fractionLength);
     digits = digits.substr(first, last - first + 1);
 
     const auto digitCount = static_cast<std::int64_t>(digits.size());
     // The limits of a 38-digit mantissa with an exponent of -128 to 127: a value
     // with fewer digits may carry its missing trailing zeros in the mantissa.
-    if (digitCount > maximumDigits || exponent < minimumExponent
-        || exponent > maximumExponent + maximumDigits - digitCount)
+    if (digitCount > maximumDigits || exponent < minimumExponent ||
+        exponent > maximumExponent + maximumDigits - digitCount)
         return std::nullopt;
 
     Decimal result;

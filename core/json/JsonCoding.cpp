@@ -76,8 +76,7 @@ namespace {
 
 // A whole number read from the value's exact text or double; invalidValue when
 // it has a fraction or lies outside I.
-template <typename I>
-I wholeNumber(const Json& value)
+template <typename I> I wholeNumber(const Json& value)
 {
     std::optional<Decimal> decimal;
     if (const auto text = jsonNumberText(value))

@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -31,24 +30,20 @@
 // dumpJson (JsonText.h).
 namespace ferrolune {
 
-template <typename T>
-struct JsonCoding;
+template <typename T> struct JsonCoding;
 
-template <typename T>
-T decodeJson(const Json& value)
+template <typename T> T decodeJson(const Json& value)
 {
     return JsonCoding<T>::decode(value);
 }
 
-template <typename T>
-Json encodeJson(const T& value)
+template <typename T> Json encodeJson(const T& value)
 {
     return JsonCoding<T>::encode(value);
 }
 
 // Parses a whole document and decodes its top-level value.
-template <typename T>
-T decodeJsonText(std::string_view text)
+template <typename T> T decodeJsonText(std::string_view text)
 {
     return decodeJson<T>(parseJson(text));
 }
@@ -59,8 +54,7 @@ void requireJsonObject(const Json& value);
 // The value at `key`, or nothing when the key is missing or null.
 const Json* jsonMember(const Json& object, std::string_view key);
 
-template <typename T>
-T requiredField(const Json& object, std::string_view key)
+template <typename T> T requiredField(const Json& object, std::string_view key)
 {
     requireJsonObject(object);
     const Json* member = jsonMember(object, key);
@@ -75,8 +69,7 @@ T requiredField(const Json& object, std::string_view key)
     }
 }
 
-template <typename T>
-std::optional<T> optionalField(const Json& object, std::string_view key)
+template <typename T> std::optional<T> optionalField(const Json& object, std::string_view key)
 {
     requireJsonObject(object);
     const Json* member = jsonMember(object, key);
@@ -89,8 +82,7 @@ std::optional<T> optionalField(const Json& object, std::string_view key)
     }
 }
 
-template <typename T>
-void writeField(Json& object, std::string_view key, const T& value)
+template <typename T> void writeField(Json& object, std::string_view key, const T& value)
 {
     object[std::string(key)] = encodeJson<T>(value);
 }
@@ -102,23 +94,20 @@ void writeOptionalField(Json& object, std::string_view key, const std::optional<
         writeField(object, key, *value);
 }
 
-template <>
-struct JsonCoding<bool>
+template <> struct JsonCoding<bool>
 {
     static bool decode(const Json& value);
     static Json encode(bool value) { return value; }
 };
 
-template <>
-struct JsonCoding<QString>
+template <> struct JsonCoding<QString>
 {
     static QString decode(const Json& value);
     static Json encode(const QString& value);
 };
 
 // Any JSON number; also the date form (Instant). NaN and infinities throw JsonEncodeError.
-template <>
-struct JsonCoding<double>
+template <> struct JsonCoding<double>
 {
     static double decode(const Json& value);
     static Json encode(double value);
@@ -130,8 +119,7 @@ std::uint64_t decodeUnsignedWholeNumber(const Json& value);
 
 // Every integer type, read as a whole JSON number that the type can hold.
 template <std::integral I>
-    requires(!std::same_as<I, bool>)
-struct JsonCoding<I>
+requires(!std::same_as<I, bool>) struct JsonCoding<I>
 {
     static I decode(const Json& value)
     {
@@ -152,15 +140,13 @@ struct JsonCoding<I>
 };
 
 // A JSON number, taken from its text exactly.
-template <>
-struct JsonCoding<Decimal>
+template <> struct JsonCoding<Decimal>
 {
     static Decimal decode(const Json& value);
     static Json encode(const Decimal& value);
 };
 
-template <typename T>
-struct JsonCoding<QList<T>>
+template <typename T> struct JsonCoding<QList<T>>
 {
     static QList<T> decode(const Json& value)
     {

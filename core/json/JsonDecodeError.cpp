@@ -7,11 +7,16 @@ namespace {
 const char* kindName(JsonDecodeError::Kind kind)
 {
     switch (kind) {
-    case JsonDecodeError::Kind::malformed: return "malformed";
-    case JsonDecodeError::Kind::missingKey: return "missingKey";
-    case JsonDecodeError::Kind::wrongType: return "wrongType";
-    case JsonDecodeError::Kind::unknownCase: return "unknownCase";
-    case JsonDecodeError::Kind::invalidValue: return "invalidValue";
+    case JsonDecodeError::Kind::malformed:
+        return "malformed";
+    case JsonDecodeError::Kind::missingKey:
+        return "missingKey";
+    case JsonDecodeError::Kind::wrongType:
+        return "wrongType";
+    case JsonDecodeError::Kind::unknownCase:
+        return "unknownCase";
+    case JsonDecodeError::Kind::invalidValue:
+        return "invalidValue";
     }
     return "unknown";
 }
@@ -27,11 +32,8 @@ std::string describe(JsonDecodeError::Kind kind, const std::string& path)
 } // namespace
 
 JsonDecodeError::JsonDecodeError(Kind kind, std::string path)
-    : std::runtime_error(describe(kind, path))
-    , m_kind(kind)
-    , m_path(std::move(path))
-{
-}
+    : std::runtime_error(describe(kind, path)), m_kind(kind), m_path(std::move(path))
+{}
 
 JsonDecodeError JsonDecodeError::within(std::string_view key) const
 {

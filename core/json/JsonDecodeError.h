@@ -10,7 +10,8 @@ namespace ferrolune {
 class JsonDecodeError : public std::runtime_error
 {
 public:
-    enum class Kind {
+    enum class Kind
+    {
         malformed,    // not JSON text, or nested too deeply
         missingKey,   // a required key is absent
         wrongType,    // a value (or null) of the wrong JSON type

@@ -9,13 +9,12 @@ namespace ferrolune {
 class JsonEncodeError : public std::runtime_error
 {
 public:
-    enum class Kind { nonFiniteNumber };
-
-    explicit JsonEncodeError(Kind kind)
-        : std::runtime_error("nonFiniteNumber")
-        , m_kind(kind)
+    enum class Kind
     {
-    }
+        nonFiniteNumber
+    };
+
+    explicit JsonEncodeError(Kind kind) : std::runtime_error("nonFiniteNumber"), m_kind(kind) {}
 
     Kind kind() const { return m_kind; }
 

@@ -20,22 +20,15 @@
 // out of the list is neither written nor read.
 namespace ferrolune {
 
-template <typename T>
-inline constexpr bool isOptional = false;
-template <typename T>
-inline constexpr bool isOptional<std::optional<T>> = true;
+template <typename T> inline constexpr bool isOptional = false;
+template <typename T> inline constexpr bool isOptional<std::optional<T>> = true;
 
 class JsonFieldReader
 {
 public:
-    explicit JsonFieldReader(const Json& object)
-        : m_object(object)
-    {
-        requireJsonObject(object);
-    }
+    explicit JsonFieldReader(const Json& object) : m_object(object) { requireJsonObject(object); }
 
-    template <typename V>
-    void operator()(std::string_view key, V& field) const
+    template <typename V> void operator()(std::string_view key, V& field) const
     {
         if constexpr (isOptional<V>)
             field = optionalField<typename V::value_type>(m_object, key);
@@ -50,13 +43,9 @@ private:
 class JsonFieldWriter
 {
 public:
-    explicit JsonFieldWriter(Json& object)
-        : m_object(object)
-    {
-    }
+    explicit JsonFieldWriter(Json& object) : m_object(object) {}
 
-    template <typename V>
-    void operator()(std::string_view key, const V& field)
+    template <typename V> void operator()(std::string_view key, const V& field)
     {
         if constexpr (isOptional<V>)
             writeOptionalField(m_object, key, field);
@@ -69,12 +58,12 @@ private:
 };
 
 template <typename T>
-concept JsonRecord = std::is_default_constructible_v<T> && requires(JsonFieldReader& reader, T& record) {
+concept JsonRecord = std::is_default_constructible_v<T> && requires(JsonFieldReader& reader, T& record)
+{
     T::jsonFields(reader, record);
 };
 
-template <JsonRecord T>
-struct JsonCoding<T>
+template <JsonRecord T> struct JsonCoding<T>
 {
     static T decode(const Json& value)
     {

@@ -20,10 +20,7 @@ class ExactNumberBuilder
 public:
     using Base = nlohmann::detail::json_sax_dom_parser<Json>;
 
-    explicit ExactNumberBuilder(Json& root)
-        : m_base(root)
-    {
-    }
+    explicit ExactNumberBuilder(Json& root) : m_base(root) {}
 
     bool null() { return m_base.null(); }
     bool boolean(bool value) { return m_base.boolean(value); }
@@ -44,10 +41,7 @@ public:
     bool end_object() { return leave() && m_base.end_object(); }
     bool start_array(std::size_t length) { return enter() && m_base.start_array(length); }
     bool end_array() { return leave() && m_base.end_array(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
-    {
-        return false;
-    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
 private:
     bool enter() { return ++m_depth <= maximumDepth; }

@@ -2,7 +2,6 @@
 
 #include <QSet>
 #include <QStringList>
-
 #include <cmath>
 
 using namespace Qt::StringLiterals;

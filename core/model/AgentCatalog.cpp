@@ -57,9 +57,12 @@ QString label(AgentKind kind)
 QString label(ConversationImportFormat format)
 {
     switch (format) {
-    case ConversationImportFormat::portableJSON: return LuneL(u"Ferrolune 通用 JSON"_s);
-    case ConversationImportFormat::codexJSONL: return LuneL(u"Codex 会话 JSONL"_s);
-    case ConversationImportFormat::claudeJSONL: return LuneL(u"Claude Code 会话 JSONL"_s);
+    case ConversationImportFormat::portableJSON:
+        return LuneL(u"Ferrolune 通用 JSON"_s);
+    case ConversationImportFormat::codexJSONL:
+        return LuneL(u"Codex 会话 JSONL"_s);
+    case ConversationImportFormat::claudeJSONL:
+        return LuneL(u"Claude Code 会话 JSONL"_s);
     }
     return {};
 }

@@ -7,10 +7,13 @@
 namespace ferrolune {
 
 // Whether an agent is a coding agent or a chat assistant.
-enum class AgentKind { developer, chat };
+enum class AgentKind
+{
+    developer,
+    chat
+};
 
-template <>
-struct EnumNames<AgentKind>
+template <> struct EnumNames<AgentKind>
 {
     static constexpr std::array<std::u16string_view, 2> names{u"developer", u"chat"};
 };

@@ -35,11 +35,28 @@ const QList<AgentProvider>& AgentProvider::allCases()
     // when first asked for while other files' statics are being initialized.
     static const QList<AgentProvider> cases = [] {
         QList<AgentProvider> result;
-        for (const char16_t* id :
-             {u"codex", u"claude", u"kimi-code", u"qwen-code", u"codebuddy", u"workbuddy", u"trae",
-              u"qoder", u"cursor", u"windsurf", u"gemini-cli", u"opencode", u"deepseek-harness",
-              u"antigravity", u"doubao", u"doubao-work", u"kimi", u"deepseek", u"qianwen",
-              u"yuanbao", u"chatgpt", u"gemini"})
+        for (const char16_t* id : {u"codex",
+                                   u"claude",
+                                   u"kimi-code",
+                                   u"qwen-code",
+                                   u"codebuddy",
+                                   u"workbuddy",
+                                   u"trae",
+                                   u"qoder",
+                                   u"cursor",
+                                   u"windsurf",
+                                   u"gemini-cli",
+                                   u"opencode",
+                                   u"deepseek-harness",
+                                   u"antigravity",
+                                   u"doubao",
+                                   u"doubao-work",
+                                   u"kimi",
+                                   u"deepseek",
+                                   u"qianwen",
+                                   u"yuanbao",
+                                   u"chatgpt",
+                                   u"gemini"})
             result.append(AgentProvider(QString::fromUtf16(id)));
         return result;
     }();

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-
 #include <functional>
 
 namespace ferrolune {
@@ -15,10 +14,7 @@ class AgentProvider
 {
 public:
     AgentProvider() = default;
-    explicit AgentProvider(QString rawValue)
-        : m_rawValue(std::move(rawValue))
-    {
-    }
+    explicit AgentProvider(QString rawValue) : m_rawValue(std::move(rawValue)) {}
 
     const QString& rawValue() const { return m_rawValue; }
     const QString& id() const { return m_rawValue; }
@@ -63,8 +59,7 @@ inline size_t qHash(const AgentProvider& provider, size_t seed = 0)
 }
 
 // A bare JSON string.
-template <>
-struct JsonCoding<AgentProvider>
+template <> struct JsonCoding<AgentProvider>
 {
     static AgentProvider decode(const Json& value);
     static Json encode(const AgentProvider& value);
@@ -72,11 +67,7 @@ struct JsonCoding<AgentProvider>
 
 } // namespace ferrolune
 
-template <>
-struct std::hash<ferrolune::AgentProvider>
+template <> struct std::hash<ferrolune::AgentProvider>
 {
-    size_t operator()(const ferrolune::AgentProvider& provider) const noexcept
-    {
-        return qHash(provider);
-    }
+    size_t operator()(const ferrolune::AgentProvider& provider) const noexcept { return qHash(provider); }
 };

@@ -7,10 +7,13 @@
 namespace ferrolune {
 
 // Where an agent is offered: in China or internationally.
-enum class AgentRegion { domestic, international };
+enum class AgentRegion
+{
+    domestic,
+    international
+};
 
-template <>
-struct EnumNames<AgentRegion>
+template <> struct EnumNames<AgentRegion>
 {
     static constexpr std::array<std::u16string_view, 2> names{u"domestic", u"international"};
 };

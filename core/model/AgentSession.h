@@ -10,7 +10,6 @@
 #include "hooksupport/Instant.h"
 
 #include <QStringList>
-
 #include <optional>
 
 namespace ferrolune {
@@ -43,8 +42,7 @@ struct AgentSession
     AgentSession withWorkspace(const std::optional<QString>& workingDirectory, const QString& home,
                                const QStringList& userFolders = {}) const;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("id", self.id);
         field("title", self.title);

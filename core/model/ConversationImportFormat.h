@@ -7,10 +7,14 @@
 namespace ferrolune {
 
 // A conversation file format the user may import for an agent.
-enum class ConversationImportFormat { portableJSON, codexJSONL, claudeJSONL };
+enum class ConversationImportFormat
+{
+    portableJSON,
+    codexJSONL,
+    claudeJSONL
+};
 
-template <>
-struct EnumNames<ConversationImportFormat>
+template <> struct EnumNames<ConversationImportFormat>
 {
     static constexpr std::array<std::u16string_view, 3> names{u"portableJSON", u"codexJSONL", u"claudeJSONL"};
 };

@@ -11,15 +11,18 @@ namespace ferrolune {
 // One message of a session's conversation.
 struct ConversationMessage
 {
-    enum class Role { user, assistant };
+    enum class Role
+    {
+        user,
+        assistant
+    };
 
     QString id;
     Role role = Role::user;
     QString text;
     Instant date = 0;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("id", self.id);
         field("role", self.role);
@@ -30,8 +33,7 @@ struct ConversationMessage
     friend bool operator==(const ConversationMessage&, const ConversationMessage&) = default;
 };
 
-template <>
-struct EnumNames<ConversationMessage::Role>
+template <> struct EnumNames<ConversationMessage::Role>
 {
     static constexpr std::array<std::u16string_view, 2> names{u"user", u"assistant"};
 };

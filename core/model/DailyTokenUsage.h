@@ -17,8 +17,7 @@ struct DailyTokenUsage
 
     std::int64_t totalTokens() const { return inputTokens + outputTokens; }
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("date", self.date);
         field("inputTokens", self.inputTokens);

@@ -7,13 +7,18 @@
 namespace ferrolune {
 
 // How a session's or record's content was obtained.
-enum class EvidenceKind { userConfirmed, agentReported, inferred, imported };
-
-template <>
-struct EnumNames<EvidenceKind>
+enum class EvidenceKind
 {
-    static constexpr std::array<std::u16string_view, 4> names{
-        u"userConfirmed", u"agentReported", u"inferred", u"imported"};
+    userConfirmed,
+    agentReported,
+    inferred,
+    imported
+};
+
+template <> struct EnumNames<EvidenceKind>
+{
+    static constexpr std::array<std::u16string_view, 4> names{u"userConfirmed", u"agentReported", u"inferred",
+                                                              u"imported"};
 };
 
 // The evidence's text in the interface language.

@@ -10,14 +10,18 @@ namespace ferrolune {
 // One step of a session's plan.
 struct PlanStep
 {
-    enum class State { pending, running, done };
+    enum class State
+    {
+        pending,
+        running,
+        done
+    };
 
     QString id;
     QString title;
     State state = State::pending;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("id", self.id);
         field("title", self.title);
@@ -27,8 +31,7 @@ struct PlanStep
     friend bool operator==(const PlanStep&, const PlanStep&) = default;
 };
 
-template <>
-struct EnumNames<PlanStep::State>
+template <> struct EnumNames<PlanStep::State>
 {
     static constexpr std::array<std::u16string_view, 3> names{u"pending", u"running", u"done"};
 };

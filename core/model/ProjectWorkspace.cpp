@@ -75,12 +75,12 @@ QString ProjectWorkspace::standardizedPath(QStringView path)
     return u'/' + kept.join(u'/');
 }
 
-std::optional<ProjectWorkspace::Identity> ProjectWorkspace::identity(const std::optional<QString>& workingDirectory,
-                                                                     const QString& home,
-                                                                     const QStringList& userFolders)
+std::optional<ProjectWorkspace::Identity>
+ProjectWorkspace::identity(const std::optional<QString>& workingDirectory, const QString& home,
+                           const QStringList& userFolders)
 {
-    if (!workingDirectory || !workingDirectory->startsWith(u'/')
-        || workingDirectory->toUtf8().size() > maximumPathBytes || hasForbiddenCharacter(*workingDirectory))
+    if (!workingDirectory || !workingDirectory->startsWith(u'/') ||
+        workingDirectory->toUtf8().size() > maximumPathBytes || hasForbiddenCharacter(*workingDirectory))
         return std::nullopt;
 
     QString path = standardizedPath(*workingDirectory);
@@ -111,9 +111,20 @@ bool ProjectWorkspace::excluded(const QString& path, const QString& home, const 
     if (path == u"/" || userFolders.contains(path))
         return true;
     static const QStringList systemRoots{
-        u"/tmp"_s, u"/private/tmp"_s, u"/var/folders"_s, u"/private/var/folders"_s, u"/System"_s, u"/Library"_s,
+        u"/tmp"_s,
+        u"/private/tmp"_s,
+        u"/var/folders"_s,
+        u"/private/var/folders"_s,
+        u"/System"_s,
+        u"/Library"_s,
         // Where the same kinds of places lie on Linux.
-        u"/var/tmp"_s, u"/dev/shm"_s, u"/run"_s, u"/proc"_s, u"/sys"_s, u"/usr"_s, u"/etc"_s,
+        u"/var/tmp"_s,
+        u"/dev/shm"_s,
+        u"/run"_s,
+        u"/proc"_s,
+        u"/sys"_s,
+        u"/usr"_s,
+        u"/etc"_s,
     };
     for (const QString& root : systemRoots) {
         if (isAtOrBelow(path, root))

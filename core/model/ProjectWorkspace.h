@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace ferrolune {
@@ -30,8 +29,8 @@ public:
     // control or format characters. `userFolders`: absolute paths of the user's
     // desktop, download and documents folders under their localized names (see
     // xdgUserFolders); the English names are excluded without being passed.
-    static std::optional<Identity> identity(const std::optional<QString>& workingDirectory, const QString& home,
-                                            const QStringList& userFolders = {});
+    static std::optional<Identity> identity(const std::optional<QString>& workingDirectory,
+                                            const QString& home, const QStringList& userFolders = {});
 
     // True when the normalized `path` is not a project directory: the root, the
     // home and its desktop, download and documents folders, temporary, system,

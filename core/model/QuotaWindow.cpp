@@ -4,7 +4,6 @@
 #include "core/localization/LuneLocalization.h"
 
 #include <QLocale>
-
 #include <algorithm>
 #include <cmath>
 

@@ -26,8 +26,7 @@ struct QuotaWindow
     // The amount text, else a whole percentage ("38%"), else the localized "unknown".
     QString valueText(bool remaining) const;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("id", self.id);
         field("label", self.label);

@@ -11,8 +11,7 @@ struct SessionArtifact
     QString name;
     QString detail;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("id", self.id);
         field("name", self.name);

@@ -7,10 +7,17 @@
 namespace ferrolune {
 
 // The live state of a session.
-enum class SessionPhase { running, waitingForUser, waitingForApproval, turnEnded, failed, unknown };
+enum class SessionPhase
+{
+    running,
+    waitingForUser,
+    waitingForApproval,
+    turnEnded,
+    failed,
+    unknown
+};
 
-template <>
-struct EnumNames<SessionPhase>
+template <> struct EnumNames<SessionPhase>
 {
     static constexpr std::array<std::u16string_view, 6> names{
         u"running", u"waitingForUser", u"waitingForApproval", u"turnEnded", u"failed", u"unknown"};

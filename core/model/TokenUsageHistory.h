@@ -17,8 +17,7 @@ struct TokenUsageHistory
     std::int64_t filesTotal = 0;
     bool cacheUnavailable = false;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("days", self.days);
         field("updatedAt", self.updatedAt);

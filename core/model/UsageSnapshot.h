@@ -5,7 +5,6 @@
 #include "core/model/TokenUsageHistory.h"
 
 #include <QList>
-
 #include <optional>
 
 namespace ferrolune {
@@ -25,8 +24,7 @@ struct UsageSnapshot
     // One snapshot per provider: the provider's id.
     const QString& id() const { return provider.rawValue(); }
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("provider", self.provider);
         field("accountLabel", self.accountLabel);

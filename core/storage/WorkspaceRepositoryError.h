@@ -41,7 +41,8 @@ public:
     }
 
 private:
-    explicit WorkspaceRepositoryError(Case reason, std::int64_t version = 0) : m_reason(reason), m_version(version)
+    explicit WorkspaceRepositoryError(Case reason, std::int64_t version = 0)
+        : m_reason(reason), m_version(version)
     {}
 
     Case m_reason;

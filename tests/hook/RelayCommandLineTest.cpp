@@ -11,17 +11,20 @@ TEST_F(RelayCommandLineTest, InvalidCommandLinesExitAtOnceWithoutTouchingAnyFile
     const std::string generation = firstGeneration;
     const std::vector<std::vector<std::string>> invalid{
         {},
-        {"--root", root, "--provider", "claude", "--event", "Stop", "--generation", generation, "--root", root},
+        {"--root", root, "--provider", "claude", "--event", "Stop", "--generation", generation, "--root",
+         root},
         {"--root", root, "--provider", "claude", "--generation", generation, "--event"},
         {"--root", root, "--provider", "claude", "--event", "Stop"},
-        {"--root", "relative/official-hooks", "--provider", "claude", "--event", "Stop", "--generation", generation},
+        {"--root", "relative/official-hooks", "--provider", "claude", "--event", "Stop", "--generation",
+         generation},
         {"--root", root, "--provider", "codex", "--event", "Stop", "--generation", generation},
         {"--root", root, "--provider", "Claude", "--event", "Stop", "--generation", generation},
         {"--root", root, "--provider", "cursor", "--event", "statusline", "--generation", generation},
         {"--root", root, "--provider", "cursor", "--event", "Stop", "--generation", generation},
         {"--root", root, "--provider", "claude", "--event", "Stop", "--generation", "not-a-uuid"},
         {"--root", root, "--provider", "claude", "--event", "Stop", "--generation", generation, "--verbose"},
-        {"--worker", "--worker", "--root", root, "--provider", "claude", "--event", "Stop", "--generation", generation},
+        {"--worker", "--worker", "--root", root, "--provider", "claude", "--event", "Stop", "--generation",
+         generation},
         {"--root", "--provider", "claude", "--event", "Stop", "--generation", generation},
     };
     for (const std::vector<std::string>& arguments : invalid) {

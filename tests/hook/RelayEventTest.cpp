@@ -1,7 +1,5 @@
 #include "RelayFixture.h"
-
 #include "hooksupport/AgentHookEnvelope.h"
-
 #include "testsupport/LockHolder.h"
 
 #include <sys/stat.h>
@@ -13,7 +11,9 @@ using RelayEventTest = RelayTest;
 
 std::string codeBuddyInput(const std::string& version)
 {
-    return nlohmann::json{{"hook_event_name", "FinalStop"}, {"version", version}, {"session_id", "b-1"},
+    return nlohmann::json{{"hook_event_name", "FinalStop"},
+                          {"version", version},
+                          {"session_id", "b-1"},
                           {"final_stop_reason", "completed"}}
         .dump();
 }
@@ -33,7 +33,8 @@ TEST_F(RelayEventTest, AClaudeStopBecomesExactlyOneRecord)
     EXPECT_EQ(envelope.generation, firstGeneration);
     EXPECT_TRUE(envelope.isValid(currentInstant(), currentInstant() - 300));
     EXPECT_EQ(drops(), nlohmann::json::object());
-    EXPECT_FALSE(stored[0].dump().find("transcript") != std::string::npos) << "no content of the input is kept";
+    EXPECT_FALSE(stored[0].dump().find("transcript") != std::string::npos)
+        << "no content of the input is kept";
 }
 
 TEST_F(RelayEventTest, RefusedEventsAreCountedAndNeverFailTheAgent)
@@ -44,9 +45,10 @@ TEST_F(RelayEventTest, RefusedEventsAreCountedAndNeverFailTheAgent)
         std::string input;
         const char* drop;
     };
-    for (const Case& c : {Case{"Stop", "[]", "invalidInput"}, Case{"Stop", "{\"session_id\":\"a/b\"}", "invalidInput"},
-                          Case{"Notification", R"({"session_id":"s","notification_type":"other"})", "unsupportedEvent"},
-                          Case{"Stop", claudeInput("SessionEnd", "s"), "invalidInput"}}) {
+    for (const Case& c :
+         {Case{"Stop", "[]", "invalidInput"}, Case{"Stop", "{\"session_id\":\"a/b\"}", "invalidInput"},
+          Case{"Notification", R"({"session_id":"s","notification_type":"other"})", "unsupportedEvent"},
+          Case{"Stop", claudeInput("SessionEnd", "s"), "invalidInput"}}) {
         SCOPED_TRACE(c.input);
         ::unlink(m_root.file("metrics/drops.json").c_str());
         const RelayRun run = relay("claude", c.event, c.input);
@@ -104,7 +106,8 @@ TEST_F(RelayEventTest, AFifthFrontEndIsBusyAndPrintsNothing)
     ::mkdir(m_root.file("locks").c_str(), 0700);
     std::vector<std::unique_ptr<LockHolder>> frontEnds;
     for (int slot = 0; slot < 4; ++slot)
-        frontEnds.push_back(std::make_unique<LockHolder>(m_root.file("locks/slot-" + std::to_string(slot) + ".lock")));
+        frontEnds.push_back(
+            std::make_unique<LockHolder>(m_root.file("locks/slot-" + std::to_string(slot) + ".lock")));
     const RelayRun run = relay("claude", "statusline", statusLineInput());
     EXPECT_TRUE(exitedCleanly(run));
     EXPECT_EQ(run.output, "");

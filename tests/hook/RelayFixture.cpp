@@ -170,7 +170,9 @@ std::vector<std::string> RelayTest::entries(const std::string& relative) const
 
 std::string RelayTest::claudeInput(const std::string& event, const std::string& session)
 {
-    return nlohmann::json{{"hook_event_name", event}, {"session_id", session}, {"prompt_id", "p-1"},
+    return nlohmann::json{{"hook_event_name", event},
+                          {"session_id", session},
+                          {"prompt_id", "p-1"},
                           {"transcript_path", "/home/someone/.claude/projects/x.jsonl"}}
         .dump();
 }
@@ -178,8 +180,9 @@ std::string RelayTest::claudeInput(const std::string& event, const std::string& 
 std::string RelayTest::statusLineInput()
 {
     const double resetsAt = unixFromInstant(currentInstant()) + 3600;
-    return nlohmann::json{{"session_id", "s-status"},
-                          {"rate_limits", {{"five_hour", {{"used_percentage", 42}, {"resets_at", resetsAt}}}}}}
+    return nlohmann::json{
+        {"session_id", "s-status"},
+        {"rate_limits", {{"five_hour", {{"used_percentage", 42}, {"resets_at", resetsAt}}}}}}
         .dump();
 }
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
@@ -29,7 +28,8 @@ struct RelayRun
 
 // Runs the built ferrolune-hook with `arguments` and `input` on standard input. With
 // `holdInputOpen`, standard input is not closed until the tool has exited.
-RelayRun runRelay(const std::vector<std::string>& arguments, const std::string& input, bool holdInputOpen = false);
+RelayRun runRelay(const std::vector<std::string>& arguments, const std::string& input,
+                  bool holdInputOpen = false);
 
 // A hook data root with Claude Code connected, and the real relay tool to drive against it.
 class RelayTest : public ::testing::Test

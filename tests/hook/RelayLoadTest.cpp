@@ -1,5 +1,4 @@
 #include "RelayFixture.h"
-
 #include "hooksupport/AgentHookEnvelope.h"
 
 #include <set>

@@ -1,5 +1,4 @@
 #include "RelayFixture.h"
-
 #include "testsupport/Processes.h"
 
 #include <csignal>
@@ -25,18 +24,20 @@ TEST_F(RelayStatusLineTest, PrintsTheUsersStatusLineOnlyWhenItSucceedsInTime)
         std::string output;
         nlohmann::json drops;
     };
-    for (const Case& c : {Case{"cat >/dev/null; echo 'model 42%'", true, "model 42%\n", nlohmann::json::object()},
-                          Case{"echo still shown", false, "still shown\n", nlohmann::json::object()},
-                          Case{exact, false, std::string(65536, 'x'), nlohmann::json::object()},
-                          Case{"echo partial; exit 1", false, "", nlohmann::json::object()},
-                          Case{exact + "; echo y", false, "", {{"full", 1}}},
-                          Case{"sleep 3; echo late", false, "", {{"deadline", 1}}}}) {
+    for (const Case& c :
+         {Case{"cat >/dev/null; echo 'model 42%'", true, "model 42%\n", nlohmann::json::object()},
+          Case{"echo still shown", false, "still shown\n", nlohmann::json::object()},
+          Case{exact, false, std::string(65536, 'x'), nlohmann::json::object()},
+          Case{"echo partial; exit 1", false, "", nlohmann::json::object()},
+          Case{exact + "; echo y", false, "", {{"full", 1}}},
+          Case{"sleep 3; echo late", false, "", {{"deadline", 1}}}}) {
         SCOPED_TRACE(c.command);
         m_root.writeConnection("claude", c.connected, firstGeneration);
         m_root.writeStatusLine(c.command);
         ::unlink(m_root.file("metrics/drops.json").c_str());
-        const RelayRun run = c.drops.contains("deadline") ? relayOnce("claude", "statusline", statusLineInput())
-                                                          : relay("claude", "statusline", statusLineInput());
+        const RelayRun run = c.drops.contains("deadline")
+                                 ? relayOnce("claude", "statusline", statusLineInput())
+                                 : relay("claude", "statusline", statusLineInput());
         EXPECT_TRUE(exitedCleanly(run));
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(drops(), c.drops);
@@ -70,8 +71,7 @@ TEST_F(RelayStatusLineTest, ATimedOutStatusLineIsKilledWithItsBackgroundProcesse
 
 // Many ordinary runs, in four parts so that they run side by side.
 class RelayStatusLineRunsTest : public RelayStatusLineTest, public ::testing::WithParamInterface<int>
-{
-};
+{};
 
 TEST_P(RelayStatusLineRunsTest, NormalRunsNeverEndAtADeadline)
 {

@@ -27,7 +27,8 @@ TEST(AgentHookConnection, Validity)
         {{1, true, ""}, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.connection.isValid(), c.valid) << c.connection.schemaVersion << " " << c.connection.generation;
+        EXPECT_EQ(c.connection.isValid(), c.valid)
+            << c.connection.schemaVersion << " " << c.connection.generation;
 }
 
 TEST(AgentHookConnection, DecodesTheThreeKeysInAnyLayout)
@@ -54,7 +55,8 @@ TEST(AgentHookConnection, RefusesMissingOrMistypedKeys)
         "",
     };
     for (const auto* record : records)
-        EXPECT_TRUE(failsWith([&] { AgentHookConnection::decode(record); }, AgentHookFailure::Case::invalidState))
+        EXPECT_TRUE(
+            failsWith([&] { AgentHookConnection::decode(record); }, AgentHookFailure::Case::invalidState))
             << record;
 }
 

@@ -6,10 +6,9 @@
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/Unprivileged.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,14 +47,16 @@ protected:
 
     static mode_t modeOf(const std::string& entry)
     {
-        struct stat status {};
+        struct stat status
+        {};
         EXPECT_EQ(::lstat(entry.c_str(), &status), 0) << entry;
         return status.st_mode & 07777;
     }
 
     static bool exists(const std::string& entry)
     {
-        struct stat status {};
+        struct stat status
+        {};
         return ::lstat(entry.c_str(), &status) == 0;
     }
 
@@ -101,9 +102,10 @@ TEST_F(AgentHookDirectoryTest, AncestorsMustBeOursOrRootsAndNotWritableByOthers)
     };
     // Shared but sticky is fine only for root's directories, such as /tmp.
     const char* sticky = test::runningAsRoot() ? "" : "unsafePath";
-    for (const Case& c : {Case{0755, false, ""}, Case{0775, false, "unsafePath"}, Case{0757, false, "unsafePath"},
-                          Case{01777, false, sticky}, Case{01775, false, sticky}, Case{0755, true, "unsafePath"},
-                          Case{01777, true, "unsafePath"}}) {
+    for (const Case& c :
+         {Case{0755, false, ""}, Case{0775, false, "unsafePath"}, Case{0757, false, "unsafePath"},
+          Case{01777, false, sticky}, Case{01775, false, sticky}, Case{0755, true, "unsafePath"},
+          Case{01777, true, "unsafePath"}}) {
         SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.foreignOwner ? " foreign" : ""));
         const std::string middle = directory("middle", c.mode);
         directory("middle/leaf");
@@ -122,8 +124,9 @@ TEST_F(AgentHookDirectoryTest, TheFinalDirectoryMustBePrivateAndOurs)
         bool foreignOwner;
         const char* expected;
     };
-    for (const Case& c : {Case{0700, false, ""}, Case{0750, false, "unsafePath"}, Case{0701, false, "unsafePath"},
-                          Case{01777, false, "unsafePath"}, Case{0700, true, "unsafePath"}}) {
+    for (const Case& c :
+         {Case{0700, false, ""}, Case{0750, false, "unsafePath"}, Case{0701, false, "unsafePath"},
+          Case{01777, false, "unsafePath"}, Case{0700, true, "unsafePath"}}) {
         SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.foreignOwner ? " foreign" : ""));
         const std::string leaf = directory("leaf", c.mode);
         if (c.foreignOwner && !test::runningAsRoot())
@@ -162,9 +165,9 @@ TEST_F(AgentHookDirectoryTest, RefusesEntriesCarryingAnAccessList)
         const char* root;
         const char* file;
     };
-    for (const Case& c : {Case{"final", false, "final", nullptr}, Case{"final", true, "final", nullptr},
-                          Case{"middle", false, "middle/leaf", nullptr},
-                          Case{"plain/record", false, "plain", "record"}}) {
+    for (const Case& c :
+         {Case{"final", false, "final", nullptr}, Case{"final", true, "final", nullptr},
+          Case{"middle", false, "middle/leaf", nullptr}, Case{"plain/record", false, "plain", "record"}}) {
         SCOPED_TRACE(c.entry);
         directory(c.root);
         if (c.file)
@@ -202,10 +205,11 @@ TEST_F(AgentHookDirectoryTest, ReadsOnlyPrivateSingleLinkedFilesWithinTheCap)
         const char* name;
         const char* expected;
     };
-    for (const Case& c : {Case{"missing", "unsafePath"}, Case{"over", "invalidState"}, Case{"shared", "unsafePath"},
-                          Case{"linked", "unsafePath"}, Case{"alias", "unsafePath"}, Case{"fifo", "unsafePath"},
-                          Case{"sub", "unsafePath"}, Case{"..", "unsafePath"},
-                          Case{"foreign", test::runningAsRoot() ? "unsafePath" : ""}}) {
+    for (const Case& c :
+         {Case{"missing", "unsafePath"}, Case{"over", "invalidState"}, Case{"shared", "unsafePath"},
+          Case{"linked", "unsafePath"}, Case{"alias", "unsafePath"}, Case{"fifo", "unsafePath"},
+          Case{"sub", "unsafePath"}, Case{"..", "unsafePath"},
+          Case{"foreign", test::runningAsRoot() ? "unsafePath" : ""}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failureOf([&] { opened.read(c.name, 8); }), c.expected);
     }
@@ -214,7 +218,8 @@ TEST_F(AgentHookDirectoryTest, ReadsOnlyPrivateSingleLinkedFilesWithinTheCap)
 TEST_F(AgentHookDirectoryTest, AtomicWriteReplacesWholeFilesAndRefusesUnsafeNames)
 {
     const AgentHookDirectory opened(directory("root"), false);
-    for (const std::string& name : std::vector<std::string>{"", ".", "..", "a/b", "/etc", std::string("a\0b", 3)}) {
+    for (const std::string& name :
+         std::vector<std::string>{"", ".", "..", "a/b", "/etc", std::string("a\0b", 3)}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(failureOf([&] { opened.atomicWrite("x", name); }), "unsafePath");
     }

@@ -1,11 +1,9 @@
-#include "hooksupport/AgentHookEnvelope.h"
-
 #include "HookFailureAssertions.h"
-
-#include <gtest/gtest.h>
+#include "hooksupport/AgentHookEnvelope.h"
 
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace ferrolune;
 using json = nlohmann::json;
@@ -78,21 +76,22 @@ TEST(AgentHookEnvelopeCoding, DecodesTolerableRecords)
              EXPECT_EQ(e.conversationID, "c-1");
              EXPECT_EQ(e.turnID, "t-1");
          }},
-        {"no turnID", [](json& r) { r.erase("turnID"); }, [](const auto& e) { EXPECT_EQ(e.turnID, std::nullopt); }},
+        {"no turnID", [](json& r) { r.erase("turnID"); },
+         [](const auto& e) { EXPECT_EQ(e.turnID, std::nullopt); }},
         {"null identifiers",
          [](json& r) {
              for (const auto* key : {"sessionID", "conversationID", "turnID", "sourceEventID"})
                  r[key] = nullptr;
          },
-         [](const auto& e) {
-             EXPECT_FALSE(e.sessionID || e.conversationID || e.turnID || e.sourceEventID);
-         }},
+         [](const auto& e) { EXPECT_FALSE(e.sessionID || e.conversationID || e.turnID || e.sourceEventID); }},
         {"unknown keys", [](json& r) { r["prompt"] = "secret", r["extra"] = json::object(); },
          [](const auto& e) { EXPECT_EQ(e.sessionID, "s-1"); }},
         {"fractional receive time", [](json& r) { r["receivedAt"] = 788918400.5; },
          [](const auto& e) { EXPECT_EQ(e.receivedAt, 788918400.5); }},
         {"a window",
-         [](json& r) { r["rateLimits"] = json::parse(R"([{"name":"sevenDay","usedPercentage":3,"resetsAt":5}])"); },
+         [](json& r) {
+             r["rateLimits"] = json::parse(R"([{"name":"sevenDay","usedPercentage":3,"resetsAt":5}])");
+         },
          [](const auto& e) {
              ASSERT_EQ(e.rateLimits.size(), 1u);
              EXPECT_EQ(e.rateLimits[0], (AgentHookRateWindow{AgentHookRateWindow::Name::sevenDay, 3, 5}));
@@ -131,7 +130,8 @@ TEST(AgentHookEnvelopeCoding, RefusesBrokenRecords)
         {"sessionID number", [](json& r) { r["sessionID"] = 5; }},
         {"turnID number", [](json& r) { r["turnID"] = 42; }},
         {"sourceEventID list", [](json& r) { r["sourceEventID"] = json::array(); }},
-        {"window name from the status line", window(R"([{"name":"five_hour","usedPercentage":3,"resetsAt":5}])")},
+        {"window name from the status line",
+         window(R"([{"name":"five_hour","usedPercentage":3,"resetsAt":5}])")},
         {"window without resetsAt", window(R"([{"name":"fiveHour","usedPercentage":3}])")},
         {"window percentage text", window(R"([{"name":"fiveHour","usedPercentage":"3","resetsAt":5}])")},
         {"window not an object", window(R"([3])")},
@@ -139,7 +139,8 @@ TEST(AgentHookEnvelopeCoding, RefusesBrokenRecords)
     for (const auto& c : cases) {
         auto altered = record();
         c.change(altered);
-        EXPECT_TRUE(failsWith([&] { AgentHookEnvelope::decode(altered.dump()); }, AgentHookFailure::Case::invalidState))
+        EXPECT_TRUE(failsWith([&] { AgentHookEnvelope::decode(altered.dump()); },
+                              AgentHookFailure::Case::invalidState))
             << c.name;
     }
 }
@@ -147,9 +148,11 @@ TEST(AgentHookEnvelopeCoding, RefusesBrokenRecords)
 TEST(AgentHookEnvelopeCoding, RefusesWhatIsNotOneObject)
 {
     const auto text = record().dump();
-    for (const auto& bytes : {std::string("[") + text + "]", text + " {}", text + std::string("\0{}", 3), "/* note */" + text, std::string("\"s\""),
-                              std::string(), std::string("{\"schemaVersion\": 1")}) {
-        EXPECT_TRUE(failsWith([&] { AgentHookEnvelope::decode(bytes); }, AgentHookFailure::Case::invalidState))
+    for (const auto& bytes :
+         {std::string("[") + text + "]", text + " {}", text + std::string("\0{}", 3), "/* note */" + text,
+          std::string("\"s\""), std::string(), std::string("{\"schemaVersion\": 1")}) {
+        EXPECT_TRUE(
+            failsWith([&] { AgentHookEnvelope::decode(bytes); }, AgentHookFailure::Case::invalidState))
             << bytes;
     }
 }

@@ -1,9 +1,8 @@
 #include "hooksupport/AgentHookEnvelope.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 using namespace ferrolune;
@@ -62,7 +61,8 @@ TEST(AgentHookEnvelopeValidity, RecordFields)
     expectCases({
         {"a running event with a session", [](auto&) {}, true},
         {"schema version 2", [](auto& e) { e.schemaVersion = 2; }, false},
-        {"lower-case generation", [](auto& e) { e.generation = "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"; }, true},
+        {"lower-case generation", [](auto& e) { e.generation = "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"; },
+         true},
         {"generation not a UUID", [](auto& e) { e.generation = "generation"; }, false},
         {"receipt not a UUID", [](auto& e) { e.receiptID = "0F6A3B2C1D4E4F5A8B6C7D8E9FA0B1C2"; }, false},
     });
@@ -115,16 +115,25 @@ TEST(AgentHookEnvelopeValidity, Identifiers)
 TEST(AgentHookEnvelopeValidity, QuotaWindows)
 {
     expectCases({
-        {"quota without session", [](auto& e) { e.sessionID.reset(), asQuota(e, {window(Name::fiveHour)}); }, true},
+        {"quota without session", [](auto& e) { e.sessionID.reset(), asQuota(e, {window(Name::fiveHour)}); },
+         true},
         {"quota with no windows", [](auto& e) { asQuota(e, {}); }, true},
         {"quota of cursor",
-         [](auto& e) { e.provider = AgentHookProvider::cursor, asQuota(e, {window(Name::fiveHour)}); }, false},
+         [](auto& e) { e.provider = AgentHookProvider::cursor, asQuota(e, {window(Name::fiveHour)}); },
+         false},
         {"turn end with a window",
-         [](auto& e) { e.kind = AgentHookEventKind::turnEnded, e.rateLimits = {window(Name::fiveHour)}; }, false},
+         [](auto& e) { e.kind = AgentHookEventKind::turnEnded, e.rateLimits = {window(Name::fiveHour)}; },
+         false},
         {"three distinct windows",
-         [](auto& e) { asQuota(e, {window(Name::fiveHour), window(Name::sevenDay), window(Name::spendLimit)}); },
+         [](auto& e) {
+             asQuota(e, {window(Name::fiveHour), window(Name::sevenDay), window(Name::spendLimit)});
+         },
          true},
-        {"two fiveHour windows", [](auto& e) { asQuota(e, {window(Name::fiveHour), window(Name::fiveHour)}); }, false},
+        {"two fiveHour windows",
+         [](auto& e) {
+             asQuota(e, {window(Name::fiveHour), window(Name::fiveHour)});
+         },
+         false},
         {"four windows",
          [](auto& e) {
              asQuota(e, {window(Name::fiveHour), window(Name::sevenDay), window(Name::spendLimit),
@@ -132,7 +141,8 @@ TEST(AgentHookEnvelopeValidity, QuotaWindows)
          },
          false},
         {"spendLimit at 250000", [](auto& e) { asQuota(e, {window(Name::spendLimit, 250000)}); }, true},
-        {"spendLimit above its limit", [](auto& e) { asQuota(e, {window(Name::spendLimit, 1000000.5)}); }, false},
+        {"spendLimit above its limit", [](auto& e) { asQuota(e, {window(Name::spendLimit, 1000000.5)}); },
+         false},
         {"fiveHour at 100", [](auto& e) { asQuota(e, {window(Name::fiveHour, 100)}); }, true},
         {"fiveHour at 100.5", [](auto& e) { asQuota(e, {window(Name::fiveHour, 100.5)}); }, false},
         {"sevenDay at -1", [](auto& e) { asQuota(e, {window(Name::sevenDay, -1)}); }, false},
@@ -140,9 +150,12 @@ TEST(AgentHookEnvelopeValidity, QuotaWindows)
         {"percentage NaN", [](auto& e) { asQuota(e, {window(Name::sevenDay, NAN)}); }, false},
         {"resets at the receive time", [](auto& e) { asQuota(e, {window(Name::fiveHour, 1, 0)}); }, false},
         {"resets 366 days later", [](auto& e) { asQuota(e, {window(Name::fiveHour, 1, 366 * day)}); }, true},
-        {"resets 366 days and 1 s later", [](auto& e) { asQuota(e, {window(Name::fiveHour, 1, 366 * day + 1)}); },
-         false},
+        {"resets 366 days and 1 s later",
+         [](auto& e) { asQuota(e, {window(Name::fiveHour, 1, 366 * day + 1)}); }, false},
         {"an invalid window after a valid one",
-         [](auto& e) { asQuota(e, {window(Name::fiveHour), window(Name::sevenDay, 1, NAN)}); }, false},
+         [](auto& e) {
+             asQuota(e, {window(Name::fiveHour), window(Name::sevenDay, 1, NAN)});
+         },
+         false},
     });
 }

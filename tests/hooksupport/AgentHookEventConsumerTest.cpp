@@ -1,13 +1,13 @@
 #include "hooksupport/AgentHookEventConsumer.h"
+
 #include "hooksupport/AgentHookEventQueue.h"
 #include "testsupport/HookFailure.h"
 #include "testsupport/HookRoot.h"
 #include "testsupport/LockHolder.h"
 #include "testsupport/TemporaryDirectory.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace ferrolune;
@@ -26,7 +26,8 @@ protected:
         m_root.writeConnection("claude", true, firstGeneration);
     }
 
-    AgentHookEnvelope envelope(double at, std::optional<std::string> session, std::optional<std::string> source)
+    AgentHookEnvelope envelope(double at, std::optional<std::string> session,
+                               std::optional<std::string> source)
     {
         AgentHookEnvelope result;
         result.generation = firstGeneration;
@@ -84,7 +85,8 @@ TEST_F(AgentHookEventConsumerTest, KeyIsSessionConversationAndSourceEvent)
     EXPECT_EQ(drain({envelope(0, "s1", "e1"), envelope(1, "s2", "e9")}, 1), (Names{"s1", "s2"}));
     EXPECT_EQ(drain({envelope(2, "s2", "e1"), envelope(3, std::nullopt, "e1")}, 3), (Names{"s2", "-"}));
     // Without the agent's event id nothing can be recognised again.
-    EXPECT_EQ(drain({envelope(4, "s1", std::nullopt), envelope(5, "s1", std::nullopt)}, 5), (Names{"s1", "s1"}));
+    EXPECT_EQ(drain({envelope(4, "s1", std::nullopt), envelope(5, "s1", std::nullopt)}, 5),
+              (Names{"s1", "s1"}));
     EXPECT_EQ(drain({envelope(6, "s1", "e1")}, 6), Names{});
 }
 

@@ -1,19 +1,17 @@
 #include "hooksupport/AgentHookEventQueue.h"
 
 #include "hooksupport/Uuid.h"
-
 #include "testsupport/HookFailure.h"
 #include "testsupport/HookRoot.h"
 #include "testsupport/LockHolder.h"
 #include "testsupport/TemporaryDirectory.h"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
@@ -51,7 +49,10 @@ protected:
     }
 
     // Puts a record into events/ the way a relay tool would have left it.
-    void place(const AgentHookEnvelope& record) const { placeFile(record.receiptID + ".json", record.encode()); }
+    void place(const AgentHookEnvelope& record) const
+    {
+        placeFile(record.receiptID + ".json", record.encode());
+    }
     void placeFile(const std::string& name, const std::string& content) const
     {
         ::mkdir(m_root.file("events").c_str(), 0700);
@@ -114,16 +115,19 @@ TEST_F(AgentHookEventQueueTest, ReadsOnlyValidConnectionRecords)
         const char* content;
         const char* expected;
     };
-    const std::string padded = "{\"schemaVersion\":1,\"enabled\":true,\"generation\":\"" + std::string(firstGeneration)
-        + "\"" + std::string(4100, ' ') + "}";
-    for (const Case& c :
-         {Case{nullptr, "invalidState"}, Case{"not json", "invalidState"}, Case{padded.c_str(), "invalidState"},
-          Case{R"({"schemaVersion":2,"enabled":true,"generation":"6F9619FF-8B86-4011-B42D-00C04FC964FF"})",
-               "invalidState"},
-          Case{R"({"schemaVersion":1,"enabled":true,"generation":"not-a-uuid"})", "invalidState"},
-          Case{R"({"schemaVersion":1,"generation":"6F9619FF-8B86-4011-B42D-00C04FC964FF"})", "invalidState"},
-          Case{R"({"enabled":false,"generation":"6f9619ff-8b86-4011-b42d-00c04fc964ff","schemaVersion":1,"x":0})",
-               ""}}) {
+    const std::string padded = "{\"schemaVersion\":1,\"enabled\":true,\"generation\":\"" +
+                               std::string(firstGeneration) + "\"" + std::string(4100, ' ') + "}";
+    for (
+        const Case& c :
+        {Case{nullptr, "invalidState"}, Case{"not json", "invalidState"},
+         Case{padded.c_str(), "invalidState"},
+         Case{R"({"schemaVersion":2,"enabled":true,"generation":"6F9619FF-8B86-4011-B42D-00C04FC964FF"})",
+              "invalidState"},
+         Case{R"({"schemaVersion":1,"enabled":true,"generation":"not-a-uuid"})", "invalidState"},
+         Case{R"({"schemaVersion":1,"generation":"6F9619FF-8B86-4011-B42D-00C04FC964FF"})", "invalidState"},
+         Case{
+             R"({"enabled":false,"generation":"6f9619ff-8b86-4011-b42d-00c04fc964ff","schemaVersion":1,"x":0})",
+             ""}}) {
         SCOPED_TRACE(c.content ? c.content : "missing");
         ::unlink(m_root.file("private/qwen/connection.json").c_str());
         m_root.addProvider("qwen");
@@ -132,7 +136,9 @@ TEST_F(AgentHookEventQueueTest, ReadsOnlyValidConnectionRecords)
         EXPECT_EQ(failureOf([&] { m_queue.connection(AgentHookProvider::qwen); }), c.expected);
     }
     EXPECT_EQ(failureOf([&] { m_queue.connection(AgentHookProvider::kimi); }), "unsafePath");
-    EXPECT_EQ(failureOf([&] { AgentHookEventQueue(m_temporary.file("absent")).connection(AgentHookProvider::claude); }),
+    EXPECT_EQ(failureOf([&] {
+                  AgentHookEventQueue(m_temporary.file("absent")).connection(AgentHookProvider::claude);
+              }),
               "unsafePath");
 }
 
@@ -165,7 +171,8 @@ TEST_F(AgentHookEventQueueTest, DisableRotatesTheGeneration)
     EXPECT_TRUE(disabled.isValid());
     EXPECT_EQ(Uuid::parse(disabled.generation)->text(), disabled.generation) << "upper-case canonical text";
     EXPECT_EQ(m_queue.connection(AgentHookProvider::claude), disabled);
-    EXPECT_EQ(failureOf([&] { m_queue.validateConnection(AgentHookProvider::claude, firstGeneration); }), "disabled");
+    EXPECT_EQ(failureOf([&] { m_queue.validateConnection(AgentHookProvider::claude, firstGeneration); }),
+              "disabled");
     EXPECT_NE(m_queue.disable(AgentHookProvider::claude).generation, disabled.generation);
 
     m_root.addProvider("qwen");
@@ -190,14 +197,15 @@ TEST_F(AgentHookEventQueueTest, ReadsTheSavedStatusLineCommand)
         const char* expected;
         std::optional<std::string> command;
     };
-    for (const Case& c : {Case{"null", 1, "", std::nullopt},
-                          Case{R"({"type":"command","command":")" + longest + "\"}", 1, "", longest},
-                          Case{R"({"type":"command","command":")" + longest + "x\"}", 1, "invalidState", {}},
-                          Case{R"({"type":"command","command":"echo"})", 2, "invalidState", {}},
-                          Case{R"({"type":"static","command":"echo"})", 1, "invalidState", {}},
-                          Case{R"({"type":"command","command":""})", 1, "invalidState", {}},
-                          Case{R"({"type":"command","command":"a\u0000b"})", 1, "invalidState", {}},
-                          Case{R"({"type":"command"})", 1, "invalidState", {}}, Case{"[]", 1, "invalidState", {}}}) {
+    for (const Case& c :
+         {Case{"null", 1, "", std::nullopt},
+          Case{R"({"type":"command","command":")" + longest + "\"}", 1, "", longest},
+          Case{R"({"type":"command","command":")" + longest + "x\"}", 1, "invalidState", {}},
+          Case{R"({"type":"command","command":"echo"})", 2, "invalidState", {}},
+          Case{R"({"type":"static","command":"echo"})", 1, "invalidState", {}},
+          Case{R"({"type":"command","command":""})", 1, "invalidState", {}},
+          Case{R"({"type":"command","command":"a\u0000b"})", 1, "invalidState", {}},
+          Case{R"({"type":"command"})", 1, "invalidState", {}}, Case{"[]", 1, "invalidState", {}}}) {
         SCOPED_TRACE(c.statusLine.substr(0, 60));
         m_root.writeStatusLineRecord(c.statusLine, c.schemaVersion);
         std::optional<std::string> command;
@@ -212,7 +220,8 @@ TEST_F(AgentHookEventQueueTest, AFifthFrontEndFindsEverySlotBusy)
     ::mkdir(m_root.file("locks").c_str(), 0700);
     std::vector<std::unique_ptr<test::LockHolder>> others;
     for (int slot = 0; slot < 3; ++slot)
-        others.push_back(std::make_unique<test::LockHolder>(m_root.file("locks/slot-" + std::to_string(slot) + ".lock")));
+        others.push_back(
+            std::make_unique<test::LockHolder>(m_root.file("locks/slot-" + std::to_string(slot) + ".lock")));
     {
         const AgentHookFileLock fourth = m_queue.concurrencySlot();
         EXPECT_EQ(failureOf([&] { m_queue.concurrencySlot(); }), "busy");
@@ -227,7 +236,8 @@ TEST_F(AgentHookEventQueueTest, AppendStoresOneRecordNamedAfterItsReceipt)
     m_queue.append(record, m_now);
     EXPECT_EQ(eventFiles(), std::vector<std::string>{record.receiptID + ".json"});
     EXPECT_EQ(test::readFile(m_root.file("events/" + record.receiptID + ".json")), record.encode());
-    struct stat status {};
+    struct stat status
+    {};
     ASSERT_EQ(::stat(m_root.file("events/" + record.receiptID + ".json").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
@@ -245,9 +255,10 @@ TEST_F(AgentHookEventQueueTest, AppendRefusesRecordsItMayNotStore)
         AgentHookEnvelope record;
         const char* expected;
     };
-    for (const Case& c : {Case{"old", envelope("s1", m_now - 301), "expired"}, Case{"invalid", invalid, "expired"},
-                          Case{"disabled", envelope("s1", m_now, AgentHookProvider::qoder), "disabled"},
-                          Case{"stale", stale, "staleGeneration"}}) {
+    for (const Case& c :
+         {Case{"old", envelope("s1", m_now - 301), "expired"}, Case{"invalid", invalid, "expired"},
+          Case{"disabled", envelope("s1", m_now, AgentHookProvider::qoder), "disabled"},
+          Case{"stale", stale, "staleGeneration"}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failureOf([&] { m_queue.append(c.record, m_now); }), c.expected);
     }
@@ -296,10 +307,11 @@ TEST_F(AgentHookEventQueueTest, ConsumeYieldsOnlyItsProvidersRecordsOldestFirstW
 {
     const AgentHookEnvelope cursor = envelope("c", m_now - 1, AgentHookProvider::cursor);
     place(cursor);
-    for (const AgentHookEnvelope& record :
-         {envelope("third", m_now - 1), envelope("first", m_now - 30), envelope("second", m_now - 20, AgentHookProvider::claude, "e1"),
-          envelope("second", m_now - 19, AgentHookProvider::claude, "e1"), envelope("other", m_now - 5, AgentHookProvider::claude, "e1"),
-          envelope("plain", m_now - 2), envelope("plain", m_now - 2)})
+    for (const AgentHookEnvelope& record : {envelope("third", m_now - 1), envelope("first", m_now - 30),
+                                            envelope("second", m_now - 20, AgentHookProvider::claude, "e1"),
+                                            envelope("second", m_now - 19, AgentHookProvider::claude, "e1"),
+                                            envelope("other", m_now - 5, AgentHookProvider::claude, "e1"),
+                                            envelope("plain", m_now - 2), envelope("plain", m_now - 2)})
         place(record);
     AgentHookEnvelope stale = envelope("stale", m_now - 3);
     stale.generation = secondGeneration;
@@ -308,14 +320,16 @@ TEST_F(AgentHookEventQueueTest, ConsumeYieldsOnlyItsProvidersRecordsOldestFirstW
 
     const std::vector<AgentHookEnvelope> drained =
         m_queue.consume(AgentHookProvider::claude, firstGeneration, m_now - 60, m_now);
-    EXPECT_EQ(sessions(drained), (std::vector<std::string>{"first", "second", "other", "plain", "plain", "third"}));
+    EXPECT_EQ(sessions(drained),
+              (std::vector<std::string>{"first", "second", "other", "plain", "plain", "third"}));
     EXPECT_EQ(eventFiles(), std::vector<std::string>{cursor.receiptID + ".json"});
 
     const std::vector<AgentHookEnvelope> received =
         m_queue.consume(AgentHookProvider::claude, firstGeneration, m_now - 60, m_now);
     EXPECT_TRUE(received.empty());
-    EXPECT_EQ(failureOf([&] { m_queue.consume(AgentHookProvider::claude, secondGeneration, m_now - 60, m_now); }),
-              "staleGeneration");
+    EXPECT_EQ(
+        failureOf([&] { m_queue.consume(AgentHookProvider::claude, secondGeneration, m_now - 60, m_now); }),
+        "staleGeneration");
 }
 
 TEST_F(AgentHookEventQueueTest, ConsumeSweepsStaleTemporaries)
@@ -334,8 +348,9 @@ TEST_F(AgentHookEventQueueTest, AHeldQueueLockMakesBothSidesBusy)
     place(envelope("waiting", m_now));
     const test::LockHolder holder(m_root.file("events/queue.lock"));
     EXPECT_EQ(failureOf([&] { m_queue.append(envelope("s1", m_now), m_now); }), "busy");
-    EXPECT_EQ(failureOf([&] { m_queue.consume(AgentHookProvider::claude, firstGeneration, m_now - 60, m_now); }),
-              "busy");
+    EXPECT_EQ(
+        failureOf([&] { m_queue.consume(AgentHookProvider::claude, firstGeneration, m_now - 60, m_now); }),
+        "busy");
     EXPECT_EQ(eventFiles().size(), 1u);
 }
 
@@ -346,13 +361,15 @@ TEST_F(AgentHookEventQueueTest, AConnectionDisabledDuringTheCallWins)
     const auto disableClaude = [&] { m_root.writeConnection("claude", false, firstGeneration); };
 
     EXPECT_EQ(failureWhileWaiting(
-                  lockFile, [&] { m_queue.consume(AgentHookProvider::claude, firstGeneration, m_now - 60, m_now); },
+                  lockFile,
+                  [&] { m_queue.consume(AgentHookProvider::claude, firstGeneration, m_now - 60, m_now); },
                   disableClaude),
               "disabled");
     EXPECT_TRUE(eventFiles().empty()) << "the records read are gone";
 
     m_root.writeConnection("claude", true, firstGeneration);
-    EXPECT_EQ(failureWhileWaiting(lockFile, [&] { m_queue.append(envelope("late", m_now), m_now); }, disableClaude),
+    EXPECT_EQ(failureWhileWaiting(
+                  lockFile, [&] { m_queue.append(envelope("late", m_now), m_now); }, disableClaude),
               "disabled");
     EXPECT_TRUE(eventFiles().empty());
 }
@@ -368,7 +385,8 @@ TEST_F(AgentHookEventQueueTest, CountsDropsSaturatingAndStartsAfreshFromAnUnread
     };
     for (const Case& c : {Case{"none", std::nullopt, {{"busy", 1}}},
                           Case{"counting", R"({"busy":2,"io":5})", {{"busy", 3}, {"io", 5}}},
-                          Case{"saturated", "{\"busy\":" + max + ",\"foreign\":3}",
+                          Case{"saturated",
+                               "{\"busy\":" + max + ",\"foreign\":3}",
                                {{"busy", std::numeric_limits<std::uint64_t>::max()}}},
                           Case{"garbage", "not json", {{"busy", 1}}},
                           Case{"wrong type", R"({"busy":"x","io":1})", {{"busy", 1}}},

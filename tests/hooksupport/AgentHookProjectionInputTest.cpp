@@ -1,9 +1,8 @@
+#include "HookFailureAssertions.h"
+#include "ProjectionInput.h"
 #include "hooksupport/AgentHookLimits.h"
 #include "hooksupport/AgentHookProjection.h"
 #include "hooksupport/Uuid.h"
-
-#include "HookFailureAssertions.h"
-#include "ProjectionInput.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +50,16 @@ TEST(AgentHookProjectionInput, ClaudeCodeStopCarriesOnlyItsIdentifiers)
 TEST(AgentHookProjectionInput, GenerationIsCheckedAndKeptAsGiven)
 {
     const auto lower = "e621e1f8-c36c-495a-93fc-0c247a3e6e5f";
-    EXPECT_EQ(AgentHookProjection::project(R"({"session_id":"s"})", Provider::kimi, "Interrupt", lower, testNow)
-                  .generation,
-              lower);
+    EXPECT_EQ(
+        AgentHookProjection::project(R"({"session_id":"s"})", Provider::kimi, "Interrupt", lower, testNow)
+            .generation,
+        lower);
     for (const auto* generation : {"", "e621e1f8c36c495a93fc0c247a3e6e5f", "generation"}) {
         EXPECT_TRUE(failsWith(
-            [&] { AgentHookProjection::project(R"({"session_id":"s"})", Provider::kimi, "Interrupt", generation, 0); },
+            [&] {
+                AgentHookProjection::project(R"({"session_id":"s"})", Provider::kimi, "Interrupt", generation,
+                                             0);
+            },
             invalidInput))
             << generation;
     }
@@ -67,8 +70,9 @@ TEST(AgentHookProjectionInput, SizeIsBoundedBeforeParsing)
     const auto largest = paddedStop(AgentHookLimits::inputBytes);
     ASSERT_EQ(largest.size(), 1048576u);
     EXPECT_EQ(projectText(largest, Provider::claude, "Stop").sessionID, "s-1");
-    EXPECT_TRUE(failsWith([&] { projectText(paddedStop(AgentHookLimits::inputBytes + 1), Provider::claude, "Stop"); },
-                          invalidInput));
+    EXPECT_TRUE(
+        failsWith([&] { projectText(paddedStop(AgentHookLimits::inputBytes + 1), Provider::claude, "Stop"); },
+                  invalidInput));
 }
 
 TEST(AgentHookProjectionInput, OnlyOneJsonObjectIsAccepted)
@@ -98,7 +102,8 @@ TEST(AgentHookProjectionInput, OnlyOneJsonObjectIsAccepted)
 TEST(AgentHookProjectionInput, DeepNestingInsideTheObjectIsHarmless)
 {
     const std::size_t depth = AgentHookLimits::inputBytes / 2 - 32;
-    const auto input = R"({"session_id": "s-1", "x": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    const auto input =
+        R"({"session_id": "s-1", "x": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
     EXPECT_EQ(projectText(input, Provider::claude, "Stop").sessionID, "s-1");
 }
 
@@ -144,7 +149,11 @@ TEST(AgentHookProjectionInput, SessionIdentifiers)
         {Provider::cursor, "stop", R"({"status": "completed", "conversation_id": "c-1"})", {}, "c-1"},
         {Provider::cursor, "sessionEnd", R"({"session_id": "s/1", "conversation_id": "c-1"})", {}, "c-1"},
         {Provider::cursor, "sessionEnd", R"({"session_id": "s-1", "conversation_id": "c 1"})", "s-1", {}},
-        {Provider::qoder, "Stop", R"({"session_id": "S.1:a_b-c", "conversation_id": "c-1"})", "S.1:a_b-c", {}},
+        {Provider::qoder,
+         "Stop",
+         R"({"session_id": "S.1:a_b-c", "conversation_id": "c-1"})",
+         "S.1:a_b-c",
+         {}},
     };
     for (const auto& c : cases) {
         const auto envelope = projectText(c.input, c.provider, c.event);

@@ -1,10 +1,8 @@
-#include "hooksupport/AgentHookProjection.h"
-
 #include "HookFailureAssertions.h"
 #include "ProjectionInput.h"
+#include "hooksupport/AgentHookProjection.h"
 
 #include <gtest/gtest.h>
-
 #include <variant>
 
 using namespace ferrolune;
@@ -44,7 +42,8 @@ TEST(AgentHookProjectionKind, ClaudeCodeAndQwenCode)
             {provider, "SessionStart", "{}", Kind::sessionStarted},
             {provider, "SessionEnd", "{}", Kind::sessionEnded},
             {provider, "UserPromptSubmit", "{}", Kind::running},
-            {provider, "Notification", R"({"notification_type": "permission_prompt"})", Kind::waitingForPermission},
+            {provider, "Notification", R"({"notification_type": "permission_prompt"})",
+             Kind::waitingForPermission},
             {provider, "Notification", R"({"notification_type": "idle_prompt"})", Kind::waitingForInput},
             {provider, "Notification", R"({"notification_type": "auth_success"})", unsupported},
             {provider, "Notification", R"({"notification_type": 1})", unsupported},
@@ -107,8 +106,8 @@ TEST(AgentHookProjectionKind, CodeBuddy)
 {
     expectRows({
         {Provider::codebuddy, "SessionEnd", R"({"version": "2.164.0"})", Kind::sessionEnded},
-        {Provider::codebuddy, "Notification", R"({"version": "2.164.0", "notification_type": "permission_prompt"})",
-         Kind::waitingForPermission},
+        {Provider::codebuddy, "Notification",
+         R"({"version": "2.164.0", "notification_type": "permission_prompt"})", Kind::waitingForPermission},
         {Provider::codebuddy, "Notification", R"({"version": "2.164.0", "notification_type": "idle_prompt"})",
          Kind::waitingForInput},
         {Provider::codebuddy, "Notification", R"({"version": "2.164.0"})", unsupported},
@@ -120,8 +119,10 @@ TEST(AgentHookProjectionKind, CodeBuddy)
          Kind::aborted},
         {Provider::codebuddy, "FinalStop", R"({"version": "2.164.0", "final_stop_reason": "failed"})",
          Kind::failed},
-        {Provider::codebuddy, "FinalStop", R"({"version": "2.164.0", "final_stop_reason": "error"})", unsupported},
-        {Provider::codebuddy, "FinalStop", R"({"version": "2.164.0", "final_stop_reason": true})", unsupported},
+        {Provider::codebuddy, "FinalStop", R"({"version": "2.164.0", "final_stop_reason": "error"})",
+         unsupported},
+        {Provider::codebuddy, "FinalStop", R"({"version": "2.164.0", "final_stop_reason": true})",
+         unsupported},
         {Provider::codebuddy, "FinalStop", R"({"version": "2.164.0"})", unsupported},
         {Provider::codebuddy, "Stop", R"({"version": "2.164.0"})", unsupported},
         {Provider::codebuddy, "SessionStart", R"({"version": "2.164.0"})", unsupported},
@@ -143,7 +144,8 @@ TEST(AgentHookProjectionKind, CodeBuddyOnlyFromItsSupportedReleaseAndMainTurn)
          Kind::sessionEnded},
         {Provider::codebuddy, "SessionEnd", R"({"version": "2.164.0", "is_internal_continuation": true})",
          unsupported},
-        {Provider::codebuddy, "SessionEnd", R"({"version": "2.164.0", "is_internal_continuation": 0})", unsupported},
+        {Provider::codebuddy, "SessionEnd", R"({"version": "2.164.0", "is_internal_continuation": 0})",
+         unsupported},
         {Provider::codebuddy, "SessionEnd", R"({"version": "2.164.0", "is_internal_continuation": null})",
          unsupported},
         {Provider::codebuddy, "SessionEnd", R"({"version": "2.164.0", "is_internal_continuation": "false"})",
@@ -159,7 +161,8 @@ TEST(AgentHookProjectionKind, CodeBuddyOnlyFromItsSupportedReleaseAndMainTurn)
 
 TEST(AgentHookProjectionKind, StatusLineOnlyFromClaudeCode)
 {
-    constexpr auto statusLine = R"({"rate_limits": {"five_hour": {"used_percentage": 1, "resets_at": 1767225600}}})";
+    constexpr auto statusLine =
+        R"({"rate_limits": {"five_hour": {"used_percentage": 1, "resets_at": 1767225600}}})";
     expectRows({{Provider::claude, "statusline", statusLine, Kind::quota}});
     for (const auto provider : allCases<Provider>()) {
         if (provider != Provider::claude)
@@ -170,7 +173,8 @@ TEST(AgentHookProjectionKind, StatusLineOnlyFromClaudeCode)
 TEST(AgentHookProjectionKind, EveryAcceptedEventNameHasAKind)
 {
     // The sub-type keys every table consults, each with a value that yields a kind.
-    constexpr auto input = R"({"version": "2.164.0", "notification_type": "idle_prompt", "status": "completed",
+    constexpr auto input =
+        R"({"version": "2.164.0", "notification_type": "idle_prompt", "status": "completed",
                                "final_stop_reason": "completed"})";
     for (const auto provider : allCases<Provider>()) {
         for (const auto event : events(provider)) {

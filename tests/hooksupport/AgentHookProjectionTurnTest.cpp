@@ -1,9 +1,7 @@
+#include "ProjectionInput.h"
 #include "hooksupport/AgentHookProjection.h"
 
-#include "ProjectionInput.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 
 using namespace ferrolune;
@@ -51,7 +49,8 @@ void expectRows(std::initializer_list<Row> rows)
 TEST(AgentHookProjectionTurn, EachProviderReadsItsOwnKey)
 {
     expectRows({
-        {"claude prompt", Provider::claude, R"({"prompt_id": "p-1", "turn_id": "t", "generation_id": "g"})", "p-1"},
+        {"claude prompt", Provider::claude, R"({"prompt_id": "p-1", "turn_id": "t", "generation_id": "g"})",
+         "p-1"},
         {"claude invalid prompt dropped", Provider::claude, R"({"prompt_id": "p 1"})", std::nullopt},
         {"claude Qwen form", Provider::claude, R"({"prompt_id": ")" + qwenPrompt + "\"}", std::nullopt},
         {"qwen Qwen form", Provider::qwen, R"({"prompt_id": ")" + qwenPrompt + "\"}", qwenPrompt},

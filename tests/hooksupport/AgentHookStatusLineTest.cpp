@@ -1,10 +1,8 @@
-#include "hooksupport/AgentHookProjection.h"
-
 #include "HookFailureAssertions.h"
 #include "ProjectionInput.h"
+#include "hooksupport/AgentHookProjection.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -13,13 +11,14 @@ using Name = AgentHookRateWindow::Name;
 
 namespace {
 
-constexpr double newYear = 1767225600;          // 2026-01-01 00:00:00 UTC, Unix time
-constexpr double unixNow = newYear - 3600;      // the test clock
+constexpr double newYear = 1767225600;     // 2026-01-01 00:00:00 UTC, Unix time
+constexpr double unixNow = newYear - 3600; // the test clock
 constexpr double yearAndADay = 366 * 86400;
 
 std::string window(const char* key, const std::string& used, const std::string& resets)
 {
-    return "\"" + std::string(key) + R"(": {"used_percentage": )" + used + R"(, "resets_at": )" + resets + "}";
+    return "\"" + std::string(key) + R"(": {"used_percentage": )" + used + R"(, "resets_at": )" + resets +
+           "}";
 }
 
 std::string statusLine(const std::vector<std::string>& windows)
@@ -46,10 +45,13 @@ struct Row
 
 TEST(AgentHookStatusLine, KeepsUsableWindowsInFixedOrder)
 {
-    const auto newYearWindow = [](Name name, double used) { return AgentHookRateWindow{name, used, 788918400}; };
+    const auto newYearWindow = [](Name name, double used) {
+        return AgentHookRateWindow{name, used, 788918400};
+    };
     const auto soon = number(newYear);
     const Row rows[]{
-        {"five-hour window resetting at the new year", statusLine({window("five_hour", "42", soon)}),
+        {"five-hour window resetting at the new year",
+         statusLine({window("five_hour", "42", soon)}),
          {newYearWindow(Name::fiveHour, 42)}},
         {"over-full seven-day window skipped",
          statusLine({window("five_hour", "42", soon), window("seven_day", "101", soon)}),
@@ -67,7 +69,8 @@ TEST(AgentHookStatusLine, KeepsUsableWindowsInFixedOrder)
                      window("spend_limit", "1000000", soon)}),
          {newYearWindow(Name::spendLimit, 1000000)}},
         {"resets within the next 366 days",
-         statusLine({window("five_hour", "1", number(unixNow + 1)), window("seven_day", "2", number(unixNow + yearAndADay)),
+         statusLine({window("five_hour", "1", number(unixNow + 1)),
+                     window("seven_day", "2", number(unixNow + yearAndADay)),
                      window("spend_limit", "3", number(unixNow + yearAndADay + 1))}),
          {AgentHookRateWindow{Name::fiveHour, 1, testNow + 1},
           AgentHookRateWindow{Name::sevenDay, 2, testNow + yearAndADay}}},
@@ -116,9 +119,9 @@ TEST(AgentHookStatusLine, SampleWithoutUsableWindowIsRefused)
 
 TEST(AgentHookStatusLine, NeedsNoSession)
 {
-    const auto envelope = projectText(
-        R"({"rate_limits": {"seven_day": {"used_percentage": 5, "resets_at": 1767225600}}})",
-        AgentHookProvider::claude, "statusline");
+    const auto envelope =
+        projectText(R"({"rate_limits": {"seven_day": {"used_percentage": 5, "resets_at": 1767225600}}})",
+                    AgentHookProvider::claude, "statusline");
     EXPECT_EQ(envelope.sessionID, std::nullopt);
     EXPECT_EQ(envelope.rateLimits.size(), 1u);
     EXPECT_TRUE(envelope.isValid(testNow, testNow - 300));

@@ -1,13 +1,11 @@
+#include "HookFailureAssertions.h"
 #include "hooksupport/AgentHookEventKind.h"
 #include "hooksupport/AgentHookFailure.h"
 #include "hooksupport/AgentHookProvider.h"
 #include "hooksupport/AgentHookRateWindow.h"
 
-#include "HookFailureAssertions.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <vector>
@@ -19,8 +17,7 @@ using ::testing::Not;
 
 namespace {
 
-template <typename E>
-void expectRawValuesRoundTrip()
+template <typename E> void expectRawValuesRoundTrip()
 {
     std::set<std::string_view> seen;
     for (const E value : allCases<E>()) {
@@ -64,13 +61,16 @@ TEST(AgentHookVocabulary, ProviderRawValuesAreExact)
 
 TEST(AgentHookVocabulary, EventsOfEachProvider)
 {
-    EXPECT_THAT(eventsOf(AgentHookProvider::claude),
-                ElementsAre("SessionStart", "UserPromptSubmit", "Notification", "Stop", "StopFailure", "SessionEnd"));
+    EXPECT_THAT(
+        eventsOf(AgentHookProvider::claude),
+        ElementsAre("SessionStart", "UserPromptSubmit", "Notification", "Stop", "StopFailure", "SessionEnd"));
     EXPECT_EQ(eventsOf(AgentHookProvider::qwen), eventsOf(AgentHookProvider::claude));
     EXPECT_THAT(eventsOf(AgentHookProvider::cursor), ElementsAre("sessionStart", "stop", "sessionEnd"));
-    EXPECT_THAT(eventsOf(AgentHookProvider::qoder), ElementsAre("SessionStart", "Stop", "StopFailure", "SessionEnd"));
+    EXPECT_THAT(eventsOf(AgentHookProvider::qoder),
+                ElementsAre("SessionStart", "Stop", "StopFailure", "SessionEnd"));
     EXPECT_THAT(eventsOf(AgentHookProvider::kimi), ElementsAre("TurnStarted", "Interrupt", "StopFailure"));
-    EXPECT_THAT(eventsOf(AgentHookProvider::codebuddy), ElementsAre("Notification", "FinalStop", "SessionEnd"));
+    EXPECT_THAT(eventsOf(AgentHookProvider::codebuddy),
+                ElementsAre("Notification", "FinalStop", "SessionEnd"));
 
     EXPECT_THAT(eventsOf(AgentHookProvider::cursor), Not(Contains("Stop")));
     EXPECT_THAT(eventsOf(AgentHookProvider::claude), Not(Contains("statusline")));

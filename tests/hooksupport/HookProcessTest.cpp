@@ -1,15 +1,13 @@
 #include "hooksupport/HookProcess.h"
 
 #include "hooksupport/AgentHookLimits.h"
-
 #include "testsupport/HookFailure.h"
 #include "testsupport/Processes.h"
 #include "testsupport/TemporaryDirectory.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,8 +65,8 @@ protected:
     void SetUp() override { m_previous = ::signal(SIGPIPE, SIG_IGN); }
     void TearDown() override { ::signal(SIGPIPE, m_previous); }
 
-    static HookProcess::Result shell(const std::string& script, std::string_view input = {}, double seconds = 5,
-                                     std::size_t outputLimit = 1 << 20)
+    static HookProcess::Result shell(const std::string& script, std::string_view input = {},
+                                     double seconds = 5, std::size_t outputLimit = 1 << 20)
     {
         return HookProcess::run("/bin/sh", {"-c", script}, input, seconds, outputLimit);
     }

@@ -1,8 +1,7 @@
 #include "hooksupport/Instant.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace ferrolune;
 

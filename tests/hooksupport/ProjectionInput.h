@@ -3,7 +3,6 @@
 #include "hooksupport/AgentHookProjection.h"
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 namespace ferrolune {
@@ -12,7 +11,8 @@ inline constexpr auto testGeneration = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
 inline constexpr Instant testNow = 788914800; // 2025-12-31 23:00:00 UTC
 
 // Projects hook input given as JSON text, with the test's generation and clock.
-inline AgentHookEnvelope projectText(const std::string& input, AgentHookProvider provider, std::string_view event)
+inline AgentHookEnvelope projectText(const std::string& input, AgentHookProvider provider,
+                                     std::string_view event)
 {
     return AgentHookProjection::project(input, provider, event, testGeneration, testNow);
 }

@@ -1,7 +1,6 @@
 #include "hooksupport/Uuid.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using namespace ferrolune;

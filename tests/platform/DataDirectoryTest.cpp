@@ -1,15 +1,14 @@
-#include "platform/BuildInfo.h"
 #include "platform/DataDirectory.h"
 
+#include "platform/BuildInfo.h"
 #include "testsupport/TemporaryDirectory.h"
-
-#include <gtest/gtest.h>
 
 #include <QString>
 #include <QtGlobal>
+#include <gtest/gtest.h>
 #include <optional>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
@@ -43,7 +42,8 @@ public:
 private:
     void remember(const char* name)
     {
-        m_saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        m_saved.emplace_back(name,
+                             qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
     }
     std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
 };

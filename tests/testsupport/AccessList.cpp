@@ -19,7 +19,8 @@ bool grantByAccessList(const std::string& path, bool defaultList)
     constexpr std::uint32_t noId = 0xFFFFFFFF;
     // A named user with full rights but an empty mask: the mode bits stay 0700, so only the
     // presence of the list can make a check refuse the entry.
-    const std::array<Entry, 5> entries{{{0x01, 7, noId}, {0x02, 7, 65534}, {0x04, 0, noId}, {0x10, 0, noId}, {0x20, 0, noId}}};
+    const std::array<Entry, 5> entries{
+        {{0x01, 7, noId}, {0x02, 7, 65534}, {0x04, 0, noId}, {0x10, 0, noId}, {0x20, 0, noId}}};
     std::string blob(4, '\0');
     const std::uint32_t version = 2;
     std::memcpy(blob.data(), &version, sizeof version);

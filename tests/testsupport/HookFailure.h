@@ -8,8 +8,7 @@ namespace ferrolune::test {
 
 // The raw value of the AgentHookFailure that `body` throws, or "" when it succeeds:
 // readable in expectations such as EXPECT_EQ(failureOf(...), "unsafePath").
-template <typename Body>
-std::string failureOf(Body&& body)
+template <typename Body> std::string failureOf(Body&& body)
 {
     try {
         body();

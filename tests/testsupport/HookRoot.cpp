@@ -2,10 +2,9 @@
 
 #include "testsupport/TemporaryDirectory.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -49,8 +48,8 @@ void HookRoot::writeStatusLineRecord(const std::string& statusLineJson, int sche
 {
     addProvider("claude");
     replace("private/claude/original-statusline.json",
-            "{\n  \"schemaVersion\" : " + std::to_string(schemaVersion) + ",\n  \"statusLine\" : " + statusLineJson
-                + "\n}");
+            "{\n  \"schemaVersion\" : " + std::to_string(schemaVersion) +
+                ",\n  \"statusLine\" : " + statusLineJson + "\n}");
 }
 
 void HookRoot::replace(const std::string& relative, const std::string& content) const

@@ -1,9 +1,8 @@
 #include "testsupport/LockHolder.h"
 
 #include <cstdio>
-#include <stdexcept>
-
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>

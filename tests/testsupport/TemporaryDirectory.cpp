@@ -1,11 +1,10 @@
 #include "testsupport/TemporaryDirectory.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <sstream>
 #include <stdexcept>

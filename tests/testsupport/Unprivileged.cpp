@@ -1,9 +1,8 @@
 #include "testsupport/Unprivileged.h"
 
-#include <gtest/gtest.h>
-
 #include <ftw.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +24,9 @@ void runUnprivileged(const std::function<void()>& body)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0) << "fork failed";
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(unprivilegedGid, unprivilegedGid, unprivilegedGid) != 0
-            || ::setresuid(unprivilegedUid, unprivilegedUid, unprivilegedUid) != 0) {
+        if (::setgroups(0, nullptr) != 0 ||
+            ::setresgid(unprivilegedGid, unprivilegedGid, unprivilegedGid) != 0 ||
+            ::setresuid(unprivilegedUid, unprivilegedUid, unprivilegedUid) != 0) {
             ::_exit(3);
         }
         body();

@@ -2,11 +2,9 @@
 
 #include "tests/core/storage/ScopedLanguage.h"
 
-#include <gtest/gtest.h>
-
 #include <QSet>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 using namespace ferrolune;
 using namespace ferrolune::test;
@@ -21,7 +19,8 @@ QStringList allTexts()
 {
     QStringList texts;
     for (const auto& session : DemoFixtures::sessions(now)) {
-        texts << session.title << session.projectName << session.summary << session.nextStep.value_or(QString());
+        texts << session.title << session.projectName << session.summary
+              << session.nextStep.value_or(QString());
         for (const auto& step : session.steps)
             texts << step.title;
         for (const auto& message : session.messages)
@@ -35,7 +34,8 @@ QStringList allTexts()
             texts << window.label;
     }
     for (const auto& record : DemoFixtures::records(now))
-        texts << record.title << record.goal << record.lastProgress << record.decisions << record.pendingItems;
+        texts << record.title << record.goal << record.lastProgress << record.decisions
+              << record.pendingItems;
     return texts;
 }
 
@@ -43,8 +43,8 @@ bool hasChinese(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) {
         const auto code = c.unicode();
-        return (code >= 0x4E00 && code <= 0x9FFF) || (code >= 0x3000 && code <= 0x303F)
-               || (code >= 0xFF00 && code <= 0xFFEF);
+        return (code >= 0x4E00 && code <= 0x9FFF) || (code >= 0x3000 && code <= 0x303F) ||
+               (code >= 0xFF00 && code <= 0xFFEF);
     });
 }
 
@@ -70,8 +70,8 @@ TEST(DemoFixtures, SessionsAreSixDistinctDemoSessionsBuiltAfresh)
     }
     EXPECT_EQ(ids.size(), 6);
     EXPECT_EQ(phases.count(SessionPhase::running), 2);
-    for (auto phase : {SessionPhase::waitingForUser, SessionPhase::waitingForApproval, SessionPhase::turnEnded,
-                       SessionPhase::unknown})
+    for (auto phase : {SessionPhase::waitingForUser, SessionPhase::waitingForApproval,
+                       SessionPhase::turnEnded, SessionPhase::unknown})
         EXPECT_EQ(phases.count(phase), 1);
     EXPECT_FALSE(phases.contains(SessionPhase::failed));
     EXPECT_EQ(DemoFixtures::sessions(now), sessions);

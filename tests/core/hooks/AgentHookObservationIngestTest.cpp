@@ -1,12 +1,11 @@
 #include "HookEvents.h"
-
 #include "core/hooks/AgentHookObservation.h"
 
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
-using ferrolune::test::HookEvent;
 using ferrolune::test::hookEpoch;
+using ferrolune::test::HookEvent;
 using ferrolune::test::hookGeneration;
 
 namespace {
@@ -107,11 +106,36 @@ TEST_F(AgentHookObservationIngest, ForeignOrInvalidEnvelopesAreSkippedAndNotReme
 {
     const AgentHookEnvelope good = running("s1", "t1", 10);
     const std::vector<std::pair<std::string, AgentHookEnvelope>> cases{
-        {"other generation", [&] { auto e = good; e.generation = "9B2F1C6E-0D4A-4E8B-8C3F-2A1B0C9D8E7F"; return e; }()},
-        {"other provider", [&] { auto e = good; e.provider = AgentHookProvider::qwen; return e; }()},
-        {"received before notBefore", [&] { auto e = good; e.receivedAt = hookEpoch - 1; return e; }()},
-        {"received after now", [&] { auto e = good; e.receivedAt = hookEpoch + 20; return e; }()},
-        {"invalid session id", [&] { auto e = good; e.sessionID = "a/b"; return e; }()},
+        {"other generation",
+         [&] {
+             auto e = good;
+             e.generation = "9B2F1C6E-0D4A-4E8B-8C3F-2A1B0C9D8E7F";
+             return e;
+         }()},
+        {"other provider",
+         [&] {
+             auto e = good;
+             e.provider = AgentHookProvider::qwen;
+             return e;
+         }()},
+        {"received before notBefore",
+         [&] {
+             auto e = good;
+             e.receivedAt = hookEpoch - 1;
+             return e;
+         }()},
+        {"received after now",
+         [&] {
+             auto e = good;
+             e.receivedAt = hookEpoch + 20;
+             return e;
+         }()},
+        {"invalid session id",
+         [&] {
+             auto e = good;
+             e.sessionID = "a/b";
+             return e;
+         }()},
     };
     for (const auto& [name, envelope] : cases) {
         SCOPED_TRACE(name);
@@ -150,7 +174,8 @@ TEST_F(AgentHookObservationIngest, FullReceiptMemoryRefusesUntilPruned)
     for (int batch = 0; batch < 3; ++batch) {
         std::vector<AgentHookEnvelope> envelopes;
         for (int index = 0; index < 2000 && batch * 2000 + index < 4096; ++index)
-            envelopes.push_back(HookEvent(Kind::sessionStarted, 0).session("s" + std::to_string(index % 200)));
+            envelopes.push_back(
+                HookEvent(Kind::sessionStarted, 0).session("s" + std::to_string(index % 200)));
         ingest(envelopes, 0);
     }
     const AgentHookEnvelope late = HookEvent(Kind::sessionStarted, 100).session("late");
@@ -282,5 +307,5 @@ TEST_F(AgentHookObservationIngest, AliasesWithConflictingPhasesReadUnknown)
     const auto phases = m_observation.phasesForVerifiedDirectoryAliases(
         {{"claude:a", "dir-1"}, {"claude:b", "dir-1"}, {"claude:c", "dir-2"}}, hookEpoch + 1);
     EXPECT_EQ(phases, (std::map<std::string, SessionPhase>{{"dir-1", SessionPhase::unknown},
-                                                          {"dir-2", SessionPhase::running}}));
+                                                           {"dir-2", SessionPhase::running}}));
 }

@@ -1,12 +1,11 @@
 #include "HookEvents.h"
-
 #include "core/hooks/AgentHookObservation.h"
 
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
-using ferrolune::test::HookEvent;
 using ferrolune::test::hookEpoch;
+using ferrolune::test::HookEvent;
 using ferrolune::test::hookGeneration;
 
 namespace {
@@ -20,9 +19,15 @@ HookEvent sample(double at, std::optional<std::string> session = "s1")
 class AgentHookObservationQuota : public ::testing::Test
 {
 protected:
-    void ingest(std::vector<AgentHookEnvelope> envelopes, double at) { m_observation.ingest(envelopes, hookEpoch + at); }
+    void ingest(std::vector<AgentHookEnvelope> envelopes, double at)
+    {
+        m_observation.ingest(envelopes, hookEpoch + at);
+    }
 
-    std::vector<AgentHookQuotaObservation> samples(double at) const { return m_observation.quotaSamples(hookEpoch + at); }
+    std::vector<AgentHookQuotaObservation> samples(double at) const
+    {
+        return m_observation.quotaSamples(hookEpoch + at);
+    }
 
     AgentHookObservation m_observation{AgentHookProvider::claude, hookGeneration, hookEpoch};
 };
@@ -38,11 +43,13 @@ TEST_F(AgentHookObservationQuota, HighWaterMarkKeepsUsageFromGoingBackWithinAWin
 
     // Lower figure for the same reset: dropped; the other window moves on.
     ingest({sample(2).window(Name::fiveHour, 35, 3600).window(Name::sevenDay, 11, 86400)}, 2);
-    EXPECT_EQ(samples(2)[0].windows, (std::vector<AgentHookRateWindow>{{Name::sevenDay, 11, hookEpoch + 86400}}));
+    EXPECT_EQ(samples(2)[0].windows,
+              (std::vector<AgentHookRateWindow>{{Name::sevenDay, 11, hookEpoch + 86400}}));
 
     // A later reset starts a new window, even at a lower figure, and becomes the mark.
     ingest({sample(3).window(Name::fiveHour, 2, 7200)}, 3);
-    EXPECT_EQ(samples(3)[0].windows, (std::vector<AgentHookRateWindow>{{Name::fiveHour, 2, hookEpoch + 7200}}));
+    EXPECT_EQ(samples(3)[0].windows,
+              (std::vector<AgentHookRateWindow>{{Name::fiveHour, 2, hookEpoch + 7200}}));
     ingest({sample(4).window(Name::fiveHour, 1, 7200)}, 4);
     EXPECT_TRUE(samples(4).empty()); // every window dropped: the sample has none left to show
     ingest({sample(5).window(Name::fiveHour, 3, 7200)}, 5);

@@ -7,10 +7,8 @@
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QProcess>
-
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace ferrolune;
 using namespace ferrolune::test;
@@ -47,9 +45,10 @@ protected:
     {
         QProcess hook;
         hook.start(QStringLiteral(FERROLUNE_BINARY_DIR "/ferrolune-hook"),
-                   {QStringLiteral("--root"), QString::fromStdString(m_root.path()), QStringLiteral("--provider"),
-                    QStringLiteral("claude"), QStringLiteral("--event"), QString::fromUtf8(event),
-                    QStringLiteral("--generation"), QString::fromUtf8(firstGeneration)});
+                   {QStringLiteral("--root"), QString::fromStdString(m_root.path()),
+                    QStringLiteral("--provider"), QStringLiteral("claude"), QStringLiteral("--event"),
+                    QString::fromUtf8(event), QStringLiteral("--generation"),
+                    QString::fromUtf8(firstGeneration)});
         hook.write(input.data(), static_cast<qint64>(input.size()));
         hook.closeWriteChannel();
         EXPECT_TRUE(hook.waitForFinished(60000));
@@ -70,14 +69,15 @@ TEST_F(AgentHookRoad, ClaudeTurnRunsWaitsForPermissionAndEndsWithACompletion)
 {
     const std::string turn = R"("session_id":"road-session","prompt_id":"road-prompt")";
 
-    auto changes = relay("UserPromptSubmit", R"({"hook_event_name":"UserPromptSubmit",)" + turn + R"(,"prompt":"hi"})");
+    auto changes =
+        relay("UserPromptSubmit", R"({"hook_event_name":"UserPromptSubmit",)" + turn + R"(,"prompt":"hi"})");
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].sessionID, "claude:road-session");
     EXPECT_EQ(changes[0].observation->phase, SessionPhase::running);
     EXPECT_EQ(changes[0].observation->sourceTurnID, "road-prompt");
 
-    changes = relay("Notification",
-                    R"({"hook_event_name":"Notification",)" + turn + R"(,"notification_type":"permission_prompt"})");
+    changes = relay("Notification", R"({"hook_event_name":"Notification",)" + turn +
+                                        R"(,"notification_type":"permission_prompt"})");
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].observation->phase, SessionPhase::waitingForApproval);
     EXPECT_TRUE(changes[0].observation->supportsReliableNotification);

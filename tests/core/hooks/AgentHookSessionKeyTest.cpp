@@ -1,6 +1,6 @@
-#include "HookEvents.h"
-
 #include "core/hooks/AgentHookSessionKey.h"
+
+#include "HookEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +45,13 @@ TEST(AgentHookSessionKey, OccurrenceIDIsTheDigestOfItsFourParts)
 
 TEST(AgentHookSessionKey, OccurrenceIDChangesWithEachOfItsParts)
 {
-    const std::string base = AgentHookSessionKey::occurrenceID(hookGeneration, "claude:s1", "t1", Kind::turnEnded);
+    const std::string base =
+        AgentHookSessionKey::occurrenceID(hookGeneration, "claude:s1", "t1", Kind::turnEnded);
     EXPECT_EQ(AgentHookSessionKey::occurrenceID(hookGeneration, "claude:s1", "t1", Kind::turnEnded), base);
 
     const std::vector<std::string> variants{
-        AgentHookSessionKey::occurrenceID("9B2F1C6E-0D4A-4E8B-8C3F-2A1B0C9D8E7F", "claude:s1", "t1", Kind::turnEnded),
+        AgentHookSessionKey::occurrenceID("9B2F1C6E-0D4A-4E8B-8C3F-2A1B0C9D8E7F", "claude:s1", "t1",
+                                          Kind::turnEnded),
         AgentHookSessionKey::occurrenceID(hookGeneration, "claude:s2", "t1", Kind::turnEnded),
         AgentHookSessionKey::occurrenceID(hookGeneration, "claude:s1", "t2", Kind::turnEnded),
         AgentHookSessionKey::occurrenceID(hookGeneration, "claude:s1", "t1", Kind::waitingForPermission),

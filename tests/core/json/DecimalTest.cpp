@@ -1,8 +1,7 @@
 #include "core/json/Decimal.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace ferrolune;
@@ -16,8 +15,7 @@ struct TextCase
 };
 
 class DecimalTextTest : public testing::TestWithParam<TextCase>
-{
-};
+{};
 
 TEST_P(DecimalTextTest, ReadsAndWritesPlainNotation)
 {
@@ -38,17 +36,20 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"1e3", "1000"}, TextCase{"1.5E-3", "0.0015"}, TextCase{"2.", "2"},
                     TextCase{".25", "0.25"}, TextCase{"00042", "42"}, TextCase{"0e999999999999", "0"},
                     // 38 significant digits are held exactly; a double would keep about 16.
-                    TextCase{"1234567890.1234567890123456789012345678", "1234567890.1234567890123456789012345678"},
+                    TextCase{"1234567890.1234567890123456789012345678",
+                             "1234567890.1234567890123456789012345678"},
                     TextCase{"12345678901234567890123456789012345678.9", nullptr},
-                    TextCase{"1e-129", nullptr}, TextCase{"1e165", nullptr}, TextCase{"", nullptr}, TextCase{"-", nullptr}, TextCase{".", nullptr},
-                    TextCase{"+1", nullptr}, TextCase{"1e", nullptr}, TextCase{"1,5", nullptr},
-                    TextCase{" 1", nullptr}, TextCase{"NaN", nullptr}, TextCase{"0x10", nullptr}));
+                    TextCase{"1e-129", nullptr}, TextCase{"1e165", nullptr}, TextCase{"", nullptr},
+                    TextCase{"-", nullptr}, TextCase{".", nullptr}, TextCase{"+1", nullptr},
+                    TextCase{"1e", nullptr}, TextCase{"1,5", nullptr}, TextCase{" 1", nullptr},
+                    TextCase{"NaN", nullptr}, TextCase{"0x10", nullptr}));
 
 TEST(DecimalTest, EqualityIsByValue)
 {
     EXPECT_EQ(Decimal::fromText(std::string_view("12.50")), Decimal::fromText(std::string_view("1.25e1")));
     EXPECT_EQ(Decimal::fromText(std::string_view("-0")), Decimal());
-    EXPECT_NE(Decimal::fromText(std::string_view("0.1")), Decimal::fromText(std::string_view("0.10000000000000001")));
+    EXPECT_NE(Decimal::fromText(std::string_view("0.1")),
+              Decimal::fromText(std::string_view("0.10000000000000001")));
 }
 
 TEST(DecimalTest, ShortMantissasReachTheLargestExponent)

@@ -3,7 +3,6 @@
 #include "core/json/JsonCoding.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 
 namespace ferrolune {
@@ -22,8 +21,7 @@ inline void PrintTo(const FieldChange& change, std::ostream* out)
     *out << change.key << " = " << (change.value ? change.value : "(removed)");
 }
 
-template <typename T>
-void expectDecoding(Json document, const FieldChange& change)
+template <typename T> void expectDecoding(Json document, const FieldChange& change)
 {
     if (change.value)
         document[change.key] = parseJson(change.value);

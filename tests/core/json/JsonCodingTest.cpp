@@ -1,13 +1,11 @@
 #include "core/json/JsonEnum.h"
 #include "core/json/JsonRecord.h"
-
 #include "tests/core/json/QStringPrinter.h"
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 
 using namespace ferrolune;
@@ -16,12 +14,15 @@ namespace {
 
 using Kind = JsonDecodeError::Kind;
 
-enum class Colour { red, darkBlue };
+enum class Colour
+{
+    red,
+    darkBlue
+};
 
 } // namespace
 
-template <>
-struct ferrolune::EnumNames<Colour>
+template <> struct ferrolune::EnumNames<Colour>
 {
     static constexpr std::array<std::u16string_view, 2> names{u"red", u"darkBlue"};
 };
@@ -33,8 +34,7 @@ struct Swatch
     Colour colour = Colour::red;
     std::optional<QString> name;
 
-    template <typename Fields, typename Self>
-    static void jsonFields(Fields& field, Self& self)
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {
         field("colour", self.colour);
         field("name", self.name);
@@ -52,14 +52,12 @@ struct PrimitiveCase
     std::function<void(const Json&)> check;
 };
 
-template <typename T>
-std::function<void(const Json&)> gives(T expected)
+template <typename T> std::function<void(const Json&)> gives(T expected)
 {
     return [expected](const Json& value) { EXPECT_EQ(decodeJson<T>(value), expected); };
 }
 
-template <typename T>
-std::function<void(const Json&)> fails(Kind kind)
+template <typename T> std::function<void(const Json&)> fails(Kind kind)
 {
     return [kind](const Json& value) {
         try {
@@ -72,8 +70,7 @@ std::function<void(const Json&)> fails(Kind kind)
 }
 
 class PrimitiveCodingTest : public testing::TestWithParam<PrimitiveCase>
-{
-};
+{};
 
 TEST_P(PrimitiveCodingTest, DecodesOnlyItsOwnJsonType)
 {
@@ -88,12 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         PrimitiveCase{"\"true\"", fails<bool>(Kind::wrongType)},
         PrimitiveCase{"\"a\"", gives<QString>(QStringLiteral("a"))},
         PrimitiveCase{"\"\u00e9\"", gives<QString>(QStringLiteral("\u00e9"))},
-        PrimitiveCase{"5", fails<QString>(Kind::wrongType)}, PrimitiveCase{"null", fails<QString>(Kind::wrongType)},
-        PrimitiveCase{"5", gives<double>(5.0)}, PrimitiveCase{"-2.25", gives<double>(-2.25)},
-        PrimitiveCase{"1e-400", gives<double>(0.0)},
-        PrimitiveCase{"0.1000000000000000000000001", gives<double>(0.1)}, PrimitiveCase{"false", fails<double>(Kind::wrongType)},
-        PrimitiveCase{"\"5\"", fails<double>(Kind::wrongType)},
-        PrimitiveCase{"5.0", gives<std::int64_t>(5)}, PrimitiveCase{"-7", gives<std::int64_t>(-7)},
+        PrimitiveCase{"5", fails<QString>(Kind::wrongType)},
+        PrimitiveCase{"null", fails<QString>(Kind::wrongType)}, PrimitiveCase{"5", gives<double>(5.0)},
+        PrimitiveCase{"-2.25", gives<double>(-2.25)}, PrimitiveCase{"1e-400", gives<double>(0.0)},
+        PrimitiveCase{"0.1000000000000000000000001", gives<double>(0.1)},
+        PrimitiveCase{"false", fails<double>(Kind::wrongType)},
+        PrimitiveCase{"\"5\"", fails<double>(Kind::wrongType)}, PrimitiveCase{"5.0", gives<std::int64_t>(5)},
+        PrimitiveCase{"-7", gives<std::int64_t>(-7)},
         PrimitiveCase{"9223372036854775807", gives<std::int64_t>(INT64_MAX)},
         PrimitiveCase{"9223372036854775808", fails<std::int64_t>(Kind::invalidValue)},
         PrimitiveCase{"5.5", fails<std::int64_t>(Kind::invalidValue)},
@@ -112,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         PrimitiveCase{"\"red\"", gives<Colour>(Colour::red)},
         PrimitiveCase{"\"darkBlue\"", gives<Colour>(Colour::darkBlue)},
         PrimitiveCase{"\"Red\"", fails<Colour>(Kind::unknownCase)},
-        PrimitiveCase{"\"\"", fails<Colour>(Kind::unknownCase)}, PrimitiveCase{"0", fails<Colour>(Kind::wrongType)},
+        PrimitiveCase{"\"\"", fails<Colour>(Kind::unknownCase)},
+        PrimitiveCase{"0", fails<Colour>(Kind::wrongType)},
         PrimitiveCase{"[1,2]", gives<QList<std::int64_t>>({1, 2})},
         PrimitiveCase{"[1,null]", fails<QList<std::int64_t>>(Kind::wrongType)},
         PrimitiveCase{"{}", fails<QList<std::int64_t>>(Kind::wrongType)}));
@@ -184,8 +183,7 @@ struct DecimalCase
 };
 
 class DecimalCodingTest : public testing::TestWithParam<DecimalCase>
-{
-};
+{};
 
 TEST_P(DecimalCodingTest, KeepsTheNumberExactly)
 {
@@ -200,16 +198,17 @@ TEST_P(DecimalCodingTest, KeepsTheNumberExactly)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecimalCodingTest,
-    testing::Values(DecimalCase{"12.5", "12.5", "12.5"}, DecimalCase{"12.50", "12.5", "12.5"},
-                    DecimalCase{"3", "3", "3"}, DecimalCase{"-0.1", "-0.1", "-0.1"},
-                    DecimalCase{"1e2", "100", "100"},
-                    DecimalCase{"123456789012.34567890123", "123456789012.34567890123", "123456789012.34567890123"},
-                    DecimalCase{"98765432109876543210", "98765432109876543210", "98765432109876543210"},
-                    DecimalCase{"0.30000000000000004441", "0.30000000000000004441", "0.30000000000000004441"}));
+    testing::Values(
+        DecimalCase{"12.5", "12.5", "12.5"}, DecimalCase{"12.50", "12.5", "12.5"}, DecimalCase{"3", "3", "3"},
+        DecimalCase{"-0.1", "-0.1", "-0.1"}, DecimalCase{"1e2", "100", "100"},
+        DecimalCase{"123456789012.34567890123", "123456789012.34567890123", "123456789012.34567890123"},
+        DecimalCase{"98765432109876543210", "98765432109876543210", "98765432109876543210"},
+        DecimalCase{"0.30000000000000004441", "0.30000000000000004441", "0.30000000000000004441"}));
 
 TEST(DecimalCodingTest, RefusesWhatIsNoDecimal)
 {
-    for (const char* json : {"\"12.5\"", "true", "null", "1e400", "123456789012345678901234567890123456789"}) {
+    for (const char* json :
+         {"\"12.5\"", "true", "null", "1e400", "123456789012345678901234567890123456789"}) {
         SCOPED_TRACE(json);
         EXPECT_THROW(decodeJson<Decimal>(parseJson(json)), JsonDecodeError);
     }

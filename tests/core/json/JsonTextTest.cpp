@@ -1,7 +1,6 @@
 #include "core/json/JsonCoding.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using namespace ferrolune;
@@ -10,20 +9,22 @@ namespace {
 
 TEST(JsonTextTest, KeepsTheTextOfNumbersADoubleWouldChange)
 {
-    const std::string text = R"({"exact":12.5,"long":0.12345678901234567890123,"huge":123456789012345678901234567890})";
+    const std::string text =
+        R"({"exact":12.5,"long":0.12345678901234567890123,"huge":123456789012345678901234567890})";
     const Json document = parseJson(text);
     EXPECT_TRUE(document["exact"].is_number_float());
     EXPECT_EQ(jsonNumberText(document["long"]), "0.12345678901234567890123");
     EXPECT_TRUE(isJsonNumber(document["huge"]));
-    EXPECT_EQ(dumpJson(document), R"({"exact":12.5,"huge":123456789012345678901234567890,"long":0.12345678901234567890123})");
+    EXPECT_EQ(dumpJson(document),
+              R"({"exact":12.5,"huge":123456789012345678901234567890,"long":0.12345678901234567890123})");
 }
 
 TEST(JsonTextTest, RefusesWhatIsNotStrictJson)
 {
     const std::string deep = std::string(513, '[') + std::string(513, ']');
-    for (const std::string& text :
-         {std::string(), std::string("{"), std::string("{\"a\":1,}"), std::string("// note\n{}"),
-          std::string("{\"a\":\"\xff\"}"), std::string("[1] [2]"), std::string("NaN"), std::string("1e400"), deep}) {
+    for (const std::string& text : {std::string(), std::string("{"), std::string("{\"a\":1,}"),
+                                    std::string("// note\n{}"), std::string("{\"a\":\"\xff\"}"),
+                                    std::string("[1] [2]"), std::string("NaN"), std::string("1e400"), deep}) {
         try {
             parseJson(text);
             ADD_FAILURE() << "accepted: " << text.substr(0, 40);

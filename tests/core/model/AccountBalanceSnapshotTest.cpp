@@ -2,9 +2,8 @@
 
 #include "tests/core/json/QStringPrinter.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace ferrolune;
@@ -29,7 +28,8 @@ AccountBalanceSnapshot balance(QList<Amount> amounts, Instant updatedAt = now)
 TEST(AccountBalanceSnapshotTest, ValueTextJoinsTheAmounts)
 {
     EXPECT_EQ(balance({amount(u"CNY"_s, "12.5"), amount(u"USD"_s, "3")}).valueText(), u"CNY 12.5 · USD 3"_s);
-    EXPECT_EQ(balance({amount(u"CNY"_s, "-0.010"), amount(u"USD"_s, "1e3")}).valueText(), u"CNY -0.01 · USD 1000"_s);
+    EXPECT_EQ(balance({amount(u"CNY"_s, "-0.010"), amount(u"USD"_s, "1e3")}).valueText(),
+              u"CNY -0.01 · USD 1000"_s);
     EXPECT_EQ(balance({}).valueText(), QString());
 }
 

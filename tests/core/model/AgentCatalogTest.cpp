@@ -4,7 +4,6 @@
 #include "tests/core/model/SharedLanguage.h"
 
 #include <QSet>
-
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
@@ -19,9 +18,10 @@ TEST(AgentCatalogTest, ListsTheAgentsInItsOwnOrder)
     QStringList ids;
     for (const auto& descriptor : all)
         ids.append(descriptor.id());
-    EXPECT_EQ(ids.join(u' '),
-              u"codex claude kimi-code qwen-code workbuddy codebuddy trae qoder deepseek-harness cursor windsurf "
-              "gemini-cli opencode antigravity doubao doubao-work kimi deepseek qianwen yuanbao chatgpt gemini"_s);
+    EXPECT_EQ(
+        ids.join(u' '),
+        u"codex claude kimi-code qwen-code workbuddy codebuddy trae qoder deepseek-harness cursor windsurf "
+        "gemini-cli opencode antigravity doubao doubao-work kimi deepseek qianwen yuanbao chatgpt gemini"_s);
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 22);
     for (const auto& provider : AgentProvider::allCases())
         EXPECT_TRUE(ids.contains(provider.rawValue())) << provider.rawValue().toStdString();
@@ -59,7 +59,8 @@ TEST(AgentCatalogTest, DescriptorNamesItsProvider)
 
 TEST(AgentCatalogTest, ImportFormatsByExactName)
 {
-    EXPECT_EQ(enumFromRawValue<ConversationImportFormat>(u"codexJSONL"), ConversationImportFormat::codexJSONL);
+    EXPECT_EQ(enumFromRawValue<ConversationImportFormat>(u"codexJSONL"),
+              ConversationImportFormat::codexJSONL);
     for (const char16_t* text : {u"CodexJSONL", u"codex", u""})
         EXPECT_EQ(enumFromRawValue<ConversationImportFormat>(QStringView(text)), std::nullopt);
     EXPECT_EQ(allEnumCases<ConversationImportFormat>(),

@@ -17,9 +17,10 @@ TEST(AgentProviderTest, KnowsTwentyTwoProvidersInOrder)
     QStringList ids;
     for (const auto& provider : all)
         ids.append(provider.rawValue());
-    EXPECT_EQ(ids.join(u' '),
-              u"codex claude kimi-code qwen-code codebuddy workbuddy trae qoder cursor windsurf gemini-cli "
-              "opencode deepseek-harness antigravity doubao doubao-work kimi deepseek qianwen yuanbao chatgpt gemini"_s);
+    EXPECT_EQ(
+        ids.join(u' '),
+        u"codex claude kimi-code qwen-code codebuddy workbuddy trae qoder cursor windsurf gemini-cli "
+        "opencode deepseek-harness antigravity doubao doubao-work kimi deepseek qianwen yuanbao chatgpt gemini"_s);
     EXPECT_EQ(all.at(12), AgentProvider::deepSeekHarness);
     EXPECT_EQ(all.last(), AgentProvider::gemini);
 }
@@ -33,8 +34,7 @@ struct NameCase
 };
 
 class AgentProviderNameTest : public testing::TestWithParam<NameCase>
-{
-};
+{};
 
 TEST_P(AgentProviderNameTest, DisplaysItsNameOrItsId)
 {

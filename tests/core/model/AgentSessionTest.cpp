@@ -63,8 +63,7 @@ TEST(AgentSessionTest, AbsentOptionalsWriteNoKey)
 }
 
 class AgentSessionDocumentTest : public testing::TestWithParam<FieldChange>
-{
-};
+{};
 
 TEST_P(AgentSessionDocumentTest, FollowsTheCodingRules)
 {
@@ -82,10 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldChange{"phase", nullptr, false},
                     FieldChange{"messages", R"([{"id":"m","role":"system","text":"t","date":1}])", false},
                     FieldChange{"messages", R"([{"id":"m","role":"user","text":"t","date":"1"}])", false},
-                    FieldChange{"evidence", "\"suggested\"", false}, FieldChange{"evidence", "\"imported\"", true},
-                    FieldChange{"provider", "null", false}, FieldChange{"provider", "7", false},
-                    FieldChange{"provider", "\"some-new-agent\"", true}, FieldChange{"isDemo", "0", false},
-                    FieldChange{"updatedAt", "\"2024-01-01\"", false},
+                    FieldChange{"evidence", "\"suggested\"", false},
+                    FieldChange{"evidence", "\"imported\"", true}, FieldChange{"provider", "null", false},
+                    FieldChange{"provider", "7", false}, FieldChange{"provider", "\"some-new-agent\"", true},
+                    FieldChange{"isDemo", "0", false}, FieldChange{"updatedAt", "\"2024-01-01\"", false},
                     FieldChange{"workspacePath", "\"/home/me/app\"", true},
                     FieldChange{"unrelated", "{\"x\":1}", true}));
 

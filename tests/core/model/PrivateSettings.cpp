@@ -1,8 +1,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {

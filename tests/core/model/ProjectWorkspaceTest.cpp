@@ -1,6 +1,6 @@
-#include "core/model/AgentSession.h"
 #include "core/model/ProjectWorkspace.h"
 
+#include "core/model/AgentSession.h"
 #include "tests/core/json/QStringPrinter.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +21,11 @@ struct IdentityCase
     QString directory;
     QString path; // empty: no identity
     QString displayName;
-    QString key;  // empty: not checked
+    QString key; // empty: not checked
 };
 
 class ProjectIdentityTest : public testing::TestWithParam<IdentityCase>
-{
-};
+{};
 
 TEST_P(ProjectIdentityTest, MapsTheDirectory)
 {
@@ -51,7 +50,8 @@ const QString app = u"/Users/me/app"_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Normalizing, ProjectIdentityTest,
-    testing::Values(IdentityCase{app, app, u"app"_s, appKey}, IdentityCase{u"/Users/me/app/"_s, app, u"app"_s, appKey},
+    testing::Values(IdentityCase{app, app, u"app"_s, appKey},
+                    IdentityCase{u"/Users/me/app/"_s, app, u"app"_s, appKey},
                     IdentityCase{u"/Users/me/app//"_s, app, u"app"_s, appKey},
                     IdentityCase{u"/Users/me/app/src/.."_s, app, u"app"_s, appKey},
                     IdentityCase{u"/Users//me/./app"_s, app, u"app"_s, appKey},
@@ -62,54 +62,57 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Worktrees, ProjectIdentityTest,
-    testing::Values(IdentityCase{u"/Users/me/app/.claude/worktrees/fix-1"_s, app, u"app"_s, appKey},
-                    IdentityCase{u"/Users/me/app/.claude/worktrees/fix-1/src/"_s, app, u"app"_s, appKey},
-                    IdentityCase{u"/Users/me/app/.claude/worktrees"_s, u"/Users/me/app/.claude/worktrees"_s,
-                                 u"worktrees"_s, {}},
-                    IdentityCase{u"/Users/me/app/.Claude/worktrees/x"_s, u"/Users/me/app/.Claude/worktrees/x"_s,
-                                 u"x"_s, {}},
-                    // A Claude worktree of the root folds onto the root, which is no project.
-                    IdentityCase{u"/.claude/worktrees/x"_s, {}, {}, {}},
-                    IdentityCase{u"/Users/me/.codex/worktrees/ab12/app"_s, u"/Users/me/.codex/worktrees/ab12/app"_s,
-                                 u"app"_s, codexAppKey},
-                    IdentityCase{u"/Users/x/.codex/worktrees/cd34/app/src"_s,
-                                 u"/Users/x/.codex/worktrees/cd34/app/src"_s, u"app"_s, codexAppKey},
-                    IdentityCase{u"/Users/me/.codex/worktrees/ab12"_s, u"/Users/me/.codex/worktrees/ab12"_s,
-                                 u"ab12"_s, codexIdKey},
-                    IdentityCase{u"/Users/me/.codex/sessions/a/b"_s, u"/Users/me/.codex/sessions/a/b"_s, u"b"_s,
-                                 {}},
-                    // Only the first ".codex" is looked at.
-                    IdentityCase{u"/a/.codex/x/y/.codex/worktrees/id/app"_s,
-                                 u"/a/.codex/x/y/.codex/worktrees/id/app"_s, u"app"_s, {}}));
+    testing::Values(
+        IdentityCase{u"/Users/me/app/.claude/worktrees/fix-1"_s, app, u"app"_s, appKey},
+        IdentityCase{u"/Users/me/app/.claude/worktrees/fix-1/src/"_s, app, u"app"_s, appKey},
+        IdentityCase{
+            u"/Users/me/app/.claude/worktrees"_s, u"/Users/me/app/.claude/worktrees"_s, u"worktrees"_s, {}},
+        IdentityCase{
+            u"/Users/me/app/.Claude/worktrees/x"_s, u"/Users/me/app/.Claude/worktrees/x"_s, u"x"_s, {}},
+        // A Claude worktree of the root folds onto the root, which is no project.
+        IdentityCase{u"/.claude/worktrees/x"_s, {}, {}, {}},
+        IdentityCase{u"/Users/me/.codex/worktrees/ab12/app"_s, u"/Users/me/.codex/worktrees/ab12/app"_s,
+                     u"app"_s, codexAppKey},
+        IdentityCase{u"/Users/x/.codex/worktrees/cd34/app/src"_s, u"/Users/x/.codex/worktrees/cd34/app/src"_s,
+                     u"app"_s, codexAppKey},
+        IdentityCase{u"/Users/me/.codex/worktrees/ab12"_s, u"/Users/me/.codex/worktrees/ab12"_s, u"ab12"_s,
+                     codexIdKey},
+        IdentityCase{u"/Users/me/.codex/sessions/a/b"_s, u"/Users/me/.codex/sessions/a/b"_s, u"b"_s, {}},
+        // Only the first ".codex" is looked at.
+        IdentityCase{u"/a/.codex/x/y/.codex/worktrees/id/app"_s,
+                     u"/a/.codex/x/y/.codex/worktrees/id/app"_s,
+                     u"app"_s,
+                     {}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Exclusions, ProjectIdentityTest,
-    testing::Values(IdentityCase{u"/"_s, {}, {}, {}}, IdentityCase{u"/Users/me"_s, {}, {}, {}},
-                    IdentityCase{u"/Users/me/"_s, {}, {}, {}}, IdentityCase{u"/Users/me/Desktop"_s, {}, {}, {}},
-                    IdentityCase{u"/Users/me/Downloads/"_s, {}, {}, {}},
-                    IdentityCase{u"/Users/me/Documents"_s, {}, {}, {}},
-                    IdentityCase{u"/Users/me/Documents/proj"_s, u"/Users/me/Documents/proj"_s, u"proj"_s, {}},
-                    IdentityCase{u"/Users/me/documents"_s, u"/Users/me/documents"_s, u"documents"_s, {}},
-                    IdentityCase{u"/tmp"_s, {}, {}, {}}, IdentityCase{u"/tmp/x"_s, {}, {}, {}},
-                    IdentityCase{u"/private/tmp/x"_s, {}, {}, {}}, IdentityCase{u"/var/folders/ab/cd"_s, {}, {}, {}},
-                    IdentityCase{u"/private/var/folders/ab"_s, {}, {}, {}},
-                    IdentityCase{u"/System/Library"_s, {}, {}, {}}, IdentityCase{u"/Library/Caches/x"_s, {}, {}, {}},
-                    IdentityCase{u"/Users/me/Library/x"_s, {}, {}, {}},
-                    IdentityCase{u"/Users/me/.Trash/app"_s, {}, {}, {}},
-                    IdentityCase{u"/tmpfiles/app"_s, u"/tmpfiles/app"_s, u"app"_s, {}},
-                    IdentityCase{u"/Library2"_s, u"/Library2"_s, u"Library2"_s, {}},
-                    IdentityCase{u"/Users/me/Library2/x"_s, u"/Users/me/Library2/x"_s, u"x"_s, {}},
-                    IdentityCase{u"/Users/meow/app"_s, u"/Users/meow/app"_s, u"app"_s, {}}));
+    testing::Values(
+        IdentityCase{u"/"_s, {}, {}, {}}, IdentityCase{u"/Users/me"_s, {}, {}, {}},
+        IdentityCase{u"/Users/me/"_s, {}, {}, {}}, IdentityCase{u"/Users/me/Desktop"_s, {}, {}, {}},
+        IdentityCase{u"/Users/me/Downloads/"_s, {}, {}, {}},
+        IdentityCase{u"/Users/me/Documents"_s, {}, {}, {}},
+        IdentityCase{u"/Users/me/Documents/proj"_s, u"/Users/me/Documents/proj"_s, u"proj"_s, {}},
+        IdentityCase{u"/Users/me/documents"_s, u"/Users/me/documents"_s, u"documents"_s, {}},
+        IdentityCase{u"/tmp"_s, {}, {}, {}}, IdentityCase{u"/tmp/x"_s, {}, {}, {}},
+        IdentityCase{u"/private/tmp/x"_s, {}, {}, {}}, IdentityCase{u"/var/folders/ab/cd"_s, {}, {}, {}},
+        IdentityCase{u"/private/var/folders/ab"_s, {}, {}, {}},
+        IdentityCase{u"/System/Library"_s, {}, {}, {}}, IdentityCase{u"/Library/Caches/x"_s, {}, {}, {}},
+        IdentityCase{u"/Users/me/Library/x"_s, {}, {}, {}},
+        IdentityCase{u"/Users/me/.Trash/app"_s, {}, {}, {}},
+        IdentityCase{u"/tmpfiles/app"_s, u"/tmpfiles/app"_s, u"app"_s, {}},
+        IdentityCase{u"/Library2"_s, u"/Library2"_s, u"Library2"_s, {}},
+        IdentityCase{u"/Users/me/Library2/x"_s, u"/Users/me/Library2/x"_s, u"x"_s, {}},
+        IdentityCase{u"/Users/meow/app"_s, u"/Users/meow/app"_s, u"app"_s, {}}));
 
 INSTANTIATE_TEST_SUITE_P(
     UnusablePaths, ProjectIdentityTest,
-    testing::Values(IdentityCase{u"/Users/me/a\tb"_s, {}, {}, {}}, IdentityCase{u"/Users/me/a\nb"_s, {}, {}, {}},
-                    IdentityCase{u"/Users/me/a\u200Bb"_s, {}, {}, {}},
-                    IdentityCase{u"/Users/me/a\uFEFFb"_s, {}, {}, {}},
-                    IdentityCase{u"/Users/me/a\u007Fb"_s, {}, {}, {}},
-                    IdentityCase{u"/Users/me/a"_s + QChar(0xD800) + u"b"_s, {}, {}, {}},
-                    IdentityCase{u"/Users/me/\U0001F680"_s, u"/Users/me/\U0001F680"_s, u"\U0001F680"_s, {}},
-                    IdentityCase{u"/Users/me/caf\u00e9 app"_s, u"/Users/me/caf\u00e9 app"_s, u"caf\u00e9 app"_s, {}}));
+    testing::Values(
+        IdentityCase{u"/Users/me/a\tb"_s, {}, {}, {}}, IdentityCase{u"/Users/me/a\nb"_s, {}, {}, {}},
+        IdentityCase{u"/Users/me/a\u200Bb"_s, {}, {}, {}}, IdentityCase{u"/Users/me/a\uFEFFb"_s, {}, {}, {}},
+        IdentityCase{u"/Users/me/a\u007Fb"_s, {}, {}, {}},
+        IdentityCase{u"/Users/me/a"_s + QChar(0xD800) + u"b"_s, {}, {}, {}},
+        IdentityCase{u"/Users/me/\U0001F680"_s, u"/Users/me/\U0001F680"_s, u"\U0001F680"_s, {}},
+        IdentityCase{u"/Users/me/caf\u00e9 app"_s, u"/Users/me/caf\u00e9 app"_s, u"caf\u00e9 app"_s, {}}));
 
 TEST(ProjectWorkspaceTest, PathsUpTo4095BytesOfUtf8)
 {
@@ -127,8 +130,8 @@ TEST(ProjectWorkspaceTest, LinuxLocationsAreNoProjects)
 {
     const QString home = u"/home/me"_s;
     for (const QString& directory :
-         {u"/var/tmp"_s, u"/var/tmp/build"_s, u"/dev/shm/x"_s, u"/run/user/1000"_s, u"/proc/1/cwd"_s, u"/sys/fs"_s,
-          u"/usr"_s, u"/usr/src/linux"_s, u"/etc/nginx"_s, u"/home/me/.cache/pip"_s,
+         {u"/var/tmp"_s, u"/var/tmp/build"_s, u"/dev/shm/x"_s, u"/run/user/1000"_s, u"/proc/1/cwd"_s,
+          u"/sys/fs"_s, u"/usr"_s, u"/usr/src/linux"_s, u"/etc/nginx"_s, u"/home/me/.cache/pip"_s,
           u"/home/me/.local/share/Trash/files/app"_s, u"/home/me/Desktop"_s}) {
         EXPECT_FALSE(ProjectWorkspace::identity(directory, home)) << directory.toStdString();
     }
@@ -150,7 +153,8 @@ XDG_TEMPLATES_DIR="$HOME"
 XDG_PUBLICSHARE_DIR="$HOMEX/Public"
 )"_s;
     const QStringList folders = ProjectWorkspace::xdgUserFolders(userDirs, home);
-    EXPECT_EQ(folders, (QStringList{u"/home/me/Schreibtisch"_s, u"/home/me/Downloads"_s, u"/data/Dokumente"_s}));
+    EXPECT_EQ(folders,
+              (QStringList{u"/home/me/Schreibtisch"_s, u"/home/me/Downloads"_s, u"/data/Dokumente"_s}));
 
     EXPECT_FALSE(ProjectWorkspace::identity(u"/home/me/Schreibtisch/"_s, home, folders));
     EXPECT_FALSE(ProjectWorkspace::identity(u"/data/Dokumente"_s, home, folders));

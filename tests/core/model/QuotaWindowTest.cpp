@@ -4,10 +4,8 @@
 #include "tests/core/model/SharedLanguage.h"
 
 #include <QLocale>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace ferrolune;
@@ -42,7 +40,8 @@ struct TextCase
 
 QuotaWindow windowOf(const TextCase& c)
 {
-    return QuotaWindow{u"w"_s, u"5 小时"_s, c.usedPercent, std::nullopt, c.remainingAmount, c.totalAmount, c.unit};
+    return QuotaWindow{u"w"_s,        u"5 小时"_s, c.usedPercent, std::nullopt, c.remainingAmount,
+                       c.totalAmount, c.unit};
 }
 
 TEST_F(QuotaWindowTextTest, PrintsAmountsThenPercentagesThenUnknown)

@@ -10,8 +10,7 @@ namespace ferrolune::test {
 class SharedLanguage
 {
 public:
-    explicit SharedLanguage(LuneLanguage language)
-        : m_previous(LuneLocalization::shared().selection())
+    explicit SharedLanguage(LuneLanguage language) : m_previous(LuneLocalization::shared().selection())
     {
         LuneLocalization::shared().setSelection(language);
     }

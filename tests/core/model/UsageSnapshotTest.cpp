@@ -22,8 +22,8 @@ UsageSnapshot sampleSnapshot()
         false,
         std::nullopt,
     };
-    snapshot.tokenHistory = TokenUsageHistory{
-        {DailyTokenUsage{785980800, 100, 40, 30}}, 786000000, true, true, 3, 10, false};
+    snapshot.tokenHistory =
+        TokenUsageHistory{{DailyTokenUsage{785980800, 100, 40, 30}}, 786000000, true, true, 3, 10, false};
     return snapshot;
 }
 
@@ -35,8 +35,7 @@ TEST(UsageSnapshotTest, SurvivesJson)
 }
 
 class UsageSnapshotDocumentTest : public testing::TestWithParam<FieldChange>
-{
-};
+{};
 
 TEST_P(UsageSnapshotDocumentTest, FollowsTheCodingRules)
 {
@@ -49,16 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldChange{"dailyTokens", "2.5", false}, FieldChange{"dailyHistory", nullptr, false},
                     FieldChange{"dailyHistory", "[1, 2.5]", false}, FieldChange{"dailyHistory", "[]", true},
                     FieldChange{"windows", "[{\"id\":\"w\"}]", false},
-                    FieldChange{"tokenHistory", R"({"days":[],"updatedAt":1,"isScanning":false,"isPartial":false,
+                    FieldChange{"tokenHistory",
+                                R"({"days":[],"updatedAt":1,"isScanning":false,"isPartial":false,
                                                      "filesCompleted":0,"filesTotal":0,"cacheUnavailable":false})",
-                                 true},
-                    FieldChange{"tokenHistory", R"({"days":[],"updatedAt":1,"isScanning":false,"isPartial":false,
+                                true},
+                    FieldChange{"tokenHistory",
+                                R"({"days":[],"updatedAt":1,"isScanning":false,"isPartial":false,
                                                      "filesCompleted":0,"filesTotal":0})",
-                                 false},
+                                false},
                     FieldChange{"tokenHistory", R"({"days":[{"date":1,"inputTokens":1,"outputTokens":2}],
                                                      "updatedAt":1,"isScanning":false,"isPartial":false,
                                                      "filesCompleted":0,"filesTotal":0,"cacheUnavailable":false})",
-                                 false}));
+                                false}));
 
 TEST(UsageSnapshotTest, EqualityComparesEveryField)
 {

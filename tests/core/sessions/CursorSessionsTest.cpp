@@ -74,8 +74,8 @@ TEST_F(CursorSessionsTest, ReadsComposerHeaders)
         std::optional<QString> title; // nothing: not listed
     };
     const std::vector<Row> rows{
-        {numberedUuid(1), R"({"name":"Fix parser","workspaceIdentifier":{"uri":{"fsPath":"/work/app"}}})", recent,
-         u"Fix parser"_s},
+        {numberedUuid(1), R"({"name":"Fix parser","workspaceIdentifier":{"uri":{"fsPath":"/work/app"}}})",
+         recent, u"Fix parser"_s},
         {numberedUuid(2), R"({})", recent, LuneL(u"未命名对话"_s)},
         {numberedUuid(3), R"({"name":"   "})", recent, std::nullopt},
         {numberedUuid(4), R"({"name":"draft","isDraft":true})", recent, std::nullopt},
@@ -86,9 +86,10 @@ TEST_F(CursorSessionsTest, ReadsComposerHeaders)
         {numberedUuid(8), R"({"name":"four minutes ahead"})", millis(nowUnix + 240), u"four minutes ahead"_s},
         {numberedUuid(9), R"({"name":"from json","lastUpdatedAt":)" + millis(nowUnix - 5) + "}", "NULL",
          u"from json"_s},
-        {numberedUuid(10), R"({"name":"created","createdAt":)" + millis(nowUnix - 6) + "}", "NULL", u"created"_s},
-        {numberedUuid(11), R"({"name":"relative","workspaceIdentifier":{"uri":{"fsPath":"work/app"}}})", recent,
-         u"relative"_s},
+        {numberedUuid(10), R"({"name":"created","createdAt":)" + millis(nowUnix - 6) + "}", "NULL",
+         u"created"_s},
+        {numberedUuid(11), R"({"name":"relative","workspaceIdentifier":{"uri":{"fsPath":"work/app"}}})",
+         recent, u"relative"_s},
     };
     for (const Row& row : rows)
         header(row.id, row.json, row.stamp);
@@ -138,7 +139,8 @@ TEST_F(CursorSessionsTest, StopsAtTheSessionLimitAndTheRowCap)
     headers();
     test::execute(database(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000) "
                               "INSERT INTO composerHeaders SELECT '" +
-                                  numberedUuid(1) + "', '{\"name\":\"n\"}', " + millis(nowUnix - 1) + " FROM n;");
+                                  numberedUuid(1) + "', '{\"name\":\"n\"}', " + millis(nowUnix - 1) +
+                                  " FROM n;");
     EXPECT_FALSE(read().limited);
     header(numberedUuid(1), R"({"name":"n"})", millis(nowUnix - 1));
     const LocalDirectorySnapshot capped = read();
@@ -150,7 +152,8 @@ TEST_F(CursorSessionsTest, ReadsTheOlderKeyValueLayout)
 {
     test::execute(database(), "CREATE TABLE cursorDiskKV(key TEXT, value BLOB);"
                               "INSERT INTO cursorDiskKV VALUES ('composerData:" +
-                                  numberedUuid(1) + "', '{\"name\":\"old\",\"lastUpdatedAt\":" + millis(nowUnix - 1) +
+                                  numberedUuid(1) +
+                                  "', '{\"name\":\"old\",\"lastUpdatedAt\":" + millis(nowUnix - 1) +
                                   "}'), ('other:" + numberedUuid(2) + "', '{\"name\":\"x\"}');");
     const LocalDirectorySnapshot snapshot = read();
     ASSERT_EQ(snapshot.sessions.size(), 1);

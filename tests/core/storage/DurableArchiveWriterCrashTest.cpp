@@ -19,7 +19,8 @@ namespace {
 QByteArray version(int n)
 {
     return "version " + QByteArray::number(n) + "\n" +
-           QByteArray(100 + static_cast<qsizetype>((qint64(n) * 7919) % 20000), char('a' + n % 26)) + "\nend\n";
+           QByteArray(100 + static_cast<qsizetype>((qint64(n) * 7919) % 20000), char('a' + n % 26)) +
+           "\nend\n";
 }
 
 // The version `content` is exactly, or -1.
