@@ -1,0 +1,55 @@
+#include "hooksupport/PosixIO.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace ferrolune {
+
+ssize_t PosixIO::readSome(int descriptor, void* buffer, std::size_t size) noexcept
+{
+    ssize_t count = 0;
+    do {
+        count = ::read(descriptor, buffer, size);
+    } while (count < 0 && errno == EINTR);
+    return count;
+}
+
+ssize_t PosixIO::writeSome(int descriptor, const void* data, std::size_t size) noexcept
+{
+    ssize_t count = 0;
+    do {
+        count = ::write(descriptor, data, size);
+    } while (count < 0 && errno == EINTR);
+    return count;
+}
+
+ssize_t PosixIO::readFully(int descriptor, void* buffer, std::size_t size) noexcept
+{
+    auto* bytes = static_cast<char*>(buffer);
+    return transferFully(size,
+                         [&](std::size_t done) { return ::read(descriptor, bytes + done, size - done); });
+}
+
+ssize_t PosixIO::readAt(int descriptor, void* buffer, std::size_t size, off_t offset) noexcept
+{
+    auto* bytes = static_cast<char*>(buffer);
+    return transferFully(size, [&](std::size_t done) {
+        return ::pread(descriptor, bytes + done, size - done, offset + static_cast<off_t>(done));
+    });
+}
+
+bool PosixIO::writeFully(int descriptor, std::string_view data) noexcept
+{
+    const ssize_t written = transferFully(data.size(), [&](std::size_t done) {
+        return ::write(descriptor, data.data() + done, data.size() - done);
+    });
+    if (written < 0)
+        return false;
+    if (static_cast<std::size_t>(written) < data.size()) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+} // namespace ferrolune
