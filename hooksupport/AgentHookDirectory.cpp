@@ -1,10 +1,10 @@
 #include "hooksupport/AgentHookDirectory.h"
 
 #include "hooksupport/AgentHookFailure.h"
+#include "hooksupport/DirectoryStream.h"
+#include "hooksupport/PosixIO.h"
 #include "hooksupport/Uuid.h"
 
-#include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +15,6 @@ namespace {
 
 using Case = AgentHookFailure::Case;
 
-constexpr std::size_t chunkBytes = 8192;
 constexpr mode_t privateDirectoryMode = 0700;
 constexpr mode_t privateFileMode = 0600;
 
@@ -92,24 +91,15 @@ std::string AgentHookDirectory::read(std::string_view name, std::size_t maxBytes
     if (static_cast<std::size_t>(status.st_size) > maxBytes)
         throw AgentHookFailure(Case::invalidState);
 
-    std::string content;
-    std::string buffer(std::min(maxBytes + 1, chunkBytes), '\0');
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
-        if (count == 0)
-            return content;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throw AgentHookFailure(Case::io);
-        }
-        if (content.size() + static_cast<std::size_t>(count) > maxBytes)
-            throw AgentHookFailure(Case::invalidState);
-        content.append(buffer.data(), static_cast<std::size_t>(count));
-        // A regular file reads short only at its end: no need to ask again.
-        if (static_cast<std::size_t>(count) < buffer.size())
-            return content;
-    }
+    // The byte past the limit shows a file that grew beyond it since the check.
+    std::string content(maxBytes + 1, '\0');
+    const ssize_t count = PosixIO::readFully(file.get(), content.data(), content.size());
+    if (count < 0)
+        throw AgentHookFailure(Case::io);
+    if (static_cast<std::size_t>(count) > maxBytes)
+        throw AgentHookFailure(Case::invalidState);
+    content.resize(static_cast<std::size_t>(count));
+    return content;
 }
 
 void AgentHookDirectory::atomicWrite(std::string_view bytes, std::string_view name) const
@@ -129,15 +119,7 @@ void AgentHookDirectory::atomicWrite(std::string_view bytes, std::string_view na
         ~Cleanup() { ::unlinkat(directory, name.c_str(), 0); }
     } cleanup{descriptor(), temporary};
 
-    std::size_t position = 0;
-    while (position < bytes.size()) {
-        const ssize_t count = ::write(file.get(), bytes.data() + position, bytes.size() - position);
-        if (count > 0)
-            position += static_cast<std::size_t>(count);
-        else if (count == 0 || errno != EINTR)
-            throw AgentHookFailure(Case::io);
-    }
-    if (::fchmod(file.get(), privateFileMode) != 0 ||
+    if (!PosixIO::writeFully(file.get(), bytes) || ::fchmod(file.get(), privateFileMode) != 0 ||
         ::renameat(descriptor(), temporary.c_str(), descriptor(), target.c_str()) != 0)
         throw AgentHookFailure(Case::io);
 }
@@ -150,27 +132,18 @@ void AgentHookDirectory::remove(std::string_view name) const noexcept
 
 std::vector<std::string> AgentHookDirectory::names(std::size_t limit) const
 {
-    FileDescriptor again(::openat(descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!again.valid())
+    // A stream of its own: the directory's descriptor keeps its position for other callers.
+    DirectoryStream stream = DirectoryStream::openAt(descriptor(), ".");
+    if (!stream.valid())
         throw AgentHookFailure(Case::io);
-    DIR* stream = ::fdopendir(again.get());
-    if (stream == nullptr)
-        throw AgentHookFailure(Case::io);
-    again.release();
 
     std::vector<std::string> result;
     std::size_t counted = 0;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        if (!name.starts_with(temporaryPrefix) && ++counted > limit) {
-            ::closedir(stream);
+    while (const auto name = stream.next()) {
+        if (!name->starts_with(temporaryPrefix) && ++counted > limit)
             throw AgentHookFailure(Case::full);
-        }
-        result.emplace_back(name);
+        result.emplace_back(*name);
     }
-    ::closedir(stream);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "hooksupport/AgentHookFailure.h"
 #include "hooksupport/AgentHookLimits.h"
 #include "hooksupport/Instant.h"
+#include "hooksupport/PosixIO.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +58,7 @@ std::string HookProcess::readInput(double seconds)
     for (;;) {
         if (monotonicSeconds() >= deadline)
             throw AgentHookFailure(Case::deadline);
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        const ssize_t count = PosixIO::readSome(STDIN_FILENO, buffer, sizeof buffer);
         if (count == 0)
             return data;
         if (count > 0) {
@@ -66,7 +67,7 @@ std::string HookProcess::readInput(double seconds)
             data.append(buffer, static_cast<std::size_t>(count));
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             waitFor(STDIN_FILENO, POLLIN, inputPollMilliseconds);
-        } else if (errno != EINTR) {
+        } else {
             throw AgentHookFailure(Case::io);
         }
     }
@@ -81,12 +82,12 @@ void HookProcess::writeOutput(std::string_view data, double seconds)
         if (monotonicSeconds() >= deadline)
             throw AgentHookFailure(Case::deadline);
         const std::size_t length = std::min(chunkBytes, data.size() - position);
-        const ssize_t count = ::write(STDOUT_FILENO, data.data() + position, length);
+        const ssize_t count = PosixIO::writeSome(STDOUT_FILENO, data.data() + position, length);
         if (count > 0) {
             position += static_cast<std::size_t>(count);
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             waitFor(STDOUT_FILENO, POLLOUT, outputPollMilliseconds);
-        } else if (count == 0 || errno != EINTR) {
+        } else {
             throw AgentHookFailure(Case::io);
         }
     }

@@ -2,6 +2,7 @@
 #include "hooksupport/FileDescriptor.h"
 #include "hooksupport/HookProcess.h"
 #include "hooksupport/Instant.h"
+#include "hooksupport/PosixIO.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -195,10 +196,10 @@ HookProcess::Result HookProcess::run(const std::string& executable, const std::v
     for (;;) {
         if (inputWrite.valid() && written < input.size()) {
             const std::size_t length = std::min(chunkBytes, input.size() - written);
-            const ssize_t count = ::write(inputWrite.get(), input.data() + written, length);
+            const ssize_t count = PosixIO::writeSome(inputWrite.get(), input.data() + written, length);
             if (count > 0)
                 written += static_cast<std::size_t>(count);
-            else if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            else if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
                 inputWrite.reset();
         }
         if (written >= input.size())
@@ -206,7 +207,7 @@ HookProcess::Result HookProcess::run(const std::string& executable, const std::v
 
         if (!outputEnded) {
             for (;;) {
-                const ssize_t count = ::read(outputRead.get(), buffer, sizeof buffer);
+                const ssize_t count = PosixIO::readSome(outputRead.get(), buffer, sizeof buffer);
                 if (count > 0) {
                     if (output.size() + static_cast<std::size_t>(count) > outputLimit)
                         throw AgentHookFailure(Case::full);
@@ -221,7 +222,7 @@ HookProcess::Result HookProcess::run(const std::string& executable, const std::v
                 } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
                     child.tryReap();
                     break;
-                } else if (errno != EINTR) {
+                } else {
                     throw AgentHookFailure(Case::io);
                 }
             }

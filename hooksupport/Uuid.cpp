@@ -1,8 +1,8 @@
 #include "hooksupport/Uuid.h"
 
 #include "hooksupport/AgentHookFailure.h"
+#include "hooksupport/PosixIO.h"
 
-#include <cerrno>
 #include <sys/random.h>
 
 namespace ferrolune {
@@ -51,16 +51,11 @@ std::optional<Uuid> Uuid::parse(std::string_view text)
 Uuid Uuid::random()
 {
     Bytes bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw AgentHookFailure(AgentHookFailure::Case::io);
-        }
-        filled += static_cast<std::size_t>(got);
-    }
+    const ssize_t filled = PosixIO::transferFully(bytes.size(), [&](std::size_t done) {
+        return ::getrandom(bytes.data() + done, bytes.size() - done, 0);
+    });
+    if (filled != static_cast<ssize_t>(bytes.size()))
+        throw AgentHookFailure(AgentHookFailure::Case::io);
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40); // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80); // RFC 4122 variant
     return Uuid(bytes);

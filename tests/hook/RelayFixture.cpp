@@ -1,6 +1,7 @@
 #include "RelayFixture.h"
 
 #include "hooksupport/Instant.h"
+#include "hooksupport/PosixIO.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -73,10 +74,10 @@ RelayRun runRelay(const std::vector<std::string>& arguments, const std::string& 
             if (entries[index].fd < 0 || entries[index].revents == 0)
                 continue;
             char buffer[65536];
-            const ssize_t count = ::read(entries[index].fd, buffer, sizeof buffer);
+            const ssize_t count = PosixIO::readSome(entries[index].fd, buffer, sizeof buffer);
             if (count > 0) {
                 sinks[index]->append(buffer, static_cast<std::size_t>(count));
-            } else if (count == 0 || errno != EINTR) {
+            } else {
                 ::close(entries[index].fd);
                 entries[index].fd = -1;
             }
