@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/ScopedDescriptor.h"
+#include "hooksupport/FileDescriptor.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@ public:
     explicit AppDataLease(const QString& directory);
 
 private:
-    ScopedDescriptor m_descriptor;
+    FileDescriptor m_descriptor;
 };
 
 } // namespace ferrolune

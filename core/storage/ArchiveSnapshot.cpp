@@ -2,7 +2,8 @@
 
 #include "core/storage/ArchiveWriteError.h"
 #include "core/storage/PrivateArchivePath.h"
-#include "core/storage/ScopedDescriptor.h"
+#include "hooksupport/FileDescriptor.h"
+#include "hooksupport/PosixIO.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,14 +11,10 @@
 
 namespace ferrolune {
 
-namespace {
-
-constexpr qsizetype readChunk = 65536;
-
-ArchiveSnapshot describe(const struct stat& status)
+ArchiveSnapshot ArchiveSnapshot::describe(const struct stat& status)
 {
     ArchiveSnapshot snapshot;
-    snapshot.device = static_cast<std::int32_t>(status.st_dev);
+    snapshot.device = status.st_dev;
     snapshot.inode = status.st_ino;
     snapshot.seconds = status.st_mtim.tv_sec;
     snapshot.nanos = status.st_mtim.tv_nsec;
@@ -26,13 +23,11 @@ ArchiveSnapshot describe(const struct stat& status)
     return snapshot;
 }
 
-} // namespace
-
 std::optional<ArchiveSnapshot> ArchiveSnapshot::read(int directory, const QByteArray& name, qint64 limit)
 {
-    ScopedDescriptor file(
+    FileDescriptor file(
         ::openat(directory, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!file.isOpen()) {
+    if (!file.valid()) {
         if (errno == ENOENT)
             return std::nullopt;
         throw ArchiveWriteError(ArchiveWriteError::Case::unsafePath);
@@ -41,20 +36,12 @@ std::optional<ArchiveSnapshot> ArchiveSnapshot::read(int directory, const QByteA
     if (before.st_size > limit)
         throw ArchiveWriteError(ArchiveWriteError::Case::unsafePath);
 
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(before.st_size));
-    char chunk[readChunk];
-    while (bytes.size() <= limit) {
-        const auto count = ::read(file.get(), chunk, sizeof chunk);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ArchiveWriteError(ArchiveWriteError::Case::unavailable);
-        }
-        bytes.append(chunk, count);
-    }
+    // One byte more than the size shows a file that grew while it was read.
+    QByteArray bytes(static_cast<qsizetype>(before.st_size) + 1, Qt::Uninitialized);
+    const auto count = PosixIO::readFully(file.get(), bytes.data(), static_cast<std::size_t>(bytes.size()));
+    if (count < 0)
+        throw ArchiveWriteError(ArchiveWriteError::Case::unavailable);
+    bytes.truncate(count);
 
     const auto after = PrivateArchivePath::regular(file.get());
     auto snapshot = describe(before);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <cstdint>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace ferrolune {
 
@@ -11,7 +13,7 @@ namespace ferrolune {
 struct ArchiveSnapshot
 {
     QByteArray bytes;
-    std::int32_t device = 0;
+    dev_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t seconds = 0;
     std::int64_t nanos = 0;
@@ -26,6 +28,9 @@ struct ArchiveSnapshot
     // `limit`), unavailable (read failure), changed (resized or replaced while
     // being read).
     static std::optional<ArchiveSnapshot> read(int directory, const QByteArray& name, qint64 limit);
+
+    // The identity and times of `status`, without content.
+    static ArchiveSnapshot describe(const struct stat& status);
 };
 
 } // namespace ferrolune

@@ -4,10 +4,11 @@
 #include "core/storage/ArchiveWriteError.h"
 #include "core/storage/ArchiveWriteSeam.h"
 #include "core/storage/PrivateArchivePath.h"
+#include "hooksupport/FileDescriptor.h"
+#include "hooksupport/PosixIO.h"
 
 #include <QUuid>
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -49,24 +50,6 @@ private:
     std::vector<QByteArray> m_names;
 };
 
-bool writeAll(int file, const QByteArray& data)
-{
-    const char* cursor = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        if (ArchiveWriteSeam::fails(Step::writeTemporary))
-            return false;
-        const auto count = ::write(file, cursor, static_cast<size_t>(left));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        cursor += count;
-        left -= count;
-    }
-    return true;
-}
-
 // Writes `data` to a new private temporary file of the directory, synced to
 // disk, and returns its name.
 QByteArray stage(int directory, const QByteArray& data, StagedFiles& staged)
@@ -75,13 +58,15 @@ QByteArray stage(int directory, const QByteArray& data, StagedFiles& staged)
                       QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
     if (ArchiveWriteSeam::fails(Step::openTemporary))
         refuse(ArchiveWriteError::Case::unavailable);
-    ScopedDescriptor file(
+    FileDescriptor file(
         ::openat(directory, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.isOpen())
+    if (!file.valid())
         refuse(ArchiveWriteError::Case::unavailable);
     staged.add(name);
-    if (!writeAll(file.get(), data) || ArchiveWriteSeam::fails(Step::syncTemporary) ||
-        ::fsync(file.get()) != 0)
+    if (ArchiveWriteSeam::fails(Step::writeTemporary) ||
+        !PosixIO::writeFully(file.get(),
+                             std::string_view(data.constData(), static_cast<std::size_t>(data.size()))) ||
+        ArchiveWriteSeam::fails(Step::syncTemporary) || ::fsync(file.get()) != 0)
         refuse(ArchiveWriteError::Case::unavailable);
     return name;
 }

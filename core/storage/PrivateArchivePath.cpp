@@ -46,7 +46,7 @@ void createAnchor(const QString& anchor)
 
 // Opens one directory below `parent` without following a link, creating it
 // when asked. An invalid descriptor means it does not exist.
-ScopedDescriptor openComponent(int parent, const QByteArray& name, int access, bool create)
+FileDescriptor openComponent(int parent, const QByteArray& name, int access, bool create)
 {
     const int flags = access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int descriptor = ::openat(parent, name.constData(), flags);
@@ -56,7 +56,7 @@ ScopedDescriptor openComponent(int parent, const QByteArray& name, int access, b
         descriptor = ::openat(parent, name.constData(), flags);
     }
     if (descriptor >= 0)
-        return ScopedDescriptor(descriptor);
+        return FileDescriptor(descriptor);
     if (errno == ENOENT)
         return {};
     refuse(errno == ELOOP || errno == ENOTDIR ? ArchiveWriteError::Case::unsafePath
@@ -115,9 +115,9 @@ std::optional<PrivateArchivePath::Parent> PrivateArchivePath::open(const QString
     // Directories on the way are only passed through (O_PATH), so one that may
     // be searched but not listed, such as a home of mode 0711, does not stop us.
     const int rootAccess = below.isEmpty() ? O_RDONLY : O_PATH;
-    ScopedDescriptor current(
+    FileDescriptor current(
         ::open(QFile::encodeName(root).constData(), rootAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!current.isOpen()) {
+    if (!current.valid()) {
         if (errno == ENOENT && !create)
             return std::nullopt;
         refuse(errno == ELOOP || errno == ENOTDIR ? ArchiveWriteError::Case::unsafePath
@@ -126,7 +126,7 @@ std::optional<PrivateArchivePath::Parent> PrivateArchivePath::open(const QString
     for (qsizetype index = 0; index < below.size(); ++index) {
         const int access = index + 1 == below.size() ? O_RDONLY : O_PATH;
         current = openComponent(current.get(), QFile::encodeName(below.at(index).toString()), access, create);
-        if (!current.isOpen())
+        if (!current.valid())
             return std::nullopt;
     }
     return Parent{std::move(current), QFile::encodeName(name), directoryPath};

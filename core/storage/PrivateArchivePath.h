@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/ScopedDescriptor.h"
+#include "hooksupport/FileDescriptor.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +22,7 @@ public:
     // The verified directory of a file, open for reading and syncing.
     struct Parent
     {
-        ScopedDescriptor directory;
+        FileDescriptor directory;
         // The file's last path component, as bytes for the *at calls.
         QByteArray name;
         QString directoryPath;
