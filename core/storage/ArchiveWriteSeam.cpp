@@ -4,28 +4,12 @@
 
 namespace ferrolune {
 
-namespace {
-ArchiveWriteSeam::Handler& installed()
-{
-    static ArchiveWriteSeam::Handler handler;
-    return handler;
-}
-} // namespace
-
-ArchiveWriteSeam::ArchiveWriteSeam(Handler handler)
-{
-    installed() = std::move(handler);
-}
-
-ArchiveWriteSeam::~ArchiveWriteSeam()
-{
-    installed() = nullptr;
-}
+constinit ArchiveWriteSeam::Seam ArchiveWriteSeam::handler;
 
 bool ArchiveWriteSeam::fails(Step step)
 {
-    const auto& handler = installed();
-    if (!handler || !handler(step))
+    const auto function = handler.get();
+    if (function == nullptr || !function(step))
         return false;
     errno = EIO;
     return true;

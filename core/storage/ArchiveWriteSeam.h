@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include "hooksupport/TestSeam.h"
 
 namespace ferrolune {
 
@@ -10,6 +10,8 @@ namespace ferrolune {
 class ArchiveWriteSeam final
 {
 public:
+    ArchiveWriteSeam() = delete;
+
     enum class Step
     {
         openTemporary,
@@ -23,16 +25,13 @@ public:
         syncDirectory,
     };
 
-    // Returns true to make the operation of `step` fail (errno EIO).
-    using Handler = std::function<bool(Step)>;
+    // Returns true to make the operation of a step fail (errno EIO). Tests
+    // install one with a Scope.
+    using Seam = TestSeam<bool(Step)>;
+    using Scope = Seam::Scope;
+    static Seam handler;
 
-    // Installs `handler` for the lifetime of this object (tests only; one at a time).
-    explicit ArchiveWriteSeam(Handler handler);
-    ~ArchiveWriteSeam();
-    ArchiveWriteSeam(const ArchiveWriteSeam&) = delete;
-    ArchiveWriteSeam& operator=(const ArchiveWriteSeam&) = delete;
-
-    // Called by the writer before each step; false when no seam is installed.
+    // Called by the writer before each step; false when no handler is installed.
     static bool fails(Step step);
 };
 

@@ -14,6 +14,14 @@ using Step = ArchiveWriteSeam::Step;
 
 namespace {
 
+// The seam takes a plain function; this one hands each step to the handler of the running case.
+std::function<bool(Step)> activeHandler;
+
+bool forwardStep(Step step)
+{
+    return activeHandler(step);
+}
+
 // A file "file.json" holding "current" with "previous" in its backup, or no
 // file at all, and a way to run one write with the seam installed.
 class Interrupted
@@ -34,7 +42,8 @@ public:
     std::optional<Case> write(const std::function<bool(Step, int)>& handler)
     {
         std::map<Step, int> seen;
-        ArchiveWriteSeam seam([&](Step step) { return handler(step, ++seen[step]); });
+        activeHandler = [&](Step step) { return handler(step, ++seen[step]); };
+        const ArchiveWriteSeam::Scope seam(ArchiveWriteSeam::handler, &forwardStep);
         return archiveFailure([&] { DurableArchiveWriter::write("new", qpath(target())); });
     }
 
