@@ -20,8 +20,12 @@ public:
     // directory cannot be created.
     explicit AppDataLease(const QString& directory);
 
+    // The data directory as it was given.
+    const QString& directory() const { return m_directory; }
+
 private:
     FileDescriptor m_descriptor;
+    QString m_directory;
 };
 
 } // namespace ferrolune

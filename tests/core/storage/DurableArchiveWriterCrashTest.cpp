@@ -1,3 +1,5 @@
+#include "core/storage/AppDataLease.h"
+#include "core/storage/ArchiveTemporarySweep.h"
 #include "core/storage/DurableArchiveWriter.h"
 #include "tests/core/storage/StorageTestSupport.h"
 
@@ -100,6 +102,19 @@ TEST(DurableArchiveWriterCrash, AKilledWriterLeavesAWholeVersionAndAWholeEarlier
             << name;
     }
     ::closedir(listing);
+
+    // Once the lease is held the sweep takes them all and leaves both versions as they were.
+    const auto leftBehind = temporariesIn(dir.path()).size();
+    const auto current = contentOf(target);
+    const auto saved = contentOf(target + ".bak");
+    const AppDataLease lease(qpath(dir.path()));
+    const auto sweep = ArchiveTemporarySweep::run(lease);
+    EXPECT_TRUE(sweep.complete);
+    EXPECT_EQ(sweep.removed, leftBehind);
+    EXPECT_TRUE(temporariesIn(dir.path()).empty());
+    EXPECT_EQ(contentOf(target), current);
+    EXPECT_EQ(contentOf(target + ".bak"), saved);
+    EXPECT_EQ(versionOf(current), lastVersion);
 }
 
 } // namespace
