@@ -16,6 +16,8 @@ constexpr double inputSeconds = 0.25;
 constexpr double workerSeconds = 0.75;
 constexpr double statusLineSeconds = 1.0;
 constexpr double outputSeconds = 0.05;
+// Kept at the end of each step for what must still happen in it: counting a drop, or writing.
+constexpr double writeMargin = 0.05;
 constexpr std::size_t statusLineOutputBytes = 65536;
 constexpr std::string_view codeBuddyAcknowledgement = "{\"async\":true}\n";
 // The running executable, resolved by the kernel in the child itself, so a binary replaced
@@ -24,7 +26,13 @@ constexpr const char* ownExecutable = "/proc/self/exe";
 
 } // namespace
 
-Relay::Relay(Invocation invocation) : m_invocation(std::move(invocation)), m_queue(m_invocation.root) {}
+// The worker is killed 0.75 s after it was started, and the front end's relay ends when input and
+// worker have had their time; the status line adds its own steps later.
+Relay::Relay(Invocation invocation)
+    : m_invocation(std::move(invocation)), m_queue(m_invocation.root),
+      m_deadline(
+          RelayDeadline::afterStart(m_invocation.worker ? workerSeconds : inputSeconds + workerSeconds))
+{}
 
 void Relay::run()
 {
@@ -40,9 +48,9 @@ void Relay::record(Case fallback) noexcept
     try {
         throw;
     } catch (const AgentHookFailure& failure) {
-        m_queue.recordDrop(failure.reason());
+        m_queue.recordDrop(failure.reason(), m_deadline.at() - writeMargin);
     } catch (...) {
-        m_queue.recordDrop(fallback);
+        m_queue.recordDrop(fallback, m_deadline.at() - writeMargin);
     }
 }
 
@@ -50,10 +58,11 @@ void Relay::worker()
 {
     try {
         m_queue.validateConnection(m_invocation.provider, m_invocation.generation);
-        const std::string input = HookProcess::readInput(inputSeconds);
+        const std::string input = HookProcess::readInput(m_deadline.bound(inputSeconds, writeMargin));
         const AgentHookEnvelope envelope = AgentHookProjection::project(
             input, m_invocation.provider, m_invocation.event, m_invocation.generation, currentInstant());
-        m_queue.append(envelope, currentInstant());
+        m_queue.append(envelope, currentInstant(),
+                       m_deadline.bound(AgentHookEventQueue::appendLockWait, writeMargin));
     } catch (...) {
         record(Case::invalidInput);
     }
@@ -66,7 +75,7 @@ void Relay::frontEnd()
     bool connected = false;
     try {
         slot = m_queue.concurrencySlot();
-        input = HookProcess::readInput(inputSeconds);
+        input = HookProcess::readInput(m_deadline.bound(inputSeconds, writeMargin));
         try {
             m_queue.validateConnection(m_invocation.provider, m_invocation.generation);
             connected = true;
@@ -91,16 +100,18 @@ void Relay::startWorker(const std::string& input)
 {
     std::function<void()> acknowledge;
     if (m_invocation.provider == AgentHookProvider::codebuddy)
-        acknowledge = [] { HookProcess::writeOutput(codeBuddyAcknowledgement, outputSeconds); };
+        acknowledge = [this] {
+            HookProcess::writeOutput(codeBuddyAcknowledgement, m_deadline.bound(outputSeconds, writeMargin));
+        };
     try {
         const HookProcess::Result result =
             HookProcess::run(ownExecutable,
                              {"--worker", "--root", m_invocation.root, "--provider",
                               std::string(rawValue(m_invocation.provider)), "--event", m_invocation.event,
                               "--generation", m_invocation.generation},
-                             input, workerSeconds, 0, acknowledge);
+                             input, m_deadline.bound(workerSeconds, writeMargin), 0, acknowledge);
         if (result.status != 0)
-            m_queue.recordDrop(Case::processFailure);
+            m_queue.recordDrop(Case::processFailure, m_deadline.at() - writeMargin);
     } catch (...) {
         record(Case::processFailure);
     }
@@ -119,10 +130,14 @@ void Relay::relayStatusLine(const std::string& input)
     if (!command)
         return;
     try {
+        m_deadline = m_deadline.plus(statusLineSeconds);
         const HookProcess::Result result =
-            HookProcess::run("/bin/sh", {"-c", *command}, input, statusLineSeconds, statusLineOutputBytes);
-        if (result.status == 0)
-            HookProcess::writeOutput(result.output, outputSeconds);
+            HookProcess::run("/bin/sh", {"-c", *command}, input,
+                             m_deadline.bound(statusLineSeconds, writeMargin), statusLineOutputBytes);
+        if (result.status != 0)
+            return;
+        m_deadline = m_deadline.plus(outputSeconds);
+        HookProcess::writeOutput(result.output, m_deadline.bound(outputSeconds, 0));
     } catch (...) {
         record(Case::processFailure);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hook/Invocation.h"
+#include "hook/RelayDeadline.h"
 #include "hooksupport/AgentHookEventQueue.h"
 
 namespace ferrolune {
@@ -23,6 +24,8 @@ private:
 
     Invocation m_invocation;
     AgentHookEventQueue m_queue;
+    // The end of the step under way; every wait stops short of it, and so does counting a drop.
+    RelayDeadline m_deadline;
 };
 
 } // namespace ferrolune

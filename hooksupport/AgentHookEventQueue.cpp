@@ -13,6 +13,7 @@ using Case = AgentHookFailure::Case;
 constexpr std::size_t connectionBytes = 4096;
 constexpr std::size_t statusLineBytes = 65536;
 constexpr std::size_t statusLineCommandBytes = 16384;
+constexpr std::size_t providerEntryLimit = 4096;
 
 } // namespace
 
@@ -63,6 +64,13 @@ AgentHookConnection AgentHookEventQueue::disable(AgentHookProvider provider) con
     loadConnection(directory);
     const AgentHookConnection record{1, false, Uuid::random().text()};
     directory.atomicWrite(record.encode(), "connection.json");
+    // Connection records are replaced here and by the application: a writer killed mid-way
+    // leaves its temporary behind.
+    try {
+        directory.removeStaleTemporaries(directory.names(providerEntryLimit),
+                                         AgentHookLimits::temporaryLifetime, currentInstant());
+    } catch (const AgentHookFailure&) {
+    }
     return record;
 }
 

@@ -42,11 +42,22 @@ public:
     // One of the four relay front-end slots, held until the lock goes; `busy` when all are taken.
     AgentHookFileLock concurrencySlot() const;
 
-    // Stores the envelope as an event record, after pruning expired and orphaned records.
-    void append(const AgentHookEnvelope& envelope, Instant now) const;
+    // How long append() waits for the queue lock unless told otherwise.
+    static constexpr double appendLockWait = 0.3;
 
-    // Counts a dropped event by its failure. Reports nothing; under heavy contention a drop may go uncounted.
-    void recordDrop(AgentHookFailure::Case failure) const noexcept;
+    // Stores the envelope as an event record, after pruning expired and orphaned records; waits
+    // at most `lockWait` seconds for the queue lock.
+    void append(const AgentHookEnvelope& envelope, Instant now, double lockWait = appendLockWait) const;
+
+    // Counts a dropped event by its failure, waiting for the counters lock no later than
+    // `deadline` (monotonic seconds). A drop that cannot be counted by then is left in a pending
+    // file under metrics/, which the next holder of the lock folds in. Reports nothing.
+    void recordDrop(AgentHookFailure::Case failure, double deadline) const noexcept;
+
+    // Folds every pending drop into the counters and sweeps stale temporaries of metrics/,
+    // waiting at most `lockWait` seconds for the counters lock. Reports nothing; what it cannot
+    // fold now stays pending.
+    void foldPendingDrops(double lockWait) const noexcept;
 
     // Removes the provider's records and yields the valid ones of `generation`, oldest first,
     // without duplicates of the agent's own event ids.

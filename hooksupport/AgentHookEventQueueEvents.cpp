@@ -13,9 +13,7 @@ namespace {
 using Case = AgentHookFailure::Case;
 
 constexpr std::size_t entryLimit = 4096;
-constexpr double appendLockWait = 0.3;
 constexpr double consumeLockWait = 0.2;
-constexpr double temporaryLifetime = 60.0;
 
 bool isRecordName(const std::string& name)
 {
@@ -46,7 +44,7 @@ std::optional<Record> readRecord(const AgentHookDirectory& events, const std::st
 
 } // namespace
 
-void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now) const
+void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now, double lockWait) const
 {
     const Instant notBefore = now - AgentHookLimits::eventLifetime;
     if (!envelope.isValid(now, notBefore))
@@ -55,7 +53,7 @@ void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now)
 
     const AgentHookDirectory dataRoot = root();
     const AgentHookDirectory events = dataRoot.child("events", true);
-    const AgentHookFileLock queueLock = events.lock("queue.lock", appendLockWait);
+    const AgentHookFileLock queueLock = events.lock("queue.lock", lockWait);
     // The application may have turned the connection off while we waited.
     validateConnection(envelope.provider, envelope.generation);
 
@@ -109,7 +107,7 @@ std::vector<AgentHookEnvelope> AgentHookEventQueue::consume(AgentHookProvider pr
     const AgentHookDirectory events = root().child("events", true);
     const AgentHookFileLock queueLock = events.lock("queue.lock", consumeLockWait);
     const std::vector<std::string> names = events.names(entryLimit);
-    events.removeStaleTemporaries(names, temporaryLifetime, now);
+    events.removeStaleTemporaries(names, AgentHookLimits::temporaryLifetime, now);
 
     std::vector<AgentHookEnvelope> result;
     std::set<std::string> seen;

@@ -15,6 +15,8 @@ inline constexpr std::size_t eventCount = 2000;
 inline constexpr std::size_t queueBytes = 4194304;
 // Seconds an event record stays acceptable after it was received.
 inline constexpr double eventLifetime = 300.0;
+// Seconds after which a ".write-" temporary counts as left behind by a writer that died.
+inline constexpr double temporaryLifetime = 60.0;
 // Relay front ends that may work at once.
 inline constexpr std::size_t concurrency = 4;
 

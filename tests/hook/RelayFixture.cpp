@@ -1,5 +1,6 @@
 #include "RelayFixture.h"
 
+#include "hooksupport/AgentHookEventQueue.h"
 #include "hooksupport/Instant.h"
 #include "hooksupport/PosixIO.h"
 
@@ -140,6 +141,8 @@ RelayRun RelayTest::relayOnce(const std::string& provider, const std::string& ev
 
 nlohmann::json RelayTest::drops() const
 {
+    if (!entries("metrics").empty())
+        AgentHookEventQueue(m_root.path()).foldPendingDrops(1.0);
     const std::string content = readFile(m_root.file("metrics/drops.json"));
     return content.empty() ? nlohmann::json::object() : nlohmann::json::parse(content);
 }

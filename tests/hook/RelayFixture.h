@@ -48,7 +48,8 @@ protected:
     RelayRun relayOnce(const std::string& provider, const std::string& event, const std::string& input,
                        const std::string& generation = firstGeneration) const;
 
-    // The drop counters, or an empty object when nothing was counted.
+    // The drop counters once the pending drops are folded in, as the application would see them,
+    // or an empty object when nothing was counted.
     nlohmann::json drops() const;
     // The decoded event records in events/.
     std::vector<nlohmann::json> records() const;

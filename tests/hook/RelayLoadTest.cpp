@@ -1,7 +1,14 @@
 #include "RelayFixture.h"
 #include "hooksupport/AgentHookEnvelope.h"
+#include "hooksupport/AgentHookLimits.h"
+#include "hooksupport/Instant.h"
+#include "hooksupport/Uuid.h"
+#include "testsupport/LockHolder.h"
 
+#include <algorithm>
+#include <memory>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace ferrolune::test {
@@ -52,6 +59,78 @@ TEST_F(RelayLoadTest, ConcurrentRelaysLoseNothingSilently)
             temporaries += name.starts_with(".write-");
     }
     EXPECT_LE(temporaries, counted.value("deadline", std::uint64_t{0}));
+}
+
+// Relays started all at once against a queue that takes none of them: once the application has
+// folded the pending drops, each one is a record or a counted drop, and none outlived its deadline.
+TEST_F(RelayLoadTest, AStormOfRefusedRelaysIsCountedInFull)
+{
+    constexpr int relays = sanitizedBuild ? 64 : 256;
+    // A relay of an ordinary event is done 1 s after its start by its own clock; the rest of this
+    // bound is for a loaded machine starting and reaping hundreds of processes.
+    constexpr double lateAfter = sanitizedBuild ? 10.0 : 5.0;
+    ::mkdir(m_root.file("locks").c_str(), 0700);
+    ::mkdir(m_root.file("events").c_str(), 0700);
+    // With the queue full, the few relays that get a slot see `full` and the rest find every slot
+    // busy, all counting at once. With every slot and the counters held, each drop must wait in a
+    // pending file.
+    for (const bool queueFull : {true, false}) {
+        SCOPED_TRACE(queueFull ? "queue full" : "slots and counters held");
+        for (const std::string& name : entries("events"))
+            ::unlink(m_root.file("events/" + name).c_str());
+        ::unlink(m_root.file("metrics/drops.json").c_str());
+        if (queueFull) {
+            for (std::size_t index = 0; index < AgentHookLimits::eventCount; ++index) {
+                AgentHookEnvelope record;
+                record.provider = AgentHookProvider::claude;
+                record.generation = firstGeneration;
+                record.receiptID = Uuid::random().text();
+                record.receivedAt = currentInstant();
+                record.kind = AgentHookEventKind::turnEnded;
+                record.sessionID = "queued";
+                writeFile(m_root.file("events/" + record.receiptID + ".json"), record.encode());
+            }
+        }
+        std::vector<std::unique_ptr<LockHolder>> holders;
+        if (!queueFull) {
+            for (int slot = 0; slot < 4; ++slot)
+                holders.push_back(std::make_unique<LockHolder>(
+                    m_root.file("locks/slot-" + std::to_string(slot) + ".lock")));
+            holders.push_back(std::make_unique<LockHolder>(m_root.file("metrics/counters.lock")));
+        }
+
+        std::vector<RelayRun> runs(relays);
+        std::vector<double> seconds(relays);
+        std::vector<std::thread> threads;
+        for (int index = 0; index < relays; ++index) {
+            threads.emplace_back([&, index] {
+                const double start = monotonicSeconds();
+                runs[index] =
+                    relayOnce("claude", "Stop", claudeInput("Stop", "storm-" + std::to_string(index)));
+                seconds[index] = monotonicSeconds() - start;
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        holders.clear();
+
+        for (const RelayRun& run : runs)
+            EXPECT_TRUE(exitedCleanly(run));
+        EXPECT_LE(*std::max_element(seconds.begin(), seconds.end()), lateAfter);
+        std::size_t relayed = 0;
+        for (const nlohmann::json& record : records())
+            relayed += AgentHookEnvelope::fromJson(record).sessionID.value_or("").starts_with("storm-");
+        std::uint64_t dropped = 0;
+        const nlohmann::json counted = drops();
+        for (const auto& [reason, count] : counted.items())
+            dropped += count.get<std::uint64_t>();
+        EXPECT_GE(relayed + dropped, static_cast<std::size_t>(relays)) << relayed << " records, " << counted;
+        if (!queueFull) {
+            EXPECT_EQ(counted, (nlohmann::json{{"busy", relays}}));
+        }
+        for (const std::string& name : entries("metrics"))
+            EXPECT_FALSE(name.starts_with("pending-")) << name << " was not folded";
+    }
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(RelayStatusLineTest, ATimedOutStatusLineIsKilledWithItsBackgroundProcesse
     EXPECT_TRUE(processGone(background));
 }
 
-// Many ordinary runs, in four parts so that they run side by side.
+// Many ordinary runs, split into four batches of the same runs (the parameter numbers the batch).
 class RelayStatusLineRunsTest : public RelayStatusLineTest, public ::testing::WithParamInterface<int>
 {};
 
@@ -87,7 +87,7 @@ TEST_P(RelayStatusLineRunsTest, NormalRunsNeverEndAtADeadline)
     EXPECT_EQ(drops(), nlohmann::json::object());
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, RelayStatusLineRunsTest, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Batch, RelayStatusLineRunsTest, ::testing::Range(0, 4));
 
 } // namespace
 } // namespace ferrolune::test

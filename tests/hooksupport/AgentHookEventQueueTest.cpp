@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,29 @@ namespace {
 using test::failureOf;
 using test::firstGeneration;
 using test::secondGeneration;
+
+// Every entry name of `directory` but "." and "..", sorted.
+std::vector<std::string> directoryEntries(const std::string& directory)
+{
+    std::vector<std::string> names;
+    if (DIR* stream = ::opendir(directory.c_str())) {
+        while (const dirent* entry = ::readdir(stream)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(stream);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool entryExists(const std::string& path)
+{
+    struct stat status
+    {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
 
 class AgentHookEventQueueTest : public ::testing::Test
 {
@@ -61,16 +85,8 @@ protected:
 
     std::vector<std::string> eventFiles() const
     {
-        std::vector<std::string> names;
-        if (DIR* stream = ::opendir(m_root.file("events").c_str())) {
-            while (const dirent* entry = ::readdir(stream)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != ".." && name != "queue.lock")
-                    names.push_back(name);
-            }
-            ::closedir(stream);
-        }
-        std::sort(names.begin(), names.end());
+        std::vector<std::string> names = directoryEntries(m_root.file("events"));
+        std::erase(names, "queue.lock");
         return names;
     }
 
@@ -332,15 +348,31 @@ TEST_F(AgentHookEventQueueTest, ConsumeYieldsOnlyItsProvidersRecordsOldestFirstW
         "staleGeneration");
 }
 
-TEST_F(AgentHookEventQueueTest, ConsumeSweepsStaleTemporaries)
+// Every directory that receives replacements is swept by the operation that replaces there.
+TEST_F(AgentHookEventQueueTest, SweepsStaleTemporariesWhereverFilesAreReplaced)
 {
-    placeFile(".write-young", "x");
-    placeFile(".write-old", "x");
-    const timespec old[2] = {{static_cast<time_t>(unixFromInstant(m_now) - 61), 0},
-                             {static_cast<time_t>(unixFromInstant(m_now) - 61), 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, m_root.file("events/.write-old").c_str(), old, 0), 0);
-    m_queue.consume(AgentHookProvider::claude, firstGeneration, m_now - 60, m_now);
-    EXPECT_EQ(eventFiles(), std::vector<std::string>{".write-young"});
+    struct Case
+    {
+        const char* directory;
+        std::function<void()> operation;
+    };
+    for (const Case& c :
+         {Case{"events",
+               [&] { m_queue.consume(AgentHookProvider::claude, firstGeneration, m_now - 60, m_now); }},
+          Case{"metrics", [&] { m_queue.foldPendingDrops(1.0); }},
+          Case{"private/cursor", [&] { m_queue.disable(AgentHookProvider::cursor); }}}) {
+        SCOPED_TRACE(c.directory);
+        const std::string directory = m_root.file(c.directory);
+        ::mkdir(directory.c_str(), 0700);
+        test::writeFile(directory + "/.write-young", "x");
+        test::writeFile(directory + "/.write-old", "x");
+        const time_t past = static_cast<time_t>(unixFromInstant(currentInstant()) - 61);
+        const timespec old[2] = {{past, 0}, {past, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (directory + "/.write-old").c_str(), old, 0), 0);
+        c.operation();
+        EXPECT_TRUE(entryExists(directory + "/.write-young"));
+        EXPECT_FALSE(entryExists(directory + "/.write-old"));
+    }
 }
 
 TEST_F(AgentHookEventQueueTest, AHeldQueueLockMakesBothSidesBusy)
@@ -397,9 +429,111 @@ TEST_F(AgentHookEventQueueTest, CountsDropsSaturatingAndStartsAfreshFromAnUnread
         ::unlink(m_root.file("metrics/drops.json").c_str());
         if (c.before)
             test::writeFile(m_root.file("metrics/drops.json"), *c.before);
-        m_queue.recordDrop(AgentHookFailure::Case::busy);
+        m_queue.recordDrop(AgentHookFailure::Case::busy, monotonicSeconds());
         EXPECT_EQ(nlohmann::json::parse(test::readFile(m_root.file("metrics/drops.json"))), c.after);
     }
+}
+
+class AgentHookPendingDropTest : public AgentHookEventQueueTest
+{
+protected:
+    AgentHookPendingDropTest() { ::mkdir(m_root.file("metrics").c_str(), 0700); }
+
+    std::vector<std::string> pendingFiles() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : directoryEntries(m_root.file("metrics"))) {
+            if (name.starts_with("pending-"))
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    nlohmann::json drops() const
+    {
+        const std::string content = test::readFile(m_root.file("metrics/drops.json"));
+        return content.empty() ? nlohmann::json::object() : nlohmann::json::parse(content);
+    }
+};
+
+TEST_F(AgentHookPendingDropTest, ADropThatCannotWaitIsLeftPendingUntilTheNextFold)
+{
+    test::writeFile(m_root.file("metrics/drops.json"), R"({"busy":2})");
+    {
+        const test::LockHolder holder(m_root.file("metrics/counters.lock"));
+        m_queue.recordDrop(AgentHookFailure::Case::busy, monotonicSeconds() + 0.02);
+        m_queue.recordDrop(AgentHookFailure::Case::busy, monotonicSeconds() - 1);
+        m_queue.recordDrop(AgentHookFailure::Case::deadline, monotonicSeconds());
+        m_queue.foldPendingDrops(0.02);
+        EXPECT_EQ(pendingFiles().size(), 3u);
+        EXPECT_EQ(drops(), (nlohmann::json{{"busy", 2}}));
+    }
+    struct stat status
+    {};
+    ASSERT_EQ(::stat(m_root.file("metrics/" + pendingFiles().front()).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(status.st_size, 0);
+
+    // The next relay that gets the lock folds them in with its own drop.
+    m_queue.recordDrop(AgentHookFailure::Case::io, monotonicSeconds() + 1);
+    EXPECT_EQ(drops(), (nlohmann::json{{"busy", 4}, {"deadline", 1}, {"io", 1}}));
+    EXPECT_TRUE(pendingFiles().empty());
+
+    // ... and so does the application's fold.
+    {
+        const test::LockHolder holder(m_root.file("metrics/counters.lock"));
+        m_queue.recordDrop(AgentHookFailure::Case::io, monotonicSeconds());
+    }
+    m_queue.foldPendingDrops(1.0);
+    EXPECT_EQ(drops(), (nlohmann::json{{"busy", 4}, {"deadline", 1}, {"io", 2}}));
+    EXPECT_TRUE(pendingFiles().empty());
+}
+
+TEST_F(AgentHookPendingDropTest, PendingDropsAreBoundedPerFailure)
+{
+    for (int index = 0; index < 256; ++index)
+        test::writeFile(m_root.file("metrics/pending-busy-" + std::to_string(index)), "");
+    {
+        const test::LockHolder holder(m_root.file("metrics/counters.lock"));
+        m_queue.recordDrop(AgentHookFailure::Case::busy, monotonicSeconds());
+        m_queue.recordDrop(AgentHookFailure::Case::full, monotonicSeconds());
+        EXPECT_EQ(pendingFiles().size(), 257u) << "no room for another busy drop, room for a full one";
+    }
+    m_queue.foldPendingDrops(1.0);
+    EXPECT_EQ(drops(), (nlohmann::json{{"busy", 256}, {"full", 1}}));
+}
+
+TEST_F(AgentHookPendingDropTest, TheFoldCountsOnlyFilesItsRelaysMake)
+{
+    const std::string metrics = m_root.file("metrics/");
+    const std::string outside = m_temporary.file("outside");
+    test::writeFile(outside, "");
+    ::chmod(outside.c_str(), 0600);
+    test::writeFile(metrics + "pending-io-7", "");
+    struct Stray
+    {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const auto empty = [](const std::string& path) { test::writeFile(path, ""); };
+    for (const Stray& stray :
+         {Stray{"pending-busy-256", empty}, Stray{"pending-busy-01", empty},
+          Stray{"pending-nothing-1", empty}, Stray{"pending-busy", empty}, Stray{"pending-busy--1", empty},
+          Stray{"pending-io-1", [](const std::string& path) { test::writeFile(path, "1000"); }},
+          Stray{"pending-io-2",
+                [&](const std::string& path) {
+                    empty(path);
+                    ::chmod(path.c_str(), 0644);
+                }},
+          Stray{"pending-io-3", [&](const std::string& path) { ::link(outside.c_str(), path.c_str()); }},
+          Stray{"pending-io-4", [&](const std::string& path) { ::symlink(outside.c_str(), path.c_str()); }}})
+        stray.make(metrics + stray.name);
+    ::mkdir((metrics + "pending-io-5").c_str(), 0700);
+
+    m_queue.foldPendingDrops(1.0);
+    EXPECT_EQ(drops(), (nlohmann::json{{"io", 1}}));
+    EXPECT_EQ(pendingFiles(), std::vector<std::string>{"pending-io-5"}) << "a directory is left alone";
+    EXPECT_TRUE(entryExists(outside)) << "links are removed, never followed";
 }
 
 } // namespace
