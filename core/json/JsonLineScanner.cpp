@@ -26,6 +26,18 @@ std::string_view withoutTrailingSpace(std::string_view token)
     return token.substr(0, end == std::string_view::npos ? 0 : end + 1);
 }
 
+// The kind of a number, boolean or null token, or nothing when parseJson refuses it.
+std::optional<JsonKind> scalarKind(od::json_type type, std::string_view token)
+{
+    if (type == od::json_type::number && isAcceptedJsonNumber(token))
+        return JsonKind::number;
+    if (type == od::json_type::boolean && (token == "true" || token == "false"))
+        return JsonKind::boolean;
+    if (type == od::json_type::null && token == "null")
+        return JsonKind::null;
+    return std::nullopt;
+}
+
 } // namespace
 
 // The On Demand walk. It visits every value, since On Demand checks only what is read,
@@ -36,7 +48,7 @@ public:
     struct Slot
     {
         std::optional<JsonKind> kind;
-        std::string_view text; // a string's value or a number's token
+        std::string_view text; // a string's value or another scalar's token
         bool boolean = false;
     };
 
@@ -136,14 +148,7 @@ std::optional<JsonKind> JsonLineScanner::Parser::walkDocument(od::document& docu
         std::string_view token;
         if (document.raw_json_token().get(token) || token.data() + token.size() != text.data() + text.size())
             return std::nullopt;
-        token = withoutTrailingSpace(token);
-        if (type == od::json_type::number && isAcceptedJsonNumber(token))
-            return JsonKind::number;
-        if (type == od::json_type::boolean && (token == "true" || token == "false"))
-            return JsonKind::boolean;
-        if (type == od::json_type::null && token == "null")
-            return JsonKind::null;
-        return std::nullopt;
+        return scalarKind(type, withoutTrailingSpace(token));
     }
     }
     // Nothing may follow the root value.
@@ -186,14 +191,10 @@ bool JsonLineScanner::Parser::walkValue(od::value value, std::size_t depth, std:
     }
     // Scalars are judged from their token; the enclosing walk then steps over them.
     const std::string_view token = withoutTrailingSpace(value.raw_json_token());
-    if (type == od::json_type::number && isAcceptedJsonNumber(token))
-        record(ending, JsonKind::number, token);
-    else if (type == od::json_type::boolean && (token == "true" || token == "false"))
-        record(ending, JsonKind::boolean, {}, token == "true");
-    else if (type == od::json_type::null && token == "null")
-        record(ending, JsonKind::null);
-    else
+    const auto kind = scalarKind(type, token);
+    if (!kind)
         return false;
+    record(ending, *kind, token, token == "true");
     return true;
 }
 

@@ -27,12 +27,13 @@ using JsonFieldPath = std::vector<std::string>;
 // Reads a few fields out of JSON text without building a document, for logs where
 // gigabytes pass and a line matters for two or three of its fields. A text is valid
 // exactly when parseJson accepts it, so a line is never judged differently by the two;
-// like parseJson, the last of repeated keys wins. Each scanner keeps its parser state
-// between texts: use one per reader and thread.
+// like parseJson, the last of repeated keys wins. Each scanner keeps its parser state and
+// buffers, sized to the largest text seen, between texts: use one per reader and thread.
 class JsonLineScanner final
 {
 public:
-    // At most 64 fields, asked for once; a field is addressed by its index here.
+    // At most 64 fields (std::invalid_argument otherwise), asked for once and addressed by
+    // their index here. A field inside an array is never found; an empty path never is.
     explicit JsonLineScanner(std::vector<JsonFieldPath> fields = {});
     ~JsonLineScanner();
     JsonLineScanner(JsonLineScanner&&) noexcept;
