@@ -1,0 +1,292 @@
+#include "core/json/JsonLineScanner.h"
+
+#include "core/json/JsonNumberToken.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <simdjson.h>
+#include <stdexcept>
+#include <utility>
+
+namespace ferrolune {
+
+namespace od = simdjson::ondemand;
+
+namespace {
+
+// parseJson's nesting limit.
+constexpr std::size_t maximumDepth = 512;
+constexpr std::size_t maximumFields = 64;
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view withoutTrailingSpace(std::string_view token)
+{
+    const std::size_t end = token.find_last_not_of(" \t\n\r");
+    return token.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+// The kind of a number, boolean or null token, or nothing when parseJson refuses it.
+std::optional<JsonKind> scalarKind(od::json_type type, std::string_view token)
+{
+    if (type == od::json_type::number && isAcceptedJsonNumber(token))
+        return JsonKind::number;
+    if (type == od::json_type::boolean && (token == "true" || token == "false"))
+        return JsonKind::boolean;
+    if (type == od::json_type::null && token == "null")
+        return JsonKind::null;
+    return std::nullopt;
+}
+
+} // namespace
+
+// The On Demand walk. It visits every value, since On Demand checks only what is read,
+// and collects the fields on the way.
+class JsonLineScanner::Parser
+{
+public:
+    struct Slot
+    {
+        std::optional<JsonKind> kind;
+        std::string_view text; // a string's value or another scalar's token
+        bool boolean = false;
+    };
+
+    explicit Parser(std::vector<JsonFieldPath> fields);
+
+    std::optional<JsonKind> scan(std::string_view text);
+    const Slot& slot(std::size_t field) const { return m_slots.at(field); }
+
+private:
+    std::optional<JsonKind> walkDocument(od::document& document, std::string_view text);
+    bool walkValue(od::value value, std::size_t depth, std::uint64_t ending, std::uint64_t deeper,
+                   std::size_t keyDepth);
+    bool walkObject(od::object object, std::size_t depth, std::uint64_t fields, std::size_t keyDepth);
+    bool walkArray(od::array array, std::size_t depth);
+    void record(std::uint64_t fields, JsonKind kind, std::string_view text = {}, bool boolean = false);
+
+    std::vector<JsonFieldPath> m_fields;
+    std::vector<Slot> m_slots;
+    std::uint64_t m_rootFields = 0;
+    od::parser m_parser;
+    // The text with the padding simdjson reads past its end.
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
+};
+
+JsonLineScanner::Parser::Parser(std::vector<JsonFieldPath> fields)
+    : m_fields(std::move(fields)), m_slots(m_fields.size())
+{
+    if (m_fields.size() > maximumFields)
+        throw std::invalid_argument("JsonLineScanner: too many fields");
+    for (std::size_t field = 0; field < m_fields.size(); ++field) {
+        if (!m_fields[field].empty())
+            m_rootFields |= std::uint64_t{1} << field;
+    }
+}
+
+std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text)
+{
+    for (Slot& slot : m_slots)
+        slot = Slot();
+    // parseJson skips one byte order mark at the start, and simdjson leaves that to its caller.
+    if (text.starts_with(byteOrderMark))
+        text.remove_prefix(byteOrderMark.size());
+    // parseJson reads a NUL byte as the end of its input: whatever follows one is never read.
+    text = text.substr(0, text.find('\0'));
+    if (text.size() > simdjson::SIMDJSON_MAXSIZE_BYTES)
+        return std::nullopt;
+    const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
+    if (m_capacity < needed) {
+        m_capacity = std::max(needed, m_capacity * 2);
+        m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity);
+    }
+    std::memcpy(m_buffer.get(), text.data(), text.size());
+    std::memset(m_buffer.get() + text.size(), ' ', simdjson::SIMDJSON_PADDING);
+
+    od::document document;
+    if (m_parser.iterate(m_buffer.get(), text.size(), m_capacity).get(document))
+        return std::nullopt;
+    const auto root = walkDocument(document, std::string_view(m_buffer.get(), text.size()));
+    if (!root) {
+        for (Slot& slot : m_slots)
+            slot = Slot();
+    }
+    return root;
+}
+
+std::optional<JsonKind> JsonLineScanner::Parser::walkDocument(od::document& document, std::string_view text)
+{
+    od::json_type type;
+    if (document.type().get(type))
+        return std::nullopt;
+    JsonKind kind = JsonKind::null;
+    switch (type) {
+    case od::json_type::object: {
+        od::object object;
+        if (document.get_object().get(object) || !walkObject(object, 1, m_rootFields, 0))
+            return std::nullopt;
+        kind = JsonKind::object;
+        break;
+    }
+    case od::json_type::array: {
+        od::array array;
+        if (document.get_array().get(array) || !walkArray(array, 1))
+            return std::nullopt;
+        kind = JsonKind::array;
+        break;
+    }
+    case od::json_type::string: {
+        std::string_view value;
+        if (document.get_string().get(value))
+            return std::nullopt;
+        kind = JsonKind::string;
+        break;
+    }
+    default: {
+        // A scalar's token runs to the next one, so it reaches the end only when it is the last.
+        std::string_view token;
+        if (document.raw_json_token().get(token) || token.data() + token.size() != text.data() + text.size())
+            return std::nullopt;
+        return scalarKind(type, withoutTrailingSpace(token));
+    }
+    }
+    // Nothing may follow the root value.
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+        return std::nullopt;
+    return kind;
+}
+
+// `ending` are the fields this value is, `deeper` those whose path continues into it.
+bool JsonLineScanner::Parser::walkValue(od::value value, std::size_t depth, std::uint64_t ending,
+                                        std::uint64_t deeper, std::size_t keyDepth)
+{
+    od::json_type type;
+    if (value.type().get(type))
+        return false;
+    switch (type) {
+    case od::json_type::object: {
+        od::object object;
+        if (value.get_object().get(object) || !walkObject(object, depth + 1, deeper, keyDepth))
+            return false;
+        record(ending, JsonKind::object);
+        return true;
+    }
+    case od::json_type::array: {
+        od::array array;
+        if (value.get_array().get(array) || !walkArray(array, depth + 1))
+            return false;
+        record(ending, JsonKind::array);
+        return true;
+    }
+    case od::json_type::string: {
+        std::string_view text;
+        if (value.get_string().get(text))
+            return false;
+        record(ending, JsonKind::string, text);
+        return true;
+    }
+    default:
+        break;
+    }
+    // Scalars are judged from their token; the enclosing walk then steps over them.
+    const std::string_view token = withoutTrailingSpace(value.raw_json_token());
+    const auto kind = scalarKind(type, token);
+    if (!kind)
+        return false;
+    record(ending, *kind, token, token == "true");
+    return true;
+}
+
+// `fields` are those whose path leads into this object; `keyDepth` keys of each are behind.
+bool JsonLineScanner::Parser::walkObject(od::object object, std::size_t depth, std::uint64_t fields,
+                                         std::size_t keyDepth)
+{
+    if (depth > maximumDepth)
+        return false;
+    for (auto member : object) {
+        od::field field;
+        std::string_view key;
+        if (std::move(member).get(field) || field.unescaped_key().get(key))
+            return false;
+        std::uint64_t matched = 0;
+        for (std::uint64_t rest = fields; rest != 0; rest &= rest - 1) {
+            const auto index = static_cast<std::size_t>(std::countr_zero(rest));
+            if (m_fields[index][keyDepth] == key)
+                matched |= std::uint64_t{1} << index;
+        }
+        // A repeated key replaces the whole earlier value, as in parseJson's document.
+        std::uint64_t ending = 0;
+        for (std::uint64_t rest = matched; rest != 0; rest &= rest - 1) {
+            const auto index = static_cast<std::size_t>(std::countr_zero(rest));
+            m_slots[index] = Slot();
+            if (m_fields[index].size() == keyDepth + 1)
+                ending |= std::uint64_t{1} << index;
+        }
+        if (!walkValue(field.value(), depth, ending, matched & ~ending, keyDepth + 1))
+            return false;
+    }
+    return true;
+}
+
+bool JsonLineScanner::Parser::walkArray(od::array array, std::size_t depth)
+{
+    if (depth > maximumDepth)
+        return false;
+    for (auto element : array) {
+        od::value value;
+        if (std::move(element).get(value) || !walkValue(value, depth, 0, 0, 0))
+            return false;
+    }
+    return true;
+}
+
+void JsonLineScanner::Parser::record(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean)
+{
+    for (; fields != 0; fields &= fields - 1)
+        m_slots[static_cast<std::size_t>(std::countr_zero(fields))] = Slot{kind, text, boolean};
+}
+
+JsonLineScanner::JsonLineScanner(std::vector<JsonFieldPath> fields)
+    : m_parser(std::make_unique<Parser>(std::move(fields)))
+{}
+
+JsonLineScanner::~JsonLineScanner() = default;
+JsonLineScanner::JsonLineScanner(JsonLineScanner&&) noexcept = default;
+JsonLineScanner& JsonLineScanner::operator=(JsonLineScanner&&) noexcept = default;
+
+std::optional<JsonKind> JsonLineScanner::scan(std::string_view text)
+{
+    return m_parser->scan(text);
+}
+
+std::optional<JsonKind> JsonLineScanner::kind(std::size_t field) const
+{
+    return m_parser->slot(field).kind;
+}
+
+std::optional<std::string_view> JsonLineScanner::string(std::size_t field) const
+{
+    const auto& slot = m_parser->slot(field);
+    return slot.kind == JsonKind::string ? std::optional(slot.text) : std::nullopt;
+}
+
+std::optional<double> JsonLineScanner::number(std::size_t field) const
+{
+    const auto& slot = m_parser->slot(field);
+    return slot.kind == JsonKind::number ? std::optional(jsonNumberValue(slot.text)) : std::nullopt;
+}
+
+std::optional<std::string_view> JsonLineScanner::numberText(std::size_t field) const
+{
+    const auto& slot = m_parser->slot(field);
+    return slot.kind == JsonKind::number ? std::optional(slot.text) : std::nullopt;
+}
+
+std::optional<bool> JsonLineScanner::boolean(std::size_t field) const
+{
+    const auto& slot = m_parser->slot(field);
+    return slot.kind == JsonKind::boolean ? std::optional(slot.boolean) : std::nullopt;
+}
+
+} // namespace ferrolune

@@ -1,0 +1,270 @@
+#include "core/json/JsonLineScanner.h"
+
+#include "tests/core/json/JsonScanAgreement.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace ferrolune;
+using namespace std::string_literals;
+
+namespace {
+
+const std::vector<JsonFieldPath> fields{
+    {"type"},
+    {"message", "id"},
+    {"message", "usage", "input_tokens"},
+    {"a"},
+    {"a", "b"},
+    {"a", "c"},
+    {"n"},
+    {"s"},
+    {"b"},
+    {""},
+    {"é"},
+};
+
+std::string nested(std::size_t depth)
+{
+    std::string text;
+    for (std::size_t level = 0; level < depth; ++level)
+        text += level % 2 ? "[" : "{\"a\":";
+    for (std::size_t level = depth; level-- > 0;)
+        text += level % 2 ? "]" : "}";
+    return text;
+}
+
+// The start of a line with a long array before its fields.
+std::string longContent()
+{
+    std::string text = R"({"message":{"content":[)";
+    for (int item = 0; item < 100000; ++item)
+        text += R"({"n":1.5},)";
+    return text + "0";
+}
+
+struct Case
+{
+    std::string text;
+    bool valid;
+};
+
+void PrintTo(const Case& input, std::ostream* out)
+{
+    *out << ::testing::PrintToString(input.text.substr(0, 80)) << (input.text.size() > 80 ? "..." : "");
+}
+
+const std::vector<Case> cases{
+    // Lines as agents write them, and other roots.
+    {R"({"type":"assistant","message":{"id":"m1","usage":{"input_tokens":12,"output_tokens":3}}})", true},
+    {R"({"type":"user","message":"plain"})", true},
+    {R"({"message":{"usage":{"input_tokens":[1]}},"type":null})", true},
+    {"1", true},
+    {R"("x")", true},
+    {"true", true},
+    {"null", true},
+    {"[1,{\"a\":2}]", true},
+    {"{}", true},
+    {"x", false},
+    {"tru", false},
+    {"truex", false},
+    {"nul", false},
+    {"1 2", false},
+    {R"("a" "b")", false},
+    // Whitespace, line ends and byte order marks.
+    {"  {\"a\":1}  ", true},
+    {"{\"a\":1}\r", true},
+    {"\t{}\n", true},
+    {"", false},
+    {"   ", false},
+    {"\r", false},
+    {"\xEF\xBB\xBF{\"a\":1}", true},
+    {"\xEF\xBB\xBF", false},
+    {"\xEF\xBB\xBF\xEF\xBB\xBF{}", false},
+    {"\xEF\xBB{}", false},
+    {" \xEF\xBB\xBF{}", false},
+    // Repeated keys: the last one replaces the whole earlier value.
+    {R"({"a":{"b":1},"a":{"c":2}})", true},
+    {R"({"a":1,"a":"x"})", true},
+    {R"({"a":{"b":1},"a":5})", true},
+    {R"({"a":{"b":1,"b":{"x":0}},"n":1,"n":2})", true},
+    {R"({"\u0061":{"\u0062":true}})", true},
+    {R"({"":1,"é":false,"\u00e9":true})", true},
+    // Numbers.
+    {R"({"n":-0})", true},
+    {R"({"n":-0.0})", true},
+    {R"({"n":0.1})", true},
+    {R"({"n":1E+2})", true},
+    {R"({"n":-12.5e-3})", true},
+    {R"({"n":9007199254740993})", true},
+    {R"({"n":18446744073709551615})", true},
+    {R"({"n":18446744073709551616})", true},
+    {R"({"n":-9223372036854775809})", true},
+    {R"({"n":123456789012345678901234567890})", true},
+    {R"({"n":0.12345678901234567890123})", true},
+    {R"({"n":1e308})", true},
+    {R"({"n":1.7976931348623157e308})", true},
+    {R"({"n":1.7976931348623159e308})", false},
+    {R"({"n":-1.8e308})", false},
+    {R"({"n":1e309})", false},
+    {R"({"n":1e999999})", false},
+    {R"({"n":1e-400})", true},
+    {R"({"n":-1e-999999999999999999999})", true},
+    {R"({"n":0e999999999})", true},
+    {R"({"n":4.9e-324})", true},
+    {"{\"n\":1" + std::string(308, '0') + "}", true},
+    {"{\"n\":1" + std::string(309, '0') + "}", false},
+    {"{\"n\":0." + std::string(400, '0') + "1e400}", true},
+    {"{\"n\":0.0001e310}", true},
+    {R"({"n":01})", false},
+    {R"({"n":1.})", false},
+    {R"({"n":.5})", false},
+    {R"({"n":-})", false},
+    {R"({"n":+1})", false},
+    {R"({"n":1e})", false},
+    {R"({"n":1e+})", false},
+    {R"({"n":0x1})", false},
+    {R"({"n":NaN})", false},
+    {R"({"n":-Infinity})", false},
+    {"[1x]", false},
+    {"[1\"a\"]", false},
+    // Strings and their escapes.
+    {R"({"s":"é\n\"\\\/\b\f\r\t"})", true},
+    {R"({"s":"\ud83d\ude00"})", true},
+    {R"({"s":"\u0000"})", true},
+    {"{\"s\":\"\x7f\"}", true},
+    {"{\"s\":\"a\x01\"}", false},
+    {"{\"s\":\"a\tb\"}", false},
+    {"{\"s\":\"\xff\"}", false},
+    {"{\"s\":\"\xc0\xaf\"}", false},
+    {"{\"s\":\"\xed\xa0\x80\"}", false},
+    {"{\"s\":\"\xf4\x90\x80\x80\"}", false},
+    {"{\"s\":\"\xe2\x82\"}", false},
+    {"{\"\xff\":1}", false},
+    {R"({"s":"\ud800"})", false},
+    {R"({"s":"\udc00"})", false},
+    {R"({"s":"\ud800\u0041"})", false},
+    {R"({"s":"\ud800x"})", false},
+    {R"({"s":"\x"})", false},
+    {R"({"s":"\u12"})", false},
+    {R"({"s":"\u12G4"})", false},
+    {R"({"\ud800":1})", false},
+    // parseJson stops reading at a NUL byte.
+    {"{\"s\":\"a\"}\0"s, true},
+    {"{\"s\":\"a\"} \0{{"s, true},
+    {"\0{}"s, false},
+    {"[1\0]"s, false},
+    {"{\"n\":12\0"s + "3}", false},
+    {"{\"s\":\"a\0b\"}"s, false},
+    // Broken structure, comments, truncated lines.
+    {"{", false},
+    {R"({"a":1,})", false},
+    {"[1,]", false},
+    {"[,1]", false},
+    {R"({"a" 1})", false},
+    {"{a:1}", false},
+    {"{'a':1}", false},
+    {"// c\n{}", false},
+    {"/* c */{}", false},
+    {R"({"a":1}})", false},
+    {"[1]]", false},
+    {R"({"a":[1}})", false},
+    {"[1] [2]", false},
+    {R"({"type":"assistant","message":{"content":[{"text":"hal)", false},
+    {R"({"type":"assistant","message":{"id":"m)", false},
+    // Nesting: parseJson takes 512 levels and no more.
+    {nested(512), true},
+    {nested(513), false},
+    {std::string(512, '[') + std::string(512, ']'), true},
+    {std::string(513, '[') + std::string(513, ']'), false},
+    {std::string(100000, '['), false},
+    // A long line whose fields follow a large value.
+    {R"({"s":")" + std::string(1 << 20, 'x') + R"(","type":"user","n":2})", true},
+    {longContent() + R"(],"id":"m2"}})", true},
+    {longContent(), false},
+};
+
+class JsonLineScannerAgreement : public ::testing::TestWithParam<Case>
+{};
+
+TEST_P(JsonLineScannerAgreement, JudgesAndReadsAsParseJson)
+{
+    JsonLineScanner scanner(fields);
+    const Case& input = GetParam();
+    EXPECT_EQ(scanner.scan(input.text).has_value(), input.valid);
+    // Scanned a second time on the same parser, after a different text.
+    scanner.scan(R"({"type":"other","a":{"b":"stale"},"n":7})");
+    EXPECT_EQ(scanDisagreement(scanner, fields, input.text), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, JsonLineScannerAgreement, ::testing::ValuesIn(cases));
+
+TEST(JsonLineScannerTest, ReadsTheFieldsOfALine)
+{
+    JsonLineScanner scanner(fields);
+    ASSERT_EQ(scanner.scan(R"({"type":"assistant","message":{"id":"m\u00e9","usage":{"input_tokens":12e0}},)"
+                           R"("a":{"b":true,"c":null},"n":0.1000})"),
+              JsonKind::object);
+    EXPECT_EQ(scanner.string(0), "assistant");
+    EXPECT_EQ(scanner.string(1), "mé");
+    EXPECT_EQ(scanner.number(2), 12.0);
+    EXPECT_EQ(scanner.numberText(2), "12e0");
+    EXPECT_EQ(scanner.kind(3), JsonKind::object);
+    EXPECT_EQ(scanner.boolean(4), true);
+    EXPECT_EQ(scanner.kind(5), JsonKind::null);
+    EXPECT_EQ(scanner.numberText(6), "0.1000");
+    EXPECT_FALSE(scanner.contains(7));
+    // A field of another kind is present but not read as the asked one.
+    EXPECT_EQ(scanner.number(0), std::nullopt);
+    EXPECT_EQ(scanner.string(6), std::nullopt);
+}
+
+TEST(JsonLineScannerTest, ForgetsTheFieldsOfTheTextBefore)
+{
+    JsonLineScanner scanner(fields);
+    ASSERT_TRUE(scanner.scan(R"({"type":"user","a":{"b":1}})"));
+    ASSERT_TRUE(scanner.scan(R"({"a":2})"));
+    EXPECT_FALSE(scanner.contains(0));
+    EXPECT_FALSE(scanner.contains(4));
+    // A refused text has no fields, even those read before the fault.
+    EXPECT_FALSE(scanner.scan(R"({"type":"user","a":)"));
+    EXPECT_FALSE(scanner.contains(0));
+}
+
+TEST(JsonLineScannerTest, ScansEachLineOfABuffer)
+{
+    JsonLineScanner scanner({{"type"}});
+    std::vector<std::pair<std::string, std::optional<std::string>>> seen;
+    scanner.scanLines("{\"type\":\"a\"}\r\n\nx\n{\"type\":\n{\"type\":\"b\"}", [&](auto line, auto root) {
+        EXPECT_EQ(root.has_value(), acceptsJson(line));
+        const auto type = scanner.string(0);
+        seen.emplace_back(line, type ? std::optional<std::string>(*type) : std::nullopt);
+    });
+    const decltype(seen) expected{{"{\"type\":\"a\"}\r", "a"},
+                                  {"", std::nullopt},
+                                  {"x", std::nullopt},
+                                  {"{\"type\":", std::nullopt},
+                                  {"{\"type\":\"b\"}", "b"}};
+    EXPECT_EQ(seen, expected);
+
+    std::size_t lines = 0;
+    scanner.scanLines("{}\n", [&](auto, auto) { ++lines; });
+    scanner.scanLines("", [&](auto, auto) { ++lines; });
+    EXPECT_EQ(lines, 1u);
+}
+
+TEST(JsonLineScannerTest, TryParseJsonGivesParseJsonsDocumentOrNothing)
+{
+    const std::string text = R"({"n":0.12345678901234567890123,"s":"\u00e9"})";
+    EXPECT_EQ(tryParseJson(text), parseJson(text));
+    EXPECT_EQ(tryParseJson("x"), std::nullopt);
+    EXPECT_EQ(tryParseJson(std::string(513, '[') + std::string(513, ']')), std::nullopt);
+    const std::string large = R"({"s":")" + std::string(2 << 20, 'x') + R"("})";
+    EXPECT_TRUE(acceptsJson(large));
+    EXPECT_FALSE(acceptsJson(large + ","));
+}
+
+} // namespace
