@@ -45,28 +45,52 @@ struct Swatch
 
 namespace {
 
+// What decoding JSON as one primitive must give: its value, or the error kind; `outcome`
+// says which, for the test's name.
+struct PrimitiveCheck
+{
+    std::function<void(const Json&)> run;
+    std::string outcome;
+
+    void operator()(const Json& value) const { run(value); }
+};
+
 // What decoding `json` as each primitive gives: its value, or the error kind.
 struct PrimitiveCase
 {
     const char* json;
-    std::function<void(const Json&)> check;
+    PrimitiveCheck check;
 };
 
-template <typename T> std::function<void(const Json&)> gives(T expected)
+template <typename T> PrimitiveCheck gives(T expected)
 {
-    return [expected](const Json& value) { EXPECT_EQ(decodeJson<T>(value), expected); };
+    return {[expected](const Json& value) { EXPECT_EQ(decodeJson<T>(value), expected); },
+            "gives " + testing::PrintToString(expected)};
 }
 
-template <typename T> std::function<void(const Json&)> fails(Kind kind)
+const char* kindName(Kind kind)
 {
-    return [kind](const Json& value) {
-        try {
-            decodeJson<T>(value);
-            ADD_FAILURE() << "decoded";
-        } catch (const JsonDecodeError& error) {
-            EXPECT_EQ(error.kind(), kind);
-        }
-    };
+    constexpr const char* names[] = {"malformed", "missingKey", "wrongType", "unknownCase", "invalidValue"};
+    return names[static_cast<int>(kind)];
+}
+
+template <typename T> PrimitiveCheck fails(Kind kind)
+{
+    return {[kind](const Json& value) {
+                try {
+                    decodeJson<T>(value);
+                    ADD_FAILURE() << "decoded";
+                } catch (const JsonDecodeError& error) {
+                    EXPECT_EQ(error.kind(), kind);
+                }
+            },
+            std::string("fails ") + kindName(kind)};
+}
+
+// Test names show the JSON text and the outcome; the default printer would show bytes.
+void PrintTo(const PrimitiveCase& c, std::ostream* out)
+{
+    *out << c.json << ' ' << c.check.outcome;
 }
 
 class PrimitiveCodingTest : public testing::TestWithParam<PrimitiveCase>
@@ -181,6 +205,11 @@ struct DecimalCase
     const char* text;
     const char* written;
 };
+
+void PrintTo(const DecimalCase& c, std::ostream* out)
+{
+    *out << c.json;
+}
 
 class DecimalCodingTest : public testing::TestWithParam<DecimalCase>
 {};
