@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <type_traits>
 
 using namespace ferrolune;
 
@@ -62,10 +63,18 @@ struct PrimitiveCase
     PrimitiveCheck check;
 };
 
+template <typename T> std::string outcomeText(const T& expected)
+{
+    if constexpr (std::is_enum_v<T>)
+        return rawValue(expected).toStdString();
+    else
+        return testing::PrintToString(expected);
+}
+
 template <typename T> PrimitiveCheck gives(T expected)
 {
     return {[expected](const Json& value) { EXPECT_EQ(decodeJson<T>(value), expected); },
-            "gives " + testing::PrintToString(expected)};
+            "gives " + outcomeText(expected)};
 }
 
 const char* kindName(Kind kind)
