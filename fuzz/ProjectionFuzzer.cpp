@@ -2,12 +2,12 @@
 // name and whether the generation is valid; the rest is the agent's input. Every input must end
 // in an envelope that is valid and survives its record coding, or in exactly one of the two
 // failures the projection may report.
+#include "Require.h"
 #include "hooksupport/AgentHookProjection.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 using namespace ferrolune;
@@ -22,12 +22,6 @@ constexpr std::array<std::string_view, 16> eventNames{
 };
 
 constexpr Instant now = 788918400; // 2026-01-01 00:00:00 UTC
-
-void require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 } // namespace
 

@@ -14,6 +14,13 @@ namespace {
 constexpr std::uint64_t numberTextSubtype = 0x4e554d; // "NUM"
 constexpr std::size_t maximumDepth = 512;
 
+// json_sax_dom_parser is the library's own DOM builder, not part of its public interface, so
+// any release may change it. It is used only with the release it was checked against;
+// JsonSaxBuilderTest holds what this code relies on from it.
+#if NLOHMANN_JSON_VERSION_MAJOR != 3 || NLOHMANN_JSON_VERSION_MINOR != 11 || NLOHMANN_JSON_VERSION_PATCH != 2
+#error "nlohmann/json is not 3.11.2: check ExactNumberBuilder against this release's json_sax_dom_parser"
+#endif
+
 // The DOM builder of the library, with a depth limit and exact number texts.
 class ExactNumberBuilder
 {

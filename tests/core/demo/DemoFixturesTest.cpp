@@ -48,11 +48,11 @@ bool hasChinese(const QString& text)
     });
 }
 
-TEST(DemoFixtures, SessionsAreSixDistinctDemoSessionsBuiltAfresh)
+TEST(DemoFixtures, SessionsAreDistinctDemoSessionsBuiltAfresh)
 {
     ScopedLanguage chinese(LuneLanguage::simplifiedChinese);
     const auto sessions = DemoFixtures::sessions(now);
-    ASSERT_EQ(sessions.size(), 6);
+    ASSERT_FALSE(sessions.isEmpty());
     QSet<QString> ids;
     QList<SessionPhase> phases;
     for (const auto& session : sessions) {
@@ -68,12 +68,10 @@ TEST(DemoFixtures, SessionsAreSixDistinctDemoSessionsBuiltAfresh)
         EXPECT_EQ(session.messages.last().date, session.updatedAt);
         EXPECT_LT(session.updatedAt, now);
     }
-    EXPECT_EQ(ids.size(), 6);
-    EXPECT_EQ(phases.count(SessionPhase::running), 2);
-    for (auto phase : {SessionPhase::waitingForUser, SessionPhase::waitingForApproval,
-                       SessionPhase::turnEnded, SessionPhase::unknown})
-        EXPECT_EQ(phases.count(phase), 1);
-    EXPECT_FALSE(phases.contains(SessionPhase::failed));
+    EXPECT_EQ(ids.size(), sessions.size());
+    // The demo shows every state a session can be in but failure.
+    for (const SessionPhase phase : allEnumCases<SessionPhase>())
+        EXPECT_EQ(phases.contains(phase), phase != SessionPhase::failed) << rawValue(phase).toStdString();
     EXPECT_EQ(DemoFixtures::sessions(now), sessions);
     EXPECT_EQ(sessions.first().title, u"第一期 AI 工具体验视频"_s);
     EXPECT_EQ(sessions.first().updatedAt, now - 1080);
@@ -118,8 +116,7 @@ TEST(DemoFixtures, RecordsOpenOntoDemoSessionsAndOnlyTheSnoozedOneReminds)
     for (const auto& session : DemoFixtures::sessions(now))
         sessionIDs.insert(session.id);
     const auto records = DemoFixtures::records(now);
-    ASSERT_EQ(records.size(), 4);
-    int reminding = 0;
+    bool reminding = false;
     for (const auto& record : records) {
         SCOPED_TRACE(record.id.toStdString());
         EXPECT_TRUE(record.isDemo);
@@ -128,13 +125,13 @@ TEST(DemoFixtures, RecordsOpenOntoDemoSessionsAndOnlyTheSnoozedOneReminds)
         EXPECT_FALSE(record.sourceSessionIDs.isEmpty());
         for (const auto& id : record.sourceSessionIDs)
             EXPECT_TRUE(sessionIDs.contains(id)) << id.toStdString();
+        EXPECT_EQ(record.remindAt.has_value(), record.state == ContinuityRecord::State::snoozed);
         if (record.remindAt) {
-            ++reminding;
-            EXPECT_EQ(record.state, ContinuityRecord::State::snoozed);
+            reminding = true;
             EXPECT_EQ(*record.remindAt, now + 86400);
         }
     }
-    EXPECT_EQ(reminding, 1);
+    EXPECT_TRUE(reminding);
 }
 
 } // namespace

@@ -14,6 +14,12 @@ struct TextCase
     const char* text; // nullptr: refused
 };
 
+// Test names show the input; the default printer would show the pointers' bytes.
+void PrintTo(const TextCase& c, std::ostream* out)
+{
+    *out << '"' << c.input << '"';
+}
+
 class DecimalTextTest : public testing::TestWithParam<TextCase>
 {};
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <type_traits>
 
 using namespace ferrolune;
 
@@ -45,28 +46,60 @@ struct Swatch
 
 namespace {
 
+// What decoding JSON as one primitive must give: its value, or the error kind; `outcome`
+// says which, for the test's name.
+struct PrimitiveCheck
+{
+    std::function<void(const Json&)> run;
+    std::string outcome;
+
+    void operator()(const Json& value) const { run(value); }
+};
+
 // What decoding `json` as each primitive gives: its value, or the error kind.
 struct PrimitiveCase
 {
     const char* json;
-    std::function<void(const Json&)> check;
+    PrimitiveCheck check;
 };
 
-template <typename T> std::function<void(const Json&)> gives(T expected)
+template <typename T> std::string outcomeText(const T& expected)
 {
-    return [expected](const Json& value) { EXPECT_EQ(decodeJson<T>(value), expected); };
+    if constexpr (std::is_enum_v<T>)
+        return rawValue(expected).toStdString();
+    else
+        return testing::PrintToString(expected);
 }
 
-template <typename T> std::function<void(const Json&)> fails(Kind kind)
+template <typename T> PrimitiveCheck gives(T expected)
 {
-    return [kind](const Json& value) {
-        try {
-            decodeJson<T>(value);
-            ADD_FAILURE() << "decoded";
-        } catch (const JsonDecodeError& error) {
-            EXPECT_EQ(error.kind(), kind);
-        }
-    };
+    return {[expected](const Json& value) { EXPECT_EQ(decodeJson<T>(value), expected); },
+            "gives " + outcomeText(expected)};
+}
+
+const char* kindName(Kind kind)
+{
+    constexpr const char* names[] = {"malformed", "missingKey", "wrongType", "unknownCase", "invalidValue"};
+    return names[static_cast<int>(kind)];
+}
+
+template <typename T> PrimitiveCheck fails(Kind kind)
+{
+    return {[kind](const Json& value) {
+                try {
+                    decodeJson<T>(value);
+                    ADD_FAILURE() << "decoded";
+                } catch (const JsonDecodeError& error) {
+                    EXPECT_EQ(error.kind(), kind);
+                }
+            },
+            std::string("fails ") + kindName(kind)};
+}
+
+// Test names show the JSON text and the outcome; the default printer would show bytes.
+void PrintTo(const PrimitiveCase& c, std::ostream* out)
+{
+    *out << c.json << ' ' << c.check.outcome;
 }
 
 class PrimitiveCodingTest : public testing::TestWithParam<PrimitiveCase>
@@ -181,6 +214,11 @@ struct DecimalCase
     const char* text;
     const char* written;
 };
+
+void PrintTo(const DecimalCase& c, std::ostream* out)
+{
+    *out << c.json;
+}
 
 class DecimalCodingTest : public testing::TestWithParam<DecimalCase>
 {};

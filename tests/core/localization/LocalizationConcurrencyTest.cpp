@@ -53,7 +53,7 @@ TEST(LocalizationConcurrency, FirstUseFromManyThreadsBuildsEachTableOnce)
         EXPECT_EQ(mine.reverse, seen.front().reverse);
         EXPECT_EQ(mine.shared, seen.front().shared);
     }
-    EXPECT_EQ(LuneEnglishCatalog::values().size(), 1382);
+    EXPECT_EQ(LuneEnglishCatalog::values().size(), LuneEnglishCatalog::rows().size());
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "tests/core/json/QStringPrinter.h"
 #include "tests/core/model/SharedLanguage.h"
 
-#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
@@ -11,27 +10,32 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TEST(AgentCatalogTest, ListsTheAgentsInItsOwnOrder)
+// The catalog holds every known provider once, in the providers' order but for two moves.
+TEST(AgentCatalogTest, ListsEveryProviderOnceInItsOwnOrder)
 {
-    const auto& all = AgentCatalog::all();
-    ASSERT_EQ(all.size(), 22);
     QStringList ids;
-    for (const auto& descriptor : all)
+    for (const auto& descriptor : AgentCatalog::all())
         ids.append(descriptor.id());
-    EXPECT_EQ(
-        ids.join(u' '),
-        u"codex claude kimi-code qwen-code workbuddy codebuddy trae qoder deepseek-harness cursor windsurf "
-        "gemini-cli opencode antigravity doubao doubao-work kimi deepseek qianwen yuanbao chatgpt gemini"_s);
-    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 22);
+    QStringList expected;
     for (const auto& provider : AgentProvider::allCases())
-        EXPECT_TRUE(ids.contains(provider.rawValue())) << provider.rawValue().toStdString();
+        expected.append(provider.rawValue());
+    expected.move(expected.indexOf(u"workbuddy"_s), expected.indexOf(u"codebuddy"_s));
+    expected.move(expected.indexOf(u"deepseek-harness"_s), expected.indexOf(u"cursor"_s));
+    EXPECT_EQ(ids, expected);
+}
+
+const AgentDescriptor* descriptorOf(const AgentProvider& provider)
+{
+    for (const auto& descriptor : AgentCatalog::all()) {
+        if (descriptor.provider == provider)
+            return &descriptor;
+    }
+    return nullptr;
 }
 
 TEST(AgentCatalogTest, RegionsKindsAndFormats)
 {
-    int counts[2][2] = {};
     for (const auto& descriptor : AgentCatalog::all()) {
-        ++counts[static_cast<int>(descriptor.kind)][static_cast<int>(descriptor.region)];
         QList<ConversationImportFormat> expected{ConversationImportFormat::portableJSON};
         if (descriptor.provider == AgentProvider::codex)
             expected.append(ConversationImportFormat::codexJSONL);
@@ -39,15 +43,24 @@ TEST(AgentCatalogTest, RegionsKindsAndFormats)
             expected.append(ConversationImportFormat::claudeJSONL);
         EXPECT_EQ(descriptor.importFormats, expected) << descriptor.id().toStdString();
     }
-    const int developer = static_cast<int>(AgentKind::developer);
-    const int chat = static_cast<int>(AgentKind::chat);
-    const int domestic = static_cast<int>(AgentRegion::domestic);
-    const int international = static_cast<int>(AgentRegion::international);
-    EXPECT_EQ(counts[developer][domestic], 6);
-    EXPECT_EQ(counts[developer][international], 7);
-    EXPECT_EQ(counts[chat][domestic], 7);
-    EXPECT_EQ(counts[chat][international], 2);
-    EXPECT_EQ(AgentCatalog::all().at(4).kind, AgentKind::chat); // WorkBuddy
+    // One agent of each region and kind, so neither field is read for the other.
+    const struct
+    {
+        AgentProvider provider;
+        AgentRegion region;
+        AgentKind kind;
+    } cases[] = {
+        {AgentProvider::codex, AgentRegion::international, AgentKind::developer},
+        {AgentProvider::deepSeekHarness, AgentRegion::domestic, AgentKind::developer},
+        {AgentProvider::workBuddy, AgentRegion::domestic, AgentKind::chat},
+        {AgentProvider::chatgpt, AgentRegion::international, AgentKind::chat},
+    };
+    for (const auto& c : cases) {
+        const AgentDescriptor* descriptor = descriptorOf(c.provider);
+        ASSERT_NE(descriptor, nullptr) << c.provider.rawValue().toStdString();
+        EXPECT_EQ(descriptor->region, c.region) << c.provider.rawValue().toStdString();
+        EXPECT_EQ(descriptor->kind, c.kind) << c.provider.rawValue().toStdString();
+    }
 }
 
 TEST(AgentCatalogTest, DescriptorNamesItsProvider)

@@ -3,6 +3,7 @@
 #include "tests/core/json/QStringPrinter.h"
 #include "tests/core/model/SharedLanguage.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
@@ -10,18 +11,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TEST(AgentProviderTest, KnowsTwentyTwoProvidersInOrder)
+TEST(AgentProviderTest, KnowsEachProviderOnceInTheFixedOrder)
 {
     const auto& all = AgentProvider::allCases();
-    ASSERT_EQ(all.size(), 22);
     QStringList ids;
     for (const auto& provider : all)
         ids.append(provider.rawValue());
+    // Every list of agents that follows the fixed order takes it from here.
     EXPECT_EQ(
         ids.join(u' '),
         u"codex claude kimi-code qwen-code codebuddy workbuddy trae qoder cursor windsurf gemini-cli "
         "opencode deepseek-harness antigravity doubao doubao-work kimi deepseek qianwen yuanbao chatgpt gemini"_s);
-    EXPECT_EQ(all.at(12), AgentProvider::deepSeekHarness);
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+    EXPECT_TRUE(all.contains(AgentProvider::deepSeekHarness));
+    EXPECT_EQ(AgentProvider::deepSeekHarness.rawValue(), u"deepseek-harness"_s);
     EXPECT_EQ(all.last(), AgentProvider::gemini);
 }
 
@@ -32,6 +35,12 @@ struct NameCase
     QString english;
     bool known;
 };
+
+// Test names show the id; the default printer would show the strings' heap pointers.
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << testing::PrintToString(c.id);
+}
 
 class AgentProviderNameTest : public testing::TestWithParam<NameCase>
 {};

@@ -24,6 +24,12 @@ struct IdentityCase
     QString key; // empty: not checked
 };
 
+// Names the case by its directory; the default printer would dump the strings' heap pointers.
+void PrintTo(const IdentityCase& c, std::ostream* out)
+{
+    *out << testing::PrintToString(c.directory);
+}
+
 class ProjectIdentityTest : public testing::TestWithParam<IdentityCase>
 {};
 
