@@ -46,7 +46,7 @@ std::optional<Invocation> Invocation::parse(std::span<const char* const> argumen
     }
     if (!root || !provider || !event || !generation)
         return std::nullopt;
-    const std::optional<AgentHookProvider> parsedProvider = fromRawValue<AgentHookProvider>(*provider);
+    const std::optional<AgentHookProvider> parsedProvider = enumFromRawValue<AgentHookProvider>(*provider);
     if (!root->starts_with('/') || !parsedProvider || !acceptsEvent(*parsedProvider, *event) ||
         !Uuid::isValid(*generation))
         return std::nullopt;

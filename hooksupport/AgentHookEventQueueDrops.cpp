@@ -29,7 +29,7 @@ Counters readCounters(const AgentHookDirectory& metrics)
         for (const auto& [key, value] : object.items()) {
             if (!value.is_number_unsigned())
                 return {};
-            if (fromRawValue<Case>(key))
+            if (enumFromRawValue<Case>(key))
                 counters[key] = value.get<std::uint64_t>();
         }
     } catch (const std::exception&) {

@@ -24,7 +24,7 @@ enum class Colour
 
 template <> struct ferrolune::EnumNames<Colour>
 {
-    static constexpr std::array<std::u16string_view, 2> names{u"red", u"darkBlue"};
+    static constexpr std::array<std::string_view, 2> names{"red", "darkBlue"};
 };
 
 namespace {
