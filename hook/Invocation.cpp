@@ -1,24 +1,11 @@
 #include "hook/Invocation.h"
 
+#include "hooksupport/AgentHookProjection.h"
 #include "hooksupport/Uuid.h"
 
-#include <algorithm>
 #include <string_view>
 
 namespace ferrolune {
-
-namespace {
-
-bool acceptsEvent(AgentHookProvider provider, std::string_view event)
-{
-    // Claude Code's status line is relayed too, though it is no hook event of its own.
-    if (provider == AgentHookProvider::claude && event == "statusline")
-        return true;
-    const auto names = events(provider);
-    return std::find(names.begin(), names.end(), event) != names.end();
-}
-
-} // namespace
 
 std::optional<Invocation> Invocation::parse(std::span<const char* const> arguments)
 {
@@ -46,9 +33,9 @@ std::optional<Invocation> Invocation::parse(std::span<const char* const> argumen
     }
     if (!root || !provider || !event || !generation)
         return std::nullopt;
-    const std::optional<AgentHookProvider> parsedProvider = fromRawValue<AgentHookProvider>(*provider);
-    if (!root->starts_with('/') || !parsedProvider || !acceptsEvent(*parsedProvider, *event) ||
-        !Uuid::isValid(*generation))
+    const std::optional<AgentHookProvider> parsedProvider = enumFromRawValue<AgentHookProvider>(*provider);
+    if (!root->starts_with('/') || !parsedProvider ||
+        !AgentHookProjection::acceptsEvent(*parsedProvider, *event) || !Uuid::isValid(*generation))
         return std::nullopt;
     return Invocation{std::string(*root), *parsedProvider, std::string(*event), std::string(*generation),
                       worker};

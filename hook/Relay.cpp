@@ -119,7 +119,7 @@ void Relay::startWorker(const std::string& input)
 
 void Relay::relayStatusLine(const std::string& input)
 {
-    if (m_invocation.provider != AgentHookProvider::claude || m_invocation.event != "statusline")
+    if (!AgentHookProjection::isStatusLine(m_invocation.provider, m_invocation.event))
         return;
     std::optional<std::string> command;
     try {

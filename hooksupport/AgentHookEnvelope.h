@@ -6,6 +6,7 @@
 #include "hooksupport/Instant.h"
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hooksupport/AgentHookRawValue.h"
+#include "hooksupport/EnumNames.h"
 
 namespace ferrolune {
 
@@ -18,7 +18,7 @@ enum class AgentHookEventKind
     quota, // a Claude Code status-line sample of quota windows
 };
 
-template <> struct RawValueNames<AgentHookEventKind>
+template <> struct EnumNames<AgentHookEventKind>
 {
     static constexpr std::array<std::string_view, 9> names{
         "sessionStarted", "running", "waitingForPermission", "waitingForInput", "turnEnded",

@@ -45,7 +45,7 @@ Counters readCounters(const AgentHookDirectory& metrics)
         for (const auto& [key, value] : object.items()) {
             if (!value.is_number_unsigned())
                 return {};
-            if (fromRawValue<Case>(key))
+            if (enumFromRawValue<Case>(key))
                 counters[key] = value.get<std::uint64_t>();
         }
     } catch (const std::exception&) {
@@ -76,7 +76,7 @@ std::optional<Case> pendingFailure(std::string_view name)
     if (error != std::errc() || end != digits.data() + digits.size() || index >= pendingPerFailure ||
         std::to_string(index) != digits)
         return std::nullopt;
-    return fromRawValue<Case>(name.substr(0, dash));
+    return enumFromRawValue<Case>(name.substr(0, dash));
 }
 
 // A pending file as this user's relays make it: an empty private regular file with one link.

@@ -1,49 +1,27 @@
 #pragma once
 
-#include "hooksupport/AgentHookRawValue.h"
-
-#include <exception>
+#include "hooksupport/TypedError.h"
 
 namespace ferrolune {
 
-// Why the hook pipeline dropped an event: the one error every hook support operation throws.
-// Carries no message; the raw values key the drop counters.
-class AgentHookFailure : public std::exception
+// The cases of AgentHookFailure, named AgentHookFailure::Case.
+enum class AgentHookFailureCase
 {
-public:
-    enum class Case
-    {
-        invalidInput,
-        unsupportedEvent,
-        disabled,
-        staleGeneration,
-        unsafePath,
-        invalidState,
-        io,
-        full,
-        expired,
-        busy,
-        deadline,
-        processFailure,
-    };
-
-    explicit AgentHookFailure(Case reason) noexcept : m_reason(reason) {}
-
-    Case reason() const noexcept { return m_reason; }
-
-    // The raw value of the case.
-    const char* what() const noexcept override;
-
-    friend bool operator==(const AgentHookFailure& left, const AgentHookFailure& right) noexcept
-    {
-        return left.m_reason == right.m_reason;
-    }
-
-private:
-    Case m_reason;
+    invalidInput,
+    unsupportedEvent,
+    disabled,
+    staleGeneration,
+    unsafePath,
+    invalidState,
+    io,
+    full,
+    expired,
+    busy,
+    deadline,
+    processFailure,
 };
 
-template <> struct RawValueNames<AgentHookFailure::Case>
+template <> struct EnumNames<AgentHookFailureCase>
 {
     static constexpr std::array<std::string_view, 12> names{
         "invalidInput", "unsupportedEvent",
@@ -53,6 +31,14 @@ template <> struct RawValueNames<AgentHookFailure::Case>
         "expired",      "busy",
         "deadline",     "processFailure",
     };
+};
+
+// Why the hook pipeline dropped an event: the one error every hook support operation throws.
+// Carries no message; the raw values key the drop counters.
+class AgentHookFailure final : public TypedError<AgentHookFailureCase>
+{
+public:
+    using TypedError::TypedError;
 };
 
 } // namespace ferrolune

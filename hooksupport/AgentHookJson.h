@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hooksupport/AgentHookFailure.h"
+#include "hooksupport/EnumNames.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -38,3 +39,24 @@ void setOptional(nlohmann::json& object, const char* key, const std::optional<st
 std::string encode(const nlohmann::json& value);
 
 } // namespace ferrolune::AgentHookJson
+
+namespace ferrolune {
+
+// Found by nlohmann's serializer: a named enumeration is coded in JSON as its raw value.
+template <NamedEnum E> void to_json(nlohmann::json& json, E value)
+{
+    json = rawValue(value);
+}
+
+// Found by nlohmann's serializer; anything but one of the raw value strings throws
+// AgentHookFailure(invalidState), as for any other undecodable field of a record.
+template <NamedEnum E> void from_json(const nlohmann::json& json, E& value)
+{
+    const auto* text = json.get_ptr<const nlohmann::json::string_t*>();
+    const auto decoded = text ? enumFromRawValue<E>(*text) : std::nullopt;
+    if (!decoded)
+        throw AgentHookFailure(AgentHookFailure::Case::invalidState);
+    value = *decoded;
+}
+
+} // namespace ferrolune

@@ -1,5 +1,6 @@
 #include "hooksupport/AgentHookProjection.h"
 
+#include "hooksupport/AgentHookEventTable.h"
 #include "hooksupport/AgentHookJson.h"
 #include "hooksupport/AgentHookLimits.h"
 #include "hooksupport/Uuid.h"
@@ -15,6 +16,8 @@ namespace {
 using Case = AgentHookFailure::Case;
 using Kind = AgentHookEventKind;
 using json = nlohmann::json;
+using AgentHookEventTable::EventRow;
+using AgentHookEventTable::SubType;
 
 [[noreturn]] void refuse(Case failure)
 {
@@ -40,79 +43,6 @@ std::optional<std::string> identifier(const json& input, const char* key)
     if (!text || !AgentHookProjection::validID(*text))
         return std::nullopt;
     return *text;
-}
-
-// A sub-type value and the kind it stands for.
-struct SubType
-{
-    std::string_view value;
-    Kind kind;
-};
-
-// The key whose string value decides the kind of an event.
-struct SubTypeRule
-{
-    const char* key;
-    std::span<const SubType> values;
-};
-
-constexpr SubType notificationTypes[]{{"permission_prompt", Kind::waitingForPermission},
-                                      {"idle_prompt", Kind::waitingForInput}};
-constexpr SubType cursorStatuses[]{
-    {"completed", Kind::turnEnded}, {"aborted", Kind::aborted}, {"error", Kind::failed}};
-constexpr SubType finalStopReasons[]{{"completed", Kind::turnEnded},
-                                     {"cancelled", Kind::aborted},
-                                     {"interrupted", Kind::aborted},
-                                     {"failed", Kind::failed}};
-
-constexpr SubTypeRule notification{"notification_type", notificationTypes};
-constexpr SubTypeRule cursorStop{"status", cursorStatuses};
-constexpr SubTypeRule finalStop{"final_stop_reason", finalStopReasons};
-
-// An event name and its kind, or the rule that decides its kind.
-struct EventRow
-{
-    std::string_view event;
-    Kind kind;
-    const SubTypeRule* subType = nullptr;
-};
-
-constexpr EventRow claudeRows[]{
-    {"SessionStart", Kind::sessionStarted},
-    {"SessionEnd", Kind::sessionEnded},
-    {"UserPromptSubmit", Kind::running},
-    {"Notification", Kind::running, &notification},
-    {"Stop", Kind::turnEnded},
-    {"StopFailure", Kind::failed},
-};
-constexpr EventRow qoderRows[]{
-    {"SessionStart", Kind::sessionStarted},
-    {"SessionEnd", Kind::sessionEnded},
-    {"Stop", Kind::turnEnded},
-    {"StopFailure", Kind::failed},
-};
-constexpr EventRow kimiRows[]{
-    {"TurnStarted", Kind::running},
-    {"Interrupt", Kind::aborted},
-    {"StopFailure", Kind::failed},
-};
-constexpr EventRow cursorRows[]{
-    {"sessionStart", Kind::sessionStarted},
-    {"sessionEnd", Kind::sessionEnded},
-    {"stop", Kind::turnEnded, &cursorStop},
-};
-constexpr EventRow codebuddyRows[]{
-    {"SessionEnd", Kind::sessionEnded},
-    {"Notification", Kind::running, &notification},
-    {"FinalStop", Kind::turnEnded, &finalStop},
-};
-
-std::span<const EventRow> rowsOf(AgentHookProvider provider)
-{
-    // Indexed in declaration order of the providers; Qwen Code shares Claude Code's events.
-    static constexpr std::array<std::span<const EventRow>, 6> byProvider{
-        claudeRows, cursorRows, claudeRows, qoderRows, kimiRows, codebuddyRows};
-    return byProvider[static_cast<std::size_t>(provider)];
 }
 
 bool isAbsentOrFalse(const json& input, const char* key)
@@ -141,17 +71,17 @@ bool isRelayed(const json& input, AgentHookProvider provider)
 
 Kind kindOf(const json& input, AgentHookProvider provider, std::string_view event)
 {
-    if (provider == AgentHookProvider::claude && event == "statusline")
+    if (AgentHookProjection::isStatusLine(provider, event))
         return Kind::quota;
     if (!isRelayed(input, provider))
         refuse(Case::unsupportedEvent);
-    const auto rows = rowsOf(provider);
+    const auto rows = AgentHookEventTable::rowsOf(provider);
     const auto row = std::find_if(rows.begin(), rows.end(),
                                   [&](const EventRow& candidate) { return candidate.event == event; });
     if (row == rows.end())
         refuse(Case::unsupportedEvent);
     if (!row->subType)
-        return row->kind;
+        return *row->kind;
     const std::string* value = stringOf(input, row->subType->key);
     const auto values = row->subType->values;
     const auto match = std::find_if(values.begin(), values.end(),
@@ -268,6 +198,23 @@ AgentHookEnvelope AgentHookProjection::project(std::string_view input, AgentHook
     envelope.receiptID = Uuid::random().text();
     envelope.receivedAt = now;
     return envelope;
+}
+
+bool AgentHookProjection::acceptsEvent(AgentHookProvider provider, std::string_view event)
+{
+    const auto names = events(provider);
+    return isStatusLine(provider, event) || std::find(names.begin(), names.end(), event) != names.end();
+}
+
+bool AgentHookProjection::isStatusLine(AgentHookProvider provider, std::string_view event)
+{
+    return provider == AgentHookEventTable::statusLineProvider &&
+           event == AgentHookEventTable::statusLineEvent;
+}
+
+bool AgentHookProjection::produces(AgentHookProvider provider, AgentHookEventKind kind)
+{
+    return AgentHookEventTable::produces(provider, kind);
 }
 
 bool AgentHookProjection::validID(std::string_view id)

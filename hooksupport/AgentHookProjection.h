@@ -18,6 +18,16 @@ public:
     static AgentHookEnvelope project(std::string_view input, AgentHookProvider provider,
                                      std::string_view event, std::string_view generation, Instant now);
 
+    // The event names the relay takes on its command line: the provider's events, and for Claude
+    // Code also its status line.
+    static bool acceptsEvent(AgentHookProvider provider, std::string_view event);
+
+    // Claude Code's status line, relayed as a quota sample.
+    static bool isStatusLine(AgentHookProvider provider, std::string_view event);
+
+    // Whether some input of the provider projects to `kind`; no other kind is to be believed of it.
+    static bool produces(AgentHookProvider provider, AgentHookEventKind kind);
+
     // 1 to 128 bytes, each an ASCII letter or digit, "-", ".", ":" or "_".
     static bool validID(std::string_view id);
 

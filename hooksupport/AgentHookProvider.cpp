@@ -1,22 +1,34 @@
 #include "hooksupport/AgentHookProvider.h"
 
+#include "hooksupport/AgentHookEventTable.h"
+
+#include <utility>
+
 namespace ferrolune {
 
 namespace {
-// Claude Code and Qwen Code share one vocabulary.
-constexpr std::array<std::string_view, 6> claudeEvents{"SessionStart", "UserPromptSubmit", "Notification",
-                                                       "Stop",         "StopFailure",      "SessionEnd"};
-constexpr std::array<std::string_view, 3> cursorEvents{"sessionStart", "stop", "sessionEnd"};
-constexpr std::array<std::string_view, 4> qoderEvents{"SessionStart", "Stop", "StopFailure", "SessionEnd"};
-constexpr std::array<std::string_view, 3> kimiEvents{"TurnStarted", "Interrupt", "StopFailure"};
-constexpr std::array<std::string_view, 3> codebuddyEvents{"Notification", "FinalStop", "SessionEnd"};
+using AgentHookEventTable::rowsByProvider;
+
+template <std::size_t provider> constexpr auto eventNamesOf()
+{
+    constexpr auto rows = rowsByProvider[provider];
+    std::array<std::string_view, rows.size()> names{};
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        names[index] = rows[index].event;
+    return names;
+}
+
+template <std::size_t provider> constexpr auto eventNames = eventNamesOf<provider>();
+
+template <std::size_t... provider> constexpr auto eventLists(std::index_sequence<provider...>)
+{
+    return std::array<std::span<const std::string_view>, sizeof...(provider)>{eventNames<provider>...};
+}
 } // namespace
 
 std::span<const std::string_view> events(AgentHookProvider provider)
 {
-    // Indexed in declaration order of the providers.
-    static constexpr std::array<std::span<const std::string_view>, 6> byProvider{
-        claudeEvents, cursorEvents, claudeEvents, qoderEvents, kimiEvents, codebuddyEvents};
+    static constexpr auto byProvider = eventLists(std::make_index_sequence<rowsByProvider.size()>{});
     return byProvider[static_cast<std::size_t>(provider)];
 }
 

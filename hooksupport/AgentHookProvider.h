@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hooksupport/AgentHookRawValue.h"
+#include "hooksupport/EnumNames.h"
 
 #include <span>
 
@@ -18,7 +18,7 @@ enum class AgentHookProvider
     codebuddy,
 };
 
-template <> struct RawValueNames<AgentHookProvider>
+template <> struct EnumNames<AgentHookProvider>
 {
     static constexpr std::array<std::string_view, 6> names{"claude", "cursor", "qwen",
                                                            "qoder",  "kimi",   "codebuddy"};

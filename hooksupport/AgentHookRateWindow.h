@@ -1,7 +1,9 @@
 #pragma once
 
-#include "hooksupport/AgentHookRawValue.h"
+#include "hooksupport/EnumNames.h"
 #include "hooksupport/Instant.h"
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace ferrolune {
 
@@ -39,7 +41,7 @@ struct AgentHookRateWindow
     friend bool operator==(const AgentHookRateWindow&, const AgentHookRateWindow&) = default;
 };
 
-template <> struct RawValueNames<AgentHookRateWindow::Name>
+template <> struct EnumNames<AgentHookRateWindow::Name>
 {
     static constexpr std::array<std::string_view, 3> names{"fiveHour", "sevenDay", "spendLimit"};
 };

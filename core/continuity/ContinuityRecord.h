@@ -59,7 +59,7 @@ struct ContinuityRecord
 
 template <> struct EnumNames<ContinuityRecord::State>
 {
-    static constexpr std::array<std::u16string_view, 4> names{u"active", u"snoozed", u"parked", u"completed"};
+    static constexpr std::array<std::string_view, 4> names{"active", "snoozed", "parked", "completed"};
 };
 
 } // namespace ferrolune

@@ -1,6 +1,7 @@
 #include "core/hooks/AgentHookObservation.h"
 
 #include "core/hooks/AgentHookSessionKey.h"
+#include "hooksupport/AgentHookProjection.h"
 #include "hooksupport/Uuid.h"
 
 #include <algorithm>
@@ -141,25 +142,7 @@ AgentHookObservation::ingestSessionEvent(const AgentHookEnvelope& envelope, cons
 
 bool AgentHookObservation::allowed(AgentHookEventKind kind) const
 {
-    switch (m_provider) {
-    case AgentHookProvider::claude:
-        return kind != Kind::aborted;
-    case AgentHookProvider::cursor:
-        return kind == Kind::sessionStarted || kind == Kind::sessionEnded || kind == Kind::turnEnded ||
-               kind == Kind::aborted || kind == Kind::failed;
-    case AgentHookProvider::qwen:
-        return kind != Kind::aborted && kind != Kind::quota;
-    case AgentHookProvider::qoder:
-        return kind == Kind::sessionStarted || kind == Kind::sessionEnded || kind == Kind::turnEnded ||
-               kind == Kind::failed;
-    case AgentHookProvider::kimi:
-        return kind == Kind::running || kind == Kind::aborted || kind == Kind::failed;
-    case AgentHookProvider::codebuddy:
-        return kind == Kind::waitingForInput || kind == Kind::waitingForPermission ||
-               kind == Kind::sessionEnded || kind == Kind::turnEnded || kind == Kind::aborted ||
-               kind == Kind::failed;
-    }
-    return false;
+    return AgentHookProjection::produces(m_provider, kind);
 }
 
 bool AgentHookObservation::remember(const AgentHookEnvelope& envelope, const std::string& key, Instant now)

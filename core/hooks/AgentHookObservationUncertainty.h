@@ -18,8 +18,8 @@ enum class AgentHookObservationUncertainty
 
 template <> struct EnumNames<AgentHookObservationUncertainty>
 {
-    static constexpr std::array<std::u16string_view, 5> names{
-        u"noRunSignal", u"missingTurnIdentity", u"ambiguousTurnOrder", u"expired", u"capacityReached",
+    static constexpr std::array<std::string_view, 5> names{
+        "noRunSignal", "missingTurnIdentity", "ambiguousTurnOrder", "expired", "capacityReached",
     };
 };
 

@@ -1,25 +1,30 @@
 #pragma once
 
-#include <stdexcept>
+#include "hooksupport/TypedError.h"
 
 namespace ferrolune {
 
+// The cases of JsonEncodeError, named JsonEncodeError::Kind.
+enum class JsonEncodeErrorKind
+{
+    nonFiniteNumber
+};
+
+template <> struct EnumNames<JsonEncodeErrorKind>
+{
+    static constexpr std::array<std::string_view, 1> names{"nonFiniteNumber"};
+};
+
 // A value that JSON cannot carry (NaN or an infinity); the document is not
 // written rather than written with a null where a number belongs.
-class JsonEncodeError : public std::runtime_error
+class JsonEncodeError final : public TypedError<JsonEncodeErrorKind>
 {
 public:
-    enum class Kind
-    {
-        nonFiniteNumber
-    };
+    using Kind = JsonEncodeErrorKind;
 
-    explicit JsonEncodeError(Kind kind) : std::runtime_error("nonFiniteNumber"), m_kind(kind) {}
+    explicit JsonEncodeError(Kind kind) : TypedError(kind) {}
 
-    Kind kind() const { return m_kind; }
-
-private:
-    Kind m_kind;
+    Kind kind() const { return reason(); }
 };
 
 } // namespace ferrolune

@@ -4,49 +4,17 @@ using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
-namespace {
-
-struct LanguageNames
-{
-    LuneLanguage language;
-    const char16_t* raw;
-    const char16_t* native;
-};
-
-constexpr LanguageNames names[] = {
-    {LuneLanguage::system, u"system", u"跟随系统 / System"},
-    {LuneLanguage::simplifiedChinese, u"zh-Hans", u"简体中文"},
-    {LuneLanguage::english, u"en", u"English"},
-};
-
-const LanguageNames& namesOf(LuneLanguage language)
-{
-    for (const auto& entry : names) {
-        if (entry.language == language)
-            return entry;
-    }
-    return names[0];
-}
-
-} // namespace
-
-QString rawValue(LuneLanguage language)
-{
-    return QString::fromUtf16(namesOf(language).raw);
-}
-
-std::optional<LuneLanguage> luneLanguageFromRawValue(const QString& raw)
-{
-    for (const auto& entry : names) {
-        if (raw == QStringView(entry.raw))
-            return entry.language;
-    }
-    return std::nullopt;
-}
-
 QString nativeName(LuneLanguage language)
 {
-    return QString::fromUtf16(namesOf(language).native);
+    switch (language) {
+    case LuneLanguage::system:
+        return u"跟随系统 / System"_s;
+    case LuneLanguage::simplifiedChinese:
+        return u"简体中文"_s;
+    case LuneLanguage::english:
+        return u"English"_s;
+    }
+    return {};
 }
 
 LuneLanguage resolved(LuneLanguage language, const QStringList& preferredLanguages)

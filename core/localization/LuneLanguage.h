@@ -1,9 +1,10 @@
 #pragma once
 
+#include "hooksupport/EnumNames.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <optional>
 
 namespace ferrolune {
 
@@ -15,13 +16,15 @@ enum class LuneLanguage
     english
 };
 
-// In the order the language picker shows them.
-inline constexpr std::array<LuneLanguage, 3> allLuneLanguages{
-    LuneLanguage::system, LuneLanguage::simplifiedChinese, LuneLanguage::english};
+// The raw value kept in the settings.
+template <> struct EnumNames<LuneLanguage>
+{
+    static constexpr std::array<std::string_view, 3> names{"system", "zh-Hans", "en"};
+};
 
-// "system", "zh-Hans" or "en": the value kept in the settings.
-QString rawValue(LuneLanguage language);
-std::optional<LuneLanguage> luneLanguageFromRawValue(const QString& raw);
+// In the order the language picker shows them.
+inline constexpr auto allLuneLanguages = allCases<LuneLanguage>();
+
 // The picker's label, shown as written in every interface language.
 QString nativeName(LuneLanguage language);
 // `system` follows the first preferred language: Chinese of any script or region

@@ -1,5 +1,6 @@
 #include "core/localization/LuneLocalization.h"
 
+#include "core/json/JsonEnum.h"
 #include "core/localization/LuneEnglishCatalog.h"
 #include "core/localization/LuneReverseCatalog.h"
 #include "core/localization/LuneTemplate.h"
@@ -16,7 +17,7 @@ LuneLocalization::LuneLocalization(std::unique_ptr<QSettings> settings, QStringL
     : m_settings(std::move(settings)), m_preferredLanguages(std::move(preferredLanguages)),
       m_systemLanguages(std::move(systemLanguages))
 {
-    if (const auto language = luneLanguageFromRawValue(m_settings->value(preferenceKey).toString()))
+    if (const auto language = enumFromRawValue<LuneLanguage>(m_settings->value(preferenceKey).toString()))
         m_stored = *language;
 }
 
@@ -57,7 +58,7 @@ void LuneLocalization::setSelection(LuneLanguage language)
         if (m_stored == language)
             return;
         m_stored = language;
-        m_settings->setValue(preferenceKey, rawValue(language));
+        m_settings->setValue(preferenceKey, rawValueString(language));
         m_settings->sync();
     }
     announceChange();

@@ -15,7 +15,7 @@ enum class AgentKind
 
 template <> struct EnumNames<AgentKind>
 {
-    static constexpr std::array<std::u16string_view, 2> names{u"developer", u"chat"};
+    static constexpr std::array<std::string_view, 2> names{"developer", "chat"};
 };
 
 QString label(AgentKind kind);

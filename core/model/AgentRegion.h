@@ -15,7 +15,7 @@ enum class AgentRegion
 
 template <> struct EnumNames<AgentRegion>
 {
-    static constexpr std::array<std::u16string_view, 2> names{u"domestic", u"international"};
+    static constexpr std::array<std::string_view, 2> names{"domestic", "international"};
 };
 
 QString label(AgentRegion region);

@@ -16,7 +16,7 @@ enum class ConversationImportFormat
 
 template <> struct EnumNames<ConversationImportFormat>
 {
-    static constexpr std::array<std::u16string_view, 3> names{u"portableJSON", u"codexJSONL", u"claudeJSONL"};
+    static constexpr std::array<std::string_view, 3> names{"portableJSON", "codexJSONL", "claudeJSONL"};
 };
 
 QString label(ConversationImportFormat format);

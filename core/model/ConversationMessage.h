@@ -35,7 +35,7 @@ struct ConversationMessage
 
 template <> struct EnumNames<ConversationMessage::Role>
 {
-    static constexpr std::array<std::u16string_view, 2> names{u"user", u"assistant"};
+    static constexpr std::array<std::string_view, 2> names{"user", "assistant"};
 };
 
 } // namespace ferrolune

@@ -17,8 +17,8 @@ enum class EvidenceKind
 
 template <> struct EnumNames<EvidenceKind>
 {
-    static constexpr std::array<std::u16string_view, 4> names{u"userConfirmed", u"agentReported", u"inferred",
-                                                              u"imported"};
+    static constexpr std::array<std::string_view, 4> names{"userConfirmed", "agentReported", "inferred",
+                                                           "imported"};
 };
 
 // The evidence's text in the interface language.

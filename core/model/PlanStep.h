@@ -33,7 +33,7 @@ struct PlanStep
 
 template <> struct EnumNames<PlanStep::State>
 {
-    static constexpr std::array<std::u16string_view, 3> names{u"pending", u"running", u"done"};
+    static constexpr std::array<std::string_view, 3> names{"pending", "running", "done"};
 };
 
 } // namespace ferrolune

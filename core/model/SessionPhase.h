@@ -19,8 +19,8 @@ enum class SessionPhase
 
 template <> struct EnumNames<SessionPhase>
 {
-    static constexpr std::array<std::u16string_view, 6> names{
-        u"running", u"waitingForUser", u"waitingForApproval", u"turnEnded", u"failed", u"unknown"};
+    static constexpr std::array<std::string_view, 6> names{
+        "running", "waitingForUser", "waitingForApproval", "turnEnded", "failed", "unknown"};
 };
 
 // The phase's text in the interface language.

@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 QString LuneLocalToolError::message() const
 {
-    switch (m_reason) {
+    switch (reason()) {
     case Case::invalid:
         return LuneL(u"保存内容无效或无法读取，原文件已保留。"_s);
     case Case::changed:
@@ -21,23 +21,6 @@ QString LuneLocalToolError::message() const
         return LuneL(u"未能启动本次运行。"_s);
     }
     return {};
-}
-
-const char* LuneLocalToolError::what() const noexcept
-{
-    switch (m_reason) {
-    case Case::invalid:
-        return "invalid";
-    case Case::changed:
-        return "changed";
-    case Case::unavailable:
-        return "unavailable";
-    case Case::badDirectory:
-        return "badDirectory";
-    case Case::launchFailed:
-        return "launchFailed";
-    }
-    return "LuneLocalToolError";
 }
 
 } // namespace ferrolune

@@ -1,43 +1,42 @@
 #pragma once
 
+#include "hooksupport/TypedError.h"
+
 #include <QHashFunctions>
 #include <QString>
-#include <exception>
 
 namespace ferrolune {
 
+// The cases of LuneLocalToolError, named LuneLocalToolError::Case.
+enum class LuneLocalToolErrorCase
+{
+    invalid,
+    changed,
+    unavailable,
+    badDirectory,
+    launchFailed
+};
+
+template <> struct EnumNames<LuneLocalToolErrorCase>
+{
+    static constexpr std::array<std::string_view, 5> names{"invalid", "changed", "unavailable",
+                                                           "badDirectory", "launchFailed"};
+};
+
 // Why a saved local-tool file (quick commands, terminal workspaces,
 // notification preferences and ledger) or one of its runs failed.
-class LuneLocalToolError final : public std::exception
+class LuneLocalToolError final : public TypedError<LuneLocalToolErrorCase>
 {
 public:
-    enum class Case
-    {
-        invalid,
-        changed,
-        unavailable,
-        badDirectory,
-        launchFailed
-    };
+    using TypedError::TypedError;
 
-    explicit LuneLocalToolError(Case reason) noexcept : m_reason(reason) {}
-
-    Case reason() const noexcept { return m_reason; }
     // The user's message in the current interface language.
     QString message() const;
-    const char* what() const noexcept override;
 
-    friend bool operator==(const LuneLocalToolError& a, const LuneLocalToolError& b)
-    {
-        return a.m_reason == b.m_reason;
-    }
     friend size_t qHash(const LuneLocalToolError& error, size_t seed = 0) noexcept
     {
-        return ::qHash(static_cast<int>(error.m_reason), seed);
+        return ::qHash(static_cast<int>(error.reason()), seed);
     }
-
-private:
-    Case m_reason;
 };
 
 } // namespace ferrolune

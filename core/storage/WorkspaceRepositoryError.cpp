@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 QString WorkspaceRepositoryError::message() const
 {
-    switch (m_reason) {
+    switch (reason()) {
     case Case::unsupportedSchemaVersion:
         return LuneL(u"本地记录使用了暂不支持的版本（{0}），原文件已保留。"_s, m_version);
     case Case::invalidArchive:
@@ -17,19 +17,6 @@ QString WorkspaceRepositoryError::message() const
         return LuneL(u"本地记录已变化或尚未加载，本次保存未覆盖原文件。请重新打开应用后再试。"_s);
     }
     return {};
-}
-
-const char* WorkspaceRepositoryError::what() const noexcept
-{
-    switch (m_reason) {
-    case Case::unsupportedSchemaVersion:
-        return "unsupportedSchemaVersion";
-    case Case::invalidArchive:
-        return "invalidArchive";
-    case Case::changed:
-        return "changed";
-    }
-    return "WorkspaceRepositoryError";
 }
 
 } // namespace ferrolune

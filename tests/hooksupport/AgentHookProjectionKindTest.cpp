@@ -3,6 +3,8 @@
 #include "hooksupport/AgentHookProjection.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <variant>
 
 using namespace ferrolune;
@@ -181,5 +183,51 @@ TEST(AgentHookProjectionKind, EveryAcceptedEventNameHasAKind)
             SCOPED_TRACE(std::string(rawValue(provider)) + " " + std::string(event));
             EXPECT_NO_THROW(projectWithSession(input, provider, event));
         }
+    }
+}
+
+TEST(AgentHookProjectionKind, KindsEachProviderCanSend)
+{
+    const std::map<Provider, std::set<Kind>> sent{
+        {Provider::claude,
+         {Kind::sessionStarted, Kind::running, Kind::waitingForPermission, Kind::waitingForInput,
+          Kind::turnEnded, Kind::failed, Kind::sessionEnded, Kind::quota}},
+        {Provider::cursor,
+         {Kind::sessionStarted, Kind::turnEnded, Kind::aborted, Kind::failed, Kind::sessionEnded}},
+        {Provider::qwen,
+         {Kind::sessionStarted, Kind::running, Kind::waitingForPermission, Kind::waitingForInput,
+          Kind::turnEnded, Kind::failed, Kind::sessionEnded}},
+        {Provider::qoder, {Kind::sessionStarted, Kind::turnEnded, Kind::failed, Kind::sessionEnded}},
+        {Provider::kimi, {Kind::running, Kind::aborted, Kind::failed}},
+        {Provider::codebuddy,
+         {Kind::waitingForPermission, Kind::waitingForInput, Kind::turnEnded, Kind::aborted, Kind::failed,
+          Kind::sessionEnded}},
+    };
+    for (const auto provider : allCases<Provider>()) {
+        for (const auto kind : allCases<Kind>()) {
+            EXPECT_EQ(AgentHookProjection::produces(provider, kind), sent.at(provider).contains(kind))
+                << rawValue(provider) << " " << rawValue(kind);
+        }
+    }
+}
+
+TEST(AgentHookProjectionKind, AcceptedEventNames)
+{
+    const struct
+    {
+        Provider provider;
+        const char* event;
+        bool accepted;
+        bool statusLine;
+    } rows[]{
+        {Provider::claude, "statusline", true, true},   {Provider::qwen, "statusline", false, false},
+        {Provider::cursor, "statusline", false, false}, {Provider::claude, "StatusLine", false, false},
+        {Provider::cursor, "stop", true, false},        {Provider::cursor, "Stop", false, false},
+        {Provider::kimi, "Interrupt", true, false},     {Provider::codebuddy, "Stop", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(rawValue(row.provider)) + " " + row.event);
+        EXPECT_EQ(AgentHookProjection::acceptsEvent(row.provider, row.event), row.accepted);
+        EXPECT_EQ(AgentHookProjection::isStatusLine(row.provider, row.event), row.statusLine);
     }
 }

@@ -1,6 +1,7 @@
 #include "HookFailureAssertions.h"
 #include "hooksupport/AgentHookEventKind.h"
 #include "hooksupport/AgentHookFailure.h"
+#include "hooksupport/AgentHookJson.h"
 #include "hooksupport/AgentHookProvider.h"
 #include "hooksupport/AgentHookRateWindow.h"
 
@@ -21,7 +22,7 @@ template <typename E> void expectRawValuesRoundTrip()
 {
     std::set<std::string_view> seen;
     for (const E value : allCases<E>()) {
-        EXPECT_EQ(fromRawValue<E>(rawValue(value)), value) << rawValue(value);
+        EXPECT_EQ(enumFromRawValue<E>(rawValue(value)), value) << rawValue(value);
         EXPECT_TRUE(seen.insert(rawValue(value)).second) << "duplicate raw value " << rawValue(value);
         EXPECT_EQ(nlohmann::json(value), nlohmann::json(std::string(rawValue(value))));
         EXPECT_EQ(nlohmann::json(std::string(rawValue(value))).template get<E>(), value);
@@ -54,9 +55,9 @@ TEST(AgentHookVocabulary, ProvidersInListingOrder)
 
 TEST(AgentHookVocabulary, ProviderRawValuesAreExact)
 {
-    EXPECT_EQ(fromRawValue<AgentHookProvider>("codebuddy"), AgentHookProvider::codebuddy);
+    EXPECT_EQ(enumFromRawValue<AgentHookProvider>("codebuddy"), AgentHookProvider::codebuddy);
     for (const auto* text : {"Claude", "qwen-code", "", "claude ", "CURSOR"})
-        EXPECT_EQ(fromRawValue<AgentHookProvider>(text), std::nullopt) << text;
+        EXPECT_EQ(enumFromRawValue<AgentHookProvider>(text), std::nullopt) << text;
 }
 
 TEST(AgentHookVocabulary, EventsOfEachProvider)

@@ -70,8 +70,8 @@ TEST(DemoFixtures, SessionsAreDistinctDemoSessionsBuiltAfresh)
     }
     EXPECT_EQ(ids.size(), sessions.size());
     // The demo shows every state a session can be in but failure.
-    for (const SessionPhase phase : allEnumCases<SessionPhase>())
-        EXPECT_EQ(phases.contains(phase), phase != SessionPhase::failed) << rawValue(phase).toStdString();
+    for (const SessionPhase phase : allCases<SessionPhase>())
+        EXPECT_EQ(phases.contains(phase), phase != SessionPhase::failed) << rawValue(phase);
     EXPECT_EQ(DemoFixtures::sessions(now), sessions);
     EXPECT_EQ(sessions.first().title, u"第一期 AI 工具体验视频"_s);
     EXPECT_EQ(sessions.first().updatedAt, now - 1080);

@@ -25,7 +25,7 @@ enum class Colour
 
 template <> struct ferrolune::EnumNames<Colour>
 {
-    static constexpr std::array<std::u16string_view, 2> names{u"red", u"darkBlue"};
+    static constexpr std::array<std::string_view, 2> names{"red", "darkBlue"};
 };
 
 namespace {
@@ -66,7 +66,7 @@ struct PrimitiveCase
 template <typename T> std::string outcomeText(const T& expected)
 {
     if constexpr (std::is_enum_v<T>)
-        return rawValue(expected).toStdString();
+        return std::string(rawValue(expected));
     else
         return testing::PrintToString(expected);
 }

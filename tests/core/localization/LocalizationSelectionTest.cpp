@@ -1,4 +1,5 @@
 #include "LocalizationFixture.h"
+#include "core/json/JsonEnum.h"
 
 #include <gtest/gtest.h>
 
@@ -108,8 +109,11 @@ TEST(LocalizationSelection, LanguagesKeepTheirNamesAndRawValues)
     EXPECT_EQ(nativeName(LuneLanguage::system), u"跟随系统 / System"_s);
     EXPECT_EQ(nativeName(LuneLanguage::simplifiedChinese), u"简体中文"_s);
     EXPECT_EQ(nativeName(LuneLanguage::english), u"English"_s);
+    EXPECT_EQ(rawValue(LuneLanguage::system), "system");
+    EXPECT_EQ(rawValue(LuneLanguage::simplifiedChinese), "zh-Hans");
+    EXPECT_EQ(rawValue(LuneLanguage::english), "en");
     for (const auto language : allLuneLanguages)
-        EXPECT_EQ(luneLanguageFromRawValue(rawValue(language)), language);
+        EXPECT_EQ(enumFromRawValue<LuneLanguage>(rawValueString(language)), language);
 }
 
 } // namespace

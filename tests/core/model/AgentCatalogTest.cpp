@@ -76,9 +76,9 @@ TEST(AgentCatalogTest, ImportFormatsByExactName)
               ConversationImportFormat::codexJSONL);
     for (const char16_t* text : {u"CodexJSONL", u"codex", u""})
         EXPECT_EQ(enumFromRawValue<ConversationImportFormat>(QStringView(text)), std::nullopt);
-    EXPECT_EQ(allEnumCases<ConversationImportFormat>(),
-              (QList{ConversationImportFormat::portableJSON, ConversationImportFormat::codexJSONL,
-                     ConversationImportFormat::claudeJSONL}));
+    EXPECT_EQ(allCases<ConversationImportFormat>(),
+              (std::array{ConversationImportFormat::portableJSON, ConversationImportFormat::codexJSONL,
+                          ConversationImportFormat::claudeJSONL}));
     EXPECT_EQ(enumFromRawValue<AgentRegion>(u"international"), AgentRegion::international);
 }
 

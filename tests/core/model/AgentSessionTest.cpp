@@ -108,13 +108,13 @@ TEST(AgentSessionTest, EqualityCoversTimeAndMessageOrder)
 
 TEST(SessionPhaseTest, NamesLabelsAndAttention)
 {
-    const QList<SessionPhase> all = allEnumCases<SessionPhase>();
+    const auto all = allCases<SessionPhase>();
     QStringList names;
     QStringList attention;
     for (const SessionPhase phase : all) {
-        names.append(rawValue(phase));
+        names.append(rawValueString(phase));
         if (needsAttention(phase))
-            attention.append(rawValue(phase));
+            attention.append(rawValueString(phase));
     }
     EXPECT_EQ(names.join(u' '), u"running waitingForUser waitingForApproval turnEnded failed unknown"_s);
     EXPECT_EQ(attention.join(u' '), u"waitingForUser waitingForApproval failed"_s);

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "hooksupport/AgentHookEventKind.h"
+#include "hooksupport/AgentHookProvider.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+// Each provider's hook events and the kinds they project to: the one table behind the providers'
+// event lists, the relay's command line, the projection and the kinds an observation accepts.
+namespace ferrolune::AgentHookEventTable {
+
+using Kind = AgentHookEventKind;
+
+// A sub-type value and the kind it stands for.
+struct SubType
+{
+    std::string_view value;
+    Kind kind;
+};
+
+// The key whose string value decides the kind of an event.
+struct SubTypeRule
+{
+    const char* key;
+    std::span<const SubType> values;
+};
+
+// An event name and either its kind or the rule that decides its kind.
+struct EventRow
+{
+    std::string_view event;
+    std::optional<Kind> kind;
+    const SubTypeRule* subType = nullptr;
+};
+
+inline constexpr SubType notificationTypes[]{{"permission_prompt", Kind::waitingForPermission},
+                                             {"idle_prompt", Kind::waitingForInput}};
+inline constexpr SubType cursorStatuses[]{
+    {"completed", Kind::turnEnded}, {"aborted", Kind::aborted}, {"error", Kind::failed}};
+inline constexpr SubType finalStopReasons[]{{"completed", Kind::turnEnded},
+                                            {"cancelled", Kind::aborted},
+                                            {"interrupted", Kind::aborted},
+                                            {"failed", Kind::failed}};
+
+inline constexpr SubTypeRule notification{"notification_type", notificationTypes};
+inline constexpr SubTypeRule cursorStop{"status", cursorStatuses};
+inline constexpr SubTypeRule finalStop{"final_stop_reason", finalStopReasons};
+
+// Rows in the order of the provider's event list.
+inline constexpr EventRow claudeRows[]{
+    {"SessionStart", Kind::sessionStarted}, {"UserPromptSubmit", Kind::running},
+    {"Notification", {}, &notification},    {"Stop", Kind::turnEnded},
+    {"StopFailure", Kind::failed},          {"SessionEnd", Kind::sessionEnded},
+};
+inline constexpr EventRow cursorRows[]{
+    {"sessionStart", Kind::sessionStarted},
+    {"stop", {}, &cursorStop},
+    {"sessionEnd", Kind::sessionEnded},
+};
+inline constexpr EventRow qoderRows[]{
+    {"SessionStart", Kind::sessionStarted},
+    {"Stop", Kind::turnEnded},
+    {"StopFailure", Kind::failed},
+    {"SessionEnd", Kind::sessionEnded},
+};
+inline constexpr EventRow kimiRows[]{
+    {"TurnStarted", Kind::running},
+    {"Interrupt", Kind::aborted},
+    {"StopFailure", Kind::failed},
+};
+inline constexpr EventRow codebuddyRows[]{
+    {"Notification", {}, &notification},
+    {"FinalStop", {}, &finalStop},
+    {"SessionEnd", Kind::sessionEnded},
+};
+
+// Indexed in declaration order of the providers; Qwen Code shares Claude Code's events.
+inline constexpr std::array<std::span<const EventRow>, 6> rowsByProvider{
+    claudeRows, cursorRows, claudeRows, qoderRows, kimiRows, codebuddyRows};
+
+// Claude Code's status line rides the pipeline under an event name of its own, which is none of
+// its hook events; it is the only source of `quota`.
+inline constexpr AgentHookProvider statusLineProvider = AgentHookProvider::claude;
+inline constexpr std::string_view statusLineEvent = "statusline";
+
+constexpr std::span<const EventRow> rowsOf(AgentHookProvider provider)
+{
+    return rowsByProvider[static_cast<std::size_t>(provider)];
+}
+
+// The kinds a row can project to.
+constexpr bool rowProduces(const EventRow& row, Kind kind)
+{
+    if (!row.subType)
+        return row.kind == kind;
+    return std::ranges::any_of(row.subType->values, [&](const SubType& value) { return value.kind == kind; });
+}
+
+constexpr bool produces(AgentHookProvider provider, Kind kind)
+{
+    if (kind == Kind::quota)
+        return provider == statusLineProvider;
+    return std::ranges::any_of(rowsOf(provider), [&](const EventRow& row) { return rowProduces(row, kind); });
+}
+
+namespace check {
+// Names within one list are distinct, so the first match is the only one.
+template <typename Row, typename Name> constexpr bool distinct(std::span<const Row> rows, Name name)
+{
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        for (std::size_t other = index + 1; other < rows.size(); ++other) {
+            if (name(rows[index]) == name(rows[other]))
+                return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool wellFormed(std::span<const EventRow> rows)
+{
+    for (const EventRow& row : rows) {
+        if (row.event.empty() || row.event == statusLineEvent || rowProduces(row, Kind::quota) ||
+            row.kind.has_value() == (row.subType != nullptr))
+            return false;
+        if (row.subType && (row.subType->values.empty() ||
+                            !distinct(row.subType->values, [](const SubType& value) { return value.value; })))
+            return false;
+    }
+    return !rows.empty() && distinct(rows, [](const EventRow& row) { return row.event; });
+}
+} // namespace check
+
+static_assert(rowsByProvider.size() == EnumNames<AgentHookProvider>::names.size(),
+              "one row list per provider");
+static_assert(std::ranges::all_of(rowsByProvider, check::wellFormed),
+              "every provider's events are named, distinct, and leave the status line and quota alone");
+static_assert(rowsOf(AgentHookProvider::qwen).data() == rowsOf(AgentHookProvider::claude).data(),
+              "Qwen Code and Claude Code share one vocabulary");
+
+} // namespace ferrolune::AgentHookEventTable
