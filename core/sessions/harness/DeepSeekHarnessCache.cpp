@@ -164,7 +164,7 @@ template <> struct JsonCoding<Catalog>
             if (walked++ >= chunkLimit || !children)
                 continue;
             for (const Child& child : *children) {
-                if (child.childId && DeepSeekHarnessCache::dshValidID(*child.childId))
+                if (child.childId && DeepSeekHarnessCache::validID(*child.childId))
                     catalog.childIDs.append(*child.childId);
             }
         }
@@ -183,7 +183,7 @@ template <> struct JsonCoding<Rows>
     }
 };
 
-bool DeepSeekHarnessCache::dshValidID(const QString& id)
+bool DeepSeekHarnessCache::validID(const QString& id)
 {
     // Only ASCII passes, so the length in UTF-16 units is the length in UTF-8 bytes.
     return !id.isEmpty() && id.size() <= 256 && std::all_of(id.begin(), id.end(), [](QChar character) {
@@ -192,7 +192,7 @@ bool DeepSeekHarnessCache::dshValidID(const QString& id)
     });
 }
 
-DeepSeekHarnessProjection DeepSeekHarnessCache::dshProjection(const QString& file)
+DeepSeekHarnessProjection DeepSeekHarnessCache::projection(const QString& file)
 {
     const auto cache = decodeBytes<CacheFile>(LocalDirectoryFiles::readFile(file, fileLimit, false));
     const std::optional<Identity>& identity = cache.record.identity;
@@ -219,7 +219,7 @@ DeepSeekHarnessProjection DeepSeekHarnessCache::dshProjection(const QString& fil
     return projection;
 }
 
-QSet<QString> DeepSeekHarnessCache::dshArchivedSessions(const QString& file)
+QSet<QString> DeepSeekHarnessCache::archivedSessions(const QString& file)
 {
     if (!QFileInfo::exists(file))
         return {};
@@ -233,7 +233,7 @@ QSet<QString> DeepSeekHarnessCache::dshArchivedSessions(const QString& file)
     QSet<QString> archived;
     if (workspace.global && workspace.global->archivedSessionIds) {
         for (const QString& id : *workspace.global->archivedSessionIds) {
-            if (dshValidID(id))
+            if (validID(id))
                 archived.insert(id);
         }
     }

@@ -7,8 +7,8 @@
 
 namespace ferrolune {
 
-// The files dsh keeps beside its sessions: one projection cache per session and the workspace
-// file with the archived sessions. Both formats belong to dsh and change between its versions:
+// The files DeepSeek Harness keeps beside its sessions: one projection cache per session and the workspace
+// file with the archived sessions. Both formats belong to the harness and change between its versions:
 // what is not recognised carries no information rather than failing.
 class DeepSeekHarnessCache
 {
@@ -16,11 +16,11 @@ public:
     DeepSeekHarnessCache() = delete;
 
     // Throws when the file cannot be read or is no cache file at all.
-    static DeepSeekHarnessProjection dshProjection(const QString& file);
+    static DeepSeekHarnessProjection projection(const QString& file);
     // Empty when the file is missing, unreadable or not understood.
-    static QSet<QString> dshArchivedSessions(const QString& file);
+    static QSet<QString> archivedSessions(const QString& file);
     // ASCII letters, digits, "-" and "_", 1 to 256 of them.
-    static bool dshValidID(const QString& id);
+    static bool validID(const QString& id);
 };
 
 } // namespace ferrolune

@@ -8,7 +8,7 @@
 
 namespace ferrolune {
 
-// What the dsh session list needs from one session's projection cache file.
+// What the DeepSeek Harness session list needs from one session's projection cache file.
 struct DeepSeekHarnessProjection
 {
     std::optional<Instant> createdAt;

@@ -49,7 +49,7 @@ std::optional<std::pair<QString, int>> chosenLog(const QStringList& entries)
     std::optional<std::pair<QString, int>> chosen;
     for (const QString& entry : entries) {
         const auto generation =
-            DeepSeekHarnessSessionReader::dshLogGeneration(SessionText::lastPathComponent(entry));
+            DeepSeekHarnessSessionReader::logGeneration(SessionText::lastPathComponent(entry));
         if (generation && (!chosen || *generation > chosen->second))
             chosen = {entry, *generation};
     }
@@ -87,7 +87,7 @@ AgentSession harnessSession(const Candidate& candidate, const DeepSeekHarnessPro
 
 } // namespace
 
-std::optional<int> DeepSeekHarnessSessionReader::dshLogGeneration(const QString& name)
+std::optional<int> DeepSeekHarnessSessionReader::logGeneration(const QString& name)
 {
     if (!name.startsWith(u"session"))
         return std::nullopt;
@@ -118,7 +118,7 @@ LocalDirectorySnapshot DeepSeekHarnessSessionReader::read(const AgentProvider& p
     if (!QFileInfo::exists(root + u"/sessions"_s))
         throw LocalDirectoryError(Case::missingData);
     Files::validate(root, true);
-    const QSet<QString> archived = Cache::dshArchivedSessions(root + u"/storages/workspace.json"_s);
+    const QSet<QString> archived = Cache::archivedSessions(root + u"/storages/workspace.json"_s);
 
     LocalDirectorySnapshot snapshot;
     snapshot.readAt = now;
@@ -138,7 +138,7 @@ LocalDirectorySnapshot DeepSeekHarnessSessionReader::read(const AgentProvider& p
                 break;
             }
             const QString id = SessionText::lastPathComponent(directory);
-            if (!Cache::dshValidID(id) || !Files::isDirectory(directory))
+            if (!Cache::validID(id) || !Files::isDirectory(directory))
                 continue;
             try {
                 bool logsCut = false;
@@ -157,7 +157,7 @@ LocalDirectorySnapshot DeepSeekHarnessSessionReader::read(const AgentProvider& p
     for (const Candidate& candidate : std::as_const(candidates)) {
         try {
             const DeepSeekHarnessProjection projection =
-                Cache::dshProjection(caches + candidate.id + u".json"_s);
+                Cache::projection(caches + candidate.id + u".json"_s);
             childIDs.unite(QSet<QString>(projection.childIDs.cbegin(), projection.childIDs.cend()));
             projections.insert(candidate.id, projection);
         } catch (const std::exception&) {

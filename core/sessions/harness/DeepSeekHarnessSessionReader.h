@@ -7,7 +7,7 @@
 
 namespace ferrolune {
 
-// The DeepSeek harness dsh: session directories, projection caches and archived sessions.
+// DeepSeek Harness: session directories, projection caches and archived sessions.
 class DeepSeekHarnessSessionReader final : public LocalSessionReader
 {
 public:
@@ -17,7 +17,7 @@ public:
 
     // The generation of a session log's name ("session.jsonl" is 0, "session.v3.jsonl.zstd" 3);
     // nothing for any other name.
-    static std::optional<int> dshLogGeneration(const QString& name);
+    static std::optional<int> logGeneration(const QString& name);
 };
 
 } // namespace ferrolune

@@ -39,13 +39,13 @@ protected:
     DeepSeekHarnessProjection project(const std::string& content) const
     {
         test::writeFile(m_root.file("cache.json"), content);
-        return Cache::dshProjection(qs(m_root.file("cache.json")));
+        return Cache::projection(qs(m_root.file("cache.json")));
     }
 
     QSet<QString> archived(const std::string& content) const
     {
         test::writeFile(m_root.file("workspace.json"), content);
-        return Cache::dshArchivedSessions(qs(m_root.file("workspace.json")));
+        return Cache::archivedSessions(qs(m_root.file("workspace.json")));
     }
 
     test::TemporaryDirectory m_root;
@@ -54,10 +54,10 @@ protected:
 TEST_F(DeepSeekHarnessCacheTest, ValidIdentifiers)
 {
     for (const QString& id : {u"s1"_s, u"session-AbC_9-z"_s, QString(256, u'a')})
-        EXPECT_TRUE(Cache::dshValidID(id)) << id.left(20).toStdString();
+        EXPECT_TRUE(Cache::validID(id)) << id.left(20).toStdString();
     for (const QString& id : {u""_s, u"a/b"_s, u"a.b"_s, u"x y"_s, u"\u00fcn\u00efcode"_s, u"e\u0301"_s,
                               u"\u0661"_s, QString(257, u'a')})
-        EXPECT_FALSE(Cache::dshValidID(id)) << id.left(20).toStdString();
+        EXPECT_FALSE(Cache::validID(id)) << id.left(20).toStdString();
 }
 
 TEST_F(DeepSeekHarnessCacheTest, VersionsGateEverythingButTheTitle)
@@ -205,12 +205,12 @@ TEST_F(DeepSeekHarnessCacheTest, ArchivedSessionsNeverFail)
     exact.push_back(' ');
     EXPECT_TRUE(archived(exact).isEmpty());
 
-    EXPECT_TRUE(Cache::dshArchivedSessions(qs(m_root.file("missing.json"))).isEmpty());
+    EXPECT_TRUE(Cache::archivedSessions(qs(m_root.file("missing.json"))).isEmpty());
     test::writeFile(m_root.file("real.json"), R"({"global":{"archivedSessionIds":["s1"]}})");
     std::filesystem::create_symlink(m_root.file("real.json"), m_root.file("linked.json"));
     std::filesystem::create_directories(m_root.file("folder.json"));
-    EXPECT_TRUE(Cache::dshArchivedSessions(qs(m_root.file("linked.json"))).isEmpty());
-    EXPECT_TRUE(Cache::dshArchivedSessions(qs(m_root.file("folder.json"))).isEmpty());
+    EXPECT_TRUE(Cache::archivedSessions(qs(m_root.file("linked.json"))).isEmpty());
+    EXPECT_TRUE(Cache::archivedSessions(qs(m_root.file("folder.json"))).isEmpty());
 }
 
 } // namespace

@@ -44,7 +44,7 @@ TEST(DeepSeekHarnessLogNames, Generations)
              Row{u"sessions.jsonl"_s, std::nullopt},
              Row{u"notes.txt"_s, std::nullopt},
          })
-        EXPECT_EQ(DeepSeekHarnessSessionReader::dshLogGeneration(row.name), row.generation)
+        EXPECT_EQ(DeepSeekHarnessSessionReader::logGeneration(row.name), row.generation)
             << row.name.toStdString();
 }
 
