@@ -1,6 +1,6 @@
 // The directory read gate: what an unchanged periodic begin costs, what watching a large
 // tree costs to set up, and what it costs while nothing happens.
-#include "core/sessions/DirectoryReadGate.h"
+#include "core/sessions/gate/DirectoryReadGate.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <concepts>
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -16,6 +19,15 @@ using Json = nlohmann::json;
 // text, so that a decimal amount reaches its record unchanged; read numbers
 // through the coding helpers, which accept both forms. Throws JsonDecodeError.
 Json parseJson(std::string_view text);
+// The same for bytes Qt holds (QByteArray, QByteArrayView). Texts that already are string
+// views keep to the overload above, so neither overload makes a call ambiguous.
+template <typename Bytes>
+requires std::convertible_to<const Bytes&, QByteArrayView> &&
+    (!std::convertible_to<const Bytes&, std::string_view>)Json parseJson(const Bytes& bytes)
+{
+    const QByteArrayView view(bytes);
+    return parseJson(std::string_view(view.data(), static_cast<std::size_t>(view.size())));
+}
 
 // Writes JSON text: compact when `indent` is negative, otherwise pretty-printed
 // with that many spaces per level. Numbers kept as text are written as they

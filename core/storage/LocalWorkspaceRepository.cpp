@@ -51,7 +51,7 @@ WorkspaceArchive LocalWorkspaceRepository::decode(const QByteArray& bytes)
 {
     Json document;
     try {
-        document = parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        document = parseJson(bytes);
     } catch (const JsonDecodeError&) {
         throw WorkspaceRepositoryError::invalidArchive();
     }

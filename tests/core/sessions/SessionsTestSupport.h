@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/sessions/LocalDirectoryError.h"
+#include "core/sessions/common/LocalDirectoryError.h"
 #include "hooksupport/Instant.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/Unprivileged.h"

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/sessions/harness/DeepSeekHarnessProjection.h"
+
+#include <QSet>
+#include <QString>
+
+namespace ferrolune {
+
+// The files DeepSeek Harness keeps beside its sessions: one projection cache per session and the workspace
+// file with the archived sessions. Both formats belong to the harness and change between its versions:
+// what is not recognised carries no information rather than failing.
+class DeepSeekHarnessCache
+{
+public:
+    DeepSeekHarnessCache() = delete;
+
+    // Throws when the file cannot be read or is no cache file at all.
+    static DeepSeekHarnessProjection projection(const QString& file);
+    // Empty when the file is missing, unreadable or not understood.
+    static QSet<QString> archivedSessions(const QString& file);
+    // ASCII letters, digits, "-" and "_", 1 to 256 of them.
+    static bool validID(const QString& id);
+};
+
+} // namespace ferrolune

@@ -1,0 +1,139 @@
+// Which OpenCode store a read takes (the database OPENCODE_DB names, both databases of the data
+// root merged, or the session files), and the merge.
+#include "core/sessions/opencode/OpenCodeSessionReader.h"
+
+#include "core/sessions/common/LocalDirectoryError.h"
+#include "core/sessions/common/LocalDirectoryFailures.h"
+#include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/PosixFile.h"
+#include "core/sessions/opencode/OpenCodeSessionRecords.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+namespace {
+
+using Case = LocalDirectoryError::Case;
+using Files = LocalDirectoryFiles;
+
+bool exists(const QString& path)
+{
+    return PosixFile::exists(path);
+}
+
+// The override database must be reached without links, and exist.
+void checkOverride(const QString& database)
+{
+    if (PosixFile::passesThroughLink(database))
+        throw LocalDirectoryError(Case::unsafePath);
+    struct stat status
+    {};
+    if (::lstat(QFile::encodeName(database).constData(), &status) != 0)
+        throw LocalDirectoryError(errno == ENOENT ? Case::missingData
+                                                  : LocalDirectoryError::fromErrno(errno));
+}
+
+} // namespace
+
+LocalDirectorySnapshot OpenCodeSessionReader::read(const AgentProvider& provider, Instant now) const
+{
+    if (const auto database = directoryRoots().openCodeDatabaseOverride()) {
+        checkOverride(*database);
+        LocalDirectorySnapshot snapshot = OpenCodeSessionRecords::openCodeDatabase(
+            *database, directoryRoots().databaseCopyRoot(), sessionLimit(), now);
+        snapshot.retainMissingCachedSessionsOnPartialRead = false;
+        return snapshot;
+    }
+    const QStringList roots = directoryRoots().dataRoots(provider);
+    if (roots.isEmpty())
+        throw LocalDirectoryError(Case::missingData);
+    return readOpenCode(roots.first(), now);
+}
+
+LocalDirectorySnapshot OpenCodeSessionReader::readOpenCode(const QString& root, Instant now) const
+{
+    QStringList databases;
+    for (const QString& name : {u"opencode-v2.db"_s, u"opencode.db"_s}) {
+        if (exists(root + u'/' + name))
+            databases.append(root + u'/' + name);
+    }
+    if (databases.isEmpty())
+        return openCodeDirectories(root, now);
+
+    LocalDirectorySnapshot merged;
+    merged.readAt = now;
+    QHash<QString, AgentSession> byID;
+    QStringList order;
+    for (const QString& database : databases) {
+        const LocalDirectorySnapshot snapshot = OpenCodeSessionRecords::openCodeDatabase(
+            database, directoryRoots().databaseCopyRoot(), sessionLimit(), now);
+        merged.skippedFiles += snapshot.skippedFiles;
+        merged.limited = merged.limited || snapshot.limited;
+        for (const AgentSession& session : snapshot.sessions) {
+            const auto found = byID.constFind(session.id);
+            if (found == byID.cend())
+                order.append(session.id);
+            else if (found->updatedAt >= session.updatedAt)
+                continue;
+            byID.insert(session.id, session);
+        }
+    }
+    for (const QString& id : order)
+        merged.sessions.append(byID.value(id));
+    merged.sortNewestFirst();
+    merged.keepFirst(sessionLimit());
+    return merged;
+}
+
+LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString& root, Instant now) const
+{
+    constexpr int fileBudget = 500;
+    const QString directory = root + u"/storage/session"_s;
+    if (!exists(directory))
+        throw LocalDirectoryError(Case::missingData);
+    LocalDirectorySnapshot snapshot;
+    snapshot.readAt = now;
+    LocalDirectoryFailures failures;
+    int examined = 0;
+    const auto exhausted = [&] {
+        return snapshot.sessions.size() >= sessionLimit() || examined >= fileBudget;
+    };
+    bool stopped = false;
+    for (const QString& project : Files::children(directory, 200, snapshot.limited)) {
+        if (!Files::isDirectory(project) || !exists(project))
+            continue;
+        for (const QString& file : Files::children(project, 500, snapshot.limited)) {
+            const QString extension = QFileInfo(file).suffix();
+            if (extension != u"json" && extension != u"jsonl")
+                continue;
+            if (exhausted()) {
+                stopped = true;
+                break;
+            }
+            ++examined;
+            try {
+                snapshot.sessions.append(OpenCodeSessionRecords::openCodeJSON(file, now));
+            } catch (...) {
+                ++snapshot.skippedFiles;
+                failures.insert(LocalDirectoryError::classify(std::current_exception()));
+            }
+        }
+        if (stopped || exhausted()) {
+            snapshot.limited = true;
+            break;
+        }
+    }
+    if (snapshot.sessions.isEmpty() && snapshot.skippedFiles > 0)
+        throw LocalDirectoryError(failures.reason());
+    snapshot.sortNewestFirst();
+    return snapshot;
+}
+
+} // namespace ferrolune

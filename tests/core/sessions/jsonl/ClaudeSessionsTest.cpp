@@ -1,0 +1,313 @@
+#include "../SessionsTestSupport.h"
+#include "core/model/ProjectWorkspace.h"
+#include "core/sessions/LocalSessionDirectoryReader.h"
+#include "core/sessions/common/LocalDirectoryFiles.h"
+
+#include <QDir>
+#include <QSet>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+namespace {
+
+using Case = LocalDirectoryError::Case;
+using test::failureOf;
+using test::numberedUuid;
+using test::qs;
+
+using test::now;
+using test::nowUnix;
+
+const std::string sessionA = "0f8fad5b-d9cb-469f-a165-70867728950e";
+const std::string sessionB = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+
+// A line of `type` for session `id` in the working directory /work/app, with more members.
+std::string line(const std::string& type, const std::string& id = sessionA, const std::string& extra = {})
+{
+    return R"({"type":")" + type + R"(","sessionId":")" + id + R"(","cwd":"/work/app")" + extra + "}\n";
+}
+
+class ClaudeSessionsTest : public ::testing::Test
+{
+protected:
+    LocalDirectorySnapshot read(const AgentProvider& provider = AgentProvider::claude, int limit = 200) const
+    {
+        return LocalSessionDirectoryReader(qs(m_home.path()), {}, limit).read(provider, now);
+    }
+
+    std::optional<Case> readFailure(const AgentProvider& provider = AgentProvider::claude) const
+    {
+        return failureOf([&] { read(provider); });
+    }
+
+    // Writes a log below `<home>/<root>/projects/` dated `age` seconds before now.
+    std::string log(const std::string& relative, const std::string& content, double age = 60,
+                    const std::string& root = ".claude") const
+    {
+        const std::string path = m_home.file(root + "/projects/" + relative);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        test::writeFile(path, content);
+        test::setModified(path, nowUnix - age);
+        return path;
+    }
+
+    void reset() const { std::filesystem::remove_all(m_home.file(".claude")); }
+
+    test::TemporaryDirectory m_home;
+};
+
+TEST_F(ClaudeSessionsTest, BuildsOneSessionPerLog)
+{
+    const std::string file = log("-work-app/" + sessionA + ".jsonl", line("user"));
+    log("-work-app/" + sessionB + ".jsonl", line("assistant", sessionB), 10);
+    const LocalDirectorySnapshot snapshot = read();
+    ASSERT_EQ(snapshot.sessions.size(), 2);
+    EXPECT_EQ(snapshot.sessions.at(0).title, u"app · 7c9e6679"_s);
+    const AgentSession& session = snapshot.sessions.at(1);
+    EXPECT_EQ(session.id, LocalDirectoryFiles::identifier(AgentProvider::claude, qs(file)));
+    EXPECT_EQ(session.title, u"app · 0f8fad5b"_s);
+    EXPECT_EQ(session.projectName, u"app"_s);
+    EXPECT_EQ(session.phase, SessionPhase::unknown);
+    EXPECT_EQ(session.updatedAt, instantFromUnix(nowUnix - 60));
+    EXPECT_EQ(session.workspaceKey, ProjectWorkspace::identity(u"/work/app"_s, QDir::homePath())->key);
+    EXPECT_EQ(session.workspacePath, u"/work/app"_s);
+    EXPECT_FALSE(snapshot.limited);
+    EXPECT_EQ(snapshot.skippedFiles, 0);
+    EXPECT_TRUE(snapshot.retainMissingCachedSessionsOnPartialRead);
+    EXPECT_EQ(snapshot.readAt, now);
+}
+
+TEST_F(ClaudeSessionsTest, TakesTheTitleByPrecedence)
+{
+    const std::string summary = R"({"type":"summary","summary":"From the summary"})"
+                                "\n";
+    const auto custom = [](const std::string& title, const std::string& id = sessionA) {
+        return R"({"type":"custom-title","sessionId":")" + id + R"(","customTitle":")" + title + "\"}\n";
+    };
+    struct Row
+    {
+        const char* name;
+        std::string content;
+        std::optional<QString> title; // nothing: the log yields no session
+    };
+    for (const Row& row : {
+             Row{"a summary", line("user") + summary, u"From the summary"_s},
+             Row{"a custom title after a summary", line("user") + summary + custom("Mine"), u"Mine"_s},
+             Row{"a summary after a custom title", line("user") + custom("Mine") + summary, u"Mine"_s},
+             Row{"the later of two custom titles", line("user") + custom("First") + custom(" Second "),
+                 u"Second"_s},
+             Row{"a blank custom title after a valid one", line("user") + custom("First") + custom("  "),
+                 u"First"_s},
+             Row{"a custom title of another session", line("user") + custom("Theirs", sessionB),
+                 u"app · 0f8fad5b"_s},
+             Row{"a custom title named only through session_id",
+                 line("user") + R"({"type":"custom-title","session_id":")" + sessionA +
+                     R"(","customTitle":"Mine"})"
+                     "\n",
+                 u"app · 0f8fad5b"_s},
+             Row{"a side-chain custom title",
+                 line("user") + R"({"type":"custom-title","isSidechain":true,)" + R"("sessionId":")" +
+                     sessionA +
+                     R"(","customTitle":"Side"})"
+                     "\n",
+                 u"app · 0f8fad5b"_s},
+             Row{"a line with a member of the wrong type",
+                 line("user") + R"({"type":"custom-title","isSidechain":"no","sessionId":")" + sessionA +
+                     R"(","customTitle":"Broken"})"
+                     "\n",
+                 u"app · 0f8fad5b"_s},
+             Row{"a Qwen Code title line",
+                 line("user") + line("system", sessionA,
+                                     R"(,"subtype":"custom_title","systemPayload":{"customTitle":"Qwen"})"),
+                 u"app · 0f8fad5b"_s},
+             Row{"the session id in upper case", line("user", qs(sessionA).toUpper().toStdString()),
+                 u"app · 0f8fad5b"_s},
+             Row{"the last working directory wins",
+                 line("user") + R"({"type":"assistant","sessionId":")" + sessionA +
+                     R"(","cwd":"/work/other"})"
+                     "\n",
+                 u"other · 0f8fad5b"_s},
+             Row{"a working directory only on a title line",
+                 R"({"type":"custom-title","sessionId":")" + sessionA +
+                     R"(","cwd":"/work/app"})"
+                     "\n",
+                 std::nullopt},
+             Row{"a relative working directory",
+                 R"({"type":"user","sessionId":")" + sessionA +
+                     R"(","cwd":"work/app"})"
+                     "\n",
+                 std::nullopt},
+             Row{"a working directory without a session key",
+                 R"({"type":"user","cwd":"/work/app"})"
+                 "\n",
+                 std::nullopt},
+             Row{"only lines of another session", line("user", sessionB), std::nullopt},
+         }) {
+        SCOPED_TRACE(row.name);
+        reset();
+        log("-work-app/" + sessionA + ".jsonl", row.content);
+        if (!row.title) {
+            EXPECT_EQ(readFailure(), Case::unsupportedFormat);
+            continue;
+        }
+        const LocalDirectorySnapshot snapshot = read();
+        ASSERT_EQ(snapshot.sessions.size(), 1);
+        EXPECT_EQ(snapshot.sessions.first().title, *row.title);
+    }
+}
+
+TEST_F(ClaudeSessionsTest, ReadsTheAlternativeKeysOfCodeBuddyAndQoderOnly)
+{
+    const std::string alternative = R"({"type":"user","session_id":")" + sessionA +
+                                    R"(","workspace":"/work/alt"})"
+                                    "\n";
+    const std::string nested = R"({"type":"assistant","data":{"session_id":")" + sessionA +
+                               R"(","workspace":"/work/nested"}})"
+                               "\n";
+    const std::string foreign = R"({"type":"user","session_id":")" + sessionB +
+                                R"(","cwd":"/work/foreign"})"
+                                "\n";
+    struct Row
+    {
+        AgentProvider provider;
+        std::string root;
+        std::string content;
+        std::optional<QString> project;
+    };
+    for (const Row& row : {
+             Row{AgentProvider::claude, ".claude", alternative, std::nullopt},
+             Row{AgentProvider::claude, ".claude", nested, std::nullopt},
+             Row{AgentProvider::codeBuddy, ".codebuddy", alternative, u"alt"_s},
+             Row{AgentProvider::codeBuddy, ".codebuddy", alternative + nested, u"nested"_s},
+             Row{AgentProvider::qoder, ".qoder", alternative, u"alt"_s},
+             Row{AgentProvider::qoder, ".qodercn", nested, u"nested"_s},
+             Row{AgentProvider::qoder, ".qoder", alternative + foreign, u"alt"_s},
+         }) {
+        SCOPED_TRACE(row.provider.rawValue().toStdString() + " " + row.content);
+        for (const char* root : {".claude", ".codebuddy", ".qoder", ".qodercn"})
+            std::filesystem::remove_all(m_home.file(root));
+        const std::string file = log("p/" + sessionA + ".jsonl", row.content, 60, row.root);
+        if (!row.project) {
+            EXPECT_EQ(readFailure(row.provider), Case::unsupportedFormat);
+            continue;
+        }
+        const LocalDirectorySnapshot snapshot = read(row.provider);
+        ASSERT_EQ(snapshot.sessions.size(), 1);
+        EXPECT_EQ(snapshot.sessions.first().projectName, *row.project);
+        EXPECT_EQ(snapshot.sessions.first().id, LocalDirectoryFiles::identifier(row.provider, qs(file)));
+        EXPECT_EQ(snapshot.sessions.first().provider, row.provider);
+    }
+}
+
+TEST_F(ClaudeSessionsTest, RefusesLinkedStructure)
+{
+    test::TemporaryDirectory elsewhere;
+    std::filesystem::create_directories(elsewhere.file("claude/projects/p"));
+    test::writeFile(elsewhere.file("claude/projects/p/" + sessionA + ".jsonl"), line("user"));
+
+    std::filesystem::create_symlink(elsewhere.file("claude"), m_home.file(".claude"));
+    EXPECT_EQ(readFailure(), Case::unsafePath);
+    std::filesystem::remove(m_home.file(".claude"));
+
+    std::filesystem::create_directories(m_home.file(".claude"));
+    std::filesystem::create_symlink(elsewhere.file("claude/projects"), m_home.file(".claude/projects"));
+    EXPECT_EQ(readFailure(), Case::unsafePath);
+    std::filesystem::remove(m_home.file(".claude/projects"));
+
+    test::writeFile(m_home.file(".claude/projects"), "");
+    EXPECT_EQ(readFailure(), Case::unsafePath);
+    std::filesystem::remove(m_home.file(".claude/projects"));
+
+    EXPECT_EQ(readFailure(), Case::missingData);
+
+    // A linked project directory is one skipped entry; a linked log file fails alone.
+    log("real/" + sessionA + ".jsonl", line("user"));
+    std::filesystem::create_symlink(elsewhere.file("claude/projects/p"),
+                                    m_home.file(".claude/projects/linked"));
+    std::filesystem::create_symlink(elsewhere.file("claude/projects/p/" + sessionA + ".jsonl"),
+                                    m_home.file(".claude/projects/real/" + sessionB + ".jsonl"));
+    const LocalDirectorySnapshot snapshot = read();
+    EXPECT_EQ(snapshot.sessions.size(), 1);
+    EXPECT_EQ(snapshot.skippedFiles, 2);
+
+    // Qwen Code's chats directory belongs to the structure: a link there ends the read.
+    std::filesystem::create_directories(m_home.file(".qwen/projects/p"));
+    std::filesystem::create_symlink(elsewhere.file("claude/projects/p"),
+                                    m_home.file(".qwen/projects/p/chats"));
+    EXPECT_EQ(readFailure(AgentProvider::qwenCode), Case::unsafePath);
+}
+
+TEST_F(ClaudeSessionsTest, CountsWhatYieldsNoSession)
+{
+    log("p/" + sessionA + ".jsonl", line("user"));
+    log("p/notes.jsonl", line("user"));
+    log("p/" + sessionB + ".JSONL", line("user", sessionB));
+    log("p/" + sessionB + ".json", line("user", sessionB));
+    log("p/.hidden.jsonl", line("user"));
+    log("stray.jsonl", line("user"));
+    log("q/" + numberedUuid(1) + ".jsonl", line("user", numberedUuid(1)), -301);
+    const LocalDirectorySnapshot snapshot = read();
+    ASSERT_EQ(snapshot.sessions.size(), 1);
+    EXPECT_EQ(snapshot.skippedFiles, 3); // notes.jsonl, the stray file, the log from the future
+    EXPECT_TRUE(snapshot.retainMissingCachedSessionsOnPartialRead);
+
+    std::filesystem::remove(m_home.file(".claude/projects/p/" + sessionA + ".jsonl"));
+    EXPECT_EQ(readFailure(), Case::invalidSessionMetadata);
+}
+
+TEST_F(ClaudeSessionsTest, ReadsOnlyTheEndsOfALargeLog)
+{
+    const std::string middle =
+        R"({"type":"progress","sessionId":")" + sessionA + R"(","text":")" + std::string(1000, 'x') + "\"}\n";
+    std::string content;
+    while (content.size() < 70000)
+        content += middle;
+    content += line("user", sessionA, R"(,"note":"middle")");
+    while (content.size() < 140000)
+        content += middle;
+    log("p/" + sessionA + ".jsonl", content);
+    EXPECT_EQ(readFailure(), Case::unsupportedFormat);
+
+    log("p/" + sessionA + ".jsonl", content + line("assistant", sessionA, R"(,"cwd":"/work/end")"));
+    EXPECT_EQ(read().sessions.first().projectName, u"end"_s);
+}
+
+TEST_F(ClaudeSessionsTest, StopsAtItsBudgets)
+{
+    for (int project = 0; project < 501; ++project)
+        log("p" + std::to_string(1000 + project) + "/" + numberedUuid(project) + ".jsonl",
+            line("user", numberedUuid(project)), project);
+    LocalDirectorySnapshot snapshot = read(AgentProvider::claude, 500);
+    EXPECT_EQ(snapshot.sessions.size(), 200);
+    EXPECT_TRUE(snapshot.limited);
+    QSet<QString> identifiers;
+    for (const AgentSession& session : snapshot.sessions)
+        identifiers.insert(session.id);
+    EXPECT_EQ(identifiers.size(), 200);
+    EXPECT_TRUE(std::is_sorted(snapshot.sessions.cbegin(), snapshot.sessions.cend(),
+                               [](const AgentSession& left, const AgentSession& right) {
+                                   return left.updatedAt > right.updatedAt;
+                               }));
+
+    reset();
+    for (int file = 0; file < 200; ++file)
+        log("p/" + numberedUuid(file) + ".jsonl", line("user", numberedUuid(file)));
+    snapshot = read(AgentProvider::claude, 200);
+    EXPECT_EQ(snapshot.sessions.size(), 200);
+    EXPECT_TRUE(snapshot.limited);
+
+    // 500 logs are opened at most, however many sessions are allowed.
+    for (int file = 200; file < 520; ++file)
+        log("q/" + numberedUuid(file) + ".jsonl", "{}\n");
+    snapshot = read(AgentProvider::claude, 500);
+    EXPECT_EQ(snapshot.sessions.size(), 200);
+    EXPECT_EQ(snapshot.skippedFiles, 300);
+    EXPECT_TRUE(snapshot.limited);
+}
+
+} // namespace
+} // namespace ferrolune
