@@ -1,15 +1,13 @@
 #include "core/codex/CodexInstallation.h"
 
 #include "core/codex/BoundedFile.h"
+#include "core/codex/CodexPaths.h"
 #include "core/codex/InfoPlist.h"
 #include "core/json/JsonAccept.h"
 #include "core/sessions/SessionText.h"
 #include "platform/CommandDirectories.h"
 
-#include <QDir>
 #include <QFile>
-#include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,18 +18,6 @@ namespace ferrolune {
 namespace {
 
 const QStringList bundleNames{u"Codex.app"_s, u"ChatGPT.app"_s};
-
-// The path with its links resolved; a path that does not resolve (it does not exist) is only
-// standardized, and then names nothing an executable test accepts.
-QString resolvedPath(const QString& path)
-{
-    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (resolved == nullptr)
-        return QDir::cleanPath(path);
-    const QString result = QFile::decodeName(resolved);
-    std::free(resolved);
-    return result;
-}
 
 bool acceptableEntrypoint(const QString& value)
 {
@@ -123,7 +109,7 @@ std::optional<QString> CodexInstallation::declaredEntrypoint(const QString& cliD
 
 bool CodexInstallation::contained(const QString& candidate, const QString& container)
 {
-    return resolvedPath(candidate).startsWith(resolvedPath(container) + u'/');
+    return CodexPaths::resolved(candidate).startsWith(CodexPaths::resolved(container) + u'/');
 }
 
 bool CodexInstallation::executable(const QString& candidate, const std::optional<QString>& container)
