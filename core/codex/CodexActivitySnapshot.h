@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/model/SessionPhase.h"
+#include "hooksupport/Instant.h"
+
+#include <QString>
+#include <optional>
+
+namespace ferrolune {
+
+// What one Codex session is doing, as one witness (its session log or the desktop app) saw it.
+// Readers take the phase through phaseAt, never the stored one, so a stale snapshot decays.
+struct CodexActivitySnapshot
+{
+    // The construction order; an expiry that is not given is derived from phase and observedAt.
+    struct Fields
+    {
+        SessionPhase phase = SessionPhase::unknown;
+        std::optional<Instant> lastActivityAt = std::nullopt;
+        Instant observedAt = 0;
+        QString evidenceLabel = {};
+        std::optional<QString> model = std::nullopt;
+        std::optional<Instant> modelReportedAt = std::nullopt;
+        std::optional<Instant> expiresAt = std::nullopt;
+        std::optional<Instant> runStartedAt = std::nullopt;
+        std::optional<Instant> runEndedAt = std::nullopt;
+        std::optional<Instant> runtimeObservedAt = std::nullopt;
+        std::optional<QString> turnID = std::nullopt;
+    };
+
+    static constexpr double runningLeaseSeconds = 60;
+    static constexpr double settledLeaseSeconds = 120;
+    // How far a snapshot may lie in the future before it is not believed.
+    static constexpr double futureToleranceSeconds = 5;
+
+    static CodexActivitySnapshot make(Fields fields);
+
+    // The stored phase; readers use phaseAt.
+    SessionPhase phase = SessionPhase::unknown;
+    std::optional<Instant> lastActivityAt;
+    Instant observedAt = 0;
+    // Already localized.
+    QString evidenceLabel;
+    std::optional<QString> turnID;
+    // Set only by the desktop witness and by fusion.
+    std::optional<Instant> runtimeObservedAt;
+    std::optional<Instant> runStartedAt;
+    std::optional<Instant> runEndedAt;
+    std::optional<Instant> expiresAt;
+    std::optional<QString> model;
+    std::optional<Instant> modelReportedAt;
+
+    // The phase to show at `now`: unknown after expiresAt or well before the snapshot's time.
+    SessionPhase phaseAt(Instant now) const;
+    // Whether both would show alike at `now`; observation and expiry times do not count.
+    bool hasSamePresentation(const CodexActivitySnapshot& other, Instant now) const;
+
+    friend bool operator==(const CodexActivitySnapshot&, const CodexActivitySnapshot&) = default;
+};
+
+} // namespace ferrolune

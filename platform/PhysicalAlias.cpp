@@ -1,0 +1,28 @@
+#include "platform/PhysicalAlias.h"
+
+#include <QFile>
+#include <array>
+#include <climits>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+QString PhysicalAlias::physicalAlias(const QString& path, const QStringList& aliases)
+{
+    QString result = path;
+    for (const QString& alias : aliases) {
+        if (result != alias && !result.startsWith(alias + u'/'))
+            continue;
+        std::array<char, PATH_MAX> target{};
+        const ssize_t length = ::readlink(QFile::encodeName(alias).constData(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
+            continue;
+        if (QFile::decodeName(QByteArray(target.data(), length)) == u"private"_s + alias)
+            result = u"/private"_s + result;
+    }
+    return result;
+}
+
+} // namespace ferrolune
