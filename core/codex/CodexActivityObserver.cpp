@@ -3,7 +3,7 @@
 #include "core/codex/CodexActivityWorker.h"
 #include "core/codex/CodexPaths.h"
 #include "core/codex/CodexSessionID.h"
-#include "core/sessions/SessionText.h"
+#include "core/sessions/common/SessionText.h"
 
 #include <QThread>
 

@@ -3,7 +3,7 @@
 #include "core/json/InternetDateTime.h"
 #include "core/json/JsonLineScanner.h"
 #include "core/localization/LuneL.h"
-#include "core/sessions/SessionText.h"
+#include "core/sessions/common/SessionText.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include "core/codex/CodexPaths.h"
 #include "core/codex/InfoPlist.h"
 #include "core/json/JsonAccept.h"
-#include "core/sessions/SessionText.h"
+#include "core/sessions/common/SessionText.h"
 #include "platform/CommandDirectories.h"
 
 #include <QFile>
@@ -82,7 +82,7 @@ QString CodexInstallation::diagnosticSummary() const
     const auto flag = [](bool value) { return value ? u"true"_s : u"false"_s; };
     return u"applicationFound="_s + flag(applicationPath.has_value()) + u"; executableFound="_s +
            flag(executablePath.has_value()) + u"; executableSource="_s +
-           (source ? rawValue(*source) : u"none"_s) + u"; appVersion="_s + version.value_or(u"unknown"_s);
+           (source ? rawValueString(*source) : u"none"_s) + u"; appVersion="_s + version.value_or(u"unknown"_s);
 }
 
 std::optional<QString> CodexInstallation::declaredEntrypoint(const QString& cliDirectory)

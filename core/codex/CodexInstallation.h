@@ -61,7 +61,7 @@ public:
 
 template <> struct EnumNames<CodexInstallation::ExecutableSource>
 {
-    static constexpr std::array<std::u16string_view, 3> names{u"packagedCLI", u"legacyBundle", u"command"};
+    static constexpr std::array<std::string_view, 3> names{"packagedCLI", "legacyBundle", "command"};
 };
 
 } // namespace ferrolune

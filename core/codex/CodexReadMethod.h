@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json/JsonEnum.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -18,11 +20,13 @@ enum class CodexReadMethod
     thread
 };
 
-inline constexpr std::array<std::u16string_view, 6> codexReadMethodNames{
-    u"initialize",  u"account/read",      u"account/rateLimits/read",
-    u"thread/list", u"thread/turns/list", u"thread/read"};
+template <> struct EnumNames<CodexReadMethod>
+{
+    static constexpr std::array<std::string_view, 6> names{
+        "initialize",  "account/read",      "account/rateLimits/read",
+        "thread/list", "thread/turns/list", "thread/read"};
+};
 
-QString rawValue(CodexReadMethod method);
 // The method whose name equals `text` exactly; nothing for any other text.
 std::optional<CodexReadMethod> codexReadMethod(QStringView text);
 

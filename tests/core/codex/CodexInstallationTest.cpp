@@ -296,7 +296,7 @@ TEST_F(CodexInstallationTest, VersionsPassOnlyTheVersionRule)
 
 TEST(CodexInstallationSource, RawValuesAreTheCaseNames)
 {
-    EXPECT_EQ(rawValue(Source::packagedCLI), u"packagedCLI"_s);
+    EXPECT_EQ(rawValueString(Source::packagedCLI), u"packagedCLI"_s);
     EXPECT_EQ(enumFromRawValue<Source>(u"legacyBundle"), Source::legacyBundle);
     EXPECT_EQ(enumFromRawValue<Source>(u"Command"), std::nullopt);
 }

@@ -104,7 +104,7 @@ TEST(CodexReadMethod, OnlyTheExactMethodNamesAreMethods)
     for (const auto& [text, method] : cases) {
         EXPECT_EQ(codexReadMethod(text), method) << text.toStdString();
         if (method) {
-            EXPECT_EQ(rawValue(*method), text);
+            EXPECT_EQ(rawValueString(*method), text);
         }
     }
 }
