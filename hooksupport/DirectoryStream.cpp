@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace ferrolune {
@@ -28,7 +29,8 @@ DirectoryStream::~DirectoryStream()
 }
 
 DirectoryStream::DirectoryStream(DirectoryStream&& other) noexcept
-    : m_stream(std::exchange(other.m_stream, nullptr)), m_failed(other.m_failed)
+    : m_stream(std::exchange(other.m_stream, nullptr)), m_entry(std::exchange(other.m_entry, nullptr)),
+      m_failed(other.m_failed)
 {}
 
 DirectoryStream& DirectoryStream::operator=(DirectoryStream&& other) noexcept
@@ -37,6 +39,7 @@ DirectoryStream& DirectoryStream::operator=(DirectoryStream&& other) noexcept
         if (m_stream != nullptr)
             ::closedir(m_stream);
         m_stream = std::exchange(other.m_stream, nullptr);
+        m_entry = std::exchange(other.m_entry, nullptr);
         m_failed = other.m_failed;
     }
     return *this;
@@ -67,15 +70,27 @@ std::optional<std::string_view> DirectoryStream::next()
     for (;;) {
         // readdir signals a failure only through errno.
         errno = 0;
-        const dirent* entry = ::readdir(m_stream);
-        if (entry == nullptr) {
+        m_entry = ::readdir(m_stream);
+        if (m_entry == nullptr) {
             m_failed = errno != 0;
             return std::nullopt;
         }
-        const std::string_view name(entry->d_name);
+        const std::string_view name(m_entry->d_name);
         if (name != "." && name != "..")
             return name;
     }
+}
+
+bool DirectoryStream::isDirectory() const
+{
+    if (m_entry == nullptr)
+        return false;
+    if (m_entry->d_type != DT_UNKNOWN)
+        return m_entry->d_type == DT_DIR;
+    struct stat status
+    {};
+    return ::fstatat(::dirfd(m_stream), m_entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(status.st_mode);
 }
 
 } // namespace ferrolune

@@ -35,9 +35,13 @@ public:
     // on a failure, which failed() then tells (errno says why).
     std::optional<std::string_view> next();
     bool failed() const { return m_failed; }
+    // Whether the name next() returned last is a directory, a link to one not counted; the
+    // file system is asked only where the listing leaves the type out.
+    bool isDirectory() const;
 
 private:
     DIR* m_stream = nullptr;
+    const dirent* m_entry = nullptr;
     bool m_failed = false;
 };
 

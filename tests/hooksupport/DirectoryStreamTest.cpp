@@ -65,6 +65,19 @@ TEST_F(DirectoryStreamTest, ListsRawNamesWithoutDotEntriesFromEveryOpening)
     EXPECT_EQ(namesOf(owned), expected);
 }
 
+TEST_F(DirectoryStreamTest, TellsDirectoriesFromLinksToThemAndFiles)
+{
+    DirectoryStream stream = DirectoryStream::open(m_directory.path().c_str());
+    EXPECT_FALSE(stream.isDirectory()) << "before the first name";
+    std::vector<std::string> directories;
+    while (const auto name = stream.next()) {
+        if (stream.isDirectory())
+            directories.emplace_back(*name);
+    }
+    EXPECT_EQ(directories, std::vector<std::string>{"sub"});
+    EXPECT_FALSE(stream.isDirectory()) << "after the last name";
+}
+
 TEST_F(DirectoryStreamTest, OpenAtNeverFollowsALinkAndReportsWhy)
 {
     const FileDescriptor parent(::open(m_directory.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -2,13 +2,12 @@
 
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
-#include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/SQLiteCopy.h"
+#include "core/sessions/common/SQLiteFiles.h"
 #include "core/sessions/common/SQLiteStatement.h"
 #include "hooksupport/Instant.h"
 
 #include <QDir>
-#include <QFile>
 #include <QUrl>
 #include <cerrno>
 #include <memory>
@@ -23,28 +22,7 @@ namespace ferrolune {
 namespace {
 
 using Case = LocalDirectoryError::Case;
-
-[[noreturn]] void fail(Case reason)
-{
-    throw LocalDirectoryError(reason);
-}
-
-QByteArray native(const QString& path)
-{
-    return PosixFile::native(path);
-}
-
-bool exists(const QString& path)
-{
-    return PosixFile::exists(path);
-}
-
-bool sameIdentity(const struct stat& left, const struct stat& right)
-{
-    return left.st_dev == right.st_dev && left.st_ino == right.st_ino && left.st_size == right.st_size &&
-           left.st_mtim.tv_sec == right.st_mtim.tv_sec && left.st_mtim.tv_nsec == right.st_mtim.tv_nsec &&
-           left.st_ctim.tv_sec == right.st_ctim.tv_sec && left.st_ctim.tv_nsec == right.st_ctim.tv_nsec;
-}
+using Files = SQLiteFiles;
 
 int interruptAfterDeadline(void* slot)
 {
@@ -115,13 +93,13 @@ void checkCompanion(const QString& path)
 Outcome readDirect(const QString& database, const struct stat& before,
                    const std::function<void(sqlite3*)>& query)
 {
-    if (exists(database + u"-journal"_s))
-        fail(Case::readFailed);
+    if (Files::exists(database + u"-journal"_s))
+        Files::fail(Case::readFailed);
     Connection connection;
     if (const int code = connection.open(database, true); code != SQLITE_OK) {
         if (code == SQLITE_CORRUPT)
             return Outcome::retryFromCopy;
-        fail(openFailure(code));
+        Files::fail(openFailure(code));
     }
     try {
         query(connection.handle());
@@ -132,8 +110,8 @@ Outcome readDirect(const QString& database, const struct stat& before,
     }
     struct stat after
     {};
-    if (::lstat(native(database).constData(), &after) != 0 || !sameIdentity(before, after) ||
-        exists(database + u"-wal"_s) || exists(database + u"-journal"_s))
+    if (::lstat(Files::native(database).constData(), &after) != 0 || !Files::unchanged(before, after) ||
+        Files::exists(database + u"-wal"_s) || Files::exists(database + u"-journal"_s))
         return Outcome::retryFromCopy;
     return Outcome::done;
 }
@@ -144,15 +122,15 @@ void readCopy(const QString& database, const std::optional<QString>& wal, const 
 {
     const QString journal = database + u"-journal"_s;
     // A rollback journal means a write may be half-way into the database file.
-    if (!wal && exists(journal))
-        fail(Case::readFailed);
+    if (!wal && Files::exists(journal))
+        Files::fail(Case::readFailed);
     const SQLiteCopy copy(copyRoot);
     const QString copied = copy.copy(database, wal);
-    if (!wal && exists(journal))
-        fail(Case::readFailed);
+    if (!wal && Files::exists(journal))
+        Files::fail(Case::readFailed);
     Connection connection;
     if (const int code = connection.open(copied, !wal); code != SQLITE_OK)
-        fail(openFailure(code));
+        Files::fail(openFailure(code));
     query(connection.handle());
 }
 
@@ -162,15 +140,15 @@ std::optional<QString> liveWriteAheadLog(const QString& database)
     const QString wal = database + u"-wal"_s;
     struct stat status
     {};
-    if (::lstat(native(wal).constData(), &status) != 0) {
+    if (::lstat(Files::native(wal).constData(), &status) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
-        fail(LocalDirectoryError::fromErrno(errno));
+        Files::failWithErrno();
     }
     checkCompanion(wal);
     const QString shm = database + u"-shm"_s;
-    if (!exists(shm))
-        fail(Case::readFailed);
+    if (!Files::exists(shm))
+        Files::fail(Case::readFailed);
     checkCompanion(shm);
     return wal;
 }
@@ -188,13 +166,13 @@ void ReadOnlySQLite::readWith(const QString& database, const QString& copyRoot,
                               const std::function<void(sqlite3*)>& query)
 {
     LocalDirectoryFiles::validate(database, false);
-    if (::access(native(database).constData(), R_OK) != 0)
-        fail(LocalDirectoryError::fromErrno(errno));
+    if (::access(Files::native(database).constData(), R_OK) != 0)
+        Files::failWithErrno();
     const std::optional<QString> wal = liveWriteAheadLog(database);
     struct stat before
     {};
-    if (::lstat(native(database).constData(), &before) != 0)
-        fail(LocalDirectoryError::fromErrno(errno));
+    if (::lstat(Files::native(database).constData(), &before) != 0)
+        Files::failWithErrno();
     if (wal) {
         readCopy(database, wal, copyRoot, query);
         return;

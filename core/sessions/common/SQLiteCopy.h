@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hooksupport/FileDescriptor.h"
+
 #include <QString>
 #include <optional>
 
@@ -32,7 +34,8 @@ public:
 
 private:
     QString m_directory;
-    int m_lock = -1;
+    // Open while the copy lives, holding its lock.
+    FileDescriptor m_lock;
 };
 
 } // namespace ferrolune

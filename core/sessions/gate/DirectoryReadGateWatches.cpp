@@ -1,14 +1,12 @@
 #include "core/sessions/gate/DirectoryReadGateWatches.h"
 
 #include "core/sessions/common/PosixFile.h"
+#include "hooksupport/DirectoryStream.h"
+#include "hooksupport/PosixIO.h"
 
 #include <QList>
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ferrolune {
 
@@ -18,30 +16,12 @@ constexpr std::uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_A
                                         IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
                                         IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
-bool isSubdirectory(const QByteArray& parent, const dirent& entry)
-{
-    if (std::strcmp(entry.d_name, ".") == 0 || std::strcmp(entry.d_name, "..") == 0)
-        return false;
-    if (entry.d_type != DT_UNKNOWN)
-        return entry.d_type == DT_DIR;
-    struct stat status
-    {};
-    const QByteArray path = parent + '/' + entry.d_name;
-    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 } // namespace
 
 DirectoryReadGateWatches& DirectoryReadGateWatches::shared()
 {
     static DirectoryReadGateWatches instance;
     return instance;
-}
-
-DirectoryReadGateWatches::~DirectoryReadGateWatches()
-{
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
 }
 
 DirectoryReadGateWatches::Id DirectoryReadGateWatches::subscribe()
@@ -77,9 +57,9 @@ bool DirectoryReadGateWatches::watch(Id id, const QStringList& roots, std::size_
 {
     const std::lock_guard guard(m_lock);
     release(id);
-    if (m_descriptor < 0)
-        m_descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_descriptor < 0)
+    if (!m_descriptor.valid())
+        m_descriptor.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!m_descriptor.valid())
         return false;
     m_watchers[id].limit = limit;
     for (const QString& root : roots) {
@@ -103,7 +83,7 @@ void DirectoryReadGateWatches::release(Id id)
             continue;
         watch->owners.remove(id);
         if (watch->owners.isEmpty()) {
-            ::inotify_rm_watch(m_descriptor, descriptor);
+            ::inotify_rm_watch(m_descriptor.get(), descriptor);
             m_watches.erase(watch);
         }
     }
@@ -117,7 +97,7 @@ int DirectoryReadGateWatches::addOne(Id id, const QByteArray& path, bool isRoot)
     Watcher& watcher = m_watchers[id];
     if (static_cast<std::size_t>(watcher.descriptors.size()) >= watcher.limit)
         return -1;
-    const int descriptor = ::inotify_add_watch(m_descriptor, path.constData(), watchedEvents);
+    const int descriptor = ::inotify_add_watch(m_descriptor.get(), path.constData(), watchedEvents);
     if (descriptor < 0)
         return !isRoot && (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
     Watch& watch = m_watches[descriptor];
@@ -143,15 +123,15 @@ bool DirectoryReadGateWatches::addTree(Id id, const QByteArray& root, bool isRoo
             return false;
         if (added == 0)
             continue;
-        const PosixFile::DirectoryStream stream(::opendir(path.constData()));
-        if (!stream) {
+        DirectoryStream stream = DirectoryStream::open(path.constData());
+        if (!stream.valid()) {
             if (errno == ENOENT || errno == ENOTDIR)
                 continue;
             return false;
         }
-        while (const dirent* entry = ::readdir(stream.get())) {
-            if (isSubdirectory(path, *entry))
-                pending.append(path + '/' + entry->d_name);
+        while (const auto name = stream.next()) {
+            if (stream.isDirectory())
+                pending.append(path + '/' + QByteArray(name->data(), static_cast<qsizetype>(name->size())));
         }
     }
     return true;
@@ -159,13 +139,11 @@ bool DirectoryReadGateWatches::addTree(Id id, const QByteArray& root, bool isRoo
 
 void DirectoryReadGateWatches::drain()
 {
-    if (m_descriptor < 0)
+    if (!m_descriptor.valid())
         return;
     alignas(inotify_event) char buffer[64 * 1024];
     for (;;) {
-        const ssize_t count = ::read(m_descriptor, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
+        const ssize_t count = PosixIO::readSome(m_descriptor.get(), buffer, sizeof buffer);
         if (count <= 0)
             return;
         for (ssize_t offset = 0; offset < count;) {

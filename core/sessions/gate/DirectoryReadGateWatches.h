@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hooksupport/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -42,7 +44,7 @@ public:
 
 private:
     DirectoryReadGateWatches() = default;
-    ~DirectoryReadGateWatches();
+    ~DirectoryReadGateWatches() = default;
 
     struct Watcher
     {
@@ -66,7 +68,7 @@ private:
     void release(Id id);
 
     std::mutex m_lock;
-    int m_descriptor = -1;
+    FileDescriptor m_descriptor;
     Id m_next = 1;
     QHash<Id, Watcher> m_watchers;
     QHash<int, Watch> m_watches;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sessions/harness/DeepSeekHarnessProjection.h"
+#include "core/sessions/harness/DeepSeekHarnessRecords.h"
 
 #include <QSet>
 #include <QString>
@@ -8,8 +9,7 @@
 namespace ferrolune {
 
 // The files DeepSeek Harness keeps beside its sessions: one projection cache per session and the workspace
-// file with the archived sessions. Both formats belong to the harness and change between its versions:
-// what is not recognised carries no information rather than failing.
+// file with the archived sessions, read and handed to DeepSeekHarnessRecords.
 class DeepSeekHarnessCache
 {
 public:
@@ -20,7 +20,7 @@ public:
     // Empty when the file is missing, unreadable or not understood.
     static QSet<QString> archivedSessions(const QString& file);
     // ASCII letters, digits, "-" and "_", 1 to 256 of them.
-    static bool validID(const QString& id);
+    static bool validID(const QString& id) { return DeepSeekHarnessRecords::validID(id); }
 };
 
 } // namespace ferrolune

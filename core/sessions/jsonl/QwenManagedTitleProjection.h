@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/json/JsonRecord.h"
+#include "hooksupport/TestSeam.h"
 #include "hooksupport/Uuid.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <atomic>
 #include <optional>
 #include <sys/stat.h>
 
@@ -51,8 +51,8 @@ public:
 
     // Called after the windows were read and before they are checked, so that tests can change
     // the file in between. Null in the application.
-    using WindowsReadObserver = void (*)(const QString& file);
-    static std::atomic<WindowsReadObserver> windowsReadObserver;
+    using WindowsReadObserver = TestSeam<void(const QString& file)>;
+    static WindowsReadObserver windowsReadObserver;
 
     // --- The journal's records, as far as the projection reads them.
 

@@ -28,8 +28,7 @@ QByteArray readWindow(int descriptor, qint64 offset)
 
 } // namespace
 
-std::atomic<QwenManagedTitleProjection::WindowsReadObserver> QwenManagedTitleProjection::windowsReadObserver{
-    nullptr};
+QwenManagedTitleProjection::WindowsReadObserver QwenManagedTitleProjection::windowsReadObserver;
 
 QwenManagedTitleProjection::Windows QwenManagedTitleProjection::windows(const QString& file)
 {
@@ -45,7 +44,7 @@ QwenManagedTitleProjection::Windows QwenManagedTitleProjection::windows(const QS
     result.head = readWindow(handle.get(), 0);
     if (first.st_size > windowSize)
         result.tail = readWindow(handle.get(), first.st_size - windowSize);
-    if (const WindowsReadObserver observer = windowsReadObserver.load())
+    if (const auto observer = windowsReadObserver.get())
         observer(file);
 
     struct stat second

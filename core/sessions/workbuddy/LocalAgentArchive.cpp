@@ -3,6 +3,8 @@
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/workbuddy/LocalAgentArchiveFile.h"
 #include "core/sessions/workbuddy/WorkBuddyReadError.h"
+#include "core/storage/ArchiveWriteError.h"
+#include "core/storage/DurableArchiveWriter.h"
 
 #include <QSet>
 #include <cerrno>
@@ -101,7 +103,14 @@ void LocalAgentArchive::save(const QString& path) const
     // Titles are free text: a valid archive can still encode past what load accepts.
     if (!decode(bytes, now))
         throw WorkBuddyReadError(Case::invalidMetadata);
-    LocalAgentArchiveFile::replace(path, bytes);
+    try {
+        DurableArchiveWriter::write(bytes, path);
+    } catch (const ArchiveWriteError& error) {
+        // A link, a file that is not ours alone: the archive's own refusal of a linked path.
+        if (error.reason() == ArchiveWriteError::Case::unsafePath)
+            throw WorkBuddyReadError(Case::invalidArchive);
+        throw;
+    }
 }
 
 } // namespace ferrolune

@@ -27,9 +27,11 @@ struct LocalAgentArchive
     // An empty, disabled archive when there is no file. Throws WorkBuddyReadError
     // (invalidArchive) or std::system_error when the file cannot be examined.
     static LocalAgentArchive load(const QString& path);
-    // Replaces the file (0600, directories 0700) through a synced temporary. Throws
-    // WorkBuddyReadError (invalidMetadata for an archive load would refuse, invalidArchive
-    // for a linked path) or std::system_error.
+    // Replaces the file through the durable writer (0600, missing directories 0700, the
+    // previous content kept as "<name>.bak"). Throws WorkBuddyReadError (invalidMetadata for
+    // an archive load would refuse, invalidArchive for a linked path or a file the writer
+    // refuses), ArchiveWriteError (unavailable, or changed by someone else meanwhile) or
+    // std::system_error when a directory cannot be made.
     void save(const QString& path) const;
 
     bool isValid(Instant now) const;

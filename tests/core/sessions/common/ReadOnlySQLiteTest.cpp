@@ -284,12 +284,15 @@ TEST_F(ReadOnlySQLiteTest, SweepsOnlyAbandonedCopies)
     const std::string abandoned = root + "/" + SQLiteCopy::prefix + "A";
     const std::string held = root + "/" + SQLiteCopy::prefix + "B";
     const std::string fresh = root + "/" + SQLiteCopy::prefix + "C";
-    for (const std::string& directory : {abandoned, held, fresh}) {
+    // Names are bytes: one that is no UTF-8 is still found again to be removed.
+    const std::string undecodable = root + "/" + SQLiteCopy::prefix + "\xff\xfe";
+    for (const std::string& directory : {abandoned, held, fresh, undecodable}) {
         std::filesystem::create_directory(directory);
         test::writeFile(directory + "/state.db", "x");
+        test::writeFile(directory + "/\xff", "x");
     }
-    test::setModified(abandoned, 1'000'000'000);
-    test::setModified(held, 1'000'000'000);
+    for (const std::string& directory : {abandoned, held, undecodable})
+        test::setModified(directory, 1'000'000'000);
     const int lock = ::open(held.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
 
@@ -297,6 +300,7 @@ TEST_F(ReadOnlySQLiteTest, SweepsOnlyAbandonedCopies)
     ASSERT_TRUE(writer.ready());
     EXPECT_EQ(read(), 5);
     EXPECT_FALSE(std::filesystem::exists(abandoned));
+    EXPECT_FALSE(std::filesystem::exists(undecodable));
     EXPECT_TRUE(std::filesystem::exists(held + "/state.db"));
     EXPECT_TRUE(std::filesystem::exists(fresh + "/state.db"));
     ::close(lock);

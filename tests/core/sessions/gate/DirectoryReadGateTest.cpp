@@ -2,10 +2,13 @@
 
 #include "../SessionsTestSupport.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 
 namespace ferrolune {
 namespace {
@@ -185,6 +188,49 @@ TEST_F(DirectoryReadGateTest, FollowsRootsThatAppearGoOrAreReplaced)
     EXPECT_FALSE(readIfDue(*subject, 21));
     test::writeFile(m_root.file("other/x"), "");
     EXPECT_TRUE(readIfDue(*subject, 22));
+}
+
+// The kernel's queue holds this many events per inotify instance; nothing when it cannot tell.
+std::optional<long> queuedEventLimit()
+{
+    std::ifstream limit("/proc/sys/fs/inotify/max_queued_events");
+    long events = 0;
+    if (limit >> events)
+        return events;
+    return std::nullopt;
+}
+
+TEST_F(DirectoryReadGateTest, LostEventsMakeEveryGateReadAndWatchAfresh)
+{
+    const auto limit = queuedEventLimit();
+    if (!limit || *limit > 1'000'000)
+        GTEST_SKIP() << "the inotify queue is too large to fill here";
+    test::TemporaryDirectory elsewhere;
+    fs::create_directories(elsewhere.file("tree/deep"));
+    const auto subject = gate();
+    DirectoryReadGate unrelated(QStringList{qs(elsewhere.file("tree"))}, 600);
+    EXPECT_TRUE(readIfDue(*subject, 10));
+    EXPECT_TRUE(readIfDue(unrelated, 10));
+    EXPECT_FALSE(readIfDue(unrelated, 11));
+
+    // No gate drains meanwhile: the queue fills, the kernel drops what follows and says so.
+    // Alternating names keep the kernel from folding the events into one.
+    const std::string names[] = {agent("projects/app/chats/a"), agent("projects/app/chats/b")};
+    for (const std::string& name : names)
+        test::writeFile(name, "");
+    for (long event = 0; event <= *limit; ++event)
+        ASSERT_EQ(::utimensat(AT_FDCWD, names[event % 2].c_str(), nullptr, 0), 0);
+    // Made once the queue is full: only a fresh walk of the tree finds it.
+    fs::create_directories(agent("projects/late/deep"));
+
+    EXPECT_TRUE(readIfDue(*subject, 12));
+    EXPECT_TRUE(readIfDue(unrelated, 12)) << "the lost events could have been its own";
+    EXPECT_FALSE(readIfDue(*subject, 13));
+    EXPECT_FALSE(readIfDue(unrelated, 13));
+    test::writeFile(agent("projects/late/deep/one.jsonl"), "{}\n");
+    EXPECT_TRUE(readIfDue(*subject, 14));
+    test::writeFile(elsewhere.file("tree/deep/two.jsonl"), "{}\n");
+    EXPECT_TRUE(readIfDue(unrelated, 15));
 }
 
 TEST_F(DirectoryReadGateTest, GatesOverTheSameTreeDoNotDisturbEachOther)

@@ -240,16 +240,17 @@ TEST_F(QwenManagedProjectionTest, KeepsASessionWhoseLogIsAppendedToWhileRead)
         int appends;
         QString title;
     };
-    Managed::windowsReadObserver = &appendWhileRead;
-    for (const Row& row : {
-             Row{1, u"Projected"_s}, // read again once, unchanged the second time
-             Row{2, u"Own title"_s}, // changed both times: the log's own title
-         }) {
-        writeLog(log);
-        appendsLeft = row.appends;
-        EXPECT_EQ(readTitle(), row.title) << row.appends;
+    {
+        const Managed::WindowsReadObserver::Scope observing(Managed::windowsReadObserver, &appendWhileRead);
+        for (const Row& row : {
+                 Row{1, u"Projected"_s}, // read again once, unchanged the second time
+                 Row{2, u"Own title"_s}, // changed both times: the log's own title
+             }) {
+            writeLog(log);
+            appendsLeft = row.appends;
+            EXPECT_EQ(readTitle(), row.title) << row.appends;
+        }
     }
-    Managed::windowsReadObserver = nullptr;
 
     // Another writer appending all through the read never costs the session.
     writeLog(log);

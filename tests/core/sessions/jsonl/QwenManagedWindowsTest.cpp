@@ -91,9 +91,10 @@ TEST(QwenManagedWindowsTest, NoticesAFileThatChanges)
     std::filesystem::rename(directory.file("replacement"), file);
     EXPECT_FALSE(Managed::sameGeneration(qs(file), touched.generation));
 
-    Managed::windowsReadObserver = &appendLine;
-    const auto appended = failureOf([&] { Managed::windows(qs(file)); });
-    Managed::windowsReadObserver = nullptr;
+    const auto appended = [&] {
+        const Managed::WindowsReadObserver::Scope observing(Managed::windowsReadObserver, &appendLine);
+        return failureOf([&] { Managed::windows(qs(file)); });
+    }();
     EXPECT_EQ(appended, Case::unsupportedFormat);
 }
 

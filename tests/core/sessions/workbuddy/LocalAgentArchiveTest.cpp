@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -83,13 +84,53 @@ TEST_F(LocalAgentArchiveTest, SavesPrivatelyAndLoadsBack)
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_NE(text.find("\"version\":1"), std::string::npos);
 
-    // Replacing it leaves no temporary behind; an absent read time is left out.
+    // Replacing it keeps the previous content beside it and leaves no temporary behind; an
+    // absent read time is left out.
     LocalAgentArchive empty;
     empty.save(path());
     EXPECT_EQ(test::readFile(file()).find("lastReadAt"), std::string::npos);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_root.file("data/Ferrolune")),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(test::readFile(file() + ".bak"), text);
+    EXPECT_EQ(mode(file() + ".bak"), 0600u);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_root.file("data/Ferrolune")))
+        names.insert(entry.path().filename());
+    EXPECT_EQ(names,
+              (std::set<std::string>{"local-agent-connections.json", "local-agent-connections.json.bak"}));
+
+    // Saving what the file already holds writes nothing.
+    test::setModified(file(), 1'700'000'000);
+    empty.save(path());
+    struct stat status
+    {};
+    ::lstat(file().c_str(), &status);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1'700'000'000);
+}
+
+TEST_F(LocalAgentArchiveTest, RefusesToReplaceAFileThatIsNotItsOwnAlone)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const std::string& file)> arrange;
+    } rows[] = {
+        {"a second name for the file",
+         [](const std::string& file) { std::filesystem::create_hard_link(file, file + "-other"); }},
+        {"a link in place of the backup",
+         [](const std::string& file) {
+             std::filesystem::create_symlink(file + "-elsewhere", file + ".bak");
+         }},
+        {"a directory in place of the backup",
+         [](const std::string& file) { std::filesystem::create_directory(file + ".bak"); }},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove_all(m_root.file("data"));
+        archive(1).save(path());
+        const std::string before = test::readFile(file());
+        row.arrange(file());
+        EXPECT_EQ(archiveFailure([&] { archive(2).save(path()); }), Case::invalidArchive) << row.what;
+        EXPECT_EQ(test::readFile(file()), before) << row.what;
+        EXPECT_EQ(LocalAgentArchive::load(path()).sessions.size(), 1) << row.what;
+    }
 }
 
 TEST_F(LocalAgentArchiveTest, OnlyArchivesTheReaderCouldHaveMadeAreValid)
