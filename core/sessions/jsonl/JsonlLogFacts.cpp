@@ -149,12 +149,18 @@ JsonlLogFacts JsonlLogFacts::parse(JsonLineScanner& scanner, const QByteArray& c
                                    const AgentProvider& provider)
 {
     JsonlLogFacts facts;
-    scanner.scanLines(std::string_view(content.constData(), static_cast<std::size_t>(content.size())),
-                      [&](std::string_view line, std::optional<JsonKind> root) {
-                          if (line.empty() || root != JsonKind::object || !wellTyped(scanner))
-                              return;
-                          take(facts, scanner, stem, provider);
-                      });
+    std::string_view rest(content.constData(), static_cast<std::size_t>(content.size()));
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        // Only an object can be a line of the log; anything else is passed over unscanned.
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] != '{')
+            continue;
+        if (scanner.scan(line) == JsonKind::object && wellTyped(scanner))
+            take(facts, scanner, stem, provider);
+    }
     return facts;
 }
 

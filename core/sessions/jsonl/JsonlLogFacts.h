@@ -2,6 +2,7 @@
 
 #include "core/json/JsonLineScanner.h"
 #include "core/model/AgentProvider.h"
+#include "core/model/AgentSession.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +18,9 @@ struct JsonlLogFacts
     std::optional<QString> title;
     // The log may be a Qwen Code managed session, whose title is projected at every read.
     bool managed = false;
+    // The session as far as the log alone decides it: all but its update time (and a managed
+    // session's title). Absent without a working directory.
+    std::optional<AgentSession> session;
 
     // The facts of `content`, the (sampled) bytes of the log `stem`.jsonl. `scanner` is one
     // made by lineScanner(), reused across logs.

@@ -43,6 +43,11 @@ std::optional<Managed::Projection> projectedTitle(const QString& file, const QSt
     }
 }
 
+QString fallbackTitle(const AgentSession& session, const QString& stem)
+{
+    return session.projectName + u" · "_s + stem.left(8);
+}
+
 // One read of one provider: its memo, its line scanner and what it needs of the provider.
 struct LogStep
 {
@@ -51,15 +56,35 @@ struct LogStep
     FileMemo<JsonlLogFacts>& memo;
     JsonLineScanner scanner = JsonlLogFacts::lineScanner();
 
-    // The facts of an open log, from the memo while the file is the one they were taken from.
-    JsonlLogFacts facts(const LocalFile& file, const QString& path, const QString& stem)
+    // Everything of the session that the log alone decides.
+    AgentSession prepared(const JsonlLogFacts& log, const QString& path, const QString& stem) const
     {
+        AgentSession session;
+        session.projectName = SessionText::lastPathComponent(*log.workingDirectory);
+        session.id = Files::identifier(provider, path);
+        session.title = log.title.value_or(fallbackTitle(session, stem));
+        session.provider = provider;
+        return session.withWorkspace(log.workingDirectory, SessionText::systemHome());
+    }
+
+    // The facts of a log, from the memo while the file is the one they were taken from: an
+    // unchanged log is looked at, not opened. Returns the identity the facts belong to.
+    FileIdentity facts(const LocalDirectory& directory, const LocalDirectory::Entry& entry,
+                       const QString& stem, JsonlLogFacts& found)
+    {
+        const QByteArray key = nativePath(entry.path);
+        if (const auto seen = directory.regularFileIdentity(entry.name)) {
+            if (const JsonlLogFacts* known = memo.find(key, *seen)) {
+                found = *known;
+                return *seen;
+            }
+        }
+        const LocalFile file = directory.openFile(entry.name);
         const FileIdentity identity = file.identity();
-        const QByteArray key = nativePath(path);
-        if (const JsonlLogFacts* known = memo.find(key, identity))
-            return *known;
         const QByteArray content = file.read(logByteLimit, true);
-        JsonlLogFacts found = JsonlLogFacts::parse(scanner, content, stem, provider);
+        found = JsonlLogFacts::parse(scanner, content, stem, provider);
+        if (found.workingDirectory)
+            found.session = prepared(found, entry.path, stem);
         if (provider == AgentProvider::qwenCode) {
             // Only a log whose head holds a header can be a managed session; the projection
             // reads that head window itself.
@@ -68,7 +93,7 @@ struct LogStep
             found.managed = Managed::mayHoldHeader(head);
         }
         memo.store(key, identity, found);
-        return found;
+        return identity;
     }
 
     // The session of one log; nothing when the log describes none.
@@ -78,22 +103,18 @@ struct LogStep
         const QString stem = QFileInfo(entry.path).completeBaseName();
         if (!SessionText::isUuid(stem))
             return std::nullopt;
-        const LocalFile file = directory.openFile(entry.name);
-        JsonlLogFacts log = facts(file, entry.path, stem);
-        if (log.managed && qwenRuntimeRoot) {
-            if (const auto projection = projectedTitle(entry.path, *qwenRuntimeRoot))
-                log.title = projection->title;
-        }
-        if (!log.workingDirectory)
+        JsonlLogFacts log;
+        const FileIdentity identity = facts(directory, entry, stem, log);
+        std::optional<Managed::Projection> projection;
+        if (log.managed && qwenRuntimeRoot)
+            projection = projectedTitle(entry.path, *qwenRuntimeRoot);
+        if (!log.session)
             return std::nullopt;
-
-        AgentSession session;
-        session.projectName = SessionText::lastPathComponent(*log.workingDirectory);
-        session.updatedAt = Files::updatedAt(file.identity(), now);
-        session.id = Files::identifier(provider, entry.path);
-        session.title = log.title.value_or(session.projectName + u" · "_s + stem.left(8));
-        session.provider = provider;
-        return session.withWorkspace(log.workingDirectory, SessionText::systemHome());
+        AgentSession session = std::move(*log.session);
+        session.updatedAt = Files::updatedAt(identity, now);
+        if (projection)
+            session.title = projection->title.value_or(fallbackTitle(session, stem));
+        return session;
     }
 };
 
