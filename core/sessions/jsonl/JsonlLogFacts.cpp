@@ -149,16 +149,26 @@ JsonlLogFacts JsonlLogFacts::parse(JsonLineScanner& scanner, const QByteArray& c
                                    const AgentProvider& provider)
 {
     JsonlLogFacts facts;
-    std::string_view rest(content.constData(), static_cast<std::size_t>(content.size()));
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        // Only an object can be a line of the log; anything else is passed over unscanned.
-        const std::size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string_view::npos || line[first] != '{')
+    const std::string_view bytes(content.constData(), static_cast<std::size_t>(content.size()));
+    // Only a line whose first byte after blanks opens an object can matter: each is found by
+    // looking for its brace, so lines that are no JSON cost no more than a search through them.
+    for (std::size_t from = 0; from < bytes.size();) {
+        const std::size_t brace = bytes.find('{', from);
+        if (brace == std::string_view::npos)
+            break;
+        const std::size_t newline = bytes.rfind('\n', brace);
+        const std::size_t start = newline == std::string_view::npos || newline < from ? from : newline + 1;
+        std::size_t end = bytes.find('\n', brace);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        from = end + 1;
+        // The JSON parser passes over a byte-order mark before the blanks.
+        std::string_view before = bytes.substr(start, brace - start);
+        if (before.starts_with("\xEF\xBB\xBF"))
+            before.remove_prefix(3);
+        if (before.find_first_not_of(" \t\r") != std::string_view::npos)
             continue;
-        if (scanner.scan(line) == JsonKind::object && wellTyped(scanner))
+        if (scanner.scan(bytes.substr(start, end - start)) == JsonKind::object && wellTyped(scanner))
             take(facts, scanner, stem, provider);
     }
     return facts;

@@ -81,6 +81,43 @@ TEST_F(JsonlMemoTest, ReadsAFolderWhoseNameIsNoUtf8)
     EXPECT_EQ(found, (QStringList{u"Bytes"_s, u"Marked"_s}));
 }
 
+TEST_F(JsonlMemoTest, JudgesEachLineAsTheJsonParserDoes)
+{
+    // Lines passed over before any parsing must be exactly those the parser refuses or that hold no object.
+    const std::string id = numberedUuid(1);
+    const std::string user = R"({"type":"user","sessionId":")" + id + R"(","cwd":")";
+    struct Row
+    {
+        std::string line;
+        std::optional<QString> project;
+    };
+    const std::vector<Row> rows{
+        {user + "/work/plain\"}", u"plain"_s},
+        {" \t\r" + user + "/work/blanks\"}", u"blanks"_s},
+        {"\xEF\xBB\xBF" + user + "/work/marked\"}", u"marked"_s},
+        {"x" + user + "/work/prefixed\"}", std::nullopt},
+        {"[" + user + "/work/array\"}]", std::nullopt},
+        {user + "/work/typed\",\"isSidechain\":\"no\"}", std::nullopt},
+        {user + "/work/nested\",\"data\":{\"cwd\":1}}", std::nullopt},
+        {user + "/work/nulls\",\"data\":null,\"summary\":null}", u"nulls"_s},
+    };
+    const LocalSessionDirectoryReader reader(qs(m_home.path()), {}, 200);
+    const std::string path = m_home.file(".claude/projects/-work/" + id + ".jsonl");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    for (const Row& row : rows) {
+        test::writeFile(path, row.line + "\n");
+        test::setModified(path, test::nowUnix - 60);
+        std::optional<QString> project;
+        try {
+            const auto sessions = reader.read(AgentProvider::claude, test::now).sessions;
+            if (!sessions.isEmpty())
+                project = sessions.first().projectName;
+        } catch (const LocalDirectoryError&) {
+        }
+        EXPECT_EQ(project, row.project) << row.line;
+    }
+}
+
 TEST_F(JsonlMemoTest, RereadsAFileRewrittenWithTheSameSizeAndTime)
 {
     const std::string path = log("-work-app", 1, "Before");
