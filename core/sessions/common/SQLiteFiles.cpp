@@ -1,5 +1,8 @@
 #include "core/sessions/common/SQLiteFiles.h"
 
+#include "core/sessions/common/FileIdentity.h"
+#include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 
 #include <cerrno>
@@ -8,7 +11,7 @@ namespace ferrolune {
 
 void SQLiteFiles::fail(LocalDirectoryError::Case reason)
 {
-    throw LocalDirectoryError(reason);
+    LocalDirectoryFiles::fail(reason);
 }
 
 void SQLiteFiles::failWithErrno()
@@ -18,7 +21,7 @@ void SQLiteFiles::failWithErrno()
 
 QByteArray SQLiteFiles::native(const QString& path)
 {
-    return PosixFile::native(path);
+    return nativePath(path);
 }
 
 bool SQLiteFiles::exists(const QString& path)
@@ -28,10 +31,7 @@ bool SQLiteFiles::exists(const QString& path)
 
 bool SQLiteFiles::unchanged(const struct stat& before, const struct stat& after)
 {
-    return before.st_dev == after.st_dev && before.st_ino == after.st_ino &&
-           before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
-           before.st_mtim.tv_nsec == after.st_mtim.tv_nsec && before.st_ctim.tv_sec == after.st_ctim.tv_sec &&
-           before.st_ctim.tv_nsec == after.st_ctim.tv_nsec;
+    return FileIdentity::of(before) == FileIdentity::of(after);
 }
 
 } // namespace ferrolune

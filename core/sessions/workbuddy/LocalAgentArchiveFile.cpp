@@ -1,5 +1,6 @@
 #include "core/sessions/workbuddy/LocalAgentArchiveFile.h"
 
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "hooksupport/FileDescriptor.h"
 #include "hooksupport/PosixIO.h"
@@ -12,7 +13,7 @@ namespace ferrolune {
 std::optional<QByteArray> LocalAgentArchiveFile::read(const QString& path, qint64 limit)
 {
     const FileDescriptor file(
-        ::open(PosixFile::native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status
     {};
     if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
