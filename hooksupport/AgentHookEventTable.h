@@ -34,7 +34,7 @@ struct EventRow
 {
     std::string_view event;
     std::optional<Kind> kind;
-    const SubTypeRule* subType = nullptr;
+    std::optional<SubTypeRule> subType = std::nullopt;
 };
 
 inline constexpr SubType notificationTypes[]{{"permission_prompt", Kind::waitingForPermission},
@@ -53,12 +53,12 @@ inline constexpr SubTypeRule finalStop{"final_stop_reason", finalStopReasons};
 // Rows in the order of the provider's event list.
 inline constexpr EventRow claudeRows[]{
     {"SessionStart", Kind::sessionStarted}, {"UserPromptSubmit", Kind::running},
-    {"Notification", {}, &notification},    {"Stop", Kind::turnEnded},
+    {"Notification", {}, notification},     {"Stop", Kind::turnEnded},
     {"StopFailure", Kind::failed},          {"SessionEnd", Kind::sessionEnded},
 };
 inline constexpr EventRow cursorRows[]{
     {"sessionStart", Kind::sessionStarted},
-    {"stop", {}, &cursorStop},
+    {"stop", {}, cursorStop},
     {"sessionEnd", Kind::sessionEnded},
 };
 inline constexpr EventRow qoderRows[]{
@@ -73,8 +73,8 @@ inline constexpr EventRow kimiRows[]{
     {"StopFailure", Kind::failed},
 };
 inline constexpr EventRow codebuddyRows[]{
-    {"Notification", {}, &notification},
-    {"FinalStop", {}, &finalStop},
+    {"Notification", {}, notification},
+    {"FinalStop", {}, finalStop},
     {"SessionEnd", Kind::sessionEnded},
 };
 
@@ -124,7 +124,7 @@ constexpr bool wellFormed(std::span<const EventRow> rows)
 {
     for (const EventRow& row : rows) {
         if (row.event.empty() || row.event == statusLineEvent || rowProduces(row, Kind::quota) ||
-            row.kind.has_value() == (row.subType != nullptr))
+            row.kind.has_value() == row.subType.has_value())
             return false;
         if (row.subType && (row.subType->values.empty() ||
                             !distinct(row.subType->values, [](const SubType& value) { return value.value; })))
