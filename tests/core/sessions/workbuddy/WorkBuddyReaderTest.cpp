@@ -4,6 +4,7 @@
 #include "core/sessions/workbuddy/WorkBuddyReadError.h"
 #include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
 
+#include <QSet>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -54,6 +55,20 @@ protected:
 
     test::TemporaryDirectory m_root;
 };
+
+TEST(WorkBuddyReadErrorTest, NamesItsCasesAndTellsTheUser)
+{
+    const std::string_view names[] = {"unavailable", "invalidDatabase", "invalidMetadata", "invalidArchive"};
+    ASSERT_EQ(allCases<Case>().size(), std::size(names));
+    QSet<QString> messages;
+    for (const Case reason : allCases<Case>()) {
+        const WorkBuddyReadError error(reason);
+        EXPECT_EQ(error.what(), names[static_cast<std::size_t>(reason)]);
+        messages.insert(error.message());
+    }
+    EXPECT_EQ(messages.size(), std::ssize(names));
+    EXPECT_FALSE(messages.contains(QString()));
+}
 
 TEST_F(WorkBuddyReaderTest, BuildsSessionsNewestFirst)
 {
