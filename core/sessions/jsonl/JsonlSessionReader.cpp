@@ -183,7 +183,7 @@ std::optional<AgentSession> JsonlSessionReader::jsonlDirectory(const QString& fi
     session.projectName = SessionText::lastPathComponent(*facts.workingDirectory);
     session.updatedAt = Files::updatedAt(file, now);
     session.id = Files::identifier(provider, file);
-    session.title = facts.title.value_or(session.projectName + u" · "_s + stem.left(8));
+    session.title = facts.title.value_or(SessionText::fallbackTitle(session.projectName, stem.left(8)));
     session.provider = provider;
     return session.withWorkspace(facts.workingDirectory, SessionText::systemHome());
 }

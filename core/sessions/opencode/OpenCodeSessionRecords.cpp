@@ -65,7 +65,7 @@ AgentSession OpenCodeSessionRecords::openCodeRow(const QString& id, const QStrin
 {
     const double unixSeconds = updated / 1000;
     QString normalized = title.simplified();
-    normalized = normalized.isEmpty() ? u"OpenCode · "_s + id.left(12)
+    normalized = normalized.isEmpty() ? SessionText::fallbackTitle(u"OpenCode"_s, id.left(12))
                                       : SessionText::prefixCharacters(normalized, 500);
     const bool directoryValid = (directory.isEmpty() || directory.startsWith(u'/')) &&
                                 directory.size() <= 4096 && !SessionText::holdsControlOrFormat(directory);
