@@ -2,8 +2,8 @@
 
 #include "core/json/JsonRecord.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/PosixFile.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
@@ -221,7 +221,7 @@ DeepSeekHarnessProjection DeepSeekHarnessCache::projection(const QString& file)
 
 QSet<QString> DeepSeekHarnessCache::archivedSessions(const QString& file)
 {
-    if (!QFileInfo::exists(file))
+    if (!PosixFile::exists(file))
         return {};
     Workspace workspace;
     try {

@@ -5,11 +5,11 @@
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFailures.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/SessionOrder.h"
 #include "core/sessions/common/SessionText.h"
 #include "core/sessions/harness/DeepSeekHarnessCache.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 
@@ -115,7 +115,7 @@ LocalDirectorySnapshot DeepSeekHarnessSessionReader::read(const AgentProvider& p
     if (roots.isEmpty())
         throw LocalDirectoryError(Case::missingData);
     const QString& root = roots.first();
-    if (!QFileInfo::exists(root + u"/sessions"_s))
+    if (!PosixFile::exists(root + u"/sessions"_s))
         throw LocalDirectoryError(Case::missingData);
     Files::validate(root, true);
     const QSet<QString> archived = Cache::archivedSessions(root + u"/storages/workspace.json"_s);

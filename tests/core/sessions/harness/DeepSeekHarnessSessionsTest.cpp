@@ -213,6 +213,12 @@ TEST_F(DeepSeekHarnessSessionsTest, TheRootMustBeARealDirectoryWithSessions)
     std::filesystem::create_directory_symlink(m_home.file("dsh-data"), m_home.file(".dsh"));
     EXPECT_EQ(failureOf([&] { read(); }), Case::unsafePath);
     EXPECT_EQ(read(200, {{u"DSH_HOME"_s, qs(m_home.file("dsh-data"))}}).sessions.size(), 1);
+
+    // A link where the sessions folder belongs is there, and is refused, even when it leads nowhere.
+    std::filesystem::remove(m_home.file(".dsh"));
+    std::filesystem::create_directories(m_home.file(".dsh"));
+    std::filesystem::create_directory_symlink(m_home.file("nowhere"), m_home.file(".dsh/sessions"));
+    EXPECT_EQ(failureOf([&] { read(); }), Case::unsafePath);
 }
 
 TEST_F(DeepSeekHarnessSessionsTest, TheSameIdInTwoProjectsKeepsTheNewest)
