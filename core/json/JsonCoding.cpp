@@ -1,5 +1,7 @@
 #include "core/json/JsonCoding.h"
 
+#include "core/json/Utf8Text.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -39,7 +41,7 @@ QString JsonCoding<QString>::decode(const Json& value)
 {
     if (!value.is_string())
         failType();
-    return QString::fromStdString(value.get_ref<const std::string&>());
+    return decodeUtf8(std::string_view(value.get_ref<const std::string&>()));
 }
 
 Json JsonCoding<QString>::encode(const QString& value)

@@ -3,13 +3,11 @@
 #include "core/json/JsonCoding.h"
 #include "hooksupport/EnumNames.h"
 
-#include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 // Core's bindings of the named enumerations (hooksupport/EnumNames.h): their names as Qt text,
 // and their JSON form, the case name matched exactly.
@@ -47,52 +45,6 @@ template <NamedEnum E> struct JsonCoding<E>
     }
 
     static Json encode(E value) { return std::string(rawValue(value)); }
-};
-
-// TODO(foundations): the readers under core/sessions still name their cases in UTF-16
-// (`std::array<std::u16string_view, N> names`); what follows keeps them working until they use
-// the shared table, and goes with them.
-template <typename E>
-concept Utf16NamedEnum = std::is_enum_v<E> && requires
-{
-    EnumNames<E>::names;
-} && std::is_same_v<typename std::remove_cvref_t<decltype(EnumNames<E>::names)>::value_type,
-                    std::u16string_view>;
-
-template <Utf16NamedEnum E> std::optional<E> enumFromRawValue(QStringView text)
-{
-    const auto& names = EnumNames<E>::names;
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        if (QStringView(names[index].data(), static_cast<qsizetype>(names[index].size())) == text)
-            return static_cast<E>(index);
-    }
-    return std::nullopt;
-}
-
-template <Utf16NamedEnum E> QList<E> allEnumCases()
-{
-    QList<E> result;
-    for (std::size_t index = 0; index < EnumNames<E>::names.size(); ++index)
-        result.append(static_cast<E>(index));
-    return result;
-}
-
-template <Utf16NamedEnum E> struct JsonCoding<E>
-{
-    static E decode(const Json& value)
-    {
-        const auto found = enumFromRawValue<E>(JsonCoding<QString>::decode(value));
-        if (!found)
-            throw JsonDecodeError(JsonDecodeError::Kind::unknownCase);
-        return *found;
-    }
-
-    static Json encode(E value)
-    {
-        const auto name = EnumNames<E>::names.at(static_cast<std::size_t>(value));
-        return JsonCoding<QString>::encode(
-            QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())));
-    }
 };
 
 } // namespace ferrolune

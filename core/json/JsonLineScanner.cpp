@@ -92,8 +92,9 @@ std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text)
     // parseJson skips one byte order mark at the start, and simdjson leaves that to its caller.
     if (text.starts_with(byteOrderMark))
         text.remove_prefix(byteOrderMark.size());
-    // parseJson reads a NUL byte as the end of its input: whatever follows one is never read.
-    text = text.substr(0, text.find('\0'));
+    // parseJson refuses a raw NUL byte anywhere, as JSON text never holds one.
+    if (text.find('\0') != std::string_view::npos)
+        return std::nullopt;
     if (text.size() > simdjson::SIMDJSON_MAXSIZE_BYTES)
         return std::nullopt;
     const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;

@@ -102,6 +102,10 @@ void dumpInto(std::string& out, const Json& value, int indent, int depth)
 
 Json parseJson(std::string_view text)
 {
+    // The library's reader takes a NUL byte for the end of its input and would accept
+    // whatever follows one; JSON text never holds a raw NUL (a string escapes it).
+    if (text.find('\0') != std::string_view::npos)
+        throw JsonDecodeError(JsonDecodeError::Kind::malformed);
     Json root;
     ExactNumberBuilder builder(root);
     bool parsed = false;

@@ -13,11 +13,12 @@ namespace ferrolune {
 // The one DOM of the project's JSON.
 using Json = nlohmann::json;
 
-// Reads JSON text (strict: no comments, no trailing commas, valid UTF-8, at most
-// 512 levels of nesting). A number whose text a double would not reproduce
-// exactly (more digits than a double holds, or out of its range) is kept as its
-// text, so that a decimal amount reaches its record unchanged; read numbers
-// through the coding helpers, which accept both forms. Throws JsonDecodeError.
+// Reads JSON text (strict: no comments, no trailing commas, valid UTF-8, no raw NUL
+// byte, at most 512 levels of nesting). A number whose text a double would not
+// reproduce exactly (more digits than a double holds, or too small for its
+// precision) is kept as its text, so that a decimal amount reaches its record
+// unchanged; read numbers through the coding helpers, which accept both forms. A
+// number beyond a double's range makes the text invalid. Throws JsonDecodeError.
 Json parseJson(std::string_view text);
 // The same for bytes Qt holds (QByteArray, QByteArrayView). Texts that already are string
 // views keep to the overload above, so neither overload makes a call ambiguous.

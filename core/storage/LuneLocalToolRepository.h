@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QString>
 #include <optional>
-#include <string_view>
 
 namespace ferrolune {
 
@@ -64,8 +63,7 @@ private:
     static T decode(const QByteArray& bytes)
     {
         try {
-            return decodeJsonText<T>(
-                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+            return decodeJson<T>(parseJson(bytes));
         } catch (const JsonDecodeError&) {
             throw LuneLocalToolError(LuneLocalToolError::Case::invalid);
         }

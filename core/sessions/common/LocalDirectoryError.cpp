@@ -10,17 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
-const char* LocalDirectoryError::what() const noexcept
-{
-    static constexpr std::array<const char*, 8> names{
-        "missingData", "accessDenied",   "unsupportedFormat", "invalidSessionMetadata",
-        "unsafePath",  "invalidArchive", "readFailed",        "unsupportedDatabaseLocation"};
-    return names.at(static_cast<std::size_t>(m_reason));
-}
-
 QString LocalDirectoryError::message() const
 {
-    switch (m_reason) {
+    switch (reason()) {
     case Case::missingData:
         return LuneL(u"尚未找到本地会话。请先在这个 Agent 中开始一次对话，再点刷新。"_s);
     case Case::accessDenied:
@@ -41,13 +33,6 @@ QString LocalDirectoryError::message() const
             u"OpenCode 数据库位置不受支持。请使用本地文件的绝对路径，或数据目录内不含 . 和 .. 的相对路径；内存库无法读取。已有记录已保留。"_s);
     }
     return {};
-}
-
-std::optional<LocalDirectoryError> LocalDirectoryError::fromRawValue(QStringView text)
-{
-    if (const auto reason = enumFromRawValue<Case>(text))
-        return LocalDirectoryError(*reason);
-    return std::nullopt;
 }
 
 LocalDirectoryError::Case LocalDirectoryError::classify(const std::exception_ptr& error)

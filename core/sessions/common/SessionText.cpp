@@ -1,20 +1,53 @@
 #include "core/sessions/common/SessionText.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
 namespace ferrolune {
 
+namespace {
+
+bool controlOrFormat(char32_t scalar)
+{
+    const auto category = QChar::category(scalar);
+    return category == QChar::Other_Control || category == QChar::Other_Format;
+}
+
+// `text` without Cc and Cf scalars and lone surrogates, trimmed.
+QString titlePart(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const QChar unit = text.at(index);
+        if (unit.isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate()) {
+            const QChar low = text.at(++index);
+            if (!controlOrFormat(QChar::surrogateToUcs4(unit, low)))
+                kept.append(unit).append(low);
+        } else if (!unit.isSurrogate() && !controlOrFormat(unit.unicode())) {
+            kept.append(unit);
+        }
+    }
+    return kept.trimmed();
+}
+
+} // namespace
+
 bool SessionText::holdsControlOrFormat(const QString& text)
 {
-    for (const char32_t scalar : text.toUcs4()) {
-        const auto category = QChar::category(scalar);
-        if (category == QChar::Other_Control || category == QChar::Other_Format)
-            return true;
-    }
-    return false;
+    const QList<uint> scalars = text.toUcs4();
+    return std::any_of(scalars.cbegin(), scalars.cend(), controlOrFormat);
+}
+
+QString SessionText::fallbackTitle(const QString& name, const QString& detail)
+{
+    QStringList parts{titlePart(name), titlePart(detail)};
+    parts.removeAll(QString());
+    return parts.join(u" · ");
 }
 
 bool SessionText::holdsDotPiece(const QString& text)

@@ -15,6 +15,10 @@ public:
 
     // Any scalar of the general categories Cc or Cf.
     static bool holdsControlOrFormat(const QString& text);
+    // The title of a session that has none of its own: "<name> · <detail>". Neither part brings
+    // what a title may not hold (Cc and Cf scalars, lone surrogates); each is trimmed, and one
+    // left empty is left out.
+    static QString fallbackTitle(const QString& name, const QString& detail);
     // A "/"-separated piece that is "." or "..".
     static bool holdsDotPiece(const QString& text);
     // The first `count` user-perceived characters.

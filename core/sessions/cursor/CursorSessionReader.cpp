@@ -1,5 +1,6 @@
 #include "core/sessions/cursor/CursorSessionReader.h"
 
+#include "core/json/Utf8Text.h"
 #include "core/localization/LuneL.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
@@ -108,10 +109,9 @@ LocalDirectorySnapshot CursorSessionReader::cursorDatabase(const QString& databa
             ++counted;
             const auto idText = rows.text(0, 8192);
             const auto titleText = rows.text(1, 8192);
-            const QString id = idText ? QString::fromUtf8(*idText) : QString();
+            const QString id = idText ? decodeUtf8(*idText) : QString();
             const auto key = idText ? composerKey(id) : std::nullopt;
-            const auto title =
-                titleText ? LocalDirectoryFiles::label(QString::fromUtf8(*titleText)) : std::nullopt;
+            const auto title = titleText ? LocalDirectoryFiles::label(decodeUtf8(*titleText)) : std::nullopt;
             const int stampType = rows.columnType(3);
             const double stamp = rows.number(3);
             if (!key || !title || (stampType != SQLITE_INTEGER && stampType != SQLITE_FLOAT) ||
@@ -127,7 +127,7 @@ LocalDirectorySnapshot CursorSessionReader::cursorDatabase(const QString& databa
                 break;
             }
             const auto projectText = rows.text(2, 8192);
-            const QString project = projectText ? QString::fromUtf8(*projectText) : QString();
+            const QString project = projectText ? decodeUtf8(*projectText) : QString();
             AgentSession session;
             session.id = u"local-directory:cursor:"_s + id;
             session.title = *title == u"未命名对话" ? LuneL(*title) : *title;

@@ -49,7 +49,8 @@ std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const QString&
 
     AgentSession session;
     session.id = Files::identifier(AgentProvider::geminiCLI, file);
-    session.title = Files::label(metadata->summary).value_or(u"Gemini CLI · "_s + sessionID.left(8));
+    session.title = Files::label(metadata->summary)
+                        .value_or(SessionText::fallbackTitle(u"Gemini CLI"_s, sessionID.left(8)));
     session.projectName = u"Gemini · "_s + metadata->projectHash->left(8);
     session.provider = AgentProvider::geminiCLI;
     session.updatedAt = Files::updatedAt(file, now);

@@ -79,7 +79,7 @@ AgentSession harnessSession(const Candidate& candidate, const DeepSeekHarnessPro
     session.id = u"local-directory:deepseek-harness:"_s + candidate.id;
     session.projectName = cwd ? SessionText::lastPathComponent(*cwd) : u"DeepSeek Harness"_s;
     session.title = Files::label(projection ? projection->title : std::nullopt)
-                        .value_or(session.projectName + u" · "_s + shortID(candidate.id));
+                        .value_or(SessionText::fallbackTitle(session.projectName, shortID(candidate.id)));
     session.provider = AgentProvider::deepSeekHarness;
     session.updatedAt = updated;
     return session.withWorkspace(cwd, SessionText::systemHome());
@@ -115,6 +115,7 @@ LocalDirectorySnapshot DeepSeekHarnessSessionReader::read(const AgentProvider& p
     if (roots.isEmpty())
         throw LocalDirectoryError(Case::missingData);
     const QString& root = roots.first();
+    // Whether anything is there follows links; the root itself is then held to the link rule.
     if (!QFileInfo::exists(root + u"/sessions"_s))
         throw LocalDirectoryError(Case::missingData);
     Files::validate(root, true);

@@ -45,7 +45,7 @@ std::optional<Managed::Projection> projectedTitle(const QString& file, const QSt
 
 QString fallbackTitle(const AgentSession& session, const QString& stem)
 {
-    return session.projectName + u" · "_s + stem.left(8);
+    return SessionText::fallbackTitle(session.projectName, stem.left(8));
 }
 
 // One read of one provider: its memo, its line scanner and what it needs of the provider.

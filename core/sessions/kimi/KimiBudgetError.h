@@ -1,20 +1,27 @@
 #pragma once
 
-#include <exception>
+#include "hooksupport/TypedError.h"
+
+#include <array>
 
 namespace ferrolune {
 
+// The cases of KimiBudgetError, named KimiBudgetError::Case.
+enum class KimiBudgetErrorCase
+{
+    exhausted,
+};
+
+template <> struct EnumNames<KimiBudgetErrorCase>
+{
+    static constexpr std::array<std::string_view, 1> names{"exhausted"};
+};
+
 // A Kimi Code metadata read would take one directory read past its 8 MiB budget.
-class KimiBudgetError : public std::exception
+class KimiBudgetError final : public TypedError<KimiBudgetErrorCase>
 {
 public:
-    enum class Case
-    {
-        exhausted,
-    };
-
-    const char* what() const noexcept override { return "exhausted"; }
-    Case reason() const noexcept { return Case::exhausted; }
+    KimiBudgetError() noexcept : TypedError(Case::exhausted) {}
 };
 
 } // namespace ferrolune

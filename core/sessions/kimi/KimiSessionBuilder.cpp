@@ -71,8 +71,8 @@ AgentSession KimiSessionBuilder::kimi(const QString& directory, const QString& w
         if (!title)
             title = Files::label(state->title);
     }
-    const QString fallback =
-        projectName + u" · "_s + SessionText::prefixCharacters(SessionText::lastPathComponent(directory), 8);
+    const QString fallback = SessionText::fallbackTitle(
+        projectName, SessionText::prefixCharacters(SessionText::lastPathComponent(directory), 8));
     return kimiSession(directory, title.value_or(fallback), projectName, *updated, workspace);
 }
 
@@ -125,8 +125,9 @@ AgentSession KimiSessionBuilder::kimiCurrent(const QString& directory,
         fail(Case::invalidSessionMetadata);
 
     const QString projectName = SessionText::lastPathComponent(*workspace);
-    const QString title = Files::label(metadata.title)
-                              .value_or(projectName + u" · "_s + SessionText::prefixCharacters(name, 16));
+    const QString title =
+        Files::label(metadata.title)
+            .value_or(SessionText::fallbackTitle(projectName, SessionText::prefixCharacters(name, 16)));
     return kimiSession(directory, title, projectName, updated, *workspace);
 }
 

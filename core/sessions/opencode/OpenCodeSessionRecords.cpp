@@ -2,6 +2,7 @@
 #include "core/sessions/opencode/OpenCodeSessionRecords.h"
 
 #include "core/json/JsonRecord.h"
+#include "core/json/Utf8Text.h"
 #include "core/localization/LuneL.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
@@ -64,7 +65,7 @@ AgentSession OpenCodeSessionRecords::openCodeRow(const QString& id, const QStrin
 {
     const double unixSeconds = updated / 1000;
     QString normalized = title.simplified();
-    normalized = normalized.isEmpty() ? u"OpenCode · "_s + id.left(12)
+    normalized = normalized.isEmpty() ? SessionText::fallbackTitle(u"OpenCode"_s, id.left(12))
                                       : SessionText::prefixCharacters(normalized, 500);
     const bool directoryValid = (directory.isEmpty() || directory.startsWith(u'/')) &&
                                 directory.size() <= 4096 && !SessionText::holdsControlOrFormat(directory);
@@ -128,8 +129,8 @@ LocalDirectorySnapshot OpenCodeSessionRecords::openCodeDatabase(const QString& d
                     continue;
                 }
                 try {
-                    AgentSession session = openCodeRow(QString::fromUtf8(*id), QString::fromUtf8(*title),
-                                                       QString::fromUtf8(*directory), rows.number(3), now);
+                    AgentSession session = openCodeRow(decodeUtf8(*id), decodeUtf8(*title),
+                                                       decodeUtf8(*directory), rows.number(3), now);
                     if (!seen.contains(session.id)) {
                         seen.insert(session.id);
                         snapshot.sessions.append(std::move(session));

@@ -2,22 +2,13 @@
 
 #include "core/localization/LuneL.h"
 
-#include <array>
-
 using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
-const char* WorkBuddyReadError::what() const noexcept
-{
-    static constexpr std::array<const char*, 4> names{"unavailable", "invalidDatabase", "invalidMetadata",
-                                                      "invalidArchive"};
-    return names.at(static_cast<std::size_t>(m_reason));
-}
-
 QString WorkBuddyReadError::message() const
 {
-    switch (m_reason) {
+    switch (reason()) {
     case Case::unavailable:
         return LuneL(u"未找到可读取的 WorkBuddy 本机会话库，请打开 WorkBuddy 后重试。"_s);
     case Case::invalidDatabase:

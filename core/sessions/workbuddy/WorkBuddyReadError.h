@@ -1,37 +1,35 @@
 #pragma once
 
+#include "hooksupport/TypedError.h"
+
 #include <QString>
-#include <exception>
+#include <array>
 
 namespace ferrolune {
 
+// The cases of WorkBuddyReadError, named WorkBuddyReadError::Case.
+enum class WorkBuddyReadErrorCase
+{
+    unavailable,
+    invalidDatabase,
+    invalidMetadata,
+    invalidArchive,
+};
+
+template <> struct EnumNames<WorkBuddyReadErrorCase>
+{
+    static constexpr std::array<std::string_view, 4> names{"unavailable", "invalidDatabase",
+                                                           "invalidMetadata", "invalidArchive"};
+};
+
 // Why reading WorkBuddy's database, or the local agent archive, failed.
-class WorkBuddyReadError : public std::exception
+class WorkBuddyReadError final : public TypedError<WorkBuddyReadErrorCase>
 {
 public:
-    enum class Case
-    {
-        unavailable,
-        invalidDatabase,
-        invalidMetadata,
-        invalidArchive,
-    };
+    using TypedError::TypedError;
 
-    explicit WorkBuddyReadError(Case reason) noexcept : m_reason(reason) {}
-
-    Case reason() const noexcept { return m_reason; }
-    // The case name.
-    const char* what() const noexcept override;
     // The user message in the interface language.
     QString message() const;
-
-    friend bool operator==(const WorkBuddyReadError& left, const WorkBuddyReadError& right) noexcept
-    {
-        return left.m_reason == right.m_reason;
-    }
-
-private:
-    Case m_reason;
 };
 
 } // namespace ferrolune

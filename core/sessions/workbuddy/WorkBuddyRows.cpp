@@ -1,11 +1,11 @@
 #include "core/sessions/workbuddy/WorkBuddyRows.h"
 
+#include "core/json/Utf8Text.h"
 #include "core/localization/LuneL.h"
 #include "core/sessions/common/SessionText.h"
 #include "core/sessions/workbuddy/WorkBuddyReadError.h"
 
 #include <QSet>
-#include <QStringDecoder>
 #include <cmath>
 #include <memory>
 #include <sqlite3.h>
@@ -55,11 +55,10 @@ QString text(sqlite3_stmt* statement, int column, int limit)
         throw WorkBuddyReadError(Case::invalidMetadata);
     if (!bytes)
         return {};
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder.decode(QByteArrayView(bytes, size));
-    if (decoder.hasError())
+    std::optional<QString> decoded = decodeValidUtf8(QByteArrayView(bytes, size));
+    if (!decoded)
         throw WorkBuddyReadError(Case::invalidMetadata);
-    return decoded;
+    return *std::move(decoded);
 }
 
 // Milliseconds since 1970 as an instant, when finite, positive and not too far ahead.
@@ -79,7 +78,7 @@ QByteArray selectStatement(sqlite3* handle)
         const Statement info = prepare(handle, "PRAGMA table_info(sessions)");
         while (next(info.get())) {
             if (const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)))
-                columns.insert(QString::fromUtf8(name));
+                columns.insert(decodeUtf8(std::string_view(name)));
         }
     }
     QByteArrayList optional;

@@ -118,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
         PrimitiveCase{"\"true\"", fails<bool>(Kind::wrongType)},
         PrimitiveCase{"\"a\"", gives<QString>(QStringLiteral("a"))},
         PrimitiveCase{"\"\u00e9\"", gives<QString>(QStringLiteral("\u00e9"))},
+        // A leading byte-order mark is a character of the stored text, escaped or raw.
+        PrimitiveCase{"\"\\uFEFFT\"", gives<QString>(QStringLiteral("\uFEFFT"))},
+        PrimitiveCase{"\"\xEF\xBB\xBFT\"", gives<QString>(QStringLiteral("\uFEFFT"))},
         PrimitiveCase{"5", fails<QString>(Kind::wrongType)},
         PrimitiveCase{"null", fails<QString>(Kind::wrongType)}, PrimitiveCase{"5", gives<double>(5.0)},
         PrimitiveCase{"-2.25", gives<double>(-2.25)}, PrimitiveCase{"1e-400", gives<double>(0.0)},

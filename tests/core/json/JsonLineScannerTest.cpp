@@ -152,9 +152,10 @@ const std::vector<Case> cases{
     {R"({"s":"\u12"})", false},
     {R"({"s":"\u12G4"})", false},
     {R"({"\ud800":1})", false},
-    // parseJson stops reading at a NUL byte.
-    {"{\"s\":\"a\"}\0"s, true},
-    {"{\"s\":\"a\"} \0{{"s, true},
+    // A raw NUL byte is never JSON text, wherever it stands.
+    {"{\"s\":\"a\"}\0"s, false},
+    {"{\"s\":\"a\"} \0{{"s, false},
+    {"{\"s\":\"a\"}\0anything"s, false},
     {"\0{}"s, false},
     {"[1\0]"s, false},
     {"{\"n\":12\0"s + "3}", false},

@@ -22,9 +22,10 @@ TEST(JsonTextTest, KeepsTheTextOfNumbersADoubleWouldChange)
 TEST(JsonTextTest, RefusesWhatIsNotStrictJson)
 {
     const std::string deep = std::string(513, '[') + std::string(513, ']');
-    for (const std::string& text : {std::string(), std::string("{"), std::string("{\"a\":1,}"),
-                                    std::string("// note\n{}"), std::string("{\"a\":\"\xff\"}"),
-                                    std::string("[1] [2]"), std::string("NaN"), std::string("1e400"), deep}) {
+    for (const std::string& text :
+         {std::string(), std::string("{"), std::string("{\"a\":1,}"), std::string("// note\n{}"),
+          std::string("{\"a\":\"\xff\"}"), std::string("[1] [2]"), std::string("NaN"), std::string("1e400"),
+          std::string("{\"s\":\"a\"}\0anything", 18), std::string("\0", 1), deep}) {
         try {
             parseJson(text);
             ADD_FAILURE() << "accepted: " << text.substr(0, 40);

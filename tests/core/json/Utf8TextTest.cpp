@@ -10,21 +10,32 @@ TEST(Utf8TextTest, KeepsWhatWasStored)
     {
         QByteArray bytes;
         QString text;
+        bool valid;
     };
+    const QChar mark(0xFEFF);
+    const QChar replacement(0xFFFD);
     const Case cases[] = {
         {QByteArray("\xEF\xBB\xBF"
                     "a"),
-         QString(QChar(0xFEFF)) + u'a'},
-        {QByteArray("a\xEF\xBB\xBF"), QString(u'a') + QChar(0xFEFF)},
+         QString(mark) + u'a', true},
+        {QByteArray("a\xEF\xBB\xBF"), QString(u'a') + mark, true},
+        {QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"), QString(mark) + mark, true},
         {QByteArray("\xFF"
                     "b"),
-         QString(QChar(0xFFFD)) + u'b'},
-        {QByteArray("\xE4\xBD\xA0"), QString(QChar(0x4F60))},
-        {QByteArray(), QString()},
+         QString(replacement) + u'b', false},
+        // A sequence cut at the end is not held back for more input.
+        {QByteArray("a\xE4\xBD"), QString(u'a') + replacement + replacement, false},
+        {QByteArray("\xEF\xBB"), QString(2, replacement), false},
+        {QByteArray("\xED\xA0\x80"), QString(3, replacement), false},
+        {QByteArray("\xE4\xBD\xA0"), QString(QChar(0x4F60)), true},
+        {QByteArray("a\0b", 3), QString(u'a') + QChar(0) + u'b', true},
+        {QByteArray(), QString(), true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(decodeUtf8(QByteArrayView(c.bytes)), c.text) << c.bytes.toHex().constData();
+        SCOPED_TRACE(c.bytes.toHex().constData());
+        EXPECT_EQ(decodeUtf8(QByteArrayView(c.bytes)), c.text);
         EXPECT_EQ(decodeUtf8(std::string_view(c.bytes.constData(), static_cast<std::size_t>(c.bytes.size()))),
                   c.text);
+        EXPECT_EQ(decodeValidUtf8(c.bytes), c.valid ? std::optional(c.text) : std::nullopt);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json/Utf8Text.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "hooksupport/Instant.h"
 #include "testsupport/TemporaryDirectory.h"
@@ -20,9 +21,10 @@ inline constexpr Instant now = instantFromUnix(nowUnix);
 // A distinct, valid session UUID for each number.
 std::string numberedUuid(int number);
 
+// The text exactly as written, a leading U+FEFF included.
 inline QString qs(const std::string& text)
 {
-    return QString::fromStdString(text);
+    return decodeUtf8(std::string_view(text));
 }
 
 // The case a call failed with, or nothing when it succeeded.

@@ -3,6 +3,7 @@
 #include "../SessionsTestSupport.h"
 #include "core/localization/LuneLocalization.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -105,7 +106,17 @@ TEST(AgentIntegration, TakesTheOpenCodeDatabaseFromItsVariable)
 
 TEST(AgentIntegration, NamesWhatCanBeConnected)
 {
-    EXPECT_EQ(AgentIntegration::directoryProviders().size(), 9);
+    // Exactly the agents whose sessions are read from their own files, each once.
+    const QSet<QString> named{u"claude"_s,     u"kimi-code"_s, u"qwen-code"_s,
+                              u"gemini-cli"_s, u"opencode"_s,  u"codebuddy"_s,
+                              u"qoder"_s,      u"cursor"_s,    u"deepseek-harness"_s};
+    QSet<QString> listed;
+    for (const AgentProvider& provider : AgentIntegration::directoryProviders()) {
+        EXPECT_TRUE(named.contains(provider.rawValue())) << provider.rawValue().toStdString();
+        EXPECT_FALSE(listed.contains(provider.rawValue())) << provider.rawValue().toStdString();
+        listed.insert(provider.rawValue());
+    }
+    EXPECT_EQ(listed, named);
     EXPECT_EQ(AgentIntegration::directoryProviders().first(), AgentProvider::claude);
     EXPECT_EQ(AgentIntegration::directoryProviders().last(), AgentProvider::deepSeekHarness);
     for (const QString& id : {u"codex"_s, u"workbuddy"_s, u"cursor"_s, u"opencode"_s, u"deepseek-harness"_s})

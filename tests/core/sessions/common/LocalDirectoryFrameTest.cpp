@@ -254,13 +254,18 @@ TEST(LocalDirectoryFrame, ClassifiesErrors)
 
 TEST(LocalDirectoryFrame, NamesItsCasesAndTellsTheUser)
 {
-    for (const Case reason : allEnumCases<Case>()) {
+    const std::string_view names[] = {
+        "missingData", "accessDenied",   "unsupportedFormat", "invalidSessionMetadata",
+        "unsafePath",  "invalidArchive", "readFailed",        "unsupportedDatabaseLocation"};
+    ASSERT_EQ(allCases<Case>().size(), std::size(names));
+    for (const Case reason : allCases<Case>()) {
         const LocalDirectoryError error(reason);
-        EXPECT_EQ(LocalDirectoryError::fromRawValue(QString::fromLatin1(error.what())), error);
+        EXPECT_EQ(error.what(), names[static_cast<std::size_t>(reason)]);
+        EXPECT_EQ(enumFromRawValue<Case>(std::string_view(error.what())), reason);
         EXPECT_FALSE(error.message().isEmpty());
     }
-    EXPECT_EQ(LocalDirectoryError::fromRawValue(u"MissingData"_s), std::nullopt);
-    EXPECT_EQ(LocalDirectoryError::fromRawValue(u""_s), std::nullopt);
+    EXPECT_EQ(enumFromRawValue<Case>(std::string_view("MissingData")), std::nullopt);
+    EXPECT_EQ(enumFromRawValue<Case>(std::string_view()), std::nullopt);
 }
 
 } // namespace

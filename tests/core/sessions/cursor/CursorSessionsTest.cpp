@@ -90,6 +90,12 @@ TEST_F(CursorSessionsTest, ReadsComposerHeaders)
          u"created"_s},
         {numberedUuid(11), R"({"name":"relative","workspaceIdentifier":{"uri":{"fsPath":"work/app"}}})",
          recent, u"relative"_s},
+        // A leading byte-order mark is a character of the stored text, not an encoding mark.
+        {"\xEF\xBB\xBF" + numberedUuid(12), R"({"name":"marked id"})", recent, std::nullopt},
+        {numberedUuid(13), R"({"name":"\uFEFFT"})", recent, std::nullopt},
+        {numberedUuid(14),
+         R"({"name":"marked project","workspaceIdentifier":{"uri":{"fsPath":"\uFEFF/work/app"}}})", recent,
+         u"marked project"_s},
     };
     for (const Row& row : rows)
         header(row.id, row.json, row.stamp);
@@ -108,8 +114,8 @@ TEST_F(CursorSessionsTest, ReadsComposerHeaders)
         EXPECT_EQ(session->title, *row.title) << row.id;
     }
     EXPECT_EQ(find(snapshot, upper.toStdString()), nullptr);
-    // Blank name, short id and the stamp too far ahead; the draft is never counted.
-    EXPECT_EQ(snapshot.skippedFiles, 3);
+    // Blank or marked name, short or marked id and the stamp too far ahead; the draft is never counted.
+    EXPECT_EQ(snapshot.skippedFiles, 5);
     EXPECT_FALSE(snapshot.retainMissingCachedSessionsOnPartialRead);
 
     EXPECT_DOUBLE_EQ(find(snapshot, numberedUuid(9))->updatedAt, now - 5);
@@ -119,6 +125,7 @@ TEST_F(CursorSessionsTest, ReadsComposerHeaders)
     EXPECT_TRUE(project->workspaceKey.value_or(QString()).startsWith(u"p-"));
     EXPECT_EQ(find(snapshot, numberedUuid(11))->projectName, u"Cursor"_s);
     EXPECT_EQ(find(snapshot, numberedUuid(11))->workspaceKey, u"none"_s);
+    EXPECT_EQ(find(snapshot, numberedUuid(14))->projectName, u"Cursor"_s);
     EXPECT_EQ(find(snapshot, numberedUuid(2))->projectName, u"Cursor"_s);
     EXPECT_EQ(find(snapshot, numberedUuid(2))->workspaceKey, std::nullopt);
     EXPECT_EQ(snapshot.sessions.first().title, u"four minutes ahead"_s);

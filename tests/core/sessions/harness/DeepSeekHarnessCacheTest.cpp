@@ -211,6 +211,8 @@ TEST_F(DeepSeekHarnessCacheTest, ArchivedSessionsNeverFail)
     std::filesystem::create_directories(m_root.file("folder.json"));
     EXPECT_TRUE(Cache::archivedSessions(qs(m_root.file("linked.json"))).isEmpty());
     EXPECT_TRUE(Cache::archivedSessions(qs(m_root.file("folder.json"))).isEmpty());
+    std::filesystem::create_symlink(m_root.file("nowhere.json"), m_root.file("dangling.json"));
+    EXPECT_TRUE(Cache::archivedSessions(qs(m_root.file("dangling.json"))).isEmpty());
 }
 
 } // namespace

@@ -159,6 +159,41 @@ TEST_F(DeepSeekHarnessSessionsTest, ArchivedChildAndBlankSessionsAreLeftOut)
     EXPECT_FALSE(uncached.sessions[5].workspacePath.has_value());
 }
 
+TEST_F(DeepSeekHarnessSessionsTest, StoredTextsAreKeptAsStored)
+{
+    // A leading byte-order mark is part of the text: it names no other session and makes no
+    // path absolute. Characters a title may not hold stay out of the fallback title.
+    cache("parent", R"({"identity":{"cwd":"\uFEFF/Users/me/app"},"rows":{"title":{"ver":1,"val":"\uFEFFT"},)"
+                    R"("subagentCatalog":{"ver":3,"val":{"head":{"values":[{"childId":"\uFEFFchild"}]}}}}})");
+    cache("nul", R"({"identity":{"cwd":"/Users/me/a\u0000pp\u200B"}})");
+    test::writeFile(m_home.file(".dsh/storages/workspace.json"),
+                    R"({"global":{"archivedSessionIds":["\uFEFFarchived"]}})");
+    struct Row
+    {
+        std::string id;
+        QString title;
+        QString projectName;
+    };
+    const Row rows[] = {
+        {"parent", u"DeepSeek Harness · parent"_s, u"DeepSeek Harness"_s},
+        {"child", u"DeepSeek Harness · child"_s, u"DeepSeek Harness"_s},
+        {"archived", u"DeepSeek Harness · archived"_s, u"DeepSeek Harness"_s},
+        {"nul", u"app · nul"_s, u"a"_s + QChar(0) + u"pp"_s + QChar(0x200B)},
+    };
+    double age = 10;
+    for (const Row& row : rows)
+        log(row.id, "session.jsonl", age += 10);
+
+    const LocalDirectorySnapshot snapshot = read();
+    ASSERT_EQ(snapshot.sessions.size(), std::ssize(rows));
+    for (qsizetype index = 0; index < snapshot.sessions.size(); ++index) {
+        const Row& row = rows[index];
+        EXPECT_EQ(snapshot.sessions[index].id, sessionID(row.id));
+        EXPECT_EQ(snapshot.sessions[index].title, row.title) << row.id;
+        EXPECT_EQ(snapshot.sessions[index].projectName, row.projectName) << row.id;
+    }
+}
+
 TEST_F(DeepSeekHarnessSessionsTest, ALogFromTheFutureIsSkipped)
 {
     log("future", "session.jsonl", -600);
@@ -178,6 +213,12 @@ TEST_F(DeepSeekHarnessSessionsTest, TheRootMustBeARealDirectoryWithSessions)
     std::filesystem::create_directory_symlink(m_home.file("dsh-data"), m_home.file(".dsh"));
     EXPECT_EQ(failureOf([&] { read(); }), Case::unsafePath);
     EXPECT_EQ(read(200, {{u"DSH_HOME"_s, qs(m_home.file("dsh-data"))}}).sessions.size(), 1);
+
+    // Whether the sessions folder is there is asked through links: one that leads nowhere is none.
+    std::filesystem::remove(m_home.file(".dsh"));
+    std::filesystem::create_directories(m_home.file(".dsh"));
+    std::filesystem::create_directory_symlink(m_home.file("nowhere"), m_home.file(".dsh/sessions"));
+    EXPECT_EQ(failureOf([&] { read(); }), Case::missingData);
 }
 
 TEST_F(DeepSeekHarnessSessionsTest, TheSameIdInTwoProjectsKeepsTheNewest)

@@ -88,6 +88,10 @@ TEST_F(ClaudeSessionsTest, TakesTheTitleByPrecedence)
     const auto custom = [](const std::string& title, const std::string& id = sessionA) {
         return R"({"type":"custom-title","sessionId":")" + id + R"(","customTitle":")" + title + "\"}\n";
     };
+    // A user line of the session in `cwd`, given as JSON string content.
+    const auto userIn = [](const std::string& cwd) {
+        return R"({"type":"user","sessionId":")" + sessionA + R"(","cwd":")" + cwd + "\"}\n";
+    };
     struct Row
     {
         const char* name;
@@ -136,16 +140,22 @@ TEST_F(ClaudeSessionsTest, TakesTheTitleByPrecedence)
                      R"(","cwd":"/work/app"})"
                      "\n",
                  std::nullopt},
-             Row{"a relative working directory",
-                 R"({"type":"user","sessionId":")" + sessionA +
-                     R"(","cwd":"work/app"})"
-                     "\n",
-                 std::nullopt},
+             Row{"a relative working directory", userIn("work/app"), std::nullopt},
              Row{"a working directory without a session key",
                  R"({"type":"user","cwd":"/work/app"})"
                  "\n",
                  std::nullopt},
              Row{"only lines of another session", line("user", sessionB), std::nullopt},
+             // A leading byte-order mark is a format character of the text, not an encoding mark.
+             Row{"a custom title behind a byte-order mark", line("user") + custom(R"(\uFEFFT)"),
+                 u"app · 0f8fad5b"_s},
+             Row{"a working directory behind a byte-order mark", userIn(R"(\uFEFF/work/app)"), std::nullopt},
+             // The fallback title takes the project name without what a title may not hold.
+             Row{"a NUL in the project name", userIn(R"(/home/u/src/a\u0000pp)"), u"app · 0f8fad5b"_s},
+             Row{"a format character and a tab around the project name", userIn(R"(/home/u/src/\u200Bapp\t)"),
+                 u"app · 0f8fad5b"_s},
+             Row{"a project name of control characters only", userIn(R"(/home/u/\u0001\u0002)"),
+                 u"0f8fad5b"_s},
          }) {
         SCOPED_TRACE(row.name);
         reset();

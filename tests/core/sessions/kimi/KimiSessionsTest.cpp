@@ -104,6 +104,17 @@ TEST_F(KimiSessionsTest, TheLastIndexLineForASessionDecides)
               LocalDirectoryFiles::identifier(AgentProvider::kimiCode, qs(sessions(bucket + "/a"))));
 }
 
+TEST_F(KimiSessionsTest, ADeletionOfAMarkedIdDeletesNoOtherSession)
+{
+    // A leading byte-order mark is part of the stored id, which then names no session folder.
+    current(bucket, "a");
+    index(indexLine("a", sessions(bucket + "/a")) + indexLine(R"(\uFEFFa)", sessions(bucket + "/a"), true));
+    const LocalDirectorySnapshot snapshot = read();
+    ASSERT_EQ(snapshot.sessions.size(), 1);
+    EXPECT_EQ(snapshot.sessions.first().id,
+              LocalDirectoryFiles::identifier(AgentProvider::kimiCode, qs(sessions(bucket + "/a"))));
+}
+
 TEST_F(KimiSessionsTest, IndexLinesOfAnotherKindAndAHalfWrittenLine)
 {
     current(bucket, "a");

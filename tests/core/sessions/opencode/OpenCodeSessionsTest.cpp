@@ -82,6 +82,10 @@ TEST_F(OpenCodeSessionsTest, ValidatesEveryRow)
         {"'ses" + std::string(158, 'a') + "'", "'long'", "''", recent, std::nullopt},
         {"'ses_zwj'", "'a' || char(8205) || 'b'", "''", recent, std::nullopt},
         {"'ses_relative'", "'relative'", "'work/app'", recent, std::nullopt},
+        // A leading byte-order mark is a character of the stored text, not an encoding mark.
+        {"'\xEF\xBB\xBFses_marked'", "'marked id'", "''", recent, std::nullopt},
+        {"'ses_marked_title'", "'\xEF\xBB\xBFT'", "''", recent, std::nullopt},
+        {"'ses_marked_cwd'", "'marked cwd'", "'\xEF\xBB\xBF/work/app'", recent, std::nullopt},
         {"'ses_zero'", "'zero'", "''", "0", std::nullopt},
         {"'ses_negative'", "'negative'", "''", "-5", std::nullopt},
         {"'ses_ahead_301'", "'ahead'", "''", millis(nowUnix + 301), std::nullopt},
@@ -93,7 +97,7 @@ TEST_F(OpenCodeSessionsTest, ValidatesEveryRow)
     const LocalDirectorySnapshot snapshot = reader(500).read(AgentProvider::openCode, now);
     int skipped = 0;
     for (const Row& each : rows) {
-        const QString id = QString::fromStdString(each.id).mid(1).chopped(1);
+        const QString id = qs(each.id).mid(1).chopped(1);
         const AgentSession* session = find(snapshot, id);
         if (!each.expectedTitle) {
             ++skipped;

@@ -4,6 +4,7 @@
 #include "core/sessions/workbuddy/WorkBuddyReadError.h"
 #include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
 
+#include <QSet>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -54,6 +55,20 @@ protected:
 
     test::TemporaryDirectory m_root;
 };
+
+TEST(WorkBuddyReadErrorTest, NamesItsCasesAndTellsTheUser)
+{
+    const std::string_view names[] = {"unavailable", "invalidDatabase", "invalidMetadata", "invalidArchive"};
+    ASSERT_EQ(allCases<Case>().size(), std::size(names));
+    QSet<QString> messages;
+    for (const Case reason : allCases<Case>()) {
+        const WorkBuddyReadError error(reason);
+        EXPECT_EQ(error.what(), names[static_cast<std::size_t>(reason)]);
+        messages.insert(error.message());
+    }
+    EXPECT_EQ(messages.size(), std::ssize(names));
+    EXPECT_FALSE(messages.contains(QString()));
+}
 
 TEST_F(WorkBuddyReaderTest, BuildsSessionsNewestFirst)
 {
@@ -111,12 +126,17 @@ TEST_F(WorkBuddyReaderTest, OneBadRowFailsTheWholeRead)
         {"update time within the allowance", workBuddyRow("'x'", milliseconds(now + 299)), launch,
          std::nullopt},
         {"duplicate id", workBuddyRow("'good'", milliseconds(now - 9)), launch, Case::invalidMetadata},
+        {"the id behind a byte-order mark", workBuddyRow("'\xEF\xBB\xBFgood'", milliseconds(now - 9)), launch,
+         std::nullopt},
         {"empty id", workBuddyRow("''", milliseconds(now)), launch, Case::invalidMetadata},
         {"null id", workBuddyRow("NULL", milliseconds(now)), launch, Case::invalidMetadata},
         {"id over 256 bytes", workBuddyRow("'" + std::string(257, 'i') + "'", milliseconds(now)), launch,
          Case::invalidMetadata},
         {"title not UTF-8", workBuddyRow("'x'", milliseconds(now), "custom_title", "CAST(X'C328' AS TEXT)"),
          launch, Case::invalidMetadata},
+        {"title cut inside a character",
+         workBuddyRow("'x'", milliseconds(now), "custom_title", "CAST(X'61E4BD' AS TEXT)"), launch,
+         Case::invalidMetadata},
         {"status over 128 bytes",
          workBuddyRow("'x'", milliseconds(now), "status", "'" + std::string(129, 's') + "'"), launch,
          Case::invalidMetadata},
