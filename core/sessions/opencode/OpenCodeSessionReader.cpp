@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <cerrno>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,8 @@ namespace {
 
 using Case = LocalDirectoryError::Case;
 using Files = LocalDirectoryFiles;
+
+constexpr qint64 sessionFileLimit = 262144;
 
 bool exists(const QString& path)
 {
@@ -101,6 +104,7 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
     LocalDirectorySnapshot snapshot;
     snapshot.readAt = now;
     LocalDirectoryFailures failures;
+    JsonLineScanner scanner = OpenCodeSessionFile::scanner();
     int examined = 0;
     const auto exhausted = [&] {
         return snapshot.sessions.size() >= sessionLimit() || examined >= fileBudget;
@@ -119,7 +123,10 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
             }
             ++examined;
             try {
-                snapshot.sessions.append(OpenCodeSessionRecords::openCodeJSON(file, now));
+                const QByteArray content = Files::readFile(file, sessionFileLimit, false);
+                const OpenCodeSessionFile facts = OpenCodeSessionFile::decode(
+                    std::string_view(content.constData(), static_cast<std::size_t>(content.size())), scanner);
+                snapshot.sessions.append(OpenCodeSessionRecords::openCodeJSON(facts, now));
             } catch (...) {
                 ++snapshot.skippedFiles;
                 failures.insert(LocalDirectoryError::classify(std::current_exception()));
