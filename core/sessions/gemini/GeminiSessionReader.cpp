@@ -1,17 +1,16 @@
 #include "core/sessions/gemini/GeminiSessionReader.h"
 
-#include "core/json/JsonRecord.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFailures.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/SessionText.h"
+#include "core/sessions/gemini/GeminiChatFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -26,92 +25,22 @@ using Files = LocalDirectoryFiles;
 
 constexpr int chatFileBudget = 500;
 
-struct GeminiMetadata
-{
-    std::optional<QString> sessionId;
-    std::optional<QString> projectHash;
-    std::optional<QString> summary;
-    std::optional<QString> kind;
-
-    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
-    {
-        field("sessionId", self.sessionId);
-        field("projectHash", self.projectHash);
-        field("summary", self.summary);
-        field("kind", self.kind);
-    }
-};
-
-struct GeminiUpdate
-{
-    std::optional<GeminiMetadata> metadata;
-
-    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
-    {
-        field("$set", self.metadata);
-    }
-};
-
 bool exists(const QString& path)
 {
     return PosixFile::exists(path);
 }
 
-template <typename T> std::optional<T> decodeValue(const Json& value)
-{
-    try {
-        return decodeJson<T>(value);
-    } catch (const JsonDecodeError&) {
-        return std::nullopt;
-    }
-}
-
-// Only a line naming a session or an update can change the metadata; keys written with
-// escapes are the one way to name them without these bytes.
-bool mayDescribeSession(const QByteArray& line)
-{
-    const auto holds = [&](std::string_view needle) {
-        return ::memmem(line.constData(), static_cast<size_t>(line.size()), needle.data(), needle.size()) !=
-               nullptr;
-    };
-    return holds("sessionId") || holds("$set") ||
-           std::memchr(line.constData(), '\\', static_cast<size_t>(line.size()));
-}
-
-// The session a JSONL log describes: its last complete metadata line, with later summaries applied.
-std::optional<GeminiMetadata> logMetadata(const QByteArray& content)
-{
-    std::optional<GeminiMetadata> metadata;
-    for (const QByteArray& line : content.split('\n')) {
-        if (line.isEmpty() || !mayDescribeSession(line))
-            continue;
-        Json value;
-        try {
-            value = parseJson(line);
-        } catch (const JsonDecodeError&) {
-            continue;
-        }
-        if (const auto found = decodeValue<GeminiMetadata>(value);
-            found && found->sessionId && found->projectHash) {
-            metadata = found;
-            continue;
-        }
-        if (const auto update = decodeValue<GeminiUpdate>(value);
-            update && update->metadata && update->metadata->summary && metadata)
-            metadata->summary = update->metadata->summary;
-    }
-    return metadata;
-}
-
 } // namespace
 
-std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const QString& file, Instant now)
+std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const QString& file, Instant now,
+                                                                  JsonLineScanner& scanner)
 {
     const bool log = QFileInfo(file).suffix() == u"jsonl";
     const QByteArray content =
         log ? Files::readFile(file, 131072, true) : Files::readFile(file, 2097152, false);
-    const std::optional<GeminiMetadata> metadata =
-        log ? logMetadata(content) : decodeJson<GeminiMetadata>(parseJson(content));
+    const std::string_view text(content.constData(), static_cast<std::size_t>(content.size()));
+    const std::optional<GeminiChatFile> metadata =
+        log ? GeminiChatFile::decodeLog(text, scanner) : GeminiChatFile::decodeDocument(text, scanner);
     if (!metadata || !metadata->sessionId)
         throw LocalDirectoryError(Case::unsupportedFormat);
     const QString& sessionID = *metadata->sessionId;
@@ -137,6 +66,7 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
     snapshot.readAt = now;
     QHash<QString, AgentSession> bySource;
     LocalDirectoryFailures failures;
+    JsonLineScanner scanner = GeminiChatFile::scanner();
     int projectBudget = 200;
     int examined = 0;
     int failed = 0;
@@ -182,7 +112,7 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
                 }
                 ++examined;
                 try {
-                    auto [source, session] = geminiEntry(file, now);
+                    auto [source, session] = geminiEntry(file, now, scanner);
                     ++succeeded;
                     const auto known = bySource.constFind(source);
                     if (known == bySource.cend() || known->updatedAt < session.updatedAt)

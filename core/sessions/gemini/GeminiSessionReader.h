@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json/JsonLineScanner.h"
 #include "core/sessions/common/LocalSessionReader.h"
 
 #include <QString>
@@ -17,7 +18,8 @@ public:
 
 private:
     // The session a chat file describes, keyed by its session id in lower case.
-    static std::pair<QString, AgentSession> geminiEntry(const QString& file, Instant now);
+    static std::pair<QString, AgentSession> geminiEntry(const QString& file, Instant now,
+                                                        JsonLineScanner& scanner);
 };
 
 } // namespace ferrolune
