@@ -1,5 +1,6 @@
 #include "core/sessions/harness/DeepSeekHarnessCache.h"
 
+#include "core/json/JsonAccept.h"
 #include "core/json/JsonRecord.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
 
@@ -142,9 +143,18 @@ std::optional<Instant> fromMilliseconds(const std::optional<double>& millisecond
     return instantFromUnix(*milliseconds / 1000);
 }
 
-template <typename Decoded> Decoded decodeBytes(const QByteArray& bytes)
+// Nothing for bytes that are no JSON or not this record: no exception for the common case.
+template <typename Decoded> std::optional<Decoded> decodeBytes(const QByteArray& bytes)
 {
-    return decodeJson<Decoded>(parseJson(bytes));
+    const std::optional<Json> document =
+        tryParseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!document)
+        return std::nullopt;
+    try {
+        return decodeJson<Decoded>(*document);
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -192,9 +202,17 @@ bool DeepSeekHarnessCache::validID(const QString& id)
     });
 }
 
-DeepSeekHarnessProjection DeepSeekHarnessCache::projection(const QString& file)
+std::optional<DeepSeekHarnessProjection> DeepSeekHarnessCache::projection(const QString& file)
 {
-    const auto cache = decodeBytes<CacheFile>(LocalDirectoryFiles::readFile(file, fileLimit, false));
+    return decodeProjection(LocalDirectoryFiles::readFile(file, fileLimit, false));
+}
+
+std::optional<DeepSeekHarnessProjection> DeepSeekHarnessCache::decodeProjection(const QByteArray& bytes)
+{
+    const auto decoded = decodeBytes<CacheFile>(bytes);
+    if (!decoded)
+        return std::nullopt;
+    const CacheFile& cache = *decoded;
     const std::optional<Identity>& identity = cache.record.identity;
     const std::optional<Rows>& rows = cache.record.rows;
     DeepSeekHarnessProjection projection;
@@ -223,16 +241,18 @@ QSet<QString> DeepSeekHarnessCache::archivedSessions(const QString& file)
 {
     if (!QFileInfo::exists(file))
         return {};
-    Workspace workspace;
+    std::optional<Workspace> workspace;
     try {
         workspace = decodeBytes<Workspace>(LocalDirectoryFiles::readFile(file, fileLimit, false));
     } catch (const std::exception&) {
-        // Unreadable or not understood: as if nothing were archived.
+        // Unreadable: as if nothing were archived.
         return {};
     }
     QSet<QString> archived;
-    if (workspace.global && workspace.global->archivedSessionIds) {
-        for (const QString& id : *workspace.global->archivedSessionIds) {
+    if (!workspace)
+        return archived;
+    if (workspace->global && workspace->global->archivedSessionIds) {
+        for (const QString& id : *workspace->global->archivedSessionIds) {
             if (validID(id))
                 archived.insert(id);
         }

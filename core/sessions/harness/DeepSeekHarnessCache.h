@@ -2,8 +2,10 @@
 
 #include "core/sessions/harness/DeepSeekHarnessProjection.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 namespace ferrolune {
 
@@ -15,8 +17,10 @@ class DeepSeekHarnessCache
 public:
     DeepSeekHarnessCache() = delete;
 
-    // Throws when the file cannot be read or is no cache file at all.
-    static DeepSeekHarnessProjection projection(const QString& file);
+    // Throws when the file cannot be read; nothing when it is no cache file at all.
+    static std::optional<DeepSeekHarnessProjection> projection(const QString& file);
+    // The projection of a cache file's bytes; nothing when they are no cache file.
+    static std::optional<DeepSeekHarnessProjection> decodeProjection(const QByteArray& bytes);
     // Empty when the file is missing, unreadable or not understood.
     static QSet<QString> archivedSessions(const QString& file);
     // ASCII letters, digits, "-" and "_", 1 to 256 of them.

@@ -155,14 +155,16 @@ LocalDirectorySnapshot DeepSeekHarnessSessionReader::read(const AgentProvider& p
     QSet<QString> childIDs;
     const QString caches = root + u"/storages/session_projcache/sessions/"_s;
     for (const Candidate& candidate : std::as_const(candidates)) {
+        // Without a usable cache the session is listed from its log alone.
+        std::optional<DeepSeekHarnessProjection> projection;
         try {
-            const DeepSeekHarnessProjection projection =
-                Cache::projection(caches + candidate.id + u".json"_s);
-            childIDs.unite(QSet<QString>(projection.childIDs.cbegin(), projection.childIDs.cend()));
-            projections.insert(candidate.id, projection);
+            projection = Cache::projection(caches + candidate.id + u".json"_s);
         } catch (const std::exception&) {
-            // No usable cache: the session is listed from its log alone.
         }
+        if (!projection)
+            continue;
+        childIDs.unite(QSet<QString>(projection->childIDs.cbegin(), projection->childIDs.cend()));
+        projections.insert(candidate.id, *projection);
     }
 
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& left, const Candidate& right) {
