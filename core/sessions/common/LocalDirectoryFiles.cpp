@@ -1,23 +1,18 @@
 #include "core/sessions/common/LocalDirectoryFiles.h"
 
 #include "core/model/ProjectWorkspace.h"
+#include "core/sessions/common/LocalDirectory.h"
 #include "core/sessions/common/LocalDirectoryError.h"
+#include "core/sessions/common/LocalFile.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/SessionText.h"
 
 #include <QCryptographicHash>
-#include <QFile>
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <memory>
+#include <cstdint>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -27,17 +22,20 @@ namespace {
 
 using Case = LocalDirectoryError::Case;
 
-[[noreturn]] void fail(Case reason)
+Instant plausibleModification(double unixSeconds, Instant now)
 {
-    throw LocalDirectoryError(reason);
-}
-
-[[noreturn]] void failWithErrno()
-{
-    throw std::system_error(errno, std::generic_category());
+    const Instant modified = instantFromUnix(unixSeconds);
+    if (!(unixSeconds > 0) || !(modified <= now + 300))
+        LocalDirectoryFiles::fail(Case::invalidSessionMetadata);
+    return modified;
 }
 
 } // namespace
+
+void LocalDirectoryFiles::fail(Case reason)
+{
+    throw LocalDirectoryError(reason);
+}
 
 void LocalDirectoryFiles::validate(const QString& path, bool directory)
 {
@@ -47,7 +45,7 @@ void LocalDirectoryFiles::validate(const QString& path, bool directory)
     const QString standardized = ProjectWorkspace::standardizedPath(path);
     struct stat status
     {};
-    if (::lstat(QFile::encodeName(standardized).constData(), &status) != 0)
+    if (::lstat(nativePath(standardized).constData(), &status) != 0)
         fail(LocalDirectoryError::classifyErrno(errno));
     if (directory ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode))
         fail(Case::unsafePath);
@@ -55,79 +53,20 @@ void LocalDirectoryFiles::validate(const QString& path, bool directory)
 
 QStringList LocalDirectoryFiles::children(const QString& directory, int limit, bool& limited)
 {
-    validate(directory, true);
-    const auto stream = PosixFile::openDirectory(directory);
-    if (!stream)
-        fail(LocalDirectoryError::classifyErrno(errno));
-    QStringList names;
-    int failure = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(stream.get());
-        if (!entry) {
-            failure = errno;
-            break;
-        }
-        // Hidden entries (every name beginning with a dot, "." and ".." among them) are not listed.
-        if (entry->d_name[0] == '.')
-            continue;
-        if (names.size() >= limit) {
-            limited = true;
-            break;
-        }
-        names.append(QFile::decodeName(entry->d_name));
-    }
-    if (failure != 0)
-        fail(LocalDirectoryError::classifyErrno(failure));
-    std::stable_sort(names.begin(), names.end(), [](const QString& left, const QString& right) {
-        return left.normalized(QString::NormalizationForm_C) < right.normalized(QString::NormalizationForm_C);
-    });
-    const QString prefix = directory.endsWith(u'/') ? directory : directory + u'/';
-    for (QString& name : names)
-        name.prepend(prefix);
-    return names;
+    QStringList paths;
+    for (LocalDirectory::Entry& entry : LocalDirectory::open(directory).list(limit, limited))
+        paths.append(std::move(entry.path));
+    return paths;
 }
 
 QByteArray LocalDirectoryFiles::readFile(const QString& path, qint64 limit, bool sampleEnds)
 {
-    validate(path, false);
-    const PosixFile file(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (file.get() < 0)
-        fail(LocalDirectoryError::fromErrno(errno));
-    struct stat status
-    {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        fail(Case::unsafePath);
-    if (status.st_size <= limit) {
-        QByteArray whole(status.st_size, Qt::Uninitialized);
-        whole.truncate(PosixFile::readAt(file.get(), whole.data(), 0, status.st_size));
-        return whole;
-    }
-    if (!sampleEnds)
-        fail(Case::unsupportedFormat);
-    // One buffer for both ends: the head is cut after its last newline, the tail is read in
-    // right behind it and moved down over everything up to its first newline.
-    const qint64 half = limit / 2;
-    QByteArray sample(2 * half, Qt::Uninitialized);
-    char* const start = sample.data();
-    const qint64 headRead = PosixFile::readAt(file.get(), start, 0, half);
-    const auto* lastNewline = static_cast<const char*>(::memrchr(start, '\n', static_cast<size_t>(headRead)));
-    const qint64 headSize = lastNewline ? lastNewline - start + 1 : 0;
-    char* const tail = start + headSize;
-    const qint64 tailRead = PosixFile::readAt(file.get(), tail, status.st_size - half, half);
-    const auto* firstNewline =
-        static_cast<const char*>(std::memchr(tail, '\n', static_cast<size_t>(tailRead)));
-    const qint64 kept = firstNewline ? tailRead - (firstNewline - tail + 1) : 0;
-    if (kept > 0)
-        std::memmove(tail, firstNewline + 1, static_cast<size_t>(kept));
-    sample.truncate(headSize + kept);
-    return sample;
+    return LocalFile::open(path).read(limit, sampleEnds);
 }
 
 QString LocalDirectoryFiles::identifier(const AgentProvider& provider, const QString& file)
 {
-    const QByteArray digest = QCryptographicHash::hash(ProjectWorkspace::standardizedPath(file).toUtf8(),
+    const QByteArray digest = QCryptographicHash::hash(nativePath(ProjectWorkspace::standardizedPath(file)),
                                                        QCryptographicHash::Sha256);
     return u"local-directory:"_s + provider.rawValue() + u':' + QString::fromLatin1(digest.left(16).toHex());
 }
@@ -147,7 +86,7 @@ bool LocalDirectoryFiles::isDirectory(const QString& path)
 {
     struct stat status
     {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+    return ::lstat(nativePath(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 Instant LocalDirectoryFiles::updatedAt(const QString& file, Instant now)
@@ -155,14 +94,22 @@ Instant LocalDirectoryFiles::updatedAt(const QString& file, Instant now)
     validate(file, false);
     struct stat status
     {};
-    if (::lstat(QFile::encodeName(file).constData(), &status) != 0)
-        failWithErrno();
-    const double unixSeconds =
-        static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
-    const Instant modified = instantFromUnix(unixSeconds);
-    if (!(unixSeconds > 0) || !(modified <= now + 300))
-        fail(Case::invalidSessionMetadata);
-    return modified;
+    if (::lstat(nativePath(file).constData(), &status) != 0)
+        throw std::system_error(errno, std::generic_category());
+    return plausibleModification(
+        static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9, now);
+}
+
+Instant LocalDirectoryFiles::updatedAt(const FileIdentity& file, Instant now)
+{
+    constexpr std::int64_t perSecond = 1'000'000'000;
+    std::int64_t seconds = file.modifiedNanoseconds / perSecond;
+    std::int64_t nanoseconds = file.modifiedNanoseconds % perSecond;
+    if (nanoseconds < 0) {
+        --seconds;
+        nanoseconds += perSecond;
+    }
+    return plausibleModification(static_cast<double>(seconds) + static_cast<double>(nanoseconds) / 1e9, now);
 }
 
 } // namespace ferrolune

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/model/AgentProvider.h"
+#include "core/sessions/common/FileIdentity.h"
+#include "core/sessions/common/LocalDirectoryError.h"
 #include "hooksupport/Instant.h"
 
 #include <QByteArray>
@@ -17,6 +19,9 @@ class LocalDirectoryFiles
 public:
     LocalDirectoryFiles() = delete;
 
+    // Throws the case as a LocalDirectoryError.
+    [[noreturn]] static void fail(LocalDirectoryError::Case reason);
+
     // Refuses a path through a symbolic link, or an entry of the wrong kind.
     static void validate(const QString& path, bool directory);
     // At most `limit` visible entries, sorted by name; sets `limited` (never clears it) when there were more.
@@ -29,6 +34,8 @@ public:
     static bool isDirectory(const QString& path);
     // The file's modification time, when plausible against `now`.
     static Instant updatedAt(const QString& file, Instant now);
+    // The same rule for the modification time of an open file.
+    static Instant updatedAt(const FileIdentity& file, Instant now);
 };
 
 } // namespace ferrolune

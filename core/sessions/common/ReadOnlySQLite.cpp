@@ -2,6 +2,7 @@
 
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/SQLiteCopy.h"
 #include "core/sessions/common/SQLiteStatement.h"
@@ -31,7 +32,7 @@ using Case = LocalDirectoryError::Case;
 
 QByteArray native(const QString& path)
 {
-    return PosixFile::native(path);
+    return nativePath(path);
 }
 
 bool exists(const QString& path)

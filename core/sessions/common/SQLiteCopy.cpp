@@ -2,7 +2,9 @@
 
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
+#include "hooksupport/FileDescriptor.h"
 #include "hooksupport/Instant.h"
 #include "hooksupport/Uuid.h"
 
@@ -49,7 +51,7 @@ constexpr qint64 chunkSize = 65536;
 
 QByteArray native(const QString& path)
 {
-    return PosixFile::native(path);
+    return nativePath(path);
 }
 
 struct Identity
@@ -77,7 +79,7 @@ struct Identity
 struct Source
 {
     QString path;
-    PosixFile file;
+    FileDescriptor file;
     struct stat status;
 };
 
@@ -145,7 +147,7 @@ void prepareRoot(const QString& copyRoot)
 // Empties and removes a copy directory; best effort.
 void removeDirectory(const QString& directory)
 {
-    const PosixFile handle(
+    const FileDescriptor handle(
         ::open(native(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (handle.get() >= 0) {
         if (DIR* stream = ::fdopendir(::dup(handle.get()))) {
@@ -194,7 +196,7 @@ QString SQLiteCopy::copy(const QString& database, const std::optional<QString>& 
     std::vector<Source> sources;
     for (const QString& path : wal ? QStringList{database, *wal} : QStringList{database}) {
         LocalDirectoryFiles::validate(path, false);
-        PosixFile file(::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor file(::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         if (file.get() < 0)
             failByErrno();
         struct stat status
@@ -210,7 +212,7 @@ QString SQLiteCopy::copy(const QString& database, const std::optional<QString>& 
     for (std::size_t index = 0; index < sources.size(); ++index) {
         checkDeadline(deadline);
         const QByteArray targetPath = native(targets.at(index));
-        PosixFile copied(
+        FileDescriptor copied(
             ::open(targetPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (copied.get() < 0)
             failByErrno();
@@ -245,11 +247,11 @@ void SQLiteCopy::sweep(const QString& copyRoot)
     QStringList stale;
     while (const dirent* entry = ::readdir(stream.get())) {
         if (std::string_view(entry->d_name).starts_with(prefix) && stale.size() < sweepLimit)
-            stale.append(copyRoot + u'/' + QFile::decodeName(entry->d_name));
+            stale.append(copyRoot + u'/' + pathFromNative(entry->d_name));
     }
     const time_t now = ::time(nullptr);
     for (const QString& directory : stale) {
-        const PosixFile handle(
+        const FileDescriptor handle(
             ::open(native(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat status
         {};

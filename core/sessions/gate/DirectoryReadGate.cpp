@@ -1,5 +1,6 @@
 #include "core/sessions/gate/DirectoryReadGate.h"
 
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 
 #include <cerrno>
@@ -41,7 +42,7 @@ bool DirectoryReadGate::refreshRoots(bool live, double now)
     for (const QString& path : std::as_const(m_paths)) {
         struct stat status
         {};
-        const bool found = ::lstat(PosixFile::native(path).constData(), &status) == 0;
+        const bool found = ::lstat(nativePath(path).constData(), &status) == 0;
         if (!found && errno == ENOENT)
             continue;
         if (!found || !S_ISDIR(status.st_mode)) {

@@ -1,5 +1,6 @@
 #include "core/sessions/gate/DirectoryReadGateWatches.h"
 
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 
 #include <QList>
@@ -83,7 +84,7 @@ bool DirectoryReadGateWatches::watch(Id id, const QStringList& roots, std::size_
         return false;
     m_watchers[id].limit = limit;
     for (const QString& root : roots) {
-        if (!addTree(id, PosixFile::native(root), true)) {
+        if (!addTree(id, nativePath(root), true)) {
             release(id);
             return false;
         }

@@ -1,10 +1,14 @@
 // The bounded head and tail windows of a managed-session journal, and its generation.
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
-#include "core/sessions/common/PosixFile.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/jsonl/QwenManagedTitleProjection.h"
+#include "hooksupport/FileDescriptor.h"
+#include "hooksupport/PosixIO.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace ferrolune {
@@ -22,7 +26,11 @@ bool sameContent(const struct stat& left, const struct stat& right)
 QByteArray readWindow(int descriptor, qint64 offset)
 {
     QByteArray window(QwenManagedTitleProjection::windowSize, Qt::Uninitialized);
-    window.truncate(PosixFile::readAt(descriptor, window.data(), offset, window.size()));
+    const ssize_t count =
+        PosixIO::readAt(descriptor, window.data(), static_cast<std::size_t>(window.size()), offset);
+    if (count < 0)
+        throw std::system_error(errno, std::generic_category());
+    window.truncate(count);
     return window;
 }
 
@@ -34,8 +42,8 @@ std::atomic<QwenManagedTitleProjection::WindowsReadObserver> QwenManagedTitlePro
 QwenManagedTitleProjection::Windows QwenManagedTitleProjection::windows(const QString& file)
 {
     LocalDirectoryFiles::validate(file, false);
-    const QByteArray path = PosixFile::native(file);
-    const PosixFile handle(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const QByteArray path = nativePath(file);
+    const FileDescriptor handle(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (handle.get() < 0)
         throw LocalDirectoryError(Case::accessDenied);
     Windows result{};
@@ -84,7 +92,7 @@ bool QwenManagedTitleProjection::sameGeneration(const QString& file, const struc
 {
     struct stat current
     {};
-    return ::lstat(PosixFile::native(file).constData(), &current) == 0 && S_ISREG(current.st_mode) &&
+    return ::lstat(nativePath(file).constData(), &current) == 0 && S_ISREG(current.st_mode) &&
            sameContent(current, generation) && current.st_ctim.tv_sec == generation.st_ctim.tv_sec &&
            current.st_ctim.tv_nsec == generation.st_ctim.tv_nsec;
 }

@@ -4,6 +4,7 @@
 #include "core/model/ProjectWorkspace.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/SessionOrder.h"
 #include "core/sessions/common/SessionText.h"
@@ -72,7 +73,7 @@ LocalDirectorySnapshot KimiDirectoryWalk::read(const QStringList& roots)
     for (const QString& root : roots) {
         struct stat status
         {};
-        if (::lstat(PosixFile::native(root + u"/sessions"_s).constData(), &status) != 0) {
+        if (::lstat(nativePath(root + u"/sessions"_s).constData(), &status) != 0) {
             if (errno == ENOENT || errno == ENOTDIR)
                 continue;
             fail(LocalDirectoryError::fromErrno(errno));

@@ -1,9 +1,11 @@
 #include "core/sessions/kimi/KimiSessionFiles.h"
 
 #include "core/sessions/common/LocalDirectoryError.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/SessionText.h"
 #include "core/sessions/kimi/KimiBudgetError.h"
+#include "hooksupport/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,7 +89,7 @@ void KimiSessionFiles::kimiRejectLink(const QString& path)
 {
     struct stat status
     {};
-    if (::lstat(PosixFile::native(path).constData(), &status) != 0)
+    if (::lstat(nativePath(path).constData(), &status) != 0)
         fail(caseOfErrno(errno));
     if (S_ISLNK(status.st_mode) || PosixFile::passesThroughLink(path))
         fail(Case::unsafePath);
@@ -97,7 +99,7 @@ bool KimiSessionFiles::kimiPathExists(const QString& path)
 {
     struct stat status
     {};
-    if (::lstat(PosixFile::native(path).constData(), &status) == 0)
+    if (::lstat(nativePath(path).constData(), &status) == 0)
         return true;
     if (errno == ENOENT || errno == ENOTDIR)
         return false;
@@ -107,8 +109,8 @@ bool KimiSessionFiles::kimiPathExists(const QString& path)
 QByteArray KimiSessionFiles::kimiMetadataFile(const QString& path, qint64 limit, qint64& bytes)
 {
     kimiRejectLink(path);
-    const PosixFile file(
-        ::open(PosixFile::native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const FileDescriptor file(
+        ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (file.get() < 0)
         fail(caseOfErrno(errno));
     struct stat status

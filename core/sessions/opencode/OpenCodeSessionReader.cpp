@@ -5,6 +5,7 @@
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFailures.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/opencode/OpenCodeSessionRecords.h"
 
@@ -38,7 +39,7 @@ void checkOverride(const QString& database)
         throw LocalDirectoryError(Case::unsafePath);
     struct stat status
     {};
-    if (::lstat(QFile::encodeName(database).constData(), &status) != 0)
+    if (::lstat(nativePath(database).constData(), &status) != 0)
         throw LocalDirectoryError(errno == ENOENT ? Case::missingData
                                                   : LocalDirectoryError::fromErrno(errno));
 }

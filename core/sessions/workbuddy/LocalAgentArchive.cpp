@@ -1,5 +1,6 @@
 #include "core/sessions/workbuddy/LocalAgentArchive.h"
 
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/workbuddy/LocalAgentArchiveFile.h"
 #include "core/sessions/workbuddy/WorkBuddyReadError.h"
@@ -70,7 +71,7 @@ LocalAgentArchive LocalAgentArchive::load(const QString& path)
 {
     struct stat status
     {};
-    if (::lstat(PosixFile::native(path).constData(), &status) != 0) {
+    if (::lstat(nativePath(path).constData(), &status) != 0) {
         if (errno == ENOENT)
             return {};
         throw std::system_error(errno, std::generic_category(), "local-agent-connections.json");
@@ -93,7 +94,7 @@ void LocalAgentArchive::save(const QString& path) const
         throw WorkBuddyReadError(Case::invalidMetadata);
     struct stat status
     {};
-    const bool linked = ::lstat(PosixFile::native(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+    const bool linked = ::lstat(nativePath(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
     if (linked || PosixFile::passesThroughLink(path))
         throw WorkBuddyReadError(Case::invalidArchive);
     const std::string text = dumpJson(encodeJson(*this));

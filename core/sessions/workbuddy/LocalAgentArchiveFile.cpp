@@ -1,6 +1,8 @@
 #include "core/sessions/workbuddy/LocalAgentArchiveFile.h"
 
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
+#include "hooksupport/FileDescriptor.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -38,8 +40,8 @@ void writeAll(int descriptor, const QByteArray& bytes)
 
 std::optional<QByteArray> LocalAgentArchiveFile::read(const QString& path, qint64 limit)
 {
-    const PosixFile file(
-        ::open(PosixFile::native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor file(
+        ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status
     {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
@@ -65,7 +67,7 @@ void LocalAgentArchiveFile::makeDirectories(const QString& directory)
 {
     struct stat status
     {};
-    if (::lstat(PosixFile::native(directory).constData(), &status) == 0) {
+    if (::lstat(nativePath(directory).constData(), &status) == 0) {
         if (!S_ISDIR(status.st_mode)) {
             errno = ENOTDIR;
             fail("mkdir");
@@ -75,7 +77,7 @@ void LocalAgentArchiveFile::makeDirectories(const QString& directory)
     const QString parent = QFileInfo(directory).path();
     if (parent != directory)
         makeDirectories(parent);
-    if (::mkdir(PosixFile::native(directory).constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(nativePath(directory).constData(), 0700) != 0 && errno != EEXIST)
         fail("mkdir");
 }
 
@@ -83,8 +85,8 @@ void LocalAgentArchiveFile::replace(const QString& path, const QByteArray& bytes
 {
     const QString directory = QFileInfo(path).path();
     makeDirectories(directory);
-    QByteArray temporary = PosixFile::native(directory + u"/."_s + QFileInfo(path).fileName() + u".XXXXXX"_s);
-    const PosixFile file(::mkostemp(temporary.data(), O_CLOEXEC));
+    QByteArray temporary = nativePath(directory + u"/."_s + QFileInfo(path).fileName() + u".XXXXXX"_s);
+    const FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0)
         fail("mkostemp");
     try {
@@ -93,14 +95,14 @@ void LocalAgentArchiveFile::replace(const QString& path, const QByteArray& bytes
         writeAll(file.get(), bytes);
         if (::fsync(file.get()) != 0)
             fail("fsync");
-        if (::rename(temporary.constData(), PosixFile::native(path).constData()) != 0)
+        if (::rename(temporary.constData(), nativePath(path).constData()) != 0)
             fail("rename");
     } catch (...) {
         ::unlink(temporary.constData());
         throw;
     }
-    const PosixFile parent(
-        ::open(PosixFile::native(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor parent(
+        ::open(nativePath(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parent.get() < 0 || ::fsync(parent.get()) != 0)
         fail("fsync");
 }

@@ -1,6 +1,7 @@
 #include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
 
 #include "core/sessions/common/LocalDirectoryError.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/ReadOnlySQLite.h"
 #include "core/sessions/common/SessionText.h"
@@ -70,7 +71,7 @@ WorkBuddyReadSnapshot WorkBuddyReadOnlyClient::readWith(const QString& databaseU
 {
     using Case = WorkBuddyReadError::Case;
     if (PosixFile::passesThroughLink(databaseURL) || !PosixFile::exists(databaseURL) ||
-        ::access(PosixFile::native(databaseURL).constData(), R_OK) != 0)
+        ::access(nativePath(databaseURL).constData(), R_OK) != 0)
         throw WorkBuddyReadError(Case::unavailable);
     try {
         return ReadOnlySQLite::read(databaseURL, copyRoot, [&](sqlite3* handle) {

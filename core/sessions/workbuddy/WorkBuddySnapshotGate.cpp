@@ -1,5 +1,6 @@
 #include "core/sessions/workbuddy/WorkBuddySnapshotGate.h"
 
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/workbuddy/WorkBuddyReadError.h"
 #include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
@@ -30,10 +31,10 @@ std::optional<WorkBuddySnapshotGate::Signature> WorkBuddySnapshotGate::signature
     Signature result;
     struct stat status
     {};
-    if (::lstat(PosixFile::native(databaseURL).constData(), &status) != 0)
+    if (::lstat(nativePath(databaseURL).constData(), &status) != 0)
         return std::nullopt;
     append(result, status);
-    if (::lstat(PosixFile::native(databaseURL + u"-wal"_s).constData(), &status) == 0)
+    if (::lstat(nativePath(databaseURL + u"-wal"_s).constData(), &status) == 0)
         append(result, status);
     else if (errno == ENOENT)
         result.push_back(0);
