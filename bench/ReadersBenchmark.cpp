@@ -169,10 +169,11 @@ void coldRead(benchmark::State& state, const char16_t* providerID, Home::Fill fi
 {
     const Home home(fill);
     const AgentProvider provider(QString::fromUtf16(providerID));
-    const LocalSessionDirectoryReader reader = home.reader();
     const ferrolune::Instant now = ferrolune::instantFromUnix(nowUnix);
     std::size_t sessions = 0;
     for (auto _ : state) {
+        // A new reader each time: nothing is known from an earlier read.
+        const LocalSessionDirectoryReader reader = home.reader();
         const auto snapshot = reader.read(provider, now);
         sessions = snapshot.sessions.size();
         benchmark::DoNotOptimize(sessions);

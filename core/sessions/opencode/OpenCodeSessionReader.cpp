@@ -5,6 +5,7 @@
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFailures.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/LocalFile.h"
 #include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/opencode/OpenCodeSessionRecords.h"
@@ -106,6 +107,19 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
     snapshot.readAt = now;
     LocalDirectoryFailures failures;
     JsonLineScanner scanner = OpenCodeSessionFile::scanner();
+    FileMemoShelf<OpenCodeSessionFile>::Lease memo(m_files, QString());
+    // An unchanged file costs its opening; only a new or changed one is read and scanned.
+    const auto facts = [&](const QString& file) {
+        const LocalFile opened = LocalFile::open(file);
+        const QByteArray key = nativePath(file);
+        if (const OpenCodeSessionFile* known = memo->find(key, opened.identity()))
+            return *known;
+        const QByteArray content = opened.read(sessionFileLimit, false);
+        OpenCodeSessionFile decoded = OpenCodeSessionFile::decode(
+            std::string_view(content.constData(), static_cast<std::size_t>(content.size())), scanner);
+        memo->store(key, opened.identity(), decoded);
+        return decoded;
+    };
     int examined = 0;
     const auto exhausted = [&] {
         return snapshot.sessions.size() >= sessionLimit() || examined >= fileBudget;
@@ -124,10 +138,7 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
             }
             ++examined;
             try {
-                const QByteArray content = Files::readFile(file, sessionFileLimit, false);
-                const OpenCodeSessionFile facts = OpenCodeSessionFile::decode(
-                    std::string_view(content.constData(), static_cast<std::size_t>(content.size())), scanner);
-                snapshot.sessions.append(OpenCodeSessionRecords::openCodeJSON(facts, now));
+                snapshot.sessions.append(OpenCodeSessionRecords::openCodeJSON(facts(file), now));
             } catch (...) {
                 ++snapshot.skippedFiles;
                 failures.insert(LocalDirectoryError::classify(std::current_exception()));
@@ -138,6 +149,7 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
             break;
         }
     }
+    memo->endRead();
     if (snapshot.sessions.isEmpty() && snapshot.skippedFiles > 0)
         throw LocalDirectoryError(failures.reason());
     snapshot.sortNewestFirst();
