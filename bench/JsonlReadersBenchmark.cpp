@@ -1,5 +1,6 @@
-// The JSONL walk at its limits: 500 Claude Code logs of 128 KiB read cold and again unchanged,
-// and one log of 500 MB, of which only the sampled ends may be read.
+// The JSONL walk at its limits: 500 Claude Code logs of 128 KiB read cold, again unchanged by a
+// reader that keeps its memo, with one log appended to, and as 500 logs of lines that are no
+// JSON; and one log of 500 MB, of which only the sampled ends may be read.
 #include "core/sessions/LocalSessionDirectoryReader.h"
 
 #include <benchmark/benchmark.h>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -53,14 +55,21 @@ long resetPeak()
 class Home
 {
 public:
-    explicit Home(bool huge)
+    enum class Kind
+    {
+        logs,
+        noJson,
+        huge
+    };
+
+    explicit Home(Kind kind)
     {
         char pattern[] = "/tmp/ferrolune-jsonl-bench-XXXXXX";
         m_path = std::filesystem::canonical(::mkdtemp(pattern));
-        if (huge)
+        if (kind == Kind::huge)
             fillHuge();
         else
-            fillLogs();
+            fillLogs(kind == Kind::noJson);
     }
     ~Home() { std::filesystem::remove_all(m_path); }
     Home(const Home&) = delete;
@@ -83,6 +92,14 @@ public:
         }
     }
 
+    // One more line at the end of the first log.
+    void append() const
+    {
+        const std::string id = uuidOf(0);
+        std::ofstream(m_path + "/.claude/projects/-work-project-0/" + id + ".jsonl", std::ios::app)
+            << userLine(id, "/work/project-0");
+    }
+
 private:
     static std::string userLine(const std::string& id, const std::string& directory)
     {
@@ -91,8 +108,9 @@ private:
                "\n";
     }
 
-    // 500 logs of exactly 128 KiB: read whole, every line decoded.
-    void fillLogs() const
+    // 500 logs of exactly 128 KiB: read whole, every line decoded. Without JSON, every line
+    // but the first is "x" or "1".
+    void fillLogs(bool noJson) const
     {
         for (int project = 0; project < projectCount; ++project) {
             const std::string directory =
@@ -107,9 +125,14 @@ private:
                 const std::string reply = R"({"type":"assistant","sessionId":")" + id +
                                           R"(","cwd":"/work/app","message":{"content":")" +
                                           std::string(900, 'x') + "\"}}\n";
+                if (noJson) {
+                    while (content.size() + 2 <= logSize - 1)
+                        content += content.size() % 4 == 0 ? "x\n" : "1\n";
+                }
                 while (content.size() + reply.size() + title.size() <= logSize)
                     content += reply;
-                content += title;
+                if (content.size() + title.size() < logSize)
+                    content += title;
                 content.append(logSize - content.size() - 1, ' ');
                 content += '\n';
                 std::ofstream(directory + "/" + id + ".jsonl") << content;
@@ -140,40 +163,100 @@ private:
 
 const Home& logs()
 {
-    static const Home shared(false);
+    static const Home shared(Home::Kind::logs);
+    return shared;
+}
+
+const Home& noJsonLogs()
+{
+    static const Home shared(Home::Kind::noJson);
     return shared;
 }
 
 const Home& hugeLog()
 {
-    static const Home shared(true);
+    static const Home shared(Home::Kind::huge);
     return shared;
 }
 
 const ferrolune::Instant now = ferrolune::instantFromUnix(nowUnix);
 
-void readLogs(benchmark::State& state, bool cold)
+enum class Read
 {
-    const LocalSessionDirectoryReader reader = logs().reader();
+    // A new reader each time, the files out of the page cache.
+    cold,
+    // A new reader each time, the files cached: the price of parsing.
+    fresh,
+    // One reader kept across reads, nothing changed.
+    unchanged,
+    // One reader kept across reads, one log appended to before each.
+    appended
+};
+
+void measure(benchmark::State& state, const Home& home, Read mode)
+{
+    const LocalSessionDirectoryReader kept = home.reader();
+    // The memo fills once, and only with files whose last change lies before the read began.
+    benchmark::DoNotOptimize(kept.read(AgentProvider::claude, now));
     long peak = 0;
     qsizetype sessions = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (cold)
-            logs().evict();
+        if (mode == Read::cold)
+            home.evict();
+        if (mode == Read::appended)
+            home.append();
+        std::optional<LocalSessionDirectoryReader> fresh;
+        if (mode == Read::cold || mode == Read::fresh)
+            fresh.emplace(home.reader());
         const long start = resetPeak();
         state.ResumeTiming();
-        const auto snapshot = reader.read(AgentProvider::claude, now);
+        const auto snapshot = (fresh ? *fresh : kept).read(AgentProvider::claude, now);
         sessions = snapshot.sessions.size();
         benchmark::DoNotOptimize(sessions);
+        state.PauseTiming();
         peak = std::max(peak, procValue("/proc/self/status", "VmHWM") - start);
+        state.ResumeTiming();
     }
     state.counters["sessions"] = static_cast<double>(sessions);
     state.counters["peakKiB"] = static_cast<double>(peak);
+    state.counters["residentKiB"] = static_cast<double>(procValue("/proc/self/status", "VmRSS"));
 }
 
-BENCHMARK_CAPTURE(readLogs, cold, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(readLogs, unchanged, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+void readLogs(benchmark::State& state, Read mode)
+{
+    measure(state, logs(), mode);
+}
+
+void readNoJsonLogs(benchmark::State& state, Read mode)
+{
+    measure(state, noJsonLogs(), mode);
+}
+
+BENCHMARK_CAPTURE(readLogs, cold, Read::cold)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(readLogs, fresh, Read::fresh)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(readLogs, unchanged, Read::unchanged)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(readLogs, appended, Read::appended)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(readNoJsonLogs, cold, Read::cold)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(readNoJsonLogs, fresh, Read::fresh)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void readHugeLog(benchmark::State& state)
 {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <utility>
 
@@ -20,7 +21,16 @@ public:
     explicit FileMemo(qsizetype capacity = 0) : m_capacity(capacity) {}
 
     // Starts a read: what it neither finds nor stores is dropped by endRead().
-    void beginRead() { ++m_generation; }
+    void beginRead()
+    {
+        ++m_generation;
+        // File times come from the same coarse clock. A file whose ctime is not older than
+        // this read's start may change again within the same tick without a new ctime, so it
+        // is not kept (the racy-timestamp rule).
+        timespec start{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
+        m_readStart = static_cast<std::int64_t>(start.tv_sec) * 1'000'000'000 + start.tv_nsec;
+    }
     void endRead()
     {
         m_entries.removeIf([this](const auto& entry) { return entry.value().generation != m_generation; });
@@ -40,14 +50,24 @@ public:
         return &found->facts;
     }
 
-    // A new path beyond the capacity is not kept; the read goes on without it.
+    // A new path beyond the capacity is not kept, nor a file changed too recently to tell a
+    // later change by its times; the read goes on without it.
     void store(const QByteArray& path, const FileIdentity& identity, Facts facts)
     {
         const auto found = m_entries.find(path);
+        if (identity.changedNanoseconds >= m_readStart) {
+            if (found != m_entries.end())
+                m_entries.erase(found);
+            return;
+        }
         if (found != m_entries.end()) {
             *found = Entry{identity, std::move(facts), m_generation};
             return;
         }
+        // When full, what this read has not seen yet makes room: the files of the last
+        // read that are gone would otherwise keep out the new ones.
+        if (m_entries.size() >= m_capacity)
+            endRead();
         if (m_entries.size() >= m_capacity)
             return;
         m_entries.insert(path, Entry{identity, std::move(facts), m_generation});
@@ -67,6 +87,7 @@ private:
     QHash<QByteArray, Entry> m_entries;
     qsizetype m_capacity;
     std::uint64_t m_generation = 0;
+    std::int64_t m_readStart = 0;
 };
 
 // The memos of one reader, one per key (a provider, when one reader serves several, so that

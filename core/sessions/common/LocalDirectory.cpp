@@ -90,6 +90,16 @@ bool LocalDirectory::holdsDirectory(const QByteArray& name) const
            S_ISDIR(status.st_mode);
 }
 
+std::optional<FileIdentity> LocalDirectory::regularFileIdentity(const QByteArray& name) const
+{
+    struct stat status
+    {};
+    if (::fstatat(descriptor(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileIdentity::of(status);
+}
+
 std::optional<LocalDirectory> LocalDirectory::child(const QByteArray& name) const
 {
     struct stat status

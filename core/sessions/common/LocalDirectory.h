@@ -41,6 +41,9 @@ public:
     // The subdirectory `name`; nothing when nothing is there; unsafePath for a link or another
     // kind of entry.
     std::optional<LocalDirectory> child(const QByteArray& name) const;
+    // The identity of the regular file `name`, taken without opening it; nothing for anything
+    // else. Only to find what a memo holds: what is read comes from openFile().
+    std::optional<FileIdentity> regularFileIdentity(const QByteArray& name) const;
     LocalFile openFile(const QByteArray& name) const { return LocalFile::openAt(descriptor(), name); }
 
 private:

@@ -28,12 +28,16 @@ qint64 readInto(int descriptor, char* buffer, qint64 offset, qint64 size)
 
 } // namespace
 
+TestSeam<void(const QByteArray&)> LocalFile::opening;
+
 LocalFile::LocalFile(FileDescriptor descriptor, const struct stat& status)
     : m_descriptor(std::move(descriptor)), m_status(status)
 {}
 
 LocalFile LocalFile::openAt(int directory, const QByteArray& name)
 {
+    if (const auto observe = opening.get())
+        observe(name);
     FileDescriptor descriptor(::openat(directory, name.constData(), readFlags));
     if (!descriptor.valid()) {
         const int openError = errno;
@@ -56,7 +60,10 @@ LocalFile LocalFile::openAt(int directory, const QByteArray& name)
 LocalFile LocalFile::open(const QString& path)
 {
     LocalDirectoryFiles::validate(path, false);
-    FileDescriptor descriptor(::open(nativePath(path).constData(), readFlags));
+    const QByteArray native = nativePath(path);
+    if (const auto observe = opening.get())
+        observe(native);
+    FileDescriptor descriptor(::open(native.constData(), readFlags));
     if (!descriptor.valid())
         LocalDirectoryFiles::fail(LocalDirectoryError::fromErrno(errno));
     struct stat status

@@ -2,6 +2,7 @@
 
 #include "core/sessions/common/FileIdentity.h"
 #include "hooksupport/FileDescriptor.h"
+#include "hooksupport/TestSeam.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +20,9 @@ public:
     static LocalFile openAt(int directory, const QByteArray& name);
     // The same by path, after the path was validated.
     static LocalFile open(const QString& path);
+
+    // Told the name or path of every file about to be opened, so tests can count opens.
+    static TestSeam<void(const QByteArray&)> opening;
 
     const struct stat& status() const { return m_status; }
     FileIdentity identity() const { return FileIdentity::of(m_status); }

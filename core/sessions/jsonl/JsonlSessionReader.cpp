@@ -1,9 +1,10 @@
 #include "core/sessions/jsonl/JsonlSessionReader.h"
 
-#include "core/json/JsonRecord.h"
+#include "core/sessions/common/LocalDirectory.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFailures.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/SessionText.h"
 #include "core/sessions/jsonl/QwenManagedTitleProjection.h"
@@ -19,133 +20,20 @@ namespace {
 
 using Case = LocalDirectoryError::Case;
 using Files = LocalDirectoryFiles;
+using Managed = QwenManagedTitleProjection;
 
 constexpr int projectListLimit = 200;
 constexpr int sessionListLimit = 500;
-constexpr int openedFileBudget = 500;
 constexpr qint64 logByteLimit = 131072;
-
-struct ClaudeEnvelope
-{
-    std::optional<QString> sessionId;
-    std::optional<QString> session_id;
-    std::optional<QString> cwd;
-    std::optional<QString> workspace;
-
-    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
-    {
-        field("sessionId", self.sessionId);
-        field("session_id", self.session_id);
-        field("cwd", self.cwd);
-        field("workspace", self.workspace);
-    }
-};
-
-struct ClaudeTitlePayload
-{
-    std::optional<QString> customTitle;
-
-    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
-    {
-        field("customTitle", self.customTitle);
-    }
-};
-
-struct ClaudeLine
-{
-    std::optional<QString> type;
-    std::optional<QString> sessionId;
-    std::optional<QString> session_id;
-    std::optional<ClaudeEnvelope> data;
-    std::optional<QString> cwd;
-    std::optional<QString> workspace;
-    std::optional<QString> customTitle;
-    std::optional<QString> summary;
-    std::optional<bool> isSidechain;
-    std::optional<QString> subtype;
-    std::optional<ClaudeTitlePayload> systemPayload;
-
-    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
-    {
-        field("type", self.type);
-        field("sessionId", self.sessionId);
-        field("session_id", self.session_id);
-        field("data", self.data);
-        field("cwd", self.cwd);
-        field("workspace", self.workspace);
-        field("customTitle", self.customTitle);
-        field("summary", self.summary);
-        field("isSidechain", self.isSidechain);
-        field("subtype", self.subtype);
-        field("systemPayload", self.systemPayload);
-    }
-};
-
-template <typename T> std::optional<T> firstPresent(std::initializer_list<std::optional<T>> candidates)
-{
-    for (const auto& candidate : candidates) {
-        if (candidate)
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-bool usableDirectory(const QString& path)
-{
-    return path.startsWith(u'/') && (path.size() <= 4095 || SessionText::characterCount(path) <= 4095);
-}
-
-// What a log's own lines say about its session.
-struct LogFacts
-{
-    std::optional<QString> workingDirectory;
-    std::optional<QString> title;
-
-    void take(const ClaudeLine& line, const QString& stem, const AgentProvider& provider)
-    {
-        if (line.isSidechain == true)
-            return;
-        // CodeBuddy and Qoder name the session and its directory under other keys as well.
-        const bool alternativeKeys = provider == AgentProvider::qoder || provider == AgentProvider::codeBuddy;
-        const std::optional<ClaudeEnvelope> data = line.data;
-        const std::optional<QString> key =
-            alternativeKeys
-                ? firstPresent({line.sessionId, line.session_id, data ? data->sessionId : std::nullopt,
-                                data ? data->session_id : std::nullopt})
-                : line.sessionId;
-        const std::optional<QString> directory =
-            alternativeKeys ? firstPresent({line.cwd, line.workspace, data ? data->cwd : std::nullopt,
-                                            data ? data->workspace : std::nullopt})
-                            : line.cwd;
-        if (key && key->toLower() != stem.toLower())
-            return;
-        if (key && directory && usableDirectory(*directory) &&
-            (line.type == u"user" || line.type == u"assistant" || line.type == u"system"))
-            workingDirectory = directory;
-        if (line.sessionId && line.type == u"custom-title") {
-            if (const auto custom = Files::label(line.customTitle))
-                title = custom;
-        }
-        if (provider == AgentProvider::qwenCode && line.type == u"system" &&
-            line.subtype == u"custom_title" && line.sessionId) {
-            if (const auto custom =
-                    Files::label(line.systemPayload ? line.systemPayload->customTitle : std::nullopt))
-                title = custom;
-            return;
-        }
-        if (!title && line.type == u"summary")
-            title = Files::label(line.summary);
-    }
-};
 
 // The managed-session title of a Qwen Code log. A log that is appended to while it is read
 // changes under the projection's windows; it is projected once more, and after a second change
 // keeps the title of its own lines rather than losing the session.
-std::optional<QwenManagedTitleProjection::Projection> projectedTitle(const QString& file, const QString& root)
+std::optional<Managed::Projection> projectedTitle(const QString& file, const QString& root)
 {
     for (int attempt = 1;; ++attempt) {
         try {
-            return QwenManagedTitleProjection::read(file, root);
+            return Managed::read(file, root);
         } catch (const LocalDirectoryError& error) {
             if (error.reason() != Case::unsupportedFormat)
                 throw;
@@ -155,44 +43,90 @@ std::optional<QwenManagedTitleProjection::Projection> projectedTitle(const QStri
     }
 }
 
-} // namespace
-
-std::optional<AgentSession> JsonlSessionReader::jsonlDirectory(const QString& file,
-                                                               const AgentProvider& provider, Instant now,
-                                                               const std::optional<QString>& qwenRuntimeRoot)
+QString fallbackTitle(const AgentSession& session, const QString& stem)
 {
-    const QString stem = QFileInfo(file).completeBaseName();
-    if (!SessionText::isUuid(stem))
-        return std::nullopt;
-    const QByteArray content = Files::readFile(file, logByteLimit, true);
-    LogFacts facts;
-    for (const QByteArray& line : content.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (const auto decoded = QwenManagedTitleProjection::decodeLine<ClaudeLine>(line))
-            facts.take(*decoded, stem, provider);
-    }
-    if (provider == AgentProvider::qwenCode && qwenRuntimeRoot) {
-        if (const auto projection = projectedTitle(file, *qwenRuntimeRoot))
-            facts.title = projection->title;
-    }
-    if (!facts.workingDirectory)
-        return std::nullopt;
-
-    AgentSession session;
-    session.projectName = SessionText::lastPathComponent(*facts.workingDirectory);
-    session.updatedAt = Files::updatedAt(file, now);
-    session.id = Files::identifier(provider, file);
-    session.title = facts.title.value_or(session.projectName + u" · "_s + stem.left(8));
-    session.provider = provider;
-    return session.withWorkspace(facts.workingDirectory, SessionText::systemHome());
+    return session.projectName + u" · "_s + stem.left(8);
 }
+
+// One read of one provider: its memo, its line scanner and what it needs of the provider.
+struct LogStep
+{
+    const AgentProvider& provider;
+    Instant now;
+    FileMemo<JsonlLogFacts>& memo;
+    JsonLineScanner scanner = JsonlLogFacts::lineScanner();
+
+    // Everything of the session that the log alone decides.
+    AgentSession prepared(const JsonlLogFacts& log, const QString& path, const QString& stem) const
+    {
+        AgentSession session;
+        session.projectName = SessionText::lastPathComponent(*log.workingDirectory);
+        session.id = Files::identifier(provider, path);
+        session.title = log.title.value_or(fallbackTitle(session, stem));
+        session.provider = provider;
+        return session.withWorkspace(log.workingDirectory, SessionText::systemHome());
+    }
+
+    // The facts of a log, from the memo while the file is the one they were taken from: an
+    // unchanged log is looked at, not opened. Returns the identity the facts belong to.
+    FileIdentity facts(const LocalDirectory& directory, const LocalDirectory::Entry& entry,
+                       const QString& stem, JsonlLogFacts& found)
+    {
+        const QByteArray key = nativePath(entry.path);
+        if (const auto seen = directory.regularFileIdentity(entry.name)) {
+            if (const JsonlLogFacts* known = memo.find(key, *seen)) {
+                found = *known;
+                return *seen;
+            }
+        }
+        const LocalFile file = directory.openFile(entry.name);
+        const FileIdentity identity = file.identity();
+        const QByteArray content = file.read(logByteLimit, true);
+        found = JsonlLogFacts::parse(scanner, content, stem, provider);
+        if (found.workingDirectory)
+            found.session = prepared(found, entry.path, stem);
+        if (provider == AgentProvider::qwenCode) {
+            // Only a log whose head holds a header can be a managed session; the projection
+            // reads that head window itself.
+            const QByteArray head = identity.size <= logByteLimit ? content.left(Managed::windowSize)
+                                                                  : file.readAt(0, Managed::windowSize);
+            found.managed = Managed::mayHoldHeader(head);
+        }
+        memo.store(key, identity, found);
+        return identity;
+    }
+
+    // The session of one log; nothing when the log describes none.
+    std::optional<AgentSession> session(const LocalDirectory& directory, const LocalDirectory::Entry& entry,
+                                        const std::optional<QString>& qwenRuntimeRoot)
+    {
+        const QString stem = QFileInfo(entry.path).completeBaseName();
+        if (!SessionText::isUuid(stem))
+            return std::nullopt;
+        JsonlLogFacts log;
+        const FileIdentity identity = facts(directory, entry, stem, log);
+        std::optional<Managed::Projection> projection;
+        if (log.managed && qwenRuntimeRoot)
+            projection = projectedTitle(entry.path, *qwenRuntimeRoot);
+        if (!log.session)
+            return std::nullopt;
+        AgentSession session = std::move(*log.session);
+        session.updatedAt = Files::updatedAt(identity, now);
+        if (projection)
+            session.title = projection->title.value_or(fallbackTitle(session, stem));
+        return session;
+    }
+};
+
+} // namespace
 
 LocalDirectorySnapshot JsonlSessionReader::read(const AgentProvider& provider, Instant now) const
 {
     const QStringList roots = directoryRoots().dataRoots(provider);
     if (roots.isEmpty())
         throw LocalDirectoryError(Case::missingData);
+    FileMemoShelf<JsonlLogFacts>::Lease memo(m_memo, provider.rawValue());
+    LogStep step{provider, now, *memo};
     LocalDirectorySnapshot snapshot;
     snapshot.readAt = now;
     LocalDirectoryFailures failures;
@@ -203,21 +137,23 @@ LocalDirectorySnapshot JsonlSessionReader::read(const AgentProvider& provider, I
     };
 
     for (const QString& root : roots) {
-        const QString projects = root + u"/projects"_s;
-        if (!PosixFile::exists(projects))
+        const QString projectsPath = root + u"/projects"_s;
+        if (!PosixFile::exists(projectsPath))
             continue;
         sawProjects = true;
-        Files::validate(projects, true);
-        for (const QString& project : Files::children(projects, projectListLimit, snapshot.limited)) {
-            if (!Files::isDirectory(project)) {
+        LocalDirectory projects = LocalDirectory::open(projectsPath);
+        for (const LocalDirectory::Entry& project : projects.list(projectListLimit, snapshot.limited)) {
+            if (!projects.holdsDirectory(project.name)) {
                 ++snapshot.skippedFiles;
                 continue;
             }
-            const QString sessions = provider == AgentProvider::qwenCode ? project + u"/chats"_s : project;
-            if (!PosixFile::exists(sessions))
+            auto sessions = projects.child(project.name);
+            if (sessions && provider == AgentProvider::qwenCode)
+                sessions = sessions->child(QByteArrayLiteral("chats"));
+            if (!sessions)
                 continue;
-            for (const QString& file : Files::children(sessions, sessionListLimit, snapshot.limited)) {
-                if (QFileInfo(file).suffix() != u"jsonl")
+            for (const LocalDirectory::Entry& file : sessions->list(sessionListLimit, snapshot.limited)) {
+                if (QFileInfo(file.path).suffix() != u"jsonl")
                     continue;
                 if (exhausted()) {
                     snapshot.limited = true;
@@ -225,8 +161,8 @@ LocalDirectorySnapshot JsonlSessionReader::read(const AgentProvider& provider, I
                 }
                 ++opened;
                 try {
-                    const auto session = jsonlDirectory(
-                        file, provider, now,
+                    const auto session = step.session(
+                        *sessions, file,
                         provider == AgentProvider::qwenCode ? std::optional(root) : std::nullopt);
                     if (session)
                         snapshot.sessions.append(*session);
@@ -243,6 +179,7 @@ LocalDirectorySnapshot JsonlSessionReader::read(const AgentProvider& provider, I
             }
         }
     }
+    memo->endRead();
     if (!sawProjects)
         throw LocalDirectoryError(Case::missingData);
     if (snapshot.sessions.isEmpty() && snapshot.skippedFiles > 0)

@@ -85,16 +85,27 @@ std::optional<Managed::CommittedReference> titleReference(const QList<QByteArray
     return Managed::CommittedReference{manifest->titleRef};
 }
 
+QList<QByteArray> headerRows(const QList<QByteArray>& rows)
+{
+    QList<QByteArray> headers;
+    std::copy_if(rows.cbegin(), rows.cend(), std::back_inserter(headers),
+                 [](const QByteArray& row) { return subtypeStarts(row, headerPrefix); });
+    return headers;
+}
+
 } // namespace
+
+bool QwenManagedTitleProjection::mayHoldHeader(const QByteArray& head)
+{
+    return unterminatedHeader(head) || !headerRows(completeRows(head, false)).isEmpty();
+}
 
 std::optional<QwenManagedTitleProjection::Projection>
 QwenManagedTitleProjection::read(const QString& file, const QString& runtimeRoot)
 {
     const Windows windows = QwenManagedTitleProjection::windows(file);
     const QList<QByteArray> headRows = completeRows(windows.head, false);
-    QList<QByteArray> headers;
-    std::copy_if(headRows.cbegin(), headRows.cend(), std::back_inserter(headers),
-                 [](const QByteArray& row) { return subtypeStarts(row, headerPrefix); });
+    const QList<QByteArray> headers = headerRows(headRows);
 
     const Projection untitled{};
     if (unterminatedHeader(windows.head))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json/JsonAccept.h"
 #include "core/json/JsonRecord.h"
 #include "hooksupport/Uuid.h"
 
@@ -28,6 +29,9 @@ public:
     // Nothing when the file is no managed session. Throws LocalDirectoryError, or the
     // platform's read error, when the journal cannot be read safely or changes while read.
     static std::optional<Projection> read(const QString& file, const QString& runtimeRoot);
+    // False when read() of a file with this head window returns nothing: no line of it is a
+    // header, whole or cut.
+    static bool mayHoldHeader(const QByteArray& head);
 
     // --- The bounded journal windows.
 
@@ -254,8 +258,13 @@ public:
     // A JSON record of one line; nothing when the line is no JSON or the record does not decode.
     template <typename T> static std::optional<T> decodeLine(const QByteArray& line)
     {
+        // Lines that are no JSON are common in a log; only a record of the wrong shape throws.
+        const auto json =
+            tryParseJson(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+        if (!json)
+            return std::nullopt;
         try {
-            return decodeJson<T>(parseJson(line));
+            return decodeJson<T>(*json);
         } catch (const JsonDecodeError&) {
             return std::nullopt;
         }

@@ -2,6 +2,7 @@
 #include "core/json/JsonDecodeError.h"
 #include "core/sessions/common/LocalDirectoryFailures.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/NativePath.h"
 
 #include <QFile>
 #include <filesystem>
@@ -79,6 +80,27 @@ std::string lines(char fill, std::size_t size)
     for (std::size_t index = 99; index < size; index += 100)
         text[index] = '\n';
     return text;
+}
+
+TEST(LocalDirectoryFrame, KeepsFileNamesAsTheirBytes)
+{
+    // Names that are no UTF-8, or begin with a byte-order mark, must reach the system as they were listed.
+    const std::vector<std::string> names{"p\xff",        "\xef\xbb\xbfproj", "caf\xc3\xa9", "\xed\xa0\x80x",
+                                         "\xc0\xafover", "\xf0\x9f\x98\x80", "a\x80\xfe"};
+    test::TemporaryDirectory root;
+    for (const std::string& name : names) {
+        const QString path = pathFromNative(name.c_str());
+        EXPECT_EQ(nativePath(path).toStdString(), name);
+        test::writeFile(root.file(name), "x");
+    }
+    EXPECT_EQ(pathFromNative("\xef\xbb\xbfproj"), u"\uFEFFproj"_s);
+    EXPECT_EQ(displayPath(pathFromNative("p\xff")), u"p\uFFFD"_s);
+
+    bool limited = false;
+    const QStringList listed = Files::children(qs(root.path()), 100, limited);
+    ASSERT_EQ(listed.size(), static_cast<qsizetype>(names.size()));
+    for (const QString& path : listed)
+        EXPECT_EQ(Files::readFile(path, 10, false), "x") << nativePath(path).toStdString();
 }
 
 TEST(LocalDirectoryFrame, ReadsWholeFilesUpToTheLimitAndSamplesWholeLinesBeyondIt)
