@@ -2,6 +2,7 @@
 // root merged, or the session files), and the merge.
 #include "core/sessions/opencode/OpenCodeSessionReader.h"
 
+#include "core/sessions/common/LocalDirectory.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFailures.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <sys/stat.h>
@@ -108,12 +111,17 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
     LocalDirectoryFailures failures;
     JsonLineScanner scanner = OpenCodeSessionFile::scanner();
     FileMemoShelf<OpenCodeSessionFile>::Lease memo(m_files, QString());
-    // An unchanged file costs its opening; only a new or changed one is read and scanned.
-    const auto facts = [&](const QString& file) {
-        const LocalFile opened = LocalFile::open(file);
-        const QByteArray key = nativePath(file);
-        if (const OpenCodeSessionFile* known = memo->find(key, opened.identity()))
-            return *known;
+    // What the read did not reach is dropped however it ends, a throw included.
+    const auto endRead = qScopeGuard([&] { memo->endRead(); });
+    // An unchanged file is looked at through its folder, not opened; only a new or changed
+    // one is opened, read and scanned.
+    const auto facts = [&](const LocalDirectory& folder, const LocalDirectory::Entry& entry) {
+        const QByteArray key = nativePath(entry.path);
+        if (const auto seen = folder.regularFileIdentity(entry.name)) {
+            if (const OpenCodeSessionFile* known = memo->find(key, *seen))
+                return *known;
+        }
+        const LocalFile opened = folder.openFile(entry.name);
         const QByteArray content = opened.read(sessionFileLimit, false);
         OpenCodeSessionFile decoded = OpenCodeSessionFile::decode(
             std::string_view(content.constData(), static_cast<std::size_t>(content.size())), scanner);
@@ -125,11 +133,16 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
         return snapshot.sessions.size() >= sessionLimit() || examined >= fileBudget;
     };
     bool stopped = false;
-    for (const QString& project : Files::children(directory, 200, snapshot.limited)) {
-        if (!Files::isDirectory(project) || !exists(project))
+    snapshot.sessions.reserve(std::min(sessionLimit(), fileBudget));
+    LocalDirectory projects = LocalDirectory::open(directory);
+    for (const LocalDirectory::Entry& project : projects.list(200, snapshot.limited)) {
+        if (!projects.holdsDirectory(project.name))
             continue;
-        for (const QString& file : Files::children(project, 500, snapshot.limited)) {
-            const QString extension = QFileInfo(file).suffix();
+        std::optional<LocalDirectory> folder = projects.child(project.name);
+        if (!folder)
+            continue;
+        for (const LocalDirectory::Entry& file : folder->list(500, snapshot.limited)) {
+            const QString extension = QFileInfo(file.path).suffix();
             if (extension != u"json" && extension != u"jsonl")
                 continue;
             if (exhausted()) {
@@ -138,7 +151,7 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
             }
             ++examined;
             try {
-                snapshot.sessions.append(OpenCodeSessionRecords::openCodeJSON(facts(file), now));
+                snapshot.sessions.append(OpenCodeSessionRecords::openCodeJSON(facts(*folder, file), now));
             } catch (...) {
                 ++snapshot.skippedFiles;
                 failures.insert(LocalDirectoryError::classify(std::current_exception()));
@@ -149,7 +162,6 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
             break;
         }
     }
-    memo->endRead();
     if (snapshot.sessions.isEmpty() && snapshot.skippedFiles > 0)
         throw LocalDirectoryError(failures.reason());
     snapshot.sortNewestFirst();
