@@ -3,6 +3,8 @@
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFailures.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/LocalFile.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/SessionText.h"
 #include "core/sessions/gemini/GeminiChatFile.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <algorithm>
 #include <string_view>
 #include <sys/stat.h>
@@ -32,15 +35,26 @@ bool exists(const QString& path)
 
 } // namespace
 
-std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const QString& file, Instant now,
-                                                                  JsonLineScanner& scanner)
+std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const LocalDirectory& chats,
+                                                                  const LocalDirectory::Entry& entry,
+                                                                  Instant now, Step& step)
 {
-    const bool log = QFileInfo(file).suffix() == u"jsonl";
-    const QByteArray content =
-        log ? Files::readFile(file, 131072, true) : Files::readFile(file, 2097152, false);
-    const std::string_view text(content.constData(), static_cast<std::size_t>(content.size()));
-    const std::optional<GeminiChatFile> metadata =
-        log ? GeminiChatFile::decodeLog(text, scanner) : GeminiChatFile::decodeDocument(text, scanner);
+    const QByteArray key = nativePath(entry.path);
+    std::optional<GeminiChatFile> metadata;
+    std::optional<FileIdentity> identity = chats.regularFileIdentity(entry.name);
+    if (const GeminiChatFile* known = identity ? step.memo.find(key, *identity) : nullptr) {
+        metadata = *known;
+    } else {
+        const LocalFile file = chats.openFile(entry.name);
+        identity = file.identity();
+        const bool log = QFileInfo(entry.path).suffix() == u"jsonl";
+        const QByteArray content = log ? file.read(131072, true) : file.read(2097152, false);
+        const std::string_view text(content.constData(), static_cast<std::size_t>(content.size()));
+        metadata = log ? GeminiChatFile::decodeLog(text, step.scanner)
+                       : GeminiChatFile::decodeDocument(text, step.scanner);
+        if (metadata)
+            step.memo.store(key, *identity, *metadata);
+    }
     if (!metadata || !metadata->sessionId)
         throw LocalDirectoryError(Case::unsupportedFormat);
     const QString& sessionID = *metadata->sessionId;
@@ -49,11 +63,11 @@ std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const QString&
         throw LocalDirectoryError(Case::unsupportedFormat);
 
     AgentSession session;
-    session.id = Files::identifier(AgentProvider::geminiCLI, file);
+    session.id = Files::identifier(AgentProvider::geminiCLI, entry.path);
     session.title = Files::label(metadata->summary).value_or(u"Gemini CLI · "_s + sessionID.left(8));
     session.projectName = u"Gemini · "_s + metadata->projectHash->left(8);
     session.provider = AgentProvider::geminiCLI;
-    session.updatedAt = Files::updatedAt(file, now);
+    session.updatedAt = Files::updatedAt(*identity, now);
     return {sessionID.toLower(), session};
 }
 
@@ -66,7 +80,10 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
     snapshot.readAt = now;
     QHash<QString, AgentSession> bySource;
     LocalDirectoryFailures failures;
-    JsonLineScanner scanner = GeminiChatFile::scanner();
+    FileMemoShelf<GeminiChatFile>::Lease memo(m_files, QString());
+    // What the read did not reach is dropped however it ends, a throw included.
+    const auto endRead = qScopeGuard([&] { memo->endRead(); });
+    Step step{*memo, GeminiChatFile::scanner()};
     int projectBudget = 200;
     int examined = 0;
     int failed = 0;
@@ -99,8 +116,9 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
                 skip(std::nullopt);
                 continue;
             }
-            for (const QString& file : Files::children(chats, 500, snapshot.limited)) {
-                const QString extension = QFileInfo(file).suffix();
+            LocalDirectory folder = LocalDirectory::open(chats);
+            for (const LocalDirectory::Entry& file : folder.list(500, snapshot.limited)) {
+                const QString extension = QFileInfo(file.path).suffix();
                 if (extension != u"json" && extension != u"jsonl") {
                     skip(std::nullopt);
                     continue;
@@ -112,7 +130,7 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
                 }
                 ++examined;
                 try {
-                    auto [source, session] = geminiEntry(file, now, scanner);
+                    auto [source, session] = geminiEntry(folder, file, now, step);
                     ++succeeded;
                     const auto known = bySource.constFind(source);
                     if (known == bySource.cend() || known->updatedAt < session.updatedAt)
