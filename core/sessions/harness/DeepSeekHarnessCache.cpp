@@ -14,7 +14,6 @@ namespace ferrolune {
 
 namespace {
 
-constexpr qint64 fileLimit = 1'048'576;
 constexpr int chunkLimit = 128;
 
 struct Identity
@@ -241,13 +240,17 @@ QSet<QString> DeepSeekHarnessCache::archivedSessions(const QString& file)
 {
     if (!QFileInfo::exists(file))
         return {};
-    std::optional<Workspace> workspace;
     try {
-        workspace = decodeBytes<Workspace>(LocalDirectoryFiles::readFile(file, fileLimit, false));
+        return decodeArchived(LocalDirectoryFiles::readFile(file, fileLimit, false));
     } catch (const std::exception&) {
         // Unreadable: as if nothing were archived.
         return {};
     }
+}
+
+QSet<QString> DeepSeekHarnessCache::decodeArchived(const QByteArray& bytes)
+{
+    const std::optional<Workspace> workspace = decodeBytes<Workspace>(bytes);
     QSet<QString> archived;
     if (!workspace)
         return archived;
