@@ -65,6 +65,8 @@ public:
         std::filesystem::remove_all(m_path);
     }
 
+    const std::string& path() const { return m_path; }
+
     LocalSessionDirectoryReader reader() const
     {
         // Private database copies stay inside the benchmark's home.
@@ -167,10 +169,11 @@ void coldRead(benchmark::State& state, const char16_t* providerID, Home::Fill fi
 {
     const Home home(fill);
     const AgentProvider provider(QString::fromUtf16(providerID));
-    const LocalSessionDirectoryReader reader = home.reader();
     const ferrolune::Instant now = ferrolune::instantFromUnix(nowUnix);
     std::size_t sessions = 0;
     for (auto _ : state) {
+        // A new reader each time: nothing is known from an earlier read.
+        const LocalSessionDirectoryReader reader = home.reader();
         const auto snapshot = reader.read(provider, now);
         sessions = snapshot.sessions.size();
         benchmark::DoNotOptimize(sessions);
@@ -180,10 +183,50 @@ void coldRead(benchmark::State& state, const char16_t* providerID, Home::Fill fi
     state.counters["peakResidentKiB"] = static_cast<double>(peakResidentKiB());
 }
 
+// One reader kept across reads, as the application keeps it, while an agent rewrites one of
+// its session files between reads: the cost of a read that has one change to take in.
+void oneChanged(benchmark::State& state, const char16_t* providerID, Home::Fill fill, std::string changed)
+{
+    const Home home(fill);
+    const AgentProvider provider(QString::fromUtf16(providerID));
+    const LocalSessionDirectoryReader reader = home.reader();
+    const ferrolune::Instant now = ferrolune::instantFromUnix(nowUnix);
+    const std::string file = home.path() + changed;
+    std::string content;
+    {
+        std::ifstream in(file);
+        content.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // A byte of padding in the middle, so the session stays what it was.
+    const auto offset = static_cast<std::streamoff>(content.rfind('x', content.size() / 2));
+    reader.read(provider, now);
+    std::size_t sessions = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(offset);
+        out.put(static_cast<char>('a' + round++ % 20));
+        out.close();
+        state.ResumeTiming();
+        const auto snapshot = reader.read(provider, now);
+        sessions = snapshot.sessions.size();
+        benchmark::DoNotOptimize(sessions);
+    }
+    state.counters["sessions"] = static_cast<double>(sessions);
+    state.counters["peakResidentKiB"] = static_cast<double>(peakResidentKiB());
+}
+
 BENCHMARK_CAPTURE(coldRead, gemini, u"gemini-cli", Home::Fill::gemini)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(coldRead, opencodeDatabases, u"opencode", Home::Fill::openCodeDatabases)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(coldRead, opencodeFiles, u"opencode", Home::Fill::openCodeFiles)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(oneChanged, opencodeFiles, u"opencode", Home::Fill::openCodeFiles,
+                  "/.local/share/opencode/storage/session/project-3/ses_3_7.json")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(oneChanged, gemini, u"gemini-cli", Home::Fill::gemini,
+                  "/.gemini/tmp/project-3/chats/session-7.jsonl")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(coldRead, cursorLiveWal, u"cursor", Home::Fill::cursorLiveWal)
     ->Unit(benchmark::kMillisecond);

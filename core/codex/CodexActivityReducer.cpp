@@ -2,6 +2,7 @@
 
 #include "core/json/InternetDateTime.h"
 #include "core/json/JsonLineScanner.h"
+#include "core/json/Utf8Text.h"
 #include "core/localization/LuneL.h"
 #include "core/sessions/common/SessionText.h"
 
@@ -83,13 +84,12 @@ bool equalIgnoringCase(std::string_view text, const QString& expected)
         }
         return true;
     }
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
-               .compare(expected, Qt::CaseInsensitive) == 0;
+    return decodeUtf8(text).compare(expected, Qt::CaseInsensitive) == 0;
 }
 
 QString qstring(std::string_view text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return decodeUtf8(text);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/codex/CodexPaths.h"
 #include "core/codex/InfoPlist.h"
 #include "core/json/JsonAccept.h"
+#include "core/json/Utf8Text.h"
 #include "core/sessions/common/SessionText.h"
 #include "platform/CommandDirectories.h"
 
@@ -82,7 +83,8 @@ QString CodexInstallation::diagnosticSummary() const
     const auto flag = [](bool value) { return value ? u"true"_s : u"false"_s; };
     return u"applicationFound="_s + flag(applicationPath.has_value()) + u"; executableFound="_s +
            flag(executablePath.has_value()) + u"; executableSource="_s +
-           (source ? rawValueString(*source) : u"none"_s) + u"; appVersion="_s + version.value_or(u"unknown"_s);
+           (source ? rawValueString(*source) : u"none"_s) + u"; appVersion="_s +
+           version.value_or(u"unknown"_s);
 }
 
 std::optional<QString> CodexInstallation::declaredEntrypoint(const QString& cliDirectory)
@@ -100,7 +102,7 @@ std::optional<QString> CodexInstallation::declaredEntrypoint(const QString& cliD
     const auto entry = manifest->find("entrypoint");
     if (entry == manifest->end() || !entry->is_string())
         return std::nullopt;
-    const QString value = QString::fromStdString(entry->get<std::string>());
+    const QString value = decodeUtf8(std::string_view(entry->get_ref<const std::string&>()));
     if (!acceptableEntrypoint(value))
         return std::nullopt;
     const QString candidate = cliDirectory + u'/' + value;

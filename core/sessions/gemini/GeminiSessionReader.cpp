@@ -3,14 +3,18 @@
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFailures.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/LocalFile.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/SessionText.h"
-#include "core/sessions/gemini/GeminiSessionRecords.h"
+#include "core/sessions/gemini/GeminiChatFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <algorithm>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -24,8 +28,6 @@ using Files = LocalDirectoryFiles;
 
 constexpr int chatFileBudget = 500;
 
-using GeminiMetadata = GeminiSessionRecords::Metadata;
-
 bool exists(const QString& path)
 {
     return PosixFile::exists(path);
@@ -33,13 +35,26 @@ bool exists(const QString& path)
 
 } // namespace
 
-std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const QString& file, Instant now)
+std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const LocalDirectory& chats,
+                                                                  const LocalDirectory::Entry& entry,
+                                                                  Instant now, Step& step)
 {
-    const bool log = QFileInfo(file).suffix() == u"jsonl";
-    const QByteArray content =
-        log ? Files::readFile(file, 131072, true) : Files::readFile(file, 2097152, false);
-    const std::optional<GeminiMetadata> metadata =
-        log ? GeminiSessionRecords::log(content) : GeminiSessionRecords::chat(content);
+    const QByteArray key = nativePath(entry.path);
+    std::optional<GeminiChatFile> metadata;
+    std::optional<FileIdentity> identity = chats.regularFileIdentity(entry.name);
+    if (const GeminiChatFile* known = identity ? step.memo.find(key, *identity) : nullptr) {
+        metadata = *known;
+    } else {
+        const LocalFile file = chats.openFile(entry.name);
+        identity = file.identity();
+        const bool log = QFileInfo(entry.path).suffix() == u"jsonl";
+        const QByteArray content = log ? file.read(131072, true) : file.read(2097152, false);
+        const std::string_view text(content.constData(), static_cast<std::size_t>(content.size()));
+        metadata = log ? GeminiChatFile::decodeLog(text, step.scanner)
+                       : GeminiChatFile::decodeDocument(text, step.scanner);
+        if (metadata)
+            step.memo.store(key, *identity, *metadata);
+    }
     if (!metadata || !metadata->sessionId)
         throw LocalDirectoryError(Case::unsupportedFormat);
     const QString& sessionID = *metadata->sessionId;
@@ -48,12 +63,12 @@ std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const QString&
         throw LocalDirectoryError(Case::unsupportedFormat);
 
     AgentSession session;
-    session.id = Files::identifier(AgentProvider::geminiCLI, file);
+    session.id = Files::identifier(AgentProvider::geminiCLI, entry.path);
     session.title = Files::label(metadata->summary)
                         .value_or(SessionText::fallbackTitle(u"Gemini CLI"_s, sessionID.left(8)));
     session.projectName = u"Gemini · "_s + metadata->projectHash->left(8);
     session.provider = AgentProvider::geminiCLI;
-    session.updatedAt = Files::updatedAt(file, now);
+    session.updatedAt = Files::updatedAt(*identity, now);
     return {sessionID.toLower(), session};
 }
 
@@ -66,6 +81,10 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
     snapshot.readAt = now;
     QHash<QString, AgentSession> bySource;
     LocalDirectoryFailures failures;
+    FileMemoShelf<GeminiChatFile>::Lease memo(m_files, QString());
+    // What the read did not reach is dropped however it ends, a throw included.
+    const auto endRead = qScopeGuard([&] { memo->endRead(); });
+    Step step{*memo, GeminiChatFile::scanner()};
     int projectBudget = 200;
     int examined = 0;
     int failed = 0;
@@ -98,8 +117,9 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
                 skip(std::nullopt);
                 continue;
             }
-            for (const QString& file : Files::children(chats, 500, snapshot.limited)) {
-                const QString extension = QFileInfo(file).suffix();
+            LocalDirectory folder = LocalDirectory::open(chats);
+            for (const LocalDirectory::Entry& file : folder.list(500, snapshot.limited)) {
+                const QString extension = QFileInfo(file.path).suffix();
                 if (extension != u"json" && extension != u"jsonl") {
                     skip(std::nullopt);
                     continue;
@@ -111,7 +131,7 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
                 }
                 ++examined;
                 try {
-                    auto [source, session] = geminiEntry(file, now);
+                    auto [source, session] = geminiEntry(folder, file, now, step);
                     ++succeeded;
                     const auto known = bySource.constFind(source);
                     if (known == bySource.cend() || known->updatedAt < session.updatedAt)

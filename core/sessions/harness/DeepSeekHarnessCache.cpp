@@ -6,15 +6,9 @@
 
 namespace ferrolune {
 
-namespace {
-
-constexpr qint64 fileLimit = 1'048'576;
-
-} // namespace
-
-DeepSeekHarnessProjection DeepSeekHarnessCache::projection(const QString& file)
+std::optional<DeepSeekHarnessProjection> DeepSeekHarnessCache::projection(const QString& file)
 {
-    return DeepSeekHarnessRecords::projection(LocalDirectoryFiles::readFile(file, fileLimit, false));
+    return decodeProjection(LocalDirectoryFiles::readFile(file, fileLimit, false));
 }
 
 QSet<QString> DeepSeekHarnessCache::archivedSessions(const QString& file)
@@ -22,10 +16,9 @@ QSet<QString> DeepSeekHarnessCache::archivedSessions(const QString& file)
     if (!QFileInfo::exists(file))
         return {};
     try {
-        return DeepSeekHarnessRecords::archivedSessions(
-            LocalDirectoryFiles::readFile(file, fileLimit, false));
+        return decodeArchived(LocalDirectoryFiles::readFile(file, fileLimit, false));
     } catch (const std::exception&) {
-        // Unreadable or not understood: as if nothing were archived.
+        // Unreadable: as if nothing were archived.
         return {};
     }
 }

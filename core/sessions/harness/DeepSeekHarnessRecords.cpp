@@ -1,5 +1,6 @@
 #include "core/sessions/harness/DeepSeekHarnessRecords.h"
 
+#include "core/json/JsonAccept.h"
 #include "core/json/JsonRecord.h"
 
 #include <algorithm>
@@ -137,9 +138,18 @@ std::optional<Instant> fromMilliseconds(const std::optional<double>& millisecond
     return instantFromUnix(*milliseconds / 1000);
 }
 
-template <typename Decoded> Decoded decodeBytes(const QByteArray& bytes)
+// Nothing when the bytes are no JSON or not of this shape; judged without throwing for bad text.
+template <typename Decoded> std::optional<Decoded> decodeBytes(const QByteArray& bytes)
 {
-    return decodeJson<Decoded>(parseJson(bytes));
+    const std::optional<Json> document =
+        tryParseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!document)
+        return std::nullopt;
+    try {
+        return decodeJson<Decoded>(*document);
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -187,9 +197,12 @@ bool DeepSeekHarnessRecords::validID(const QString& id)
     });
 }
 
-DeepSeekHarnessProjection DeepSeekHarnessRecords::projection(const QByteArray& bytes)
+std::optional<DeepSeekHarnessProjection> DeepSeekHarnessRecords::projection(const QByteArray& bytes)
 {
-    const auto cache = decodeBytes<CacheFile>(bytes);
+    const auto decoded = decodeBytes<CacheFile>(bytes);
+    if (!decoded)
+        return std::nullopt;
+    const CacheFile& cache = *decoded;
     const std::optional<Identity>& identity = cache.record.identity;
     const std::optional<Rows>& rows = cache.record.rows;
     DeepSeekHarnessProjection projection;
@@ -218,8 +231,8 @@ QSet<QString> DeepSeekHarnessRecords::archivedSessions(const QByteArray& bytes)
 {
     const auto workspace = decodeBytes<Workspace>(bytes);
     QSet<QString> archived;
-    if (workspace.global && workspace.global->archivedSessionIds) {
-        for (const QString& id : *workspace.global->archivedSessionIds) {
+    if (workspace && workspace->global && workspace->global->archivedSessionIds) {
+        for (const QString& id : *workspace->global->archivedSessionIds) {
             if (validID(id))
                 archived.insert(id);
         }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 namespace ferrolune {
 
@@ -16,11 +17,9 @@ class DeepSeekHarnessRecords final
 public:
     DeepSeekHarnessRecords() = delete;
 
-    // What a session's projection cache file says. Throws JsonDecodeError when the bytes are
-    // no cache file at all.
-    static DeepSeekHarnessProjection projection(const QByteArray& bytes);
-    // The valid ids the workspace file lists as archived. Throws JsonDecodeError when the
-    // bytes are no workspace file.
+    // What a session's projection cache file says; nothing when the bytes are no cache file.
+    static std::optional<DeepSeekHarnessProjection> projection(const QByteArray& bytes);
+    // The valid ids the workspace file lists as archived; none when the bytes are no workspace file.
     static QSet<QString> archivedSessions(const QByteArray& bytes);
     // ASCII letters, digits, "-" and "_", 1 to 256 of them.
     static bool validID(const QString& id);

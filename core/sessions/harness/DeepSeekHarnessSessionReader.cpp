@@ -2,15 +2,19 @@
 // modification time only; never opened.
 #include "core/sessions/harness/DeepSeekHarnessSessionReader.h"
 
+#include "core/sessions/common/LocalDirectory.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFailures.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/LocalFile.h"
+#include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/SessionOrder.h"
 #include "core/sessions/common/SessionText.h"
 #include "core/sessions/harness/DeepSeekHarnessCache.h"
 
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -87,6 +91,26 @@ AgentSession harnessSession(const Candidate& candidate, const DeepSeekHarnessPro
 
 } // namespace
 
+QSet<QString> DeepSeekHarnessSessionReader::archivedSessions(const QString& file) const
+{
+    if (!QFileInfo::exists(file))
+        return {};
+    FileMemoShelf<QSet<QString>>::Lease memo(m_archived, QString());
+    const auto endRead = qScopeGuard([&] { memo->endRead(); });
+    try {
+        const LocalFile opened = LocalFile::open(file);
+        const QByteArray key = nativePath(file);
+        if (const QSet<QString>* known = memo->find(key, opened.identity()))
+            return *known;
+        QSet<QString> archived = Cache::decodeArchived(opened.read(Cache::fileLimit, false));
+        memo->store(key, opened.identity(), archived);
+        return archived;
+    } catch (const std::exception&) {
+        // Unreadable: as if nothing were archived.
+        return {};
+    }
+}
+
 std::optional<int> DeepSeekHarnessSessionReader::logGeneration(const QString& name)
 {
     if (!name.startsWith(u"session"))
@@ -119,7 +143,7 @@ LocalDirectorySnapshot DeepSeekHarnessSessionReader::read(const AgentProvider& p
     if (!QFileInfo::exists(root + u"/sessions"_s))
         throw LocalDirectoryError(Case::missingData);
     Files::validate(root, true);
-    const QSet<QString> archived = Cache::archivedSessions(root + u"/storages/workspace.json"_s);
+    const QSet<QString> archived = archivedSessions(root + u"/storages/workspace.json"_s);
 
     LocalDirectorySnapshot snapshot;
     snapshot.readAt = now;
@@ -155,15 +179,43 @@ LocalDirectorySnapshot DeepSeekHarnessSessionReader::read(const AgentProvider& p
     QHash<QString, DeepSeekHarnessProjection> projections;
     QSet<QString> childIDs;
     const QString caches = root + u"/storages/session_projcache/sessions/"_s;
-    for (const Candidate& candidate : std::as_const(candidates)) {
-        try {
-            const DeepSeekHarnessProjection projection =
-                Cache::projection(caches + candidate.id + u".json"_s);
-            childIDs.unite(QSet<QString>(projection.childIDs.cbegin(), projection.childIDs.cend()));
-            projections.insert(candidate.id, projection);
-        } catch (const std::exception&) {
-            // No usable cache: the session is listed from its log alone.
+    std::optional<LocalDirectory> cacheFolder;
+    try {
+        cacheFolder = LocalDirectory::open(caches);
+    } catch (const std::exception&) {
+        // Each cache is then tried by its path, and fails alone.
+    }
+    FileMemoShelf<std::optional<DeepSeekHarnessProjection>>::Lease memo(m_projections, QString());
+    // What the read did not reach is dropped however it ends, a throw included.
+    const auto endRead = qScopeGuard([&] { memo->endRead(); });
+    // An unchanged cache is looked at through its folder, not opened.
+    const auto projectionOf = [&](const QString& id) {
+        const QString path = caches + id + u".json"_s;
+        if (!cacheFolder)
+            return Cache::projection(path);
+        const QByteArray name = id.toLatin1() + ".json";
+        const QByteArray key = nativePath(path);
+        if (const auto seen = cacheFolder->regularFileIdentity(name)) {
+            if (const auto* known = memo->find(key, *seen))
+                return *known;
         }
+        const LocalFile file = cacheFolder->openFile(name);
+        std::optional<DeepSeekHarnessProjection> projection =
+            Cache::decodeProjection(file.read(Cache::fileLimit, false));
+        memo->store(key, file.identity(), projection);
+        return projection;
+    };
+    for (const Candidate& candidate : std::as_const(candidates)) {
+        // Without a usable cache the session is listed from its log alone.
+        std::optional<DeepSeekHarnessProjection> projection;
+        try {
+            projection = projectionOf(candidate.id);
+        } catch (const std::exception&) {
+        }
+        if (!projection)
+            continue;
+        childIDs.unite(QSet<QString>(projection->childIDs.cbegin(), projection->childIDs.cend()));
+        projections.insert(candidate.id, *projection);
     }
 
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& left, const Candidate& right) {

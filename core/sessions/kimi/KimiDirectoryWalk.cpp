@@ -1,5 +1,6 @@
 #include "core/sessions/kimi/KimiDirectoryWalk.h"
 
+#include "core/json/JsonAccept.h"
 #include "core/model/ProjectWorkspace.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
@@ -14,6 +15,7 @@
 #include <QCryptographicHash>
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -135,17 +137,26 @@ bool KimiDirectoryWalk::readIndex(Root& root, const QString& file)
     const bool lastLineOpen = !content.endsWith('\n');
     int accepted = 0;
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        KimiIndexLine line;
-        try {
-            line = decodeJson<KimiIndexLine>(parseJson(lines[index]));
-        } catch (const JsonDecodeError& error) {
+        // Judged without an exception where one is common: a line that is no JSON, or a record
+        // of another kind (one without a session id).
+        const std::optional<Json> value = tryParseJson(
+            std::string_view(lines[index].constData(), static_cast<std::size_t>(lines[index].size())));
+        std::optional<KimiIndexLine> decoded;
+        bool otherKind = value && value->is_object() && !jsonMember(*value, "sessionId");
+        if (value && !otherKind) {
+            try {
+                decoded = decodeJson<KimiIndexLine>(*value);
+            } catch (const JsonDecodeError& error) {
+                otherKind = error.kind() == JsonDecodeError::Kind::missingKey && error.path() == "sessionId";
+            }
+        }
+        if (!decoded) {
             if (index == lines.size() - 1 && lastLineOpen)
                 continue;
-            const bool otherKind =
-                error.kind() == JsonDecodeError::Kind::missingKey && error.path() == "sessionId";
             skip(root, otherKind ? Case::unsupportedFormat : Case::invalidSessionMetadata);
             continue;
         }
+        const KimiIndexLine& line = *decoded;
         if (!Kimi::kimiComponent(line.sessionId)) {
             skip(root, Case::invalidSessionMetadata);
             continue;

@@ -2,9 +2,11 @@
 // root merged, or the session files), and the merge.
 #include "core/sessions/opencode/OpenCodeSessionReader.h"
 
+#include "core/sessions/common/LocalDirectory.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFailures.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/LocalFile.h"
 #include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/opencode/OpenCodeSessionRecords.h"
@@ -12,7 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +28,8 @@ namespace {
 
 using Case = LocalDirectoryError::Case;
 using Files = LocalDirectoryFiles;
+
+constexpr qint64 sessionFileLimit = 262144;
 
 bool exists(const QString& path)
 {
@@ -102,16 +109,40 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
     LocalDirectorySnapshot snapshot;
     snapshot.readAt = now;
     LocalDirectoryFailures failures;
+    JsonLineScanner scanner = OpenCodeSessionFile::scanner();
+    FileMemoShelf<OpenCodeSessionFile>::Lease memo(m_files, QString());
+    // What the read did not reach is dropped however it ends, a throw included.
+    const auto endRead = qScopeGuard([&] { memo->endRead(); });
+    // An unchanged file is looked at through its folder, not opened; only a new or changed
+    // one is opened, read and scanned.
+    const auto facts = [&](const LocalDirectory& folder, const LocalDirectory::Entry& entry) {
+        const QByteArray key = nativePath(entry.path);
+        if (const auto seen = folder.regularFileIdentity(entry.name)) {
+            if (const OpenCodeSessionFile* known = memo->find(key, *seen))
+                return *known;
+        }
+        const LocalFile opened = folder.openFile(entry.name);
+        const QByteArray content = opened.read(sessionFileLimit, false);
+        OpenCodeSessionFile decoded = OpenCodeSessionFile::decode(
+            std::string_view(content.constData(), static_cast<std::size_t>(content.size())), scanner);
+        memo->store(key, opened.identity(), decoded);
+        return decoded;
+    };
     int examined = 0;
     const auto exhausted = [&] {
         return snapshot.sessions.size() >= sessionLimit() || examined >= fileBudget;
     };
     bool stopped = false;
-    for (const QString& project : Files::children(directory, 200, snapshot.limited)) {
-        if (!Files::isDirectory(project) || !exists(project))
+    snapshot.sessions.reserve(std::min(sessionLimit(), fileBudget));
+    LocalDirectory projects = LocalDirectory::open(directory);
+    for (const LocalDirectory::Entry& project : projects.list(200, snapshot.limited)) {
+        if (!projects.holdsDirectory(project.name))
             continue;
-        for (const QString& file : Files::children(project, 500, snapshot.limited)) {
-            const QString extension = QFileInfo(file).suffix();
+        std::optional<LocalDirectory> folder = projects.child(project.name);
+        if (!folder)
+            continue;
+        for (const LocalDirectory::Entry& file : folder->list(500, snapshot.limited)) {
+            const QString extension = QFileInfo(file.path).suffix();
             if (extension != u"json" && extension != u"jsonl")
                 continue;
             if (exhausted()) {
@@ -120,7 +151,7 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
             }
             ++examined;
             try {
-                snapshot.sessions.append(OpenCodeSessionRecords::openCodeJSON(file, now));
+                snapshot.sessions.append(OpenCodeSessionRecords::openCodeJSON(facts(*folder, file), now));
             } catch (...) {
                 ++snapshot.skippedFiles;
                 failures.insert(LocalDirectoryError::classify(std::current_exception()));

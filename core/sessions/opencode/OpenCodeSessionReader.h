@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/sessions/common/FileMemo.h"
 #include "core/sessions/common/LocalSessionReader.h"
+#include "core/sessions/opencode/OpenCodeSessionFile.h"
 
 #include <QString>
 
@@ -18,6 +20,9 @@ public:
 private:
     LocalDirectorySnapshot readOpenCode(const QString& root, Instant now) const;
     LocalDirectorySnapshot openCodeDirectories(const QString& root, Instant now) const;
+
+    // The facts of each session file a read examined, kept while the file stays the same.
+    mutable FileMemoShelf<OpenCodeSessionFile> m_files{500};
 };
 
 } // namespace ferrolune

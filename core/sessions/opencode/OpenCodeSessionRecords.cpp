@@ -1,11 +1,9 @@
 // OpenCode's own records of its sessions: rows of its session tables, or one JSON file per session.
 #include "core/sessions/opencode/OpenCodeSessionRecords.h"
 
-#include "core/json/JsonRecord.h"
 #include "core/json/Utf8Text.h"
 #include "core/localization/LuneL.h"
 #include "core/sessions/common/LocalDirectoryError.h"
-#include "core/sessions/common/LocalDirectoryFiles.h"
 #include "core/sessions/common/ReadOnlySQLite.h"
 #include "core/sessions/common/SQLiteStatement.h"
 #include "core/sessions/common/SessionText.h"
@@ -22,33 +20,6 @@ namespace ferrolune {
 namespace {
 
 using Case = LocalDirectoryError::Case;
-using Files = LocalDirectoryFiles;
-
-struct OpenCodeTime
-{
-    double updated = 0;
-
-    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
-    {
-        field("updated", self.updated);
-    }
-};
-
-struct OpenCodeMetadata
-{
-    QString id;
-    QString title;
-    QString directory;
-    OpenCodeTime time;
-
-    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
-    {
-        field("id", self.id);
-        field("title", self.title);
-        field("directory", self.directory);
-        field("time", self.time);
-    }
-};
 
 bool isOpenCodeID(const QString& id)
 {
@@ -83,11 +54,9 @@ AgentSession OpenCodeSessionRecords::openCodeRow(const QString& id, const QStrin
     return session.withWorkspace(directory, SessionText::systemHome());
 }
 
-AgentSession OpenCodeSessionRecords::openCodeJSON(const QString& file, Instant now)
+AgentSession OpenCodeSessionRecords::openCodeJSON(const OpenCodeSessionFile& file, Instant now)
 {
-    const QByteArray content = Files::readFile(file, 262144, false);
-    const auto metadata = decodeJson<OpenCodeMetadata>(parseJson(content));
-    return openCodeRow(metadata.id, metadata.title, metadata.directory, metadata.time.updated, now);
+    return openCodeRow(file.id, file.title, file.directory, file.updated, now);
 }
 
 LocalDirectorySnapshot OpenCodeSessionRecords::openCodeDatabase(const QString& database,

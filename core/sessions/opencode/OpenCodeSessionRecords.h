@@ -2,6 +2,7 @@
 
 #include "core/model/AgentSession.h"
 #include "core/sessions/common/LocalDirectorySnapshot.h"
+#include "core/sessions/opencode/OpenCodeSessionFile.h"
 #include "hooksupport/Instant.h"
 
 #include <QString>
@@ -17,7 +18,8 @@ public:
     // At most `sessionLimit` sessions of both session tables; private copies go under `copyRoot`.
     static LocalDirectorySnapshot openCodeDatabase(const QString& database, const QString& copyRoot,
                                                    int sessionLimit, Instant now);
-    static AgentSession openCodeJSON(const QString& file, Instant now);
+    // The session of a session file's facts, as of `now`.
+    static AgentSession openCodeJSON(const OpenCodeSessionFile& file, Instant now);
     // Throws LocalDirectoryError(invalidSessionMetadata) for a row no session can be made of.
     static AgentSession openCodeRow(const QString& id, const QString& title, const QString& directory,
                                     double updated, Instant now);

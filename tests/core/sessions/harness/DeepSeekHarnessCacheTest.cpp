@@ -36,7 +36,7 @@ std::string chain(int chunks, int ver = 3)
 class DeepSeekHarnessCacheTest : public ::testing::Test
 {
 protected:
-    DeepSeekHarnessProjection project(const std::string& content) const
+    std::optional<DeepSeekHarnessProjection> project(const std::string& content) const
     {
         test::writeFile(m_root.file("cache.json"), content);
         return Cache::projection(qs(m_root.file("cache.json")));
@@ -93,7 +93,7 @@ TEST_F(DeepSeekHarnessCacheTest, AMalformedRowLeavesTheOthersUsable)
         R"("sessionListMetadata":{"ver":1,"val":{"blank":true,"lastPromptAt":1700000000000}})";
     for (const std::string title : {R"("title":{"ver":2,"val":"x"})", R"("title":{"ver":1})",
                                     R"("title":"x")", R"("title":{"ver":1,"val":null})"}) {
-        const DeepSeekHarnessProjection projection = project(withRows(title + "," + list));
+        const DeepSeekHarnessProjection projection = project(withRows(title + "," + list)).value();
         EXPECT_FALSE(projection.title.has_value()) << title;
         EXPECT_TRUE(projection.blank) << title;
         EXPECT_EQ(projection.lastPromptAt, instantFromUnix(1'700'000'000)) << title;
@@ -107,12 +107,15 @@ TEST_F(DeepSeekHarnessCacheTest, AMalformedRowLeavesTheOthersUsable)
                            Row{R"("sessionListMetadata":{"ver":1,"val":{}})", false},
                            Row{R"("sessionListMetadata":{"ver":2,"val":{"blank":true}})", false},
                            Row{R"("sessionListMetadata":{"ver":1,"val":{"blank":"yes"}})", false}})
-        EXPECT_EQ(project(withRows(row.row)).blank, row.blank) << row.row;
+        EXPECT_EQ(project(withRows(row.row)).value().blank, row.blank) << row.row;
 
     // One malformed chunk makes the whole catalog unusable, nothing else.
-    const DeepSeekHarnessProjection broken = project(withRows(
-        R"("title":{"ver":1,"val":"kept"},"subagentCatalog":{"ver":3,"val":{"head":{"values":[{"childId":"a"}],)"
-        R"("previous":{"values":[{"childId":7}]}}}})"));
+    const DeepSeekHarnessProjection broken =
+        project(
+            withRows(
+                R"("title":{"ver":1,"val":"kept"},"subagentCatalog":{"ver":3,"val":{"head":{"values":[{"childId":"a"}],)"
+                R"("previous":{"values":[{"childId":7}]}}}})"))
+            .value();
     EXPECT_EQ(broken.title, u"kept"_s);
     EXPECT_TRUE(broken.childIDs.isEmpty());
 }
@@ -123,7 +126,7 @@ TEST_F(DeepSeekHarnessCacheTest, WholeFileFailures)
          {std::string(R"({"version":7,"record":{"identity":{"cwd":5}}})"), std::string(R"({"record":{}})"),
           std::string(R"({"version":7})"), std::string(R"({"version":"7","record":{}})"),
           std::string(R"({"version":7,"record":{"rows":[]}})"), std::string("{")})
-        EXPECT_THROW(project(json), JsonDecodeError) << json;
+        EXPECT_EQ(project(json), std::nullopt) << json;
 
     std::string exact = R"({"version":7,"record":{}})";
     exact.resize(1'048'576, ' ');
@@ -142,16 +145,19 @@ TEST_F(DeepSeekHarnessCacheTest, CatalogChildrenComeFromTheFirstChunks)
     };
     for (const Row& row : {Row{2, 3, 2}, Row{2, 6, 2}, Row{2, 1, 0}, Row{2, 4, 0}, Row{2, 5, 0},
                            Row{128, 3, 128}, Row{130, 3, 128}, Row{400, 6, 128}}) {
-        const DeepSeekHarnessProjection projection = project(withRows(chain(row.chunks, row.ver)));
+        const DeepSeekHarnessProjection projection = project(withRows(chain(row.chunks, row.ver))).value();
         EXPECT_EQ(projection.childIDs.size(), row.children) << row.chunks << " chunks, ver " << row.ver;
         if (row.children > 0) {
             EXPECT_EQ(projection.childIDs.last(), u"c"_s + QString::number(row.children - 1));
         }
     }
 
-    const DeepSeekHarnessProjection filtered = project(
-        withRows(R"("subagentCatalog":{"ver":3,"val":{"head":{"values":[{"childId":"a/b"},{"childId":""},)"
-                 R"({"childId":"x y"},{"childId":"session-AbC_9-z"},{},{"childId":"session-AbC_9-z"}]}}})"));
+    const DeepSeekHarnessProjection filtered =
+        project(
+            withRows(
+                R"("subagentCatalog":{"ver":3,"val":{"head":{"values":[{"childId":"a/b"},{"childId":""},)"
+                R"({"childId":"x y"},{"childId":"session-AbC_9-z"},{},{"childId":"session-AbC_9-z"}]}}})"))
+            .value();
     EXPECT_EQ(filtered.childIDs, (QStringList{u"session-AbC_9-z"_s, u"session-AbC_9-z"_s}));
 }
 
@@ -172,11 +178,11 @@ std::string nestedChain(std::size_t levels)
 
 TEST_F(DeepSeekHarnessCacheTest, ADeeplyNestedChainIsBoundedWork)
 {
-    EXPECT_EQ(project(nestedChain(300)).title, u"deep"_s);
+    EXPECT_EQ(project(nestedChain(300)).value().title, u"deep"_s);
     // As deep as a 1 MiB file can nest: refused as a whole, never followed by recursion.
     const std::size_t levels = (1'048'576 - nestedChain(0).size()) / 13;
     ASSERT_LE(nestedChain(levels).size(), 1'048'576u);
-    EXPECT_THROW(project(nestedChain(levels)), JsonDecodeError);
+    EXPECT_EQ(project(nestedChain(levels)), std::nullopt);
 }
 
 TEST_F(DeepSeekHarnessCacheTest, ArchivedSessionsNeverFail)
