@@ -169,7 +169,7 @@ void coldRead(benchmark::State& state, const char16_t* providerID, Home::Fill fi
     const AgentProvider provider(QString::fromUtf16(providerID));
     const LocalSessionDirectoryReader reader = home.reader();
     const ferrolune::Instant now = ferrolune::instantFromUnix(nowUnix);
-    std::size_t sessions = 0;
+    qsizetype sessions = 0;
     for (auto _ : state) {
         const auto snapshot = reader.read(provider, now);
         sessions = snapshot.sessions.size();

@@ -8,6 +8,7 @@ endif()
 add_library(ferrolune_warnings INTERFACE)
 target_compile_options(ferrolune_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wconversion -Wsign-conversion
   $<$<BOOL:${FERROLUNE_WERROR}>:-Werror>)
 target_compile_definitions(ferrolune_warnings INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)

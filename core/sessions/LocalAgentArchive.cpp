@@ -58,7 +58,8 @@ std::optional<LocalAgentArchive> LocalAgentArchive::decode(const QByteArray& byt
     if (bytes.size() > maximumFileSize)
         return std::nullopt;
     try {
-        auto archive = decodeJsonText<LocalAgentArchive>(std::string_view(bytes.constData(), bytes.size()));
+        auto archive = decodeJsonText<LocalAgentArchive>(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         if (archive.isValid(now))
             return archive;
     } catch (const std::exception&) {

@@ -162,7 +162,7 @@ LocalSessionDirectoryReader::jsonlDirectory(const QString& file, const AgentProv
 {
     const QString stem = QFileInfo(file).completeBaseName();
     const QByteArray stemBytes = stem.toUtf8();
-    if (!Uuid::isValid(std::string_view(stemBytes.constData(), stemBytes.size())))
+    if (!Uuid::isValid(std::string_view(stemBytes.constData(), static_cast<std::size_t>(stemBytes.size()))))
         return std::nullopt;
     const QByteArray content = readFile(file, logByteLimit, true);
     LogFacts facts;

@@ -61,7 +61,7 @@ std::optional<QString> composerKey(const QString& id)
     const bool background = id.startsWith(u"bc-");
     const QString bare = background ? id.mid(3) : id;
     const QByteArray text = bare.toUtf8();
-    if (!Uuid::isValid(std::string_view(text.constData(), text.size())))
+    if (!Uuid::isValid(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))))
         return std::nullopt;
     return (background ? u"bc-"_s : QString()) + bare.toLower();
 }

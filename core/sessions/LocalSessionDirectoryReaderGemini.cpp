@@ -85,7 +85,7 @@ std::optional<GeminiMetadata> logMetadata(const QByteArray& content)
             continue;
         Json value;
         try {
-            value = parseJson(std::string_view(line.constData(), line.size()));
+            value = parseJson(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
         } catch (const JsonDecodeError&) {
             continue;
         }
@@ -110,12 +110,14 @@ std::pair<QString, AgentSession> LocalSessionDirectoryReader::geminiEntry(const 
     const QByteArray content = log ? readFile(file, 131072, true) : readFile(file, 2097152, false);
     const std::optional<GeminiMetadata> metadata =
         log ? logMetadata(content)
-            : decodeJsonText<GeminiMetadata>(std::string_view(content.constData(), content.size()));
+            : decodeJsonText<GeminiMetadata>(
+                  std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
     if (!metadata || !metadata->sessionId)
         throw LocalDirectoryError(Case::unsupportedFormat);
     const QString& sessionID = *metadata->sessionId;
     const QByteArray sessionBytes = sessionID.toUtf8();
-    if (!Uuid::isValid(std::string_view(sessionBytes.constData(), sessionBytes.size())) ||
+    if (!Uuid::isValid(
+            std::string_view(sessionBytes.constData(), static_cast<std::size_t>(sessionBytes.size()))) ||
         !metadata->projectHash || metadata->projectHash->isEmpty() || metadata->projectHash->size() > 128 ||
         metadata->kind == u"subagent")
         throw LocalDirectoryError(Case::unsupportedFormat);

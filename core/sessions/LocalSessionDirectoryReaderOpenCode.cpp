@@ -83,8 +83,8 @@ AgentSession LocalSessionDirectoryReader::openCodeRow(const QString& id, const Q
 AgentSession LocalSessionDirectoryReader::openCodeJSON(const QString& file, Instant now) const
 {
     const QByteArray content = readFile(file, 262144, false);
-    const auto metadata =
-        decodeJsonText<OpenCodeMetadata>(std::string_view(content.constData(), content.size()));
+    const auto metadata = decodeJsonText<OpenCodeMetadata>(
+        std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
     return openCodeRow(metadata.id, metadata.title, metadata.directory, metadata.time.updated, now);
 }
 

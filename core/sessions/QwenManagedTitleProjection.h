@@ -255,7 +255,8 @@ public:
     template <typename T> static std::optional<T> decodeLine(const QByteArray& line)
     {
         try {
-            return decodeJson<T>(parseJson(std::string_view(line.constData(), line.size())));
+            return decodeJson<T>(
+                parseJson(std::string_view(line.constData(), static_cast<std::size_t>(line.size()))));
         } catch (const JsonDecodeError&) {
             return std::nullopt;
         }

@@ -31,7 +31,7 @@ struct Line
     {
         Json value;
         try {
-            value = parseJson(std::string_view(bytes.constData(), bytes.size()));
+            value = parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         } catch (const JsonDecodeError&) {
             return;
         }
@@ -75,7 +75,7 @@ std::optional<Uuid> QwenManagedTitleProjection::parsedUuid(const std::optional<Q
     if (!text)
         return std::nullopt;
     const QByteArray bytes = text->toUtf8();
-    return Uuid::parse(std::string_view(bytes.constData(), bytes.size()));
+    return Uuid::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 bool QwenManagedTitleProjection::sameUuid(const std::optional<QString>& left,

@@ -41,7 +41,7 @@ bool hasExactlyKeys(const Json& object, std::initializer_list<const char*> keys)
 std::optional<Json> parsed(const QByteArray& bytes)
 {
     try {
-        return parseJson(std::string_view(bytes.constData(), bytes.size()));
+        return parseJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const JsonDecodeError&) {
         return std::nullopt;
     }

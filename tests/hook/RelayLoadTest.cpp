@@ -11,11 +11,11 @@ using RelayLoadTest = RelayTest;
 
 TEST_F(RelayLoadTest, ConcurrentRelaysLoseNothingSilently)
 {
-    constexpr int agents = 16;
+    constexpr std::size_t agents = 16;
     constexpr int eventsEach = sanitizedBuild ? 10 : 50;
     std::vector<std::vector<RelayRun>> runs(agents);
     std::vector<std::thread> threads;
-    for (int agent = 0; agent < agents; ++agent) {
+    for (std::size_t agent = 0; agent < agents; ++agent) {
         threads.emplace_back([&, agent] {
             for (int event = 0; event < eventsEach; ++event) {
                 const std::string session = "load-" + std::to_string(agent) + "-" + std::to_string(event);
