@@ -213,7 +213,7 @@ void scanTree(benchmark::State& state)
         readAll(logs, cold, phases);
         benchmark::DoNotOptimize(phases);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * logs.bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(logs.bytes));
     state.counters["treeMiB"] = static_cast<double>(logs.bytes) / (1024 * 1024);
     state.counters["peakRssMiB"] = static_cast<double>(peakResidentKiB()) / 1024;
 }

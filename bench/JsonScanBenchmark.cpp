@@ -75,11 +75,11 @@ void scanner(benchmark::State& state)
         std::size_t found = 0;
         scan.scanLines(buffer, [&](std::string_view, std::optional<JsonKind> root) {
             if (root == JsonKind::object)
-                found += scan.contains(0) + scan.contains(1) + scan.contains(2);
+                found += static_cast<std::size_t>(scan.contains(0)) + scan.contains(1) + scan.contains(2);
         });
         benchmark::DoNotOptimize(found);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(buffer.size()));
 }
 
 // What a reader does today: parse each line, skip what throws or is not an object.
@@ -103,13 +103,13 @@ template <bool throws> void document(benchmark::State& state)
             }
             if (!value || !value->is_object())
                 continue;
-            found += value->contains("type") + value->contains("timestamp");
+            found += static_cast<std::size_t>(value->contains("type")) + value->contains("timestamp");
             if (const auto message = value->find("message"); message != value->end() && message->is_object())
                 found += message->contains("usage");
         }
         benchmark::DoNotOptimize(found);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(buffer.size()));
 }
 
 } // namespace

@@ -170,7 +170,7 @@ void coldRead(benchmark::State& state, const char16_t* providerID, Home::Fill fi
     const Home home(fill);
     const AgentProvider provider(QString::fromUtf16(providerID));
     const ferrolune::Instant now = ferrolune::instantFromUnix(nowUnix);
-    std::size_t sessions = 0;
+    qsizetype sessions = 0;
     for (auto _ : state) {
         // A new reader each time: nothing is known from an earlier read.
         const LocalSessionDirectoryReader reader = home.reader();
@@ -210,7 +210,7 @@ void oneChanged(benchmark::State& state, const char16_t* providerID, Home::Fill 
         out.close();
         state.ResumeTiming();
         const auto snapshot = reader.read(provider, now);
-        sessions = snapshot.sessions.size();
+        sessions = static_cast<std::size_t>(snapshot.sessions.size());
         benchmark::DoNotOptimize(sessions);
     }
     state.counters["sessions"] = static_cast<double>(sessions);

@@ -1,13 +1,18 @@
 # Compiler settings shared by every target of ours.
 
+# Paths under the source tree are hashed relative to it and the build directory is left out,
+# so a fresh clone in another folder hits what an earlier one compiled.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+    "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" CCACHE_NOHASHDIR=1
+    "${CCACHE_PROGRAM}")
 endif()
 
 add_library(ferrolune_warnings INTERFACE)
 target_compile_options(ferrolune_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wconversion -Wsign-conversion
   $<$<BOOL:${FERROLUNE_WERROR}>:-Werror>)
 target_compile_definitions(ferrolune_warnings INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)

@@ -4,8 +4,8 @@
 #include "Require.h"
 #include "core/json/JsonCoding.h"
 #include "core/json/JsonDecodeError.h"
-#include "core/sessions/kimi/KimiSessionRecords.h"
 #include "core/sessions/common/LocalDirectoryError.h"
+#include "core/sessions/kimi/KimiSessionRecords.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,11 +18,11 @@ using RelayLoadTest = RelayTest;
 
 TEST_F(RelayLoadTest, ConcurrentRelaysLoseNothingSilently)
 {
-    constexpr int agents = 16;
+    constexpr std::size_t agents = 16;
     constexpr int eventsEach = sanitizedBuild ? 10 : 50;
     std::vector<std::vector<RelayRun>> runs(agents);
     std::vector<std::thread> threads;
-    for (int agent = 0; agent < agents; ++agent) {
+    for (std::size_t agent = 0; agent < agents; ++agent) {
         threads.emplace_back([&, agent] {
             for (int event = 0; event < eventsEach; ++event) {
                 const std::string session = "load-" + std::to_string(agent) + "-" + std::to_string(event);
@@ -65,7 +65,7 @@ TEST_F(RelayLoadTest, ConcurrentRelaysLoseNothingSilently)
 // folded the pending drops, each one is a record or a counted drop, and none outlived its deadline.
 TEST_F(RelayLoadTest, AStormOfRefusedRelaysIsCountedInFull)
 {
-    constexpr int relays = sanitizedBuild ? 64 : 256;
+    constexpr std::size_t relays = sanitizedBuild ? 64 : 256;
     // A relay of an ordinary event is done 1 s after its start by its own clock; the rest of this
     // bound is for a loaded machine starting and reaping hundreds of processes.
     constexpr double lateAfter = sanitizedBuild ? 10.0 : 5.0;
@@ -102,7 +102,7 @@ TEST_F(RelayLoadTest, AStormOfRefusedRelaysIsCountedInFull)
         std::vector<RelayRun> runs(relays);
         std::vector<double> seconds(relays);
         std::vector<std::thread> threads;
-        for (int index = 0; index < relays; ++index) {
+        for (std::size_t index = 0; index < relays; ++index) {
             threads.emplace_back([&, index] {
                 const double start = monotonicSeconds();
                 runs[index] =

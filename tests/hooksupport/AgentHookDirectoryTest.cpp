@@ -111,7 +111,9 @@ TEST_F(AgentHookDirectoryTest, AncestorsMustBeOursOrRootsAndNotWritableByOthers)
         directory("middle/leaf");
         if (c.foreignOwner && !test::runningAsRoot())
             continue; // Only root can give a directory away.
-        ASSERT_EQ(::chown(middle.c_str(), c.foreignOwner ? test::foreignUid() : ::getuid(), -1), 0);
+        ASSERT_EQ(
+            ::chown(middle.c_str(), c.foreignOwner ? test::foreignUid() : ::getuid(), static_cast<gid_t>(-1)),
+            0);
         EXPECT_EQ(failureOf([&] { AgentHookDirectory(path("middle/leaf"), false); }), c.expected);
     }
 }
@@ -131,7 +133,9 @@ TEST_F(AgentHookDirectoryTest, TheFinalDirectoryMustBePrivateAndOurs)
         const std::string leaf = directory("leaf", c.mode);
         if (c.foreignOwner && !test::runningAsRoot())
             continue;
-        ASSERT_EQ(::chown(leaf.c_str(), c.foreignOwner ? test::foreignUid() : ::getuid(), -1), 0);
+        ASSERT_EQ(
+            ::chown(leaf.c_str(), c.foreignOwner ? test::foreignUid() : ::getuid(), static_cast<gid_t>(-1)),
+            0);
         EXPECT_EQ(failureOf([&] { AgentHookDirectory(leaf, true); }), c.expected);
         EXPECT_EQ(modeOf(leaf), c.mode) << "an existing directory is never changed";
     }
@@ -196,7 +200,7 @@ TEST_F(AgentHookDirectoryTest, ReadsOnlyPrivateSingleLinkedFilesWithinTheCap)
     ::mkdir(path("root/sub").c_str(), 0700);
     file("root/foreign", "x");
     if (test::runningAsRoot()) {
-        ASSERT_EQ(::chown(path("root/foreign").c_str(), test::foreignUid(), -1), 0);
+        ASSERT_EQ(::chown(path("root/foreign").c_str(), test::foreignUid(), static_cast<gid_t>(-1)), 0);
     }
 
     EXPECT_EQ(opened.read("exact", 8), std::string(8, 'x'));
@@ -268,7 +272,8 @@ TEST_F(AgentHookDirectoryTest, SweepsOnlyOurStaleTemporaries)
     aged(".write-foreign", 600);
     const bool foreign = test::runningAsRoot();
     if (foreign) {
-        ASSERT_EQ(::chown(path("root/.write-foreign").c_str(), test::foreignUid(), -1), 0);
+        ASSERT_EQ(::chown(path("root/.write-foreign").c_str(), test::foreignUid(), static_cast<gid_t>(-1)),
+                  0);
     }
 
     opened.removeStaleTemporaries(opened.names(10), 60, instantFromUnix(now));

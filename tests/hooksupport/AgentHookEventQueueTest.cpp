@@ -291,7 +291,7 @@ TEST_F(AgentHookEventQueueTest, IsFullAtTwoThousandLiveRecordsUntilPruningFreesR
     EXPECT_EQ(failureOf([&] { m_queue.append(envelope("new", m_now), m_now); }), "full");
     EXPECT_EQ(eventFiles().size(), 2000u);
 
-    for (int index = 0; index < 10; ++index) {
+    for (std::size_t index = 0; index < 10; ++index) {
         records[index].receivedAt = m_now - 400;
         place(records[index]);
     }

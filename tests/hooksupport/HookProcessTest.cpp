@@ -16,6 +16,14 @@ namespace {
 
 using test::failureOf;
 
+// Every run starts a child, which the sanitizers slow down many times over: there the many-run
+// case runs fewer times, as the sanitizers look at the code paths and the plain build at the race.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int manyRuns = 30;
+#else
+constexpr int manyRuns = 300;
+#endif
+
 // Puts `replacement` in place of a standard descriptor for the life of the object.
 class Redirect
 {
@@ -178,7 +186,7 @@ TEST_F(HookProcessTest, AFailingStartCallbackKillsTheChild)
 TEST_F(HookProcessTest, ManyShortRunsNeverEndAtTheDeadline)
 {
     // The output can reach its end just before the child is reapable; that must not stall the run.
-    for (int run = 0; run < 300; ++run) {
+    for (int run = 0; run < manyRuns; ++run) {
         SCOPED_TRACE(run);
         ASSERT_EQ(failureOf([] { HookProcess::run("/bin/echo", {"x"}, {}, 1, 16); }), "");
     }

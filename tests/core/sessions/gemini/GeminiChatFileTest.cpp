@@ -106,7 +106,7 @@ TEST(GeminiChatFileTest, ReadsEveryLogAsTheDocumentDecodingDoes)
     std::uniform_int_distribution<std::size_t> pick(0, lines.size() - 1);
     JsonLineScanner scanner = GeminiChatFile::scanner();
     for (int round = 0; round < 2000; ++round) {
-        std::vector<std::string> chosen(1 + round % 6);
+        std::vector<std::string> chosen(static_cast<std::size_t>(1 + round % 6));
         std::string content;
         for (std::string& line : chosen) {
             line = lines[pick(random)];
