@@ -236,7 +236,7 @@ bool JsonLineScanner::Parser::walkArray(od::array array, std::size_t depth)
         return false;
     for (auto element : array) {
         od::value value;
-        if (std::move(element).get(value) || !walkValue(value, depth, 0, 0, 0))
+        if (element.get(value) || !walkValue(value, depth, 0, 0, 0))
             return false;
     }
     return true;

@@ -159,17 +159,7 @@ std::vector<nlohmann::json> RelayTest::records() const
 
 std::vector<std::string> RelayTest::entries(const std::string& relative) const
 {
-    std::vector<std::string> names;
-    if (DIR* stream = ::opendir(m_root.file(relative).c_str())) {
-        while (const dirent* entry = ::readdir(stream)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(stream);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return directoryEntries(m_root.file(relative));
 }
 
 std::string RelayTest::claudeInput(const std::string& event, const std::string& session)

@@ -25,22 +25,6 @@ using test::failureOf;
 using test::firstGeneration;
 using test::secondGeneration;
 
-// Every entry name of `directory` but "." and "..", sorted.
-std::vector<std::string> directoryEntries(const std::string& directory)
-{
-    std::vector<std::string> names;
-    if (DIR* stream = ::opendir(directory.c_str())) {
-        while (const dirent* entry = ::readdir(stream)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(stream);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool entryExists(const std::string& path)
 {
     struct stat status
@@ -85,7 +69,7 @@ protected:
 
     std::vector<std::string> eventFiles() const
     {
-        std::vector<std::string> names = directoryEntries(m_root.file("events"));
+        std::vector<std::string> names = test::directoryEntries(m_root.file("events"));
         std::erase(names, "queue.lock");
         return names;
     }
@@ -442,7 +426,7 @@ protected:
     std::vector<std::string> pendingFiles() const
     {
         std::vector<std::string> names;
-        for (const std::string& name : directoryEntries(m_root.file("metrics"))) {
+        for (const std::string& name : test::directoryEntries(m_root.file("metrics"))) {
             if (name.starts_with("pending-"))
                 names.push_back(name);
         }

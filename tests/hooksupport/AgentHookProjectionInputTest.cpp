@@ -177,7 +177,9 @@ TEST(AgentHookProjectionInput, EventsWithoutAValidSessionAreRefused)
         {Provider::qoder, R"({"session_id": " s-1"})"},
         {Provider::cursor, R"({"session_id": "a/b", "conversation_id": "c/d"})"},
     };
-    for (const auto& [provider, input] : cases) {
+    for (const auto& testCase : cases) {
+        const Provider provider = testCase.first;
+        const std::string& input = testCase.second;
         const char* event = provider == Provider::cursor ? "sessionEnd" : "Stop";
         EXPECT_TRUE(failsWith([&] { projectText(input, provider, event); }, invalidInput)) << input;
     }

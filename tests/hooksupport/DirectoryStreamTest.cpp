@@ -117,7 +117,7 @@ TEST_F(DirectoryStreamTest, ClosesItsDescriptorOnEveryWayOut)
     DirectoryStream first = DirectoryStream::open(m_directory.path().c_str());
     descriptor = first.descriptor();
     DirectoryStream second = std::move(first);
-    EXPECT_FALSE(first.valid());
+    EXPECT_FALSE(first.valid()); // NOLINT(bugprone-use-after-move): a moved-from stream owns nothing
     EXPECT_EQ(second.descriptor(), descriptor);
     second = DirectoryStream();
     EXPECT_FALSE(isOpen(descriptor));

@@ -1,6 +1,8 @@
 #include "testsupport/TemporaryDirectory.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <ftw.h>
@@ -64,6 +66,21 @@ std::string readFile(const std::string& path)
     std::ostringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+std::vector<std::string> directoryEntries(const std::string& directory)
+{
+    std::vector<std::string> names;
+    if (DIR* stream = ::opendir(directory.c_str())) {
+        while (const dirent* entry = ::readdir(stream)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(stream);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace ferrolune::test

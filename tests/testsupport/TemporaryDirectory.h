@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ferrolune::test {
 
@@ -26,5 +27,7 @@ private:
 void writeFile(const std::string& path, const std::string& content);
 // The whole content of `path`, or an empty string when it cannot be read.
 std::string readFile(const std::string& path);
+// Every entry name of `directory` but "." and "..", sorted; none when it cannot be listed.
+std::vector<std::string> directoryEntries(const std::string& directory);
 
 } // namespace ferrolune::test

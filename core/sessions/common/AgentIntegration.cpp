@@ -41,7 +41,7 @@ std::optional<QString> AgentIntegration::absoluteRoot(const QString& value)
 QStringList AgentIntegration::dataRoots(const AgentProvider& provider, const QString& home,
                                         const Environment& environment)
 {
-    const QString id = provider.rawValue();
+    const QString& id = provider.rawValue();
     // One override variable (or the first of two that counts) decides alone; otherwise the defaults.
     const auto overridden = [&](std::initializer_list<QString> names,
                                 const QStringList& defaults) -> QStringList {

@@ -65,7 +65,8 @@ TEST(OpenCodeSessionFileTest, JudgesEveryFileAsTheDocumentDecodingDoes)
         R"({"id":"a","title":"b","directory":"c","time":[{"updated":1}]})",
         R"({"id":"a","title":"b","directory":"c","time":{"updated":1}} x)",
         R"({"id":"a","title":"b","directory":"c","time":{"updated":01}})",
-        R"({"id":"a","title":"b","directory":"c","time":{"updated":1}})"
+        // Two documents in one file.
+        R"({"id":"a","title":"b","directory":"c","time":{"updated":1}})" // NOLINT(bugprone-suspicious-missing-comma)
         "\n"
         R"({"id":"b"})",
         R"({"id":"a\ud800","title":"b","directory":"c","time":{"updated":1}})",
