@@ -104,18 +104,18 @@ void CodexActivityWorker::watch(const QString& sessionID, const QString& path)
 
 void CodexActivityWorker::forget(const QString& sessionID)
 {
-    m_files.erase(sessionID);
-    const auto watch = m_watchOf.constFind(sessionID);
-    if (watch == m_watchOf.cend())
-        return;
-    const int descriptor = *watch;
-    m_watchOf.erase(watch);
-    QStringList& sessions = m_watches[descriptor];
-    sessions.removeAll(sessionID);
-    if (sessions.isEmpty()) {
-        m_watches.remove(descriptor);
-        ::inotify_rm_watch(m_inotify.get(), descriptor);
+    // `sessionID` may be the map's own key: the entry goes last.
+    if (const auto watch = m_watchOf.constFind(sessionID); watch != m_watchOf.cend()) {
+        const int descriptor = *watch;
+        m_watchOf.erase(watch);
+        QStringList& sessions = m_watches[descriptor];
+        sessions.removeAll(sessionID);
+        if (sessions.isEmpty()) {
+            m_watches.remove(descriptor);
+            ::inotify_rm_watch(m_inotify.get(), descriptor);
+        }
     }
+    m_files.erase(sessionID);
 }
 
 void CodexActivityWorker::stop()
@@ -124,7 +124,7 @@ void CodexActivityWorker::stop()
     delete m_timer;
     m_timer = nullptr;
     while (!m_files.empty())
-        forget(m_files.begin()->first);
+        forget(QString(m_files.begin()->first));
 }
 
 void CodexActivityWorker::tick()
