@@ -6,19 +6,14 @@ using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
-const char* CodexReadError::what() const noexcept
-{
-    return caseNames.at(static_cast<std::size_t>(m_reason)).data();
-}
-
 QString CodexReadError::diagnosticCode() const
 {
-    return m_reason == Case::requestTimedOut ? u"timedOut"_s : QString::fromLatin1(what());
+    return reason() == Case::requestTimedOut ? u"timedOut"_s : QString::fromLatin1(what());
 }
 
 QString CodexReadError::errorDescription() const
 {
-    switch (m_reason) {
+    switch (reason()) {
     case Case::requestTimedOut:
     case Case::timedOut:
         return LuneL(u"Codex 读取超时，已保存的内容未改变，请重试。"_s);

@@ -1,37 +1,46 @@
 #pragma once
 
 #include "core/codex/CodexReadMethod.h"
+#include "hooksupport/TypedError.h"
 
 #include <QString>
 #include <array>
-#include <exception>
 #include <optional>
 #include <string_view>
 
 namespace ferrolune {
 
+// The cases of CodexReadError, named CodexReadError::Case.
+enum class CodexReadErrorCase
+{
+    requestTimedOut,
+    accountChanged,
+    notInstalled,
+    connectionProgramUnavailable,
+    launchFailed,
+    timedOut,
+    disconnected,
+    invalidResponse,
+    responseTooLarge,
+    requestFailed,
+    invalidArchive,
+};
+
+template <> struct EnumNames<CodexReadErrorCase>
+{
+    static constexpr std::array<std::string_view, 11> names{
+        "requestTimedOut",  "accountChanged", "notInstalled",  "connectionProgramUnavailable",
+        "launchFailed",     "timedOut",       "disconnected",  "invalidResponse",
+        "responseTooLarge", "requestFailed",  "invalidArchive"};
+};
+
 // Why a read of Codex data, or the installation probe or the connection cache, gave no result.
 // Cancellation is never one of these.
-class CodexReadError final : public std::exception
+class CodexReadError final : public TypedError<CodexReadErrorCase>
 {
 public:
-    enum class Case
-    {
-        requestTimedOut,
-        accountChanged,
-        notInstalled,
-        connectionProgramUnavailable,
-        launchFailed,
-        timedOut,
-        disconnected,
-        invalidResponse,
-        responseTooLarge,
-        requestFailed,
-        invalidArchive,
-    };
-
     // requestTimedOut carries its method: use requestTimedOut(method) for it.
-    explicit CodexReadError(Case reason) noexcept : m_reason(reason) {}
+    using TypedError::TypedError;
     static CodexReadError requestTimedOut(CodexReadMethod method) noexcept
     {
         CodexReadError error(Case::requestTimedOut);
@@ -39,18 +48,9 @@ public:
         return error;
     }
 
-    // The case names, in the order of the cases.
-    static constexpr std::array<std::string_view, 11> caseNames{
-        "requestTimedOut",  "accountChanged", "notInstalled",  "connectionProgramUnavailable",
-        "launchFailed",     "timedOut",       "disconnected",  "invalidResponse",
-        "responseTooLarge", "requestFailed",  "invalidArchive"};
-
-    Case reason() const noexcept { return m_reason; }
     // The method of a requestTimedOut; nothing for the other cases.
     std::optional<CodexReadMethod> method() const noexcept { return m_method; }
 
-    // The case name.
-    const char* what() const noexcept override;
     // The stable code copied into the connection check; a timed-out request shares "timedOut".
     QString diagnosticCode() const;
     // The user message in the interface language, rendered when asked for.
@@ -58,11 +58,10 @@ public:
 
     friend bool operator==(const CodexReadError& left, const CodexReadError& right) noexcept
     {
-        return left.m_reason == right.m_reason && left.m_method == right.m_method;
+        return left.reason() == right.reason() && left.m_method == right.m_method;
     }
 
 private:
-    Case m_reason;
     std::optional<CodexReadMethod> m_method;
 };
 

@@ -60,12 +60,12 @@ const std::vector<ErrorText> errorTexts{
 
 TEST(CodexReadError, EachCaseHasItsCodeAndMessageInBothLanguages)
 {
-    ASSERT_EQ(errorTexts.size(), CodexReadError::caseNames.size());
+    ASSERT_EQ(errorTexts.size(), EnumNames<CodexReadErrorCase>::names.size());
     for (std::size_t index = 0; index < errorTexts.size(); ++index) {
         const ErrorText& text = errorTexts[index];
         SCOPED_TRACE(text.error.what());
         EXPECT_EQ(static_cast<std::size_t>(text.error.reason()), index);
-        EXPECT_EQ(text.error.what(), CodexReadError::caseNames[index]);
+        EXPECT_EQ(text.error.what(), EnumNames<CodexReadErrorCase>::names[index]);
         EXPECT_EQ(text.error.diagnosticCode(), text.code);
         {
             test::SharedLanguage language(LuneLanguage::simplifiedChinese);
