@@ -2,6 +2,8 @@
 
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/NativePath.h"
+#include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/SQLiteCopy.h"
 #include "core/sessions/common/SQLiteFiles.h"
 #include "core/sessions/common/SQLiteStatement.h"
@@ -93,13 +95,13 @@ void checkCompanion(const QString& path)
 Outcome readDirect(const QString& database, const struct stat& before,
                    const std::function<void(sqlite3*)>& query)
 {
-    if (Files::exists(database + u"-journal"_s))
-        Files::fail(Case::readFailed);
+    if (PosixFile::exists(database + u"-journal"_s))
+        LocalDirectoryFiles::fail(Case::readFailed);
     Connection connection;
     if (const int code = connection.open(database, true); code != SQLITE_OK) {
         if (code == SQLITE_CORRUPT)
             return Outcome::retryFromCopy;
-        Files::fail(openFailure(code));
+        LocalDirectoryFiles::fail(openFailure(code));
     }
     try {
         query(connection.handle());
@@ -110,8 +112,8 @@ Outcome readDirect(const QString& database, const struct stat& before,
     }
     struct stat after
     {};
-    if (::lstat(Files::native(database).constData(), &after) != 0 || !Files::unchanged(before, after) ||
-        Files::exists(database + u"-wal"_s) || Files::exists(database + u"-journal"_s))
+    if (::lstat(nativePath(database).constData(), &after) != 0 || !Files::unchanged(before, after) ||
+        PosixFile::exists(database + u"-wal"_s) || PosixFile::exists(database + u"-journal"_s))
         return Outcome::retryFromCopy;
     return Outcome::done;
 }
@@ -122,15 +124,15 @@ void readCopy(const QString& database, const std::optional<QString>& wal, const 
 {
     const QString journal = database + u"-journal"_s;
     // A rollback journal means a write may be half-way into the database file.
-    if (!wal && Files::exists(journal))
-        Files::fail(Case::readFailed);
+    if (!wal && PosixFile::exists(journal))
+        LocalDirectoryFiles::fail(Case::readFailed);
     const SQLiteCopy copy(copyRoot);
     const QString copied = copy.copy(database, wal);
-    if (!wal && Files::exists(journal))
-        Files::fail(Case::readFailed);
+    if (!wal && PosixFile::exists(journal))
+        LocalDirectoryFiles::fail(Case::readFailed);
     Connection connection;
     if (const int code = connection.open(copied, !wal); code != SQLITE_OK)
-        Files::fail(openFailure(code));
+        LocalDirectoryFiles::fail(openFailure(code));
     query(connection.handle());
 }
 
@@ -140,15 +142,15 @@ std::optional<QString> liveWriteAheadLog(const QString& database)
     const QString wal = database + u"-wal"_s;
     struct stat status
     {};
-    if (::lstat(Files::native(wal).constData(), &status) != 0) {
+    if (::lstat(nativePath(wal).constData(), &status) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
         Files::failWithErrno();
     }
     checkCompanion(wal);
     const QString shm = database + u"-shm"_s;
-    if (!Files::exists(shm))
-        Files::fail(Case::readFailed);
+    if (!PosixFile::exists(shm))
+        LocalDirectoryFiles::fail(Case::readFailed);
     checkCompanion(shm);
     return wal;
 }
@@ -166,12 +168,12 @@ void ReadOnlySQLite::readWith(const QString& database, const QString& copyRoot,
                               const std::function<void(sqlite3*)>& query)
 {
     LocalDirectoryFiles::validate(database, false);
-    if (::access(Files::native(database).constData(), R_OK) != 0)
+    if (::access(nativePath(database).constData(), R_OK) != 0)
         Files::failWithErrno();
     const std::optional<QString> wal = liveWriteAheadLog(database);
     struct stat before
     {};
-    if (::lstat(Files::native(database).constData(), &before) != 0)
+    if (::lstat(nativePath(database).constData(), &before) != 0)
         Files::failWithErrno();
     if (wal) {
         readCopy(database, wal, copyRoot, query);

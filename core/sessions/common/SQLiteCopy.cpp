@@ -2,6 +2,8 @@
 
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/NativePath.h"
+#include "core/sessions/common/PosixFile.h"
 #include "core/sessions/common/SQLiteFiles.h"
 #include "hooksupport/DirectoryStream.h"
 #include "hooksupport/Instant.h"
@@ -47,14 +49,14 @@ struct Source
 void checkDeadline(double deadline)
 {
     if (monotonicSeconds() > deadline)
-        Files::fail(Case::readFailed);
+        LocalDirectoryFiles::fail(Case::readFailed);
 }
 
 void copyBytes(const Source& source, int target, double deadline, qint64& copiedTotal)
 {
     const qint64 size = source.status.st_size;
     if (copiedTotal + size > byteBudget)
-        Files::fail(Case::readFailed);
+        LocalDirectoryFiles::fail(Case::readFailed);
     copiedTotal += size;
     std::vector<char> buffer(chunkSize);
     for (qint64 offset = 0; offset < size;) {
@@ -65,7 +67,7 @@ void copyBytes(const Source& source, int target, double deadline, qint64& copied
             Files::failWithErrno();
         // The file ended early: it shrank since it was looked at.
         if (static_cast<std::size_t>(count) < wanted)
-            Files::fail(Case::readFailed);
+            LocalDirectoryFiles::fail(Case::readFailed);
         if (!PosixIO::writeFully(target, std::string_view(buffer.data(), wanted)))
             Files::failWithErrno();
         offset += count;
@@ -76,15 +78,15 @@ void copyBytes(const Source& source, int target, double deadline, qint64& copied
 void prepareRoot(const QString& copyRoot)
 {
     QDir().mkpath(QFileInfo(copyRoot).path());
-    if (::mkdir(Files::native(copyRoot).constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(nativePath(copyRoot).constData(), 0700) != 0 && errno != EEXIST)
         throw std::system_error(errno, std::generic_category());
     struct stat status
     {};
-    if (::lstat(Files::native(copyRoot).constData(), &status) != 0)
+    if (::lstat(nativePath(copyRoot).constData(), &status) != 0)
         throw std::system_error(errno, std::generic_category());
     if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
-        Files::fail(Case::unsafePath);
-    if ((status.st_mode & 077) != 0 && ::chmod(Files::native(copyRoot).constData(), 0700) != 0)
+        LocalDirectoryFiles::fail(Case::unsafePath);
+    if ((status.st_mode & 077) != 0 && ::chmod(nativePath(copyRoot).constData(), 0700) != 0)
         throw std::system_error(errno, std::generic_category());
 }
 
@@ -114,19 +116,19 @@ SQLiteCopy::SQLiteCopy(const QString& copyRoot)
     sweep(copyRoot);
     m_directory =
         copyRoot + u'/' + QString::fromLatin1(prefix) + QString::fromStdString(Uuid::random().text());
-    if (::mkdir(Files::native(m_directory).constData(), 0700) != 0)
+    if (::mkdir(nativePath(m_directory).constData(), 0700) != 0)
         throw std::system_error(errno, std::generic_category());
-    m_lock = openDirectory(Files::native(m_directory));
+    m_lock = openDirectory(nativePath(m_directory));
     if (!m_lock.valid() || ::flock(m_lock.get(), LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        removeDirectory(Files::native(m_directory));
+        removeDirectory(nativePath(m_directory));
         throw std::system_error(error, std::generic_category());
     }
 }
 
 SQLiteCopy::~SQLiteCopy()
 {
-    removeDirectory(Files::native(m_directory));
+    removeDirectory(nativePath(m_directory));
 }
 
 QString SQLiteCopy::copy(const QString& database, const std::optional<QString>& wal) const
@@ -135,13 +137,13 @@ QString SQLiteCopy::copy(const QString& database, const std::optional<QString>& 
     for (const QString& path : wal ? QStringList{database, *wal} : QStringList{database}) {
         LocalDirectoryFiles::validate(path, false);
         FileDescriptor file(
-            ::open(Files::native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+            ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         if (!file.valid())
             Files::failWithErrno();
         struct stat status
         {};
         if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0)
-            Files::fail(Case::unsafePath);
+            LocalDirectoryFiles::fail(Case::unsafePath);
         sources.push_back(Source{path, std::move(file), status});
     }
     const QString target = m_directory + u'/' + QFileInfo(database).fileName();
@@ -150,7 +152,7 @@ QString SQLiteCopy::copy(const QString& database, const std::optional<QString>& 
     qint64 copiedTotal = 0;
     for (std::size_t index = 0; index < sources.size(); ++index) {
         checkDeadline(deadline);
-        const QByteArray targetPath = Files::native(targets.at(index));
+        const QByteArray targetPath = nativePath(targets.at(index));
         FileDescriptor copied(
             ::open(targetPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!copied.valid())
@@ -170,9 +172,9 @@ QString SQLiteCopy::copy(const QString& database, const std::optional<QString>& 
         struct stat linked
         {};
         if (::fstat(source.file.get(), &now) != 0 ||
-            ::lstat(Files::native(source.path).constData(), &linked) != 0 ||
+            ::lstat(nativePath(source.path).constData(), &linked) != 0 ||
             !Files::unchanged(source.status, now) || !Files::unchanged(source.status, linked))
-            Files::fail(Case::readFailed);
+            LocalDirectoryFiles::fail(Case::readFailed);
     }
     return target;
 }
@@ -181,7 +183,7 @@ void SQLiteCopy::sweep(const QString& copyRoot)
 {
     constexpr std::size_t sweepLimit = 32;
     constexpr time_t quietSeconds = 60;
-    const QByteArray root = Files::native(copyRoot);
+    const QByteArray root = nativePath(copyRoot);
     DirectoryStream stream = DirectoryStream::open(root.constData());
     std::vector<QByteArray> stale;
     while (const auto name = stream.next()) {

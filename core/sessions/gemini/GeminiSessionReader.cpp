@@ -28,11 +28,6 @@ using Files = LocalDirectoryFiles;
 
 constexpr int chatFileBudget = 500;
 
-bool exists(const QString& path)
-{
-    return PosixFile::exists(path);
-}
-
 } // namespace
 
 std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const LocalDirectory& chats,
@@ -100,7 +95,7 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
 
     for (const QString& root : roots) {
         const QString tmp = root + u"/tmp"_s;
-        if (!exists(tmp))
+        if (!PosixFile::exists(tmp))
             continue;
         if (projectBudget < 1 || examined >= chatFileBudget) {
             snapshot.limited = true;
@@ -113,7 +108,7 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
                 continue;
             Files::validate(project, true);
             const QString chats = project + u"/chats"_s;
-            if (!exists(chats)) {
+            if (!PosixFile::exists(chats)) {
                 skip(std::nullopt);
                 continue;
             }

@@ -31,11 +31,6 @@ using Files = LocalDirectoryFiles;
 
 constexpr qint64 sessionFileLimit = 262144;
 
-bool exists(const QString& path)
-{
-    return PosixFile::exists(path);
-}
-
 // The override database must be reached without links, and exist.
 void checkOverride(const QString& database)
 {
@@ -69,7 +64,7 @@ LocalDirectorySnapshot OpenCodeSessionReader::readOpenCode(const QString& root, 
 {
     QStringList databases;
     for (const QString& name : {u"opencode-v2.db"_s, u"opencode.db"_s}) {
-        if (exists(root + u'/' + name))
+        if (PosixFile::exists(root + u'/' + name))
             databases.append(root + u'/' + name);
     }
     if (databases.isEmpty())
@@ -104,7 +99,7 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
 {
     constexpr int fileBudget = 500;
     const QString directory = root + u"/storage/session"_s;
-    if (!exists(directory))
+    if (!PosixFile::exists(directory))
         throw LocalDirectoryError(Case::missingData);
     LocalDirectorySnapshot snapshot;
     snapshot.readAt = now;
