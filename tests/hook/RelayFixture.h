@@ -1,6 +1,7 @@
 #pragma once
 
 #include "testsupport/HookRoot.h"
+#include "testsupport/Sanitizers.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,6 @@
 #include <vector>
 
 namespace ferrolune::test {
-
-// Under the sanitizers every run of the tool is many times slower: the many-run cases run fewer
-// times there, as the sanitizers look at the code paths and the plain build at the numbers.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool sanitizedBuild = true;
-#else
-inline constexpr bool sanitizedBuild = false;
-#endif
 
 // What one run of the real ferrolune-hook binary left behind.
 struct RelayRun

@@ -3,6 +3,7 @@
 #include "hooksupport/AgentHookLimits.h"
 #include "testsupport/HookFailure.h"
 #include "testsupport/Processes.h"
+#include "testsupport/Sanitizers.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <csignal>
@@ -18,11 +19,7 @@ using test::failureOf;
 
 // Every run starts a child, which the sanitizers slow down many times over: there the many-run
 // case runs fewer times, as the sanitizers look at the code paths and the plain build at the race.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int manyRuns = 30;
-#else
-constexpr int manyRuns = 300;
-#endif
+constexpr int manyRuns = test::sanitizedBuild ? 30 : 300;
 
 // Puts `replacement` in place of a standard descriptor for the life of the object.
 class Redirect

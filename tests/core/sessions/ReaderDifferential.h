@@ -2,6 +2,7 @@
 
 #include "core/model/AgentProvider.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
+#include "testsupport/Sanitizers.h"
 
 #include <random>
 #include <string>
@@ -9,11 +10,7 @@
 namespace ferrolune::test {
 
 // Under the sanitizers every read is many times slower: runs take fewer steps there.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr int differentialSteps = 60;
-#else
-inline constexpr int differentialSteps = 250;
-#endif
+inline constexpr int differentialSteps = sanitizedBuild ? 60 : 250;
 
 // Makes the files of one agent's session tree for a differential run: where a file goes and
 // what it may hold (valid, malformed, truncated). Paths are relative to the home directory.
