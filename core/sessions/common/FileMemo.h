@@ -109,7 +109,12 @@ public:
             m_memo = m_shelf.take(m_key);
             m_memo.beginRead();
         }
-        ~Lease() { m_shelf.put(m_key, std::move(m_memo)); }
+        // A read that ends, by any path, drops what it did not see.
+        ~Lease()
+        {
+            m_memo.endRead();
+            m_shelf.put(m_key, std::move(m_memo));
+        }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
 

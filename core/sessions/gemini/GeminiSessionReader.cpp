@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QScopeGuard>
 #include <algorithm>
 #include <string_view>
 #include <sys/stat.h>
@@ -77,8 +76,6 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
     QHash<QString, AgentSession> bySource;
     LocalDirectoryFailures failures;
     FileMemoShelf<GeminiChatFile>::Lease memo(m_files, QString());
-    // What the read did not reach is dropped however it ends, a throw included.
-    const auto endRead = qScopeGuard([&] { memo->endRead(); });
     Step step{*memo, GeminiChatFile::scanner()};
     int projectBudget = 200;
     int examined = 0;

@@ -14,7 +14,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QScopeGuard>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -96,7 +95,6 @@ QSet<QString> DeepSeekHarnessSessionReader::archivedSessions(const QString& file
     if (!QFileInfo::exists(file))
         return {};
     FileMemoShelf<QSet<QString>>::Lease memo(m_archived, QString());
-    const auto endRead = qScopeGuard([&] { memo->endRead(); });
     try {
         const LocalFile opened = LocalFile::open(file);
         const QByteArray key = nativePath(file);
@@ -186,8 +184,6 @@ LocalDirectorySnapshot DeepSeekHarnessSessionReader::read(const AgentProvider& p
         // Each cache is then tried by its path, and fails alone.
     }
     FileMemoShelf<std::optional<DeepSeekHarnessProjection>>::Lease memo(m_projections, QString());
-    // What the read did not reach is dropped however it ends, a throw included.
-    const auto endRead = qScopeGuard([&] { memo->endRead(); });
     // An unchanged cache is looked at through its folder, not opened.
     const auto projectionOf = [&](const QString& id) {
         const QString path = caches + id + u".json"_s;

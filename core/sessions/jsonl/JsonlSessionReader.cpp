@@ -179,7 +179,6 @@ LocalDirectorySnapshot JsonlSessionReader::read(const AgentProvider& provider, I
             }
         }
     }
-    memo->endRead();
     if (!sawProjects)
         throw LocalDirectoryError(Case::missingData);
     if (snapshot.sessions.isEmpty() && snapshot.skippedFiles > 0)

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
@@ -106,8 +105,6 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
     LocalDirectoryFailures failures;
     JsonLineScanner scanner = OpenCodeSessionFile::scanner();
     FileMemoShelf<OpenCodeSessionFile>::Lease memo(m_files, QString());
-    // What the read did not reach is dropped however it ends, a throw included.
-    const auto endRead = qScopeGuard([&] { memo->endRead(); });
     // An unchanged file is looked at through its folder, not opened; only a new or changed
     // one is opened, read and scanned.
     const auto facts = [&](const LocalDirectory& folder, const LocalDirectory::Entry& entry) {
