@@ -1,12 +1,13 @@
 #include "platform/DesktopApplications.h"
 
+#include "platform/ProcessTable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QtGlobal>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -40,40 +41,6 @@ std::optional<QHash<QString, QString>> desktopEntryKeys(const QString& path)
     if (!sawEntry)
         return std::nullopt;
     return keys;
-}
-
-std::optional<double> bootTime()
-{
-    QFile file(u"/proc/stat"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("btime "))
-            return line.mid(6).trimmed().toDouble();
-    }
-    return std::nullopt;
-}
-
-// Seconds after boot at which the process started (field 22 of its stat line).
-std::optional<double> startedAfterBoot(const QString& pid)
-{
-    QFile file(u"/proc/"_s + pid + u"/stat"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = file.readAll();
-    // The command name may hold spaces and parentheses; the fields follow its last ")".
-    const auto close = line.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    constexpr int startTimeField = 22 - 3;
-    if (fields.size() <= startTimeField)
-        return std::nullopt;
-    bool ok = false;
-    const double ticks = fields.at(startTimeField).toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 } // namespace
@@ -137,24 +104,15 @@ std::optional<QString> DesktopApplications::program(const QString& entryPath)
 std::optional<double> DesktopApplications::launchedAt(const QString& entryPath)
 {
     const auto executable = program(entryPath);
-    const auto boot = bootTime();
+    const auto boot = ProcessTable::bootTime();
     if (!executable || !boot)
         return std::nullopt;
     std::optional<double> earliest;
-    const auto pids = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pid : pids) {
-        bool numeric = false;
-        pid.toInt(&numeric);
-        struct stat status
-        {};
-        const QString directory = u"/proc/"_s + pid;
-        if (!numeric || ::stat(QFile::encodeName(directory).constData(), &status) != 0 ||
-            status.st_uid != ::getuid())
+    for (const pid_t pid : ProcessTable::processIDs()) {
+        if (ProcessTable::owner(pid) != ::getuid() || ProcessTable::executable(pid) != *executable)
             continue;
-        if (QFile::symLinkTarget(directory + u"/exe"_s) != *executable)
-            continue;
-        if (const auto started = startedAfterBoot(pid)) {
-            const double launched = *boot + *started;
+        if (const auto stat = ProcessTable::stat(pid)) {
+            const double launched = *boot + stat->startedAfterBoot();
             if (!earliest || launched < *earliest)
                 earliest = launched;
         }
