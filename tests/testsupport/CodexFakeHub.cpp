@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ferrolune::test {
@@ -112,6 +115,15 @@ CodexFakeHub::Client::~Client()
 
 CodexFakeHub::Client::Client(Client&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
 
+CodexFakeHub::Client& CodexFakeHub::Client::operator=(Client&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+    }
+    return *this;
+}
+
 void CodexFakeHub::Client::close()
 {
     if (m_descriptor >= 0)
@@ -170,6 +182,20 @@ bool CodexFakeHub::Client::closedByPeer(double seconds)
         const ssize_t count = ::recv(m_descriptor, buffer, sizeof buffer, 0);
         if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN))
             return true;
+    }
+    return false;
+}
+
+bool CodexFakeHub::Client::drained(double seconds)
+{
+    const auto deadline = deadlineAfter(seconds);
+    while (Clock::now() < deadline) {
+        int unread = 0;
+        if (::ioctl(m_descriptor, SIOCOUTQ, &unread) != 0)
+            return false;
+        if (unread == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
 }

@@ -20,7 +20,7 @@ public:
         explicit Client(int descriptor) : m_descriptor(descriptor) {}
         ~Client();
         Client(Client&& other) noexcept;
-        Client& operator=(Client&&) = delete;
+        Client& operator=(Client&& other) noexcept;
         Client(const Client&) = delete;
         Client& operator=(const Client&) = delete;
 
@@ -31,6 +31,8 @@ public:
                                                       double seconds = 5);
         // Whether the peer closed within `seconds`, reading and dropping what it still sent.
         bool closedByPeer(double seconds = 5);
+        // Whether the peer read everything sent so far within `seconds`.
+        bool drained(double seconds = 5);
         // False when the peer is gone.
         bool send(const nlohmann::json& message);
         bool sendRaw(std::string_view bytes);
