@@ -42,6 +42,8 @@ struct Session
         return answerDiscovery(*client, n) && client->send(stateMessage(n, snapshotChange(revision, state)));
     }
     bool followRunning(int n) { return follow(n, conversationState(n, "active", "inProgress")); }
+    // Follows `n` until its running snapshot is published.
+    bool live(int n) { return client && followRunning(n) && published(n, SessionPhase::running); }
 
     void advance(double seconds) { probe.uptime = probe.uptime + seconds; }
 
@@ -135,8 +137,7 @@ TEST(CodexRuntimeMessages, TakesASnapshotAndDropsPatchesBeforeIt)
 TEST(CodexRuntimeMessages, ARevisionGapSubscribesAgainThenBacksOff)
 {
     Session session;
-    ASSERT_TRUE(session.client && session.followRunning(1));
-    ASSERT_TRUE(session.published(1, SessionPhase::running));
+    ASSERT_TRUE(session.live(1));
     auto& client = *session.client;
     const json gap = patchChange(7, 8, json::array());
 
@@ -218,8 +219,7 @@ TEST(CodexRuntimeMessages, AConversationNotLoadedNeverEndsItsFollow)
 TEST(CodexRuntimeMessages, SendsNoHeartbeatWhileOneIsPendingAndGivesUpAfterTenSeconds)
 {
     Session session;
-    ASSERT_TRUE(session.client && session.followRunning(1));
-    ASSERT_TRUE(session.published(1, SessionPhase::running));
+    ASSERT_TRUE(session.live(1));
     session.advance(5);
     ASSERT_TRUE(session.discovery());
     // Two more heartbeats fall due while this one waits.
@@ -237,8 +237,7 @@ TEST(CodexRuntimeMessages, LosingTheOwnerRetries)
     {
         SCOPED_TRACE("owner disconnected");
         Session session;
-        ASSERT_TRUE(session.client && session.followRunning(1));
-        ASSERT_TRUE(session.published(1, SessionPhase::running));
+        ASSERT_TRUE(session.live(1));
         ASSERT_TRUE(session.client->send({{"type", "broadcast"},
                                           {"method", "client-status-changed"},
                                           {"params", {{"clientId", ownerID}, {"status", "connected"}}}}));
@@ -256,8 +255,7 @@ TEST(CodexRuntimeMessages, LosingTheOwnerRetries)
     {
         SCOPED_TRACE("owner changed");
         Session session;
-        ASSERT_TRUE(session.client && session.followRunning(1));
-        ASSERT_TRUE(session.published(1, SessionPhase::running));
+        ASSERT_TRUE(session.live(1));
         session.advance(5);
         const auto heartbeat = session.discovery();
         ASSERT_TRUE(heartbeat);
@@ -304,13 +302,13 @@ TEST(CodexRuntimeMessages, StoppingTellsEveryOwnerThenClosesAndEmptiesTheMap)
 TEST(CodexRuntimeMessages, AReconnectRequestTearsDownAndConnectsAtOnce)
 {
     Session session;
-    ASSERT_TRUE(session.client && session.followRunning(1));
-    ASSERT_TRUE(session.published(1, SessionPhase::running));
+    ASSERT_TRUE(session.live(1));
     const int sleeps = session.probe.sleeps;
     session.probe.observer().requestReconnect();
     EXPECT_TRUE(stopsFollowing(*session.client, 1));
     EXPECT_TRUE(session.client->closedByPeer());
-    EXPECT_TRUE(handshake(session.hub));
+    const auto again = handshake(session.hub);
+    EXPECT_TRUE(again);
     EXPECT_EQ(session.probe.sleeps, sleeps);
     EXPECT_TRUE(session.probe.maps().back().isEmpty());
     EXPECT_TRUE(session.probe.diagnostics().empty());

@@ -161,7 +161,8 @@ TEST(CodexRuntimeObserver, TakesASocketPathOfAtMost107Bytes)
     ASSERT_EQ(hub.socketPath().size(), 107u);
     RuntimeProbe probe;
     probe.start(fits);
-    EXPECT_TRUE(handshake(hub));
+    const auto client = handshake(hub);
+    EXPECT_TRUE(client);
 
     // One byte more: a socket moved there from a shorter path, as bind cannot make it.
     TemporaryDirectory shortHome;
