@@ -110,7 +110,7 @@ void CodexRuntimeConnection::expireRequests(double now)
         const auto entry = state.pending.constFind(requestID);
         if (entry == state.pending.cend() || now - entry->at <= requestTimeoutSeconds)
             continue;
-        const CodexRuntimePendingRequest expired = *entry;
+        CodexRuntimePendingRequest expired = *entry;
         state.pending.erase(entry);
         // An unanswered handshake ends the connection.
         if (!expired.id)

@@ -86,7 +86,7 @@ void CodexRuntimeConnection::handleResponse(const IPCValue& message)
     const auto entry = m_state.pending.constFind(*requestID);
     if (entry == m_state.pending.cend())
         return;
-    const CodexRuntimePendingRequest answered = *entry;
+    CodexRuntimePendingRequest answered = *entry;
     m_state.pending.erase(entry);
     if (answered.id)
         handleDiscovery(message, answered);
@@ -275,7 +275,7 @@ void CodexRuntimeConnection::recoverFailedApply(const QString& id, CodexRuntimeF
     // The first failure of a healthy stream subscribes again at once.
     follow.waitingSince = now;
     const QString owner = follow.owner;
-    state.follows.insert(id, std::move(follow));
+    state.follows.insert(id, follow);
     publish();
     sendFollowing(owner, id, true);
 }

@@ -152,8 +152,9 @@ std::optional<nlohmann::json> CodexFakeHub::Client::receive(double seconds)
     unsigned char header[4];
     if (!readExactly(reinterpret_cast<char*>(header), sizeof header, seconds))
         return std::nullopt;
-    const std::uint32_t length =
-        header[0] | (header[1] << 8) | (header[2] << 16) | (std::uint32_t(header[3]) << 24);
+    std::uint32_t length = 0;
+    for (std::size_t i = 0; i < sizeof header; ++i)
+        length |= static_cast<std::uint32_t>(header[i]) << (8 * i);
     std::string body(length, '\0');
     if (!readExactly(body.data(), body.size(), seconds))
         return std::nullopt;
