@@ -136,7 +136,8 @@ std::vector<QString> RuntimeProbe::diagnostics() const
 
 std::vector<CodexRuntimeObserver::Snapshots> RuntimeProbe::maps() const
 {
-    return collect<CodexRuntimeObserver::Snapshots>(Event::Kind::map, [](const Event& event) { return event.map; });
+    return collect<CodexRuntimeObserver::Snapshots>(Event::Kind::map,
+                                                    [](const Event& event) { return event.map; });
 }
 
 std::vector<double> RuntimeProbe::healthTimes(CodexRuntimeHealth health) const
