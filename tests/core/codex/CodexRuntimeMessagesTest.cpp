@@ -204,6 +204,35 @@ TEST(CodexRuntimeMessages, AnEndedTurnStopsFollowingUntilReArmedOrProbed)
     EXPECT_TRUE(session.discovery());
 }
 
+TEST(CodexRuntimeMessages, ASystemErrorBacksOffUnlessTheTurnFailed)
+{
+    {
+        SCOPED_TRACE("turn still in progress");
+        Session session;
+        ASSERT_TRUE(session.live(1));
+        ASSERT_TRUE(session.client->send(
+            stateMessage(1, snapshotChange(2, conversationState(1, "systemError", "inProgress")))));
+        EXPECT_TRUE(stopsFollowing(*session.client, 1));
+        EXPECT_TRUE(session.probe.waitForHealth(Health::retrying));
+        session.advance(1.9);
+        EXPECT_FALSE(session.discovery(0.3));
+        session.advance(0.1);
+        EXPECT_TRUE(session.discovery());
+    }
+    {
+        SCOPED_TRACE("failed turn");
+        Session session;
+        ASSERT_TRUE(session.live(1));
+        ASSERT_TRUE(session.client->send(
+            stateMessage(1, snapshotChange(2, conversationState(1, "systemError", "failed")))));
+        EXPECT_TRUE(stopsFollowing(*session.client, 1));
+        EXPECT_TRUE(session.published(1, SessionPhase::failed));
+        const auto healths = session.probe.healths();
+        EXPECT_EQ(std::count(healths.cbegin(), healths.cend(), Health::retrying), 0);
+        EXPECT_EQ(healths.back(), Health::connected);
+    }
+}
+
 TEST(CodexRuntimeMessages, AConversationNotLoadedNeverEndsItsFollow)
 {
     Session session;
