@@ -8,7 +8,8 @@
 //   "answers": {method: [step, …]}: the steps of one method in turn, the last repeating.
 // A step: "result" or "error" to answer with; "before"/"after": lines written around the
 // answer in the same write; "raw": a text written instead of an answer; "delay": seconds to
-// wait first; "pieces": split the write in that many parts; "exit": end with that status
+// wait first (the program ends if its input closes meanwhile); "exitAfter": end after
+// answering; "pieces": split the write in that many parts; "exit": end with that status
 // instead of answering; "unterminated": write that many bytes without a line feed.
 // A method without steps is answered with an empty result.
 
@@ -19,6 +20,7 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -64,10 +66,22 @@ void writeInPieces(const std::string& text, int pieces)
     }
 }
 
+// Sleeps, but ends the program once its input is closed, as a real server reading its input
+// would notice.
+void delay(double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd input{STDIN_FILENO, 0, 0};
+        if (::poll(&input, 1, 10) > 0 && (input.revents & POLLHUP) != 0)
+            std::exit(0);
+    }
+}
+
 void answer(const Json& step, const Json& id)
 {
     if (step.contains("delay"))
-        std::this_thread::sleep_for(std::chrono::duration<double>(step["delay"].get<double>()));
+        delay(step["delay"].get<double>());
     if (step.contains("exit"))
         std::exit(step["exit"].get<int>());
     if (step.contains("unterminated")) {
@@ -93,6 +107,8 @@ void answer(const Json& step, const Json& id)
     for (const Json& line : step.value("after", Json::array()))
         text += line.get<std::string>() + "\n";
     writeInPieces(text, step.value("pieces", 1));
+    if (step.value("exitAfter", false))
+        std::exit(0);
 }
 
 std::string standardError()
