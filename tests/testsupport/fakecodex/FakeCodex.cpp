@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -40,7 +41,7 @@ void log(const Json& record)
         logFile << record.dump() << '\n' << std::flush;
 }
 
-void writeAll(const std::string& text)
+void writeAll(std::string_view text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -61,8 +62,9 @@ void writeInPieces(const std::string& text, int pieces)
 {
     const std::size_t size = text.size() / static_cast<std::size_t>(pieces) + 1;
     for (std::size_t offset = 0; offset < text.size(); offset += size) {
-        writeAll(text.substr(offset, size));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (offset > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        writeAll(std::string_view(text).substr(offset, size));
     }
 }
 
@@ -130,7 +132,7 @@ void startGrandchild()
 
 } // namespace
 
-int main(int argc, char** argv)
+static int run(int argc, char** argv)
 {
     const char* scriptPath = std::getenv("FERROLUNE_FAKE_CODEX_SCRIPT");
     Json script = Json::object();
@@ -181,4 +183,14 @@ int main(int argc, char** argv)
     if (ignoreEnd)
         waitForever();
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        log({{"failure", error.what()}});
+        return 2;
+    }
 }
