@@ -1,6 +1,6 @@
 // The app-server client against the scripted fake: a 500-thread overview on a client kept
 // between reads and on a new client each time (start, handshake and shutdown included), and a
-// history read whose turns answer is about 30 MiB.
+// history read whose turns answer is about 30 MiB. Peak memory is this process's alone.
 
 #include "core/codex/CodexReadOnlyClient.h"
 
@@ -112,7 +112,7 @@ void overviewNewClient(benchmark::State& state)
 }
 
 // Five turns of about 6 MiB each: each agent text is cut to 100,000 characters on decoding.
-void largeHistory(benchmark::State& state)
+Json historyScript()
 {
     Json turns = Json::array();
     for (int turn = 5; turn > 0; --turn)
@@ -126,16 +126,26 @@ void largeHistory(benchmark::State& state)
                 {"content", {{{"type", "text"}, {"text", "总结一下"}}}}},
                {{"type", "agentMessage"}, {"id", "a"}, {"text", std::string(6 * 1024 * 1024, 'x')}}}}});
     const Json thread = {{"result", {{"thread", {{"updatedAt", 1700000020}}}}}};
-    const Script script(Json{{"answers",
-                              {{"account/read", {{{"result", Json::object()}}}},
-                               {"thread/read", {thread}},
-                               {"thread/turns/list", {{{"result", {{"data", turns}}}}}}}}});
+    return {{"answers",
+             {{"account/read", {{{"result", Json::object()}}}},
+              {"thread/read", {thread}},
+              {"thread/turns/list", {{{"result", {{"data", std::move(turns)}}}}}}}}};
+}
+
+// Starts a new peak measurement, so the script built above does not count.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void largeHistory(benchmark::State& state)
+{
+    const Script script(historyScript());
     const auto client = startClient();
     const QString session = u"codex-live:"_s + QString::fromStdString(uuid(1));
+    resetPeak();
     for (auto _ : state)
         benchmark::DoNotOptimize(client->readHistory(session, std::nullopt));
-    state.counters["answerMiB"] =
-        static_cast<double>(Json{{"id", 1}, {"result", {{"data", turns}}}}.dump().size()) / (1024 * 1024);
     state.counters["peakRssMiB"] = static_cast<double>(peakResidentKiB()) / 1024;
 }
 

@@ -124,6 +124,13 @@ void CodexReadOnlyClient::checkCancelled() const
         throw Cancelled();
 }
 
+void CodexReadOnlyClient::releaseLargeEmptyBuffer()
+{
+    // A kept client would otherwise hold its largest answer's memory for its whole life.
+    if (m_buffer.isEmpty() && m_buffer.capacity() > readChunkBytes * 4)
+        m_buffer = QByteArray();
+}
+
 void CodexReadOnlyClient::readOnce()
 {
     const qsizetype start = m_buffer.size();
@@ -168,6 +175,7 @@ Json CodexReadOnlyClient::request(CodexReadMethod method, Json params)
             response = nullptr;
         }
         m_buffer.remove(0, end + 1);
+        releaseLargeEmptyBuffer();
         searchedTo = 0;
         if (!response.is_object() || !response.contains("id") || integerID(response["id"]) != identifier)
             continue;
@@ -189,8 +197,10 @@ void CodexReadOnlyClient::drainIdleNotifications()
     const double end = UptimeClock::uptime() + drainSeconds;
     for (int reads = 0; UptimeClock::uptime() < end;) {
         const qsizetype lastLineFeed = m_buffer.lastIndexOf('\n');
-        if (lastLineFeed >= 0)
+        if (lastLineFeed >= 0) {
             m_buffer.remove(0, lastLineFeed + 1);
+            releaseLargeEmptyBuffer();
+        }
         if (!pollInput(m_process->output(), reads == 0 ? 0 : 1))
             return;
         readOnce();
