@@ -130,6 +130,33 @@ TEST_F(ObservationLifecycleTest, SleepAndWakeRestoreTheConfiguration)
               (FakeOfficialHookController::Configuration{true, false, true}));
 }
 
+TEST_F(ObservationLifecycleTest, SleepOrClosedHistoryAccessAbandonsAHistoryRead)
+{
+    ObservationLifecycle& observation = lifecycle();
+    ASSERT_TRUE(fakes.waitForCacheLoad());
+    CodexConnection& codex = *fakes.store().codexConnection();
+    CodexHistory& history = *fakes.store().codexHistory();
+    const auto generation = codex.generation();
+
+    // Without a read in progress, closing history access abandons nothing.
+    observation.configureHistoryAccess(false);
+    EXPECT_EQ(codex.generation(), generation);
+    EXPECT_FALSE(observation.historyAccessEnabled());
+
+    history.setCodexHistoryLoadingSessionID(u"codex-live:a"_s);
+    observation.configureHistoryAccess(false);
+    EXPECT_EQ(codex.generation(), generation + 1);
+    EXPECT_FALSE(history.codexHistoryLoadingSessionID());
+
+    observation.configureHistoryAccess(true);
+    history.setCodexHistoryLoadingSessionID(u"codex-live:b"_s);
+    observation.handleSystemSleep();
+    EXPECT_EQ(codex.generation(), generation + 2);
+    EXPECT_FALSE(history.codexHistoryLoadingSessionID());
+    observation.handleSystemWake();
+    EXPECT_FALSE(history.codexHistoryLoadingSessionID());
+}
+
 TEST_F(ObservationLifecycleTest, WakeWithoutSleepDoesNothing)
 {
     ObservationLifecycle& observation = lifecycle();
