@@ -32,7 +32,8 @@ namespace ferrolune {
 
 // Everything the store is built over: the data directory, the services of later subsystems and
 // the optional substitutes of its default readers. The shell assembles the real bundle; tests
-// assemble one over fakes. The store takes ownership of every owned pointer.
+// assemble one over fakes. The store takes ownership of every owned pointer. A member whose
+// comment says what "empty" means is optional; every other one is required.
 struct StoreServices
 {
     using Environment = QHash<QString, QString>;
