@@ -145,7 +145,7 @@ TEST_F(SettingsFixture, OnlyTheFirstConfigurationCounts)
 
 TEST_F(SettingsFixture, UpdatesBeforeConfigurationAreIgnored)
 {
-    LuneAppSettings unconfigured;
+    LuneAppSettings unconfigured(nullptr);
     unconfigured.update([](LuneUIConfiguration& value) { value.animations = false; });
     EXPECT_TRUE(unconfigured.configuration().animations);
 }
@@ -154,7 +154,7 @@ TEST_F(SettingsFixture, UpdatesBeforeConfigurationAreIgnored)
 TEST_F(SettingsFixture, FifoPausesWithoutHanging)
 {
     ASSERT_EQ(::mkfifo(settingsPath().c_str(), 0600), 0);
-    auto settingsObject = std::make_shared<LuneAppSettings>();
+    auto settingsObject = std::make_shared<LuneAppSettings>(nullptr);
     auto done = std::make_shared<std::promise<QString>>();
     auto result = done->get_future();
     const auto path = dataDirectory();
@@ -185,7 +185,7 @@ TEST_F(SettingsFixture, LinkedDataDirectoryLoadsAndSaves)
     const auto linked = linkHolder.file("home");
     ASSERT_EQ(::symlink(directory.path().c_str(), linked.c_str()), 0);
 
-    LuneAppSettings viaLink;
+    LuneAppSettings viaLink(nullptr);
     viaLink.configure(QString::fromStdString(linked));
     EXPECT_TRUE(viaLink.error().isEmpty());
     viaLink.update([](LuneUIConfiguration& value) { value.hoverEnabled = false; });
