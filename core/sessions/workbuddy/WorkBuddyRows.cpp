@@ -1,5 +1,6 @@
 #include "core/sessions/workbuddy/WorkBuddyRows.h"
 
+#include "core/codex/CodexModelConfiguration.h"
 #include "core/json/Utf8Text.h"
 #include "core/localization/LuneL.h"
 #include "core/sessions/common/SessionText.h"
@@ -90,10 +91,10 @@ QByteArray selectStatement(sqlite3* handle)
 
 std::optional<QString> usableModel(const QString& model)
 {
-    if (model.trimmed().isEmpty() || SessionText::characterCount(model) > 128 ||
-        SessionText::holdsControlOrFormat(model))
-        return std::nullopt;
-    return model;
+    // The same rule as a model configured in Codex; only the text is kept here.
+    if (const auto configuration = CodexModelConfiguration::make(model, 0))
+        return configuration->model;
+    return std::nullopt;
 }
 
 AgentSession session(const QString& id, const QString& title, const QString& cwd, Instant updatedAt)

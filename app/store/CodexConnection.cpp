@@ -1,0 +1,144 @@
+#include "app/store/CodexConnection.h"
+
+#include "app/store/CodexHistory.h"
+#include "app/store/CodexLiveActivity.h"
+#include "app/store/ObservationLifecycle.h"
+#include "app/store/Publish.h"
+#include "app/store/SessionSources.h"
+#include "core/codex/CodexRefreshPolicy.h"
+#include "core/localization/LuneL.h"
+#include "core/usage/CodexUsageHistoryReader.h"
+
+#include <limits>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+CodexConnection::CodexConnection(StoreContext& context, QObject* parent) : QObject(parent), m_context(context)
+{}
+
+CodexConnection::~CodexConnection()
+{
+    if (m_task)
+        m_task->cancel();
+    stopReads();
+}
+
+void CodexConnection::setCodexIsConnected(bool connected)
+{
+    publish(this, m_isConnected, connected, &CodexConnection::codexIsConnectedChanged);
+}
+
+void CodexConnection::setCodexIsRefreshing(bool refreshing)
+{
+    publish(this, m_isRefreshing, refreshing, &CodexConnection::codexIsRefreshingChanged);
+}
+
+void CodexConnection::setCodexConnectionError(std::optional<QString> error)
+{
+    publish(this, m_connectionError, std::move(error), &CodexConnection::codexConnectionErrorChanged);
+}
+
+bool CodexConnection::archiveEnabled() const
+{
+    return m_archiveEnabled;
+}
+
+QList<AgentSession> CodexConnection::archiveSessions() const
+{
+    return m_archiveSessions;
+}
+
+std::optional<UsageSnapshot> CodexConnection::archiveUsage() const
+{
+    return m_archiveUsage;
+}
+
+void CodexConnection::clearArchiveUsage()
+{
+    m_archiveUsage.reset();
+}
+
+void CodexConnection::abandonRead(bool full)
+{
+    m_operationID = QUuid::createUuid();
+    ++m_generation;
+    // STEP(codex cache): codexCacheIO.invalidate(m_generation) once the cache has landed.
+    if (m_task)
+        m_task->cancel();
+    m_task.reset();
+    setCodexIsRefreshing(false);
+    if (full)
+        m_context.codexHistory->setCodexHistoryLoadingSessionID(std::nullopt);
+}
+
+void CodexConnection::fenceCacheLoad()
+{
+    ++m_generation;
+    // STEP(codex cache): codexCacheIO.invalidate(m_generation) once the cache has landed.
+    if (m_task)
+        m_task->cancel();
+    m_task.reset();
+}
+
+void CodexConnection::stopReads()
+{
+    if (m_retryTask)
+        m_retryTask->cancel();
+    m_retryTask.reset();
+    m_readFailures = 0;
+    // STEP(codex cache): codexOverviewService.stop() once the overview service has landed.
+}
+
+void CodexConnection::refreshCodex(bool force)
+{
+    // TODO(#22): the overview read.
+    Q_UNUSED(force)
+}
+
+std::optional<Instant> CodexConnection::lastAttempt() const
+{
+    return m_lastAttemptAt ? m_lastAttemptAt : m_lastReadAt;
+}
+
+void CodexConnection::refreshCodexWhenChanged(double changedInterval, double idleInterval)
+{
+    if (!archiveEnabled() || m_isRefreshing)
+        return;
+    const std::optional<CodexStoreSignature> signature =
+        CodexStoreSignature::current(CodexUsageHistoryReader::defaultHome(m_context.services.environment));
+    if (CodexRefreshPolicy::shouldRefreshInBackground(
+            lastAttempt(), m_context.now(), m_context.observation->observationRefreshInterval(), signature,
+            m_storeSignatureAfterRead, changedInterval, idleInterval))
+        refreshCodex(false);
+}
+
+void CodexConnection::refreshCodexIfNeeded()
+{
+    if (!archiveEnabled() || m_isRefreshing)
+        return;
+    // Never attempted nor read counts as the distant past.
+    const Instant last = lastAttempt().value_or(std::numeric_limits<double>::lowest());
+    if (m_context.now() - last >= m_context.observation->observationRefreshInterval())
+        refreshCodex(false);
+}
+
+QCoro::Task<bool> CodexConnection::flushCodexDisconnect(std::shared_ptr<TaskCancellation> cancellation)
+{
+    Q_UNUSED(cancellation)
+    // A cache that failed to load is kept as the user was told: nothing is ever written over it,
+    // so there is nothing to flush.
+    if (m_cacheError)
+        co_return true;
+    // TODO(#22): save the disconnected archive.
+    co_return !m_disconnectSavePending;
+}
+
+void CodexConnection::markCacheWritePending()
+{
+    setCodexConnectionError(LuneL(u"断开设置仍在保存，已保留应用运行。请稍后重试退出。"_s));
+    m_issueCode = u"cacheWritePending"_s;
+}
+
+} // namespace ferrolune

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/store/StoreContext.h"
+#include "core/codex/CodexStoreSignature.h"
+#include "core/model/AgentSession.h"
+#include "core/model/UsageSnapshot.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+#include <optional>
+
+namespace ferrolune {
+
+// The Codex overview connection: the cached overview, its generations and the reads of it.
+class CodexConnection final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool codexIsConnected READ codexIsConnected NOTIFY codexIsConnectedChanged)
+    Q_PROPERTY(bool codexIsRefreshing READ codexIsRefreshing NOTIFY codexIsRefreshingChanged)
+    Q_PROPERTY(std::optional<QString> codexConnectionError READ codexConnectionError NOTIFY
+                   codexConnectionErrorChanged)
+    Q_PROPERTY(std::optional<double> codexLastReadAt READ codexLastReadAt NOTIFY codexLastReadAtChanged)
+
+public:
+    explicit CodexConnection(StoreContext& context, QObject* parent = nullptr);
+    ~CodexConnection() override;
+    Q_DISABLE_COPY_MOVE(CodexConnection)
+
+    bool codexIsConnected() const { return m_isConnected; }
+    bool codexIsRefreshing() const { return m_isRefreshing; }
+    const std::optional<QString>& codexConnectionError() const { return m_connectionError; }
+    std::optional<Instant> codexLastReadAt() const { return m_lastReadAt; }
+    void setCodexIsConnected(bool connected);
+    void setCodexIsRefreshing(bool refreshing);
+    void setCodexConnectionError(std::optional<QString> error);
+
+    // The cached overview as the merges read it.
+    bool archiveEnabled() const;
+    QList<AgentSession> archiveSessions() const;
+    std::optional<UsageSnapshot> archiveUsage() const;
+    void clearArchiveUsage();
+
+    bool cacheLoaded() const { return m_cacheLoaded; }
+    const std::optional<QString>& cacheError() const { return m_cacheError; }
+    const std::optional<QString>& issueCode() const { return m_issueCode; }
+    int generation() const { return m_generation; }
+    QUuid operationID() const { return m_operationID; }
+    bool disconnectSavePending() const { return m_disconnectSavePending; }
+
+    // Starts the background load of codex-connection.json (construction's last step).
+    void loadCache();
+    // Makes any read in flight stale: a new operation id, the next generation (also the cache's
+    // save fence), the read task cancelled. `full` also forgets the history read in progress.
+    void abandonRead(bool full);
+    // At termination before the cache load returned: its result must be dropped.
+    void fenceCacheLoad();
+    // Ends retries and the overview service's reads.
+    void stopReads();
+    void refreshCodex(bool force);
+    void refreshCodexWhenChanged(double changedInterval, double idleInterval);
+    void refreshCodexIfNeeded();
+    // Settles a pending disconnect save; true when nothing is left unsaved.
+    QCoro::Task<bool> flushCodexDisconnect(std::shared_ptr<TaskCancellation> cancellation);
+    // The quit budget ran out while a disconnect was still being saved.
+    void markCacheWritePending();
+
+Q_SIGNALS:
+    void codexIsConnectedChanged();
+    void codexIsRefreshingChanged();
+    void codexConnectionErrorChanged();
+    void codexLastReadAtChanged();
+
+private:
+    static QCoro::Task<void> runCacheLoad(QPointer<CodexConnection> self,
+                                          std::shared_ptr<TaskCancellation> cancellation);
+    void applyCacheLoad();
+    std::optional<Instant> lastAttempt() const;
+
+    StoreContext& m_context;
+    bool m_isConnected = false;
+    bool m_isRefreshing = false;
+    std::optional<QString> m_connectionError;
+    std::optional<Instant> m_lastReadAt;
+
+    // STEP(codex cache): the CodexConnectionArchive replaces these three once it has landed.
+    bool m_archiveEnabled = false;
+    QList<AgentSession> m_archiveSessions;
+    std::optional<UsageSnapshot> m_archiveUsage;
+
+    std::optional<QString> m_issueCode;
+    std::optional<QString> m_cacheError;
+    std::shared_ptr<TaskCancellation> m_task;
+    bool m_disconnectSavePending = false;
+    QUuid m_operationID = QUuid::createUuid();
+    int m_generation = 0;
+    std::optional<Instant> m_lastAttemptAt;
+    int m_readFailures = 0;
+    std::shared_ptr<TaskCancellation> m_retryTask;
+    std::optional<CodexStoreSignature> m_storeSignatureAfterRead;
+    bool m_cacheLoaded = false;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,103 @@
+#include "app/store/ContinuityRecords.h"
+
+#include "app/store/Publish.h"
+#include "app/store/SessionSources.h"
+#include "core/localization/LuneL.h"
+#include "core/storage/ArchiveWriteError.h"
+#include "core/storage/WorkspaceRepositoryError.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The error's own text where it has one; a refused write or read of the file otherwise reads
+// as the repository's matching case.
+QString workspaceErrorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const WorkspaceRepositoryError& failure) {
+        return failure.message();
+    } catch (const ArchiveWriteError& failure) {
+        if (failure.reason() == ArchiveWriteError::Case::changed)
+            return WorkspaceRepositoryError::changed().message();
+    } catch (...) {
+    }
+    return WorkspaceRepositoryError::invalidArchive().message();
+}
+
+} // namespace
+
+ContinuityRecords::ContinuityRecords(StoreContext& context, QObject* parent)
+    : QObject(parent), m_context(context), m_continuityFilter(u"闲置项目"_s)
+{}
+
+void ContinuityRecords::openFiles()
+{
+    m_repository.emplace(m_context.dataFile(u"workspace.json"_s));
+    m_reminderInbox =
+        m_context.services.reminderInbox(m_context.dataFile(u"reminder-acknowledgements.json"_s));
+}
+
+void ContinuityRecords::loadWorkspace()
+{
+    try {
+        if (const std::optional<WorkspaceArchive> archive = m_repository->load()) {
+            setRecords(archive->records);
+            setPreferences(archive->preferences);
+            return;
+        }
+        m_repository->save(WorkspaceArchive{1, m_records, m_preferences});
+    } catch (...) {
+        failStorage(workspaceErrorText(std::current_exception()));
+    }
+}
+
+void ContinuityRecords::failStorage(const QString& description)
+{
+    publish(this, m_storageError,
+            std::optional<QString>(
+                LuneL(u"本地记录无法读取，已保留原文件。当前以只读示例展示：{0}"_s, description)),
+            &ContinuityRecords::storageErrorChanged);
+}
+
+void ContinuityRecords::setRecords(QList<ContinuityRecord> records)
+{
+    publish(this, m_records, std::move(records), &ContinuityRecords::recordsChanged);
+}
+
+void ContinuityRecords::setPreferences(const UserPreferences& preferences)
+{
+    publish(this, m_preferences, preferences, &ContinuityRecords::preferencesChanged);
+}
+
+void ContinuityRecords::setSelectedRecordID(std::optional<QString> id)
+{
+    publish(this, m_selectedRecordID, std::move(id), &ContinuityRecords::selectedRecordIDChanged);
+}
+
+void ContinuityRecords::setContinuityFilter(QString filter)
+{
+    publish(this, m_continuityFilter, std::move(filter), &ContinuityRecords::continuityFilterChanged);
+}
+
+QList<ContinuityRecord> ContinuityRecords::visibleRecords() const
+{
+    const bool demo = m_context.sessions->showingDemoData();
+    QList<ContinuityRecord> visible;
+    for (const ContinuityRecord& record : m_records) {
+        if (record.isDemo == demo)
+            visible.append(record);
+    }
+    return visible;
+}
+
+void ContinuityRecords::selectFirstRecord()
+{
+    const QList<ContinuityRecord> visible = visibleRecords();
+    setSelectedRecordID(visible.isEmpty() ? std::nullopt : std::optional<QString>(visible.first().id));
+}
+
+} // namespace ferrolune

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/store/StoreContext.h"
+#include "core/continuity/ContinuityRecord.h"
+#include "core/continuity/UserPreferences.h"
+#include "core/storage/LocalWorkspaceRepository.h"
+
+#include <QObject>
+#include <optional>
+
+namespace ferrolune {
+
+// Continuity records, reminder preferences and the reminder inbox over workspace.json and
+// reminder-acknowledgements.json.
+class ContinuityRecords final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<ferrolune::ContinuityRecord> records READ records NOTIFY recordsChanged)
+    Q_PROPERTY(std::optional<QString> selectedRecordID READ selectedRecordID WRITE setSelectedRecordID NOTIFY
+                   selectedRecordIDChanged)
+    Q_PROPERTY(QString continuityFilter READ continuityFilter WRITE setContinuityFilter NOTIFY
+                   continuityFilterChanged)
+    Q_PROPERTY(std::optional<QString> storageError READ storageError NOTIFY storageErrorChanged)
+
+public:
+    explicit ContinuityRecords(StoreContext& context, QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(ContinuityRecords)
+
+    // Builds the repository over workspace.json and the inbox, which reads its file at once.
+    void openFiles();
+    // Loads workspace.json; the first run writes the demo records into it.
+    void loadWorkspace();
+
+    const QList<ContinuityRecord>& records() const { return m_records; }
+    void setRecords(QList<ContinuityRecord> records);
+    const UserPreferences& preferences() const { return m_preferences; }
+    void setPreferences(const UserPreferences& preferences);
+    const std::optional<QString>& selectedRecordID() const { return m_selectedRecordID; }
+    void setSelectedRecordID(std::optional<QString> id);
+    const QString& continuityFilter() const { return m_continuityFilter; }
+    void setContinuityFilter(QString filter);
+    // Set once when workspace.json cannot be read or first saved; never cleared.
+    const std::optional<QString>& storageError() const { return m_storageError; }
+    const ReminderInboxInterface& reminderInbox() const { return *m_reminderInbox; }
+    const LocalWorkspaceRepository& repository() const { return *m_repository; }
+
+    // The records of the current mode, in stored order.
+    QList<ContinuityRecord> visibleRecords() const;
+    void selectFirstRecord();
+
+Q_SIGNALS:
+    void recordsChanged();
+    void preferencesChanged();
+    void selectedRecordIDChanged();
+    void continuityFilterChanged();
+    void storageErrorChanged();
+    void reminderInboxChanged();
+
+private:
+    void failStorage(const QString& description);
+
+    StoreContext& m_context;
+    std::optional<LocalWorkspaceRepository> m_repository;
+    std::unique_ptr<ReminderInboxInterface> m_reminderInbox;
+    QList<ContinuityRecord> m_records;
+    UserPreferences m_preferences;
+    std::optional<QString> m_selectedRecordID;
+    QString m_continuityFilter;
+    std::optional<QString> m_storageError;
+};
+
+} // namespace ferrolune

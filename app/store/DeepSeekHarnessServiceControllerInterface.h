@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/harness/DeepSeekHarnessActivityEvidence.h"
+#include "core/model/AccountBalanceSnapshot.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace ferrolune {
+
+// The dsh service controller as the store drives and reads it.
+class DeepSeekHarnessServiceControllerInterface : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~DeepSeekHarnessServiceControllerInterface() override = default;
+    Q_DISABLE_COPY_MOVE(DeepSeekHarnessServiceControllerInterface)
+
+    // Nothing when unchanged.
+    virtual void configure(bool active) = 0;
+    virtual void disconnect(bool userInitiated) = 0;
+    // Waits up to `timeout` seconds (5 when not finite) for credential changes to settle;
+    // false with credentialError set when they did not.
+    virtual QCoro::Task<bool> finishCredentialChanges(double timeout) = 0;
+    [[nodiscard]] virtual std::optional<QString> credentialError() const = 0;
+    [[nodiscard]] virtual bool enabled() const = 0;
+    [[nodiscard]] virtual bool statusReadLimited() const = 0;
+    [[nodiscard]] virtual std::optional<QString> error() const = 0;
+    [[nodiscard]] virtual std::optional<QString> balanceError() const = 0;
+    [[nodiscard]] virtual bool balanceRefreshing() const = 0;
+    [[nodiscard]] virtual std::optional<AccountBalanceSnapshot> balance() const = 0;
+    [[nodiscard]] virtual std::optional<DeepSeekHarnessActivityEvidence> activityEvidence() const = 0;
+
+Q_SIGNALS:
+    void changed();
+};
+
+} // namespace ferrolune

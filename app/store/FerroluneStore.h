@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/store/CodexConnection.h"
+#include "app/store/CodexHistory.h"
+#include "app/store/CodexLiveActivity.h"
+#include "app/store/ContinuityRecords.h"
+#include "app/store/ConversationFiles.h"
+#include "app/store/IdleProjects.h"
+#include "app/store/LocalAgentConnections.h"
+#include "app/store/ObservationLifecycle.h"
+#include "app/store/PanelFeed.h"
+#include "app/store/SessionSources.h"
+#include "app/store/SourceOpening.h"
+#include "app/store/StoreContext.h"
+#include "app/store/WorkBuddySource.h"
+#include "app/store/WorkbenchPage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+namespace ferrolune {
+
+// The one source of state for every view: the page fields, the toast, and one collaborator per
+// concern, built in a fixed order over the services the shell assembles.
+class FerroluneStore final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(ferrolune::WorkbenchPage page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
+    Q_PROPERTY(std::optional<QString> toast READ toast NOTIFY toastChanged)
+    Q_PROPERTY(ferrolune::SessionSources* sessionSources READ sessionSources CONSTANT)
+    Q_PROPERTY(ferrolune::ObservationLifecycle* observationLifecycle READ observationLifecycle CONSTANT)
+    Q_PROPERTY(ferrolune::CodexConnection* codexConnection READ codexConnection CONSTANT)
+    Q_PROPERTY(ferrolune::CodexHistory* codexHistory READ codexHistory CONSTANT)
+    Q_PROPERTY(ferrolune::CodexLiveActivity* codexLiveActivity READ codexLiveActivity CONSTANT)
+    Q_PROPERTY(ferrolune::LocalAgentConnections* localAgentConnections READ localAgentConnections CONSTANT)
+    Q_PROPERTY(ferrolune::WorkBuddySource* workBuddySource READ workBuddySource CONSTANT)
+    Q_PROPERTY(ferrolune::PanelFeed* panelFeed READ panelFeed CONSTANT)
+    Q_PROPERTY(ferrolune::ContinuityRecords* continuityRecords READ continuityRecords CONSTANT)
+    Q_PROPERTY(ferrolune::IdleProjects* idleProjects READ idleProjects CONSTANT)
+    Q_PROPERTY(ferrolune::SourceOpening* sourceOpening READ sourceOpening CONSTANT)
+    Q_PROPERTY(ferrolune::ConversationFiles* conversationFiles READ conversationFiles CONSTANT)
+
+public:
+    // Never fails: every file it cannot read shows in the state of the part that owns it.
+    explicit FerroluneStore(StoreServices services, QObject* parent = nullptr);
+    ~FerroluneStore() override;
+    Q_DISABLE_COPY_MOVE(FerroluneStore)
+
+    WorkbenchPage page() const { return m_page; }
+    void setPage(WorkbenchPage page);
+    const std::optional<WorkbenchUtilityPage>& utilityPage() const { return m_utilityPage; }
+    void setUtilityPage(std::optional<WorkbenchUtilityPage> page);
+    bool showSettings() const { return m_showSettings; }
+    void setShowSettings(bool show);
+    const std::optional<QString>& toast() const { return m_toast; }
+
+    // Shows `message` for 3 s; a newer message replaces it and restarts the time.
+    void notify(const QString& message);
+    void cancelToast();
+
+    SessionSources* sessionSources() const { return m_sessions.get(); }
+    ObservationLifecycle* observationLifecycle() const { return m_observation.get(); }
+    CodexConnection* codexConnection() const { return m_codex.get(); }
+    CodexHistory* codexHistory() const { return m_codexHistory.get(); }
+    CodexLiveActivity* codexLiveActivity() const { return m_codexLive.get(); }
+    LocalAgentConnections* localAgentConnections() const { return m_localAgents.get(); }
+    WorkBuddySource* workBuddySource() const { return m_workBuddy.get(); }
+    PanelFeed* panelFeed() const { return m_panel.get(); }
+    ContinuityRecords* continuityRecords() const { return m_continuity.get(); }
+    IdleProjects* idleProjects() const { return m_idle.get(); }
+    SourceOpening* sourceOpening() const { return m_opening.get(); }
+    ConversationFiles* conversationFiles() const { return m_files.get(); }
+
+    // The owned services, for views and the shell.
+    const StoreServices& services() const { return m_context->services; }
+    const QString& dataDirectory() const { return m_context->services.dataDirectory; }
+
+Q_SIGNALS:
+    void pageChanged();
+    void utilityPageChanged();
+    void showSettingsChanged();
+    void toastChanged();
+    // Explicit change announcements of state not held in a property (controllers' lists).
+    void derivedStateChanged();
+
+private:
+    void construct();
+    void wireChangeCallbacks();
+    void takeDirectoryData();
+    void dismissToast();
+    static QCoro::Task<void> clearToast(QPointer<FerroluneStore> self,
+                                        std::shared_ptr<TaskCancellation> cancellation);
+
+    // Declared first: the collaborators below are destroyed before what they share.
+    std::unique_ptr<StoreContext> m_context;
+    std::unique_ptr<SessionSources> m_sessions;
+    std::unique_ptr<ObservationLifecycle> m_observation;
+    std::unique_ptr<CodexConnection> m_codex;
+    std::unique_ptr<CodexHistory> m_codexHistory;
+    std::unique_ptr<CodexLiveActivity> m_codexLive;
+    std::unique_ptr<LocalAgentConnections> m_localAgents;
+    std::unique_ptr<WorkBuddySource> m_workBuddy;
+    std::unique_ptr<PanelFeed> m_panel;
+    std::unique_ptr<ContinuityRecords> m_continuity;
+    std::unique_ptr<IdleProjects> m_idle;
+    std::unique_ptr<SourceOpening> m_opening;
+    std::unique_ptr<ConversationFiles> m_files;
+
+    WorkbenchPage m_page = WorkbenchPage::usage;
+    std::optional<WorkbenchUtilityPage> m_utilityPage;
+    bool m_showSettings = false;
+    std::optional<QString> m_toast;
+    std::shared_ptr<TaskCancellation> m_toastTask;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/model/AgentSession.h"
+#include "core/sessions/common/LocalDirectoryError.h"
+#include "hooksupport/Instant.h"
+
+#include <QList>
+#include <optional>
+
+namespace ferrolune {
+
+// One directory agent's connection as the directory controller keeps it.
+struct LocalDirectoryState
+{
+    bool enabled = false;
+    bool refreshing = false;
+    bool connected = false;
+    QList<AgentSession> sessions;
+    std::optional<Instant> lastReadAt;
+    std::optional<LocalDirectoryError> error;
+    int skippedFiles = 0;
+    bool limited = false;
+};
+
+} // namespace ferrolune

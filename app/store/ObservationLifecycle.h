@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/store/StoreContext.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+namespace ferrolune {
+
+// The store's clock and switchboard: which controllers are active, the periodic observation
+// loop, sleep and wake, and the orderly stop at quit.
+class ObservationLifecycle final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(std::optional<QString> terminationError READ terminationError NOTIFY terminationErrorChanged)
+    Q_PROPERTY(bool historyAccessEnabled READ historyAccessEnabled NOTIFY historyAccessEnabledChanged)
+    Q_PROPERTY(bool observationSessionsEnabled READ observationSessionsEnabled NOTIFY
+                   observationSessionsEnabledChanged)
+    Q_PROPERTY(
+        bool observationUsageEnabled READ observationUsageEnabled NOTIFY observationUsageEnabledChanged)
+
+public:
+    // The pacing pairs of refreshCodexWhenChanged, in seconds.
+    struct Pacing
+    {
+        double changed;
+        double idle;
+    };
+
+    explicit ObservationLifecycle(StoreContext& context, QObject* parent = nullptr);
+    ~ObservationLifecycle() override;
+    Q_DISABLE_COPY_MOVE(ObservationLifecycle)
+
+    const std::optional<QString>& terminationError() const { return m_terminationError; }
+    bool historyAccessEnabled() const { return m_historyAccessEnabled; }
+    bool observationSessionsEnabled() const { return m_sessionsEnabled; }
+    bool observationUsageEnabled() const { return m_usageEnabled; }
+    // Seconds, within 5…3600 once configured.
+    double observationRefreshInterval() const { return m_refreshInterval; }
+    bool observationSuspended() const { return m_suspended; }
+    bool isTerminating() const { return m_terminating; }
+    bool loopRunning() const { return m_loop != nullptr; }
+
+    void configureObservation(bool sessionsEnabled, bool usageEnabled, double refreshInterval);
+    void configureHistoryAccess(bool enabled);
+    void handleSystemSleep();
+    void handleSystemWake();
+    // Final; a second call does nothing.
+    void prepareForTermination();
+    // True: the application may quit now and the store is prepared. False: keep running and
+    // show terminationError or the Codex connection error.
+    // A fired `cancellation` ends the wait with false.
+    QCoro::Task<bool> prepareForTerminationAfterSaving(double timeout,
+                                                       std::shared_ptr<TaskCancellation> cancellation = {});
+
+    // Whether the dsh service is wanted with these feature flags now.
+    bool harnessWanted(bool sessionsEnabled) const;
+    bool tokenHistoryWanted(bool usageEnabled) const;
+
+Q_SIGNALS:
+    void terminationErrorChanged();
+    void historyAccessEnabledChanged();
+    void observationSessionsEnabledChanged();
+    void observationUsageEnabledChanged();
+
+private:
+    void stopLifecycleObservation();
+    void setTerminationError(std::optional<QString> error);
+    void cancelLoop();
+    void applyFeatureChange(bool sessionsEnabled, bool usageEnabled);
+    static QCoro::Task<void> runLoop(QPointer<ObservationLifecycle> self, double period,
+                                     std::shared_ptr<TaskCancellation> cancellation);
+    void runLoopPass();
+
+    StoreContext& m_context;
+    std::optional<QString> m_terminationError;
+    bool m_historyAccessEnabled = true;
+    bool m_sessionsEnabled = true;
+    bool m_usageEnabled = true;
+    double m_refreshInterval = 60;
+    std::shared_ptr<TaskCancellation> m_loop;
+    bool m_suspended = false;
+    bool m_terminating = false;
+};
+
+} // namespace ferrolune

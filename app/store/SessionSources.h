@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/store/StoreContext.h"
+#include "core/model/AgentSession.h"
+#include "core/model/UsageSnapshot.h"
+#include "core/usage/AccountUsageState.h"
+
+#include <QObject>
+
+namespace ferrolune {
+
+// The merged session and usage lists every view reads, the session search and filter, and
+// demo mode.
+class SessionSources final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<ferrolune::AgentSession> sessions READ sessions NOTIFY sessionsChanged)
+    Q_PROPERTY(QList<ferrolune::UsageSnapshot> usage READ usage NOTIFY usageChanged)
+    Q_PROPERTY(std::optional<QString> selectedSessionID READ selectedSessionID WRITE setSelectedSessionID
+                   NOTIFY selectedSessionIDChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(QString sessionFilter READ sessionFilter WRITE setSessionFilter NOTIFY sessionFilterChanged)
+    Q_PROPERTY(bool showingDemoData READ showingDemoData NOTIFY showingDemoDataChanged)
+
+public:
+    explicit SessionSources(StoreContext& context, QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(SessionSources)
+
+    const QList<AgentSession>& sessions() const { return m_sessions; }
+    const QList<UsageSnapshot>& usage() const { return m_usage; }
+    const QHash<AgentProvider, AccountUsageState>& accountUsageStates() const { return m_accountUsageStates; }
+    const std::optional<QString>& selectedSessionID() const { return m_selectedSessionID; }
+    const QString& search() const { return m_search; }
+    const QString& sessionFilter() const { return m_sessionFilter; }
+    bool showingDemoData() const { return m_showingDemoData; }
+
+    void setSessions(QList<AgentSession> sessions);
+    void setUsage(QList<UsageSnapshot> usage);
+    void setSelectedSessionID(std::optional<QString> id);
+    void setSearch(QString search);
+    void setSessionFilter(QString filter);
+    void setShowingDemoData(bool showing);
+
+    // Every real source, newest first; equal times keep the source order. Nothing removed.
+    QList<AgentSession> personalSessions() const;
+    // Change callbacks of the controllers.
+    void mergeDirectoryConnections();
+    void mergeOfficialObservations();
+    void mergeAccountUsage();
+    void rebuildUsage();
+    // Republishes both lists and resets the selections, after demo mode changed or an import.
+    void refreshVisibleData();
+    QList<AgentSession> filteredSessions() const;
+    std::optional<AgentSession> selectedSession() const;
+    // The id of the first session, nothing when there is none.
+    void selectFirstSession();
+
+Q_SIGNALS:
+    void sessionsChanged();
+    void usageChanged();
+    void accountUsageStatesChanged();
+    void selectedSessionIDChanged();
+    void searchChanged();
+    void sessionFilterChanged();
+    void showingDemoDataChanged();
+    // Derived state (controllers' lists) may have changed without a property of ours.
+    void derivedStateChanged();
+
+private:
+    std::optional<UsageSnapshot> codexUsageEntry() const;
+
+    StoreContext& m_context;
+    QList<AgentSession> m_sessions;
+    QList<UsageSnapshot> m_usage;
+    QHash<AgentProvider, AccountUsageState> m_accountUsageStates;
+    std::optional<QString> m_selectedSessionID;
+    QString m_search;
+    QString m_sessionFilter;
+    bool m_showingDemoData = true;
+};
+
+} // namespace ferrolune

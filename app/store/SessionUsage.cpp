@@ -1,0 +1,115 @@
+#include "app/store/CodexConnection.h"
+#include "app/store/CodexLiveActivity.h"
+#include "app/store/ContinuityRecords.h"
+#include "app/store/ObservationLifecycle.h"
+#include "app/store/SessionSources.h"
+#include "core/demo/DemoFixtures.h"
+#include "core/localization/LuneL.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+// The usage list and the derived views of the session list.
+
+void SessionSources::rebuildUsage()
+{
+    const ObservationLifecycle& observation = *m_context.observation;
+    m_context.services.codexUsageHistoryController->configure(
+        observation.tokenHistoryWanted(observation.observationUsageEnabled()));
+    if (!observation.observationUsageEnabled() || observation.observationSuspended()) {
+        setUsage({});
+        return;
+    }
+    if (m_showingDemoData) {
+        setUsage(DemoFixtures::usage(m_context.now()));
+        return;
+    }
+    QList<UsageSnapshot> usage;
+    if (std::optional<UsageSnapshot> codex = codexUsageEntry())
+        usage.append(std::move(*codex));
+    usage.append(m_context.services.accountUsageController->snapshots());
+    if (std::optional<UsageSnapshot> hook = m_context.services.officialHookController->usageSnapshot())
+        usage.append(std::move(*hook));
+    setUsage(std::move(usage));
+}
+
+std::optional<UsageSnapshot> SessionSources::codexUsageEntry() const
+{
+    if (!m_context.codex->codexIsConnected())
+        return std::nullopt;
+    std::optional<UsageSnapshot> entry = m_context.codex->archiveUsage();
+    const std::optional<TokenUsageHistory> history =
+        m_context.services.codexUsageHistoryController->snapshot();
+    if (!history)
+        return entry;
+    if (!entry) {
+        entry = UsageSnapshot{
+            AgentProvider::codex, LuneL(u"Codex 本机记录"_s), {}, std::nullopt, {}, history->updatedAt, false,
+            std::nullopt};
+    }
+    entry->tokenHistory = history;
+    // Cached input is part of the input tokens: not added again.
+    entry->dailyTokens = history->days.isEmpty()
+                             ? std::nullopt
+                             : std::optional<std::int64_t>(history->days.last().totalTokens());
+    entry->dailyHistory.clear();
+    for (const DailyTokenUsage& day : history->days)
+        entry->dailyHistory.append(day.totalTokens());
+    return entry;
+}
+
+void SessionSources::refreshVisibleData()
+{
+    setSessions(m_showingDemoData ? DemoFixtures::sessions(m_context.now()) : personalSessions());
+    rebuildUsage();
+    setSearch(QString());
+    setSessionFilter(u"全部"_s);
+    selectFirstSession();
+    m_context.codexLive->updateCodexRuntimeSelection({});
+    m_context.continuity->selectFirstRecord();
+}
+
+QList<AgentSession> SessionSources::filteredSessions() const
+{
+    enum class Filter
+    {
+        all,
+        attention,
+        running,
+        none
+    };
+    const Filter filter = m_sessionFilter == u"全部"_s     ? Filter::all
+                          : m_sessionFilter == u"需关注"_s ? Filter::attention
+                          : m_sessionFilter == u"进行中"_s ? Filter::running
+                                                           : Filter::none;
+    QList<AgentSession> shown;
+    if (filter == Filter::none)
+        return shown;
+    for (const AgentSession& session : m_sessions) {
+        if (filter == Filter::attention && !needsAttention(session.phase))
+            continue;
+        if (filter == Filter::running && session.phase != SessionPhase::running)
+            continue;
+        if (!m_search.isEmpty()) {
+            const QString text = session.title + u' ' + session.projectName + u' ' + session.provider.name();
+            if (!text.contains(m_search, Qt::CaseInsensitive))
+                continue;
+        }
+        shown.append(session);
+    }
+    return shown;
+}
+
+std::optional<AgentSession> SessionSources::selectedSession() const
+{
+    if (!m_selectedSessionID)
+        return std::nullopt;
+    for (const AgentSession& session : m_sessions) {
+        if (session.id == *m_selectedSessionID)
+            return session;
+    }
+    return std::nullopt;
+}
+
+} // namespace ferrolune

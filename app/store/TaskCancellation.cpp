@@ -1,0 +1,13 @@
+#include "app/store/TaskCancellation.h"
+
+namespace ferrolune {
+
+void TaskCancellation::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    Q_EMIT cancelled();
+}
+
+} // namespace ferrolune

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/store/StoreContext.h"
+#include "core/sessions/workbuddy/LocalAgentArchive.h"
+#include "core/sessions/workbuddy/WorkBuddySnapshotGate.h"
+
+#include <QObject>
+#include <QUuid>
+
+namespace ferrolune {
+
+// The WorkBuddy local source: its two readers, the archived and live sessions and their
+// activity.
+class WorkBuddySource final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using DirectoryReader = std::function<QCoro::Task<QList<AgentSession>>(bool force)>;
+    using ActivityReader = std::function<QCoro::Task<WorkBuddyReadSnapshot>(Instant launchedAt)>;
+
+    explicit WorkBuddySource(StoreContext& context, QObject* parent = nullptr);
+    ~WorkBuddySource() override;
+    Q_DISABLE_COPY_MOVE(WorkBuddySource)
+
+    // Stores the readers from the services' substitutes or the defaults over one shared gate.
+    void configureReaders();
+
+    const DirectoryReader& directoryReader() const { return m_reader; }
+    // Empty when a directory reader substitute was given without an activity reader.
+    const ActivityReader& activityReader() const { return m_activityReader; }
+    std::optional<Instant> applicationLaunch() const;
+
+    const LocalAgentArchive& archive() const { return m_archive; }
+    void setArchive(LocalAgentArchive archive);
+    const std::optional<QList<AgentSession>>& liveSessions() const { return m_liveSessions; }
+    void setLiveSessions(std::optional<QList<AgentSession>> sessions);
+    const QHash<QString, WorkBuddyActivitySnapshot>& activities() const { return m_activities; }
+    void setActivities(QHash<QString, WorkBuddyActivitySnapshot> activities);
+
+    // A new operation id; the directory read in flight is dropped.
+    void abandonDirectoryRead();
+    // TODO(#23): the directory read and the activity loop.
+    void refreshWorkBuddyDirectory(bool force);
+    void observeWorkBuddyActivity();
+    void stopWorkBuddyActivity();
+
+Q_SIGNALS:
+    void sourceChanged();
+
+private:
+    StoreContext& m_context;
+    std::shared_ptr<WorkBuddySnapshotGate> m_gate;
+    DirectoryReader m_reader;
+    ActivityReader m_activityReader;
+    std::shared_ptr<TaskCancellation> m_activityTask;
+    QUuid m_activityGeneration = QUuid::createUuid();
+    QHash<QString, WorkBuddyActivitySnapshot> m_activities;
+    std::optional<QList<AgentSession>> m_liveSessions;
+    LocalAgentArchive m_archive;
+    bool m_localArchiveBlocked = false;
+    QUuid m_operation = QUuid::createUuid();
+    std::shared_ptr<TaskCancellation> m_task;
+};
+
+} // namespace ferrolune
