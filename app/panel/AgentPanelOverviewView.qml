@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Ferrolune.Design
+import Ferrolune.Panel
 
 // The provider cards of the preview and the opened panel, three to a line, two lines visible.
 ScrollView {
@@ -36,6 +37,7 @@ ScrollView {
             required property string toolTip
             required property bool selected
 
+            objectName: "providerCard-" + provider
             width: cards.cellWidth - 8
             height: 66
             hoverEnabled: true
@@ -75,6 +77,7 @@ ScrollView {
                     spacing: 4
 
                     Text {
+                        objectName: "cardName"
                         width: parent.width
                         text: card.name
                         textFormat: Text.PlainText
@@ -102,7 +105,6 @@ ScrollView {
                         maximumLineCount: 1
                         color: LuneTheme.secondary
                         font.pixelSize: 10
-                        font.features: { "tnum": 1 }
                     }
                 }
             }

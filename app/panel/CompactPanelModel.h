@@ -28,7 +28,8 @@ class CompactPanelModel : public QObject
     Q_PROPERTY(ferrolune::PanelStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(
         ferrolune::LuneAppSettingsInterface* settings READ settings WRITE setSettings NOTIFY settingsChanged)
-    Q_PROPERTY(ferrolune::LuneCompactPhase phase READ phase WRITE setPhase NOTIFY presentationChanged)
+    Q_PROPERTY(ferrolune::LuneCompactPhaseNamespace::LuneCompactPhase phase READ phase WRITE setPhase NOTIFY
+                   presentationChanged)
     Q_PROPERTY(int revision READ revision WRITE setRevision NOTIFY presentationChanged)
     Q_PROPERTY(double cameraWidth READ cameraWidth WRITE setCameraWidth NOTIFY presentationChanged)
     Q_PROPERTY(double topInset READ topInset WRITE setTopInset NOTIFY presentationChanged)
@@ -100,7 +101,8 @@ Q_SIGNALS:
     void collapseRequested();
     void openRequested();
     // The height the window should have for this phase and presentation revision.
-    void heightMeasured(ferrolune::LuneCompactPhase phase, int revision, double height);
+    void heightMeasured(ferrolune::LuneCompactPhaseNamespace::LuneCompactPhase phase, int revision,
+                        double height);
 
 private:
     void evaluate();

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Ferrolune.Design
+import Ferrolune.Panel
 
 // The panel's content: the notch body showing the phase of the moment, and the dock below it
 // while opened. The window that hosts it connects the four requests and sizes itself from
@@ -59,7 +60,6 @@ Item {
 
         Shape {
             anchors.fill: parent
-            preferredRendererType: Shape.CurveRenderer
 
             ShapePath {
                 fillColor: LuneTheme.surface
@@ -105,7 +105,6 @@ Item {
 
         Shape {
             anchors.fill: parent
-            preferredRendererType: Shape.CurveRenderer
 
             ShapePath {
                 fillColor: "transparent"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Ferrolune.Design
+import Ferrolune.Panel
 
 // The resident strip: which agents work, left of the camera gap; the count or a recovery
 // warning right of it. A click anywhere toggles the panel.
@@ -158,7 +159,6 @@ AbstractButton {
                             text: groupRow.modelData.count
                             color: LuneTheme.text
                             font.pixelSize: 9
-                            font.features: { "tnum": 1 }
                         }
                     }
                 }
@@ -212,7 +212,6 @@ AbstractButton {
                 color: strip.content.needsAttention ? LuneTheme.amber : LuneTheme.text
                 font.pixelSize: strip.content.needsAttention ? 10 : 13
                 font.weight: Font.Medium
-                font.features: { "tnum": 1 }
             }
             Text {
                 id: warning
