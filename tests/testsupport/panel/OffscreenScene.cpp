@@ -10,9 +10,7 @@
 
 namespace ferrolune::test {
 
-namespace {
-
-void ensureApplication()
+void ensureGuiApplication()
 {
     if (QCoreApplication::instance())
         return;
@@ -25,11 +23,9 @@ void ensureApplication()
     new QGuiApplication(argc, argv);
 }
 
-} // namespace
-
 QImage renderScene(const QByteArray& qml, const QVariantMap& properties, QSize size)
 {
-    ensureApplication();
+    ensureGuiApplication();
     QQmlEngine engine;
     // Qt 6.4 does not look in the resource folder the modules are built into.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
