@@ -4,7 +4,6 @@
 #include "platform/SystemSleepMonitor.h"
 
 #include <QStringList>
-#include <cmath>
 
 namespace ferrolune {
 
@@ -33,8 +32,6 @@ CompactPanelModel::CompactPanelModel(QObject* parent)
       m_strip(new ResidentStripModel(this))
 {
     m_observedAt = m_clock();
-    m_renewal.setSingleShot(true);
-    m_renewal.setTimerType(Qt::PreciseTimer);
     connect(&m_renewal, &QTimer::timeout, this, &CompactPanelModel::renew);
 }
 
@@ -65,41 +62,35 @@ void CompactPanelModel::setSettings(LuneAppSettingsInterface* settings)
     evaluate();
 }
 
-void CompactPanelModel::setPhase(LuneCompactPhase phase)
+template <typename T> bool CompactPanelModel::changePresentation(T& field, T value)
 {
-    if (m_phase == phase)
-        return;
-    m_phase = phase;
+    if (field == value)
+        return false;
+    field = value;
     Q_EMIT presentationChanged();
     renew();
+    return true;
+}
+
+void CompactPanelModel::setPhase(LuneCompactPhase phase)
+{
+    changePresentation(m_phase, phase);
 }
 
 void CompactPanelModel::setRevision(int revision)
 {
-    if (m_revision == revision)
-        return;
-    m_revision = revision;
-    Q_EMIT presentationChanged();
-    renew();
-    reportHeight();
+    if (changePresentation(m_revision, revision))
+        reportHeight();
 }
 
 void CompactPanelModel::setCameraWidth(double width)
 {
-    if (m_cameraWidth == width)
-        return;
-    m_cameraWidth = width;
-    Q_EMIT presentationChanged();
-    renew();
+    changePresentation(m_cameraWidth, width);
 }
 
 void CompactPanelModel::setTopInset(double inset)
 {
-    if (m_topInset == inset)
-        return;
-    m_topInset = inset;
-    Q_EMIT presentationChanged();
-    renew();
+    changePresentation(m_topInset, inset);
 }
 
 void CompactPanelModel::setReduceMotion(bool reduce)
@@ -239,8 +230,7 @@ void CompactPanelModel::schedule(Instant deadline)
     if (deadline == m_deadline && m_renewal.isActive())
         return;
     m_deadline = deadline;
-    const double wait = std::max(0.0, deadline - m_clock());
-    m_renewal.start(std::isfinite(wait) ? static_cast<int>(std::ceil(wait * 1000)) : 0);
+    m_renewal.startUntil(deadline, m_clock());
 }
 
 void CompactPanelModel::setFocusedSessionID(std::optional<QString> id)

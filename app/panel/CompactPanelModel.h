@@ -4,12 +4,12 @@
 #include "app/panel/CompactPanelContent.h"
 #include "app/panel/LuneCompactPhase.h"
 #include "app/panel/PanelStore.h"
+#include "app/panel/RenewalTimer.h"
 #include "app/panel/ResidentStripModel.h"
 #include "app/store/LuneAppSettingsInterface.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QtQmlIntegration>
 #include <functional>
 
@@ -110,6 +110,8 @@ private:
     void reportHeight();
     void publish();
     void schedule(Instant deadline);
+    // Sets one presentation value; a change renews the snapshot.
+    template <typename T> bool changePresentation(T& field, T value);
 
     QPointer<PanelStore> m_store;
     QPointer<LuneAppSettingsInterface> m_settings;
@@ -125,7 +127,7 @@ private:
     Instant m_observedAt = 0;
     Instant m_deadline = 0;
     CompactPanelContent m_content;
-    QTimer m_renewal;
+    RenewalTimer m_renewal;
     AgentPanelOverviewListModel* m_grid;
     ResidentStripModel* m_strip;
     QMetaObject::Connection m_storeConnection;

@@ -5,8 +5,6 @@
 #include "core/localization/LuneLocalization.h"
 #include "core/panel/CompactPanelRefreshDeadline.h"
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
 
 namespace ferrolune {
@@ -14,8 +12,6 @@ namespace ferrolune {
 CompactQuotaResetLabel::CompactQuotaResetLabel(QObject* parent) : QObject(parent), m_clock(currentInstant)
 {
     m_observedAt = m_clock();
-    m_renewal.setSingleShot(true);
-    m_renewal.setTimerType(Qt::PreciseTimer);
     connect(&m_renewal, &QTimer::timeout, this, &CompactQuotaResetLabel::renew);
 }
 
@@ -73,10 +69,8 @@ void CompactQuotaResetLabel::renew()
     m_observedAt = m_clock();
     m_renewal.stop();
     // The date form never changes by itself.
-    if (m_countdown) {
-        const double wait = CompactPanelRefreshDeadline::quotaReset(m_date, m_observedAt) - m_clock();
-        m_renewal.start(std::isfinite(wait) ? static_cast<int>(std::ceil(std::max(wait, 0.0) * 1000)) : 0);
-    }
+    if (m_countdown)
+        m_renewal.startUntil(CompactPanelRefreshDeadline::quotaReset(m_date, m_observedAt), m_clock());
     Q_EMIT textChanged();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/panel/RenewalTimer.h"
 #include "app/store/LuneAppSettingsInterface.h"
 #include "hooksupport/Instant.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QtQmlIntegration>
 #include <functional>
 
@@ -58,7 +58,7 @@ private:
     QMetaObject::Connection m_settingsConnection;
     Clock m_clock;
     Instant m_observedAt = 0;
-    QTimer m_renewal;
+    RenewalTimer m_renewal;
 };
 
 } // namespace ferrolune

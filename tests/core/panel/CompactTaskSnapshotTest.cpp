@@ -53,11 +53,7 @@ TEST(CompactTaskSnapshotTest, GroupsByAgentAndInterleaves)
 LiveTaskDetail evidence(std::optional<Instant> observed, std::optional<Instant> expires,
                         std::optional<Instant> lastActivity = std::nullopt)
 {
-    LiveTaskDetail task = runningTask(u"t"_s, AgentProvider::codex);
-    task.runtimeObservedAt = observed;
-    task.expiresAt = expires;
-    task.lastActivityAt = lastActivity;
-    return task;
+    return evidenceTask(u"t"_s, AgentProvider::codex, observed, expires, lastActivity);
 }
 
 struct DeadlineCase

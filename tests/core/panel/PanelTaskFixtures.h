@@ -22,6 +22,18 @@ inline LiveTaskDetail runningTask(QString id, AgentProvider provider, Instant ob
     return task;
 }
 
+// A running task with exactly these evidence instants.
+inline LiveTaskDetail evidenceTask(QString id, AgentProvider provider, std::optional<Instant> observed,
+                                   std::optional<Instant> expires,
+                                   std::optional<Instant> lastActivity = std::nullopt)
+{
+    LiveTaskDetail detail = runningTask(std::move(id), std::move(provider));
+    detail.runtimeObservedAt = observed;
+    detail.expiresAt = expires;
+    detail.lastActivityAt = lastActivity;
+    return detail;
+}
+
 inline AgentSession panelSession(QString id, AgentProvider provider, Instant updatedAt = panelNow - 100)
 {
     AgentSession session;
