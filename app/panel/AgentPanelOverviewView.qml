@@ -58,13 +58,12 @@ ScrollView {
             }
 
             contentItem: Item {
-                PanelProviderMark {
+                ProviderMark {
                     id: mark
 
                     x: 8
                     y: 10
                     provider: card.provider
-                    name: card.name
                     size: 22
                 }
 

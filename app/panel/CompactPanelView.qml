@@ -62,7 +62,9 @@ Item {
             anchors.fill: parent
 
             ShapePath {
-                fillColor: LuneTheme.surface
+                // The surface's own colour; its sheen would need a mask Qt 6.4 lacks without Qt5Compat.
+                fillColor: Lune.opaque ? LuneTheme.surface
+                                       : LuneTheme.faded(LuneTheme.surface, LuneAppSettings.glassDepth)
                 strokeColor: "transparent"
                 PathPolyline { path: contour.points }
             }

@@ -49,10 +49,9 @@ AbstractButton {
                     Repeater {
                         model: strip.content.layout === "marks" ? strip.content.marks : []
 
-                        PanelProviderMark {
+                        ProviderMark {
                             required property var modelData
                             provider: modelData.provider
-                            name: modelData.name
                             size: 21
                         }
                     }
@@ -68,10 +67,9 @@ AbstractButton {
                     }
                 }
 
-                PanelActivityIndicator {
+                LiveActivityIndicator {
                     anchors.verticalCenter: parent.verticalCenter
                     active: strip.content.indicatorActive
-                    animated: strip.model.animated
                 }
             }
 
@@ -95,9 +93,8 @@ AbstractButton {
                             width: index % 3 === 2 ? 24 : 16
                             height: 16
 
-                            PanelProviderMark {
+                            ProviderMark {
                                 provider: parent.modelData.provider
-                                name: parent.modelData.name
                                 size: 16
                             }
                         }
@@ -114,10 +111,9 @@ AbstractButton {
                     }
                 }
 
-                PanelActivityIndicator {
+                LiveActivityIndicator {
                     anchors.verticalCenter: parent.verticalCenter
                     active: strip.content.indicatorActive
-                    animated: strip.model.animated
                 }
             }
 
@@ -136,9 +132,8 @@ AbstractButton {
 
                         spacing: 5
 
-                        PanelProviderMark {
+                        ProviderMark {
                             provider: groupRow.modelData.provider
-                            name: groupRow.modelData.name
                             size: 14
                         }
                         Text {
@@ -151,9 +146,8 @@ AbstractButton {
                             font.pixelSize: 10
                             font.weight: Font.DemiBold
                         }
-                        PanelActivityIndicator {
+                        LiveActivityIndicator {
                             active: true
-                            animated: strip.model.animated
                         }
                         Text {
                             text: groupRow.modelData.count
@@ -169,17 +163,21 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 7
 
-                PanelProviderMark {
+                ProviderMark {
+                    visible: strip.content.layout === "provider"
                     anchors.verticalCenter: parent.verticalCenter
-                    provider: strip.content.layout === "brand" ? "ferrolune" : strip.content.providerID
-                    name: strip.content.providerName
+                    provider: strip.content.providerID
                     size: 23
                 }
-                PanelActivityIndicator {
+                LuneBrandMark {
+                    visible: strip.content.layout === "brand"
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 23
+                }
+                LiveActivityIndicator {
                     visible: strip.content.layout === "provider"
                     anchors.verticalCenter: parent.verticalCenter
                     active: strip.content.indicatorActive
-                    animated: strip.model.animated
                 }
                 Text {
                     width: Math.min(implicitWidth, left.width - 60)
@@ -213,14 +211,15 @@ AbstractButton {
                 font.pixelSize: strip.content.needsAttention ? 10 : 13
                 font.weight: Font.Medium
             }
-            Text {
+            LuneSymbol {
                 id: warning
 
                 visible: strip.content.needsAttention
-                text: "!"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 12
+                height: 12
+                name: "exclamationmark.circle"
                 color: LuneTheme.amber
-                font.pixelSize: 10
-                font.weight: Font.Bold
             }
         }
     }
