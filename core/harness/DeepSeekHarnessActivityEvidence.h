@@ -12,6 +12,8 @@ struct DeepSeekHarnessActivityEvidence
 {
     Instant observedAt = 0;
     QSet<QString> runningIDs;
+    // Every session the service listed.
+    QSet<QString> knownIDs;
 
     friend bool operator==(const DeepSeekHarnessActivityEvidence&,
                            const DeepSeekHarnessActivityEvidence&) = default;

@@ -1,17 +1,26 @@
 #pragma once
 
+#include "core/codex/CodexActivitySnapshot.h"
+#include "core/codex/CodexModelConfiguration.h"
+#include "core/harness/DeepSeekHarnessActivityEvidence.h"
+#include "core/hooks/AgentHookSessionObservation.h"
 #include "core/model/AgentProvider.h"
+#include "core/model/AgentSession.h"
 #include "core/model/SessionPhase.h"
 #include "core/panel/LiveTaskModelSource.h"
+#include "core/servers/OpenCodeActivityEvidence.h"
+#include "core/sessions/workbuddy/WorkBuddyActivitySnapshot.h"
 #include "hooksupport/Instant.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <optional>
 
 namespace ferrolune {
 
 // One session seen together with the freshest live evidence about it: one row of the panel's
-// task list. The builder lives behind LiveTaskDetailBuilderInterface.
+// task list. Consumers ask phaseAt with the instant of their redraw, never the stored phase.
 struct LiveTaskDetail
 {
     QString id;
@@ -29,6 +38,32 @@ struct LiveTaskDetail
     std::optional<Instant> modelReportedAt;
     std::optional<LiveTaskModelSource> modelSource;
     QString evidenceLabel;
+
+    // How long dsh evidence counts after it was read.
+    static constexpr double deepSeekHarnessLifetime = 40;
+    // How long a WorkBuddy row counts after its activity was read.
+    static constexpr double workBuddyLifetime = 10;
+    // How far evidence may lie after `now` and still count (clock differences).
+    static constexpr double futureTolerance = 5;
+
+    // One record per session with live evidence, plus the running dsh tasks no session claims;
+    // running first, then newest first, then by id.
+    static QList<LiveTaskDetail>
+    make(const QList<AgentSession>& sessions, const QHash<QString, CodexActivitySnapshot>& activities,
+         Instant now, const QHash<QString, CodexModelConfiguration>& modelConfigurations,
+         const QHash<QString, WorkBuddyActivitySnapshot>& workBuddyActivities,
+         const QList<AgentHookSessionObservation>& officialHookObservations,
+         const std::optional<OpenCodeActivityEvidence>& openCodeActivity,
+         const std::optional<DeepSeekHarnessActivityEvidence>& deepSeekHarnessActivity);
+
+    // The stored phase while the evidence holds at `now`, otherwise unknown.
+    SessionPhase phaseAt(Instant at) const;
+    // Seconds of the current run, or nothing while it is not known to be open or closed.
+    std::optional<double> elapsed(Instant at) const;
+    // The caption of `model`, in the interface language of the moment.
+    QString modelLabel() const;
+    // Rows seen only through a live service, which get no tolerance for clock differences.
+    bool isServiceObserved() const;
 
     friend bool operator==(const LiveTaskDetail&, const LiveTaskDetail&) = default;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/model/AgentSession.h"
 #include "core/model/SessionPhase.h"
 #include "hooksupport/Instant.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 namespace ferrolune {
@@ -14,6 +16,16 @@ struct OpenCodeActivityEvidence
     Instant observedAt = 0;
     // Session id → phase; only running and unknown occur.
     QHash<QString, SessionPhase> phases;
+
+    static constexpr double lifetime = 30;
+    // How many sessions of one read are looked at, in their given order.
+    static constexpr qsizetype sessionLimit = 100;
+
+    static OpenCodeActivityEvidence make(const QList<AgentSession>& sessions, Instant observedAt);
+
+    Instant expiresAt() const { return observedAt + lifetime; }
+    // The recorded phase while the read is fresh at `at`, otherwise unknown.
+    SessionPhase phase(const QString& id, Instant at) const;
 
     friend bool operator==(const OpenCodeActivityEvidence&, const OpenCodeActivityEvidence&) = default;
 };

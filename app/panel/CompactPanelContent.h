@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/panel/LuneCompactPhase.h"
+#include "app/panel/PanelStoreState.h"
+#include "app/store/WorkbenchPage.h"
+#include "core/panel/CompactTaskSnapshot.h"
+
+#include <optional>
+
+namespace ferrolune {
+
+// One evaluation of the panel's content: its view state and the snapshot at the observation
+// instant, with the selections and heights derived from them afresh on every read.
+struct CompactPanelContent
+{
+    PanelStoreState store;
+    CompactTaskSnapshot tasks;
+    QList<AgentPanelOverview> providers;
+    bool sessionsEnabled = true;
+    bool usageEnabled = true;
+    LuneCompactPhase phase = LuneCompactPhase::Resident;
+    double topInset = 0;
+    WorkbenchPage page = WorkbenchPage::usage;
+    std::optional<QString> focusedSessionID;
+    std::optional<QString> hoverTaskID;
+    std::optional<AgentProvider> selectedProvider;
+
+    // The snapshot of `state` at `observedAt`: only tasks of agents with an overview row.
+    static CompactTaskSnapshot snapshot(const PanelStoreState& state, Instant observedAt);
+
+    QList<LiveTaskDetail> activeTasks() const;
+    QList<AgentPanelOverview> visibleProviders() const;
+    std::optional<AgentPanelOverview> selectedOverview() const;
+    bool showsConcurrentDetails() const;
+    std::optional<LiveTaskDetail> primaryTask() const;
+    std::optional<AgentProvider> residentProvider() const;
+    std::optional<LiveTaskDetail> focusedTask() const;
+
+    // The provider grid: at most two lines of three cards, or nothing.
+    static double gridHeight(qsizetype providerCount);
+    double contentHeight() const;
+    double desiredHeight() const;
+
+    // The page and focused task chosen when the panel opens.
+    void selectEntry();
+    // Undoes one selection level; true when nothing was left to undo and the panel should close.
+    bool dismissOneLevel();
+};
+
+} // namespace ferrolune

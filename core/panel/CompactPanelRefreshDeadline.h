@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/panel/LiveTaskDetail.h"
+
+#include <QList>
+#include <optional>
+
+namespace ferrolune {
+
+// When the panel must next redraw because time alone changes what it shows.
+namespace CompactPanelRefreshDeadline {
+
+// The longest the panel waits between redraws.
+inline constexpr double longestWait = 15;
+// The longest a quota reset label waits.
+inline constexpr double longestQuotaWait = 60;
+
+// The first instant after `now` at which a task's evidence starts or stops counting, or the
+// Codex resource sample read at `resourcesObservedAt` turns fresh or stale; at most now + 15 s.
+Instant next(const QList<LiveTaskDetail>& tasks, std::optional<Instant> resourcesObservedAt, Instant now);
+// The next instant at which the countdown of a reset at `reset` changes; at most now + 60 s.
+Instant quotaReset(Instant reset, Instant now);
+
+} // namespace CompactPanelRefreshDeadline
+
+} // namespace ferrolune

@@ -1,0 +1,212 @@
+#include "core/codex/CodexSessionID.h"
+#include "core/hooks/AgentHookProviderMapping.h"
+#include "core/localization/LuneL.h"
+#include "core/panel/LiveTaskDetail.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+namespace {
+
+const QString hookPrefix = u"official-hook:"_s;
+const QString deepSeekHarnessPrefix = u"local-directory:deepseek-harness:"_s;
+
+bool isFresh(Instant observedAt, double lifetime, Instant now)
+{
+    return now >= observedAt && now < observedAt + lifetime;
+}
+
+LiveTaskDetail sessionRow(const AgentSession& session, const AgentProvider& provider)
+{
+    LiveTaskDetail row;
+    row.id = session.id;
+    row.title = session.title;
+    row.provider = provider;
+    row.sourceUpdatedAt = session.updatedAt;
+    return row;
+}
+
+LiveTaskDetail deepSeekHarnessRow(LiveTaskDetail row, const DeepSeekHarnessActivityEvidence& evidence,
+                                  bool fresh)
+{
+    row.phase = fresh && evidence.runningIDs.contains(row.id) ? SessionPhase::running : SessionPhase::unknown;
+    row.runtimeObservedAt = evidence.observedAt;
+    row.expiresAt = evidence.observedAt + LiveTaskDetail::deepSeekHarnessLifetime;
+    row.lastActivityAt = evidence.observedAt;
+    row.evidenceLabel = LuneL(u"DSH 本机服务状态 · 只读"_s);
+    return row;
+}
+
+LiveTaskDetail hookRow(LiveTaskDetail row, const AgentHookSessionObservation& observation, Instant now)
+{
+    const bool holds =
+        !observation.uncertainty && now >= observation.receivedAt && now < observation.expiresAt;
+    row.phase = holds ? observation.phase : SessionPhase::unknown;
+    row.runtimeObservedAt = observation.receivedAt;
+    row.expiresAt = observation.expiresAt;
+    row.lastActivityAt = observation.receivedAt;
+    row.evidenceLabel = LuneL(u"官方事件观测 · 只读"_s);
+    return row;
+}
+
+LiveTaskDetail openCodeRow(LiveTaskDetail row, const std::optional<OpenCodeActivityEvidence>& evidence,
+                           Instant now)
+{
+    row.phase = evidence ? evidence->phase(row.id, now) : SessionPhase::unknown;
+    if (evidence) {
+        row.runtimeObservedAt = evidence->observedAt;
+        row.expiresAt = evidence->expiresAt();
+        if (evidence->phases.contains(row.id))
+            row.lastActivityAt = evidence->observedAt;
+    }
+    row.evidenceLabel = LuneL(u"OpenCode 本机服务状态 · 只读"_s);
+    return row;
+}
+
+LiveTaskDetail workBuddyRow(LiveTaskDetail row, const WorkBuddyActivitySnapshot* activity, Instant now)
+{
+    if (activity) {
+        row.phase = activity->phase(now);
+        row.runtimeObservedAt = activity->observedAt;
+        row.expiresAt = activity->observedAt + LiveTaskDetail::workBuddyLifetime;
+        row.lastActivityAt = activity->lastActivityAt;
+        row.model = activity->model;
+        row.modelReportedAt = activity->observedAt;
+        if (activity->model)
+            row.modelSource = LiveTaskModelSource::directoryConfiguration;
+    }
+    row.evidenceLabel = row.phase == SessionPhase::unknown ? LuneL(u"已保存目录 · 尚无当前活动证据"_s)
+                                                           : LuneL(u"WorkBuddy 本机状态 · 只读"_s);
+    return row;
+}
+
+LiveTaskDetail codexRow(LiveTaskDetail row, const AgentSession& session,
+                        const CodexActivitySnapshot* activity, const CodexModelConfiguration* configuration,
+                        Instant now)
+{
+    row.summary = session.summary;
+    if (activity) {
+        row.phase = activity->phaseAt(now);
+        row.runtimeObservedAt = activity->runtimeObservedAt;
+        row.expiresAt = activity->expiresAt;
+        row.runStartedAt = activity->runStartedAt;
+        row.runEndedAt = activity->runEndedAt;
+        row.lastActivityAt = activity->lastActivityAt;
+        row.evidenceLabel = activity->evidenceLabel;
+    } else {
+        row.evidenceLabel = LuneL(u"尚无近期活动证据"_s);
+    }
+    if (activity && activity->model) {
+        row.model = activity->model;
+        row.modelReportedAt = activity->modelReportedAt;
+        row.modelSource = LiveTaskModelSource::turnReport;
+    } else if (configuration) {
+        row.model = configuration->model;
+        row.modelReportedAt = configuration->readAt;
+        row.modelSource = LiveTaskModelSource::directoryConfiguration;
+    }
+    return row;
+}
+
+Instant recency(const LiveTaskDetail& task)
+{
+    return std::max(task.sourceUpdatedAt,
+                    task.lastActivityAt.value_or(-std::numeric_limits<Instant>::infinity()));
+}
+
+bool comesFirst(const LiveTaskDetail& left, const LiveTaskDetail& right)
+{
+    const bool leftRunning = left.phase == SessionPhase::running;
+    if (leftRunning != (right.phase == SessionPhase::running))
+        return leftRunning;
+    const Instant leftRecency = recency(left);
+    const Instant rightRecency = recency(right);
+    if (leftRecency != rightRecency)
+        return leftRecency > rightRecency;
+    return left.id < right.id;
+}
+
+} // namespace
+
+QList<LiveTaskDetail>
+LiveTaskDetail::make(const QList<AgentSession>& sessions,
+                     const QHash<QString, CodexActivitySnapshot>& activities, Instant now,
+                     const QHash<QString, CodexModelConfiguration>& modelConfigurations,
+                     const QHash<QString, WorkBuddyActivitySnapshot>& workBuddyActivities,
+                     const QList<AgentHookSessionObservation>& officialHookObservations,
+                     const std::optional<OpenCodeActivityEvidence>& openCodeActivity,
+                     const std::optional<DeepSeekHarnessActivityEvidence>& deepSeekHarnessActivity)
+{
+    QHash<QString, const AgentHookSessionObservation*> hooks;
+    hooks.reserve(officialHookObservations.size());
+    for (const AgentHookSessionObservation& observation : officialHookObservations) {
+        const QString key = hookPrefix + QString::fromStdString(observation.id);
+        if (!hooks.contains(key))
+            hooks.insert(key, &observation);
+    }
+
+    const bool harnessFresh =
+        deepSeekHarnessActivity && isFresh(deepSeekHarnessActivity->observedAt, deepSeekHarnessLifetime, now);
+    QSet<QString> unclaimedRunning = harnessFresh ? deepSeekHarnessActivity->runningIDs : QSet<QString>{};
+
+    QList<LiveTaskDetail> rows;
+    rows.reserve(sessions.size());
+    for (const AgentSession& session : sessions) {
+        if (session.isDemo)
+            continue;
+        if (session.provider == AgentProvider::deepSeekHarness &&
+            session.id.startsWith(deepSeekHarnessPrefix) && deepSeekHarnessActivity &&
+            deepSeekHarnessActivity->knownIDs.contains(session.id)) {
+            unclaimedRunning.remove(session.id);
+            rows.append(deepSeekHarnessRow(sessionRow(session, AgentProvider::deepSeekHarness),
+                                           *deepSeekHarnessActivity, harnessFresh));
+            continue;
+        }
+        if (const auto hook = hooks.constFind(session.id);
+            hook != hooks.cend() && agentProvider((*hook)->provider) == session.provider) {
+            rows.append(hookRow(sessionRow(session, session.provider), **hook, now));
+            continue;
+        }
+        if (session.provider == AgentProvider::openCode && session.id.startsWith(u"opencode-official-"_s)) {
+            rows.append(openCodeRow(sessionRow(session, AgentProvider::openCode), openCodeActivity, now));
+            continue;
+        }
+        if (session.provider == AgentProvider::workBuddy && session.id.startsWith(u"workbuddy-local:"_s)) {
+            const auto activity = workBuddyActivities.constFind(session.id);
+            rows.append(workBuddyRow(sessionRow(session, AgentProvider::workBuddy),
+                                     activity == workBuddyActivities.cend() ? nullptr : &*activity, now));
+            continue;
+        }
+        if (session.provider == AgentProvider::codex && CodexSessionID::threadID(session.id)) {
+            const auto activity = activities.constFind(session.id);
+            const auto configuration = modelConfigurations.constFind(session.id);
+            rows.append(codexRow(sessionRow(session, session.provider), session,
+                                 activity == activities.cend() ? nullptr : &*activity,
+                                 configuration == modelConfigurations.cend() ? nullptr : &*configuration,
+                                 now));
+        }
+    }
+
+    if (deepSeekHarnessActivity) {
+        // Sorted, so that the rows come out alike whatever the set's hash order.
+        QStringList running(unclaimedRunning.cbegin(), unclaimedRunning.cend());
+        running.sort();
+        for (const QString& id : running) {
+            LiveTaskDetail row;
+            row.id = id;
+            row.title = LuneL(u"DSH 运行中的会话"_s);
+            row.provider = AgentProvider::deepSeekHarness;
+            row.sourceUpdatedAt = deepSeekHarnessActivity->observedAt;
+            rows.append(deepSeekHarnessRow(std::move(row), *deepSeekHarnessActivity, harnessFresh));
+        }
+    }
+
+    std::stable_sort(rows.begin(), rows.end(), comesFirst);
+    return rows;
+}
+
+} // namespace ferrolune

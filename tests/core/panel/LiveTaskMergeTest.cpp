@@ -1,0 +1,223 @@
+#include "core/panel/LiveTaskDetail.h"
+#include "tests/core/json/QStringPrinter.h"
+#include "tests/core/model/SharedLanguage.h"
+#include "tests/core/panel/PanelTaskFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace ferrolune;
+using namespace ferrolune::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr Instant now = panelNow;
+const QString harnessA = u"local-directory:deepseek-harness:A"_s;
+const QString harnessB = u"local-directory:deepseek-harness:B"_s;
+const QString codexID = u"codex-live:019a2b3c-4d5e-6f70-8192-a3b4c5d6e7f8"_s;
+
+// The merge's arguments, with only what a case needs filled in.
+struct MergeInput
+{
+    QList<AgentSession> sessions;
+    QHash<QString, CodexActivitySnapshot> activities;
+    QHash<QString, CodexModelConfiguration> configurations;
+    QHash<QString, WorkBuddyActivitySnapshot> workBuddy;
+    QList<AgentHookSessionObservation> hooks;
+    std::optional<OpenCodeActivityEvidence> openCode;
+    std::optional<DeepSeekHarnessActivityEvidence> harness;
+
+    QList<LiveTaskDetail> make(Instant at = now) const
+    {
+        return LiveTaskDetail::make(sessions, activities, at, configurations, workBuddy, hooks, openCode,
+                                    harness);
+    }
+};
+
+class LiveTaskMergeTest : public ::testing::Test
+{
+protected:
+    SharedLanguage m_language{LuneLanguage::simplifiedChinese};
+};
+
+AgentHookSessionObservation observation(std::string id, AgentHookProvider provider, SessionPhase phase)
+{
+    AgentHookSessionObservation result;
+    result.id = std::move(id);
+    result.provider = provider;
+    result.phase = phase;
+    result.receivedAt = now - 2;
+    result.expiresAt = now + 60;
+    return result;
+}
+
+TEST_F(LiveTaskMergeTest, NothingInNothingOut)
+{
+    EXPECT_TRUE(MergeInput{}.make().isEmpty());
+}
+
+TEST_F(LiveTaskMergeTest, HarnessRowsAndRunningRows)
+{
+    MergeInput input;
+    input.sessions = {panelSession(harnessA, AgentProvider::deepSeekHarness)};
+    input.harness = DeepSeekHarnessActivityEvidence{now - 1, {harnessA, harnessB}, {harnessA}};
+
+    const auto rows = input.make();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].id, harnessA);
+    EXPECT_EQ(rows[0].phase, SessionPhase::running);
+    EXPECT_EQ(rows[0].expiresAt, now + 39);
+    EXPECT_EQ(rows[0].evidenceLabel, u"DSH 本机服务状态 · 只读"_s);
+    EXPECT_EQ(rows[1].id, harnessB);
+    EXPECT_EQ(rows[1].title, u"DSH 运行中的会话"_s);
+    EXPECT_EQ(rows[1].phase, SessionPhase::running);
+    EXPECT_EQ(rows[1].sourceUpdatedAt, now - 1);
+    EXPECT_EQ(rows[1].lastActivityAt, now - 1);
+
+    const auto later = input.make(now + 39);
+    ASSERT_EQ(later.size(), 1) << "40 s after the read there is no running row";
+    EXPECT_EQ(later[0].phase, SessionPhase::unknown);
+
+    input.harness->knownIDs.clear();
+    const auto unknownSession = input.make();
+    ASSERT_EQ(unknownSession.size(), 2) << "an unlisted session yields nothing, its running id a running row";
+    EXPECT_EQ(unknownSession[0].title, u"DSH 运行中的会话"_s);
+    EXPECT_EQ(unknownSession[1].title, u"DSH 运行中的会话"_s);
+}
+
+TEST_F(LiveTaskMergeTest, HookRows)
+{
+    MergeInput input;
+    input.sessions = {panelSession(u"official-hook:one"_s, AgentProvider::claude),
+                      panelSession(u"official-hook:two"_s, AgentProvider::claude),
+                      panelSession(u"official-hook:three"_s, AgentProvider::qwenCode)};
+    input.hooks = {observation("one", AgentHookProvider::claude, SessionPhase::waitingForUser),
+                   observation("one", AgentHookProvider::claude, SessionPhase::running),
+                   observation("two", AgentHookProvider::cursor, SessionPhase::running),
+                   observation("three", AgentHookProvider::qwen, SessionPhase::running)};
+    input.hooks[3].uncertainty = AgentHookObservationUncertainty::noRunSignal;
+
+    const auto rows = input.make();
+    ASSERT_EQ(rows.size(), 2) << "the session of another agent yields no row";
+    const auto one =
+        std::find_if(rows.cbegin(), rows.cend(), [](const auto& row) { return row.id.endsWith(u"one"_s); });
+    ASSERT_NE(one, rows.cend());
+    EXPECT_EQ(one->phase, SessionPhase::waitingForUser) << "the first observation decides";
+    EXPECT_EQ(one->evidenceLabel, u"官方事件观测 · 只读"_s);
+    const auto three =
+        std::find_if(rows.cbegin(), rows.cend(), [](const auto& row) { return row.id.endsWith(u"three"_s); });
+    ASSERT_NE(three, rows.cend());
+    EXPECT_EQ(three->phase, SessionPhase::unknown) << "uncertain";
+    EXPECT_EQ(three->runtimeObservedAt, now - 2);
+    EXPECT_EQ(three->expiresAt, now + 60);
+}
+
+TEST_F(LiveTaskMergeTest, SourcesWithoutEvidence)
+{
+    MergeInput input;
+    input.sessions = {panelSession(u"opencode-official-1"_s, AgentProvider::openCode),
+                      panelSession(u"workbuddy-local:1"_s, AgentProvider::workBuddy),
+                      panelSession(codexID, AgentProvider::codex),
+                      panelSession(u"codex-live:not-a-uuid"_s, AgentProvider::codex),
+                      panelSession(u"local-directory:claude:1"_s, AgentProvider::claude)};
+    AgentSession demo =
+        panelSession(u"codex-live:019a2b3c-4d5e-6f70-8192-a3b4c5d6e7f9"_s, AgentProvider::codex);
+    demo.isDemo = true;
+    input.sessions.append(demo);
+    input.configurations.insert(codexID, CodexModelConfiguration{u"gpt-5"_s, now - 50});
+
+    const auto rows = input.make();
+    ASSERT_EQ(rows.size(), 3);
+    const QHash<QString, QString> labels{{u"opencode-official-1"_s, u"OpenCode 本机服务状态 · 只读"_s},
+                                         {u"workbuddy-local:1"_s, u"已保存目录 · 尚无当前活动证据"_s},
+                                         {codexID, u"尚无近期活动证据"_s}};
+    for (const LiveTaskDetail& row : rows) {
+        EXPECT_EQ(row.phase, SessionPhase::unknown) << row.id.toStdString();
+        EXPECT_EQ(row.evidenceLabel, labels.value(row.id)) << row.id.toStdString();
+        EXPECT_EQ(row.expiresAt, std::nullopt) << row.id.toStdString();
+        EXPECT_EQ(row.lastActivityAt, std::nullopt) << row.id.toStdString();
+    }
+    const auto codex =
+        std::find_if(rows.cbegin(), rows.cend(), [](const auto& row) { return row.id == codexID; });
+    EXPECT_EQ(codex->model, u"gpt-5"_s);
+    EXPECT_EQ(codex->modelSource, LiveTaskModelSource::directoryConfiguration);
+    EXPECT_EQ(codex->modelReportedAt, now - 50);
+    EXPECT_EQ(codex->summary, u"summary"_s);
+}
+
+TEST_F(LiveTaskMergeTest, ActivityModelBeatsConfiguration)
+{
+    MergeInput input;
+    input.sessions = {panelSession(codexID, AgentProvider::codex)};
+    input.configurations.insert(codexID, CodexModelConfiguration{u"gpt-5"_s, now - 50});
+    CodexActivitySnapshot activity;
+    activity.phase = SessionPhase::running;
+    activity.observedAt = now - 1;
+    activity.runtimeObservedAt = now - 1;
+    activity.expiresAt = now + 60;
+    activity.runStartedAt = now - 30;
+    activity.model = u"gpt-5-codex"_s;
+    activity.modelReportedAt = now - 3;
+    activity.evidenceLabel = u"Codex"_s;
+    input.activities.insert(codexID, activity);
+
+    const auto rows = input.make();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].phase, SessionPhase::running);
+    EXPECT_EQ(rows[0].model, u"gpt-5-codex"_s);
+    EXPECT_EQ(rows[0].modelSource, LiveTaskModelSource::turnReport);
+    EXPECT_EQ(rows[0].modelReportedAt, now - 3);
+    EXPECT_EQ(rows[0].runStartedAt, now - 30);
+    EXPECT_EQ(rows[0].evidenceLabel, u"Codex"_s);
+}
+
+TEST_F(LiveTaskMergeTest, WorkBuddyAndOpenCodeEvidence)
+{
+    MergeInput input;
+    input.sessions = {panelSession(u"workbuddy-local:1"_s, AgentProvider::workBuddy),
+                      panelSession(u"opencode-official-1"_s, AgentProvider::openCode)};
+    WorkBuddyActivitySnapshot activity;
+    activity.status = u"working"_s;
+    activity.sourceUpdatedAt = now - 3;
+    activity.observedAt = now - 1;
+    activity.applicationLaunchedAt = now - 600;
+    input.workBuddy.insert(u"workbuddy-local:1"_s, activity);
+    input.openCode = OpenCodeActivityEvidence{now - 2, {{u"opencode-official-1"_s, SessionPhase::running}}};
+
+    const auto rows = input.make();
+    ASSERT_EQ(rows.size(), 2);
+    for (const LiveTaskDetail& row : rows)
+        EXPECT_EQ(row.phase, SessionPhase::running) << row.id.toStdString();
+    const auto& workBuddy = rows[0].provider == AgentProvider::workBuddy ? rows[0] : rows[1];
+    EXPECT_EQ(workBuddy.expiresAt, now + 9);
+    EXPECT_EQ(workBuddy.modelReportedAt, now - 1) << "stamped also without a model";
+    EXPECT_EQ(workBuddy.modelSource, std::nullopt);
+    EXPECT_EQ(workBuddy.evidenceLabel, u"WorkBuddy 本机状态 · 只读"_s);
+    const auto& openCode = rows[0].provider == AgentProvider::openCode ? rows[0] : rows[1];
+    EXPECT_EQ(openCode.lastActivityAt, now - 2);
+    EXPECT_EQ(openCode.expiresAt, now + 28);
+}
+
+TEST_F(LiveTaskMergeTest, RunningFirstThenRecentThenId)
+{
+    MergeInput input;
+    input.sessions = {panelSession(u"official-hook:ended"_s, AgentProvider::claude, now),
+                      panelSession(u"official-hook:b"_s, AgentProvider::claude, now - 600),
+                      panelSession(u"official-hook:a"_s, AgentProvider::claude, now - 600),
+                      panelSession(u"official-hook:old"_s, AgentProvider::claude, now - 3600)};
+    input.hooks = {observation("ended", AgentHookProvider::claude, SessionPhase::turnEnded),
+                   observation("b", AgentHookProvider::claude, SessionPhase::turnEnded),
+                   observation("a", AgentHookProvider::claude, SessionPhase::turnEnded),
+                   observation("old", AgentHookProvider::claude, SessionPhase::running)};
+    for (auto& hook : input.hooks)
+        hook.receivedAt = now - 7200;
+    input.hooks[0].receivedAt = now - 1;
+
+    QStringList ids;
+    for (const LiveTaskDetail& row : input.make())
+        ids.append(row.id);
+    EXPECT_EQ(ids, (QStringList{u"official-hook:old"_s, u"official-hook:ended"_s, u"official-hook:a"_s,
+                                u"official-hook:b"_s}));
+}
+
+} // namespace
