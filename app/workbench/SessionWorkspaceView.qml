@@ -1,0 +1,182 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Workbench
+
+// The sessions page: search, filter, count line, the expandable rows and the empty state.
+Rectangle {
+    id: page
+    required property WorkbenchStore store
+    property alias workspace: workspace
+
+    color: LuneTheme.background
+
+    SessionWorkspaceModel {
+        id: workspace
+        store: page.store
+        onRevealRequested: row => list.positionViewAtIndex(row, ListView.Contain)
+    }
+    Component.onCompleted: workspace.revealSelection()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            spacing: 16
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 340
+                implicitHeight: 34
+                radius: 11
+                color: Qt.alpha(LuneTheme.raised, 0.45)
+                border.width: 0.7
+                border.color: searchField.activeFocus ? Qt.alpha(LuneTheme.blue, 0.55) : Qt.alpha(LuneTheme.line, 0.5)
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    spacing: 8
+                    Text {
+                        text: "\u2315"
+                        font.pixelSize: 14
+                        color: LuneTheme.secondary
+                    }
+                    TextField {
+                        id: searchField
+                        objectName: "searchField"
+                        Layout.fillWidth: true
+                        background: Item {}
+                        font.pixelSize: 13
+                        color: LuneTheme.text
+                        placeholderText: workspace.texts.searchPlaceholder
+                        placeholderTextColor: LuneTheme.secondary
+                        Accessible.name: workspace.texts.searchAccessible
+                        text: workspace.texts.search
+                        onTextEdited: workspace.setSearch(text)
+                    }
+                    ToolButton {
+                        objectName: "clearSearch"
+                        visible: workspace.texts.search.length > 0
+                        text: "\u2715"
+                        font.pixelSize: 11
+                        Accessible.name: workspace.texts.clearSearch
+                        ToolTip.visible: hovered
+                        ToolTip.text: workspace.texts.clearSearch
+                        onClicked: workspace.clearSearch()
+                    }
+                }
+            }
+            Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
+            TabBar {
+                objectName: "filter"
+                Layout.preferredWidth: 270
+                Accessible.name: workspace.texts.filterLabel
+                currentIndex: workspace.filterIndex
+                Repeater {
+                    model: workspace.texts.filters
+                    TabButton {
+                        required property string modelData
+                        required property int index
+                        text: modelData
+                        font.pixelSize: 12
+                        onClicked: workspace.selectFilter(index)
+                    }
+                }
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "sessionList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 8
+            topMargin: 4
+            bottomMargin: 24
+            model: workspace
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            header: RowLayout {
+                width: list.width
+                height: implicitHeight + 4
+                Text {
+                    objectName: "countLine"
+                    Layout.leftMargin: 24 + 16
+                    text: workspace.countText
+                    font.pixelSize: 12
+                    color: LuneTheme.secondary
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    Layout.rightMargin: 24 + 16
+                    visible: workspace.showsCodexLimit
+                    text: workspace.texts.codexLimit
+                    font.pixelSize: 12
+                    color: LuneTheme.secondary
+                    HoverHandler { id: limitHover }
+                    ToolTip.visible: limitHover.hovered
+                    ToolTip.text: workspace.texts.codexLimitTooltip
+                }
+            }
+
+            delegate: ActivitySessionRow {
+                x: 24
+                width: list.width - 48
+                store: page.store
+                workspace: workspace
+            }
+            displaced: Transition {
+                NumberAnimation { properties: "y"; duration: workspace.animationDuration; easing.type: Easing.InOutQuad }
+            }
+
+            footer: ColumnLayout {
+                width: list.width
+                visible: workspace.isEmpty
+                height: visible ? implicitHeight : 0
+                spacing: 8
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.minimumHeight: 240
+                    spacing: 8
+                    Item { Layout.fillHeight: true }
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "\u223f"
+                        font.pixelSize: 30
+                        color: LuneTheme.secondary
+                    }
+                    Text {
+                        objectName: "emptyTitle"
+                        Layout.alignment: Qt.AlignHCenter
+                        text: workspace.emptyTitle
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: LuneTheme.text
+                    }
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: workspace.emptyDetail
+                        font.pixelSize: 12
+                        color: LuneTheme.secondary
+                    }
+                    Item { Layout.fillHeight: true }
+                }
+                Button {
+                    objectName: "connectButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: workspace.showsConnectButton
+                    text: workspace.texts.connect
+                    onClicked: workspace.connectAgents()
+                }
+            }
+        }
+    }
+}
