@@ -95,7 +95,6 @@ Rectangle {
                             text: row.timeText
                             textFormat: Text.PlainText
                             font.pixelSize: 12
-                            font.features: { "tnum": 1 }
                             color: LuneTheme.secondary
                             HoverHandler { id: timeHover }
                             ToolTip.visible: timeHover.hovered

@@ -18,11 +18,12 @@ Rectangle {
     }
 
     ScrollView {
+        id: scroll
         anchors.fill: parent
         contentWidth: availableWidth
 
         ColumnLayout {
-            width: parent.width
+            width: scroll.availableWidth
             spacing: 20
 
             RowLayout {
@@ -31,7 +32,7 @@ Rectangle {
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
                 Text {
-                    text: "\u{1F5C0}  " + routes.texts.title
+                    text: routes.texts.title
                     font.pixelSize: 22
                     font.weight: Font.DemiBold
                     color: LuneTheme.text
@@ -52,6 +53,9 @@ Rectangle {
                 text: routes.query
                 onTextEdited: routes.query = text
             }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
             Repeater {
                 model: routes
                 delegate: Rectangle {
@@ -109,14 +113,15 @@ Rectangle {
                             onClicked: routes.open(route.relativePath)
                         }
                         ToolButton {
-                            text: "\u2398"
+                            text: routes.texts.copy
+                            font.pixelSize: 12
                             ToolTip.visible: hovered
                             ToolTip.text: routes.texts.copy
-                            Accessible.name: routes.texts.copy
                             onClicked: routes.copy(route.relativePath)
                         }
                     }
                 }
+            }
             }
             Text {
                 Layout.leftMargin: 24

@@ -8,16 +8,16 @@ import Ferrolune.Workbench
 Rectangle {
     id: page
     required property WorkbenchStore store
-    property alias workspace: workspace
+    property alias workspace: workspaceModel
 
     color: LuneTheme.background
 
     SessionWorkspaceModel {
-        id: workspace
+        id: workspaceModel
         store: page.store
         onRevealRequested: row => list.positionViewAtIndex(row, ListView.Contain)
     }
-    Component.onCompleted: workspace.revealSelection()
+    Component.onCompleted: workspaceModel.revealSelection()
 
     ColumnLayout {
         anchors.fill: parent
@@ -31,7 +31,7 @@ Rectangle {
             spacing: 16
 
             Rectangle {
-                Layout.fillWidth: true
+                Layout.preferredWidth: 340
                 Layout.maximumWidth: 340
                 implicitHeight: 34
                 radius: 11
@@ -55,38 +55,41 @@ Rectangle {
                         background: Item {}
                         font.pixelSize: 13
                         color: LuneTheme.text
-                        placeholderText: workspace.texts.searchPlaceholder
+                        placeholderText: workspaceModel.texts.searchPlaceholder
                         placeholderTextColor: LuneTheme.secondary
-                        Accessible.name: workspace.texts.searchAccessible
-                        text: workspace.texts.search
-                        onTextEdited: workspace.setSearch(text)
+                        Accessible.name: workspaceModel.texts.searchAccessible
+                        text: workspaceModel.texts.search
+                        onTextEdited: workspaceModel.setSearch(text)
                     }
                     ToolButton {
                         objectName: "clearSearch"
-                        visible: workspace.texts.search.length > 0
+                        visible: workspaceModel.texts.search.length > 0
                         text: "\u2715"
                         font.pixelSize: 11
-                        Accessible.name: workspace.texts.clearSearch
+                        Accessible.name: workspaceModel.texts.clearSearch
                         ToolTip.visible: hovered
-                        ToolTip.text: workspace.texts.clearSearch
-                        onClicked: workspace.clearSearch()
+                        ToolTip.text: workspaceModel.texts.clearSearch
+                        onClicked: workspaceModel.clearSearch()
                     }
                 }
             }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
             TabBar {
                 objectName: "filter"
-                Layout.preferredWidth: 270
-                Accessible.name: workspace.texts.filterLabel
-                currentIndex: workspace.filterIndex
+                // Wider than 270 so "Needs attention" is not cut in English.
+                Layout.preferredWidth: 320
+                Accessible.name: workspaceModel.texts.filterLabel
+                currentIndex: workspaceModel.filterIndex
                 Repeater {
-                    model: workspace.texts.filters
+                    model: workspaceModel.texts.filters
                     TabButton {
                         required property string modelData
                         required property int index
                         text: modelData
                         font.pixelSize: 12
-                        onClicked: workspace.selectFilter(index)
+                        leftPadding: 4
+                        rightPadding: 4
+                        onClicked: workspaceModel.selectFilter(index)
                     }
                 }
             }
@@ -110,20 +113,20 @@ Rectangle {
                 Text {
                     objectName: "countLine"
                     Layout.leftMargin: 24 + 16
-                    text: workspace.countText
+                    text: workspaceModel.countText
                     font.pixelSize: 12
                     color: LuneTheme.secondary
                 }
                 Item { Layout.fillWidth: true }
                 Text {
                     Layout.rightMargin: 24 + 16
-                    visible: workspace.showsCodexLimit
-                    text: workspace.texts.codexLimit
+                    visible: workspaceModel.showsCodexLimit
+                    text: workspaceModel.texts.codexLimit
                     font.pixelSize: 12
                     color: LuneTheme.secondary
                     HoverHandler { id: limitHover }
                     ToolTip.visible: limitHover.hovered
-                    ToolTip.text: workspace.texts.codexLimitTooltip
+                    ToolTip.text: workspaceModel.texts.codexLimitTooltip
                 }
             }
 
@@ -131,15 +134,15 @@ Rectangle {
                 x: 24
                 width: list.width - 48
                 store: page.store
-                workspace: workspace
+                workspace: workspaceModel
             }
             displaced: Transition {
-                NumberAnimation { properties: "y"; duration: workspace.animationDuration; easing.type: Easing.InOutQuad }
+                NumberAnimation { properties: "y"; duration: workspaceModel.animationDuration; easing.type: Easing.InOutQuad }
             }
 
             footer: ColumnLayout {
                 width: list.width
-                visible: workspace.isEmpty
+                visible: workspaceModel.isEmpty
                 height: visible ? implicitHeight : 0
                 spacing: 8
                 ColumnLayout {
@@ -156,14 +159,14 @@ Rectangle {
                     Text {
                         objectName: "emptyTitle"
                         Layout.alignment: Qt.AlignHCenter
-                        text: workspace.emptyTitle
+                        text: workspaceModel.emptyTitle
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
                         color: LuneTheme.text
                     }
                     Text {
                         Layout.alignment: Qt.AlignHCenter
-                        text: workspace.emptyDetail
+                        text: workspaceModel.emptyDetail
                         font.pixelSize: 12
                         color: LuneTheme.secondary
                     }
@@ -172,9 +175,9 @@ Rectangle {
                 Button {
                     objectName: "connectButton"
                     Layout.alignment: Qt.AlignHCenter
-                    visible: workspace.showsConnectButton
-                    text: workspace.texts.connect
-                    onClicked: workspace.connectAgents()
+                    visible: workspaceModel.showsConnectButton
+                    text: workspaceModel.texts.connect
+                    onClicked: workspaceModel.connectAgents()
                 }
             }
         }
