@@ -1,6 +1,6 @@
 #pragma once
 
-#include "testsupport/FakeWorkbenchStore.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The workbench's views under Qt Quick Test, over fake stores fed from the demo fixtures.
 #include "core/demo/DemoFixtures.h"
 #include "core/localization/LuneLocalization.h"
-#include "testsupport/FakeWorkbenchStore.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>

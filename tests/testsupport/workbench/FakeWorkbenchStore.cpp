@@ -1,4 +1,4 @@
-#include "testsupport/FakeWorkbenchStore.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include "app/design/LuneDateTexts.h"
 #include "core/demo/DemoFixtures.h"
