@@ -27,12 +27,12 @@ ColumnLayout {
         font.pixelSize: 12
         color: LuneTheme.secondary
     }
-    component DetailButton: Button {
+    component DetailButton: LuneButton {
         required property var spec
         visible: spec.label.length > 0
         text: spec.label
         enabled: spec.enabled
-        highlighted: spec.prominent
+        prominent: spec.prominent
         ToolTip.visible: hovered && spec.help.length > 0
         ToolTip.text: spec.help
     }
@@ -86,7 +86,7 @@ ColumnLayout {
             spec: root.detail.progress
             onClicked: model.progress()
         }
-        Button {
+        LuneButton {
             objectName: "popoutButton"
             visible: root.detail.popoutLabel.length > 0
             text: root.detail.popoutLabel

@@ -15,7 +15,6 @@ Rectangle {
     required property string providerName
     required property bool isDemo
     required property string phase
-    required property string phaseLabel
     required property string attention
     required property string timeText
     required property string timeTooltip
@@ -64,10 +63,11 @@ Rectangle {
                 width: head.width - 32
                 spacing: 13
 
-                AgentMark {
+                ProviderMark {
                     Layout.alignment: Qt.AlignTop
                     Layout.topMargin: 2
-                    providerId: row.providerId
+                    provider: row.providerId
+                    size: 30
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -120,9 +120,8 @@ Rectangle {
                             font.pixelSize: 12
                             color: LuneTheme.muted
                         }
-                        PhaseLabel {
+                        PhaseBadge {
                             phase: row.phase
-                            phaseLabel: row.phaseLabel
                         }
                     }
                     Text {

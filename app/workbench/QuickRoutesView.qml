@@ -38,7 +38,7 @@ Rectangle {
                     color: LuneTheme.text
                 }
                 Item { Layout.fillWidth: true }
-                Button {
+                LuneButton {
                     objectName: "checkAgain"
                     text: routes.texts.checkAgain
                     onClicked: routes.checkAgain()
@@ -78,7 +78,10 @@ Rectangle {
                         anchors.fill: parent
                         anchors.margins: 14
                         spacing: 12
-                        AgentMark { providerId: route.providerId }
+                        ProviderMark {
+                            provider: route.providerId
+                            size: 30
+                        }
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 5
@@ -107,12 +110,12 @@ Rectangle {
                             font.pixelSize: 12
                             color: LuneTheme.secondary
                         }
-                        Button {
+                        LuneButton {
                             text: routes.texts.open
                             enabled: route.exists
                             onClicked: routes.open(route.relativePath)
                         }
-                        ToolButton {
+                        LuneButton {
                             text: routes.texts.copy
                             font.pixelSize: 12
                             ToolTip.visible: hovered

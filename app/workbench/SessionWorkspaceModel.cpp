@@ -210,9 +210,9 @@ int SessionWorkspaceModel::animationDuration() const
     return m_store && m_store->animations() && !m_reduceMotion ? animationMilliseconds : 0;
 }
 
-int SessionWorkspaceModel::filterIndex() const
+QString SessionWorkspaceModel::filter() const
 {
-    return m_store ? int(filterValues.indexOf(m_store->sessionFilter())) : -1;
+    return m_store ? m_store->sessionFilter() : QString();
 }
 
 QVariantMap SessionWorkspaceModel::texts() const
@@ -254,10 +254,10 @@ void SessionWorkspaceModel::clearSearch()
     setSearch(QString());
 }
 
-void SessionWorkspaceModel::selectFilter(int index)
+void SessionWorkspaceModel::selectFilter(const QString& value)
 {
-    if (m_store && index >= 0 && index < filterValues.size())
-        m_store->setSessionFilter(filterValues.at(index));
+    if (m_store && filterValues.contains(value))
+        m_store->setSessionFilter(value);
 }
 
 void SessionWorkspaceModel::connectAgents()

@@ -27,7 +27,8 @@ class SessionWorkspaceModel : public QAbstractListModel
     Q_PROPERTY(QString emptyDetail READ emptyDetail NOTIFY pageChanged)
     Q_PROPERTY(bool showsConnectButton READ showsConnectButton NOTIFY pageChanged)
     Q_PROPERTY(int animationDuration READ animationDuration NOTIFY pageChanged)
-    Q_PROPERTY(int filterIndex READ filterIndex NOTIFY pageChanged)
+    Q_PROPERTY(QStringList filterValues MEMBER filterValues CONSTANT)
+    Q_PROPERTY(QString filter READ filter NOTIFY pageChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY pageChanged)
 
 public:
@@ -77,7 +78,7 @@ public:
     QString emptyDetail() const;
     bool showsConnectButton() const;
     int animationDuration() const;
-    int filterIndex() const;
+    QString filter() const;
     QVariantMap texts() const;
 
     // The phase a row shows: a real Codex session's live phase, any other session's own.
@@ -88,7 +89,8 @@ public:
     Q_INVOKABLE void toggle(const QString& sessionID);
     Q_INVOKABLE void setSearch(const QString& search);
     Q_INVOKABLE void clearSearch();
-    Q_INVOKABLE void selectFilter(int index);
+    // One of filterValues; anything else is ignored.
+    Q_INVOKABLE void selectFilter(const QString& value);
     Q_INVOKABLE void connectAgents();
     // Asks the view to bring the selected row into view, when it is listed.
     Q_INVOKABLE void revealSelection();

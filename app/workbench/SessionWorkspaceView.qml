@@ -74,24 +74,15 @@ Rectangle {
                 }
             }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
-            TabBar {
+            LuneSegmentedPicker {
                 objectName: "filter"
                 // Wider than 270 so "Needs attention" is not cut in English.
-                Layout.preferredWidth: 320
-                Accessible.name: workspaceModel.texts.filterLabel
-                currentIndex: workspaceModel.filterIndex
-                Repeater {
-                    model: workspaceModel.texts.filters
-                    TabButton {
-                        required property string modelData
-                        required property int index
-                        text: modelData
-                        font.pixelSize: 12
-                        leftPadding: 4
-                        rightPadding: 4
-                        onClicked: workspaceModel.selectFilter(index)
-                    }
-                }
+                Layout.preferredWidth: Math.max(270, implicitWidth)
+                title: workspaceModel.texts.filterLabel
+                options: workspaceModel.filterValues
+                labels: workspaceModel.texts.filters
+                selection: workspaceModel.filter
+                onActivated: option => workspaceModel.selectFilter(option)
             }
         }
 
@@ -145,34 +136,15 @@ Rectangle {
                 visible: workspaceModel.isEmpty
                 height: visible ? implicitHeight : 0
                 spacing: 8
-                ColumnLayout {
+                EmptyState {
+                    objectName: "emptyState"
                     Layout.fillWidth: true
-                    Layout.minimumHeight: 240
-                    spacing: 8
-                    Item { Layout.fillHeight: true }
-                    Text {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: "\u223f"
-                        font.pixelSize: 30
-                        color: LuneTheme.secondary
-                    }
-                    Text {
-                        objectName: "emptyTitle"
-                        Layout.alignment: Qt.AlignHCenter
-                        text: workspaceModel.emptyTitle
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
-                        color: LuneTheme.text
-                    }
-                    Text {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: workspaceModel.emptyDetail
-                        font.pixelSize: 12
-                        color: LuneTheme.secondary
-                    }
-                    Item { Layout.fillHeight: true }
+                    Layout.preferredHeight: 240
+                    icon: "waveform"
+                    title: workspaceModel.emptyTitle
+                    detail: workspaceModel.emptyDetail
                 }
-                Button {
+                LuneButton {
                     objectName: "connectButton"
                     Layout.alignment: Qt.AlignHCenter
                     visible: workspaceModel.showsConnectButton

@@ -160,9 +160,10 @@ TEST_F(SessionWorkspaceModelTest, FilterAndSearchAreTheStores)
 {
     fill(1);
     model.setStore(store.get());
-    model.selectFilter(2);
+    model.selectFilter(u"进行中"_s);
+    model.selectFilter(u"In progress"_s);
     EXPECT_EQ(store->filter, u"进行中"_s);
-    EXPECT_EQ(model.filterIndex(), 2);
+    EXPECT_EQ(model.filter(), u"进行中"_s);
     model.setSearch(u" "_s);
     EXPECT_EQ(store->searchText, u" "_s);
     EXPECT_EQ(model.rowCount(), 0);
