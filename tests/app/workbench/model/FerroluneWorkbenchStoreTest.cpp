@@ -3,6 +3,7 @@
 #include "WorkbenchFixture.h"
 #include "app/design/LuneAppSettings.h"
 #include "app/workbench/SessionWorkspaceModel.h"
+#include "core/hooks/AgentHookSessionRow.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/StoreOverFakes.h"
 
@@ -59,6 +60,28 @@ TEST(FerroluneWorkbenchStore, ActionOfASessionNoLongerListed)
     EXPECT_EQ(action.label, u"记录已更新"_s);
     EXPECT_FALSE(action.isAvailable);
     EXPECT_FALSE(action.destination);
+}
+
+// A hook observation the state machine cannot vouch for is not "in progress" anywhere.
+TEST(FerroluneWorkbenchStore, UncertainHookRowIsNotInProgress)
+{
+    TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    FerroluneStore& store = fakes.build();
+    LuneAppSettings settings(nullptr);
+    FerroluneWorkbenchStore workbench(store, settings);
+    AgentHookSessionObservation observation;
+    observation.id = "claude:1";
+    observation.sourceSessionID = "source";
+    observation.phase = SessionPhase::running;
+    observation.uncertainty = AgentHookObservationUncertainty::noRunSignal;
+    store.sessionSources()->setSessions({agentHookSessionRow(observation)});
+
+    SessionWorkspaceModel model;
+    model.setStore(&workbench);
+    EXPECT_EQ(model.data(model.index(0), SessionWorkspaceModel::PhaseRole).toString(), u"unknown"_s);
+    model.selectFilter(u"进行中"_s);
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 } // namespace
