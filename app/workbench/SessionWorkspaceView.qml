@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -95,7 +97,7 @@ Rectangle {
             spacing: 8
             topMargin: 4
             bottomMargin: 24
-            model: workspace
+            model: workspaceModel
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
             header: RowLayout {
