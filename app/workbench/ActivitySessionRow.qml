@@ -25,7 +25,12 @@ Rectangle {
     required property string accessibleValue
 
     implicitHeight: column.implicitHeight
+    clip: true
     radius: 16
+    Behavior on implicitHeight {
+        enabled: row.workspace.animationDuration > 0
+        NumberAnimation { duration: row.workspace.animationDuration; easing.type: Easing.InOutQuad }
+    }
     readonly property bool highlighted: selected || expanded
     color: highlighted ? Qt.alpha(LuneTheme.blue, 0.1)
          : hover.hovered ? Qt.alpha(LuneTheme.blue, 0.055) : "transparent"

@@ -17,6 +17,7 @@ Rectangle {
     SessionWorkspaceModel {
         id: workspaceModel
         store: page.store
+        reduceMotion: Lune.reduceMotion
         onRevealRequested: row => list.positionViewAtIndex(row, ListView.Contain)
     }
     Component.onCompleted: workspaceModel.revealSelection()

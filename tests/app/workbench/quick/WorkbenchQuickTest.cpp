@@ -40,7 +40,7 @@ public:
         return store;
     }
 
-    Q_INVOKABLE ferrolune::WorkbenchStore* many(int count)
+    Q_INVOKABLE ferrolune::FakeWorkbenchStore* many(int count)
     {
         auto* store = new FakeWorkbenchStore(this);
         store->clock = now;
@@ -53,6 +53,14 @@ public:
             session.summary = u"Summary"_s;
             store->sessionList.append(session);
         }
+        return store;
+    }
+
+    // One session whose title is markup and 10,000 characters long.
+    Q_INVOKABLE ferrolune::WorkbenchStore* longTitle()
+    {
+        auto* store = many(1);
+        store->sessionList.first().title = u"<b>x</b> "_s + QString(10000, u'长');
         return store;
     }
 

@@ -74,12 +74,14 @@ TestCase {
     }
 
     function test_titlesArePlainText() {
-        const page = createTemporaryObject(pageComponent, test, { store: TestStores.many(1) })
+        const page = createTemporaryObject(pageComponent, test, { store: TestStores.longTitle() })
         waitForRendering(page)
         const list = findNamed(page, "sessionList")
         const title = findNamed(list.itemAtIndex(0), "title")
         compare(title.textFormat, Text.PlainText)
-        compare(title.maximumLineCount, 2)
+        compare(title.lineCount, 2)
+        mouseClick(findNamed(list.itemAtIndex(0), "head"), 20, 20)
+        tryVerify(() => title.lineCount > 2)
     }
 
     // Not one flat colour: a grid of samples holds several colours.
