@@ -100,7 +100,12 @@ TestCase {
         const list = findNamed(page, "sessionList")
         waitForRendering(page)
         mouseClick(findNamed(list.itemAtIndex(1), "head"), 20, 20)
-        tryCompare(list.itemAtIndex(1), "expanded", true)
+        const row = list.itemAtIndex(1)
+        tryCompare(row, "expanded", true)
+        // The row grows over its animation; the picture wants it whole.
+        const detail = findNamed(row, "detail")
+        tryVerify(() => detail.y + detail.height + 16 <= row.height + 1)
+        list.contentY = list.originY - list.topMargin
         mouseMove(page, page.width - 2, page.height - 2)
         waitForRendering(page)
         const image = grabImage(page)
