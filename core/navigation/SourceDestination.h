@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QUrl>
 #include <QUuid>
+#include <optional>
 
 namespace ferrolune {
 
@@ -22,6 +24,9 @@ struct SourceDestination
 
     static SourceDestination codexThread(QUuid thread) { return {Kind::codexThread, thread}; }
     static SourceDestination of(Kind kind) { return {kind, {}}; }
+
+    // codex://threads/<lower-case UUID> for a thread; nothing for every other kind.
+    std::optional<QUrl> controlledURL() const;
 
     friend bool operator==(const SourceDestination&, const SourceDestination&) = default;
 };

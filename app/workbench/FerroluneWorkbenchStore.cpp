@@ -1,0 +1,223 @@
+#include "app/workbench/FerroluneWorkbenchStore.h"
+
+#include "app/design/LuneAppSettings.h"
+#include "app/store/FerroluneStore.h"
+#include "core/localization/LuneL.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppSettings& settings,
+                                                 QObject* parent)
+    : WorkbenchStore(parent), m_store(store), m_settings(settings)
+{
+    const auto announce = [this] { Q_EMIT changed(); };
+    SessionSources* sources = m_store.sessionSources();
+    for (const auto signal : {&SessionSources::sessionsChanged, &SessionSources::searchChanged,
+                              &SessionSources::sessionFilterChanged, &SessionSources::showingDemoDataChanged,
+                              &SessionSources::derivedStateChanged})
+        connect(sources, signal, this, announce);
+    connect(sources, &SessionSources::selectedSessionIDChanged, this,
+            &WorkbenchStore::selectedSessionIDChanged);
+    connect(m_store.codexLiveActivity(), &CodexLiveActivity::codexActivitiesChanged, this, announce);
+    connect(m_store.continuityRecords(), &ContinuityRecords::recordsChanged, this, announce);
+    connect(m_store.continuityRecords(), &ContinuityRecords::storageErrorChanged, this, announce);
+    connect(m_store.codexHistory(), &CodexHistory::codexHistoryLoadingSessionIDChanged, this, announce);
+    connect(m_store.codexHistory(), &CodexHistory::codexHistoryErrorsChanged, this, announce);
+    connect(m_store.sourceOpening(), &SourceOpening::sourceIsOpeningChanged, this, announce);
+    connect(&m_store, &FerroluneStore::derivedStateChanged, this, announce);
+    connect(&m_settings, &LuneAppSettings::settingsDidChange, this, announce);
+}
+
+Instant FerroluneWorkbenchStore::now() const
+{
+    return m_store.services().clock->now();
+}
+
+QList<AgentSession> FerroluneWorkbenchStore::sessions() const
+{
+    return m_store.sessionSources()->sessions();
+}
+
+QList<AgentSession> FerroluneWorkbenchStore::filteredSessions() const
+{
+    return m_store.sessionSources()->filteredSessions();
+}
+
+bool FerroluneWorkbenchStore::showingDemoData() const
+{
+    return m_store.sessionSources()->showingDemoData();
+}
+
+QString FerroluneWorkbenchStore::search() const
+{
+    return m_store.sessionSources()->search();
+}
+
+void FerroluneWorkbenchStore::setSearch(const QString& search)
+{
+    m_store.sessionSources()->setSearch(search);
+}
+
+QString FerroluneWorkbenchStore::sessionFilter() const
+{
+    return m_store.sessionSources()->sessionFilter();
+}
+
+void FerroluneWorkbenchStore::setSessionFilter(const QString& filter)
+{
+    m_store.sessionSources()->setSessionFilter(filter);
+}
+
+std::optional<QString> FerroluneWorkbenchStore::selectedSessionID() const
+{
+    return m_store.sessionSources()->selectedSessionID();
+}
+
+void FerroluneWorkbenchStore::setSelectedSessionID(const std::optional<QString>& id)
+{
+    m_store.sessionSources()->setSelectedSessionID(id);
+}
+
+std::optional<CodexActivitySnapshot> FerroluneWorkbenchStore::codexActivity(const QString& sessionID) const
+{
+    const auto& activities = m_store.codexLiveActivity()->codexActivities();
+    const auto found = activities.constFind(sessionID);
+    return found == activities.cend() ? std::nullopt : std::optional(*found);
+}
+
+bool FerroluneWorkbenchStore::codexHasMoreThreads() const
+{
+    // TODO(#23): the Codex archive's hasMoreThreads once the store keeps the archive.
+    return false;
+}
+
+qint64 FerroluneWorkbenchStore::sessionLimit() const
+{
+    return m_settings.configuration().sessionLimit;
+}
+
+bool FerroluneWorkbenchStore::animations() const
+{
+    return m_settings.configuration().animations;
+}
+
+bool FerroluneWorkbenchStore::popoutEnabled() const
+{
+    return m_settings.configuration().enabled.contains(LuneFeature::popout);
+}
+
+QString FerroluneWorkbenchStore::dateTimeText(Instant date) const
+{
+    return m_settings.dateTimeText(date);
+}
+
+QString FerroluneWorkbenchStore::clockText(Instant date) const
+{
+    return m_settings.clockText(date);
+}
+
+QList<ContinuityRecord> FerroluneWorkbenchStore::visibleRecords() const
+{
+    return m_store.continuityRecords()->visibleRecords();
+}
+
+std::optional<QString> FerroluneWorkbenchStore::codexHistoryLoadingSessionID() const
+{
+    return m_store.codexHistory()->codexHistoryLoadingSessionID();
+}
+
+SourceOpenAction FerroluneWorkbenchStore::sourceOpenAction(const AgentSession& session) const
+{
+    // The listed session decides, so an action never outlives a change of the list.
+    for (const AgentSession& listed : sessions()) {
+        if (listed.id == session.id && listed.provider == session.provider &&
+            listed.isDemo == session.isDemo && m_store.services().sourceOpeningService)
+            return m_store.services().sourceOpeningService(listed.provider)->action(listed);
+    }
+    return {LuneL(u"记录已更新"_s), false, LuneL(u"请从当前动态列表重新选择。"_s), std::nullopt};
+}
+
+bool FerroluneWorkbenchStore::sourceIsOpening() const
+{
+    return m_store.sourceOpening()->sourceIsOpening();
+}
+
+std::optional<QString> FerroluneWorkbenchStore::storageError() const
+{
+    return m_store.continuityRecords()->storageError();
+}
+
+bool FerroluneWorkbenchStore::codexCanSaveProgress(const QString&) const
+{
+    // TODO(#22): the store's check that the history was read.
+    return false;
+}
+
+bool FerroluneWorkbenchStore::canReadHistory(const QString&) const
+{
+    // TODO(#22): the store's history read.
+    return false;
+}
+
+std::optional<QString> FerroluneWorkbenchStore::codexHistoryError(const QString& sessionID) const
+{
+    const auto& errors = m_store.codexHistory()->codexHistoryErrors();
+    const auto found = errors.constFind(sessionID);
+    return found == errors.cend() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<LiveTaskDetail> FerroluneWorkbenchStore::liveTaskDetail(const QString&) const
+{
+    // TODO(#23): the store's live task details.
+    return std::nullopt;
+}
+
+bool FerroluneWorkbenchStore::codexConnectionEnabled() const
+{
+    return m_store.codexConnection()->archiveEnabled();
+}
+
+// TODO(#23): the store's opening, copying and saving operations; until then these do nothing.
+void FerroluneWorkbenchStore::openSourceAgent(const AgentSession&) {}
+
+void FerroluneWorkbenchStore::copySourceTitle(const AgentSession&) {}
+
+void FerroluneWorkbenchStore::openRecord(const QString&) {}
+
+void FerroluneWorkbenchStore::saveForLater(const AgentSession&) {}
+
+void FerroluneWorkbenchStore::loadCodexHistory(const QString&) {}
+
+void FerroluneWorkbenchStore::openPopout(const AgentSession&) {}
+
+void FerroluneWorkbenchStore::showConnections()
+{
+    m_settings.setFeatureRoute(std::nullopt);
+    m_store.setUtilityPage(WorkbenchUtilityPage::connections);
+}
+
+void FerroluneWorkbenchStore::openSession(const QString&)
+{
+    // TODO(#23): the store's openSession, ending with showPage.
+}
+
+void FerroluneWorkbenchStore::showPage(WorkbenchPage page)
+{
+    // TODO(#23): the store's showPage, which also clears the utility page and feature route.
+    m_store.setPage(page);
+}
+
+bool FerroluneWorkbenchStore::openUrl(const QUrl& url)
+{
+    return m_store.services().urlOpener && m_store.services().urlOpener->open(url);
+}
+
+void FerroluneWorkbenchStore::copyText(const QString& text)
+{
+    if (m_store.services().clipboard)
+        m_store.services().clipboard->setText(text);
+}
+
+} // namespace ferrolune

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/workbench/WorkbenchStore.h"
+
+namespace ferrolune {
+
+class FerroluneStore;
+class LuneAppSettings;
+
+// The workbench's view of the application's store and settings. Operations the store does not
+// offer yet do nothing until it does.
+class FerroluneWorkbenchStore final : public WorkbenchStore
+{
+    Q_OBJECT
+
+public:
+    // Both outlive this object.
+    FerroluneWorkbenchStore(FerroluneStore& store, LuneAppSettings& settings, QObject* parent = nullptr);
+
+    Instant now() const override;
+    QList<AgentSession> sessions() const override;
+    QList<AgentSession> filteredSessions() const override;
+    bool showingDemoData() const override;
+    QString search() const override;
+    void setSearch(const QString& search) override;
+    QString sessionFilter() const override;
+    void setSessionFilter(const QString& filter) override;
+    std::optional<QString> selectedSessionID() const override;
+    void setSelectedSessionID(const std::optional<QString>& id) override;
+    std::optional<CodexActivitySnapshot> codexActivity(const QString& sessionID) const override;
+    bool codexHasMoreThreads() const override;
+    qint64 sessionLimit() const override;
+    bool animations() const override;
+    bool popoutEnabled() const override;
+    QString dateTimeText(Instant date) const override;
+    QString clockText(Instant date) const override;
+    QList<ContinuityRecord> visibleRecords() const override;
+    std::optional<QString> codexHistoryLoadingSessionID() const override;
+    SourceOpenAction sourceOpenAction(const AgentSession& session) const override;
+    bool sourceIsOpening() const override;
+    std::optional<QString> storageError() const override;
+    bool codexCanSaveProgress(const QString& sessionID) const override;
+    bool canReadHistory(const QString& sessionID) const override;
+    std::optional<QString> codexHistoryError(const QString& sessionID) const override;
+    std::optional<LiveTaskDetail> liveTaskDetail(const QString& sessionID) const override;
+    bool codexConnectionEnabled() const override;
+    void openSourceAgent(const AgentSession& session) override;
+    void copySourceTitle(const AgentSession& session) override;
+    void openRecord(const QString& recordID) override;
+    void saveForLater(const AgentSession& session) override;
+    void loadCodexHistory(const QString& sessionID) override;
+    void openPopout(const AgentSession& session) override;
+    void showConnections() override;
+    void openSession(const QString& sessionID) override;
+    void showPage(WorkbenchPage page) override;
+    bool openUrl(const QUrl& url) override;
+    void copyText(const QString& text) override;
+
+private:
+    FerroluneStore& m_store;
+    LuneAppSettings& m_settings;
+};
+
+} // namespace ferrolune

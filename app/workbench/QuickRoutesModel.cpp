@@ -1,0 +1,161 @@
+#include "app/workbench/QuickRoutesModel.h"
+
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+QuickRoutesModel::QuickRoutesModel(QObject* parent)
+    : QAbstractListModel(parent), m_routes(allRoutes()),
+      m_exists([](const QString& path) { return QFileInfo::exists(path); })
+{
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this, [this] {
+        m_routes = allRoutes();
+        redraw();
+    });
+    redraw();
+}
+
+QList<QuickRoutesModel::Route> QuickRoutesModel::allRoutes()
+{
+    const QString skills = u"Skills"_s;
+    return {
+        {AgentProvider::codex, skills, u".codex/skills"_s},
+        {AgentProvider::codex, LuneL(u"插件"_s), u".codex/plugins"_s},
+        {AgentProvider::codex, LuneL(u"配置"_s), u".codex/config.toml"_s},
+        {AgentProvider::codex, LuneL(u"会话文件"_s), u".codex/sessions"_s},
+        {AgentProvider::claude, skills, u".claude/skills"_s},
+        {AgentProvider::claude, LuneL(u"Agent 配置"_s), u".claude/agents"_s},
+        {AgentProvider::claude, LuneL(u"命令"_s), u".claude/commands"_s},
+        {AgentProvider::claude, LuneL(u"规则"_s), u".claude/rules"_s},
+        {AgentProvider::claude, LuneL(u"设置"_s), u".claude/settings.json"_s},
+        {AgentProvider::claude, LuneL(u"项目"_s), u".claude/projects"_s},
+        {AgentProvider::workBuddy, LuneL(u"本机目录"_s), u".workbuddy"_s},
+        {AgentProvider::codeBuddy, LuneL(u"设置"_s), u".codebuddy/settings.json"_s},
+        {AgentProvider::codeBuddy, LuneL(u"项目"_s), u".codebuddy/projects"_s},
+    };
+}
+
+void QuickRoutesModel::setStore(WorkbenchStore* store)
+{
+    if (m_store == store)
+        return;
+    m_store = store;
+    if (m_store)
+        m_checkedAt = m_store->now();
+    redraw();
+    Q_EMIT storeChanged();
+}
+
+void QuickRoutesModel::setQuery(const QString& query)
+{
+    if (m_query == query)
+        return;
+    m_query = query;
+    redraw();
+}
+
+void QuickRoutesModel::setExistenceTest(std::function<bool(const QString&)> exists)
+{
+    m_exists = std::move(exists);
+    redraw();
+}
+
+QString QuickRoutesModel::absolutePath(const QString& relativePath) const
+{
+    return QDir::homePath() + u'/' + relativePath;
+}
+
+void QuickRoutesModel::redraw()
+{
+    QList<Row> rows;
+    for (const Route& route : std::as_const(m_routes)) {
+        // The query is not trimmed: a space matches only where a name holds one.
+        const QString text = route.provider.name() + route.name + route.relativePath;
+        if (!m_query.isEmpty() && !text.contains(m_query, Qt::CaseInsensitive))
+            continue;
+        rows.append({route, m_exists(absolutePath(route.relativePath))});
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    Q_EMIT pageChanged();
+}
+
+QString QuickRoutesModel::checkedText() const
+{
+    return LuneL(u"检查于 "_s) + (m_store ? m_store->clockText(m_checkedAt) : QString());
+}
+
+QVariantMap QuickRoutesModel::texts() const
+{
+    return {{u"title"_s, LuneL(u"快捷目录"_s)},
+            {u"checkAgain"_s, LuneL(u"重新检查"_s)},
+            {u"search"_s, LuneL(u"搜索来源或目录"_s)},
+            {u"missing"_s, LuneL(u"尚不存在"_s)},
+            {u"open"_s, LuneL(u"打开"_s)},
+            {u"copy"_s, LuneL(u"复制路径"_s)}};
+}
+
+void QuickRoutesModel::checkAgain()
+{
+    if (m_store)
+        m_checkedAt = m_store->now();
+    redraw();
+}
+
+void QuickRoutesModel::open(const QString& relativePath)
+{
+    const QString path = absolutePath(relativePath);
+    const bool opened = m_exists(path) && m_store && m_store->openUrl(QUrl::fromLocalFile(path));
+    m_error = opened ? QString() : LuneL(u"目录暂不可用，请重新检查。"_s);
+    redraw();
+}
+
+void QuickRoutesModel::copy(const QString& relativePath)
+{
+    if (m_store)
+        m_store->copyText(absolutePath(relativePath));
+}
+
+int QuickRoutesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant QuickRoutesModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row& row = m_rows.at(index.row());
+    switch (role) {
+    case RelativePathRole:
+        return row.route.relativePath;
+    case ProviderIdRole:
+        return row.route.provider.rawValue();
+    case TitleRole:
+        return row.route.provider.name() + u" · "_s + row.route.name;
+    case PathTextRole:
+        return u"~/"_s + row.route.relativePath;
+    case ExistsRole:
+        return row.exists;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> QuickRoutesModel::roleNames() const
+{
+    return {{RelativePathRole, "relativePath"},
+            {ProviderIdRole, "providerId"},
+            {TitleRole, "title"},
+            {PathTextRole, "pathText"},
+            {ExistsRole, "exists"}};
+}
+
+} // namespace ferrolune

@@ -1,0 +1,151 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Workbench
+
+// The quick routes page: the agents' places under the home folder, opened or copied.
+Rectangle {
+    id: page
+    required property WorkbenchStore store
+    property alias routes: routes
+
+    color: LuneTheme.background
+
+    QuickRoutesModel {
+        id: routes
+        store: page.store
+    }
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: scroll.availableWidth
+            spacing: 20
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 24
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                Text {
+                    text: routes.texts.title
+                    font.pixelSize: 22
+                    font.weight: Font.DemiBold
+                    color: LuneTheme.text
+                }
+                Item { Layout.fillWidth: true }
+                LuneButton {
+                    objectName: "checkAgain"
+                    text: routes.texts.checkAgain
+                    onClicked: routes.checkAgain()
+                }
+            }
+            TextField {
+                objectName: "routeSearch"
+                Layout.leftMargin: 24
+                Layout.fillWidth: true
+                Layout.maximumWidth: 340
+                placeholderText: routes.texts.search
+                text: routes.query
+                onTextEdited: routes.query = text
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+            Repeater {
+                model: routes
+                delegate: Rectangle {
+                    id: route
+                    required property string relativePath
+                    required property string providerId
+                    required property string title
+                    required property string pathText
+                    required property bool exists
+
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 24
+                    Layout.rightMargin: 24
+                    implicitHeight: content.implicitHeight + 28
+                    radius: 12
+                    color: Qt.alpha(LuneTheme.raised, 0.3)
+
+                    RowLayout {
+                        id: content
+                        anchors.fill: parent
+                        anchors.margins: 14
+                        spacing: 12
+                        ProviderMark {
+                            provider: route.providerId
+                            size: 30
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 5
+                            Text {
+                                Layout.fillWidth: true
+                                text: route.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font.weight: Font.Medium
+                                font.pixelSize: 13
+                                color: LuneTheme.text
+                            }
+                            TextEdit {
+                                text: route.pathText
+                                textFormat: TextEdit.PlainText
+                                readOnly: true
+                                selectByMouse: true
+                                font.pixelSize: 11
+                                font.family: "monospace"
+                                color: LuneTheme.secondary
+                            }
+                        }
+                        Text {
+                            visible: !route.exists
+                            text: routes.texts.missing
+                            font.pixelSize: 12
+                            color: LuneTheme.secondary
+                        }
+                        LuneButton {
+                            text: routes.texts.open
+                            enabled: route.exists
+                            onClicked: routes.open(route.relativePath)
+                        }
+                        LuneButton {
+                            text: routes.texts.copy
+                            font.pixelSize: 12
+                            ToolTip.visible: hovered
+                            ToolTip.text: routes.texts.copy
+                            onClicked: routes.copy(route.relativePath)
+                        }
+                    }
+                }
+            }
+            }
+            Text {
+                Layout.leftMargin: 24
+                text: routes.checkedText
+                font.pixelSize: 12
+                color: LuneTheme.secondary
+            }
+            Text {
+                objectName: "routeError"
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                Layout.bottomMargin: 24
+                Layout.fillWidth: true
+                visible: routes.error.length > 0
+                text: routes.error
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: LuneTheme.amber
+            }
+        }
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/codex/CodexActivitySnapshot.h"
+#include "core/model/AgentSession.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+namespace ferrolune {
+
+class WorkbenchStore;
+
+// What an expanded session row shows below its head, derived from the store at one redraw. An
+// empty text is an element left out.
+struct SessionDetail
+{
+    Q_GADGET
+    QML_VALUE_TYPE(sessionDetail)
+    Q_PROPERTY(QString summary MEMBER summary)
+    Q_PROPERTY(QString activity MEMBER activity)
+    Q_PROPERTY(QString activityTooltip MEMBER activityTooltip)
+    Q_PROPERTY(QString model MEMBER model)
+    Q_PROPERTY(QString modelTime MEMBER modelTime)
+    Q_PROPERTY(QString modelTimeTooltip MEMBER modelTimeTooltip)
+    Q_PROPERTY(QVariantMap open READ openButton)
+    Q_PROPERTY(QVariantMap copyTitle READ copyTitleButton)
+    Q_PROPERTY(QVariantMap progress READ progressButton)
+    Q_PROPERTY(QString popoutLabel MEMBER popoutLabel)
+    Q_PROPERTY(QString sourceDetail MEMBER sourceDetail)
+    Q_PROPERTY(QString signInHint MEMBER signInHint)
+    Q_PROPERTY(QString progressHint MEMBER progressHint)
+    Q_PROPERTY(QString readError MEMBER readError)
+
+public:
+    // A button's caption, state and help; an empty label leaves the button out.
+    struct Button
+    {
+        QString label;
+        bool enabled = false;
+        bool prominent = false;
+        QString help;
+
+        QVariantMap map() const;
+        friend bool operator==(const Button&, const Button&) = default;
+    };
+
+    // What the progress button does.
+    enum class Progress
+    {
+        continueRecord,
+        save,
+        read,
+        none
+    };
+
+    QString summary;
+    QString activity;
+    QString activityTooltip;
+    QString model;
+    QString modelTime;
+    QString modelTimeTooltip;
+    Button open;
+    Button copyTitle;
+    Button progress;
+    Progress progressKind = Progress::none;
+    std::optional<QString> existingRecordID;
+    QString popoutLabel;
+    QString sourceDetail;
+    QString signInHint;
+    QString progressHint;
+    QString readError;
+
+    QVariantMap openButton() const { return open.map(); }
+    QVariantMap copyTitleButton() const { return copyTitle.map(); }
+    QVariantMap progressButton() const { return progress.map(); }
+
+    static SessionDetail make(const WorkbenchStore& store, const AgentSession& session,
+                              const std::optional<CodexActivitySnapshot>& activity, SessionPhase phase);
+
+    friend bool operator==(const SessionDetail&, const SessionDetail&) = default;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,58 @@
+#include "app/workbench/SessionRow.h"
+
+#include "core/localization/LuneL.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<Instant> lastActivityAt(const std::optional<CodexActivitySnapshot>& activity)
+{
+    return activity ? activity->lastActivityAt : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> SessionRow::attentionReason() const
+{
+    if (!needsAttention(phase))
+        return std::nullopt;
+    if (session.nextStep && !session.nextStep->trimmed().isEmpty())
+        return session.nextStep;
+    switch (phase) {
+    case SessionPhase::waitingForUser:
+        return LuneL(u"等你补充信息"_s);
+    case SessionPhase::waitingForApproval:
+        return LuneL(u"下一步需要你确认"_s);
+    case SessionPhase::failed:
+        return LuneL(u"回到来源查看问题"_s);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Instant> SessionRow::shownActivityAt() const
+{
+    const auto at = lastActivityAt(activity);
+    if (!at || !(*at + unixEpochToReferenceSeconds > 0))
+        return std::nullopt;
+    return at;
+}
+
+QString SessionRow::accessibilityLabel() const
+{
+    return QStringList{session.title, session.provider.name(), label(phase)}.join(u"，"_s);
+}
+
+bool operator==(const SessionRow& left, const SessionRow& right)
+{
+    return left.store == right.store && left.session == right.session && left.phase == right.phase &&
+           left.selected == right.selected && left.expanded == right.expanded &&
+           left.activityTimeText == right.activityTimeText &&
+           lastActivityAt(left.activity) == lastActivityAt(right.activity) &&
+           (!left.expanded || left.activity == right.activity);
+}
+
+} // namespace ferrolune

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/codex/CodexActivitySnapshot.h"
+#include "core/model/AgentSession.h"
+
+#include <QString>
+#include <optional>
+
+namespace ferrolune {
+
+class WorkbenchStore;
+
+// One row of the session list as the workspace derives it at one redraw.
+struct SessionRow
+{
+    const WorkbenchStore* store = nullptr;
+    AgentSession session;
+    std::optional<CodexActivitySnapshot> activity;
+    SessionPhase phase = SessionPhase::unknown;
+    std::optional<QString> activityTimeText;
+    bool selected = false;
+    bool expanded = false;
+
+    // What the session waits for, when its phase needs the user.
+    std::optional<QString> attentionReason() const;
+    // The last live activity, when there is one after 1970.
+    std::optional<Instant> shownActivityAt() const;
+    // Title, agent name and phase label joined by the full-width comma.
+    QString accessibilityLabel() const;
+
+    // Whether the drawn row must be refreshed: a collapsed row ignores its activity but for the
+    // time of its last activity.
+    friend bool operator==(const SessionRow& left, const SessionRow& right);
+};
+
+} // namespace ferrolune

@@ -1,0 +1,287 @@
+#include "app/workbench/SessionWorkspaceModel.h"
+
+#include "app/design/LuneDateTexts.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+const QStringList SessionWorkspaceModel::filterValues{u"全部"_s, u"需关注"_s, u"进行中"_s};
+
+SessionWorkspaceModel::SessionWorkspaceModel(QObject* parent) : QAbstractListModel(parent)
+{
+    m_timer.setInterval(refreshInterval);
+    connect(&m_timer, &QTimer::timeout, this, &SessionWorkspaceModel::refresh);
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
+            &SessionWorkspaceModel::refresh);
+}
+
+void SessionWorkspaceModel::setStore(WorkbenchStore* store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        m_store->disconnect(this);
+    m_store = store;
+    if (m_store) {
+        connect(m_store, &WorkbenchStore::changed, this, &SessionWorkspaceModel::refresh);
+        connect(m_store, &WorkbenchStore::selectedSessionIDChanged, this, [this] {
+            refresh();
+            revealSelection();
+        });
+        m_timer.start();
+    } else {
+        m_timer.stop();
+    }
+    refresh();
+    Q_EMIT storeChanged();
+}
+
+void SessionWorkspaceModel::setReduceMotion(bool reduce)
+{
+    if (m_reduceMotion == reduce)
+        return;
+    m_reduceMotion = reduce;
+    Q_EMIT pageChanged();
+}
+
+SessionPhase SessionWorkspaceModel::rowPhase(const AgentSession& session,
+                                             const std::optional<CodexActivitySnapshot>& activity,
+                                             Instant now)
+{
+    if (session.isDemo || session.provider != AgentProvider::codex)
+        return session.phase;
+    return activity ? activity->phaseAt(now) : SessionPhase::unknown;
+}
+
+SessionRow SessionWorkspaceModel::makeRow(const AgentSession& session, Instant now) const
+{
+    SessionRow row;
+    row.store = m_store;
+    row.session = session;
+    row.activity = m_store->codexActivity(session.id);
+    row.phase = rowPhase(session, row.activity, now);
+    if (row.activity && row.activity->lastActivityAt)
+        row.activityTimeText = LuneDateTexts::relativeTime(*row.activity->lastActivityAt, now);
+    row.selected = m_store->selectedSessionID() == session.id;
+    row.expanded = m_expanded == session.id;
+    return row;
+}
+
+void SessionWorkspaceModel::refresh()
+{
+    QList<SessionRow> rows;
+    QList<AgentSession> matching;
+    if (m_store) {
+        const Instant now = m_store->now();
+        matching = m_store->filteredSessions();
+        const qsizetype shown = std::clamp<qint64>(m_store->sessionLimit(), 0, matching.size());
+        rows.reserve(shown);
+        for (qsizetype index = 0; index < shown; ++index)
+            rows.append(makeRow(matching.at(index), now));
+    }
+    m_matching = matching.size();
+
+    const bool sameKeys =
+        rows.size() == m_rows.size() && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
+                                                   [](const SessionRow& left, const SessionRow& right) {
+                                                       return left.session.id == right.session.id;
+                                                   });
+    if (!sameKeys) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    } else {
+        for (qsizetype index = 0; index < rows.size(); ++index) {
+            if (rows.at(index) == m_rows.at(index))
+                continue;
+            m_rows[index] = rows.at(index);
+            const QModelIndex changed = this->index(int(index));
+            Q_EMIT dataChanged(changed, changed);
+        }
+    }
+    Q_EMIT pageChanged();
+}
+
+int SessionWorkspaceModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant SessionWorkspaceModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SessionRow& row = m_rows.at(index.row());
+    switch (role) {
+    case SessionIdRole:
+        return row.session.id;
+    case TitleRole:
+        return row.session.title;
+    case ProviderIdRole:
+        return row.session.provider.rawValue();
+    case ProviderNameRole:
+        return row.session.provider.name();
+    case IsDemoRole:
+        return row.session.isDemo;
+    case PhaseRole:
+        return QString::fromLatin1(rawValue(row.phase));
+    case PhaseLabelRole:
+        return label(row.phase);
+    case AttentionRole:
+        return row.attentionReason().value_or(QString());
+    case TimeTextRole: {
+        const auto at = row.shownActivityAt();
+        if (!at || !m_store)
+            return QString();
+        return row.activityTimeText.value_or(LuneDateTexts::relativeTime(*at, m_store->now()));
+    }
+    case TimeTooltipRole: {
+        const auto at = row.shownActivityAt();
+        return at && m_store ? LuneL(u"最近活动于 "_s) + m_store->dateTimeText(*at) : QString();
+    }
+    case SelectedRole:
+        return row.selected;
+    case ExpandedRole:
+        return row.expanded;
+    case HeadTooltipRole:
+        return row.expanded ? LuneL(u"收起动态"_s) : LuneL(u"查看动态与后续操作"_s);
+    case AccessibleNameRole:
+        return row.accessibilityLabel();
+    case AccessibleValueRole:
+        return row.expanded ? LuneL(u"已展开"_s) : LuneL(u"已收起"_s);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> SessionWorkspaceModel::roleNames() const
+{
+    return {{SessionIdRole, "sessionId"},
+            {TitleRole, "title"},
+            {ProviderIdRole, "providerId"},
+            {ProviderNameRole, "providerName"},
+            {IsDemoRole, "isDemo"},
+            {PhaseRole, "phase"},
+            {PhaseLabelRole, "phaseLabel"},
+            {AttentionRole, "attention"},
+            {TimeTextRole, "timeText"},
+            {TimeTooltipRole, "timeTooltip"},
+            {SelectedRole, "selected"},
+            {ExpandedRole, "expanded"},
+            {HeadTooltipRole, "headTooltip"},
+            {AccessibleNameRole, "accessibleName"},
+            {AccessibleValueRole, "accessibleValue"}};
+}
+
+QString SessionWorkspaceModel::countText() const
+{
+    if (!m_store)
+        return {};
+    const qint64 limit = std::min<qint64>(m_store->sessionLimit(), m_matching);
+    return LuneL(u"{0} / {1} 项动态"_s, limit, qint64(m_matching));
+}
+
+bool SessionWorkspaceModel::showsCodexLimit() const
+{
+    return m_store && !m_store->showingDemoData() && m_store->codexHasMoreThreads();
+}
+
+QString SessionWorkspaceModel::emptyTitle() const
+{
+    return showsConnectButton() ? LuneL(u"还没有动态"_s) : LuneL(u"没有匹配的动态"_s);
+}
+
+QString SessionWorkspaceModel::emptyDetail() const
+{
+    return showsConnectButton() ? LuneL(u"连接来源后，在这里看看进展"_s)
+                                : LuneL(u"试试其他关键词或筛选条件"_s);
+}
+
+bool SessionWorkspaceModel::showsConnectButton() const
+{
+    return !m_store || m_store->sessions().isEmpty();
+}
+
+int SessionWorkspaceModel::animationDuration() const
+{
+    return m_store && m_store->animations() && !m_reduceMotion ? animationMilliseconds : 0;
+}
+
+QString SessionWorkspaceModel::filter() const
+{
+    return m_store ? m_store->sessionFilter() : QString();
+}
+
+QVariantMap SessionWorkspaceModel::texts() const
+{
+    QStringList filters;
+    for (const QString& value : filterValues)
+        filters.append(LuneL(value));
+    return {
+        {u"searchPlaceholder"_s, LuneL(u"搜索动态"_s)},
+        {u"searchAccessible"_s, LuneL(u"搜索标题、项目或来源"_s)},
+        {u"clearSearch"_s, LuneL(u"清除搜索"_s)},
+        {u"filterLabel"_s, LuneL(u"动态筛选"_s)},
+        {u"filters"_s, filters},
+        {u"codexLimit"_s, LuneL(u"Codex 最多 500 条"_s)},
+        {u"codexLimitTooltip"_s, LuneL(u"Codex 最多载入最近 500 条未归档对话，搜索与筛选仅包含已载入内容"_s)},
+        {u"connect"_s, LuneL(u"连接 Agent"_s)},
+        {u"example"_s, LuneL(u"示例"_s)},
+        {u"search"_s, m_store ? m_store->search() : QString()}};
+}
+
+void SessionWorkspaceModel::toggle(const QString& sessionID)
+{
+    if (!m_store)
+        return;
+    const bool wasExpanded = m_expanded == sessionID;
+    m_expanded = wasExpanded ? std::nullopt : std::optional<QString>(sessionID);
+    m_store->setSelectedSessionID(sessionID);
+    refresh();
+}
+
+void SessionWorkspaceModel::setSearch(const QString& search)
+{
+    if (m_store && m_store->search() != search)
+        m_store->setSearch(search);
+}
+
+void SessionWorkspaceModel::clearSearch()
+{
+    setSearch(QString());
+}
+
+void SessionWorkspaceModel::selectFilter(const QString& value)
+{
+    if (m_store && filterValues.contains(value))
+        m_store->setSessionFilter(value);
+}
+
+void SessionWorkspaceModel::connectAgents()
+{
+    if (m_store)
+        m_store->showConnections();
+}
+
+void SessionWorkspaceModel::revealSelection()
+{
+    if (!m_store)
+        return;
+    const auto selected = m_store->selectedSessionID();
+    if (!selected)
+        return;
+    const QList<AgentSession> matching = m_store->filteredSessions();
+    for (qsizetype index = 0; index < matching.size(); ++index) {
+        if (matching.at(index).id != *selected)
+            continue;
+        // Beyond the shown rows there is no row to bring into view.
+        if (index < m_rows.size())
+            Q_EMIT revealRequested(int(index));
+        return;
+    }
+}
+
+} // namespace ferrolune

@@ -1,0 +1,158 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Workbench
+
+// The sessions page: search, filter, count line, the expandable rows and the empty state.
+Rectangle {
+    id: page
+    required property WorkbenchStore store
+    property alias workspace: workspaceModel
+
+    color: LuneTheme.background
+
+    SessionWorkspaceModel {
+        id: workspaceModel
+        store: page.store
+        reduceMotion: Lune.reduceMotion
+        onRevealRequested: row => list.positionViewAtIndex(row, ListView.Contain)
+    }
+    Component.onCompleted: workspaceModel.revealSelection()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            spacing: 16
+
+            Rectangle {
+                Layout.preferredWidth: 340
+                Layout.maximumWidth: 340
+                implicitHeight: 34
+                radius: 11
+                color: Qt.alpha(LuneTheme.raised, 0.45)
+                border.width: 0.7
+                border.color: searchField.activeFocus ? Qt.alpha(LuneTheme.blue, 0.55) : Qt.alpha(LuneTheme.line, 0.5)
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    spacing: 8
+                    Text {
+                        text: "\u2315"
+                        font.pixelSize: 14
+                        color: LuneTheme.secondary
+                    }
+                    TextField {
+                        id: searchField
+                        objectName: "searchField"
+                        Layout.fillWidth: true
+                        background: Item {}
+                        font.pixelSize: 13
+                        color: LuneTheme.text
+                        placeholderText: workspaceModel.texts.searchPlaceholder
+                        placeholderTextColor: LuneTheme.secondary
+                        Accessible.name: workspaceModel.texts.searchAccessible
+                        text: workspaceModel.texts.search
+                        onTextEdited: workspaceModel.setSearch(text)
+                    }
+                    ToolButton {
+                        objectName: "clearSearch"
+                        visible: workspaceModel.texts.search.length > 0
+                        text: "\u2715"
+                        font.pixelSize: 11
+                        Accessible.name: workspaceModel.texts.clearSearch
+                        ToolTip.visible: hovered
+                        ToolTip.text: workspaceModel.texts.clearSearch
+                        onClicked: workspaceModel.clearSearch()
+                    }
+                }
+            }
+            Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
+            LuneSegmentedPicker {
+                objectName: "filter"
+                // Wider than 270 so "Needs attention" is not cut in English.
+                Layout.preferredWidth: Math.max(270, implicitWidth)
+                title: workspaceModel.texts.filterLabel
+                options: workspaceModel.filterValues
+                labels: workspaceModel.texts.filters
+                selection: workspaceModel.filter
+                onActivated: option => workspaceModel.selectFilter(option)
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "sessionList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 8
+            topMargin: 4
+            bottomMargin: 24
+            model: workspaceModel
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            header: RowLayout {
+                width: list.width
+                height: implicitHeight + 4
+                Text {
+                    objectName: "countLine"
+                    Layout.leftMargin: 24 + 16
+                    text: workspaceModel.countText
+                    font.pixelSize: 12
+                    color: LuneTheme.secondary
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    Layout.rightMargin: 24 + 16
+                    visible: workspaceModel.showsCodexLimit
+                    text: workspaceModel.texts.codexLimit
+                    font.pixelSize: 12
+                    color: LuneTheme.secondary
+                    HoverHandler { id: limitHover }
+                    ToolTip.visible: limitHover.hovered
+                    ToolTip.text: workspaceModel.texts.codexLimitTooltip
+                }
+            }
+
+            delegate: ActivitySessionRow {
+                x: 24
+                width: list.width - 48
+                store: page.store
+                workspace: workspaceModel
+            }
+            displaced: Transition {
+                NumberAnimation { properties: "y"; duration: workspaceModel.animationDuration; easing.type: Easing.InOutQuad }
+            }
+
+            footer: ColumnLayout {
+                width: list.width
+                visible: workspaceModel.isEmpty
+                height: visible ? implicitHeight : 0
+                spacing: 8
+                EmptyState {
+                    objectName: "emptyState"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 240
+                    icon: "waveform"
+                    title: workspaceModel.emptyTitle
+                    detail: workspaceModel.emptyDetail
+                }
+                LuneButton {
+                    objectName: "connectButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: workspaceModel.showsConnectButton
+                    text: workspaceModel.texts.connect
+                    onClicked: workspaceModel.connectAgents()
+                }
+            }
+        }
+    }
+}

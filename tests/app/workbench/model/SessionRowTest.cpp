@@ -1,0 +1,101 @@
+#include "app/workbench/SessionRow.h"
+
+#include "WorkbenchFixture.h"
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(SessionRow, AttentionReasonFollowsPhaseAndNextStep)
+{
+    struct Case
+    {
+        SessionPhase phase;
+        std::optional<QString> nextStep;
+        std::optional<QString> reason;
+    };
+    const Case cases[] = {
+        {SessionPhase::waitingForUser, std::nullopt, u"等你补充信息"_s},
+        {SessionPhase::waitingForApproval, std::nullopt, u"下一步需要你确认"_s},
+        {SessionPhase::failed, std::nullopt, u"回到来源查看问题"_s},
+        {SessionPhase::waitingForUser, u" \n\t "_s, u"等你补充信息"_s},
+        {SessionPhase::failed, u"  look at the log  "_s, u"  look at the log  "_s},
+        {SessionPhase::running, u"next"_s, std::nullopt},
+        {SessionPhase::turnEnded, u"next"_s, std::nullopt},
+        {SessionPhase::unknown, u"next"_s, std::nullopt},
+    };
+    for (const Case& testCase : cases) {
+        SessionRow row;
+        row.session = makeSession(u"a"_s);
+        row.session.nextStep = testCase.nextStep;
+        row.phase = testCase.phase;
+        EXPECT_EQ(row.attentionReason(), testCase.reason) << rawValue(testCase.phase);
+    }
+}
+
+TEST(SessionRow, TimeOnlyForActivityAfter1970)
+{
+    SessionRow row;
+    EXPECT_FALSE(row.shownActivityAt());
+    row.activity = activityAt(-unixEpochToReferenceSeconds);
+    EXPECT_FALSE(row.shownActivityAt());
+    row.activity = activityAt(-unixEpochToReferenceSeconds + 1);
+    EXPECT_EQ(row.shownActivityAt(), -unixEpochToReferenceSeconds + 1);
+    row.activity->lastActivityAt.reset();
+    EXPECT_FALSE(row.shownActivityAt());
+}
+
+TEST(SessionRow, AccessibilityLabelJoinsWithFullWidthComma)
+{
+    SessionRow row;
+    row.session = makeSession(u"Fix the build"_s, AgentProvider::claude);
+    row.phase = SessionPhase::waitingForUser;
+    EXPECT_EQ(row.accessibilityLabel(),
+              u"Fix the build，Claude Code，"_s + label(SessionPhase::waitingForUser));
+}
+
+TEST(SessionRow, CollapsedRowIgnoresActivityButItsLastTime)
+{
+    SessionRow row;
+    row.session = makeSession(u"a"_s);
+    row.activity = activityAt(100);
+    SessionRow other = row;
+    other.activity->evidenceLabel = u"another witness"_s;
+    EXPECT_EQ(row, other);
+    other.expanded = row.expanded = true;
+    EXPECT_NE(row, other);
+
+    SessionRow later = row;
+    later.expanded = row.expanded = false;
+    later.activity->lastActivityAt = 200;
+    EXPECT_NE(row, later);
+
+    // An activity without a time equals no activity while collapsed, not while expanded.
+    SessionRow timeless = row;
+    timeless.activity->lastActivityAt.reset();
+    SessionRow absent = row;
+    absent.activity.reset();
+    EXPECT_EQ(timeless, absent);
+    timeless.expanded = absent.expanded = true;
+    EXPECT_NE(timeless, absent);
+}
+
+TEST(SessionRow, EveryShownInputCounts)
+{
+    SessionRow base;
+    base.session = makeSession(u"a"_s);
+    std::vector<SessionRow> changed(6, base);
+    FakeWorkbenchStore other;
+    changed[0].store = &other;
+    changed[1].session.summary = u"new"_s;
+    changed[2].phase = SessionPhase::running;
+    changed[3].selected = true;
+    changed[4].expanded = true;
+    changed[5].activityTimeText = u"刚刚"_s;
+    for (std::size_t index = 0; index < changed.size(); ++index)
+        EXPECT_NE(base, changed[index]) << index;
+}
+
+} // namespace
+} // namespace ferrolune::test

@@ -1,0 +1,105 @@
+// The workbench's views under Qt Quick Test, over fake stores fed from the demo fixtures.
+#include "core/demo/DemoFixtures.h"
+#include "core/localization/LuneLocalization.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
+
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
+
+namespace ferrolune {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// What the QML tests ask of C++: stores to show, a selection made elsewhere, the language.
+class WorkbenchTestStores final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr Instant now = 800'000'000;
+
+    // The demo sessions, the first Codex one with live activity so a time shows.
+    Q_INVOKABLE ferrolune::WorkbenchStore* demo()
+    {
+        auto* store = FakeWorkbenchStore::demo(now, this);
+        for (const AgentSession& session : std::as_const(store->sessionList)) {
+            if (session.provider == AgentProvider::codex) {
+                store->activities.insert(session.id,
+                                         CodexActivitySnapshot::make({.phase = session.phase,
+                                                                      .lastActivityAt = now - 240,
+                                                                      .observedAt = now - 30,
+                                                                      .evidenceLabel = u"Codex 会话记录"_s}));
+                break;
+            }
+        }
+        return store;
+    }
+
+    Q_INVOKABLE ferrolune::FakeWorkbenchStore* many(int count)
+    {
+        auto* store = new FakeWorkbenchStore(this);
+        store->clock = now;
+        for (int index = 0; index < count; ++index) {
+            AgentSession session;
+            session.id = u"s"_s + QString::number(index);
+            session.title = u"Session "_s + QString::number(index);
+            session.provider = AgentProvider::claude;
+            session.phase = SessionPhase::turnEnded;
+            session.summary = u"Summary"_s;
+            store->sessionList.append(session);
+        }
+        return store;
+    }
+
+    // One session whose title is markup and 10,000 characters long.
+    Q_INVOKABLE ferrolune::WorkbenchStore* longTitle()
+    {
+        auto* store = many(1);
+        store->sessionList.first().title = u"<b>x</b> "_s + QString(10000, u'长');
+        return store;
+    }
+
+    Q_INVOKABLE void select(ferrolune::WorkbenchStore* store, const QString& id)
+    {
+        store->setSelectedSessionID(id);
+    }
+
+    Q_INVOKABLE void setEnglish(bool english)
+    {
+        LuneLocalization::shared().setSelection(english ? LuneLanguage::english
+                                                        : LuneLanguage::simplifiedChinese);
+    }
+
+    Q_INVOKABLE QString screenshotPath(const QString& name) const
+    {
+        return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u'/' + name + u".png"_s;
+    }
+};
+
+class Setup final : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->addImportPath(u"qrc:/qt/qml"_s);
+        // Only the tests hand QML an object this way; the application passes its store in.
+        qmlRegisterSingletonInstance("Ferrolune.WorkbenchTests", 1, 0, "TestStores", &m_stores);
+    }
+
+private:
+    WorkbenchTestStores m_stores;
+};
+
+} // namespace
+} // namespace ferrolune
+
+QUICK_TEST_MAIN_WITH_SETUP(workbench_quick, ferrolune::Setup)
+
+#include "WorkbenchQuickTest.moc"

@@ -1,0 +1,120 @@
+import QtQuick
+import QtTest
+import Ferrolune.Workbench
+import Ferrolune.WorkbenchTests
+
+TestCase {
+    id: test
+    name: "SessionWorkspace"
+    when: windowShown
+    width: 1060
+    height: 730
+    visible: true
+
+    Component {
+        id: pageComponent
+        SessionWorkspaceView {
+            width: 1060
+            height: 730
+    visible: true
+        }
+    }
+
+    function findNamed(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        const children = item.children ?? []
+        for (let index = 0; index < children.length; ++index) {
+            const found = findNamed(children[index], name)
+            if (found)
+                return found
+        }
+        if (item.contentItem && item.contentItem !== item && item.contentItem.parent !== item)
+            return findNamed(item.contentItem, name)
+        return null
+    }
+
+    function rowAt(list, index) {
+        list.positionViewAtIndex(index, ListView.Contain)
+        list.currentIndex = index
+        return list.itemAtIndex(index)
+    }
+
+    function test_headTogglesButDetailDoesNot() {
+        const page = createTemporaryObject(pageComponent, test, { store: TestStores.many(5) })
+        const list = findNamed(page, "sessionList")
+        waitForRendering(page)
+        const row = rowAt(list, 1)
+        const head = findNamed(row, "head")
+        mouseClick(head, 20, 20)
+        tryCompare(row, "expanded", true)
+        const detail = findNamed(row, "detail")
+        verify(detail.item !== null)
+        mouseClick(detail.item, 5, 5)
+        compare(row.expanded, true)
+        mouseClick(head, 20, 20)
+        tryCompare(row, "expanded", false)
+        compare(row.selected, true)
+    }
+
+    function test_selectionElsewhereScrollsWithoutExpanding() {
+        const store = TestStores.many(150)
+        const page = createTemporaryObject(pageComponent, test, { store: store })
+        const list = findNamed(page, "sessionList")
+        waitForRendering(page)
+        const before = list.contentY
+        TestStores.select(store, "s80")
+        tryVerify(() => list.contentY > before + 1000)
+        const row = list.itemAtIndex(80)
+        verify(row !== null)
+        compare(row.selected, true)
+        compare(row.expanded, false)
+    }
+
+    function test_titlesArePlainText() {
+        const page = createTemporaryObject(pageComponent, test, { store: TestStores.longTitle() })
+        waitForRendering(page)
+        const list = findNamed(page, "sessionList")
+        const title = findNamed(list.itemAtIndex(0), "title")
+        compare(title.textFormat, Text.PlainText)
+        compare(title.lineCount, 2)
+        mouseClick(findNamed(list.itemAtIndex(0), "head"), 20, 20)
+        tryVerify(() => title.lineCount > 2)
+    }
+
+    // Not one flat colour: a grid of samples holds several colours.
+    function colourCount(image) {
+        const seen = {}
+        for (let x = 5; x < image.width; x += image.width / 24)
+            for (let y = 5; y < image.height; y += image.height / 24)
+                seen[String(image.pixel(x, y))] = true
+        return Object.keys(seen).length
+    }
+
+    function screenshot(english) {
+        TestStores.setEnglish(english)
+        const store = TestStores.demo()
+        const page = createTemporaryObject(pageComponent, test, { store: store })
+        const list = findNamed(page, "sessionList")
+        waitForRendering(page)
+        mouseClick(findNamed(list.itemAtIndex(1), "head"), 20, 20)
+        const row = list.itemAtIndex(1)
+        tryCompare(row, "expanded", true)
+        // The row grows over its animation; the picture wants it whole.
+        const detail = findNamed(row, "detail")
+        tryVerify(() => detail.y + detail.height + 16 <= row.height + 1)
+        list.contentY = list.originY - list.topMargin
+        mouseMove(page, page.width - 2, page.height - 2)
+        waitForRendering(page)
+        const image = grabImage(page)
+        image.save(TestStores.screenshotPath(english ? "sessions-en" : "sessions-zh"))
+        compare(image.width, 1060)
+        verify(colourCount(image) > 3, "rendered " + colourCount(image) + " colours")
+        TestStores.setEnglish(false)
+    }
+
+    function test_screenshotChinese() { screenshot(false) }
+    function test_screenshotEnglish() { screenshot(true) }
+}
