@@ -1,16 +1,66 @@
 #pragma once
 
+#include "app/store/LuneFeature.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <cstdint>
 #include <optional>
+#include <set>
 
 namespace ferrolune {
 
-// The application settings as the store reads them; the settings model completes the fields.
+// Every preference of the application's own interface, as kept in app-settings.json; the
+// store reads it through LuneAppSettingsInterface, the settings model in app/design owns it.
 struct LuneUIConfiguration
 {
-    // Opt-in of the Codex local token history: only true counts as on.
+    std::int64_t version = 1;
+    std::optional<bool> onboardingCompleted;
+    std::set<LuneFeature> enabled{allLuneFeatures.begin(), allLuneFeatures.end()};
+    QString clock = QStringLiteral("auto");
+    std::int64_t sessionLimit = 100;
+    std::int64_t messageLimit = 20000;
+    double refreshSeconds = 60;
+    double finishedRetention = 86400;
+    bool notchEnabled = true;
+    bool menuBarEnabled = true;
+    double notchWidth = 760;
+    double hoverWidth = 720;
+    double residentWidth = 292;
+    bool hoverEnabled = true;
+    double hoverDelay = 0.25;
+    bool animations = true;
+    bool showModels = true;
+    bool showResources = true;
     std::optional<bool> localTokenHistory;
+    double glassDepth = 0.32;
+    QString displayID = QStringLiteral("automatic");
+    bool quotaInHeader = true;
+    bool quotaRemaining = true;
+    bool quotaCountdown = true;
+    std::uint32_t shortcutKey = 49;
+    std::uint32_t shortcutModifiers = 6144;
+    QString shortcutLabel = QStringLiteral("Ctrl+Alt+Space");
 
     friend bool operator==(const LuneUIConfiguration&, const LuneUIConfiguration&) = default;
+
+    // Compact JSON, keys in field order, absent optionals left out, numbers in shortest form.
+    QByteArray encoded() const;
+    // Nothing when the bytes are not a JSON object of the right keys and types.
+    static std::optional<LuneUIConfiguration> decode(const QByteArray& bytes);
+
+    // The JSON keys and their values, for views.
+    QVariantMap toVariantMap() const;
+    // This configuration with the field of JSON key `key` set; nothing for an unknown key or a
+    // value of the wrong type.
+    std::optional<LuneUIConfiguration> withField(const QString& key, const QVariant& value) const;
+
+    // At least one way into the application stays: the top panel or the tray icon.
+    bool keepsAnEntryPoint() const { return notchEnabled || menuBarEnabled; }
+    // The ranges a stored configuration must keep, the entry point included.
+    bool passesLoadChecks() const;
 };
 
 } // namespace ferrolune

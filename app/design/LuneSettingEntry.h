@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/design/LuneSettingsPage.h"
+
+#include <QString>
+
+namespace ferrolune {
+
+// One searchable entry of the settings index.
+struct LuneSettingEntry
+{
+    QString id;
+    // Already localized.
+    QString title;
+    LuneSettingsPage page = LuneSettingsPage::options;
+    QString keywords;
+
+    // Whether the search text finds this entry, ignoring case, white space and hyphens.
+    bool matches(const QString& query) const;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "hooksupport/EnumNames.h"
+
+#include <QString>
+#include <array>
+
+namespace ferrolune {
+
+// A feature the user switches on or off; the settings file names them by raw value.
+enum class LuneFeature
+{
+    sessions,
+    popout,
+    usage,
+    routes,
+    actions,
+    views,
+    servers,
+    kanban
+};
+
+template <> struct EnumNames<LuneFeature>
+{
+    static constexpr std::array<std::string_view, 8> names{"sessions", "popout", "usage",   "routes",
+                                                           "actions",  "views",  "servers", "kanban"};
+};
+
+inline constexpr auto allLuneFeatures = allCases<LuneFeature>();
+
+// The feature's name in the interface language.
+QString title(LuneFeature feature);
+
+} // namespace ferrolune
