@@ -1,0 +1,195 @@
+#include "testsupport/TemporaryDirectory.h"
+#include "testsupport/store/StoreOverFakes.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace ferrolune {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::TemporaryDirectory;
+
+AgentSession session(const QString& id, Instant updatedAt,
+                     const AgentProvider& provider = AgentProvider::claude,
+                     SessionPhase phase = SessionPhase::turnEnded)
+{
+    AgentSession made;
+    made.id = id;
+    made.title = id;
+    made.projectName = u"ferrolune"_s;
+    made.provider = provider;
+    made.phase = phase;
+    made.updatedAt = updatedAt;
+    return made;
+}
+
+QStringList ids(const QList<AgentSession>& sessions)
+{
+    QStringList list;
+    for (const AgentSession& each : sessions)
+        list.append(each.id);
+    return list;
+}
+
+class SessionMergingTest : public ::testing::Test
+{
+protected:
+    // A store out of demo mode (the imported archive says so), with no sessions of its own.
+    SessionSources& realStore(QList<AgentSession> imported = {})
+    {
+        fakes.importedLoad->archive = ImportedSessionArchive{1, std::move(imported), false};
+        return *fakes.build().sessionSources();
+    }
+
+    TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+};
+
+TEST_F(SessionMergingTest, EqualTimesKeepTheSourceOrderAndNothingIsDeduplicated)
+{
+    SessionSources& sources = realStore({session(u"imported"_s, 50), session(u"same"_s, 50)});
+    LocalAgentArchive workBuddy;
+    workBuddy.sessions = {session(u"workbuddy"_s, 50, AgentProvider::workBuddy)};
+    fakes.store().workBuddySource()->setArchive(workBuddy);
+    fakes.officialHooks->rows = {session(u"hook"_s, 50), session(u"newest"_s, 90)};
+    fakes.openCode->rows = {session(u"opencode"_s, 50, AgentProvider::openCode), session(u"oldest"_s, 10)};
+    fakes.directory->currentSessions = {session(u"directory"_s, 50), session(u"same"_s, 50)};
+
+    EXPECT_EQ(ids(sources.personalSessions()),
+              (QStringList{u"newest"_s, u"workbuddy"_s, u"directory"_s, u"same"_s, u"hook"_s, u"opencode"_s,
+                           u"imported"_s, u"same"_s, u"oldest"_s}));
+}
+
+TEST_F(SessionMergingTest, LiveWorkBuddySessionsReplaceTheArchivedOnesAndMissingActivityIsUnknown)
+{
+    SessionSources& sources = realStore();
+    WorkBuddySource& workBuddy = *fakes.store().workBuddySource();
+    LocalAgentArchive archive;
+    archive.sessions = {session(u"archived"_s, 10, AgentProvider::workBuddy, SessionPhase::running)};
+    workBuddy.setArchive(archive);
+    EXPECT_EQ(ids(sources.personalSessions()), QStringList{u"archived"_s});
+    EXPECT_EQ(sources.personalSessions().first().phase, SessionPhase::unknown);
+
+    workBuddy.setLiveSessions(QList<AgentSession>{});
+    EXPECT_TRUE(sources.personalSessions().isEmpty());
+    workBuddy.setLiveSessions(std::nullopt);
+    EXPECT_EQ(ids(sources.personalSessions()), QStringList{u"archived"_s});
+}
+
+TEST_F(SessionMergingTest, InDemoModeADirectoryChangeLeavesTheListAndAHookRowEndsIt)
+{
+    FerroluneStore& store = fakes.build();
+    SessionSources& sources = *store.sessionSources();
+    const QList<AgentSession> demo = sources.sessions();
+    ASSERT_TRUE(sources.showingDemoData());
+
+    fakes.directory->publish({session(u"directory"_s, 10)});
+    EXPECT_EQ(sources.sessions(), demo);
+    EXPECT_TRUE(sources.showingDemoData());
+
+    fakes.officialHooks->publish({session(u"hook"_s, 20)});
+    EXPECT_FALSE(sources.showingDemoData());
+    EXPECT_EQ(ids(sources.sessions()), (QStringList{u"hook"_s, u"directory"_s}));
+}
+
+TEST_F(SessionMergingTest, AnUnchangedDirectoryMergeAnnouncesButPublishesNothing)
+{
+    SessionSources& sources = realStore();
+    fakes.directory->publish({session(u"directory"_s, 10)});
+    ASSERT_EQ(ids(sources.sessions()), QStringList{u"directory"_s});
+
+    QSignalSpy sessionsChanged(&sources, &SessionSources::sessionsChanged);
+    QSignalSpy announced(&fakes.store(), &FerroluneStore::derivedStateChanged);
+    fakes.directory->publish({session(u"directory"_s, 10)});
+    EXPECT_EQ(sessionsChanged.count(), 0);
+    EXPECT_EQ(announced.count(), 1);
+
+    fakes.directory->publish({session(u"directory"_s, 11)});
+    EXPECT_EQ(sessionsChanged.count(), 1);
+}
+
+TEST_F(SessionMergingTest, AccountSnapshotsEndDemoModeAndListAfterTheCodexEntry)
+{
+    FerroluneStore& store = fakes.build();
+    UsageSnapshot workBuddy{AgentProvider::workBuddy, u"w"_s, {}, std::nullopt, {}, 10, false, std::nullopt};
+    UsageSnapshot kimi{AgentProvider::kimiCode, u"k"_s, {}, std::nullopt, {}, 10, false, std::nullopt};
+    UsageSnapshot hookKimi{AgentProvider::kimiCode, u"hook"_s, {}, std::nullopt, {}, 10, false, std::nullopt};
+    fakes.officialHooks->quota = hookKimi;
+
+    fakes.accountUsage->publishSnapshots({workBuddy, kimi});
+
+    EXPECT_FALSE(store.sessionSources()->showingDemoData());
+    EXPECT_EQ(store.sessionSources()->usage(), (QList<UsageSnapshot>{workBuddy, kimi, hookKimi}));
+}
+
+TEST_F(SessionMergingTest, UsageObservationOffEmptiesUsageEvenInDemoMode)
+{
+    FerroluneStore& store = fakes.build();
+    ASSERT_FALSE(store.sessionSources()->usage().isEmpty());
+    store.observationLifecycle()->configureObservation(true, false, 60);
+    store.sessionSources()->rebuildUsage();
+    EXPECT_TRUE(store.sessionSources()->usage().isEmpty());
+    EXPECT_TRUE(store.sessionSources()->showingDemoData());
+}
+
+TEST_F(SessionMergingTest, FiltersBySearchAndPhase)
+{
+    SessionSources& sources =
+        realStore({session(u"Alpha"_s, 60, AgentProvider::claude, SessionPhase::running),
+                   session(u"beta"_s, 50, AgentProvider::codex, SessionPhase::waitingForUser),
+                   session(u"gamma"_s, 40, AgentProvider::claude, SessionPhase::failed),
+                   session(u"delta"_s, 30, AgentProvider::claude, SessionPhase::turnEnded)});
+    struct Case
+    {
+        QString search;
+        QString filter;
+        QStringList shown;
+    };
+    const QList<Case> cases{
+        {u""_s, u"全部"_s, {u"Alpha"_s, u"beta"_s, u"gamma"_s, u"delta"_s}},
+        {u""_s, u"需关注"_s, {u"beta"_s, u"gamma"_s}},
+        {u""_s, u"进行中"_s, {u"Alpha"_s}},
+        {u""_s, u"All"_s, {}},
+        {u"ALPHA"_s, u"全部"_s, {u"Alpha"_s}},
+        {u"FERROLUNE"_s, u"需关注"_s, {u"beta"_s, u"gamma"_s}},
+        {AgentProvider::codex.name(), u"全部"_s, {u"beta"_s}},
+        {u"alpha ferrolune"_s, u"全部"_s, {u"Alpha"_s}},
+    };
+    for (const Case& c : cases) {
+        sources.setSearch(c.search);
+        sources.setSessionFilter(c.filter);
+        EXPECT_EQ(ids(sources.filteredSessions()), c.shown)
+            << c.search.toStdString() << " / " << c.filter.toStdString();
+    }
+}
+
+TEST_F(SessionMergingTest, ASelectionThatIsNoLongerListedSelectsNothing)
+{
+    SessionSources& sources = realStore({session(u"a"_s, 20), session(u"b"_s, 10)});
+    ASSERT_EQ(sources.selectedSessionID(), u"a"_s);
+    ASSERT_EQ(sources.selectedSession()->id, u"a"_s);
+    sources.setSelectedSessionID(u"gone"_s);
+    EXPECT_FALSE(sources.selectedSession());
+}
+
+TEST_F(SessionMergingTest, RefreshingVisibleDataResetsSearchFilterAndSelections)
+{
+    SessionSources& sources = realStore({session(u"a"_s, 20), session(u"b"_s, 10)});
+    sources.setSearch(u"b"_s);
+    sources.setSessionFilter(u"进行中"_s);
+    sources.setSelectedSessionID(u"b"_s);
+    sources.setShowingDemoData(true);
+
+    sources.refreshVisibleData();
+
+    EXPECT_TRUE(sources.sessions().first().isDemo);
+    EXPECT_EQ(sources.search(), QString());
+    EXPECT_EQ(sources.sessionFilter(), u"全部"_s);
+    EXPECT_EQ(sources.selectedSessionID(), sources.sessions().first().id);
+    const ContinuityRecords& continuity = *fakes.store().continuityRecords();
+    EXPECT_EQ(continuity.selectedRecordID(), continuity.visibleRecords().first().id);
+}
+
+} // namespace
+} // namespace ferrolune

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/store/CodexUsageHistoryControllerInterface.h"
+
+namespace ferrolune {
+
+// Records the token history switch; its snapshot is set by the test.
+class FakeCodexUsageHistoryController final : public CodexUsageHistoryControllerInterface
+{
+public:
+    void configure(bool active) override { configured.append(active); }
+    void refresh(bool forceDiscovery) override { refreshed.append(forceDiscovery); }
+    std::optional<TokenUsageHistory> snapshot() const override { return currentSnapshot; }
+
+    QList<bool> configured;
+    QList<bool> refreshed;
+    std::optional<TokenUsageHistory> currentSnapshot;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/store/DeepSeekHarnessServiceControllerInterface.h"
+
+namespace ferrolune {
+
+// Records the dsh switch and answers the quit wait as the test says.
+class FakeDeepSeekHarnessController final : public DeepSeekHarnessServiceControllerInterface
+{
+public:
+    void configure(bool active) override { configured.append(active); }
+    void disconnect(bool userInitiated) override { disconnected.append(userInitiated); }
+    QCoro::Task<bool> finishCredentialChanges(double timeout) override
+    {
+        finishTimeouts.append(timeout);
+        if (!finishes)
+            currentCredentialError = credentialErrorOnFailure;
+        co_return finishes;
+    }
+    std::optional<QString> credentialError() const override { return currentCredentialError; }
+    bool enabled() const override { return isEnabled; }
+    bool statusReadLimited() const override { return false; }
+    std::optional<QString> error() const override { return std::nullopt; }
+    std::optional<QString> balanceError() const override { return std::nullopt; }
+    bool balanceRefreshing() const override { return false; }
+    std::optional<AccountBalanceSnapshot> balance() const override { return std::nullopt; }
+    std::optional<DeepSeekHarnessActivityEvidence> activityEvidence() const override { return std::nullopt; }
+
+    QList<bool> configured;
+    QList<bool> disconnected;
+    QList<double> finishTimeouts;
+    bool finishes = true;
+    std::optional<QString> credentialErrorOnFailure;
+    std::optional<QString> currentCredentialError;
+    bool isEnabled = false;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "app/store/AgentPanelOverviewBuilderInterface.h"
+#include "app/store/ClipboardInterface.h"
+#include "app/store/LiveTaskDetailBuilderInterface.h"
+#include "app/store/SourceOpeningServiceInterface.h"
+#include "app/store/UrlOpenerInterface.h"
+#include "core/continuity/IdleProjectBookInterface.h"
+#include "core/continuity/IdleProjectDetectorInterface.h"
+#include "core/continuity/ReminderInboxInterface.h"
+#include "core/conversations/ConversationFileConnectionInterface.h"
+
+#include <QStringList>
+
+// Stand-ins for services whose behaviour no store test yet depends on: they hold no state worth
+// asserting on beyond what they record.
+namespace ferrolune {
+
+class InertReminderInbox final : public ReminderInboxInterface
+{
+public:
+    std::unique_ptr<ReminderInboxInterface> clone() const override
+    {
+        return std::make_unique<InertReminderInbox>(*this);
+    }
+    std::optional<ReminderInboxError> storageError() const override { return std::nullopt; }
+    QList<ContinuityRecord> dueRecords(const QList<ContinuityRecord>&, const UserPreferences&, Instant,
+                                       const QTimeZone&) const override
+    {
+        return {};
+    }
+    bool acknowledge(const ContinuityRecord&, const ReminderOccurrence&, const UserPreferences&, Instant,
+                     const QTimeZone&) override
+    {
+        return false;
+    }
+    bool restore(const ContinuityRecord&, const ReminderOccurrence&) override { return false; }
+    void reload() override {}
+};
+
+class InertIdleProjectBook final : public IdleProjectBookInterface
+{
+public:
+    std::unique_ptr<IdleProjectBookInterface> clone() const override
+    {
+        return std::make_unique<InertIdleProjectBook>(*this);
+    }
+    std::optional<IdleProjectError> storageError() const override { return std::nullopt; }
+    const IdleProjectArchive& archive() const override { return m_archive; }
+    void decide(IdleProjectDecision::Kind, const QList<IdleProject>&, const QList<AgentSession>&,
+                std::optional<int>, Instant) override
+    {}
+    void forget(const QString&) override {}
+    void setThreshold(int days) override { m_archive.thresholdDays = days; }
+    void reload() override {}
+
+private:
+    IdleProjectArchive m_archive;
+};
+
+class InertIdleProjectDetector final : public IdleProjectDetectorInterface
+{
+public:
+    QList<IdleProject> idleProjects(const QList<AgentSession>&, const QList<IdleProjectDecision>&, int,
+                                    Instant) const override
+    {
+        return {};
+    }
+    std::optional<Instant> latestActivity(const QString&, const QList<AgentSession>&) const override
+    {
+        return std::nullopt;
+    }
+};
+
+class InertConversationFileConnection final : public ConversationFileConnectionInterface
+{
+public:
+    std::unique_ptr<ConversationFileConnectionInterface> clone() const override
+    {
+        return std::make_unique<InertConversationFileConnection>(*this);
+    }
+    void prepareSelection(const QString&, ConversationImportFormat, bool) override {}
+    void prepareReconfirmation() override {}
+    void validatePreview() override {}
+    bool commitPreview(Instant, const Save&) override { return false; }
+    void refresh(Instant) override {}
+    bool saveRefresh(Instant, const Save&) override { return false; }
+    void cancelPreview() override {}
+    void disconnect() override {}
+    bool canRefresh() const override { return false; }
+    std::optional<QString> selectedURL() const override { return std::nullopt; }
+    std::optional<QString> previewURL() const override { return std::nullopt; }
+};
+
+class InertLiveTaskDetailBuilder final : public LiveTaskDetailBuilderInterface
+{
+public:
+    QList<LiveTaskDetail> make(const QList<AgentSession>&, const QHash<QString, CodexActivitySnapshot>&,
+                               Instant, const QHash<QString, CodexModelConfiguration>&,
+                               const QHash<QString, WorkBuddyActivitySnapshot>&,
+                               const QList<AgentHookSessionObservation>&,
+                               const std::optional<OpenCodeActivityEvidence>&,
+                               const std::optional<DeepSeekHarnessActivityEvidence>&) const override
+    {
+        return {};
+    }
+    SessionPhase phase(const LiveTaskDetail& task, Instant) const override { return task.phase; }
+};
+
+class InertAgentPanelOverviewBuilder final : public AgentPanelOverviewBuilderInterface
+{
+public:
+    QList<AgentPanelOverview> make(const QList<AgentPanelInput>&, const QList<UsageSnapshot>&,
+                                   const QList<LiveTaskDetail>&, Instant) const override
+    {
+        return {};
+    }
+};
+
+class InertSourceOpeningService final : public SourceOpeningServiceInterface
+{
+public:
+    SourceOpenAction action(const AgentSession&) const override { return {}; }
+    QCoro::Task<void> open(SourceOpenAction) override { co_return; }
+};
+
+// Keeps what was copied.
+class RecordingClipboard final : public ClipboardInterface
+{
+public:
+    void setText(const QString& text) override { copied.append(text); }
+    QStringList copied;
+};
+
+// Keeps what was opened and succeeds.
+class RecordingUrlOpener final : public UrlOpenerInterface
+{
+public:
+    bool open(const QUrl& url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+} // namespace ferrolune
