@@ -1,18 +1,48 @@
+#include "app/design/LuneAppSettings.h"
+#include "app/design/LuneAppearanceStore.h"
+#include "app/shell/FerroluneApplicationDelegate.h"
+#include "app/shell/InertShellServices.h"
+#include "app/shell/QmlAlertPresenter.h"
+#include "app/shell/TrayIcon.h"
+#include "app/shell/WorkbenchWindow.h"
+#include "core/localization/LuneLocalization.h"
 #include "platform/BuildInfo.h"
 #include "platform/DataDirectory.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QTextStream>
+#include <QDBusConnection>
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_ShellPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace ferrolune;
 
+namespace {
+
+StoreServices::Environment processEnvironment()
+{
+    StoreServices::Environment environment;
+    const auto system = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : system.keys())
+        environment.insert(key, system.value(key));
+    return environment;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(u"Ferrolune"_s);
-    QCoreApplication::setApplicationVersion(BuildInfo::version());
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(u"Ferrolune"_s);
+    QApplication::setApplicationVersion(BuildInfo::version());
+    QApplication::setDesktopFileName(u"ferrolune"_s);
+    // A tray application: closing the workbench leaves it running.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -21,8 +51,38 @@ int main(int argc, char* argv[])
     parser.addVersionOption();
     parser.process(application);
 
-    QTextStream out(stdout);
-    out << u"Ferrolune "_s << BuildInfo::version() << u" ("_s << BuildInfo::buildProfile() << u")\n"_s;
-    out << u"Data directory: "_s << DataDirectory::path() << u'\n';
-    return 0;
+    FerroluneApplicationDelegate::Environment environment;
+    environment.dataDirectory = DataDirectory::path();
+    environment.bundleIdentifier = BuildInfo::value(u"CFBundleIdentifier"_s).value_or(QVariant()).toString();
+    environment.home = QDir::homePath();
+    environment.processEnvironment = processEnvironment();
+    environment.bus = QDBusConnection::sessionBus();
+
+    FerroluneApplicationDelegate* delegate = nullptr;
+    const auto quit = [&delegate] {
+        if (delegate)
+            delegate->quit();
+    };
+    const auto showWorkbench = [&delegate] {
+        if (delegate)
+            delegate->presentWorkbench();
+    };
+
+    ShellServices services;
+    services.alerts = std::make_unique<QmlAlertPresenter>();
+    services.mainMenu = std::make_unique<InertMainMenu>();
+    services.workbench = std::make_unique<WorkbenchWindow>(quit);
+    services.statusItem = std::make_unique<TrayIcon>(showWorkbench, quit);
+    services.compactPanel = std::make_unique<InertCompactPanel>();
+    services.globalShortcut = std::make_unique<InertGlobalShortcut>();
+    services.hoverMonitor = std::make_unique<InertHoverMonitor>();
+    services.featureServices = std::make_unique<InertFeatureServices>();
+
+    FerroluneApplicationDelegate applicationDelegate(std::move(environment), std::move(services),
+                                                     LuneAppSettings::shared(), LuneAppearanceStore::shared(),
+                                                     LuneLocalization::shared());
+    delegate = &applicationDelegate;
+    if (const auto status = applicationDelegate.applicationDidFinishLaunching())
+        return *status;
+    return QApplication::exec();
 }

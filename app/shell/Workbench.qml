@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Shell
+
+// The workbench window: the sessions the store lists, and the way out when no tray exists.
+Window {
+    id: window
+
+    required property WorkbenchShell shell
+
+    width: 1060
+    height: 730
+    minimumWidth: 880
+    minimumHeight: 610
+    title: "Ferrolune"
+    color: LuneTheme.background
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 16
+
+        Rectangle {
+            objectName: "trayHostMessage"
+            Layout.fillWidth: true
+            visible: window.shell.trayHostMissing
+            implicitHeight: trayRow.implicitHeight + 20
+            radius: 8
+            color: LuneTheme.raised
+            border.color: LuneTheme.line
+
+            RowLayout {
+                id: trayRow
+
+                anchors.fill: parent
+                anchors.leftMargin: 14
+                anchors.rightMargin: 10
+                spacing: 12
+
+                Text {
+                    Layout.fillWidth: true
+                    text: window.shell.trayHostMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: LuneTheme.text
+                    font.pixelSize: 13
+                }
+
+                Button {
+                    objectName: "quitButton"
+                    text: window.shell.quitTitle
+                    onClicked: window.shell.quit()
+                }
+            }
+        }
+
+        Text {
+            text: window.shell.heading
+            textFormat: Text.PlainText
+            color: LuneTheme.text
+            font.pixelSize: 22
+            font.weight: Font.DemiBold
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            radius: 10
+            color: LuneTheme.surface
+            border.color: LuneTheme.line
+            clip: true
+
+            ListView {
+                id: list
+
+                anchors.fill: parent
+                anchors.margins: 1
+                model: window.shell.sessions
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: SessionRow {
+                    width: list.width
+                    now: window.shell.now
+                    last: index === list.count - 1
+                }
+            }
+        }
+    }
+}
