@@ -118,3 +118,15 @@ void AppearanceRoot::setReduceMotion(bool reduce)
 }
 
 } // namespace ferrolune
+
+namespace ferrolune {
+
+void AppearanceRoot::setSleeping(bool sleeping)
+{
+    if (m_sleeping == sleeping)
+        return;
+    m_sleeping = sleeping;
+    Q_EMIT sleepingChanged();
+}
+
+} // namespace ferrolune

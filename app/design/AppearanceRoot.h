@@ -29,6 +29,8 @@ class AppearanceRoot final : public QObject
     // Surfaces are opaque: not glass, or reduce transparency or increased contrast is on.
     Q_PROPERTY(bool opaque READ opaque NOTIFY appearanceChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+    // The machine is about to sleep: live animations stop until it wakes.
+    Q_PROPERTY(bool sleeping READ sleeping WRITE setSleeping NOTIFY sleepingChanged)
     // "en_US" when the interface is English, "zh_CN" otherwise.
     Q_PROPERTY(QString localeName READ localeName NOTIFY languageChanged)
     // Changes with the interface language, so bindings that render texts re-evaluate.
@@ -59,10 +61,13 @@ public:
     void setIncreasedContrast(bool increased);
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce);
+    bool sleeping() const { return m_sleeping; }
+    void setSleeping(bool sleeping);
 
 Q_SIGNALS:
     void appearanceChanged();
     void reduceMotionChanged();
+    void sleepingChanged();
     void languageChanged();
 
 private:
@@ -74,6 +79,7 @@ private:
     bool m_reduceTransparency = false;
     bool m_increasedContrast = false;
     bool m_reduceMotion = false;
+    bool m_sleeping = false;
 };
 
 } // namespace ferrolune

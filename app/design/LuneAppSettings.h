@@ -27,6 +27,9 @@ class LuneAppSettings final : public LuneAppSettingsInterface
     QML_SINGLETON
     // The configuration as a map of its JSON keys; `enabled` is a list of raw values.
     Q_PROPERTY(QVariantMap value READ valueMap NOTIFY changed)
+    // The two settings the shared controls draw with.
+    Q_PROPERTY(bool animations READ animations NOTIFY changed)
+    Q_PROPERTY(double glassDepth READ glassDepth NOTIFY changed)
     Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
     // The raw value of the feature page the workbench shows, or empty.
     Q_PROPERTY(
@@ -62,6 +65,8 @@ public:
     LuneUIConfiguration value() const override { return m_value; }
     const LuneUIConfiguration& configuration() const { return m_value; }
     QVariantMap valueMap() const;
+    bool animations() const { return m_value.animations; }
+    double glassDepth() const { return m_value.glassDepth; }
     QString error() const { return m_error.value_or(QString()); }
     void setError(const QString& error);
     std::optional<LuneFeature> featureRoute() const { return m_featureRoute; }

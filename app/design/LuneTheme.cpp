@@ -32,3 +32,14 @@ QColor LuneTheme::color(LuneColor name) const
 }
 
 } // namespace ferrolune
+
+namespace ferrolune {
+
+QColor LuneTheme::faded(const QColor& color, double factor)
+{
+    auto result = color;
+    result.setAlphaF(static_cast<float>(color.alphaF() * factor));
+    return result;
+}
+
+} // namespace ferrolune

@@ -40,6 +40,8 @@ public:
     static LuneTheme* create(QQmlEngine* engine, QJSEngine* script);
 
     QColor color(LuneColor color) const;
+    // `color` with its opacity multiplied by `factor` ("surface at opacity 0.6").
+    Q_INVOKABLE static QColor faded(const QColor& color, double factor);
     QColor mint() const { return color(LuneColor::mint); }
     QColor secondary() const { return color(LuneColor::secondary); }
     QColor line() const { return color(LuneColor::line); }

@@ -1,0 +1,83 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Ferrolune.Design
+
+// One choice among a few options, side by side; the title is read by assistive
+// technologies only.
+Item {
+    id: picker
+
+    property string title
+    property var options: []
+    property var selection
+    // The display text of each option, in the order of `options`; the option itself when missing.
+    property var labels: []
+
+    // The user chose `option`; `selection` already holds it.
+    signal activated(var option)
+
+    implicitWidth: row.implicitWidth + 4
+    implicitHeight: 28
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: title
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 7
+        color: LuneTheme.faded(LuneTheme.surface, 0.8)
+        border.width: 0.5
+        border.color: LuneTheme.line
+    }
+
+    Row {
+        id: row
+
+        anchors.centerIn: parent
+        spacing: 2
+
+        Repeater {
+            model: picker.options
+
+            delegate: Rectangle {
+                id: segment
+
+                required property var modelData
+                required property int index
+                readonly property bool selected: picker.selection === modelData
+
+                implicitWidth: Math.max(44, caption.implicitWidth + 20)
+                implicitHeight: picker.height - 4
+                radius: 6
+                color: selected ? LuneTheme.raised : (hover.hovered ? LuneTheme.faded(LuneTheme.raised, 0.5) : "transparent")
+                border.width: selected ? 0.5 : 0
+                border.color: LuneTheme.line
+                Accessible.role: Accessible.PageTab
+                Accessible.name: caption.text
+                Accessible.selected: selected
+
+                Text {
+                    id: caption
+
+                    anchors.centerIn: parent
+                    text: segment.index < picker.labels.length ? picker.labels[segment.index] : String(segment.modelData)
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    font.weight: segment.selected ? Font.DemiBold : Font.Normal
+                    color: segment.selected ? LuneTheme.text : LuneTheme.secondary
+                }
+
+                HoverHandler {
+                    id: hover
+                }
+
+                TapHandler {
+                    onTapped: {
+                        picker.selection = segment.modelData
+                        picker.activated(segment.modelData)
+                    }
+                }
+            }
+        }
+    }
+}

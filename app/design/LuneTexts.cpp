@@ -1,0 +1,48 @@
+#include "app/design/LuneTexts.h"
+
+#include "app/design/LuneAppSettings.h"
+#include "app/design/LuneDateTexts.h"
+#include "core/localization/LuneL.h"
+#include "core/model/AgentProvider.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+QString LuneTexts::relativeTime(double date, double now)
+{
+    return LuneDateTexts::relativeTime(date, now);
+}
+
+QString LuneTexts::relativeTimeNow(double date)
+{
+    return LuneDateTexts::relativeTime(date, currentInstant());
+}
+
+QString LuneTexts::quotaResetCountdown(double reset, double now)
+{
+    return LuneDateTexts::quotaResetCountdown(reset, now);
+}
+
+QString LuneTexts::dateTime(double date)
+{
+    return LuneAppSettings::shared().dateTimeText(date);
+}
+
+QString LuneTexts::clock(double date)
+{
+    return LuneAppSettings::shared().clockText(date);
+}
+
+QString LuneTexts::providerName(const QString& provider)
+{
+    return AgentProvider(provider).name();
+}
+
+QString LuneTexts::missingIconHelp(const QString& provider)
+{
+    // Only the suffix is translated; the name stays the agent's own.
+    return providerName(provider) + LuneL(u" · 图标暂缺"_s);
+}
+
+} // namespace ferrolune

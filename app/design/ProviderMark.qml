@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import Ferrolune.Design
+
+// An agent's icon in a size × size square; a dashed square with a tooltip when there is none.
+Item {
+    id: mark
+
+    property string provider
+    property real size: 20
+
+    implicitWidth: size
+    implicitHeight: size
+    Accessible.role: Accessible.Graphic
+    Accessible.name: Lune.languageRevision, LuneTexts.providerName(provider)
+
+    ProviderIconImage {
+        id: icon
+
+        anchors.fill: parent
+        provider: mark.provider
+        dark: Lune.dark
+        visible: available
+    }
+
+    LuneSymbol {
+        anchors.centerIn: parent
+        width: mark.size * 0.62
+        height: width
+        visible: !icon.available
+        name: "square.dashed"
+        color: LuneTheme.secondary
+
+        HoverHandler {
+            id: hover
+        }
+
+        ToolTip.visible: hover.hovered
+        ToolTip.text: Lune.languageRevision, LuneTexts.missingIconHelp(mark.provider)
+    }
+}
