@@ -15,6 +15,7 @@ void QmlAlertPresenter::present(const QString& message, const QString& informati
     QTextStream(stderr) << message << u'\n' << informativeText << u'\n';
 
     QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/qt/qml"_s);
     engine.setInitialProperties(
         {{u"message"_s, message}, {u"informativeText"_s, informativeText}, {u"buttonTitle"_s, button}});
     engine.load(QUrl(u"qrc:/qt/qml/Ferrolune/Shell/AlertWindow.qml"_s));

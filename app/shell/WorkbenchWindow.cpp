@@ -30,6 +30,8 @@ bool WorkbenchWindow::create(FerroluneStore& store)
 {
     m_shell.follow(store);
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    // Where the static QML modules put themselves; Qt 6.4 does not look there by itself.
+    m_engine->addImportPath(u"qrc:/qt/qml"_s);
     m_engine->setInitialProperties({{u"shell"_s, QVariant::fromValue(&m_shell)}});
     m_engine->load(QUrl(u"qrc:/qt/qml/Ferrolune/Shell/Workbench.qml"_s));
     const auto roots = m_engine->rootObjects();
