@@ -17,6 +17,18 @@ Window {
     title: "Ferrolune"
     color: LuneTheme.background
 
+    // Closing only hides the window; the tray icon or Reopen brings the same one back, with
+    // its place and state.
+    onClosing: close => {
+        close.accepted = false;
+        window.hide();
+    }
+
+    Shortcut {
+        sequence: StandardKey.Close
+        onActivated: window.close()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 24

@@ -2,6 +2,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScreen>
 
 namespace ferrolune {
 
@@ -40,6 +41,12 @@ bool WorkbenchWindow::create(FerroluneStore& store)
         return false;
     connect(m_window, &QQuickWindow::frameSwapped, this, &WorkbenchWindow::firstFrameSwapped,
             Qt::SingleShotConnection);
+    // Centred once; from then on the window stays where the user puts it.
+    if (const QScreen* screen = m_window->screen()) {
+        QRect frame = m_window->geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        m_window->setPosition(frame.topLeft());
+    }
     return true;
 }
 
