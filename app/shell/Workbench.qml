@@ -38,18 +38,25 @@ Window {
             objectName: "trayHostMessage"
             Layout.fillWidth: true
             visible: window.shell.trayHostMissing
-            implicitHeight: trayRow.implicitHeight + 20
+            implicitHeight: trayRow.implicitHeight + 16
             radius: 8
-            color: LuneTheme.raised
-            border.color: LuneTheme.line
+            color: Qt.rgba(LuneTheme.amber.r, LuneTheme.amber.g, LuneTheme.amber.b, 0.12)
+            border.color: Qt.rgba(LuneTheme.amber.r, LuneTheme.amber.g, LuneTheme.amber.b, 0.45)
 
             RowLayout {
                 id: trayRow
 
                 anchors.fill: parent
                 anchors.leftMargin: 14
-                anchors.rightMargin: 10
-                spacing: 12
+                anchors.rightMargin: 8
+                spacing: 10
+
+                LuneSymbol {
+                    Layout.preferredWidth: 16
+                    Layout.preferredHeight: 16
+                    name: "tray"
+                    color: LuneTheme.amber
+                }
 
                 Text {
                     Layout.fillWidth: true
@@ -60,7 +67,7 @@ Window {
                     font.pixelSize: 13
                 }
 
-                Button {
+                LuneButton {
                     objectName: "quitButton"
                     text: window.shell.quitTitle
                     onClicked: window.shell.quit()
