@@ -68,9 +68,9 @@ void ContinuityRecords::setRecords(QList<ContinuityRecord> records)
     publish(this, m_records, std::move(records), &ContinuityRecords::recordsChanged);
 }
 
-void ContinuityRecords::setPreferences(UserPreferences preferences)
+void ContinuityRecords::setPreferences(const UserPreferences& preferences)
 {
-    publish(this, m_preferences, std::move(preferences), &ContinuityRecords::preferencesChanged);
+    publish(this, m_preferences, preferences, &ContinuityRecords::preferencesChanged);
 }
 
 void ContinuityRecords::setSelectedRecordID(std::optional<QString> id)

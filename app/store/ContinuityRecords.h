@@ -34,7 +34,7 @@ public:
     const QList<ContinuityRecord>& records() const { return m_records; }
     void setRecords(QList<ContinuityRecord> records);
     const UserPreferences& preferences() const { return m_preferences; }
-    void setPreferences(UserPreferences preferences);
+    void setPreferences(const UserPreferences& preferences);
     const std::optional<QString>& selectedRecordID() const { return m_selectedRecordID; }
     void setSelectedRecordID(std::optional<QString> id);
     const QString& continuityFilter() const { return m_continuityFilter; }

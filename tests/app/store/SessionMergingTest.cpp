@@ -1,4 +1,5 @@
 #include "testsupport/TemporaryDirectory.h"
+#include "testsupport/store/SessionBuilders.h"
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QSignalSpy>
@@ -8,29 +9,9 @@ namespace ferrolune {
 namespace {
 
 using namespace Qt::StringLiterals;
+using test::makeSession;
+using test::sessionIDs;
 using test::TemporaryDirectory;
-
-AgentSession session(const QString& id, Instant updatedAt,
-                     const AgentProvider& provider = AgentProvider::claude,
-                     SessionPhase phase = SessionPhase::turnEnded)
-{
-    AgentSession made;
-    made.id = id;
-    made.title = id;
-    made.projectName = u"ferrolune"_s;
-    made.provider = provider;
-    made.phase = phase;
-    made.updatedAt = updatedAt;
-    return made;
-}
-
-QStringList ids(const QList<AgentSession>& sessions)
-{
-    QStringList list;
-    for (const AgentSession& each : sessions)
-        list.append(each.id);
-    return list;
-}
 
 class SessionMergingTest : public ::testing::Test
 {
@@ -48,15 +29,16 @@ protected:
 
 TEST_F(SessionMergingTest, EqualTimesKeepTheSourceOrderAndNothingIsDeduplicated)
 {
-    SessionSources& sources = realStore({session(u"imported"_s, 50), session(u"same"_s, 50)});
+    SessionSources& sources = realStore({makeSession(u"imported"_s, 50), makeSession(u"same"_s, 50)});
     LocalAgentArchive workBuddy;
-    workBuddy.sessions = {session(u"workbuddy"_s, 50, AgentProvider::workBuddy)};
+    workBuddy.sessions = {makeSession(u"workbuddy"_s, 50, AgentProvider::workBuddy)};
     fakes.store().workBuddySource()->setArchive(workBuddy);
-    fakes.officialHooks->rows = {session(u"hook"_s, 50), session(u"newest"_s, 90)};
-    fakes.openCode->rows = {session(u"opencode"_s, 50, AgentProvider::openCode), session(u"oldest"_s, 10)};
-    fakes.directory->currentSessions = {session(u"directory"_s, 50), session(u"same"_s, 50)};
+    fakes.officialHooks->rows = {makeSession(u"hook"_s, 50), makeSession(u"newest"_s, 90)};
+    fakes.openCode->rows = {makeSession(u"opencode"_s, 50, AgentProvider::openCode),
+                            makeSession(u"oldest"_s, 10)};
+    fakes.directory->currentSessions = {makeSession(u"directory"_s, 50), makeSession(u"same"_s, 50)};
 
-    EXPECT_EQ(ids(sources.personalSessions()),
+    EXPECT_EQ(sessionIDs(sources.personalSessions()),
               (QStringList{u"newest"_s, u"workbuddy"_s, u"directory"_s, u"same"_s, u"hook"_s, u"opencode"_s,
                            u"imported"_s, u"same"_s, u"oldest"_s}));
 }
@@ -66,15 +48,15 @@ TEST_F(SessionMergingTest, LiveWorkBuddySessionsReplaceTheArchivedOnesAndMissing
     SessionSources& sources = realStore();
     WorkBuddySource& workBuddy = *fakes.store().workBuddySource();
     LocalAgentArchive archive;
-    archive.sessions = {session(u"archived"_s, 10, AgentProvider::workBuddy, SessionPhase::running)};
+    archive.sessions = {makeSession(u"archived"_s, 10, AgentProvider::workBuddy, SessionPhase::running)};
     workBuddy.setArchive(archive);
-    EXPECT_EQ(ids(sources.personalSessions()), QStringList{u"archived"_s});
+    EXPECT_EQ(sessionIDs(sources.personalSessions()), QStringList{u"archived"_s});
     EXPECT_EQ(sources.personalSessions().first().phase, SessionPhase::unknown);
 
     workBuddy.setLiveSessions(QList<AgentSession>{});
     EXPECT_TRUE(sources.personalSessions().isEmpty());
     workBuddy.setLiveSessions(std::nullopt);
-    EXPECT_EQ(ids(sources.personalSessions()), QStringList{u"archived"_s});
+    EXPECT_EQ(sessionIDs(sources.personalSessions()), QStringList{u"archived"_s});
 }
 
 TEST_F(SessionMergingTest, InDemoModeADirectoryChangeLeavesTheListAndAHookRowEndsIt)
@@ -84,28 +66,28 @@ TEST_F(SessionMergingTest, InDemoModeADirectoryChangeLeavesTheListAndAHookRowEnd
     const QList<AgentSession> demo = sources.sessions();
     ASSERT_TRUE(sources.showingDemoData());
 
-    fakes.directory->publish({session(u"directory"_s, 10)});
+    fakes.directory->publish({makeSession(u"directory"_s, 10)});
     EXPECT_EQ(sources.sessions(), demo);
     EXPECT_TRUE(sources.showingDemoData());
 
-    fakes.officialHooks->publish({session(u"hook"_s, 20)});
+    fakes.officialHooks->publish({makeSession(u"hook"_s, 20)});
     EXPECT_FALSE(sources.showingDemoData());
-    EXPECT_EQ(ids(sources.sessions()), (QStringList{u"hook"_s, u"directory"_s}));
+    EXPECT_EQ(sessionIDs(sources.sessions()), (QStringList{u"hook"_s, u"directory"_s}));
 }
 
 TEST_F(SessionMergingTest, AnUnchangedDirectoryMergeAnnouncesButPublishesNothing)
 {
     SessionSources& sources = realStore();
-    fakes.directory->publish({session(u"directory"_s, 10)});
-    ASSERT_EQ(ids(sources.sessions()), QStringList{u"directory"_s});
+    fakes.directory->publish({makeSession(u"directory"_s, 10)});
+    ASSERT_EQ(sessionIDs(sources.sessions()), QStringList{u"directory"_s});
 
     QSignalSpy sessionsChanged(&sources, &SessionSources::sessionsChanged);
     QSignalSpy announced(&fakes.store(), &FerroluneStore::derivedStateChanged);
-    fakes.directory->publish({session(u"directory"_s, 10)});
+    fakes.directory->publish({makeSession(u"directory"_s, 10)});
     EXPECT_EQ(sessionsChanged.count(), 0);
     EXPECT_EQ(announced.count(), 1);
 
-    fakes.directory->publish({session(u"directory"_s, 11)});
+    fakes.directory->publish({makeSession(u"directory"_s, 11)});
     EXPECT_EQ(sessionsChanged.count(), 1);
 }
 
@@ -136,10 +118,10 @@ TEST_F(SessionMergingTest, UsageObservationOffEmptiesUsageEvenInDemoMode)
 TEST_F(SessionMergingTest, FiltersBySearchAndPhase)
 {
     SessionSources& sources =
-        realStore({session(u"Alpha"_s, 60, AgentProvider::claude, SessionPhase::running),
-                   session(u"beta"_s, 50, AgentProvider::codex, SessionPhase::waitingForUser),
-                   session(u"gamma"_s, 40, AgentProvider::claude, SessionPhase::failed),
-                   session(u"delta"_s, 30, AgentProvider::claude, SessionPhase::turnEnded)});
+        realStore({makeSession(u"Alpha"_s, 60, AgentProvider::claude, SessionPhase::running),
+                   makeSession(u"beta"_s, 50, AgentProvider::codex, SessionPhase::waitingForUser),
+                   makeSession(u"gamma"_s, 40, AgentProvider::claude, SessionPhase::failed),
+                   makeSession(u"delta"_s, 30, AgentProvider::claude, SessionPhase::turnEnded)});
     struct Case
     {
         QString search;
@@ -159,14 +141,14 @@ TEST_F(SessionMergingTest, FiltersBySearchAndPhase)
     for (const Case& c : cases) {
         sources.setSearch(c.search);
         sources.setSessionFilter(c.filter);
-        EXPECT_EQ(ids(sources.filteredSessions()), c.shown)
+        EXPECT_EQ(sessionIDs(sources.filteredSessions()), c.shown)
             << c.search.toStdString() << " / " << c.filter.toStdString();
     }
 }
 
 TEST_F(SessionMergingTest, ASelectionThatIsNoLongerListedSelectsNothing)
 {
-    SessionSources& sources = realStore({session(u"a"_s, 20), session(u"b"_s, 10)});
+    SessionSources& sources = realStore({makeSession(u"a"_s, 20), makeSession(u"b"_s, 10)});
     ASSERT_EQ(sources.selectedSessionID(), u"a"_s);
     ASSERT_EQ(sources.selectedSession()->id, u"a"_s);
     sources.setSelectedSessionID(u"gone"_s);
@@ -175,7 +157,7 @@ TEST_F(SessionMergingTest, ASelectionThatIsNoLongerListedSelectsNothing)
 
 TEST_F(SessionMergingTest, RefreshingVisibleDataResetsSearchFilterAndSelections)
 {
-    SessionSources& sources = realStore({session(u"a"_s, 20), session(u"b"_s, 10)});
+    SessionSources& sources = realStore({makeSession(u"a"_s, 20), makeSession(u"b"_s, 10)});
     sources.setSearch(u"b"_s);
     sources.setSessionFilter(u"进行中"_s);
     sources.setSelectedSessionID(u"b"_s);

@@ -1,4 +1,5 @@
 #include "testsupport/TemporaryDirectory.h"
+#include "testsupport/store/SessionBuilders.h"
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <gtest/gtest.h>
@@ -8,28 +9,11 @@ namespace ferrolune {
 namespace {
 
 using namespace Qt::StringLiterals;
+using test::makeSession;
 using test::readFile;
+using test::sessionIDs;
 using test::TemporaryDirectory;
 using test::writeFile;
-
-AgentSession session(const QString& id, Instant updatedAt,
-                     const AgentProvider& provider = AgentProvider::claude)
-{
-    AgentSession made;
-    made.id = id;
-    made.title = id;
-    made.provider = provider;
-    made.updatedAt = updatedAt;
-    return made;
-}
-
-QStringList ids(const QList<AgentSession>& sessions)
-{
-    QStringList list;
-    for (const AgentSession& each : sessions)
-        list.append(each.id);
-    return list;
-}
 
 class StoreConstructionTest : public ::testing::Test
 {
@@ -141,7 +125,7 @@ TEST_P(ImportedLoadTest, DecidesDemoModeAndTheLists)
         EXPECT_FALSE(sources.sessions().isEmpty());
         EXPECT_TRUE(sources.sessions().first().isDemo);
     } else {
-        EXPECT_EQ(ids(sources.sessions()), c.sessions);
+        EXPECT_EQ(sessionIDs(sources.sessions()), c.sessions);
         EXPECT_EQ(sources.selectedSessionID(),
                   c.sessions.isEmpty() ? std::nullopt : std::optional<QString>(c.sessions.first()));
     }
@@ -152,18 +136,19 @@ TEST_P(ImportedLoadTest, DecidesDemoModeAndTheLists)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImportedLoadTest,
     ::testing::Values(
-        ImportedCase{"DemoOffWithTwoSessions",
-                     "",
-                     {ImportedSessionArchive{1, {session(u"a"_s, 20), session(u"b"_s, 10)}, false}, false},
-                     false,
-                     {u"a"_s, u"b"_s},
-                     true},
+        ImportedCase{
+            "DemoOffWithTwoSessions",
+            "",
+            {ImportedSessionArchive{1, {makeSession(u"a"_s, 20), makeSession(u"b"_s, 10)}, false}, false},
+            false,
+            {u"a"_s, u"b"_s},
+            true},
         ImportedCase{"UnreadableWithARealRecord", realRecordWorkspace, {std::nullopt, true}, false, {}, true},
         ImportedCase{"UnreadableWithDemoRecordsOnly", "", {std::nullopt, true}, true, {}, false},
         ImportedCase{"NoFile", "", {}, true, {}, false},
         ImportedCase{"DemoStillChosen",
                      "",
-                     {ImportedSessionArchive{1, {session(u"a"_s, 20)}, true}, false},
+                     {ImportedSessionArchive{1, {makeSession(u"a"_s, 20)}, true}, false},
                      true,
                      {},
                      false}),
