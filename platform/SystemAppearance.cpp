@@ -43,6 +43,9 @@ SystemAppearance::SystemAppearance(QDBusConnection bus, QObject* parent)
 {
     if (!m_bus.isConnected())
         return;
+    // The slot is found by its signature's type names, which must be known to the meta-type
+    // system first; otherwise the process's first connection silently fails.
+    qRegisterMetaType<QDBusVariant>();
     m_bus.connect(portalService, portalPath, settingsInterface, u"SettingChanged"_s, this,
                   SLOT(settingChanged(QString, QString, QDBusVariant)));
     refresh();

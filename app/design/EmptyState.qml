@@ -16,7 +16,7 @@ Item {
         id: column
 
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, state.width - 56)
+        width: Math.max(0, state.width - 56)
         spacing: 12
 
         Item {
@@ -35,6 +35,7 @@ Item {
         }
 
         Text {
+            objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, column.width)
             text: state.title
@@ -47,6 +48,7 @@ Item {
         }
 
         Text {
+            objectName: "detail"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: state.detail.length > 0
             width: Math.min(implicitWidth, 330, column.width)

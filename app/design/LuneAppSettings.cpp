@@ -53,7 +53,7 @@ LuneAppSettings::~LuneAppSettings() = default;
 
 LuneAppSettings& LuneAppSettings::shared()
 {
-    static auto* settings = new LuneAppSettings;
+    static auto* settings = new LuneAppSettings(nullptr);
     return *settings;
 }
 

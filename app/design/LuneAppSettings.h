@@ -49,7 +49,8 @@ public:
     // A file of this size or more is not read.
     static constexpr qint64 sizeLimit = 100000;
 
-    explicit LuneAppSettings(QObject* parent = nullptr);
+    // No default argument: QML would construct a second object instead of asking create().
+    explicit LuneAppSettings(QObject* parent);
     ~LuneAppSettings() override;
     Q_DISABLE_COPY_MOVE(LuneAppSettings)
 

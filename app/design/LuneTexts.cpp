@@ -9,6 +9,11 @@ using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
+QString LuneTexts::localized(const QString& key)
+{
+    return LuneL(key);
+}
+
 QString LuneTexts::relativeTime(double date, double now)
 {
     return LuneDateTexts::relativeTime(date, now);

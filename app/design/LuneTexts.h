@@ -16,6 +16,8 @@ class LuneTexts final : public QObject
 public:
     using QObject::QObject;
 
+    // A literal text of the interface (its Chinese source key) in the interface language.
+    Q_INVOKABLE static QString localized(const QString& key);
     // "刚刚", "{0} 分钟前" …, seen at `now`.
     Q_INVOKABLE static QString relativeTime(double date, double now);
     // The same at the current time.

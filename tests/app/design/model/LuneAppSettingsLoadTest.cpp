@@ -22,6 +22,7 @@ std::string paddedDefaults(std::size_t size)
     return bytes;
 }
 
+// A named file content, for the tables of loading cases.
 struct LoadCase
 {
     const char* name;
@@ -73,13 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"empty", ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-struct AcceptedCase
-{
-    const char* name;
-    std::string content;
-};
-
-class SettingsLoadAccepted : public SettingsFixture, public ::testing::WithParamInterface<AcceptedCase>
+class SettingsLoadAccepted : public SettingsFixture, public ::testing::WithParamInterface<LoadCase>
 {};
 
 TEST_P(SettingsLoadAccepted, LoadsAndStaysWritable)
@@ -97,15 +92,15 @@ TEST_P(SettingsLoadAccepted, LoadsAndStaysWritable)
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsLoadAccepted,
     ::testing::Values(
-        AcceptedCase{"largestSize", paddedDefaults(99999)},
-        AcceptedCase{"sessionLimitTen", defaultsWith(R"("sessionLimit":100)", R"("sessionLimit":10)")},
-        AcceptedCase{"sessionLimit500", defaultsWith(R"("sessionLimit":100)", R"("sessionLimit":500)")},
-        AcceptedCase{"wholeFloatAsInteger", defaultsWith(R"("sessionLimit":100)", R"("sessionLimit":100.0)")},
-        AcceptedCase{"retentionForever",
-                     defaultsWith(R"("finishedRetention":86400)", R"("finishedRetention":-1)")},
-        AcceptedCase{"unknownKeyIgnored", defaultsWith(R"({"version":1)", R"({"later":[1],"version":1)")},
-        AcceptedCase{"repeatedFeatureCollapses", defaultsWith(R"("kanban")", R"("kanban","kanban")")},
-        AcceptedCase{"largestShortcut", defaultsWith(R"("shortcutKey":49)", R"("shortcutKey":4294967295)")}),
+        LoadCase{"largestSize", paddedDefaults(99999)},
+        LoadCase{"sessionLimitTen", defaultsWith(R"("sessionLimit":100)", R"("sessionLimit":10)")},
+        LoadCase{"sessionLimit500", defaultsWith(R"("sessionLimit":100)", R"("sessionLimit":500)")},
+        LoadCase{"wholeFloatAsInteger", defaultsWith(R"("sessionLimit":100)", R"("sessionLimit":100.0)")},
+        LoadCase{"retentionForever",
+                 defaultsWith(R"("finishedRetention":86400)", R"("finishedRetention":-1)")},
+        LoadCase{"unknownKeyIgnored", defaultsWith(R"({"version":1)", R"({"later":[1],"version":1)")},
+        LoadCase{"repeatedFeatureCollapses", defaultsWith(R"("kanban")", R"("kanban","kanban")")},
+        LoadCase{"largestShortcut", defaultsWith(R"("shortcutKey":49)", R"("shortcutKey":4294967295)")}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(SettingsFixture, OptionalKeysMayBeMissingOrPresent)
@@ -145,7 +140,7 @@ TEST_F(SettingsFixture, OnlyTheFirstConfigurationCounts)
 
 TEST_F(SettingsFixture, UpdatesBeforeConfigurationAreIgnored)
 {
-    LuneAppSettings unconfigured;
+    LuneAppSettings unconfigured(nullptr);
     unconfigured.update([](LuneUIConfiguration& value) { value.animations = false; });
     EXPECT_TRUE(unconfigured.configuration().animations);
 }
@@ -154,7 +149,7 @@ TEST_F(SettingsFixture, UpdatesBeforeConfigurationAreIgnored)
 TEST_F(SettingsFixture, FifoPausesWithoutHanging)
 {
     ASSERT_EQ(::mkfifo(settingsPath().c_str(), 0600), 0);
-    auto settingsObject = std::make_shared<LuneAppSettings>();
+    auto settingsObject = std::make_shared<LuneAppSettings>(nullptr);
     auto done = std::make_shared<std::promise<QString>>();
     auto result = done->get_future();
     const auto path = dataDirectory();
@@ -185,7 +180,7 @@ TEST_F(SettingsFixture, LinkedDataDirectoryLoadsAndSaves)
     const auto linked = linkHolder.file("home");
     ASSERT_EQ(::symlink(directory.path().c_str(), linked.c_str()), 0);
 
-    LuneAppSettings viaLink;
+    LuneAppSettings viaLink(nullptr);
     viaLink.configure(QString::fromStdString(linked));
     EXPECT_TRUE(viaLink.error().isEmpty());
     viaLink.update([](LuneUIConfiguration& value) { value.hoverEnabled = false; });

@@ -224,7 +224,7 @@ TEST_F(SettingsFixture, StoreSeesEveryChangedValue)
 
 TEST(LuneAppSettingsSheet, DismissalRunsAParkedRelaunchBeforeAQuit)
 {
-    LuneAppSettings settings;
+    LuneAppSettings settings(nullptr);
     QSignalSpy termination(&settings, &LuneAppSettings::terminationRequested);
     int relaunches = 0;
     settings.setSettingsSheetIsPresented(true);

@@ -1,5 +1,6 @@
 #include "app/design/AppearanceRoot.h"
 #include "app/design/LuneAppearanceStore.h"
+#include "app/design/LuneLanguageChoice.h"
 #include "app/design/LuneTheme.h"
 #include "core/localization/LuneLocalization.h"
 #include "testsupport/TemporaryDirectory.h"
@@ -88,6 +89,24 @@ TEST_F(AppearanceFixture, RootAndThemeFollowChoiceAndSystem)
     EXPECT_TRUE(root.opaque());
     EXPECT_EQ(theme.surface().rgb() & 0xFFFFFF, 0xFAF9F5u);
     EXPECT_EQ(paletteChanges.count(), 4);
+}
+
+TEST_F(AppearanceFixture, LanguagePickerNamesStayNativeAndRepeatsAreSilent)
+{
+    LuneLocalization localization(settings(), {u"zh-CN"_s}, [] { return QStringList{u"zh-CN"_s}; });
+    LuneLanguageChoice choice(localization);
+    QSignalSpy changes(&localization, &LuneLocalization::languageDidChange);
+    EXPECT_EQ(choice.names(), (QStringList{u"跟随系统 / System"_s, u"简体中文"_s, u"English"_s}));
+    EXPECT_EQ(choice.selectedIndex(), 0);
+
+    choice.select(0);
+    EXPECT_EQ(changes.count(), 0);
+    choice.select(2);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(localization.resolvedLanguage(), LuneLanguage::english);
+    EXPECT_EQ(choice.names().at(1), u"简体中文"_s);
+    choice.select(3);
+    EXPECT_EQ(choice.selectedIndex(), 2);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ protected:
     // Configures a new settings object over the data directory as it is now.
     LuneAppSettings& configure()
     {
-        settings = std::make_unique<LuneAppSettings>();
+        settings = std::make_unique<LuneAppSettings>(nullptr);
         didChange = std::make_unique<QSignalSpy>(settings.get(), &LuneAppSettings::settingsDidChange);
         settings->configure(dataDirectory());
         return *settings;

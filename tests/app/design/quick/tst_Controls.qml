@@ -1,0 +1,130 @@
+import QtQuick
+import QtTest
+import Ferrolune.Design
+
+// The cases' items live under a visible root; TestCase itself is not drawn.
+Item {
+    id: stage
+
+    width: 400
+    height: 300
+
+    TestCase {
+        id: testCase
+
+        name: "Controls"
+        when: windowShown
+
+        Component {
+            id: buttonComponent
+
+            LuneButton {
+                text: "保存"
+            }
+        }
+
+        Component {
+            id: indicatorComponent
+
+            LiveActivityIndicator {
+            }
+        }
+
+        Component {
+            id: stateComponent
+
+            EmptyState {
+                width: 400
+                height: 300
+                icon: "tray"
+                title: "暂无对话"
+            }
+        }
+
+        function init() {
+            Lune.reduceMotion = false;
+            Lune.sleeping = false;
+            LuneAppSettings.setField("animations", true);
+        }
+
+        function test_ordinaryButtonFillsOnHoverAndFadesWhenPressed() {
+            const button = createTemporaryObject(buttonComponent, stage, {
+                    "x": 10,
+                    "y": 10
+                });
+            compare(button.height, 32);
+            compare(button.background.color, LuneTheme.surface);
+            compare(button.background.border.width, 0.7);
+            mouseMove(button, button.width / 2, button.height / 2);
+            tryCompare(button, "hovered", true);
+            compare(button.background.color, LuneTheme.raised);
+            mousePress(button);
+            compare(button.opacity, 0.7);
+            mouseRelease(button);
+            compare(button.opacity, 1.0);
+        }
+
+        function test_disabledProminentButtonStaysFaded() {
+            const button = createTemporaryObject(buttonComponent, stage, {
+                    "prominent": true,
+                    "enabled": false
+                });
+            compare(button.opacity, 0.45);
+            compare(button.background.border.width, 0);
+            compare(button.contentItem.color, Qt.color("white"));
+            mousePress(button);
+            compare(button.opacity, 0.45);
+            mouseRelease(button);
+        }
+
+        function bars(indicator) {
+            const heights = [];
+            for (let i = 0; i < indicator.children.length; ++i) {
+                const child = indicator.children[i];
+                if (child.width === 2.5)
+                    heights.push(child.height);
+            }
+            return heights;
+        }
+
+        function test_indicatorWavesOnlyWhenAllowedAndVisible() {
+            const indicator = createTemporaryObject(indicatorComponent, stage, {
+                    "active": true
+                });
+            verify(indicator.waving);
+            wait(100);
+            verify(indicator.progress > 0);
+            Lune.reduceMotion = true;
+            verify(!indicator.waving);
+            compare(bars(indicator), [7, 13, 9]);
+            Lune.reduceMotion = false;
+            LuneAppSettings.setField("animations", false);
+            verify(!indicator.waving);
+            compare(bars(indicator), [7, 13, 9]);
+            LuneAppSettings.setField("animations", true);
+            verify(indicator.waving);
+            Lune.sleeping = true;
+            verify(!indicator.waving);
+            Lune.sleeping = false;
+            indicator.visible = false;
+            verify(!indicator.waving);
+            indicator.visible = true;
+            verify(indicator.waving);
+            indicator.active = false;
+            verify(!indicator.waving);
+            compare(bars(indicator), [3, 3, 3]);
+            compare(indicator.barColor, LuneTheme.faded(LuneTheme.muted, 0.55));
+        }
+
+        function test_emptyStateHidesAnEmptyDetail() {
+            const state = createTemporaryObject(stateComponent, stage);
+            compare(findChild(state, "title").text, "暂无对话");
+            verify(!findChild(state, "detail").visible);
+            state.detail = "一段很长的说明文字，".repeat(12);
+            const detail = findChild(state, "detail");
+            verify(detail.visible);
+            compare(detail.width, 330);
+            verify(detail.lineCount > 1);
+        }
+    }
+}
