@@ -28,7 +28,7 @@ protected:
     TemporaryDirectory temporary;
     QString dataDirectory;
     std::shared_ptr<ShellLog> log = std::make_shared<ShellLog>();
-    LuneAppSettings settings;
+    LuneAppSettings settings{nullptr};
     LuneAppearanceStore appearance;
     std::unique_ptr<FerroluneApplicationDelegate> delegate;
 };

@@ -135,7 +135,7 @@ TEST_F(StartupOrder, OnlyACompletedOnboardingSkipsTheGettingStartedGuide)
             file.close();
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         }
-        LuneAppSettings fresh;
+        LuneAppSettings fresh(nullptr);
         FerroluneApplicationDelegate::Environment environment;
         environment.dataDirectory = dataDirectory;
         environment.home = QString::fromStdString(temporary.file("home"));
