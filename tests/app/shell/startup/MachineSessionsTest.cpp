@@ -21,7 +21,7 @@ TEST_F(MachineSessions, AnAgentsSessionFolderReplacesTheDemoData)
     QFile session(folder + u"/0f8fad5b-d9cb-469f-a165-70867728950e.jsonl"_s);
     ASSERT_TRUE(session.open(QIODevice::WriteOnly));
     session.write(R"({"type":"user","sessionId":"0f8fad5b-d9cb-469f-a165-70867728950e","cwd":"/work/app"})"
-              "\n");
+                  "\n");
     session.close();
 
     auto& launched = makeDelegate();
