@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QtQml/qqmlextensionplugin.h>
+#include <string_view>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_ShellPlugin)
@@ -33,23 +34,44 @@ StoreServices::Environment processEnvironment()
     return environment;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+void processCommandLine(const QCoreApplication& application)
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(u"Ferrolune"_s);
-    QApplication::setApplicationVersion(BuildInfo::version());
-    QApplication::setDesktopFileName(u"ferrolune"_s);
-    // A tray application: closing the workbench leaves it running.
-    QApplication::setQuitOnLastWindowClosed(false);
-
+    QCoreApplication::setApplicationName(u"Ferrolune"_s);
+    QCoreApplication::setApplicationVersion(BuildInfo::version());
     QCommandLineParser parser;
     parser.setApplicationDescription(
         u"Watches the sessions, quotas and hook events of your AI coding agents."_s);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.process(application);
+}
+
+// --help and --version are answered without a display.
+bool asksOnlyForInformation(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-v" ||
+            argument == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (asksOnlyForInformation(argc, argv)) {
+        QCoreApplication information(argc, argv);
+        processCommandLine(information);
+    }
+
+    QApplication application(argc, argv);
+    processCommandLine(application);
+    QApplication::setDesktopFileName(u"ferrolune"_s);
+    // A tray application: closing the workbench leaves it running.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     FerroluneApplicationDelegate::Environment environment;
     environment.dataDirectory = DataDirectory::path();
