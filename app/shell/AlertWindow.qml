@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
 
@@ -45,8 +44,9 @@ Window {
             font.pixelSize: 13
         }
 
-        Button {
+        LuneButton {
             Layout.alignment: Qt.AlignRight
+            prominent: true
             text: alert.buttonTitle
             focus: true
             onClicked: alert.close()
