@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -25,7 +27,7 @@ Window {
     }
 
     Shortcut {
-        sequence: StandardKey.Close
+        sequence: "Ctrl+W"
         onActivated: window.close()
     }
 
