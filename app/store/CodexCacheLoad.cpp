@@ -1,8 +1,8 @@
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
+#include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
-
-#include <QCoroTimer>
+#include "core/codex/CodexReadError.h"
 
 namespace ferrolune {
 
@@ -12,29 +12,65 @@ void CodexConnection::loadCache()
 {
     setCodexIsRefreshing(true);
     m_task = std::make_shared<TaskCancellation>();
-    runCacheLoad(QPointer(this), m_task);
+    // Like any task the store starts, it runs once construction has returned: a load that
+    // finishes at once must not apply its result inside the constructor.
+    QMetaObject::invokeMethod(
+        this, [this, task = m_task] { runCacheLoad(QPointer(this), task); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> CodexConnection::runCacheLoad(QPointer<CodexConnection> self,
                                                 std::shared_ptr<TaskCancellation> cancellation)
 {
-    // STEP(codex cache): awaits codexCacheIO.load() on the cache's own thread once the cache has
-    // landed; until then the load finds no file after one turn of the event loop.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     Q_UNUSED(cancellation)
+    // The cache outlives the store while it loads.
+    const std::shared_ptr<CodexCacheIO> cache = self->m_cacheIO;
+    std::optional<CodexConnectionArchive> archive;
+    bool failed = false;
+    try {
+        archive = co_await cache->load();
+    } catch (...) {
+        failed = true;
+    }
     // A read, its abandonment or the termination since: the result is stale.
     if (!self || self->m_generation != 0)
         co_return;
-    self->applyCacheLoad();
+    if (failed)
+        self->failCacheLoad();
+    else
+        self->applyCacheLoad(std::move(archive));
 }
 
-void CodexConnection::applyCacheLoad()
+void CodexConnection::applyCacheLoad(std::optional<CodexConnectionArchive> archive)
 {
+    if (archive) {
+        m_archive = std::move(*archive);
+        // The quota is read afresh, never shown from the cache.
+        m_archive.usage.reset();
+        publish(this, m_lastReadAt, m_archive.lastReadAt, &CodexConnection::codexLastReadAtChanged);
+        if (m_archive.enabled || !m_archive.sessions.isEmpty()) {
+            SessionSources& sources = *m_context.sessions;
+            sources.setShowingDemoData(false);
+            sources.setSessions(sources.personalSessions());
+            sources.rebuildUsage();
+            sources.selectFirstSession();
+            m_context.codexLive->updateCodexRuntimeSelection({});
+        }
+    }
     m_cacheLoaded = true;
     setCodexIsRefreshing(false);
     m_task.reset();
-    if (m_archiveEnabled)
+    if (m_archive.enabled)
         refreshCodex(true);
+}
+
+// The file is kept as it is; while this error stands nothing writes it.
+void CodexConnection::failCacheLoad()
+{
+    m_cacheLoaded = true;
+    const QString text = CodexReadError(CodexReadError::Case::invalidArchive).errorDescription();
+    m_cacheError = text;
+    setCodexConnectionError(text);
+    setCodexIsRefreshing(false);
 }
 
 } // namespace ferrolune

@@ -40,31 +40,40 @@ void CodexConnection::setCodexConnectionError(std::optional<QString> error)
     publish(this, m_connectionError, std::move(error), &CodexConnection::codexConnectionErrorChanged);
 }
 
+void CodexConnection::openServices()
+{
+    const StoreServices& services = m_context.services;
+    m_overviewService = std::make_unique<CodexOverviewService>(services.codexExecutable, 20);
+    m_cacheIO = services.codexCacheIO
+                    ? services.codexCacheIO
+                    : std::make_shared<CodexCacheIO>(m_context.dataFile(u"codex-connection.json"_s));
+}
+
 bool CodexConnection::archiveEnabled() const
 {
-    return m_archiveEnabled;
+    return m_archive.enabled;
 }
 
 QList<AgentSession> CodexConnection::archiveSessions() const
 {
-    return m_archiveSessions;
+    return m_archive.sessions;
 }
 
 std::optional<UsageSnapshot> CodexConnection::archiveUsage() const
 {
-    return m_archiveUsage;
+    return m_archive.usage;
 }
 
 void CodexConnection::clearArchiveUsage()
 {
-    m_archiveUsage.reset();
+    m_archive.usage.reset();
 }
 
 void CodexConnection::abandonRead(bool full)
 {
     m_operationID = QUuid::createUuid();
     ++m_generation;
-    // STEP(codex cache): codexCacheIO.invalidate(m_generation) once the cache has landed.
+    m_cacheIO->invalidate(m_generation);
     if (m_task)
         m_task->cancel();
     m_task.reset();
@@ -76,7 +85,7 @@ void CodexConnection::abandonRead(bool full)
 void CodexConnection::fenceCacheLoad()
 {
     ++m_generation;
-    // STEP(codex cache): codexCacheIO.invalidate(m_generation) once the cache has landed.
+    m_cacheIO->invalidate(m_generation);
     if (m_task)
         m_task->cancel();
     m_task.reset();
@@ -88,7 +97,8 @@ void CodexConnection::stopReads()
         m_retryTask->cancel();
     m_retryTask.reset();
     m_readFailures = 0;
-    // STEP(codex cache): codexOverviewService.stop() once the overview service has landed.
+    if (m_overviewService)
+        m_overviewService->stop();
 }
 
 void CodexConnection::refreshCodex(bool force)

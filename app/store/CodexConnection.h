@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/store/StoreContext.h"
+#include "core/codex/CodexCacheIO.h"
+#include "core/codex/CodexConnectionArchive.h"
+#include "core/codex/CodexOverviewService.h"
 #include "core/codex/CodexStoreSignature.h"
 #include "core/model/AgentSession.h"
 #include "core/model/UsageSnapshot.h"
@@ -44,10 +47,13 @@ public:
     bool cacheLoaded() const { return m_cacheLoaded; }
     const std::optional<QString>& cacheError() const { return m_cacheError; }
     const std::optional<QString>& issueCode() const { return m_issueCode; }
-    int generation() const { return m_generation; }
+    qint64 generation() const { return m_generation; }
     QUuid operationID() const { return m_operationID; }
     bool disconnectSavePending() const { return m_disconnectSavePending; }
 
+    // Builds the overview service and the cache (the given one, or one over
+    // codex-connection.json).
+    void openServices();
     // Starts the background load of codex-connection.json (construction's last step).
     void loadCache();
     // Makes any read in flight stale: a new operation id, the next generation (also the cache's
@@ -74,7 +80,8 @@ Q_SIGNALS:
 private:
     static QCoro::Task<void> runCacheLoad(QPointer<CodexConnection> self,
                                           std::shared_ptr<TaskCancellation> cancellation);
-    void applyCacheLoad();
+    void applyCacheLoad(std::optional<CodexConnectionArchive> archive);
+    void failCacheLoad();
     std::optional<Instant> lastAttempt() const;
 
     StoreContext& m_context;
@@ -83,17 +90,17 @@ private:
     std::optional<QString> m_connectionError;
     std::optional<Instant> m_lastReadAt;
 
-    // STEP(codex cache): the CodexConnectionArchive replaces these three once it has landed.
-    bool m_archiveEnabled = false;
-    QList<AgentSession> m_archiveSessions;
-    std::optional<UsageSnapshot> m_archiveUsage;
+    // Replaced only by the overview and history reads and by the cache load.
+    CodexConnectionArchive m_archive;
+    std::shared_ptr<CodexCacheIO> m_cacheIO;
+    std::unique_ptr<CodexOverviewService> m_overviewService;
 
     std::optional<QString> m_issueCode;
     std::optional<QString> m_cacheError;
     std::shared_ptr<TaskCancellation> m_task;
     bool m_disconnectSavePending = false;
     QUuid m_operationID = QUuid::createUuid();
-    int m_generation = 0;
+    qint64 m_generation = 0;
     std::optional<Instant> m_lastAttemptAt;
     int m_readFailures = 0;
     std::shared_ptr<TaskCancellation> m_retryTask;

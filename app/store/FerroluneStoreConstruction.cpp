@@ -23,8 +23,7 @@ void FerroluneStore::construct()
 
     m_workBuddy->configureReaders();
     // TODO(#22): the activity and resource factories are kept for the live activity.
-    // STEP(codex cache): the overview service (executable, 20 s) and the cache over
-    // codex-connection.json are built here once they have landed.
+    m_codex->openServices();
 
     m_continuity->openFiles();
     m_files->openFiles();

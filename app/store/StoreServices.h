@@ -14,6 +14,7 @@
 #include "app/store/StoreClock.h"
 #include "app/store/UrlOpenerInterface.h"
 #include "core/codex/CodexActivityObserving.h"
+#include "core/codex/CodexCacheIO.h"
 #include "core/continuity/IdleProjectBookInterface.h"
 #include "core/continuity/IdleProjectDetectorInterface.h"
 #include "core/continuity/ReminderInboxInterface.h"
@@ -45,8 +46,9 @@ struct StoreServices
     std::optional<QString> codexExecutable;
     // Empty: the default session-log watcher.
     std::function<std::unique_ptr<CodexActivityObserving>(ActivityCallback)> codexActivityFactory;
-    // TODO(#22): codexCacheIO and codexResourceFactory join once the Codex cache and the
-    // process sampler have landed.
+    // Empty: the cache over codex-connection.json.
+    std::shared_ptr<CodexCacheIO> codexCacheIO;
+    // TODO(#22): codexResourceFactory joins once the process sampler has landed.
 
     std::unique_ptr<AccountUsageControllerInterface> accountUsageController;
     std::unique_ptr<CodexUsageHistoryControllerInterface> codexUsageHistoryController;

@@ -36,7 +36,7 @@ TEST_F(ObservationLifecycleTest, ThePeriodIsClampedAndNotFiniteMeansSixty)
 TEST_F(ObservationLifecycleTest, TheFirstPassRunsOnePeriodLater)
 {
     ObservationLifecycle& observation = lifecycle();
-    StoreOverFakes::settle();
+    ASSERT_TRUE(fakes.waitForCacheLoad());
     const int refreshesAtStart = fakes.accountUsage->refreshAllCalls;
     observation.configureObservation(true, true, 30);
 
@@ -57,10 +57,10 @@ TEST_F(ObservationLifecycleTest, TheFirstPassRunsOnePeriodLater)
 TEST_F(ObservationLifecycleTest, ReconfiguringRestartsTheLoopWithoutAbandoningReads)
 {
     ObservationLifecycle& observation = lifecycle();
-    StoreOverFakes::settle();
+    ASSERT_TRUE(fakes.waitForCacheLoad());
     CodexConnection& codex = *fakes.store().codexConnection();
     observation.configureObservation(true, true, 30);
-    const int generation = codex.generation();
+    const auto generation = codex.generation();
     const int refreshes = fakes.accountUsage->refreshAllCalls;
 
     fakes.clock->advance(20);
@@ -102,7 +102,7 @@ TEST_F(ObservationLifecycleTest, ControllersFollowTheFlags)
 TEST_F(ObservationLifecycleTest, SleepAndWakeRestoreTheConfiguration)
 {
     ObservationLifecycle& observation = lifecycle();
-    StoreOverFakes::settle();
+    ASSERT_TRUE(fakes.waitForCacheLoad());
     observation.configureObservation(true, false, 45);
 
     observation.handleSystemSleep();
@@ -112,7 +112,7 @@ TEST_F(ObservationLifecycleTest, SleepAndWakeRestoreTheConfiguration)
     EXPECT_EQ(fakes.officialHooks->configured.last(),
               (FakeOfficialHookController::Configuration{false, false, false}));
     EXPECT_EQ(fakes.accountUsage->configured.last(), false);
-    const int generation = fakes.store().codexConnection()->generation();
+    const auto generation = fakes.store().codexConnection()->generation();
 
     const qsizetype configurations = fakes.directory->configured.size();
     observation.handleSystemSleep();
@@ -128,6 +128,33 @@ TEST_F(ObservationLifecycleTest, SleepAndWakeRestoreTheConfiguration)
     EXPECT_EQ(fakes.directory->configured.last(), true);
     EXPECT_EQ(fakes.officialHooks->configured.last(),
               (FakeOfficialHookController::Configuration{true, false, true}));
+}
+
+TEST_F(ObservationLifecycleTest, SleepOrClosedHistoryAccessAbandonsAHistoryRead)
+{
+    ObservationLifecycle& observation = lifecycle();
+    ASSERT_TRUE(fakes.waitForCacheLoad());
+    CodexConnection& codex = *fakes.store().codexConnection();
+    CodexHistory& history = *fakes.store().codexHistory();
+    const auto generation = codex.generation();
+
+    // Without a read in progress, closing history access abandons nothing.
+    observation.configureHistoryAccess(false);
+    EXPECT_EQ(codex.generation(), generation);
+    EXPECT_FALSE(observation.historyAccessEnabled());
+
+    history.setCodexHistoryLoadingSessionID(u"codex-live:a"_s);
+    observation.configureHistoryAccess(false);
+    EXPECT_EQ(codex.generation(), generation + 1);
+    EXPECT_FALSE(history.codexHistoryLoadingSessionID());
+
+    observation.configureHistoryAccess(true);
+    history.setCodexHistoryLoadingSessionID(u"codex-live:b"_s);
+    observation.handleSystemSleep();
+    EXPECT_EQ(codex.generation(), generation + 2);
+    EXPECT_FALSE(history.codexHistoryLoadingSessionID());
+    observation.handleSystemWake();
+    EXPECT_FALSE(history.codexHistoryLoadingSessionID());
 }
 
 TEST_F(ObservationLifecycleTest, WakeWithoutSleepDoesNothing)

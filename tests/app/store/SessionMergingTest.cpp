@@ -1,3 +1,4 @@
+#include "core/json/JsonText.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/SessionBuilders.h"
 #include "testsupport/store/StoreOverFakes.h"
@@ -29,6 +30,10 @@ protected:
 
 TEST_F(SessionMergingTest, EqualTimesKeepTheSourceOrderAndNothingIsDeduplicated)
 {
+    CodexConnectionArchive cached;
+    cached.sessions = {
+        makeSession(u"codex-live:00000000-0000-4000-8000-000000000002"_s, 50, AgentProvider::codex)};
+    test::writeFile(directory.file("codex-connection.json"), dumpJson(encodeJson(cached)));
     SessionSources& sources = realStore({makeSession(u"imported"_s, 50), makeSession(u"same"_s, 50)});
     LocalAgentArchive workBuddy;
     workBuddy.sessions = {makeSession(u"workbuddy"_s, 50, AgentProvider::workBuddy)};
@@ -38,9 +43,10 @@ TEST_F(SessionMergingTest, EqualTimesKeepTheSourceOrderAndNothingIsDeduplicated)
                             makeSession(u"oldest"_s, 10)};
     fakes.directory->currentSessions = {makeSession(u"directory"_s, 50), makeSession(u"same"_s, 50)};
 
+    ASSERT_TRUE(fakes.waitForCacheLoad());
     EXPECT_EQ(sessionIDs(sources.personalSessions()),
-              (QStringList{u"newest"_s, u"workbuddy"_s, u"directory"_s, u"same"_s, u"hook"_s, u"opencode"_s,
-                           u"imported"_s, u"same"_s, u"oldest"_s}));
+              (QStringList{u"newest"_s, cached.sessions.first().id, u"workbuddy"_s, u"directory"_s, u"same"_s,
+                           u"hook"_s, u"opencode"_s, u"imported"_s, u"same"_s, u"oldest"_s}));
 }
 
 TEST_F(SessionMergingTest, LiveWorkBuddySessionsReplaceTheArchivedOnesAndMissingActivityIsUnknown)

@@ -1,7 +1,10 @@
+#include "core/json/JsonText.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/SessionBuilders.h"
 #include "testsupport/store/StoreOverFakes.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -53,7 +56,7 @@ TEST_F(StoreConstructionTest, FirstRunWritesTheDemoRecordsAndStartsInDemoMode)
     EXPECT_EQ(fakes.accountUsage->workBuddyEnabled, false);
 
     EXPECT_TRUE(store.codexConnection()->codexIsRefreshing());
-    StoreOverFakes::settle();
+    ASSERT_TRUE(fakes.waitForCacheLoad());
     EXPECT_FALSE(store.codexConnection()->codexIsRefreshing());
     EXPECT_TRUE(store.codexConnection()->cacheLoaded());
 }
@@ -167,12 +170,71 @@ TEST_F(StoreConstructionTest, AnEnabledDirectoryConnectionEndsDemoModeEvenWithou
 
 TEST_F(StoreConstructionTest, TerminationBeforeTheCacheLoadReturnsDropsIt)
 {
+    // A corrupt cache would set the connection error if its result were applied.
+    writeFile(directory.file("codex-connection.json"), "{");
     FerroluneStore& store = fakes.build();
     store.observationLifecycle()->prepareForTermination();
-    StoreOverFakes::settle();
+    // The load's own thread answers within this; nothing else marks a dropped result.
+    QDeadlineTimer deadline(300);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
     EXPECT_FALSE(store.codexConnection()->cacheLoaded());
+    EXPECT_FALSE(store.codexConnection()->codexConnectionError());
     EXPECT_EQ(store.codexConnection()->generation(), 1);
+}
+
+TEST_F(StoreConstructionTest, ACorruptCodexCacheIsKeptAndReported)
+{
+    const std::string corrupt = "{\"schemaVersion\": 1, \"enabled\": tru";
+    writeFile(directory.file("codex-connection.json"), corrupt);
+    FerroluneStore& store = fakes.build();
+    ASSERT_TRUE(fakes.waitForCacheLoad());
+
+    const CodexConnection& codex = *store.codexConnection();
+    EXPECT_EQ(codex.codexConnectionError(), u"已保存的 Codex 内容暂时无法读取，原文件已保留。"_s);
+    EXPECT_EQ(codex.cacheError(), codex.codexConnectionError());
+    EXPECT_FALSE(codex.codexIsRefreshing());
+    EXPECT_FALSE(codex.archiveEnabled());
+    EXPECT_TRUE(store.sessionSources()->showingDemoData());
+    EXPECT_EQ(readFile(directory.file("codex-connection.json")), corrupt);
+    // Quitting has nothing of that file to flush.
+    EXPECT_TRUE(QCoro::waitFor(store.observationLifecycle()->prepareForTerminationAfterSaving(5)));
+    EXPECT_EQ(readFile(directory.file("codex-connection.json")), corrupt);
+}
+
+TEST_F(StoreConstructionTest, ACachedCodexOverviewEndsDemoModeWithoutItsQuota)
+{
+    CodexConnectionArchive cached;
+    cached.sessions = {makeSession(u"codex-live:00000000-0000-4000-8000-000000000001"_s, 30,
+                                   AgentProvider::codex, SessionPhase::running)};
+    cached.usage = UsageSnapshot{AgentProvider::codex, u"cached"_s, {}, 5, {5}, 30, false, std::nullopt};
+    cached.lastReadAt = 30;
+    writeFile(directory.file("codex-connection.json"), dumpJson(encodeJson(cached)));
+    FerroluneStore& store = fakes.build();
+    ASSERT_TRUE(fakes.waitForCacheLoad());
+
+    const SessionSources& sources = *store.sessionSources();
+    EXPECT_FALSE(sources.showingDemoData());
+    ASSERT_EQ(sessionIDs(sources.sessions()), QStringList{cached.sessions.first().id});
+    // No live activity is known yet, whatever the cache stored.
+    EXPECT_EQ(sources.sessions().first().phase, SessionPhase::unknown);
+    EXPECT_EQ(sources.selectedSessionID(), cached.sessions.first().id);
+    EXPECT_FALSE(store.codexConnection()->archiveUsage());
+    EXPECT_EQ(store.codexConnection()->codexLastReadAt(), 30);
+}
+
+TEST_F(StoreConstructionTest, ADisabledEmptyCodexCacheLeavesDemoMode)
+{
+    CodexConnectionArchive cached;
+    cached.lastReadAt = 12;
+    writeFile(directory.file("codex-connection.json"), dumpJson(encodeJson(cached)));
+    FerroluneStore& store = fakes.build();
+    ASSERT_TRUE(fakes.waitForCacheLoad());
+
+    EXPECT_TRUE(store.sessionSources()->showingDemoData());
+    EXPECT_EQ(store.codexConnection()->codexLastReadAt(), 12);
+    EXPECT_FALSE(store.codexConnection()->codexConnectionError());
 }
 
 TEST(WorkbenchPageTest, AcceptsExactlyTheFourRawValues)

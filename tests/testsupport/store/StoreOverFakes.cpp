@@ -3,6 +3,7 @@
 #include "testsupport/store/InertServices.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 
 namespace ferrolune {
@@ -77,6 +78,14 @@ FerroluneStore& StoreOverFakes::build()
     if (!m_store)
         m_store = std::make_unique<FerroluneStore>(std::move(m_services));
     return *m_store;
+}
+
+bool StoreOverFakes::waitForCacheLoad()
+{
+    QDeadlineTimer deadline(10000);
+    while (!m_store->codexConnection()->cacheLoaded() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return m_store->codexConnection()->cacheLoaded();
 }
 
 void StoreOverFakes::settle()

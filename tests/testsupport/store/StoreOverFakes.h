@@ -32,6 +32,9 @@ public:
     void release() { m_store.reset(); }
     // Lets queued work (the Codex cache load, detached results) finish.
     static void settle();
+    // Runs the event loop until the store's Codex cache load has ended (or 10 s passed); false
+    // when it did not end.
+    bool waitForCacheLoad();
     // Timers and queued calls need an application object; made once per process.
     static void ensureApplication();
 

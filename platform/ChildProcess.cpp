@@ -1,0 +1,214 @@
+#include "platform/ChildProcess.h"
+
+#include "platform/UptimeClock.h"
+
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace ferrolune {
+
+namespace {
+
+constexpr double exitPollSeconds = 0.02;
+
+[[noreturn]] void throwSystemError(int code)
+{
+    throw std::system_error(code, std::generic_category());
+}
+
+void check(int result)
+{
+    if (result != 0)
+        throwSystemError(result);
+}
+
+std::pair<FileDescriptor, FileDescriptor> makePipe()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throwSystemError(errno);
+    return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
+
+// Owns the byte strings an argv or envp array points into.
+class CStringList final
+{
+public:
+    explicit CStringList(const QStringList& texts)
+    {
+        for (const QString& text : texts)
+            m_storage.push_back(QFile::encodeName(text));
+        for (QByteArray& bytes : m_storage)
+            m_pointers.push_back(bytes.data());
+        m_pointers.push_back(nullptr);
+    }
+    char* const* data() const { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<char*> m_pointers;
+};
+
+class SpawnAttributes final
+{
+public:
+    SpawnAttributes()
+    {
+        check(::posix_spawnattr_init(&m_attributes));
+        sigset_t all;
+        sigfillset(&all);
+        sigset_t none;
+        sigemptyset(&none);
+        check(::posix_spawnattr_setsigdefault(&m_attributes, &all));
+        check(::posix_spawnattr_setsigmask(&m_attributes, &none));
+        check(::posix_spawnattr_setpgroup(&m_attributes, 0));
+        check(::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
+                                                            POSIX_SPAWN_SETSIGMASK));
+    }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&m_attributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    const posix_spawnattr_t* get() const { return &m_attributes; }
+
+private:
+    posix_spawnattr_t m_attributes;
+};
+
+class FileActions final
+{
+public:
+    FileActions() { check(::posix_spawn_file_actions_init(&m_actions)); }
+    ~FileActions() { ::posix_spawn_file_actions_destroy(&m_actions); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+
+    void duplicate(int from, int to) { check(::posix_spawn_file_actions_adddup2(&m_actions, from, to)); }
+    void openNull(int to, int flags)
+    {
+        check(::posix_spawn_file_actions_addopen(&m_actions, to, "/dev/null", flags, 0));
+    }
+    void changeDirectory(const QByteArray& path)
+    {
+        check(::posix_spawn_file_actions_addchdir_np(&m_actions, path.constData()));
+    }
+    // Descriptors some library opened without close-on-exec must not reach the child either.
+    void closeFrom(int first) { check(::posix_spawn_file_actions_addclosefrom_np(&m_actions, first)); }
+    const posix_spawn_file_actions_t* get() const { return &m_actions; }
+
+private:
+    posix_spawn_file_actions_t m_actions;
+};
+
+} // namespace
+
+void ChildProcess::ignoreBrokenPipe()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action = {};
+        action.sa_handler = SIG_IGN;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGPIPE, &action, nullptr);
+    });
+}
+
+ChildProcess::ChildProcess(const Options& options)
+{
+    ignoreBrokenPipe();
+    FileActions actions;
+    std::pair<FileDescriptor, FileDescriptor> inputPipe;
+    std::pair<FileDescriptor, FileDescriptor> outputPipe;
+    if (options.pipeInput) {
+        inputPipe = makePipe();
+        actions.duplicate(inputPipe.first.get(), STDIN_FILENO);
+    } else {
+        actions.openNull(STDIN_FILENO, O_RDONLY);
+    }
+    if (options.pipeOutput) {
+        outputPipe = makePipe();
+        actions.duplicate(outputPipe.second.get(), STDOUT_FILENO);
+    } else {
+        actions.openNull(STDOUT_FILENO, O_WRONLY);
+    }
+    actions.openNull(STDERR_FILENO, O_WRONLY);
+    actions.closeFrom(STDERR_FILENO + 1);
+    const QByteArray directory =
+        options.workingDirectory ? QFile::encodeName(*options.workingDirectory) : QByteArray();
+    if (options.workingDirectory)
+        actions.changeDirectory(directory);
+
+    const SpawnAttributes attributes;
+    const QByteArray program = QFile::encodeName(options.program);
+    const CStringList arguments(QStringList{options.program} + options.arguments);
+    const CStringList environment(options.environment);
+    pid_t pid = -1;
+    const int result = options.searchPath
+                           ? ::posix_spawnp(&pid, program.constData(), actions.get(), attributes.get(),
+                                            arguments.data(), environment.data())
+                           : ::posix_spawn(&pid, program.constData(), actions.get(), attributes.get(),
+                                           arguments.data(), environment.data());
+    if (result != 0)
+        throwSystemError(result);
+    m_pid = pid;
+    m_input = std::move(inputPipe.second);
+    m_output = std::move(outputPipe.first);
+}
+
+ChildProcess::~ChildProcess()
+{
+    reap();
+}
+
+bool ChildProcess::running()
+{
+    if (m_reaped)
+        return false;
+    siginfo_t info = {};
+    // WNOWAIT leaves the child a zombie: until it is reaped its id cannot name another process
+    // group, so signalling the group stays safe.
+    for (;;) {
+        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+            return info.si_pid == 0;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+bool ChildProcess::waitForExit(double seconds)
+{
+    const double deadline = UptimeClock::uptime() + seconds;
+    for (;;) {
+        if (!running())
+            return true;
+        if (UptimeClock::uptime() >= deadline)
+            return false;
+        ::usleep(static_cast<useconds_t>(exitPollSeconds * 1e6));
+    }
+}
+
+void ChildProcess::signalGroup(int signal)
+{
+    if (!m_reaped)
+        ::kill(-m_pid, signal);
+}
+
+void ChildProcess::reap()
+{
+    if (m_reaped || m_pid <= 0)
+        return;
+    signalGroup(SIGKILL);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_reaped = true;
+}
+
+} // namespace ferrolune

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "hooksupport/FileDescriptor.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <sys/types.h>
+
+namespace ferrolune {
+
+// A program started in a process group of its own, with default signal handling, no inherited
+// descriptors beyond the pipes asked for, and standard error on the null device. Its group is
+// signalled as a whole, so whatever it started goes with it. Writing to a child that has gone
+// fails with EPIPE instead of ending this process. Not safe for concurrent use.
+class ChildProcess final
+{
+public:
+    struct Options
+    {
+        // An absolute path, or a name looked up in PATH when `searchPath` is set.
+        QString program;
+        QStringList arguments;
+        // "NAME=value" entries; the child sees exactly these.
+        QStringList environment;
+        std::optional<QString> workingDirectory;
+        bool searchPath = false;
+        // Standard input from a pipe (else the null device), standard output to one (else the
+        // null device).
+        bool pipeInput = true;
+        bool pipeOutput = true;
+    };
+
+    // Throws std::system_error when the program cannot be started; nothing then runs.
+    explicit ChildProcess(const Options& options);
+    // Ends the group at once (SIGKILL) and reaps the child unless that already happened.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // The writing end of the child's standard input and the reading end of its output (-1 when
+    // not piped or closed). Both are close-on-exec.
+    int input() const { return m_input.get(); }
+    int output() const { return m_output.get(); }
+    void closeInput() { m_input.reset(); }
+    void closeOutput() { m_output.reset(); }
+
+    // Whether the child itself still runs; it is not reaped here, so its id stays reserved.
+    bool running();
+    // Waits until the child has ended or `seconds` of monotonic time have passed, checking every
+    // 20 ms. Whether it ended.
+    bool waitForExit(double seconds);
+    // Sends `signal` to the child's whole group.
+    void signalGroup(int signal);
+    // Kills what is left of the group and reaps the child. Idempotent.
+    void reap();
+
+    // Ignores SIGPIPE for the whole process, once; the constructor calls it.
+    static void ignoreBrokenPipe();
+
+private:
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    FileDescriptor m_input;
+    FileDescriptor m_output;
+};
+
+} // namespace ferrolune
