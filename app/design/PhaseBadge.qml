@@ -24,6 +24,7 @@ Row {
     }
 
     Text {
+        objectName: "label"
         anchors.verticalCenter: parent.verticalCenter
         text: style.label
         textFormat: Text.PlainText

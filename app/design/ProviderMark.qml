@@ -8,6 +8,8 @@ Item {
 
     property string provider
     property real size: 20
+    // The tooltip of the fallback: the agent's name and that its icon is missing.
+    readonly property string missingIconHelp: Lune.languageRevision, LuneTexts.missingIconHelp(provider)
 
     implicitWidth: size
     implicitHeight: size
@@ -24,6 +26,7 @@ Item {
     }
 
     LuneSymbol {
+        objectName: "fallback"
         anchors.centerIn: parent
         width: mark.size * 0.62
         height: width
@@ -36,6 +39,6 @@ Item {
         }
 
         ToolTip.visible: hover.hovered
-        ToolTip.text: Lune.languageRevision, LuneTexts.missingIconHelp(mark.provider)
+        ToolTip.text: mark.missingIconHelp
     }
 }

@@ -20,6 +20,7 @@ Item {
     }
 
     LuneSymbol {
+        objectName: "symbol"
         anchors.centerIn: parent
         width: 13
         height: 13

@@ -31,6 +31,20 @@ Item {
         }
 
         Component {
+            id: markComponent
+
+            ProviderMark {
+                size: 24
+            }
+        }
+
+        Component {
+            id: badgeComponent
+
+            PhaseBadge {}
+        }
+
+        Component {
             id: stateComponent
 
             EmptyState {
@@ -114,6 +128,32 @@ Item {
             verify(!indicator.waving);
             compare(bars(indicator), [3, 3, 3]);
             compare(indicator.barColor, LuneTheme.faded(LuneTheme.muted, 0.55));
+        }
+
+        function test_unknownProviderShowsTheDashedSquareWithItsName() {
+            const mark = createTemporaryObject(markComponent, stage, {
+                "provider": "someone"
+            });
+            compare(mark.width, 24);
+            const fallback = findChild(mark, "fallback");
+            verify(fallback.visible);
+            compare(fallback.name, "square.dashed");
+            verify(fallback.valid);
+            compare(fallback.width, 24 * 0.62);
+            compare(mark.missingIconHelp, "someone · 图标暂缺");
+        }
+
+        function test_failedBadgeOnDarkKeepsItsGlyphColour() {
+            const badge = createTemporaryObject(badgeComponent, stage, {
+                "phase": "failed",
+                "darkGround": true
+            });
+            const glyphSymbol = findChild(badge, "symbol");
+            const label = findChild(badge, "label");
+            compare(label.text, "出现问题");
+            compare(String(label.color), String(Qt.rgba(1.0, 0.54, 0.53, 1)));
+            compare(String(glyphSymbol.color), String(Qt.rgba(0.72, 0.24, 0.25, 1)));
+            compare(glyphSymbol.name, "exclamationmark.circle");
         }
 
         function test_emptyStateHidesAnEmptyDetail() {
