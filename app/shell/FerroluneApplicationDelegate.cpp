@@ -185,8 +185,7 @@ void FerroluneApplicationDelegate::applyFeatureSettings()
         m_services.statusItem->configure();
     else
         m_services.statusItem->remove();
-    m_services.workbench->setTrayHostMissing(!value.menuBarEnabled ||
-                                             !m_services.statusItem->hostAvailable());
+    showTrayHostState();
     if (!value.hoverEnabled) {
         if (m_services.compactPanel->phase() == CompactPanelInterface::Phase::preview)
             m_services.compactPanel->collapsePreviewSuppressingHover();
@@ -246,7 +245,15 @@ void FerroluneApplicationDelegate::presentWorkbench()
     if (!m_businessStarted || !m_store)
         return;
     m_services.compactPanel->collapse();
+    // A tray host started after us is only noticed here: nothing announces one.
+    showTrayHostState();
     m_services.workbench->present(*m_store);
+}
+
+void FerroluneApplicationDelegate::showTrayHostState()
+{
+    const bool shown = m_settings.value().menuBarEnabled && m_services.statusItem->hostAvailable();
+    m_services.workbench->setTrayHostMissing(!shown);
 }
 
 void FerroluneApplicationDelegate::quit()

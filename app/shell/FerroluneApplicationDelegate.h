@@ -72,6 +72,8 @@ private:
     void registerObservers();
     void observeStoreChanges();
     void reconcileNotifications();
+    // The workbench says so in place when no tray icon can be shown.
+    void showTrayHostState();
 
 private Q_SLOTS:
     void storeWillChange();

@@ -21,11 +21,11 @@ TEST_F(StartupOrder, LaunchWiresEverythingThenPresentsTheWorkbench)
     EXPECT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
 
     const QStringList expected{
-        u"menu.configure"_s,      u"features.configure"_s,        u"shortcut.action"_s,
-        u"notifications.start"_s, u"statusItem.configure"_s,      u"workbench.trayHostMissing=0"_s,
-        u"panel.orderFront"_s,    u"shortcut.register 49 6144"_s, u"workbench.appearance"_s,
-        u"panel.appearance"_s,    u"features.popoutAppearance"_s, u"hover.start"_s,
-        u"panel.collapse"_s,      u"workbench.present"_s,
+        u"menu.configure"_s,      u"features.configure"_s,          u"shortcut.action"_s,
+        u"notifications.start"_s, u"statusItem.configure"_s,        u"workbench.trayHostMissing=0"_s,
+        u"panel.orderFront"_s,    u"shortcut.register 49 6144"_s,   u"workbench.appearance"_s,
+        u"panel.appearance"_s,    u"features.popoutAppearance"_s,   u"hover.start"_s,
+        u"panel.collapse"_s,      u"workbench.trayHostMissing=0"_s, u"workbench.present"_s,
     };
     EXPECT_EQ(log->calls, expected);
     ASSERT_NE(launched.store(), nullptr);
