@@ -1,0 +1,267 @@
+#include "app/shell/FerroluneApplicationDelegate.h"
+
+#include "app/design/LuneAppSettings.h"
+#include "app/design/LuneAppearanceStore.h"
+#include "app/shell/FallbackBrandIcon.h"
+#include "app/shell/NotificationCoordinatorInterface.h"
+#include "app/shell/StoreServicesAssembly.h"
+#include "app/store/FerroluneStore.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+#include "core/storage/AppDataLease.h"
+#include "core/storage/ArchiveTemporarySweep.h"
+#include "hooksupport/AgentHookEventQueue.h"
+#include "platform/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QPointer>
+#include <QScreen>
+#include <exception>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+FerroluneApplicationDelegate::FerroluneApplicationDelegate(Environment environment, ShellServices services,
+                                                           LuneAppSettings& settings,
+                                                           LuneAppearanceStore& appearance,
+                                                           LuneLocalization& localization, QObject* parent)
+    : QObject(parent), m_environment(std::move(environment)), m_services(std::move(services)),
+      m_settings(settings), m_appearance(appearance), m_localization(localization)
+{
+    m_activityDebounce.setSingleShot(true);
+    m_activityDebounce.setInterval(activityDebounceMilliseconds);
+    connect(&m_activityDebounce, &QTimer::timeout, this,
+            &FerroluneApplicationDelegate::reconcileNotifications);
+}
+
+FerroluneApplicationDelegate::~FerroluneApplicationDelegate() = default;
+
+std::optional<int> FerroluneApplicationDelegate::applicationDidFinishLaunching()
+{
+    // Reopen is exported before the name is claimed, so a rival that loses can always reach us.
+    m_singleInstance = std::make_unique<SingleInstance>(m_environment.bus);
+    connect(m_singleInstance.get(), &SingleInstance::reopenRequested, this,
+            &FerroluneApplicationDelegate::presentWorkbench);
+    if (!m_environment.bundleIdentifier.isEmpty()) {
+        const QString name =
+            SingleInstance::busName(m_environment.bundleIdentifier, m_environment.dataDirectory);
+        if (m_singleInstance->claim(name) == SingleInstance::Claim::secondary)
+            return 0;
+    }
+
+    if (!takeLease())
+        return 1;
+    sweepAfterLease();
+
+    QGuiApplication::setWindowIcon(FallbackBrandIcon::icon());
+    // TODO(Shell III): the update controller's relaunch hook and start.
+    m_services.mainMenu->configure();
+    registerObservers();
+
+    startBusiness();
+    presentWorkbench();
+    return std::nullopt;
+}
+
+bool FerroluneApplicationDelegate::takeLease()
+{
+    try {
+        m_dataLease = std::make_unique<AppDataLease>(m_environment.dataDirectory);
+        return true;
+    } catch (const std::exception&) {
+        m_services.alerts->present(
+            LuneL(u"无法打开本机数据目录"_s),
+            LuneL(
+                u"另一个 Ferrolune 可能正在使用这份数据，或目录暂不可访问。请关闭另一实例或检查目录权限后重试；现有数据未改动。"_s),
+            LuneL(u"退出"_s));
+        return false;
+    }
+}
+
+// Leftovers of a crashed copy can only be told apart from live work while we hold the lease.
+void FerroluneApplicationDelegate::sweepAfterLease()
+{
+    ArchiveTemporarySweep::run(*m_dataLease);
+    const QByteArray hookRoot = QFile::encodeName(m_environment.dataDirectory + u"/official-hooks"_s);
+    if (QFile::exists(QFile::decodeName(hookRoot)))
+        AgentHookEventQueue(hookRoot.toStdString()).foldPendingDrops(dropFoldLockWait);
+}
+
+void FerroluneApplicationDelegate::registerObservers()
+{
+    connect(&m_localization, &LuneLocalization::languageDidChange, this,
+            &FerroluneApplicationDelegate::applyLanguage, Qt::QueuedConnection);
+    const auto screensChanged = [this] { m_services.compactPanel->screenConfigurationChanged(); };
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::screenAdded, this, screensChanged);
+        connect(application, &QGuiApplication::screenRemoved, this, screensChanged);
+        connect(application, &QGuiApplication::primaryScreenChanged, this, screensChanged);
+    }
+    connect(&m_appearance, &LuneAppearanceStore::appearanceDidChange, this,
+            &FerroluneApplicationDelegate::applyAppearance, Qt::QueuedConnection);
+    // TODO(Shell III): accessibility display options, sleep and wake.
+}
+
+void FerroluneApplicationDelegate::startBusiness()
+{
+    if (m_businessStarted)
+        return;
+    m_businessStarted = true;
+
+    m_settings.configure(m_environment.dataDirectory);
+    if (!m_store) {
+        m_store = std::make_unique<FerroluneStore>(StoreServicesAssembly::assemble(
+            m_environment.dataDirectory, m_settings, m_environment.home, m_environment.processEnvironment));
+    }
+    if (m_settings.value().onboardingCompleted != true)
+        m_store->setUtilityPage(WorkbenchUtilityPage::gettingStarted);
+    m_services.featureServices->configure(m_environment.dataDirectory);
+
+    QPointer<FerroluneApplicationDelegate> self(this);
+    m_services.globalShortcut->setAction([self] {
+        if (self)
+            self->m_services.compactPanel->toggleExpansion();
+    });
+    connect(&m_settings, &LuneAppSettings::settingsDidChange, this,
+            &FerroluneApplicationDelegate::applyFeatureSettings, Qt::QueuedConnection);
+    if (NotificationCoordinatorInterface* notifications = m_services.featureServices->notifications())
+        notifications->start();
+    observeStoreChanges();
+    applyFeatureSettings();
+    m_store->observationLifecycle()->handleSystemWake();
+}
+
+// The store has no single change publisher: every signal of it and of its collaborators
+// counts as a change.
+void FerroluneApplicationDelegate::observeStoreChanges()
+{
+    const int slot = metaObject()->indexOfMethod("storeWillChange()");
+    const auto connectAll = [this, slot](QObject* source) {
+        const QMetaObject* meta = source->metaObject();
+        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+            if (meta->method(i).methodType() == QMetaMethod::Signal)
+                QMetaObject::connect(source, i, this, slot);
+        }
+    };
+    connectAll(m_store.get());
+    const QMetaObject* meta = m_store->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (!property.metaType().flags().testFlag(QMetaType::PointerToQObject))
+            continue;
+        if (auto* part = property.read(m_store.get()).value<QObject*>())
+            connectAll(part);
+    }
+}
+
+void FerroluneApplicationDelegate::storeWillChange()
+{
+    m_activityDebounce.start();
+}
+
+void FerroluneApplicationDelegate::reconcileNotifications()
+{
+    if (NotificationCoordinatorInterface* notifications = m_services.featureServices->notifications())
+        notifications->reconcile();
+}
+
+void FerroluneApplicationDelegate::applyFeatureSettings()
+{
+    if (!m_businessStarted || !m_store)
+        return;
+    const LuneUIConfiguration value = m_settings.value();
+    const auto on = [&value](LuneFeature feature) { return value.enabled.contains(feature); };
+    ObservationLifecycle& observation = *m_store->observationLifecycle();
+
+    observation.configureHistoryAccess(on(LuneFeature::popout));
+    observation.configureObservation(on(LuneFeature::sessions) || on(LuneFeature::kanban),
+                                     on(LuneFeature::usage), value.refreshSeconds);
+    if (value.menuBarEnabled)
+        m_services.statusItem->configure();
+    else
+        m_services.statusItem->remove();
+    showTrayHostState();
+    if (!value.hoverEnabled) {
+        if (m_services.compactPanel->phase() == CompactPanelInterface::Phase::preview)
+            m_services.compactPanel->collapsePreviewSuppressingHover();
+        else
+            m_services.compactPanel->resetInteractionSuppressingHover();
+    }
+    if (value.notchEnabled) {
+        if (m_services.compactPanel->windowExists())
+            m_services.compactPanel->positionAndOrderFront();
+    } else {
+        m_services.compactPanel->orderOut();
+    }
+    if (!on(LuneFeature::popout))
+        m_services.featureServices->closeAllPopouts();
+    if (!on(LuneFeature::actions))
+        m_services.featureServices->stopQuickCommands();
+    if (!on(LuneFeature::views))
+        m_services.featureServices->cancelWorkspaceOpening();
+    // A refused key is shown by the settings window, not here.
+    m_services.globalShortcut->registerKey(value.shortcutKey, value.shortcutModifiers);
+    applyAppearance();
+    updateHoverMonitoring();
+}
+
+void FerroluneApplicationDelegate::applyLanguage()
+{
+    m_services.mainMenu->configure();
+    if (m_services.statusItem->exists())
+        m_services.statusItem->relabel(LuneL(u"Ferrolune：单击查看面板，右键打开菜单"_s),
+                                       LuneL(u"Ferrolune 顶部面板"_s));
+    if (m_services.compactPanel->windowExists())
+        m_services.compactPanel->setTitle(LuneL(u"Ferrolune 顶部面板"_s));
+}
+
+void FerroluneApplicationDelegate::applyAppearance()
+{
+    m_services.workbench->applyAppearance();
+    m_services.compactPanel->applyAppearance();
+    m_services.featureServices->updatePopoutAppearance();
+}
+
+void FerroluneApplicationDelegate::updateHoverMonitoring()
+{
+    const LuneUIConfiguration value = m_settings.value();
+    const bool run = m_businessStarted && !m_systemSleeping && value.notchEnabled && value.hoverEnabled &&
+                     m_services.compactPanel->phase() != CompactPanelInterface::Phase::expanded;
+    if (!run) {
+        m_services.hoverMonitor->stop();
+        return;
+    }
+    QPointer<FerroluneApplicationDelegate> self(this);
+    m_services.hoverMonitor->start([self] { return self && self->m_services.compactPanel->checkTopHover(); });
+}
+
+void FerroluneApplicationDelegate::presentWorkbench()
+{
+    if (!m_businessStarted || !m_store)
+        return;
+    m_services.compactPanel->collapse();
+    // A tray host started after us is only noticed here: nothing announces one.
+    showTrayHostState();
+    m_services.workbench->present(*m_store);
+}
+
+void FerroluneApplicationDelegate::showTrayHostState()
+{
+    const bool shown = m_settings.value().menuBarEnabled && m_services.statusItem->hostAvailable();
+    m_services.workbench->setTrayHostMissing(!shown);
+}
+
+void FerroluneApplicationDelegate::quit()
+{
+    // TODO(Shell III): wait for pending saves and stop the feature services first.
+    if (m_store)
+        m_store->observationLifecycle()->prepareForTermination();
+    QCoreApplication::quit();
+}
+
+} // namespace ferrolune

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/shell/ShellServices.h"
+#include "app/store/StoreServices.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+namespace ferrolune {
+
+class AppDataLease;
+class FerroluneStore;
+class LuneAppSettings;
+class LuneAppearanceStore;
+class LuneLocalization;
+class SingleInstance;
+
+// The application's spine: one copy per data directory, the lease, the order in which the
+// long-lived objects are created and wired, and the settings turned into the state of every
+// feature. Main thread only; created once and kept for the process's lifetime.
+class FerroluneApplicationDelegate final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Where this copy works and what it talks to.
+    struct Environment
+    {
+        QString dataDirectory;
+        QString bundleIdentifier;
+        // Where the agents keep their sessions.
+        QString home;
+        StoreServices::Environment processEnvironment;
+        // A disconnected bus leaves the decision to the lease.
+        QDBusConnection bus{QString()};
+    };
+
+    // Store changes are coalesced into one reconcile this long after the last one.
+    static constexpr int activityDebounceMilliseconds = 250;
+    // How long start-up waits for the relay's counters lock.
+    static constexpr double dropFoldLockWait = 0.5;
+
+    FerroluneApplicationDelegate(Environment environment, ShellServices services, LuneAppSettings& settings,
+                                 LuneAppearanceStore& appearance, LuneLocalization& localization,
+                                 QObject* parent = nullptr);
+    ~FerroluneApplicationDelegate() override;
+    Q_DISABLE_COPY_MOVE(FerroluneApplicationDelegate)
+
+    // The whole launch. An exit status when this copy stops here: 0 when another copy on the
+    // same data directory was asked to reopen, 1 when the directory could not be leased.
+    std::optional<int> applicationDidFinishLaunching();
+
+    void startBusiness();
+    void applyFeatureSettings();
+    void applyLanguage();
+    void applyAppearance();
+    void updateHoverMonitoring();
+    void presentWorkbench();
+    void quit();
+
+    bool businessStarted() const { return m_businessStarted; }
+    // Empty until the business has started.
+    FerroluneStore* store() const { return m_store.get(); }
+    const ShellServices& services() const { return m_services; }
+
+private:
+    bool takeLease();
+    void sweepAfterLease();
+    void registerObservers();
+    void observeStoreChanges();
+    void reconcileNotifications();
+    // The workbench says so in place when no tray icon can be shown.
+    void showTrayHostState();
+
+private Q_SLOTS:
+    void storeWillChange();
+
+private:
+    Environment m_environment;
+    ShellServices m_services;
+    LuneAppSettings& m_settings;
+    LuneAppearanceStore& m_appearance;
+    LuneLocalization& m_localization;
+
+    std::unique_ptr<SingleInstance> m_singleInstance;
+    std::unique_ptr<AppDataLease> m_dataLease;
+    std::unique_ptr<FerroluneStore> m_store;
+    bool m_businessStarted = false;
+    bool m_systemSleeping = false;
+    QTimer m_activityDebounce;
+};
+
+} // namespace ferrolune

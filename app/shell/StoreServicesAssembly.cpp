@@ -1,0 +1,51 @@
+#include "app/shell/StoreServicesAssembly.h"
+
+#include "app/shell/Clipboard.h"
+#include "app/shell/DirectorySessionsStandIn.h"
+#include "app/shell/InertStoreServices.h"
+#include "app/shell/UrlOpener.h"
+#include "app/store/SystemStoreClock.h"
+
+namespace ferrolune {
+
+StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
+                                              LuneAppSettingsInterface& settings, const QString& home,
+                                              StoreServices::Environment environment)
+{
+    StoreServices services;
+    services.dataDirectory = dataDirectory;
+    services.environment = environment;
+    services.settings = &settings;
+    services.clock = std::make_unique<SystemStoreClock>();
+    services.clipboard = std::make_unique<Clipboard>();
+    services.urlOpener = std::make_unique<UrlOpener>();
+
+    // TODO(Usage and quota): the account usage controller and the token history.
+    services.accountUsageController = std::make_unique<InertAccountUsageController>();
+    services.codexUsageHistoryController = std::make_unique<InertCodexUsageHistoryController>();
+    // TODO(Connections page): the directory connections the user switches on.
+    services.directoryController = std::make_unique<DirectorySessionsStandIn>(
+        home, std::move(environment), static_cast<int>(settings.value().sessionLimit));
+    // TODO(Official hook connections), TODO(Local servers and OpenCode), TODO(DeepSeek harness).
+    services.officialHookController = std::make_unique<InertOfficialHookController>();
+    services.openCodeServerController = std::make_unique<InertOpenCodeServerController>();
+    services.deepSeekHarnessServiceController = std::make_unique<InertDeepSeekHarnessController>();
+
+    // TODO(Conversation files), TODO(Continuity): their repositories and services.
+    services.importedRepository = [](const QString&) {
+        return std::make_unique<InertImportedSessionRepository>();
+    };
+    services.reminderInbox = [](const QString&) { return std::make_unique<InertReminderInbox>(); };
+    services.idleBook = [](const QString&) { return std::make_unique<InertIdleProjectBook>(); };
+    services.fileConnection = [] { return std::make_unique<InertConversationFileConnection>(); };
+    services.idleProjectDetector = std::make_unique<InertIdleProjectDetector>();
+    // TODO(Panel I), TODO(Workbench I): the task builders and the source openers.
+    services.liveTaskDetailBuilder = std::make_unique<InertLiveTaskDetailBuilder>();
+    services.agentPanelOverviewBuilder = std::make_unique<InertAgentPanelOverviewBuilder>();
+    services.sourceOpeningService = [](std::optional<AgentProvider>) {
+        return std::make_unique<InertSourceOpeningService>();
+    };
+    return services;
+}
+
+} // namespace ferrolune

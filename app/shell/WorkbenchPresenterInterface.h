@@ -1,0 +1,26 @@
+#pragma once
+
+namespace ferrolune {
+
+class FerroluneStore;
+
+// The workbench window: created on its first presentation, kept for the process's lifetime.
+class WorkbenchPresenterInterface
+{
+public:
+    virtual ~WorkbenchPresenterInterface() = default;
+
+    // Creates the window over `store` when needed and brings it to the front.
+    virtual void present(FerroluneStore& store) = 0;
+    // Takes the stored appearance; nothing while the window does not exist.
+    virtual void applyAppearance() = 0;
+    // Whether the in-place message about a missing tray host shows.
+    virtual void setTrayHostMissing(bool missing) = 0;
+
+protected:
+    WorkbenchPresenterInterface() = default;
+    WorkbenchPresenterInterface(const WorkbenchPresenterInterface&) = default;
+    WorkbenchPresenterInterface& operator=(const WorkbenchPresenterInterface&) = default;
+};
+
+} // namespace ferrolune

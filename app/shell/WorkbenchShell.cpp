@@ -1,0 +1,72 @@
+#include "app/shell/WorkbenchShell.h"
+
+#include "app/store/FerroluneStore.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+#include <QDateTime>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+WorkbenchShell::WorkbenchShell(std::function<void()> quit, QObject* parent)
+    : QObject(parent), m_quit(std::move(quit))
+{
+    m_clock.setInterval(30000);
+    connect(&m_clock, &QTimer::timeout, this, &WorkbenchShell::tick);
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
+            &WorkbenchShell::textsChanged, Qt::QueuedConnection);
+    tick();
+    m_clock.start();
+}
+
+void WorkbenchShell::follow(FerroluneStore& store)
+{
+    m_store = &store;
+    m_sessions.follow(store.sessionSources());
+    connect(store.sessionSources(), &SessionSources::showingDemoDataChanged, this,
+            &WorkbenchShell::showingDemoDataChanged);
+    Q_EMIT showingDemoDataChanged();
+}
+
+void WorkbenchShell::setTrayHostMissing(bool missing)
+{
+    if (m_trayHostMissing == missing)
+        return;
+    m_trayHostMissing = missing;
+    Q_EMIT trayHostMissingChanged();
+}
+
+bool WorkbenchShell::showingDemoData() const
+{
+    return m_store && m_store->sessionSources()->showingDemoData();
+}
+
+QString WorkbenchShell::heading() const
+{
+    return LuneL(rawValue(WorkbenchPage::sessions));
+}
+
+QString WorkbenchShell::trayHostMessage() const
+{
+    return LuneL(u"未检测到系统托盘；所有操作都可在工作台中完成。"_s);
+}
+
+QString WorkbenchShell::quitTitle() const
+{
+    return LuneL(u"退出 Ferrolune"_s);
+}
+
+void WorkbenchShell::quit()
+{
+    m_quit();
+}
+
+void WorkbenchShell::tick()
+{
+    m_now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;
+    Q_EMIT nowChanged();
+}
+
+} // namespace ferrolune

@@ -1,0 +1,63 @@
+#include "app/shell/WorkbenchWindow.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+WorkbenchWindow::WorkbenchWindow(std::function<void()> quit, QObject* parent)
+    : QObject(parent), m_shell(std::move(quit))
+{}
+
+WorkbenchWindow::~WorkbenchWindow()
+{
+    // The window goes before the shell its bindings read.
+    m_engine.reset();
+}
+
+void WorkbenchWindow::present(FerroluneStore& store)
+{
+    if (!m_window && !create(store))
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
+bool WorkbenchWindow::create(FerroluneStore& store)
+{
+    m_shell.follow(store);
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    // Where the static QML modules put themselves; Qt 6.4 does not look there by itself.
+    m_engine->addImportPath(u"qrc:/qt/qml"_s);
+    m_engine->setInitialProperties({{u"shell"_s, QVariant::fromValue(&m_shell)}});
+    m_engine->load(QUrl(u"qrc:/qt/qml/Ferrolune/Shell/Workbench.qml"_s));
+    const auto roots = m_engine->rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
+    if (!m_window)
+        return false;
+    connect(m_window, &QQuickWindow::frameSwapped, this, &WorkbenchWindow::firstFrameSwapped,
+            Qt::SingleShotConnection);
+    // Centred once; from then on the window stays where the user puts it.
+    if (const QScreen* screen = m_window->screen()) {
+        QRect frame = m_window->geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        m_window->setPosition(frame.topLeft());
+    }
+    return true;
+}
+
+void WorkbenchWindow::applyAppearance()
+{
+    // The QML surfaces follow the appearance singleton; nothing is kept on the window itself.
+}
+
+void WorkbenchWindow::setTrayHostMissing(bool missing)
+{
+    m_shell.setTrayHostMissing(missing);
+}
+
+} // namespace ferrolune

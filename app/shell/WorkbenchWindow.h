@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/shell/WorkbenchPresenterInterface.h"
+#include "app/shell/WorkbenchShell.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <functional>
+#include <memory>
+
+class QQmlApplicationEngine;
+
+namespace ferrolune {
+
+// The workbench window: a QML window of 1060 x 730, made on first presentation and then only
+// shown and hidden again.
+class WorkbenchWindow final : public QObject, public WorkbenchPresenterInterface
+{
+    Q_OBJECT
+
+public:
+    explicit WorkbenchWindow(std::function<void()> quit, QObject* parent = nullptr);
+    ~WorkbenchWindow() override;
+    Q_DISABLE_COPY_MOVE(WorkbenchWindow)
+
+    void present(FerroluneStore& store) override;
+    void applyAppearance() override;
+    void setTrayHostMissing(bool missing) override;
+
+    // Empty until the first presentation.
+    QQuickWindow* window() const { return m_window; }
+    WorkbenchShell& shell() { return m_shell; }
+
+Q_SIGNALS:
+    // After the window's first frame was shown.
+    void firstFrameSwapped();
+
+private:
+    bool create(FerroluneStore& store);
+
+    WorkbenchShell m_shell;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,103 @@
+#include "ApplicationUnderX.h"
+#include "testsupport/shell/ScreenshotHarness.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// trayer, Debian's XEmbed tray host, along the top right edge of the screen.
+class TrayScreenshot : public ApplicationUnderX
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationUnderX::SetUp();
+        if (IsSkipped())
+            return;
+        if (QStandardPaths::findExecutable(u"trayer"_s).isEmpty())
+            GTEST_SKIP() << "trayer is not installed (scripts/setup)";
+        m_tray.start(u"trayer"_s,
+                     {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s,
+                      u"--height"_s, u"32"_s, u"--transparent"_s, u"false"_s, u"--tint"_s, u"0x303030"_s});
+        ASSERT_TRUE(m_tray.waitForStarted());
+        ASSERT_FALSE(ScreenshotHarness::waitForWindows(u"^panel$"_s, 10000, m_tray.processId()).isEmpty());
+    }
+
+    void TearDown() override
+    {
+        ApplicationUnderX::TearDown();
+        m_tray.terminate();
+        m_tray.waitForFinished(5000);
+    }
+
+    static bool visible(const QString& window)
+    {
+        const QString visibleWindows =
+            ScreenshotHarness::xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Ferrolune$"_s});
+        return visibleWindows.split(u'\n').contains(window);
+    }
+
+    // Its embedded window: small, and the application's.
+    QString trayIcon()
+    {
+        QStringList icons;
+        if (!QTest::qWaitFor([&] { return !(icons = smallWindows(64)).isEmpty(); }, 20000))
+            return {};
+        return icons.constFirst();
+    }
+
+    void click(const QString& window, int button)
+    {
+        const auto frame = ScreenshotHarness::geometry(window);
+        ASSERT_TRUE(frame);
+        const QPoint centre = frame->center();
+        ScreenshotHarness::xdotool({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y()),
+                                    u"click"_s, QString::number(button)});
+    }
+
+private:
+    QProcess m_tray;
+};
+
+TEST_F(TrayScreenshot, TheIconOpensTheWorkbenchAndItsMenuQuits)
+{
+    start(u"zh_CN"_s);
+    const QString workbench = workbenchWindow();
+    ASSERT_FALSE(workbench.isEmpty());
+    const QString icon = trayIcon();
+    ASSERT_FALSE(icon.isEmpty());
+
+    const QRect screen = ScreenshotHarness::grabScreen().rect();
+    const QRect edge(screen.width() - 240, 0, 240, 200);
+    const QImage tray = ScreenshotHarness::grabSettled(*ScreenshotHarness::geometry(icon));
+    ScreenshotHarness::save(ScreenshotHarness::grabSettled(edge), u"tray-icon"_s);
+    EXPECT_FALSE(ScreenshotHarness::isFlat(tray));
+
+    // Closed with the window's own shortcut, back with a click on the icon.
+    ScreenshotHarness::xdotool({u"windowfocus"_s, u"--sync"_s, workbench});
+    ScreenshotHarness::xdotool({u"key"_s, u"ctrl+w"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visible(workbench); }, 10000));
+    click(icon, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visible(workbench); }, 10000));
+
+    // The menu opens beside the icon; its last entry quits.
+    const QImage before = ScreenshotHarness::grabSettled(edge);
+    click(icon, 3);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ScreenshotHarness::difference(before, ScreenshotHarness::grabScreen().copy(edge)) > 0.01;
+        },
+        10000));
+    ScreenshotHarness::save(ScreenshotHarness::grabSettled(edge.adjusted(-200, 0, 0, 0)), u"tray-menu"_s);
+    ScreenshotHarness::xdotool({u"key"_s, u"Up"_s});
+    ScreenshotHarness::xdotool({u"key"_s, u"Return"_s});
+    ASSERT_TRUE(waitForExit());
+    EXPECT_EQ(application->exitCode(), 0);
+}
+
+} // namespace
+} // namespace ferrolune::test

@@ -1,0 +1,52 @@
+#include "DelegateFixture.h"
+
+#include "core/localization/LuneLocalization.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTest>
+
+namespace ferrolune::test {
+
+using namespace Qt::StringLiterals;
+
+void DelegateFixture::SetUpTestSuite()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "shell_tests";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+DelegateFixture::DelegateFixture()
+    : dataDirectory(QString::fromStdString(temporary.file("data"))),
+      appearance(std::make_unique<QSettings>(QString::fromStdString(temporary.file("appearance.ini")),
+                                             QSettings::IniFormat))
+{
+    QDir().mkpath(QString::fromStdString(temporary.file("home")));
+}
+
+FerroluneApplicationDelegate& DelegateFixture::makeDelegate(QDBusConnection bus)
+{
+    FerroluneApplicationDelegate::Environment environment;
+    environment.dataDirectory = dataDirectory;
+    environment.bundleIdentifier = u"app.ferrolune.Ferrolune.Tests"_s;
+    environment.home = QString::fromStdString(temporary.file("home"));
+    environment.bus = std::move(bus);
+    delegate =
+        std::make_unique<FerroluneApplicationDelegate>(std::move(environment), recordingShellServices(log),
+                                                       settings, appearance, LuneLocalization::shared());
+    return *delegate;
+}
+
+void DelegateFixture::settle(int milliseconds)
+{
+    QCoreApplication::processEvents();
+    if (milliseconds > 0)
+        QTest::qWait(milliseconds);
+}
+
+} // namespace ferrolune::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "RecordingShellServices.h"
+#include "app/design/LuneAppSettings.h"
+#include "app/design/LuneAppearanceStore.h"
+#include "app/shell/FerroluneApplicationDelegate.h"
+#include "testsupport/TemporaryDirectory.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ferrolune::test {
+
+// A delegate over recording surfaces, a temporary data directory and an empty home, with no
+// session bus unless a test gives one.
+class DelegateFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+
+    DelegateFixture();
+
+    FerroluneApplicationDelegate& makeDelegate(QDBusConnection bus = QDBusConnection(QString()));
+    // Lets queued calls and the debounce run for `milliseconds`.
+    static void settle(int milliseconds = 0);
+
+    TemporaryDirectory temporary;
+    QString dataDirectory;
+    std::shared_ptr<ShellLog> log = std::make_shared<ShellLog>();
+    LuneAppSettings settings{nullptr};
+    LuneAppearanceStore appearance;
+    std::unique_ptr<FerroluneApplicationDelegate> delegate;
+};
+
+} // namespace ferrolune::test
