@@ -237,7 +237,10 @@ TEST(CodexRuntimeObserver, AReconnectRequestEndsAWaitWithinATick)
     ASSERT_TRUE(probe.waitForHealth(Health::connecting, 2));
     probe.finish();
     const auto connecting = probe.healthTimes(Health::connecting);
-    EXPECT_NEAR(connecting[1] - probe.healthTimes(Health::unavailable).front(), 0.1, 1e-6);
+    const auto unavailable = probe.healthTimes(Health::unavailable);
+    ASSERT_GE(connecting.size(), 2U);
+    ASSERT_FALSE(unavailable.empty());
+    EXPECT_NEAR(connecting[1] - unavailable.front(), 0.1, 1e-6);
 }
 
 } // namespace
