@@ -21,6 +21,7 @@ Popup {
     readonly property bool wanted: board.inspecting
     onWantedChanged: wanted ? open() : close()
     closePolicy: Popup.CloseOnEscape
+    focus: true
     onClosed: board.closeInspection()
     background: LuneSurface {}
 

@@ -18,7 +18,7 @@ Rectangle {
     radius: 9
     color: LuneTheme.faded(LuneTheme.raised, 0.5)
     Accessible.role: Accessible.PageTabList
-    Accessible.name: model.texts.navigation
+    Accessible.name: model?.texts.navigation ?? ""
 
     RowLayout {
         anchors.fill: parent
@@ -26,13 +26,13 @@ Rectangle {
         spacing: 2
 
         Repeater {
-            model: navigation.model.segments
+            model: navigation.model?.segments ?? []
 
             AbstractButton {
                 id: segmentButton
 
                 required property var modelData
-                readonly property bool selected: modelData.page === navigation.model.selectedSegment
+                readonly property bool selected: modelData.page === navigation.model?.selectedSegment
 
                 objectName: "segment-" + modelData.page
                 Layout.fillWidth: true

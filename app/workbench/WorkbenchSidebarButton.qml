@@ -7,7 +7,7 @@ import Ferrolune.Design
 AbstractButton {
     id: entry
 
-    property string icon
+    property string symbol
     property real highlight: 0
     property int pixelSize: 13
     property int weight: Font.Normal
@@ -23,7 +23,7 @@ AbstractButton {
         LuneSymbol {
             Layout.preferredWidth: 15
             Layout.preferredHeight: 15
-            name: entry.icon
+            name: entry.symbol
             color: LuneTheme.blue
         }
 

@@ -82,7 +82,7 @@ QVariant WorkbenchSidebarModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> WorkbenchSidebarModel::roleNames() const
 {
-    return {{FeatureRole, "feature"}, {TitleRole, "title"}, {IconRole, "icon"}, {SelectedRole, "selected"}};
+    return {{FeatureRole, "feature"}, {TitleRole, "title"}, {IconRole, "symbol"}, {SelectedRole, "selected"}};
 }
 
 } // namespace ferrolune

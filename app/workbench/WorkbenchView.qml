@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -90,7 +88,7 @@ Rectangle {
                     WorkbenchSidebarButton {
                         objectName: "connectEntry"
                         text: workbench.texts.connect
-                        icon: "plus.circle.fill"
+                        symbol: "plus.circle.fill"
                         weight: Font.DemiBold
                         highlight: workbench.connectionsSelected ? 0.2 : 0.1
                         Accessible.checked: workbench.connectionsSelected
@@ -111,7 +109,7 @@ Rectangle {
                         WorkbenchSidebarButton {
                             required property string feature
                             required property string title
-                            required property string icon
+                            required property string symbol
                             required property bool selected
 
                             objectName: "feature-" + feature
@@ -135,7 +133,7 @@ Rectangle {
                     WorkbenchSidebarButton {
                         objectName: "pickUpLaterEntry"
                         text: workbench.texts.pickUpLater
-                        icon: "bookmark"
+                        symbol: "bookmark"
                         onClicked: workbench.showContinuity()
                     }
 
@@ -146,14 +144,14 @@ Rectangle {
                     WorkbenchSidebarButton {
                         objectName: "guideEntry"
                         text: workbench.texts.guide
-                        icon: "questionmark.circle"
+                        symbol: "questionmark.circle"
                         onClicked: workbench.showGuide()
                     }
 
                     WorkbenchSidebarButton {
                         objectName: "settingsEntry"
                         text: workbench.texts.settings
-                        icon: "gearshape"
+                        symbol: "gearshape"
                         onClicked: workbench.openSettings()
                     }
                 }
@@ -332,6 +330,7 @@ Rectangle {
         width: Math.min(view.width - 80, 720)
         height: Math.min(view.height - 80, 560)
         closePolicy: Popup.CloseOnEscape
+        focus: true
         onOpened: workbench.settingsSheetShown()
         // Every close runs the dismissal steps, a programmatic one too.
         onClosed: workbench.settingsSheetDismissed()

@@ -147,8 +147,10 @@ TestCase {
         const board = createTemporaryObject(boardComponent, test, { store: store })
         TestStores.setTitle(store, title)
         waitForRendering(board)
-        const id = board.board.columns.find(c => c.count > 0).cards.find(c => c.title === title)
-        verify(id !== undefined)
+        let id = undefined
+        for (const column of board.board.columns)
+            id = id ?? column.cards.find(c => c.title === title)
+        verify(id !== undefined, JSON.stringify(board.board.columns.map(c => c.count)))
         const card = findNamed(board, "card-" + id.sessionId)
         const text = findNamed(card, "cardTitle")
         compare(text.textFormat, Text.PlainText)
