@@ -48,7 +48,8 @@ Rectangle {
                     width: 230
                     height: columnsRow.height
                     radius: 17
-                    color: LuneTheme.faded(LuneTheme.raised, 0.25)
+                    // The palette's raised tone alone barely shows on the light background.
+                    color: LuneTheme.faded(LuneTheme.secondary, 0.07)
 
                     ColumnLayout {
                         anchors.fill: parent
@@ -106,12 +107,15 @@ Rectangle {
                                 objectName: "card-" + modelData.sessionId
                                 width: ListView.view.width
                                 padding: 14
+                                hoverEnabled: true
                                 Accessible.role: Accessible.Button
                                 Accessible.name: modelData.title
                                 onClicked: boardModel.activate(modelData.sessionId)
                                 background: Rectangle {
                                     radius: 13
                                     color: LuneTheme.faded(LuneTheme.surface, 0.7)
+                                    border.width: 1
+                                    border.color: LuneTheme.faded(LuneTheme.secondary, card.hovered ? 0.35 : 0.18)
                                 }
                                 contentItem: ColumnLayout {
                                     spacing: 13

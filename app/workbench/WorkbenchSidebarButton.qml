@@ -21,6 +21,9 @@ AbstractButton {
         spacing: 8
 
         LuneSymbol {
+            id: glyph
+            // A symbol the catalog lacks takes no room.
+            visible: glyph.valid
             Layout.preferredWidth: 15
             Layout.preferredHeight: 15
             name: entry.symbol

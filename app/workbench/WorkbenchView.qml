@@ -292,9 +292,10 @@ Rectangle {
         width: toastRow.implicitWidth + 36
         height: toastRow.implicitHeight + 24
         radius: height / 2
-        color: LuneTheme.surface
+        // Opaque, so the text reads over whatever page lies beneath.
+        color: LuneTheme.background
         border.width: 1
-        border.color: LuneTheme.line
+        border.color: LuneTheme.faded(LuneTheme.secondary, 0.3)
         Accessible.role: Accessible.AlertMessage
         Accessible.name: workbench.toast
 
@@ -340,9 +341,8 @@ Rectangle {
             border.color: LuneTheme.line
         }
 
-        Loader {
-            anchors.fill: parent
-            sourceComponent: view.settingsContent ?? settingsPending
+        contentItem: Loader {
+            sourceComponent: view.settingsContent ? view.settingsContent : settingsPending
         }
     }
 

@@ -158,14 +158,17 @@ TestCase {
         verify(text.height < 80)
     }
 
-    function screenshot(name, page, route, english, prepare) {
+    function screenshot(name, page, route, english, prepare, enabled) {
         TestStores.setEnglish(english)
         const store = TestStores.window(page, route)
+        // Before the view exists, so no observer repairs the page.
+        if (enabled)
+            TestStores.setEnabled(store, enabled)
         const view = createTemporaryObject(viewComponent, test, { store: store })
         if (prepare)
             prepare(store, view)
         waitForRendering(view)
-        wait(50)
+        wait(200)
         const image = grabImage(view)
         image.save(TestStores.screenshotPath(name + (english ? "-en" : "-zh")))
         compare(image.width, 1060)
@@ -187,13 +190,12 @@ TestCase {
     function test_screenshots(data) {
         for (const english of [false, true]) {
             screenshot(data.tag, data.page, data.route, english, (store, view) => {
-                if (data.off)
-                    TestStores.setEnabled(store, ["sessions", "kanban"])
                 if (data.settings) {
                     view.model.openSettings()
+                    tryVerify(() => ownObject(view, "settingsSheet").opened)
                 }
                 TestStores.setToast(store, english ? "Copied" : "已复制")
-            })
+            }, data.off ? ["sessions", "kanban"] : null)
         }
     }
 }
