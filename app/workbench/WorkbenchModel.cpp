@@ -14,19 +14,11 @@ QString raw(LuneFeature feature)
     return QString::fromLatin1(rawValue(feature));
 }
 
+// The pages as the views name them (the raw values are Chinese localization keys).
 QString rawPage(WorkbenchPage page)
 {
-    switch (page) {
-    case WorkbenchPage::sessions:
-        return u"sessions"_s;
-    case WorkbenchPage::usage:
-        return u"usage"_s;
-    case WorkbenchPage::board:
-        return u"board"_s;
-    case WorkbenchPage::continuity:
-        return u"continuity"_s;
-    }
-    return {};
+    static const QStringList names{u"sessions"_s, u"usage"_s, u"board"_s, u"continuity"_s};
+    return names.value(allWorkbenchPages().indexOf(page));
 }
 
 QVariantMap segment(WorkbenchPage page, const QString& title, const QString& icon)

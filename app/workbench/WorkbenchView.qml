@@ -59,6 +59,7 @@ Rectangle {
 
                     Text {
                         id: bannerText
+                        objectName: "bannerText"
                         Layout.fillWidth: true
                         text: banner.modelData
                         textFormat: Text.PlainText

@@ -88,6 +88,19 @@ TestCase {
         compare(beneath.clicks, 1)
     }
 
+    function test_bannersAndToastStayPlainText() {
+        const store = TestStores.window("continuity", "")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        TestStores.setBanners(store, "<b>x</b>")
+        TestStores.setToast(store, "<b>x</b>")
+        waitForRendering(view)
+        compare(view.model.banners.length, 3)
+        const text = findNamed(view, "bannerText")
+        compare(text.text, "<b>x</b>")
+        compare(text.textFormat, Text.PlainText)
+        compare(view.model.toast, "<b>x</b>")
+    }
+
     function test_sidebarClicksNavigate() {
         const store = TestStores.window("sessions", "")
         const view = createTemporaryObject(viewComponent, test, { store: store })
