@@ -16,7 +16,8 @@ Rectangle {
     implicitWidth: 330
     implicitHeight: 32
     radius: 9
-    color: LuneTheme.faded(LuneTheme.raised, 0.5)
+    // The raised tone alone barely shows on the light palette.
+    color: LuneTheme.faded(LuneTheme.secondary, 0.1)
     Accessible.role: Accessible.PageTabList
     Accessible.name: model?.texts.navigation ?? ""
 
@@ -53,7 +54,9 @@ Rectangle {
                 }
                 background: Rectangle {
                     radius: 7
-                    color: segmentButton.selected ? LuneTheme.surface : "transparent"
+                    color: segmentButton.selected ? LuneTheme.background : "transparent"
+                    border.width: segmentButton.selected ? 1 : 0
+                    border.color: LuneTheme.faded(LuneTheme.secondary, 0.25)
                 }
                 onClicked: navigation.model.selectSegment(modelData.page)
             }
