@@ -8,7 +8,7 @@ import Ferrolune.Workbench
 
 // The board: four columns by what the sessions do now, and the inspection sheet.
 Rectangle {
-    id: board
+    id: boardPage
 
     required property WorkbenchStore store
     property alias board: boardModel
@@ -17,7 +17,7 @@ Rectangle {
 
     BoardModel {
         id: boardModel
-        store: board.store
+        store: boardPage.store
     }
 
     Flickable {
