@@ -19,6 +19,7 @@
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace ferrolune;

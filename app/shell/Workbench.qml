@@ -5,12 +5,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
 import Ferrolune.Shell
+import Ferrolune.Workbench
 
-// The workbench window: the sessions the store lists, and the way out when no tray exists.
+// The workbench window: the workbench content, and the way out when no tray exists.
 Window {
     id: window
 
     required property WorkbenchShell shell
+    required property WorkbenchStore store
 
     width: 1060
     height: 730
@@ -33,23 +35,20 @@ Window {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 24
-        spacing: 16
+        spacing: 0
 
         Rectangle {
             objectName: "trayHostMessage"
             Layout.fillWidth: true
             visible: window.shell.trayHostMissing
             implicitHeight: trayRow.implicitHeight + 16
-            radius: 8
             color: Qt.rgba(LuneTheme.amber.r, LuneTheme.amber.g, LuneTheme.amber.b, 0.12)
-            border.color: Qt.rgba(LuneTheme.amber.r, LuneTheme.amber.g, LuneTheme.amber.b, 0.45)
 
             RowLayout {
                 id: trayRow
 
                 anchors.fill: parent
-                anchors.leftMargin: 14
+                anchors.leftMargin: 20
                 anchors.rightMargin: 8
                 spacing: 10
 
@@ -77,37 +76,32 @@ Window {
             }
         }
 
-        Text {
-            text: window.shell.heading
-            textFormat: Text.PlainText
-            color: LuneTheme.text
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
+        Rectangle {
+            objectName: "workbenchHeader"
+            Layout.fillWidth: true
+            implicitHeight: 48
+            color: LuneTheme.background
+
+            WorkbenchNavigation {
+                anchors.centerIn: parent
+                width: 330
+                model: content.model
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 0.5
+                color: LuneTheme.line
+            }
         }
 
-        Rectangle {
+        WorkbenchView {
+            id: content
+
             Layout.fillWidth: true
             Layout.fillHeight: true
-            radius: 10
-            color: LuneTheme.surface
-            border.color: LuneTheme.line
-            clip: true
-
-            ListView {
-                id: list
-
-                anchors.fill: parent
-                anchors.margins: 1
-                model: window.shell.sessions
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
-
-                delegate: SessionRow {
-                    width: list.width
-                    now: window.shell.now
-                    last: index === list.count - 1
-                }
-            }
+            store: window.store
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "app/shell/WorkbenchWindow.h"
 
+#include "app/design/LuneAppSettings.h"
+
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
@@ -33,7 +35,10 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // Where the static QML modules put themselves; Qt 6.4 does not look there by itself.
     m_engine->addImportPath(u"qrc:/qt/qml"_s);
-    m_engine->setInitialProperties({{u"shell"_s, QVariant::fromValue(&m_shell)}});
+    m_workbenchStore = std::make_unique<FerroluneWorkbenchStore>(store, LuneAppSettings::shared());
+    m_engine->setInitialProperties(
+        {{u"shell"_s, QVariant::fromValue(&m_shell)},
+         {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())}});
     m_engine->load(QUrl(u"qrc:/qt/qml/Ferrolune/Shell/Workbench.qml"_s));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());

@@ -2,6 +2,7 @@
 
 #include "app/shell/WorkbenchPresenterInterface.h"
 #include "app/shell/WorkbenchShell.h"
+#include "app/workbench/FerroluneWorkbenchStore.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,6 +41,7 @@ private:
     bool create(FerroluneStore& store);
 
     WorkbenchShell m_shell;
+    std::unique_ptr<FerroluneWorkbenchStore> m_workbenchStore;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
 };

@@ -28,6 +28,7 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
     connect(m_store.sourceOpening(), &SourceOpening::sourceIsOpeningChanged, this, announce);
     connect(&m_store, &FerroluneStore::derivedStateChanged, this, announce);
     connect(&m_settings, &LuneAppSettings::settingsDidChange, this, announce);
+    followWindowState();
 }
 
 Instant FerroluneWorkbenchStore::now() const

@@ -55,8 +55,30 @@ public:
     void showPage(WorkbenchPage page) override;
     bool openUrl(const QUrl& url) override;
     void copyText(const QString& text) override;
+    WorkbenchPage page() const override;
+    std::optional<WorkbenchUtilityPage> utilityPage() const override;
+    void setUtilityPage(std::optional<WorkbenchUtilityPage> page) override;
+    std::optional<LuneFeature> featureRoute() const override;
+    void setFeatureRoute(std::optional<LuneFeature> feature) override;
+    std::set<LuneFeature> enabledFeatures() const override;
+    double finishedRetention() const override;
+    std::optional<QString> toast() const override;
+    std::optional<QString> importStorageError() const override;
+    std::optional<QString> sourceOpenError() const override;
+    std::optional<Instant> codexLastReadAt() const override;
+    bool codexIsConnected() const override;
+    QString codexConnectionStatus() const override;
+    std::optional<QString> reminderStorageError() const override;
+    QStringList dueRecordIDs() const override;
+    bool showSettings() const override;
+    void setShowSettings(bool show) override;
+    void setSettingsDestination(LuneSettingsPage destination) override;
+    void settingsSheetShown() override;
+    void settingsSheetDismissed() override;
 
 private:
+    void followWindowState();
+
     FerroluneStore& m_store;
     LuneAppSettings& m_settings;
 };

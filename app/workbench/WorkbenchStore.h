@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/design/LuneSettingsPage.h"
+#include "app/store/LuneFeature.h"
 #include "app/store/WorkbenchPage.h"
 #include "core/codex/CodexActivitySnapshot.h"
 #include "core/continuity/ContinuityRecord.h"
@@ -12,6 +14,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+#include <set>
 
 namespace ferrolune {
 
@@ -81,6 +84,31 @@ public:
     // The desktop's handler for a file or web address; false when none took it.
     virtual bool openUrl(const QUrl& url) = 0;
     virtual void copyText(const QString& text) = 0;
+
+    // The workbench window: navigation, notices, footer and the settings sheet.
+    virtual WorkbenchPage page() const = 0;
+    virtual std::optional<WorkbenchUtilityPage> utilityPage() const = 0;
+    virtual void setUtilityPage(std::optional<WorkbenchUtilityPage> page) = 0;
+    virtual std::optional<LuneFeature> featureRoute() const = 0;
+    virtual void setFeatureRoute(std::optional<LuneFeature> feature) = 0;
+    virtual std::set<LuneFeature> enabledFeatures() const = 0;
+    // Seconds a completed session stays on the board; below 0 for ever.
+    virtual double finishedRetention() const = 0;
+    virtual std::optional<QString> toast() const = 0;
+    virtual std::optional<QString> importStorageError() const = 0;
+    virtual std::optional<QString> sourceOpenError() const = 0;
+    virtual std::optional<Instant> codexLastReadAt() const = 0;
+    virtual bool codexIsConnected() const = 0;
+    virtual QString codexConnectionStatus() const = 0;
+    virtual std::optional<QString> reminderStorageError() const = 0;
+    // The due continuity records' ids, first due first.
+    virtual QStringList dueRecordIDs() const = 0;
+    virtual bool showSettings() const = 0;
+    virtual void setShowSettings(bool show) = 0;
+    virtual void setSettingsDestination(LuneSettingsPage destination) = 0;
+    virtual void settingsSheetShown() = 0;
+    // The sheet closed, by the user or by a program: a parked relaunch runs, else a quit request.
+    virtual void settingsSheetDismissed() = 0;
 
 Q_SIGNALS:
     // Any published state changed.

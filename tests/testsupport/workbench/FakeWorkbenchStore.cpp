@@ -130,6 +130,9 @@ void FakeWorkbenchStore::openPopout(const AgentSession& session)
 void FakeWorkbenchStore::showConnections()
 {
     calls.append(u"showConnections"_s);
+    route.reset();
+    utility = WorkbenchUtilityPage::connections;
+    publish();
 }
 
 void FakeWorkbenchStore::openSession(const QString& sessionID)
@@ -140,6 +143,10 @@ void FakeWorkbenchStore::openSession(const QString& sessionID)
 void FakeWorkbenchStore::showPage(WorkbenchPage page)
 {
     calls.append(u"showPage "_s + rawValue(page));
+    utility.reset();
+    route.reset();
+    currentPage = page;
+    publish();
 }
 
 bool FakeWorkbenchStore::openUrl(const QUrl& url)
@@ -151,6 +158,39 @@ bool FakeWorkbenchStore::openUrl(const QUrl& url)
 void FakeWorkbenchStore::copyText(const QString& text)
 {
     calls.append(u"copyText "_s + text);
+}
+
+void FakeWorkbenchStore::setUtilityPage(std::optional<WorkbenchUtilityPage> page)
+{
+    utility = page;
+    publish();
+}
+
+void FakeWorkbenchStore::setFeatureRoute(std::optional<LuneFeature> feature)
+{
+    route = feature;
+    publish();
+}
+
+void FakeWorkbenchStore::setShowSettings(bool show)
+{
+    settingsShown = show;
+    publish();
+}
+
+void FakeWorkbenchStore::setSettingsDestination(LuneSettingsPage destination)
+{
+    calls.append(u"settingsDestination "_s + QString::fromLatin1(rawValue(destination)));
+}
+
+void FakeWorkbenchStore::settingsSheetShown()
+{
+    calls.append(u"settingsSheetShown"_s);
+}
+
+void FakeWorkbenchStore::settingsSheetDismissed()
+{
+    calls.append(u"settingsSheetDismissed"_s);
 }
 
 } // namespace ferrolune

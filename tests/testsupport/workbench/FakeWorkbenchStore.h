@@ -40,6 +40,20 @@ public:
     bool codexEnabled = false;
     bool openerAccepts = true;
     QStringList calls;
+    WorkbenchPage currentPage = WorkbenchPage::usage;
+    std::optional<WorkbenchUtilityPage> utility;
+    std::optional<LuneFeature> route;
+    std::set<LuneFeature> enabled{allLuneFeatures.begin(), allLuneFeatures.end()};
+    double retention = 86400;
+    std::optional<QString> toastText;
+    std::optional<QString> importError;
+    std::optional<QString> openError;
+    std::optional<Instant> codexReadAt;
+    bool codexConnected = false;
+    QString codexStatus;
+    std::optional<QString> reminderError;
+    QStringList dueRecords;
+    bool settingsShown = false;
 
     void publish() { Q_EMIT changed(); }
 
@@ -81,6 +95,26 @@ public:
     void showPage(WorkbenchPage page) override;
     bool openUrl(const QUrl& url) override;
     void copyText(const QString& text) override;
+    WorkbenchPage page() const override { return currentPage; }
+    std::optional<WorkbenchUtilityPage> utilityPage() const override { return utility; }
+    void setUtilityPage(std::optional<WorkbenchUtilityPage> page) override;
+    std::optional<LuneFeature> featureRoute() const override { return route; }
+    void setFeatureRoute(std::optional<LuneFeature> feature) override;
+    std::set<LuneFeature> enabledFeatures() const override { return enabled; }
+    double finishedRetention() const override { return retention; }
+    std::optional<QString> toast() const override { return toastText; }
+    std::optional<QString> importStorageError() const override { return importError; }
+    std::optional<QString> sourceOpenError() const override { return openError; }
+    std::optional<Instant> codexLastReadAt() const override { return codexReadAt; }
+    bool codexIsConnected() const override { return codexConnected; }
+    QString codexConnectionStatus() const override { return codexStatus; }
+    std::optional<QString> reminderStorageError() const override { return reminderError; }
+    QStringList dueRecordIDs() const override { return dueRecords; }
+    bool showSettings() const override { return settingsShown; }
+    void setShowSettings(bool show) override;
+    void setSettingsDestination(LuneSettingsPage destination) override;
+    void settingsSheetShown() override;
+    void settingsSheetDismissed() override;
 };
 
 } // namespace ferrolune

@@ -15,6 +15,19 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+FakeWorkbenchStore* fake(WorkbenchStore* store)
+{
+    return static_cast<FakeWorkbenchStore*>(store);
+}
+
+// The pages in declaration order, as the QML tests name them.
+const QStringList pageNames{u"sessions"_s, u"usage"_s, u"board"_s, u"continuity"_s};
+
+WorkbenchPage workbenchPageNamed(const QString& name)
+{
+    return allWorkbenchPages().value(pageNames.indexOf(name), WorkbenchPage::sessions);
+}
+
 // What the QML tests ask of C++: stores to show, a selection made elsewhere, the language.
 class WorkbenchTestStores final : public QObject
 {
@@ -73,6 +86,63 @@ public:
     {
         LuneLocalization::shared().setSelection(english ? LuneLanguage::english
                                                         : LuneLanguage::simplifiedChinese);
+    }
+
+    // The demo store with the workbench on `page` ("sessions", "board", "continuity") and the
+    // feature route `route` (a feature's raw value, or empty).
+    Q_INVOKABLE ferrolune::WorkbenchStore* window(const QString& page, const QString& route)
+    {
+        auto* store = static_cast<FakeWorkbenchStore*>(demo());
+        store->currentPage = workbenchPageNamed(page);
+        store->route = enumFromRawValue<LuneFeature>(route.toStdString());
+        return store;
+    }
+
+    Q_INVOKABLE void setToast(ferrolune::WorkbenchStore* store, const QString& text)
+    {
+        fake(store)->toastText = text;
+        fake(store)->publish();
+    }
+
+    Q_INVOKABLE void setBanners(ferrolune::WorkbenchStore* store, const QString& text)
+    {
+        fake(store)->storage = text;
+        fake(store)->importError = text;
+        fake(store)->openError = text;
+        fake(store)->publish();
+    }
+
+    // Raw values of the features to enable.
+    Q_INVOKABLE void setEnabled(ferrolune::WorkbenchStore* store, const QStringList& features)
+    {
+        fake(store)->enabled.clear();
+        for (const QString& feature : features) {
+            if (const auto value = enumFromRawValue<LuneFeature>(feature.toStdString()))
+                fake(store)->enabled.insert(*value);
+        }
+        fake(store)->publish();
+    }
+
+    Q_INVOKABLE void setTitle(ferrolune::WorkbenchStore* store, const QString& title)
+    {
+        fake(store)->sessionList.first().title = title;
+        fake(store)->publish();
+    }
+
+    Q_INVOKABLE QString route(ferrolune::WorkbenchStore* store) const
+    {
+        const auto route = fake(store)->route;
+        return route ? QString::fromLatin1(rawValue(*route)) : QString();
+    }
+
+    Q_INVOKABLE QString page(ferrolune::WorkbenchStore* store) const
+    {
+        return pageNames.at(allWorkbenchPages().indexOf(fake(store)->currentPage));
+    }
+
+    Q_INVOKABLE bool settingsShown(ferrolune::WorkbenchStore* store) const
+    {
+        return fake(store)->settingsShown;
     }
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const

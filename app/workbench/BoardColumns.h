@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/codex/CodexActivitySnapshot.h"
+#include "core/model/AgentSession.h"
+#include "hooksupport/Instant.h"
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace ferrolune {
+
+// What the board's column rule reads: the store's sessions (newest first), their Codex live
+// activity and the two settings that bound a column.
+struct BoardInput
+{
+    QList<AgentSession> sessions;
+    std::function<std::optional<CodexActivitySnapshot>(const QString& sessionID)> activity;
+    qint64 sessionLimit = 100;
+    double finishedRetention = 86400;
+};
+
+// The column keys, stored and compared as their Chinese source texts.
+const QStringList& boardColumnKeys();
+
+// The column a phase belongs to.
+QString boardColumnKey(SessionPhase phase);
+
+// The sessions column `key` shows at `at`, in display order, at most `sessionLimit` of them.
+QList<AgentSession> visibleSessions(const QString& key, Instant at, const BoardInput& input);
+
+} // namespace ferrolune

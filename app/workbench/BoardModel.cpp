@@ -1,0 +1,140 @@
+#include "app/workbench/BoardModel.h"
+
+#include "app/workbench/BoardColumns.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+BoardModel::BoardModel(QObject* parent) : QObject(parent)
+{
+    m_timer.setInterval(refreshInterval);
+    connect(&m_timer, &QTimer::timeout, this, &BoardModel::refresh);
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this, &BoardModel::refresh);
+}
+
+void BoardModel::setStore(WorkbenchStore* store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (m_store)
+        connect(m_store, &WorkbenchStore::changed, this, &BoardModel::refresh);
+    refresh();
+    Q_EMIT storeChanged();
+}
+
+QList<AgentSession> BoardModel::visibleSessions(const QString& key, Instant at) const
+{
+    if (!m_store)
+        return {};
+    const BoardInput input{
+        .sessions = m_store->sessions(),
+        .activity = [store = m_store.get()](const QString& id) { return store->codexActivity(id); },
+        .sessionLimit = m_store->sessionLimit(),
+        .finishedRetention = m_store->finishedRetention(),
+    };
+    return ferrolune::visibleSessions(key, at, input);
+}
+
+void BoardModel::refresh()
+{
+    m_columns.clear();
+    const Instant at = m_store ? m_store->now() : 0;
+    for (const QString& key : boardColumnKeys()) {
+        QVariantList cards;
+        for (const AgentSession& session : visibleSessions(key, at)) {
+            cards.append(QVariantMap{{u"sessionId"_s, session.id},
+                                     {u"title"_s, session.title},
+                                     {u"providerId"_s, session.provider.id()},
+                                     {u"providerName"_s, session.provider.name()},
+                                     {u"isDemo"_s, session.isDemo}});
+        }
+        m_columns.append(QVariantMap{{u"key"_s, key},
+                                     {u"title"_s, LuneLocalization::shared().display(key)},
+                                     {u"count"_s, cards.size()},
+                                     {u"cards"_s, cards}});
+    }
+    if (m_store)
+        m_timer.start();
+    Q_EMIT columnsChanged();
+    Q_EMIT inspectionChanged();
+}
+
+std::optional<AgentSession> BoardModel::inspectedSession() const
+{
+    if (!m_store || !m_inspected)
+        return std::nullopt;
+    for (const AgentSession& session : m_store->sessions()) {
+        if (session.id == *m_inspected)
+            return session;
+    }
+    return std::nullopt;
+}
+
+QVariantMap BoardModel::inspection() const
+{
+    const auto session = inspectedSession();
+    if (!session)
+        return {{u"found"_s, false}};
+    SessionPhase phase = session->phase;
+    if (const auto live = m_store->liveTaskDetail(session->id))
+        phase = live->phaseAt(m_store->now());
+    const SourceOpenAction action = m_store->sourceOpenAction(*session);
+    return {{u"found"_s, true},
+            {u"providerId"_s, session->provider.id()},
+            {u"providerName"_s, session->provider.name()},
+            {u"title"_s, session->title},
+            {u"phase"_s, QString::fromLatin1(rawValue(phase))},
+            {u"sourceLabel"_s, action.label},
+            {u"sourceAvailable"_s, action.isAvailable},
+            {u"showsPopout"_s, m_store->enabledFeatures().contains(LuneFeature::popout)}};
+}
+
+QVariantMap BoardModel::texts() const
+{
+    return {{u"empty"_s, LuneL(u"暂无任务"_s)},
+            {u"example"_s, LuneL(u"示例"_s)},
+            {u"done"_s, LuneL(u"完成"_s)},
+            {u"unavailable"_s, LuneL(u"此任务当前不可用"_s)},
+            {u"popout"_s, LuneL(u"独立对话"_s)}};
+}
+
+void BoardModel::activate(const QString& sessionID)
+{
+    if (!m_store)
+        return;
+    if (m_store->enabledFeatures().contains(LuneFeature::sessions)) {
+        m_store->openSession(sessionID);
+        m_store->setFeatureRoute(std::nullopt);
+        return;
+    }
+    m_inspected = sessionID;
+    Q_EMIT inspectionChanged();
+}
+
+void BoardModel::closeInspection()
+{
+    if (!m_inspected)
+        return;
+    m_inspected.reset();
+    Q_EMIT inspectionChanged();
+}
+
+void BoardModel::openSource()
+{
+    if (const auto session = inspectedSession())
+        m_store->openSourceAgent(*session);
+}
+
+void BoardModel::openPopout()
+{
+    if (const auto session = inspectedSession())
+        m_store->openPopout(*session);
+}
+
+} // namespace ferrolune

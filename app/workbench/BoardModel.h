@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/workbench/WorkbenchStore.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace ferrolune {
+
+// The board page: four columns computed at one instant per redraw, redrawn every 30 s and on
+// every store change, and the inspection sheet of one session while the sessions page is off.
+class BoardModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
+    // Each column: key, title, count and cards (sessionId, title, providerId, providerName,
+    // isDemo).
+    Q_PROPERTY(QVariantList columns READ columns NOTIFY columnsChanged)
+    Q_PROPERTY(bool inspecting READ inspecting NOTIFY inspectionChanged)
+    // found, providerId, providerName, title, phase, sourceLabel, sourceAvailable, showsPopout.
+    Q_PROPERTY(QVariantMap inspection READ inspection NOTIFY inspectionChanged)
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY columnsChanged)
+
+public:
+    static constexpr int refreshInterval = 30'000;
+
+    explicit BoardModel(QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(BoardModel)
+
+    WorkbenchStore* store() const { return m_store; }
+    void setStore(WorkbenchStore* store);
+    QVariantList columns() const { return m_columns; }
+    bool inspecting() const { return m_inspected.has_value(); }
+    QVariantMap inspection() const;
+    QVariantMap texts() const;
+
+    // The column rule over the store at `at`.
+    QList<AgentSession> visibleSessions(const QString& key, Instant at) const;
+
+    // A card's action: the session in the workspace, or the sheet while the sessions page is off.
+    Q_INVOKABLE void activate(const QString& sessionID);
+    Q_INVOKABLE void closeInspection();
+    Q_INVOKABLE void openSource();
+    Q_INVOKABLE void openPopout();
+    // Recomputes every column at the store's current instant and starts the period again.
+    Q_INVOKABLE void refresh();
+
+Q_SIGNALS:
+    void storeChanged();
+    void columnsChanged();
+    void inspectionChanged();
+
+private:
+    std::optional<AgentSession> inspectedSession() const;
+
+    QPointer<WorkbenchStore> m_store;
+    QVariantList m_columns;
+    std::optional<QString> m_inspected;
+    QTimer m_timer;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,173 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Workbench
+
+// The board: four columns by what the sessions do now, and the inspection sheet.
+Rectangle {
+    id: boardPage
+
+    required property WorkbenchStore store
+    property alias board: boardModel
+
+    color: LuneTheme.background
+
+    BoardModel {
+        id: boardModel
+        store: boardPage.store
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentWidth: columnsRow.implicitWidth + 48
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Row {
+            id: columnsRow
+            x: 24
+            y: 24
+            height: parent.height - 48
+            spacing: 14
+
+            Repeater {
+                model: boardModel.columns
+
+                Rectangle {
+                    id: column
+
+                    required property var modelData
+
+                    objectName: "column-" + modelData.key
+                    width: 230
+                    height: columnsRow.height
+                    radius: 17
+                    // The palette's raised tone alone barely shows on the light background.
+                    color: LuneTheme.faded(LuneTheme.secondary, 0.07)
+
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 12
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 6
+                            Layout.rightMargin: 6
+
+                            Text {
+                                Layout.fillWidth: true
+                                text: column.modelData.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font.pixelSize: 14
+                                font.weight: Font.DemiBold
+                                color: LuneTheme.text
+                            }
+
+                            Text {
+                                objectName: "count"
+                                text: column.modelData.count
+                                font.pixelSize: 13
+                                color: LuneTheme.secondary
+                            }
+                        }
+
+                        ListView {
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            clip: true
+                            spacing: 10
+                            boundsBehavior: Flickable.StopAtBounds
+                            model: column.modelData.cards
+                            ScrollBar.vertical: ScrollBar {}
+
+                            Text {
+                                y: 35
+                                width: parent.width
+                                visible: column.modelData.count === 0
+                                text: boardModel.texts.empty
+                                textFormat: Text.PlainText
+                                horizontalAlignment: Text.AlignHCenter
+                                font.pixelSize: 12
+                                color: LuneTheme.secondary
+                            }
+
+                            delegate: AbstractButton {
+                                id: card
+
+                                required property var modelData
+
+                                objectName: "card-" + modelData.sessionId
+                                width: ListView.view.width
+                                padding: 14
+                                hoverEnabled: true
+                                Accessible.role: Accessible.Button
+                                Accessible.name: modelData.title
+                                onClicked: boardModel.activate(modelData.sessionId)
+                                background: Rectangle {
+                                    radius: 13
+                                    color: LuneTheme.faded(LuneTheme.surface, 0.7)
+                                    border.width: 1
+                                    border.color: LuneTheme.faded(LuneTheme.secondary, card.hovered ? 0.35 : 0.18)
+                                }
+                                contentItem: ColumnLayout {
+                                    spacing: 13
+
+                                    RowLayout {
+                                        spacing: 8
+
+                                        ProviderMark {
+                                            provider: card.modelData.providerId
+                                            size: 23
+                                        }
+
+                                        Text {
+                                            Layout.fillWidth: true
+                                            text: card.modelData.providerName
+                                            textFormat: Text.PlainText
+                                            elide: Text.ElideRight
+                                            font.pixelSize: 11
+                                            color: LuneTheme.secondary
+                                        }
+                                    }
+
+                                    Text {
+                                        objectName: "cardTitle"
+                                        Layout.fillWidth: true
+                                        text: card.modelData.title
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.Wrap
+                                        maximumLineCount: 3
+                                        elide: Text.ElideRight
+                                        font.pixelSize: 13
+                                        font.weight: Font.Medium
+                                        color: LuneTheme.text
+                                    }
+
+                                    Text {
+                                        visible: card.modelData.isDemo
+                                        text: boardModel.texts.example
+                                        textFormat: Text.PlainText
+                                        font.pixelSize: 10
+                                        color: LuneTheme.secondary
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    LuneBoardInspection {
+        board: boardModel
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Workbench
+
+// The sheet over the board for one session: its agent, title and live phase, and the ways to
+// open it. It follows the live record and says so when the session is gone.
+Popup {
+    id: sheet
+
+    required property BoardModel board
+    readonly property var session: board.inspection
+
+    objectName: "inspection"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    width: 480
+    padding: 28
+    readonly property bool wanted: board.inspecting
+    onWantedChanged: wanted ? open() : close()
+    closePolicy: Popup.CloseOnEscape
+    focus: true
+    onClosed: board.closeInspection()
+    background: LuneSurface {}
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 20
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            ProviderMark {
+                visible: sheet.session.found === true
+                provider: sheet.session.providerId ?? ""
+                size: 30
+            }
+
+            Text {
+                Layout.fillWidth: true
+                text: sheet.session.found ? sheet.session.providerName : sheet.board.texts.unavailable
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                color: LuneTheme.text
+            }
+
+            LuneButton {
+                objectName: "doneButton"
+                text: sheet.board.texts.done
+                onClicked: sheet.close()
+            }
+        }
+
+        Text {
+            objectName: "inspectionTitle"
+            visible: sheet.session.found === true
+            Layout.fillWidth: true
+            text: sheet.session.title ?? ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 6
+            elide: Text.ElideRight
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: LuneTheme.text
+        }
+
+        PhaseBadge {
+            visible: sheet.session.found === true
+            phase: sheet.session.phase ?? "unknown"
+        }
+
+        RowLayout {
+            visible: sheet.session.found === true
+            spacing: 10
+
+            LuneButton {
+                objectName: "sourceButton"
+                text: sheet.session.sourceLabel ?? ""
+                enabled: sheet.session.sourceAvailable === true
+                onClicked: sheet.board.openSource()
+            }
+
+            LuneButton {
+                objectName: "popoutButton"
+                visible: sheet.session.showsPopout === true
+                text: sheet.board.texts.popout
+                onClicked: sheet.board.openPopout()
+            }
+        }
+    }
+}

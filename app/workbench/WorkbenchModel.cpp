@@ -1,0 +1,353 @@
+#include "app/workbench/WorkbenchModel.h"
+
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString raw(LuneFeature feature)
+{
+    return QString::fromLatin1(rawValue(feature));
+}
+
+// The pages as the views name them (the raw values are Chinese localization keys).
+QString rawPage(WorkbenchPage page)
+{
+    static const QStringList names{u"sessions"_s, u"usage"_s, u"board"_s, u"continuity"_s};
+    return names.value(allWorkbenchPages().indexOf(page));
+}
+
+QVariantMap segment(WorkbenchPage page, const QString& title, const QString& icon)
+{
+    return {{u"page"_s, rawPage(page)}, {u"title"_s, LuneL(title)}, {u"icon"_s, icon}};
+}
+
+} // namespace
+
+WorkbenchModel::WorkbenchModel(QObject* parent) : QObject(parent)
+{
+    m_reminderTimer.setInterval(reminderInterval);
+    // Reminders fall due while nothing is published: the footer reads them again.
+    connect(&m_reminderTimer, &QTimer::timeout, this, &WorkbenchModel::contentChanged);
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this, [this] {
+        m_sidebar.retitle();
+        Q_EMIT contentChanged();
+    });
+}
+
+void WorkbenchModel::setStore(WorkbenchStore* store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    m_lastPage.reset();
+    m_lastEnabled.reset();
+    if (m_store) {
+        connect(m_store, &WorkbenchStore::changed, this, &WorkbenchModel::storeDidChange);
+        m_reminderTimer.start();
+    } else {
+        m_reminderTimer.stop();
+    }
+    storeDidChange();
+    Q_EMIT storeChanged();
+}
+
+void WorkbenchModel::storeDidChange()
+{
+    if (!m_store)
+        return;
+    // The observers see a change, never the first state.
+    const WorkbenchPage page = m_store->page();
+    const bool pageMoved = m_lastPage && *m_lastPage != page;
+    m_lastPage = page;
+    const std::set<LuneFeature> enabled = m_store->enabledFeatures();
+    const bool featuresChanged = m_lastEnabled && *m_lastEnabled != enabled;
+    m_lastEnabled = enabled;
+    if (pageMoved) {
+        if (m_store->featureRoute())
+            m_store->setFeatureRoute(std::nullopt);
+        if (m_store->utilityPage())
+            m_store->setUtilityPage(std::nullopt);
+    }
+    if (featuresChanged)
+        repairPageAfterFeatureChange();
+
+    QList<WorkbenchSidebarModel::Entry> entries;
+    for (const LuneFeature feature : allLuneFeatures) {
+        if (m_store->enabledFeatures().contains(feature))
+            entries.append({feature, isSelected(feature, m_store->page(), m_store->utilityPage(),
+                                                m_store->featureRoute())});
+    }
+    m_sidebar.setEntries(std::move(entries));
+    Q_EMIT contentChanged();
+}
+
+void WorkbenchModel::repairPageAfterFeatureChange()
+{
+    if (m_store->featureRoute())
+        return;
+    const std::set<LuneFeature> enabled = m_store->enabledFeatures();
+    const WorkbenchPage page = m_store->page();
+    const bool lost = (page == WorkbenchPage::sessions && !enabled.contains(LuneFeature::sessions)) ||
+                      (page == WorkbenchPage::usage && !enabled.contains(LuneFeature::usage));
+    if (!lost)
+        return;
+    if (enabled.contains(LuneFeature::sessions)) {
+        m_store->showPage(WorkbenchPage::sessions);
+    } else if (enabled.contains(LuneFeature::usage)) {
+        m_store->showPage(WorkbenchPage::usage);
+    } else if (!enabled.empty()) {
+        m_store->setFeatureRoute(*enabled.begin());
+    } else {
+        m_store->showPage(WorkbenchPage::continuity);
+    }
+}
+
+QString WorkbenchModel::pageArea(WorkbenchPage page, std::optional<WorkbenchUtilityPage> utility,
+                                 std::optional<LuneFeature> route, const std::set<LuneFeature>& enabled)
+{
+    if (utility == WorkbenchUtilityPage::gettingStarted)
+        return u"gettingStarted"_s;
+    if (utility == WorkbenchUtilityPage::connections)
+        return u"connections"_s;
+    if (route && enabled.contains(*route))
+        return raw(*route);
+    switch (page) {
+    case WorkbenchPage::sessions:
+    case WorkbenchPage::board:
+        return enabled.contains(LuneFeature::sessions) ? u"sessions"_s : u"disabled"_s;
+    case WorkbenchPage::usage:
+        return enabled.contains(LuneFeature::usage) ? u"usage"_s : u"disabled"_s;
+    case WorkbenchPage::continuity:
+        return u"continuity"_s;
+    }
+    return u"disabled"_s;
+}
+
+bool WorkbenchModel::isSelected(LuneFeature feature, WorkbenchPage page,
+                                std::optional<WorkbenchUtilityPage> utility, std::optional<LuneFeature> route)
+{
+    if (utility)
+        return false;
+    if (route)
+        return *route == feature;
+    return (feature == LuneFeature::sessions && page == WorkbenchPage::sessions) ||
+           (feature == LuneFeature::usage && page == WorkbenchPage::usage);
+}
+
+int WorkbenchModel::sidebarWidth() const
+{
+    return LuneLocalization::shared().resolvedLanguage() == LuneLanguage::english ? englishSidebarWidth
+                                                                                  : sidebarWidthOtherwise;
+}
+
+QString WorkbenchModel::pageArea() const
+{
+    if (!m_store)
+        return u"disabled"_s;
+    return pageArea(m_store->page(), m_store->utilityPage(), m_store->featureRoute(),
+                    m_store->enabledFeatures());
+}
+
+QString WorkbenchModel::pageTitle() const
+{
+    const QString area = pageArea();
+    if (area == u"gettingStarted"_s)
+        return LuneL(u"使用引导"_s);
+    if (area == u"connections"_s)
+        return LuneL(u"连接 Agent"_s);
+    if (area == u"continuity"_s)
+        return LuneL(u"接着做"_s);
+    if (const auto feature = enumFromRawValue<LuneFeature>(area.toStdString()))
+        return title(*feature);
+    return {};
+}
+
+bool WorkbenchModel::connectionsSelected() const
+{
+    return m_store && m_store->utilityPage() == WorkbenchUtilityPage::connections;
+}
+
+QStringList WorkbenchModel::banners() const
+{
+    QStringList shown;
+    if (!m_store)
+        return shown;
+    for (const auto& text :
+         {m_store->storageError(), m_store->importStorageError(), m_store->sourceOpenError()}) {
+        if (text)
+            shown.append(LuneLocalization::shared().display(*text));
+    }
+    return shown;
+}
+
+QString WorkbenchModel::toast() const
+{
+    const auto text = m_store ? m_store->toast() : std::nullopt;
+    return text ? LuneLocalization::shared().display(*text) : QString();
+}
+
+bool WorkbenchModel::showSettings() const
+{
+    return m_store && m_store->showSettings();
+}
+
+QVariantMap WorkbenchModel::footer() const
+{
+    if (!m_store)
+        return {};
+    const bool demo = m_store->showingDemoData();
+    QVariantMap footer{
+        {u"icon"_s, demo ? u"play.rectangle"_s : u"internaldrive"_s},
+        {u"source"_s, demo ? LuneL(u"示例数据"_s) : LuneL(u"本机来源"_s)},
+        {u"detail"_s, demo ? LuneL(u"仅供体验"_s) : LuneL(u"{0} 项动态"_s, m_store->sessions().size())},
+        {u"codexStatus"_s, QString()},
+        {u"reminder"_s, QString()},
+    };
+    if (!demo && (m_store->codexLastReadAt() || m_store->codexIsConnected()))
+        footer[u"codexStatus"_s] = m_store->codexConnectionStatus();
+    if (m_store->reminderStorageError()) {
+        footer[u"reminder"_s] = u"error"_s;
+        footer[u"reminderText"_s] = LuneL(u"提醒状态暂不可用"_s);
+        footer[u"reminderTooltip"_s] = LuneL(u"打开接着做，重新读取提醒状态"_s);
+        footer[u"reminderIcon"_s] = u"exclamationmark.circle"_s;
+    } else if (const QStringList due = m_store->dueRecordIDs(); !due.isEmpty()) {
+        footer[u"reminder"_s] = u"due"_s;
+        footer[u"reminderText"_s] = LuneL(u"{0} 件事待回看"_s, due.size());
+        footer[u"reminderTooltip"_s] = LuneL(u"查看需要回看的事"_s);
+        footer[u"reminderIcon"_s] = u"bell.badge"_s;
+    }
+    return footer;
+}
+
+QVariantList WorkbenchModel::segments() const
+{
+    QVariantList shown;
+    const std::set<LuneFeature> enabled = m_store ? m_store->enabledFeatures() : std::set<LuneFeature>{};
+    if (enabled.contains(LuneFeature::usage))
+        shown.append(segment(WorkbenchPage::usage, u"用量"_s, u"chart.bar.xaxis"_s));
+    if (enabled.contains(LuneFeature::sessions))
+        shown.append(segment(WorkbenchPage::sessions, u"对话"_s, u"waveform.path"_s));
+    shown.append(segment(WorkbenchPage::continuity, u"接着做"_s, u"bookmark"_s));
+    return shown;
+}
+
+QString WorkbenchModel::selectedSegment() const
+{
+    if (!m_store)
+        return {};
+    const WorkbenchPage page = m_store->page();
+    return rawPage(page == WorkbenchPage::board ? WorkbenchPage::sessions : page);
+}
+
+QVariantMap WorkbenchModel::texts() const
+{
+    return {
+        {u"connect"_s, LuneL(u"连接 Agent"_s)},
+        {u"pickUpLater"_s, LuneL(u"接着做"_s)},
+        {u"guide"_s, LuneL(u"使用引导"_s)},
+        {u"settings"_s, LuneL(u"设置"_s)},
+        {u"disabledTitle"_s, LuneL(u"选择要使用的功能"_s)},
+        {u"disabledDetail"_s, LuneL(u"从侧栏打开，或在设置中启用功能"_s)},
+        {u"openSettings"_s, LuneL(u"打开设置"_s)},
+        {u"navigation"_s, LuneL(u"主导航"_s)},
+        {u"workspace"_s, LuneL(u"工作区"_s)},
+    };
+}
+
+void WorkbenchModel::chooseFeature(const QString& feature)
+{
+    const auto chosen = enumFromRawValue<LuneFeature>(feature.toStdString());
+    if (!m_store || !chosen)
+        return;
+    if (*chosen == LuneFeature::sessions || *chosen == LuneFeature::usage) {
+        m_store->showPage(*chosen == LuneFeature::sessions ? WorkbenchPage::sessions : WorkbenchPage::usage);
+        return;
+    }
+    m_store->setUtilityPage(std::nullopt);
+    m_store->setFeatureRoute(*chosen);
+}
+
+void WorkbenchModel::showConnections()
+{
+    if (m_store)
+        m_store->showConnections();
+}
+
+void WorkbenchModel::showContinuity()
+{
+    if (m_store)
+        m_store->showPage(WorkbenchPage::continuity);
+}
+
+void WorkbenchModel::showGuide()
+{
+    if (m_store)
+        m_store->setUtilityPage(WorkbenchUtilityPage::gettingStarted);
+}
+
+void WorkbenchModel::openSettings()
+{
+    if (m_store)
+        m_store->setShowSettings(true);
+}
+
+void WorkbenchModel::openFeatureSettings()
+{
+    if (!m_store)
+        return;
+    m_store->setSettingsDestination(LuneSettingsPage::options);
+    m_store->setShowSettings(true);
+}
+
+void WorkbenchModel::openReminder()
+{
+    if (!m_store)
+        return;
+    if (m_store->reminderStorageError()) {
+        m_store->showPage(WorkbenchPage::continuity);
+        return;
+    }
+    const QStringList due = m_store->dueRecordIDs();
+    if (!due.isEmpty())
+        m_store->openRecord(due.constFirst());
+}
+
+void WorkbenchModel::selectSegment(const QString& page)
+{
+    for (const WorkbenchPage candidate :
+         {WorkbenchPage::usage, WorkbenchPage::sessions, WorkbenchPage::continuity}) {
+        if (m_store && rawPage(candidate) == page) {
+            m_store->showPage(candidate);
+            return;
+        }
+    }
+}
+
+void WorkbenchModel::closeSettings()
+{
+    if (m_store && m_store->showSettings())
+        m_store->setShowSettings(false);
+}
+
+void WorkbenchModel::settingsSheetShown()
+{
+    if (m_store)
+        m_store->settingsSheetShown();
+}
+
+void WorkbenchModel::settingsSheetDismissed()
+{
+    if (!m_store)
+        return;
+    closeSettings();
+    m_store->settingsSheetDismissed();
+}
+
+} // namespace ferrolune

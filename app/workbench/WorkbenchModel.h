@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/workbench/WorkbenchSidebarModel.h"
+#include "app/workbench/WorkbenchStore.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace ferrolune {
+
+// The workbench window's content: which page the page area shows, the sidebar, the notices,
+// the toast and the footer, and the navigation control's segments. It keeps no navigation state
+// of its own: every intent writes the store's page fields.
+class WorkbenchModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(ferrolune::WorkbenchSidebarModel* sidebar READ sidebar CONSTANT)
+    Q_PROPERTY(int sidebarWidth READ sidebarWidth NOTIFY contentChanged)
+    // One of pageAreas.
+    Q_PROPERTY(QString pageArea READ pageArea NOTIFY contentChanged)
+    Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY contentChanged)
+    Q_PROPERTY(bool connectionsSelected READ connectionsSelected NOTIFY contentChanged)
+    Q_PROPERTY(QStringList banners READ banners NOTIFY contentChanged)
+    Q_PROPERTY(QString toast READ toast NOTIFY contentChanged)
+    Q_PROPERTY(bool showSettings READ showSettings NOTIFY contentChanged)
+    Q_PROPERTY(QVariantMap footer READ footer NOTIFY contentChanged)
+    Q_PROPERTY(QVariantList segments READ segments NOTIFY contentChanged)
+    Q_PROPERTY(QString selectedSegment READ selectedSegment NOTIFY contentChanged)
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY contentChanged)
+
+public:
+    static constexpr int reminderInterval = 60'000;
+    static constexpr int englishSidebarWidth = 194;
+    static constexpr int sidebarWidthOtherwise = 158;
+
+    explicit WorkbenchModel(QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(WorkbenchModel)
+
+    WorkbenchStore* store() const { return m_store; }
+    void setStore(WorkbenchStore* store);
+    WorkbenchSidebarModel* sidebar() { return &m_sidebar; }
+    const WorkbenchSidebarModel& sidebarEntries() const { return m_sidebar; }
+
+    int sidebarWidth() const;
+    QString pageArea() const;
+    QString pageTitle() const;
+    bool connectionsSelected() const;
+    QStringList banners() const;
+    QString toast() const;
+    bool showSettings() const;
+    QVariantMap footer() const;
+    QVariantList segments() const;
+    QString selectedSegment() const;
+    QVariantMap texts() const;
+
+    // What the page area shows: "gettingStarted", "connections", a feature's raw value while
+    // its route is shown, "sessions", "usage", "continuity" or "disabled".
+    static QString pageArea(WorkbenchPage page, std::optional<WorkbenchUtilityPage> utility,
+                            std::optional<LuneFeature> route, const std::set<LuneFeature>& enabled);
+    static bool isSelected(LuneFeature feature, WorkbenchPage page,
+                           std::optional<WorkbenchUtilityPage> utility, std::optional<LuneFeature> route);
+
+    // One per user intent of the sidebar, the page area, the footer and the navigation control.
+    Q_INVOKABLE void chooseFeature(const QString& feature);
+    Q_INVOKABLE void showConnections();
+    Q_INVOKABLE void showContinuity();
+    Q_INVOKABLE void showGuide();
+    Q_INVOKABLE void openSettings();
+    Q_INVOKABLE void openFeatureSettings();
+    Q_INVOKABLE void openReminder();
+    // A page's raw value; `board` is never offered.
+    Q_INVOKABLE void selectSegment(const QString& page);
+    Q_INVOKABLE void closeSettings();
+    Q_INVOKABLE void settingsSheetShown();
+    Q_INVOKABLE void settingsSheetDismissed();
+
+Q_SIGNALS:
+    void storeChanged();
+    void contentChanged();
+
+private:
+    void storeDidChange();
+    void repairPageAfterFeatureChange();
+
+    QPointer<WorkbenchStore> m_store;
+    WorkbenchSidebarModel m_sidebar;
+    std::optional<WorkbenchPage> m_lastPage;
+    std::optional<std::set<LuneFeature>> m_lastEnabled;
+    QTimer m_reminderTimer;
+};
+
+} // namespace ferrolune

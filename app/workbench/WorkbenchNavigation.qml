@@ -1,0 +1,65 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Workbench
+
+// The segmented page control of the workbench's header: usage, sessions and pick up later. It
+// marks the main page's segment, also while a utility or feature page is shown.
+Rectangle {
+    id: navigation
+
+    required property WorkbenchModel model
+
+    implicitWidth: 330
+    implicitHeight: 32
+    radius: 9
+    // The raised tone alone barely shows on the light palette.
+    color: LuneTheme.faded(LuneTheme.secondary, 0.1)
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: model?.texts.navigation ?? ""
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 3
+        spacing: 2
+
+        Repeater {
+            model: navigation.model?.segments ?? []
+
+            AbstractButton {
+                id: segmentButton
+
+                required property var modelData
+                readonly property bool selected: modelData.page === navigation.model?.selectedSegment
+
+                objectName: "segment-" + modelData.page
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                text: modelData.title
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.title
+                Accessible.checked: selected
+                contentItem: Text {
+                    text: segmentButton.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    font.weight: segmentButton.selected ? Font.DemiBold : Font.Normal
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: segmentButton.selected ? LuneTheme.text : LuneTheme.secondary
+                    elide: Text.ElideRight
+                }
+                background: Rectangle {
+                    radius: 7
+                    color: segmentButton.selected ? LuneTheme.background : "transparent"
+                    border.width: segmentButton.selected ? 1 : 0
+                    border.color: LuneTheme.faded(LuneTheme.secondary, 0.25)
+                }
+                onClicked: navigation.model.selectSegment(modelData.page)
+            }
+        }
+    }
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+
+// One sidebar entry: icon and text over the whole width, clickable over its whole rectangle.
+AbstractButton {
+    id: entry
+
+    property string symbol
+    property real highlight: 0
+    property int pixelSize: 13
+    property int weight: Font.Normal
+
+    Layout.fillWidth: true
+    padding: 11
+    hoverEnabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    contentItem: RowLayout {
+        spacing: 8
+
+        LuneSymbol {
+            id: glyph
+            // A symbol the catalog lacks takes no room.
+            visible: glyph.valid
+            Layout.preferredWidth: 15
+            Layout.preferredHeight: 15
+            name: entry.symbol
+            color: LuneTheme.blue
+        }
+
+        Text {
+            Layout.fillWidth: true
+            text: entry.text
+            textFormat: Text.PlainText
+            color: LuneTheme.text
+            font.pixelSize: entry.pixelSize
+            font.weight: entry.weight
+            elide: Text.ElideRight
+        }
+    }
+    background: Rectangle {
+        radius: 10
+        color: LuneTheme.faded(LuneTheme.blue, entry.highlight)
+    }
+}

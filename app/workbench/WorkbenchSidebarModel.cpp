@@ -1,0 +1,88 @@
+#include "app/workbench/WorkbenchSidebarModel.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+WorkbenchSidebarModel::WorkbenchSidebarModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void WorkbenchSidebarModel::setEntries(QList<Entry> entries)
+{
+    const bool sameFeatures =
+        entries.size() == m_entries.size() &&
+        std::equal(entries.cbegin(), entries.cend(), m_entries.cbegin(),
+                   [](const Entry& a, const Entry& b) { return a.feature == b.feature; });
+    if (!sameFeatures) {
+        beginResetModel();
+        m_entries = std::move(entries);
+        endResetModel();
+        return;
+    }
+    for (qsizetype row = 0; row < entries.size(); ++row) {
+        if (entries.at(row) == m_entries.at(row))
+            continue;
+        m_entries[row] = entries.at(row);
+        const QModelIndex changed = index(int(row));
+        Q_EMIT dataChanged(changed, changed, {SelectedRole});
+    }
+}
+
+void WorkbenchSidebarModel::retitle()
+{
+    if (!m_entries.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_entries.size()) - 1), {TitleRole});
+}
+
+QString WorkbenchSidebarModel::icon(LuneFeature feature)
+{
+    switch (feature) {
+    case LuneFeature::sessions:
+        return u"bubble.left.and.bubble.right"_s;
+    case LuneFeature::popout:
+        return u"macwindow.on.rectangle"_s;
+    case LuneFeature::usage:
+        return u"chart.bar.xaxis"_s;
+    case LuneFeature::routes:
+        return u"folder"_s;
+    case LuneFeature::actions:
+        return u"bolt"_s;
+    case LuneFeature::views:
+        return u"rectangle.split.2x2"_s;
+    case LuneFeature::servers:
+        return u"network"_s;
+    case LuneFeature::kanban:
+        return u"rectangle.split.3x1"_s;
+    }
+    return {};
+}
+
+int WorkbenchSidebarModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant WorkbenchSidebarModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Entry& entry = m_entries.at(index.row());
+    switch (role) {
+    case FeatureRole:
+        return QString::fromLatin1(rawValue(entry.feature));
+    case TitleRole:
+        return title(entry.feature);
+    case IconRole:
+        return icon(entry.feature);
+    case SelectedRole:
+        return entry.selected;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> WorkbenchSidebarModel::roleNames() const
+{
+    return {{FeatureRole, "feature"}, {TitleRole, "title"}, {IconRole, "symbol"}, {SelectedRole, "selected"}};
+}
+
+} // namespace ferrolune

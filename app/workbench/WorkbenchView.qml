@@ -1,0 +1,418 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Workbench
+
+// The workbench window's content: notices, the sidebar beside one page, the footer, the toast
+// over them and the settings sheet.
+Rectangle {
+    id: view
+
+    required property WorkbenchStore store
+    property alias model: workbench
+    // Stand-ins the shell fills with its own pieces of the settings sheet.
+    property Component settingsContent: null
+
+    implicitWidth: 1060
+    implicitHeight: 730
+    color: LuneTheme.background
+
+    WorkbenchModel {
+        id: workbench
+        store: view.store
+    }
+
+    readonly property bool settingsWanted: workbench.showSettings
+    onSettingsWantedChanged: settingsWanted ? settingsSheet.open() : settingsSheet.close()
+    Component.onCompleted: if (settingsWanted) settingsSheet.open()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Repeater {
+            model: workbench.banners
+
+            Rectangle {
+                id: banner
+
+                required property string modelData
+
+                objectName: "banner"
+                Layout.fillWidth: true
+                implicitHeight: bannerText.implicitHeight + 24
+                color: LuneTheme.faded(LuneTheme.amber, 0.08)
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 20
+                    anchors.rightMargin: 20
+                    spacing: 8
+
+                    LuneSymbol {
+                        Layout.preferredWidth: 14
+                        Layout.preferredHeight: 14
+                        name: "exclamationmark.triangle"
+                        color: LuneTheme.amber
+                    }
+
+                    Text {
+                        id: bannerText
+                        objectName: "bannerText"
+                        Layout.fillWidth: true
+                        text: banner.modelData
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 13
+                        color: LuneTheme.amber
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            LuneSidebarMaterial {
+                objectName: "sidebar"
+                Layout.preferredWidth: workbench.sidebarWidth
+                Layout.fillHeight: true
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 5
+
+                    WorkbenchSidebarButton {
+                        objectName: "connectEntry"
+                        text: workbench.texts.connect
+                        symbol: "plus.circle.fill"
+                        weight: Font.DemiBold
+                        highlight: workbench.connectionsSelected ? 0.2 : 0.1
+                        Accessible.checked: workbench.connectionsSelected
+                        onClicked: workbench.showConnections()
+                    }
+
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 6
+                        Layout.bottomMargin: 6
+                        implicitHeight: 1
+                        color: LuneTheme.line
+                    }
+
+                    Repeater {
+                        model: workbench.sidebar
+
+                        WorkbenchSidebarButton {
+                            required property string feature
+                            required property string title
+                            required property string symbol
+                            required property bool selected
+
+                            objectName: "feature-" + feature
+                            text: title
+                            pixelSize: 12
+                            weight: Font.Medium
+                            highlight: selected ? 0.12 : 0
+                            Accessible.checked: selected
+                            onClicked: workbench.chooseFeature(feature)
+                        }
+                    }
+
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 8
+                        Layout.bottomMargin: 8
+                        implicitHeight: 1
+                        color: LuneTheme.line
+                    }
+
+                    WorkbenchSidebarButton {
+                        objectName: "pickUpLaterEntry"
+                        text: workbench.texts.pickUpLater
+                        symbol: "bookmark"
+                        onClicked: workbench.showContinuity()
+                    }
+
+                    Item {
+                        Layout.fillHeight: true
+                    }
+
+                    WorkbenchSidebarButton {
+                        objectName: "guideEntry"
+                        text: workbench.texts.guide
+                        symbol: "questionmark.circle"
+                        onClicked: workbench.showGuide()
+                    }
+
+                    WorkbenchSidebarButton {
+                        objectName: "settingsEntry"
+                        text: workbench.texts.settings
+                        symbol: "gearshape"
+                        onClicked: workbench.openSettings()
+                    }
+                }
+            }
+
+            Loader {
+                id: pageArea
+                objectName: "pageArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                sourceComponent: {
+                    switch (workbench.pageArea) {
+                    case "sessions":
+                        return sessionsPage;
+                    case "routes":
+                        return routesPage;
+                    case "kanban":
+                        return boardPage;
+                    case "disabled":
+                        return disabledPage;
+                    default:
+                        return pendingPage;
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "footer"
+            Layout.fillWidth: true
+            implicitHeight: 32
+            color: LuneTheme.background
+
+            Rectangle {
+                anchors.top: parent.top
+                width: parent.width
+                height: 0.5
+                color: LuneTheme.faded(LuneTheme.line, 0.6)
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                spacing: 8
+
+                LuneSymbol {
+                    Layout.preferredWidth: 12
+                    Layout.preferredHeight: 12
+                    name: workbench.footer.icon ?? ""
+                    color: LuneTheme.secondary
+                }
+
+                Text {
+                    objectName: "footerSource"
+                    text: workbench.footer.source ?? ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: LuneTheme.secondary
+                }
+
+                Text {
+                    text: "·"
+                    font.pixelSize: 11
+                    color: LuneTheme.muted
+                }
+
+                Text {
+                    objectName: "footerDetail"
+                    text: workbench.footer.detail ?? ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: LuneTheme.secondary
+                }
+
+                Text {
+                    visible: (workbench.footer.codexStatus ?? "") !== ""
+                    text: "·"
+                    font.pixelSize: 11
+                    color: LuneTheme.muted
+                }
+
+                Text {
+                    objectName: "footerCodexStatus"
+                    visible: text !== ""
+                    text: workbench.footer.codexStatus ?? ""
+                    textFormat: Text.PlainText
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    font.pixelSize: 11
+                    color: LuneTheme.secondary
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                AbstractButton {
+                    id: reminder
+                    objectName: "reminderButton"
+                    visible: (workbench.footer.reminder ?? "") !== ""
+                    text: workbench.footer.reminderText ?? ""
+                    hoverEnabled: true
+                    ToolTip.visible: hovered
+                    ToolTip.text: workbench.footer.reminderTooltip ?? ""
+                    onClicked: workbench.openReminder()
+                    contentItem: RowLayout {
+                        spacing: 5
+
+                        LuneSymbol {
+                            Layout.preferredWidth: 12
+                            Layout.preferredHeight: 12
+                            name: workbench.footer.reminderIcon ?? ""
+                            color: reminderText.color
+                        }
+
+                        Text {
+                            id: reminderText
+                            text: reminder.text
+                            textFormat: Text.PlainText
+                            font.pixelSize: 11
+                            color: workbench.footer.reminder === "error" ? LuneTheme.amber : LuneTheme.secondary
+                        }
+                    }
+                    background: Item {}
+                }
+            }
+        }
+    }
+
+    // Over everything, and without a mouse handler: clicks reach what lies beneath.
+    Rectangle {
+        objectName: "toast"
+        visible: workbench.toast !== ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 48
+        width: toastRow.implicitWidth + 36
+        height: toastRow.implicitHeight + 24
+        radius: height / 2
+        // Opaque, so the text reads over whatever page lies beneath.
+        color: LuneTheme.background
+        border.width: 1
+        border.color: LuneTheme.faded(LuneTheme.secondary, 0.3)
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: workbench.toast
+
+        Row {
+            id: toastRow
+            anchors.centerIn: parent
+            spacing: 8
+
+            LuneSymbol {
+                width: 14
+                height: 14
+                anchors.verticalCenter: parent.verticalCenter
+                name: "info.circle"
+                color: LuneTheme.text
+            }
+
+            Text {
+                text: workbench.toast
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: LuneTheme.text
+            }
+        }
+    }
+
+    Popup {
+        id: settingsSheet
+        objectName: "settingsSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(view.width - 80, 720)
+        height: Math.min(view.height - 80, 560)
+        closePolicy: Popup.CloseOnEscape
+        focus: true
+        onOpened: workbench.settingsSheetShown()
+        // Every close runs the dismissal steps, a programmatic one too.
+        onClosed: workbench.settingsSheetDismissed()
+        background: Rectangle {
+            radius: 14
+            color: LuneTheme.surface
+            border.color: LuneTheme.line
+        }
+
+        contentItem: Loader {
+            sourceComponent: view.settingsContent ? view.settingsContent : settingsPending
+        }
+    }
+
+    Component {
+        id: settingsPending
+
+        PendingPage {
+            title: workbench.texts.settings
+            color: "transparent"
+        }
+    }
+
+    Component {
+        id: sessionsPage
+
+        SessionWorkspaceView {
+            store: view.store
+        }
+    }
+
+    Component {
+        id: routesPage
+
+        QuickRoutesView {
+            store: view.store
+        }
+    }
+
+    Component {
+        id: boardPage
+
+        BoardView {
+            store: view.store
+        }
+    }
+
+    Component {
+        id: pendingPage
+
+        PendingPage {
+            title: workbench.pageTitle
+        }
+    }
+
+    Component {
+        id: disabledPage
+
+        Rectangle {
+            color: LuneTheme.background
+
+            ColumnLayout {
+                anchors.centerIn: parent
+                spacing: 18
+
+                EmptyState {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 420
+                    icon: "switch.2"
+                    title: workbench.texts.disabledTitle
+                    detail: workbench.texts.disabledDetail
+                }
+
+                LuneButton {
+                    objectName: "openSettingsButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: workbench.texts.openSettings
+                    onClicked: workbench.openFeatureSettings()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,62 @@
+// One redraw of the board: four passes of the column rule over 2,000 sessions at limit 100,
+// half of them Codex sessions looked up in their live activity on every pass.
+
+#include "app/workbench/BoardModel.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+using namespace ferrolune;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void redrawAtTheLimit(benchmark::State& state)
+{
+    int argc = 1;
+    char name[] = "board_bench";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+
+    FakeWorkbenchStore store;
+    store.limit = 100;
+    store.retention = 3600;
+    const SessionPhase phases[] = {SessionPhase::running, SessionPhase::waitingForUser,
+                                   SessionPhase::turnEnded, SessionPhase::unknown};
+    for (int index = 0; index < 2000; ++index) {
+        AgentSession session;
+        const bool codex = index % 2 == 0;
+        session.id = (codex ? u"codex-live:"_s : u"claude-"_s) + QString::number(index);
+        session.title = u"修复登录流程的回归 "_s + QString::number(index);
+        session.provider = codex ? AgentProvider::codex : AgentProvider::claude;
+        session.phase = phases[index % 4];
+        store.sessionList.append(session);
+        if (codex)
+            store.activities.insert(session.id,
+                                    CodexActivitySnapshot::make({.phase = phases[(index / 2) % 4],
+                                                                 .lastActivityAt = store.clock - 60,
+                                                                 .observedAt = store.clock - 30,
+                                                                 .evidenceLabel = u"Codex"_s,
+                                                                 .runEndedAt = store.clock - index}));
+    }
+    BoardModel board;
+    board.setStore(&store);
+    for (auto _ : state) {
+        board.refresh();
+        benchmark::DoNotOptimize(board.columns());
+    }
+    state.counters["peak_rss_KiB"] = double(peakResidentKiB());
+}
+
+} // namespace
+
+BENCHMARK(redrawAtTheLimit)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,107 @@
+#include "app/workbench/BoardModel.h"
+
+#include "WorkbenchFixture.h"
+
+#include <QSignalSpy>
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class BoardModelTest : public WorkbenchTest
+{
+protected:
+    QVariantMap column(int index) const { return model.columns().at(index).toMap(); }
+    QStringList cards(int index) const
+    {
+        QStringList ids;
+        for (const QVariant& card : column(index).value(u"cards"_s).toList())
+            ids.append(card.toMap().value(u"sessionId"_s).toString());
+        return ids;
+    }
+
+    BoardModel model;
+};
+
+TEST_F(BoardModelTest, EmptyBoardHasFourColumnsCountingZero)
+{
+    model.setStore(store.get());
+    ASSERT_EQ(model.columns().size(), 4);
+    for (int index = 0; index < 4; ++index)
+        EXPECT_EQ(column(index).value(u"count"_s).toInt(), 0);
+    EXPECT_EQ(column(0).value(u"key"_s), u"进行中"_s);
+}
+
+TEST_F(BoardModelTest, AnExpiringActivityMovesOnTheNextRedrawWithoutAStoreChange)
+{
+    store->sessionList = {makeSession(u"c"_s, AgentProvider::codex)};
+    store->activities.insert(u"c"_s, activityAt(store->clock));
+    model.setStore(store.get());
+    EXPECT_EQ(cards(0), QStringList{u"c"_s});
+
+    store->clock += 3600;
+    EXPECT_EQ(cards(0), QStringList{u"c"_s});
+    // What the 30-s timer runs; it is running and restarts on each change.
+    QSignalSpy redrawn(&model, &BoardModel::columnsChanged);
+    model.refresh();
+    EXPECT_EQ(redrawn.size(), 1);
+    EXPECT_TRUE(cards(0).isEmpty());
+    EXPECT_EQ(cards(3), QStringList{u"c"_s});
+}
+
+TEST_F(BoardModelTest, CardOpensTheWorkspaceWhileSessionsAreEnabled)
+{
+    store->sessionList = {makeSession(u"a"_s)};
+    store->route = LuneFeature::kanban;
+    model.setStore(store.get());
+    model.activate(u"a"_s);
+    EXPECT_TRUE(store->calls.contains(u"openSession a"_s));
+    EXPECT_FALSE(store->route);
+    EXPECT_FALSE(model.inspecting());
+}
+
+TEST_F(BoardModelTest, CardOpensTheSheetOtherwiseAndTheSheetFollowsTheStore)
+{
+    AgentSession session = makeSession(u"a"_s, AgentProvider::claude, SessionPhase::running);
+    session.title = u"<b>x</b>"_s;
+    store->sessionList = {session};
+    store->enabled = {LuneFeature::kanban};
+    model.setStore(store.get());
+    model.activate(u"a"_s);
+    ASSERT_TRUE(model.inspecting());
+    QVariantMap sheet = model.inspection();
+    EXPECT_TRUE(sheet.value(u"found"_s).toBool());
+    EXPECT_EQ(sheet.value(u"title"_s), u"<b>x</b>"_s);
+    EXPECT_EQ(sheet.value(u"phase"_s), u"running"_s);
+    EXPECT_FALSE(sheet.value(u"showsPopout"_s).toBool());
+
+    store->enabled.insert(LuneFeature::popout);
+    store->publish();
+    EXPECT_TRUE(model.inspection().value(u"showsPopout"_s).toBool());
+    model.openPopout();
+    EXPECT_TRUE(store->calls.contains(u"openPopout a"_s));
+
+    store->sessionList.clear();
+    store->publish();
+    EXPECT_TRUE(model.inspecting());
+    EXPECT_FALSE(model.inspection().value(u"found"_s).toBool());
+    model.closeInspection();
+    EXPECT_FALSE(model.inspecting());
+}
+
+TEST_F(BoardModelTest, SheetPhaseComesFromTheLiveTask)
+{
+    store->sessionList = {makeSession(u"a"_s, AgentProvider::claude, SessionPhase::turnEnded)};
+    store->enabled = {};
+    LiveTaskDetail live;
+    live.phase = SessionPhase::failed;
+    store->liveTasks.insert(u"a"_s, live);
+    model.setStore(store.get());
+    model.activate(u"a"_s);
+    EXPECT_EQ(model.inspection().value(u"phase"_s),
+              QString::fromLatin1(rawValue(live.phaseAt(store->clock))));
+}
+
+} // namespace
+} // namespace ferrolune::test

@@ -1,0 +1,254 @@
+#include "app/workbench/WorkbenchModel.h"
+
+#include "WorkbenchFixture.h"
+#include "core/localization/LuneLocalization.h"
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Page = WorkbenchPage;
+using Utility = WorkbenchUtilityPage;
+using F = LuneFeature;
+
+class WorkbenchModelTest : public WorkbenchTest
+{
+protected:
+    void attach() { model.setStore(store.get()); }
+    QStringList sidebar() const
+    {
+        QStringList titles;
+        for (const auto& entry : model.sidebarEntries().entries())
+            titles.append(QString::fromLatin1(rawValue(entry.feature)) +
+                          (entry.selected ? u"*"_s : QString()));
+        return titles;
+    }
+    QStringList segments() const
+    {
+        QStringList pages;
+        for (const QVariant& segment : model.segments())
+            pages.append(segment.toMap().value(u"page"_s).toString());
+        return pages;
+    }
+
+    WorkbenchModel model;
+};
+
+struct AreaCase
+{
+    const char* name;
+    Page page;
+    std::optional<Utility> utility;
+    std::optional<F> route;
+    std::set<F> enabled;
+    QString area;
+};
+
+TEST(WorkbenchPageArea, UtilityThenEnabledRouteThenPage)
+{
+    const std::set<F> all{allLuneFeatures.begin(), allLuneFeatures.end()};
+    const AreaCase cases[] = {
+        {"guide over a route", Page::sessions, Utility::gettingStarted, F::routes, all, u"gettingStarted"_s},
+        {"connections", Page::usage, Utility::connections, std::nullopt, all, u"connections"_s},
+        {"enabled route", Page::sessions, std::nullopt, F::kanban, all, u"kanban"_s},
+        {"disabled route passed over", Page::sessions, std::nullopt, F::kanban, {F::sessions}, u"sessions"_s},
+        {"board reads as sessions", Page::board, std::nullopt, std::nullopt, all, u"sessions"_s},
+        {"board without sessions", Page::board, std::nullopt, std::nullopt, {F::usage}, u"disabled"_s},
+        {"usage off", Page::usage, std::nullopt, std::nullopt, {F::sessions}, u"disabled"_s},
+        {"continuity whatever is enabled", Page::continuity, std::nullopt, std::nullopt, {}, u"continuity"_s},
+    };
+    for (const AreaCase& test : cases)
+        EXPECT_EQ(WorkbenchModel::pageArea(test.page, test.utility, test.route, test.enabled), test.area)
+            << test.name;
+}
+
+TEST(WorkbenchPageArea, IsSelected)
+{
+    EXPECT_FALSE(WorkbenchModel::isSelected(F::sessions, Page::sessions, Utility::connections, std::nullopt));
+    EXPECT_TRUE(WorkbenchModel::isSelected(F::routes, Page::sessions, std::nullopt, F::routes));
+    EXPECT_FALSE(WorkbenchModel::isSelected(F::sessions, Page::sessions, std::nullopt, F::routes));
+    EXPECT_TRUE(WorkbenchModel::isSelected(F::usage, Page::usage, std::nullopt, std::nullopt));
+    EXPECT_FALSE(WorkbenchModel::isSelected(F::sessions, Page::board, std::nullopt, std::nullopt));
+    EXPECT_FALSE(WorkbenchModel::isSelected(F::kanban, Page::board, std::nullopt, std::nullopt));
+}
+
+TEST_F(WorkbenchModelTest, SidebarAndSegmentsFollowTheEnabledSet)
+{
+    store->currentPage = Page::board;
+    store->enabled = {};
+    attach();
+    EXPECT_TRUE(sidebar().isEmpty());
+    EXPECT_EQ(segments(), QStringList{u"continuity"_s});
+
+    store->enabled = {F::kanban, F::sessions};
+    store->currentPage = Page::sessions;
+    store->publish();
+    EXPECT_EQ(sidebar(), (QStringList{u"sessions*"_s, u"kanban"_s}));
+    EXPECT_EQ(segments(), (QStringList{u"sessions"_s, u"continuity"_s}));
+
+    store->enabled = {allLuneFeatures.begin(), allLuneFeatures.end()};
+    store->currentPage = Page::board;
+    store->publish();
+    EXPECT_EQ(sidebar().size(), 8);
+    EXPECT_FALSE(sidebar().join(u' ').contains(u'*'));
+    EXPECT_EQ(segments(), (QStringList{u"usage"_s, u"sessions"_s, u"continuity"_s}));
+    EXPECT_EQ(model.selectedSegment(), u"sessions"_s);
+}
+
+TEST_F(WorkbenchModelTest, SidebarEntriesNavigate)
+{
+    attach();
+    store->utility = Utility::connections;
+    model.chooseFeature(u"routes"_s);
+    EXPECT_EQ(store->route, F::routes);
+    EXPECT_FALSE(store->utility);
+    EXPECT_EQ(store->currentPage, Page::usage);
+
+    model.showGuide();
+    EXPECT_EQ(store->utility, Utility::gettingStarted);
+    EXPECT_EQ(store->route, F::routes);
+    EXPECT_EQ(model.pageArea(), u"gettingStarted"_s);
+
+    model.chooseFeature(u"sessions"_s);
+    EXPECT_EQ(store->currentPage, Page::sessions);
+    EXPECT_FALSE(store->route);
+    EXPECT_FALSE(store->utility);
+
+    model.selectSegment(u"continuity"_s);
+    EXPECT_EQ(store->currentPage, Page::continuity);
+    model.selectSegment(u"board"_s);
+    EXPECT_EQ(store->currentPage, Page::continuity);
+}
+
+TEST_F(WorkbenchModelTest, PageObserverClearsRouteAndUtilityOnAChange)
+{
+    store->route = F::routes;
+    attach();
+    store->currentPage = Page::usage;
+    store->publish();
+    EXPECT_EQ(store->route, F::routes);
+
+    store->currentPage = Page::continuity;
+    store->publish();
+    EXPECT_FALSE(store->route);
+}
+
+struct RepairCase
+{
+    const char* name;
+    Page page;
+    std::set<F> enabled;
+    Page expectedPage;
+    std::optional<F> expectedRoute;
+};
+
+TEST_F(WorkbenchModelTest, FeatureSetObserverRepairsALostMainPage)
+{
+    const RepairCase cases[] = {
+        {"sessions off goes to usage", Page::sessions, {F::usage, F::kanban}, Page::usage, std::nullopt},
+        {"both off opens the first feature",
+         Page::sessions,
+         {F::kanban, F::routes},
+         Page::sessions,
+         F::routes},
+        {"none goes to continuity", Page::usage, {}, Page::continuity, std::nullopt},
+        {"usage off goes to sessions", Page::usage, {F::sessions}, Page::sessions, std::nullopt},
+        {"continuity stays", Page::continuity, {}, Page::continuity, std::nullopt},
+    };
+    for (const RepairCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        store = std::make_unique<FakeWorkbenchStore>();
+        store->currentPage = test.page;
+        attach();
+        store->enabled = test.enabled;
+        store->publish();
+        EXPECT_EQ(store->currentPage, test.expectedPage);
+        EXPECT_EQ(store->route, test.expectedRoute);
+    }
+}
+
+TEST_F(WorkbenchModelTest, ARouteIsLeftToTheSettings)
+{
+    store->currentPage = Page::sessions;
+    store->route = F::kanban;
+    attach();
+    store->enabled = {F::kanban};
+    store->publish();
+    EXPECT_EQ(store->currentPage, Page::sessions);
+}
+
+TEST_F(WorkbenchModelTest, BannersInOrderAsPlainText)
+{
+    store->openError = u"<b>open</b>"_s;
+    store->storage = u"storage"_s;
+    store->importError = u"import"_s;
+    attach();
+    EXPECT_EQ(model.banners(), (QStringList{u"storage"_s, u"import"_s, u"<b>open</b>"_s}));
+}
+
+TEST_F(WorkbenchModelTest, FooterDemoAndRealWithCodexStatus)
+{
+    store->demoData = true;
+    store->codexConnected = true;
+    store->codexStatus = u"live"_s;
+    attach();
+    QVariantMap footer = model.footer();
+    EXPECT_EQ(footer.value(u"source"_s), u"示例数据"_s);
+    EXPECT_EQ(footer.value(u"detail"_s), u"仅供体验"_s);
+    EXPECT_EQ(footer.value(u"codexStatus"_s), QString());
+
+    store->demoData = false;
+    store->sessionList = {makeSession(u"a"_s), makeSession(u"b"_s)};
+    store->publish();
+    footer = model.footer();
+    EXPECT_EQ(footer.value(u"source"_s), u"本机来源"_s);
+    EXPECT_EQ(footer.value(u"detail"_s), u"2 项动态"_s);
+    EXPECT_EQ(footer.value(u"codexStatus"_s), u"live"_s);
+
+    store->codexConnected = false;
+    store->publish();
+    EXPECT_EQ(model.footer().value(u"codexStatus"_s), QString());
+    store->codexReadAt = 1;
+    store->publish();
+    EXPECT_EQ(model.footer().value(u"codexStatus"_s), u"live"_s);
+}
+
+TEST_F(WorkbenchModelTest, ReminderItem)
+{
+    attach();
+    EXPECT_EQ(model.footer().value(u"reminder"_s), QString());
+
+    store->dueRecords = {u"r1"_s, u"r2"_s};
+    store->reminderError = u"broken"_s;
+    EXPECT_EQ(model.footer().value(u"reminder"_s), u"error"_s);
+    model.openReminder();
+    EXPECT_EQ(store->currentPage, Page::continuity);
+
+    store->reminderError.reset();
+    EXPECT_EQ(model.footer().value(u"reminderText"_s), u"2 件事待回看"_s);
+    model.openReminder();
+    EXPECT_TRUE(store->calls.contains(u"openRecord r1"_s));
+}
+
+TEST_F(WorkbenchModelTest, SettingsSheet)
+{
+    attach();
+    model.openFeatureSettings();
+    EXPECT_TRUE(store->settingsShown);
+    EXPECT_TRUE(store->calls.contains(u"settingsDestination options"_s));
+    model.settingsSheetShown();
+    model.settingsSheetDismissed();
+    EXPECT_FALSE(store->settingsShown);
+    EXPECT_EQ(store->calls.count(u"settingsSheetDismissed"_s), 1);
+}
+
+TEST_F(WorkbenchModelTest, SidebarWidthPerLanguage)
+{
+    LuneLocalization::shared().setSelection(LuneLanguage::english);
+    EXPECT_EQ(model.sidebarWidth(), 194);
+    LuneLocalization::shared().setSelection(LuneLanguage::simplifiedChinese);
+    EXPECT_EQ(model.sidebarWidth(), 158);
+}
+
+} // namespace
+} // namespace ferrolune::test

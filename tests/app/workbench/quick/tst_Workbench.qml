@@ -1,0 +1,214 @@
+import QtQuick
+import QtTest
+import Ferrolune.Workbench
+import Ferrolune.WorkbenchTests
+
+TestCase {
+    id: test
+    name: "Workbench"
+    when: windowShown
+    width: 1060
+    height: 730
+    visible: true
+
+    Component {
+        id: viewComponent
+        WorkbenchView {
+            width: 1060
+            height: 730
+        }
+    }
+
+    Component {
+        id: navigationComponent
+        WorkbenchNavigation {}
+    }
+
+    Component {
+        id: boardComponent
+        BoardView {
+            width: 1060
+            height: 730
+        }
+    }
+
+    Component {
+        id: beneathComponent
+        MouseArea {
+            anchors.fill: parent
+            property int clicks: 0
+            onClicked: clicks += 1
+        }
+    }
+
+    function findNamed(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        const children = item.children ?? []
+        for (let index = 0; index < children.length; ++index) {
+            const found = findNamed(children[index], name)
+            if (found)
+                return found
+        }
+        if (item.contentItem && item.contentItem !== item && item.contentItem.parent !== item)
+            return findNamed(item.contentItem, name)
+        return null
+    }
+
+    // A popup of the view's own, which lives in its data, not among its children.
+    function ownObject(item, name) {
+        for (let index = 0; index < item.data.length; ++index) {
+            if (item.data[index].objectName === name)
+                return item.data[index]
+        }
+        return null
+    }
+
+    function colourCount(image) {
+        const seen = {}
+        for (let x = 5; x < image.width; x += image.width / 24)
+            for (let y = 5; y < image.height; y += image.height / 24)
+                seen[String(image.pixel(x, y))] = true
+        return Object.keys(seen).length
+    }
+
+    function test_toastLetsClicksThrough() {
+        const store = TestStores.window("continuity", "")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        const area = findNamed(view, "pageArea")
+        const beneath = createTemporaryObject(beneathComponent, area.item)
+        TestStores.setToast(store, "<b>saved</b>")
+        const toast = findNamed(view, "toast")
+        tryCompare(toast, "visible", true)
+        waitForRendering(view)
+        const centre = toast.mapToItem(view, toast.width / 2, toast.height / 2)
+        mouseClick(view, centre.x, centre.y)
+        compare(beneath.clicks, 1)
+    }
+
+    function test_bannersAndToastStayPlainText() {
+        const store = TestStores.window("continuity", "")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        TestStores.setBanners(store, "<b>x</b>")
+        TestStores.setToast(store, "<b>x</b>")
+        waitForRendering(view)
+        compare(view.model.banners.length, 3)
+        const text = findNamed(view, "bannerText")
+        compare(text.text, "<b>x</b>")
+        compare(text.textFormat, Text.PlainText)
+        compare(view.model.toast, "<b>x</b>")
+    }
+
+    function test_sidebarClicksNavigate() {
+        const store = TestStores.window("sessions", "")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        waitForRendering(view)
+        mouseClick(findNamed(view, "feature-routes"))
+        compare(TestStores.route(store), "routes")
+        tryVerify(() => findNamed(findNamed(view, "pageArea").item, "routeSearch") !== null)
+        mouseClick(findNamed(view, "pickUpLaterEntry"))
+        compare(TestStores.page(store), "continuity")
+        compare(TestStores.route(store), "")
+    }
+
+    function test_segmentClicksNavigate() {
+        const store = TestStores.window("board", "kanban")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        const navigation = createTemporaryObject(navigationComponent, test, { model: view.model })
+        waitForRendering(navigation)
+        verify(findNamed(navigation, "segment-sessions").selected)
+        mouseClick(findNamed(navigation, "segment-usage"))
+        compare(TestStores.page(store), "usage")
+        compare(TestStores.route(store), "")
+        verify(findNamed(navigation, "segment-usage").selected)
+    }
+
+    function test_escapeClosesTheSettingsSheet() {
+        const store = TestStores.window("sessions", "")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        waitForRendering(view)
+        mouseClick(findNamed(view, "settingsEntry"))
+        verify(TestStores.settingsShown(store))
+        const sheet = ownObject(view, "settingsSheet")
+        tryCompare(sheet, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(sheet, "visible", false)
+        compare(TestStores.settingsShown(store), false)
+    }
+
+    function test_doneClosesTheInspection() {
+        const store = TestStores.window("board", "kanban")
+        TestStores.setEnabled(store, ["kanban"])
+        const board = createTemporaryObject(boardComponent, test, { store: store })
+        waitForRendering(board)
+        const column = board.board.columns[0]
+        verify(column.count > 0)
+        board.board.activate(column.cards[0].sessionId)
+        verify(board.board.inspecting)
+        const done = findNamed(ownObject(board, "inspection").contentItem, "doneButton")
+        tryVerify(() => done && done.visible)
+        mouseClick(done)
+        tryCompare(board.board, "inspecting", false)
+    }
+
+    function test_longMarkupTitleStaysPlainOnThreeLines() {
+        const store = TestStores.window("board", "kanban")
+        const title = "<b>x</b> " + "长".repeat(10000)
+        TestStores.setEnabled(store, ["kanban"])
+        const board = createTemporaryObject(boardComponent, test, { store: store })
+        TestStores.setTitle(store, title)
+        waitForRendering(board)
+        let id = undefined
+        for (const column of board.board.columns)
+            id = id ?? column.cards.find(c => c.title === title)
+        verify(id !== undefined, JSON.stringify(board.board.columns.map(c => c.count)))
+        const card = findNamed(board, "card-" + id.sessionId)
+        const text = findNamed(card, "cardTitle")
+        compare(text.textFormat, Text.PlainText)
+        verify(text.lineCount <= 3)
+        verify(text.height < 80)
+    }
+
+    function screenshot(name, page, route, english, prepare, enabled) {
+        TestStores.setEnglish(english)
+        const store = TestStores.window(page, route)
+        // Before the view exists, so no observer repairs the page.
+        if (enabled)
+            TestStores.setEnabled(store, enabled)
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        if (prepare)
+            prepare(store, view)
+        waitForRendering(view)
+        wait(200)
+        const image = grabImage(view)
+        image.save(TestStores.screenshotPath(name + (english ? "-en" : "-zh")))
+        compare(image.width, 1060)
+        compare(image.height, 730)
+        verify(colourCount(image) > 3, "rendered " + colourCount(image) + " colours")
+        TestStores.setEnglish(false)
+    }
+
+    function test_screenshots_data() {
+        return [
+            { tag: "workbench-sessions", page: "sessions", route: "" },
+            { tag: "workbench-board", page: "sessions", route: "kanban" },
+            { tag: "workbench-routes", page: "sessions", route: "routes" },
+            { tag: "workbench-placeholder", page: "usage", route: "", off: true },
+            { tag: "workbench-settings", page: "sessions", route: "", settings: true },
+        ]
+    }
+
+    function test_screenshots(data) {
+        for (const english of [false, true]) {
+            screenshot(data.tag, data.page, data.route, english, (store, view) => {
+                if (data.settings) {
+                    view.model.openSettings()
+                    tryVerify(() => ownObject(view, "settingsSheet").opened)
+                }
+                TestStores.setToast(store, english ? "Copied" : "已复制")
+            }, data.off ? ["sessions", "kanban"] : null)
+        }
+    }
+}
