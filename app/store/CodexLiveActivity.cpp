@@ -1,5 +1,7 @@
 #include "app/store/CodexLiveActivity.h"
 
+#include "app/store/Publish.h"
+
 namespace ferrolune {
 
 CodexLiveActivity::CodexLiveActivity(StoreContext& context, QObject* parent)
@@ -18,5 +20,16 @@ void CodexLiveActivity::updateCodexRuntimeSelection(const QStringList& rearm)
 }
 
 void CodexLiveActivity::stopCodexActivity() {}
+
+void CodexLiveActivity::setCodexModelConfigurations(QHash<QString, CodexModelConfiguration> configurations)
+{
+    publish(this, m_modelConfigurations, std::move(configurations),
+            &CodexLiveActivity::codexModelConfigurationsChanged);
+}
+
+void CodexLiveActivity::observeCodexActivity(const QHash<QString, QString>& activityFiles)
+{
+    Q_UNUSED(activityFiles)
+}
 
 } // namespace ferrolune

@@ -30,6 +30,9 @@ public:
     // Session id → fused live activity.
     const QHash<QString, CodexActivitySnapshot>& codexActivities() const { return m_activities; }
 
+    void setCodexModelConfigurations(QHash<QString, CodexModelConfiguration> configurations);
+    // Follows the session logs of the listed sessions (session id → log file).
+    void observeCodexActivity(const QHash<QString, QString>& activityFiles);
     // TODO(#22): choose the conversations the desktop IPC follows.
     void updateCodexRuntimeSelection(const QStringList& rearm);
     // TODO(#22): stop the watcher, the IPC follow and the sampler.
