@@ -69,13 +69,15 @@ QCoro::Task<void> CodexConnection::runRead(QPointer<CodexConnection> self, bool 
     const StoreServices::Environment environment = self->m_context.services.environment;
     std::optional<CodexReadResult> result;
     std::optional<CodexStoreSignature> signature;
+    // Taken after the read, so the read's own changes to the databases count as seen. Named
+    // here: a lambda temporary inside a co_await expression is not safe with GCC 12.
+    std::function<std::optional<CodexStoreSignature>()> takeSignature = [environment] {
+        return CodexStoreSignature::current(CodexUsageHistoryReader::defaultHome(environment));
+    };
     std::exception_ptr failure;
     try {
         result = co_await service->readOverview(sessionsEnabled, usageEnabled, force);
-        // Taken after the read, so the read's own changes to the databases count as seen.
-        signature = co_await awaitDetached<std::optional<CodexStoreSignature>>([environment] {
-            return CodexStoreSignature::current(CodexUsageHistoryReader::defaultHome(environment));
-        });
+        signature = co_await awaitDetached(std::move(takeSignature));
         if (cancellation->isCancelled())
             throw Cancelled();
     } catch (...) {
