@@ -84,6 +84,9 @@ Q_SIGNALS:
     void codexLastReadAtChanged();
 
 private:
+    // History reads share the operation, generation, task, archive and cache.
+    friend class CodexHistory;
+
     static QCoro::Task<void> runCacheLoad(QPointer<CodexConnection> self,
                                           std::shared_ptr<TaskCancellation> cancellation);
     static QCoro::Task<void> runRead(QPointer<CodexConnection> self, bool sessionsEnabled, bool usageEnabled,
