@@ -1,5 +1,6 @@
 #include "core/localization/LuneL.h"
 #include "tests/app/store/CodexStoreFixture.h"
+#include "testsupport/Processes.h"
 
 namespace ferrolune::test {
 namespace {
@@ -182,6 +183,19 @@ TEST_F(CodexHistoryTest, SleepOrHistoryAccessOffAbandonARunningRead)
         ASSERT_TRUE(waitIdle());
         fake.write({});
     }
+}
+
+TEST_F(CodexHistoryTest, QuittingEndsARunningReadsClient)
+{
+    connect();
+    scriptHistory({}, 1700000000, "someone@example.com",
+                  {{"delay", 30}, {"result", {{"data", Json::array()}}}});
+    history().loadCodexHistory(sessionID(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests("thread/turns/list") > 0; }, 10000));
+    const pid_t child = fake.starts().back()["pid"].get<pid_t>();
+    fakes.store().observationLifecycle()->prepareForTermination();
+    EXPECT_FALSE(history().codexHistoryLoadingSessionID());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(child); }, 5000));
 }
 
 } // namespace
