@@ -2,6 +2,8 @@
 #include "tests/app/store/CodexStoreFixture.h"
 
 #include <QFile>
+#include <QThread>
+#include <atomic>
 #include <filesystem>
 
 namespace ferrolune::test {
@@ -274,6 +276,46 @@ TEST_F(CodexConnectionTest, QuitAfterDisconnectingFromACorruptCacheLeavesItsByte
     EXPECT_TRUE(QCoro::waitFor(fakes.store().observationLifecycle()->prepareForTerminationAfterSaving(5)));
     EXPECT_EQ(readFile(cacheFile().toStdString()), bytes);
     EXPECT_TRUE(fake.methods().empty());
+}
+
+QCoro::Task<void> quitInto(ObservationLifecycle* observation, std::shared_ptr<std::optional<bool>> outcome)
+{
+    *outcome = co_await observation->prepareForTerminationAfterSaving(5);
+}
+
+TEST_F(CodexConnectionTest, ADisconnectStillSavingHoldsQuitForFiveSecondsEachTime)
+{
+    writeCache(enabledCache());
+    script({thread(1)});
+    auto hold = std::make_shared<std::atomic<bool>>(false);
+    fakes.services().codexCacheIO = std::make_shared<CodexCacheIO>(cacheFile(), [hold] {
+        while (hold->load())
+            QThread::msleep(1);
+    });
+    start();
+    ASSERT_TRUE(codex().codexIsConnected());
+    hold->store(true);
+    codex().disconnectCodex();
+
+    ObservationLifecycle* observation = fakes.store().observationLifecycle();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto outcome = std::make_shared<std::optional<bool>>();
+        quitInto(observation, outcome);
+        double waited = 0;
+        while (!*outcome && waited < 10) {
+            fakes.clock->advance(0.05);
+            waited += 0.05;
+        }
+        ASSERT_TRUE(*outcome);
+        EXPECT_FALSE(**outcome);
+        EXPECT_GE(waited, 4.9);
+        EXPECT_EQ(codex().issueCode(), u"cacheWritePending"_s);
+    }
+    hold->store(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !codex().disconnectSavePending(); }, 5000));
+    EXPECT_TRUE(QCoro::waitFor(observation->prepareForTerminationAfterSaving(5)));
+    EXPECT_FALSE(savedCache()->enabled);
 }
 
 } // namespace
