@@ -71,9 +71,7 @@ void CodexConnection::clearArchiveUsage()
 
 void CodexConnection::abandonRead(bool full)
 {
-    m_operationID = QUuid::createUuid();
-    ++m_generation;
-    m_cacheIO->invalidate(m_generation);
+    startOperation();
     if (m_task)
         m_task->cancel();
     m_task.reset();
@@ -93,18 +91,10 @@ void CodexConnection::fenceCacheLoad()
 
 void CodexConnection::stopReads()
 {
-    if (m_retryTask)
-        m_retryTask->cancel();
-    m_retryTask.reset();
+    cancelRetry();
     m_readFailures = 0;
     if (m_overviewService)
         m_overviewService->stop();
-}
-
-void CodexConnection::refreshCodex(bool force)
-{
-    // TODO(#22): the overview read.
-    Q_UNUSED(force)
 }
 
 std::optional<Instant> CodexConnection::lastAttempt() const
@@ -132,17 +122,6 @@ void CodexConnection::refreshCodexIfNeeded()
     const Instant last = lastAttempt().value_or(std::numeric_limits<double>::lowest());
     if (m_context.now() - last >= m_context.observation->observationRefreshInterval())
         refreshCodex(false);
-}
-
-QCoro::Task<bool> CodexConnection::flushCodexDisconnect(std::shared_ptr<TaskCancellation> cancellation)
-{
-    Q_UNUSED(cancellation)
-    // A cache that failed to load is kept as the user was told: nothing is ever written over it,
-    // so there is nothing to flush.
-    if (m_cacheError)
-        co_return true;
-    // TODO(#22): save the disconnected archive.
-    co_return !m_disconnectSavePending;
 }
 
 void CodexConnection::markCacheWritePending()

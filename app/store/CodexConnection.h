@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/CodexDisconnectSave.h"
 #include "app/store/StoreContext.h"
 #include "core/codex/CodexCacheIO.h"
 #include "core/codex/CodexConnectionArchive.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
+#include <exception>
 #include <optional>
 
 namespace ferrolune {
@@ -64,6 +66,10 @@ public:
     // Ends retries and the overview service's reads.
     void stopReads();
     void refreshCodex(bool force);
+    // Stops reading and keeps the wish on disk; the saved sessions stay visible.
+    void disconnectCodex();
+    // The one-line state of the connection.
+    QString codexConnectionStatus() const;
     void refreshCodexWhenChanged(double changedInterval, double idleInterval);
     void refreshCodexIfNeeded();
     // Settles a pending disconnect save; true when nothing is left unsaved.
@@ -78,8 +84,31 @@ Q_SIGNALS:
     void codexLastReadAtChanged();
 
 private:
+    // History reads share the operation, generation, task, archive and cache.
+    friend class CodexHistory;
+
     static QCoro::Task<void> runCacheLoad(QPointer<CodexConnection> self,
                                           std::shared_ptr<TaskCancellation> cancellation);
+    static QCoro::Task<void> runRead(QPointer<CodexConnection> self, bool sessionsEnabled, bool usageEnabled,
+                                     bool force, QUuid operation,
+                                     std::shared_ptr<TaskCancellation> cancellation);
+    static QCoro::Task<void> applyCodexOverview(QPointer<CodexConnection> self, CodexReadResult result,
+                                                QUuid operation);
+    static QCoro::Task<void> finishCodexFailure(QPointer<CodexConnection> self, std::exception_ptr error,
+                                                QUuid operation);
+    static QCoro::Task<void> retryAfter(QPointer<CodexConnection> self, double delay, QUuid operation,
+                                        std::shared_ptr<TaskCancellation> cancellation);
+    static QCoro::Task<bool> persistCodexDisconnect(QPointer<CodexConnection> self,
+                                                    CodexConnectionArchive archive, qint64 generation,
+                                                    QUuid operation);
+    static QCoro::Task<void> runDisconnectSave(QPointer<CodexConnection> self, CodexConnectionArchive archive,
+                                               qint64 generation, QUuid operation,
+                                               std::shared_ptr<CodexDisconnectSave> job);
+    void publishOverview(const CodexReadResult& result, CodexConnectionArchive archive);
+    void failSave();
+    // A new operation id and generation, the cache fenced to it.
+    void startOperation();
+    void cancelRetry();
     void applyCacheLoad(std::optional<CodexConnectionArchive> archive);
     void failCacheLoad();
     std::optional<Instant> lastAttempt() const;
@@ -105,6 +134,7 @@ private:
     int m_readFailures = 0;
     std::shared_ptr<TaskCancellation> m_retryTask;
     std::optional<CodexStoreSignature> m_storeSignatureAfterRead;
+    std::shared_ptr<CodexDisconnectSave> m_disconnectSaveTask;
     bool m_cacheLoaded = false;
 };
 

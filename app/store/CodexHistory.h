@@ -1,9 +1,13 @@
 #pragma once
 
 #include "app/store/StoreContext.h"
+#include "core/codex/CodexHistoryResult.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QUuid>
+#include <exception>
 #include <optional>
 
 namespace ferrolune {
@@ -27,7 +31,12 @@ public:
     const QHash<QString, QString>& codexHistoryErrors() const { return m_errors; }
     void setCodexHistoryLoadingSessionID(std::optional<QString> id);
 
-    // TODO(#22): loading a session's history.
+    bool canReadHistory(const QString& sessionID) const;
+    // Reads one conversation with a client of its own, when canReadHistory allows it.
+    void loadCodexHistory(const QString& sessionID);
+    std::optional<Instant> codexHistoryReadAt(const QString& sessionID) const;
+    // Whether the read history is current enough to take progress from.
+    bool codexCanSaveProgress(const QString& sessionID) const;
 
 Q_SIGNALS:
     void codexHistoryErrorChanged();
@@ -35,6 +44,19 @@ Q_SIGNALS:
     void codexHistoryErrorsChanged();
 
 private:
+    static QCoro::Task<void> runRead(QPointer<CodexHistory> self, std::optional<QString> executable,
+                                     QString sessionID, std::optional<QString> expectedAccountKey,
+                                     QUuid operation, std::shared_ptr<TaskCancellation> cancellation);
+    static QCoro::Task<void> applyCodexHistory(QPointer<CodexHistory> self, CodexHistoryResult result,
+                                               QString sessionID, QUuid operation);
+    static QCoro::Task<void> finishCodexHistoryFailure(QPointer<CodexHistory> self, std::exception_ptr error,
+                                                       QString sessionID, QUuid operation);
+    static QCoro::Task<void> clearCodexHistoryIdentity(QPointer<CodexHistory> self,
+                                                       std::optional<QString> accountKey, QUuid operation);
+    void finishRead(const QString& sessionID);
+    void setError(std::optional<QString> error);
+    void setSessionError(const QString& sessionID, std::optional<QString> error);
+
     StoreContext& m_context;
     std::optional<QString> m_error;
     std::optional<QString> m_loadingSessionID;

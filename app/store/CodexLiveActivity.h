@@ -1,12 +1,17 @@
 #pragma once
 
 #include "app/store/StoreContext.h"
+#include "core/codex/AgentResourceSnapshot.h"
 #include "core/codex/CodexActivitySnapshot.h"
 #include "core/codex/CodexModelConfiguration.h"
+#include "core/codex/CodexResourceObserving.h"
 #include "core/codex/CodexRuntimeHealth.h"
+#include "core/codex/CodexRuntimeObserver.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QUuid>
 
 namespace ferrolune {
 
@@ -16,37 +21,80 @@ class CodexLiveActivity final : public QObject
     Q_OBJECT
     Q_PROPERTY(ferrolune::CodexRuntimeHealth codexRuntimeHealth READ codexRuntimeHealth NOTIFY
                    codexRuntimeHealthChanged)
+    Q_PROPERTY(std::optional<ferrolune::AgentResourceSnapshot> codexResources READ codexResources NOTIFY
+                   codexResourcesChanged)
 
 public:
+    using Snapshots = QHash<QString, CodexActivitySnapshot>;
+
     explicit CodexLiveActivity(StoreContext& context, QObject* parent = nullptr);
     ~CodexLiveActivity() override;
     Q_DISABLE_COPY_MOVE(CodexLiveActivity)
 
     CodexRuntimeHealth codexRuntimeHealth() const { return m_runtimeHealth; }
+    const std::optional<AgentResourceSnapshot>& codexResources() const { return m_resources; }
     const QHash<QString, CodexModelConfiguration>& codexModelConfigurations() const
     {
         return m_modelConfigurations;
     }
     // Session id → fused live activity.
-    const QHash<QString, CodexActivitySnapshot>& codexActivities() const { return m_activities; }
+    const Snapshots& codexActivities() const { return m_activities; }
+    const Snapshots& codexRuntimeActivities() const { return m_runtimeActivities; }
+    // The conversations the desktop client follows, in priority order.
+    const QStringList& codexRuntimeIDs() const { return m_runtimeIDs; }
+    const std::optional<QString>& codexRuntimeIssue() const { return m_runtimeIssue; }
+    bool observing() const { return m_activityObserver != nullptr; }
+    QUuid activityGeneration() const { return m_generation; }
 
-    // TODO(#22): choose the conversations the desktop IPC follows.
+    // An absolute CODEX_HOME as written, else ~/.codex.
+    QString codexHome() const;
+    void setCodexModelConfigurations(QHash<QString, CodexModelConfiguration> configurations);
+    // Starts the observers once, then hands the watcher these logs (session id → log file).
+    void observeCodexActivity(const QHash<QString, QString>& activityFiles);
+    // Chooses the conversations the desktop client follows; `rearm` are followed afresh.
     void updateCodexRuntimeSelection(const QStringList& rearm);
-    // TODO(#22): stop the watcher, the IPC follow and the sampler.
     void stopCodexActivity();
+
+    QString codexRuntimeStatusLabel() const;
+    bool codexRuntimeNeedsAttention() const;
+    void recoverCodexRuntime();
 
 Q_SIGNALS:
     void codexRuntimeHealthChanged();
+    void codexResourcesChanged();
     void codexModelConfigurationsChanged();
     void codexActivitiesChanged();
 
 private:
+    // Moves an observer's report to the main thread; it runs only while the observers that
+    // sent it are current and Codex is connected.
+    template <typename Step> void post(QUuid generation, Step step);
+    void startObservers();
+    void handleFileActivities(const Snapshots& snapshots);
+    void handleRuntimeActivities(const Snapshots& snapshots);
+    void handleActivityHint(const QString& sessionID);
+    void handleHealth(CodexRuntimeHealth health);
+    void publishCodexActivities();
+    void assignActivities(Snapshots activities);
+    void setRuntimeHealth(CodexRuntimeHealth health);
+    bool observationLive() const;
+
     StoreContext& m_context;
     CodexRuntimeHealth m_runtimeHealth = CodexRuntimeHealth::stopped;
+    std::optional<AgentResourceSnapshot> m_resources;
     QHash<QString, CodexModelConfiguration> m_modelConfigurations;
-    QHash<QString, CodexActivitySnapshot> m_activities;
-    // TODO(#22): codexResources and the resource sampler once AgentResourceSnapshot has landed.
+    Snapshots m_activities;
+    Snapshots m_fileActivities;
+    Snapshots m_runtimeActivities;
+    QStringList m_runtimeIDs;
+    QHash<QString, Instant> m_runtimeHints;
+    QHash<QString, Instant> m_runtimeWriteHints;
+    std::optional<QString> m_runtimeIssue;
+    std::optional<Instant> m_lastRecoveryAt;
+    QUuid m_generation = QUuid::createUuid();
     std::unique_ptr<CodexActivityObserving> m_activityObserver;
+    std::unique_ptr<CodexRuntimeObserver> m_runtimeObserver;
+    std::unique_ptr<CodexResourceObserving> m_resourceObserver;
 };
 
 } // namespace ferrolune

@@ -1,0 +1,276 @@
+#include "app/store/CodexConnection.h"
+#include "app/store/CodexLiveActivity.h"
+#include "app/store/DetachedTask.h"
+#include "app/store/ObservationLifecycle.h"
+#include "app/store/Publish.h"
+#include "app/store/SessionSources.h"
+#include "core/codex/CodexReadError.h"
+#include "core/localization/LuneL.h"
+#include "core/model/Cancelled.h"
+#include "core/sessions/common/SessionText.h"
+#include "core/usage/CodexUsageHistoryReader.h"
+
+#include <QSet>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+// One overview read: started here, merged into the archive, saved, then published.
+
+void CodexConnection::startOperation()
+{
+    m_operationID = QUuid::createUuid();
+    ++m_generation;
+    m_cacheIO->invalidate(m_generation);
+}
+
+void CodexConnection::cancelRetry()
+{
+    if (m_retryTask)
+        m_retryTask->cancel();
+    m_retryTask.reset();
+}
+
+void CodexConnection::refreshCodex(bool force)
+{
+    const ObservationLifecycle& observation = *m_context.observation;
+    const bool sessionsEnabled = observation.observationSessionsEnabled();
+    const bool usageEnabled = observation.observationUsageEnabled();
+    if (observation.isTerminating() || observation.observationSuspended() ||
+        (!sessionsEnabled && !usageEnabled) || m_isRefreshing)
+        return;
+    // The token history is refreshed even while the cache is unreadable.
+    if (usageEnabled)
+        m_context.services.codexUsageHistoryController->refresh(force);
+    if (m_cacheError) {
+        setCodexConnectionError(m_cacheError);
+        m_issueCode = u"invalidArchive"_s;
+        return;
+    }
+    m_lastAttemptAt = m_context.now();
+    // A new read supersedes a disconnection not yet saved.
+    m_disconnectSavePending = false;
+    cancelRetry();
+    startOperation();
+    setCodexIsRefreshing(true);
+    setCodexConnectionError(std::nullopt);
+    m_issueCode.reset();
+    // An earlier read is left to finish; its result no longer matches the operation.
+    m_task = std::make_shared<TaskCancellation>();
+    runRead(QPointer(this), sessionsEnabled, usageEnabled, force, m_operationID, m_task);
+}
+
+QCoro::Task<void> CodexConnection::runRead(QPointer<CodexConnection> self, bool sessionsEnabled,
+                                           bool usageEnabled, bool force, QUuid operation,
+                                           std::shared_ptr<TaskCancellation> cancellation)
+{
+    CodexOverviewService* const service = self->m_overviewService.get();
+    const StoreServices::Environment environment = self->m_context.services.environment;
+    std::optional<CodexReadResult> result;
+    std::optional<CodexStoreSignature> signature;
+    // Taken after the read, so the read's own changes to the databases count as seen. Named
+    // here: a lambda temporary inside a co_await expression is not safe with GCC 12.
+    std::function<std::optional<CodexStoreSignature>()> takeSignature = [environment] {
+        return CodexStoreSignature::current(CodexUsageHistoryReader::defaultHome(environment));
+    };
+    std::exception_ptr failure;
+    try {
+        result = co_await service->readOverview(sessionsEnabled, usageEnabled, force);
+        signature = co_await awaitDetached(std::move(takeSignature));
+        if (cancellation->isCancelled())
+            throw Cancelled();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        co_await finishCodexFailure(self, failure, operation);
+        co_return;
+    }
+    if (self->m_operationID == operation)
+        self->m_storeSignatureAfterRead = signature;
+    co_await applyCodexOverview(self, std::move(*result), operation);
+}
+
+namespace {
+
+bool sameAccount(const CodexConnectionArchive& archive, const CodexReadResult& result)
+{
+    if (!archive.accountKey || !result.accountKey || *archive.accountKey != *result.accountKey)
+        return false;
+    return !result.quotaAccountKey || archive.quotaAccountKey == result.quotaAccountKey;
+}
+
+template <typename Map> void keepOnly(Map& map, const QSet<QString>& ids)
+{
+    for (auto entry = map.begin(); entry != map.end();)
+        entry = ids.contains(entry.key()) ? std::next(entry) : map.erase(entry);
+}
+
+void mergeSessions(CodexConnectionArchive& archive, const CodexReadResult& result)
+{
+    QHash<QString, QList<ConversationMessage>> previous;
+    for (const AgentSession& session : archive.sessions)
+        previous.insert(session.id, session.messages);
+    QList<AgentSession> sessions;
+    sessions.reserve(result.sessions.size());
+    QSet<QString> ids;
+    for (AgentSession session : result.sessions) {
+        session.messages = previous.value(session.id);
+        for (auto message = session.messages.crbegin(); message != session.messages.crend(); ++message) {
+            if (message->role == ConversationMessage::Role::assistant) {
+                session.summary = SessionText::prefixCharacters(message->text, 500);
+                break;
+            }
+        }
+        ids.insert(session.id);
+        sessions.append(std::move(session));
+    }
+    archive.sessions = std::move(sessions);
+    keepOnly(archive.historyReadAt, ids);
+    keepOnly(archive.historyHasMore, ids);
+    if (archive.historySourceUpdatedAt)
+        keepOnly(*archive.historySourceUpdatedAt, ids);
+    archive.hasMoreThreads = result.hasMoreThreads;
+    archive.lastReadAt = result.readAt;
+}
+
+} // namespace
+
+QCoro::Task<void> CodexConnection::applyCodexOverview(QPointer<CodexConnection> self, CodexReadResult result,
+                                                      QUuid operation)
+{
+    if (self->m_operationID != operation)
+        co_return;
+    self->m_readFailures = 0;
+    CodexConnectionArchive archive = self->m_archive;
+    // Cached conversations belong to one account: another one starts afresh.
+    if (!sameAccount(archive, result)) {
+        self->m_context.codexLive->stopCodexActivity();
+        archive = CodexConnectionArchive();
+    }
+    archive.accountKey = result.accountKey;
+    if (result.quotaAccountKey)
+        archive.quotaAccountKey = result.quotaAccountKey;
+    archive.enabled = true;
+    if (result.sessionsRead)
+        mergeSessions(archive, result);
+    archive.usage = result.usage;
+
+    const std::shared_ptr<CodexCacheIO> cache = self->m_cacheIO;
+    bool saved = false;
+    bool failed = false;
+    try {
+        saved = co_await cache->save(archive, self->m_generation);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || self->m_operationID != operation)
+        co_return;
+    if (failed)
+        self->failSave();
+    else if (saved)
+        self->publishOverview(result, std::move(archive));
+}
+
+void CodexConnection::publishOverview(const CodexReadResult& result, CodexConnectionArchive archive)
+{
+    m_archive = std::move(archive);
+    m_disconnectSavePending = false;
+    publish(this, m_lastReadAt, m_archive.lastReadAt, &CodexConnection::codexLastReadAtChanged);
+    setCodexIsConnected(true);
+    CodexLiveActivity& live = *m_context.codexLive;
+    if (result.sessionsRead)
+        live.setCodexModelConfigurations(result.modelConfigurations);
+    setCodexConnectionError(result.usageError);
+    m_issueCode = result.usageError ? std::optional(u"usageUnavailable"_s) : std::nullopt;
+    if (result.sessionsRead && m_context.observation->observationSessionsEnabled())
+        live.observeCodexActivity(result.activityFiles);
+    SessionSources& sources = *m_context.sessions;
+    sources.setShowingDemoData(false);
+    sources.setSessions(sources.personalSessions());
+    sources.rebuildUsage();
+    const std::optional<QString> selected = sources.selectedSessionID();
+    const bool selectionKept =
+        selected && std::any_of(sources.sessions().cbegin(), sources.sessions().cend(),
+                                [&](const AgentSession& s) { return s.id == *selected; });
+    if (!selectionKept)
+        sources.selectFirstSession();
+    live.updateCodexRuntimeSelection({});
+    setCodexIsRefreshing(false);
+    m_task.reset();
+}
+
+void CodexConnection::failSave()
+{
+    setCodexIsConnected(false);
+    m_context.codexLive->stopCodexActivity();
+    setCodexConnectionError(LuneL(u"读取到了 Codex，但保存失败；原有内容已保留。"_s));
+    m_issueCode = u"cacheWriteFailed"_s;
+    m_context.sessions->rebuildUsage();
+    setCodexIsRefreshing(false);
+    m_task.reset();
+}
+
+QCoro::Task<void> CodexConnection::finishCodexFailure(QPointer<CodexConnection> self,
+                                                      std::exception_ptr error, QUuid operation)
+{
+    if (self->m_operationID != operation)
+        co_return;
+    std::optional<CodexReadError> readError;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Cancelled&) {
+        self->setCodexIsRefreshing(false);
+        self->m_task.reset();
+        co_return;
+    } catch (const CodexReadError& failure) {
+        readError = failure;
+    } catch (...) {
+    }
+    static const QStringList retryable{u"disconnected"_s, u"timedOut"_s, u"launchFailed"_s,
+                                       u"requestFailed"_s};
+    const bool canRetry = readError && retryable.contains(readError->diagnosticCode());
+    ++self->m_readFailures;
+    self->setCodexIsRefreshing(false);
+    if (!canRetry || self->m_readFailures >= 3) {
+        self->setCodexIsConnected(false);
+        self->m_context.codexLive->stopCodexActivity();
+        self->m_overviewService->stop();
+    }
+    const CodexReadError shown = readError.value_or(CodexReadError(CodexReadError::Case::requestFailed));
+    self->setCodexConnectionError(shown.errorDescription());
+    self->m_issueCode = readError ? readError->diagnosticCode() : u"requestFailed"_s;
+    self->m_archive.usage.reset();
+    self->m_context.sessions->rebuildUsage();
+
+    const std::shared_ptr<CodexCacheIO> cache = self->m_cacheIO;
+    try {
+        co_await cache->save(self->m_archive, self->m_generation);
+    } catch (...) {
+        // The archive in memory is what counts; the next save tries again.
+    }
+    if (!self || self->m_operationID != operation)
+        co_return;
+    self->m_task.reset();
+    if (canRetry && self->m_readFailures <= 2) {
+        self->m_retryTask = std::make_shared<TaskCancellation>();
+        retryAfter(self, 5.0 * (1 << (self->m_readFailures - 1)), operation, self->m_retryTask);
+    }
+}
+
+QCoro::Task<void> CodexConnection::retryAfter(QPointer<CodexConnection> self, double delay, QUuid operation,
+                                              std::shared_ptr<TaskCancellation> cancellation)
+{
+    const bool slept = co_await self->m_context.clock().sleep(delay, cancellation);
+    if (!slept || cancellation->isCancelled() || !self || self->m_operationID != operation)
+        co_return;
+    const ObservationLifecycle& observation = *self->m_context.observation;
+    if (observation.isTerminating() || observation.observationSuspended())
+        co_return;
+    self->refreshCodex(false);
+}
+
+} // namespace ferrolune

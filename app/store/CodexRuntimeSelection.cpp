@@ -1,0 +1,135 @@
+#include "app/store/CodexConnection.h"
+#include "app/store/CodexLiveActivity.h"
+#include "app/store/SessionSources.h"
+#include "core/codex/CodexActivityFusion.h"
+#include "core/codex/CodexReadOnlyClient.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace ferrolune {
+
+// Which conversations the desktop client follows, and the fused activities the views read.
+
+namespace {
+
+constexpr qsizetype followedLimit = 8;
+constexpr double hintLifetime = 30;
+
+bool worthFollowing(SessionPhase phase)
+{
+    return phase == SessionPhase::running || needsAttention(phase);
+}
+
+void pruneHints(QHash<QString, Instant>& hints, const QSet<QString>& archiveIDs, Instant now)
+{
+    for (auto hint = hints.begin(); hint != hints.end();)
+        hint = archiveIDs.contains(hint.key()) && now - *hint < hintLifetime ? std::next(hint)
+                                                                             : hints.erase(hint);
+}
+
+QStringList idsWithPhase(const CodexLiveActivity::Snapshots& snapshots, Instant now,
+                         bool (*wanted)(SessionPhase))
+{
+    QStringList ids;
+    for (auto snapshot = snapshots.cbegin(); snapshot != snapshots.cend(); ++snapshot)
+        if (wanted(snapshot->phaseAt(now)))
+            ids.append(snapshot.key());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+void CodexLiveActivity::updateCodexRuntimeSelection(const QStringList& rearm)
+{
+    if (!m_context.codex->codexIsConnected() || !m_runtimeObserver)
+        return;
+    const Instant now = m_context.now();
+    QList<AgentSession> archive = m_context.codex->archiveSessions();
+    QSet<QString> archiveIDs;
+    for (const AgentSession& session : std::as_const(archive))
+        archiveIDs.insert(session.id);
+    pruneHints(m_runtimeHints, archiveIDs, now);
+    pruneHints(m_runtimeWriteHints, archiveIDs, now);
+
+    QStringList candidates;
+    if (const std::optional<QString>& selected = m_context.sessions->selectedSessionID())
+        candidates.append(*selected);
+    candidates += idsWithPhase(m_runtimeActivities, now, worthFollowing);
+    candidates += idsWithPhase(m_fileActivities, now,
+                               [](SessionPhase phase) { return phase == SessionPhase::running; });
+    QList<std::pair<QString, Instant>> hints;
+    for (auto hint = m_runtimeHints.cbegin(); hint != m_runtimeHints.cend(); ++hint)
+        hints.append({hint.key(), *hint});
+    std::stable_sort(hints.begin(), hints.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& hint : std::as_const(hints))
+        candidates.append(hint.first);
+    std::stable_sort(archive.begin(), archive.end(),
+                     [](const AgentSession& a, const AgentSession& b) { return a.updatedAt > b.updatedAt; });
+    for (const AgentSession& session : std::as_const(archive))
+        candidates.append(session.id);
+
+    QStringList followed;
+    for (const QString& id : std::as_const(candidates)) {
+        if (followed.size() == followedLimit)
+            break;
+        if (archiveIDs.contains(id) && !followed.contains(id))
+            followed.append(id);
+    }
+    m_runtimeIDs = followed;
+    m_runtimeObserver->configure(m_runtimeIDs, rearm);
+}
+
+void CodexLiveActivity::publishCodexActivities()
+{
+    QSet<QString> archiveIDs;
+    for (const AgentSession& session : m_context.codex->archiveSessions())
+        archiveIDs.insert(session.id);
+    QSet<QString> candidates;
+    for (const Snapshots* map : {&m_fileActivities, &m_runtimeActivities, &m_activities})
+        for (auto snapshot = map->cbegin(); snapshot != map->cend(); ++snapshot)
+            if (archiveIDs.contains(snapshot.key()))
+                candidates.insert(snapshot.key());
+    Snapshots fused;
+    for (const QString& id : std::as_const(candidates)) {
+        const auto optional = [&id](const Snapshots& map) {
+            const auto found = map.constFind(id);
+            return found == map.cend() ? std::nullopt : std::optional(*found);
+        };
+        fused.insert(id, CodexActivityFusion::merge(optional(m_fileActivities), optional(m_runtimeActivities),
+                                                    optional(m_activities), m_context.now()));
+    }
+    assignActivities(std::move(fused));
+
+    SessionSources& sources = *m_context.sessions;
+    if (sources.showingDemoData())
+        return;
+    const Instant now = m_context.now();
+    QList<AgentSession> sessions = sources.sessions();
+    for (AgentSession& session : sessions) {
+        if (!CodexReadOnlyClient::threadID(session.id))
+            continue;
+        const auto activity = m_activities.constFind(session.id);
+        session.phase = activity == m_activities.cend() ? SessionPhase::unknown : activity->phaseAt(now);
+    }
+    if (sessions != sources.sessions())
+        sources.setSessions(std::move(sessions));
+}
+
+// Snapshots that would look the same on screen announce no change.
+void CodexLiveActivity::assignActivities(Snapshots activities)
+{
+    const Instant now = m_context.now();
+    bool same = activities.size() == m_activities.size();
+    for (auto snapshot = activities.cbegin(); same && snapshot != activities.cend(); ++snapshot) {
+        const auto current = m_activities.constFind(snapshot.key());
+        same = current != m_activities.cend() && snapshot->hasSamePresentation(*current, now);
+    }
+    m_activities = std::move(activities);
+    if (!same)
+        Q_EMIT codexActivitiesChanged();
+}
+
+} // namespace ferrolune
