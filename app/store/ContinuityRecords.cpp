@@ -1,10 +1,13 @@
 #include "app/store/ContinuityRecords.h"
 
+#include "app/store/FerroluneStore.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "core/localization/LuneL.h"
 #include "core/storage/ArchiveWriteError.h"
 #include "core/storage/WorkspaceRepositoryError.h"
+
+#include <algorithm>
 
 namespace ferrolune {
 
@@ -98,6 +101,75 @@ void ContinuityRecords::selectFirstRecord()
 {
     const QList<ContinuityRecord> visible = visibleRecords();
     setSelectedRecordID(visible.isEmpty() ? std::nullopt : std::optional<QString>(visible.first().id));
+}
+
+void ContinuityRecords::openRecord(const QString& id)
+{
+    const QList<ContinuityRecord> visible = visibleRecords();
+    const auto found = std::find_if(visible.cbegin(), visible.cend(),
+                                    [&](const ContinuityRecord& record) { return record.id == id; });
+    if (found == visible.cend())
+        return;
+    switch (found->state) {
+    case ContinuityRecord::State::active:
+    case ContinuityRecord::State::snoozed:
+        setContinuityFilter(u"待续接"_s);
+        break;
+    case ContinuityRecord::State::parked:
+        setContinuityFilter(u"已搁置"_s);
+        break;
+    case ContinuityRecord::State::completed:
+        setContinuityFilter(u"已收尾"_s);
+        break;
+    }
+    setSelectedRecordID(id);
+    m_context.store->showPage(WorkbenchPage::continuity);
+}
+
+bool ContinuityRecords::persist(const QList<ContinuityRecord>& records, const UserPreferences& preferences)
+{
+    if (m_storageError) {
+        m_context.store->notify(LuneL(u"请先处理本地记录读取问题，原文件未改动"_s));
+        return false;
+    }
+    try {
+        m_repository->save(WorkspaceArchive{1, records, preferences});
+    } catch (...) {
+        m_context.store->notify(LuneL(u"保存失败：{0}"_s, workspaceErrorText(std::current_exception())));
+        return false;
+    }
+    setRecords(records);
+    setPreferences(preferences);
+    return true;
+}
+
+bool ContinuityRecords::updateRecord(const ContinuityRecord& record)
+{
+    if (record.isDemo != m_context.sessions->showingDemoData()) {
+        m_context.store->notify(LuneL(u"当前显示内容已切换，请返回对应模式后再修改"_s));
+        return false;
+    }
+    QList<ContinuityRecord> copy = m_records;
+    const auto found = std::find_if(copy.begin(), copy.end(), [&](const ContinuityRecord& candidate) {
+        return candidate.id == record.id && candidate.isDemo == record.isDemo;
+    });
+    if (found == copy.end())
+        return false;
+    *found = record;
+    if (!persist(copy, m_preferences))
+        return false;
+    m_context.store->notify(LuneL(u"进度已保存"_s));
+    return true;
+}
+
+void ContinuityRecords::setRecordState(const ContinuityRecord& record, ContinuityRecord::State state)
+{
+    ContinuityRecord changed = record;
+    changed.state = state;
+    changed.remindAt = state == ContinuityRecord::State::snoozed
+                           ? std::optional<Instant>(m_context.now() + snoozeSeconds)
+                           : std::nullopt;
+    updateRecord(changed);
 }
 
 } // namespace ferrolune

@@ -23,6 +23,8 @@ class ContinuityRecords final : public QObject
     Q_PROPERTY(std::optional<QString> storageError READ storageError NOTIFY storageErrorChanged)
 
 public:
+    static constexpr double snoozeSeconds = 86400;
+
     explicit ContinuityRecords(StoreContext& context, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ContinuityRecords)
 
@@ -47,6 +49,16 @@ public:
     // The records of the current mode, in stored order.
     QList<ContinuityRecord> visibleRecords() const;
     void selectFirstRecord();
+
+    // Shows a record of the current mode on the continuity page under its state's filter.
+    void openRecord(const QString& id);
+    // The only writer of workspace.json; the published records and preferences change only
+    // after the file did. False, with a toast, when nothing was saved.
+    bool persist(const QList<ContinuityRecord>& records, const UserPreferences& preferences);
+    // Replaces the record of the same id and mode; false when nothing was saved.
+    bool updateRecord(const ContinuityRecord& record);
+    // A snoozed record comes back a day later; any other state has no reminder time.
+    void setRecordState(const ContinuityRecord& record, ContinuityRecord::State state);
 
 Q_SIGNALS:
     void recordsChanged();
