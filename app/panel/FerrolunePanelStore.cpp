@@ -3,6 +3,7 @@
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/FerroluneStore.h"
+#include "app/store/IdleProjects.h"
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/PanelFeed.h"
@@ -26,6 +27,7 @@ FerrolunePanelStore::FerrolunePanelStore(FerroluneStore& store, QObject* parent)
     connect(store.sourceOpening(), &SourceOpening::sourceOpenErrorChanged, this, &PanelStore::changed);
     connect(&store, &FerroluneStore::derivedStateChanged, this, &PanelStore::changed);
     connect(sessions, &SessionSources::usageChanged, this, &PanelStore::changed);
+    connect(store.idleProjects(), &IdleProjects::idleBookChanged, this, &PanelStore::changed);
     connect(store.localAgentConnections(), &LocalAgentConnections::localConnectionsChanged, this,
             &PanelStore::changed);
     connect(store.workBuddySource(), &WorkBuddySource::sourceChanged, this, &PanelStore::changed);
@@ -50,7 +52,8 @@ PanelStoreState FerrolunePanelStore::state(Instant at) const
     state.deepSeekHarnessConnected = m_store.services().deepSeekHarnessServiceController->enabled();
     if (const std::optional<AgentResourceSnapshot> resources = feed->codexResources(at))
         state.codexResourcesObservedAt = resources->observedAt;
-    // TODO(#23): the counts of due records and idle projects, once the store publishes them.
+    state.idleProjectCount = static_cast<int>(m_store.idleProjects()->idleProjects().size());
+    // TODO(#23): the count of due records, once the store derives them.
     return state;
 }
 
