@@ -1,11 +1,14 @@
 #include "app/store/ContinuityRecords.h"
 
 #include "app/store/FerroluneStore.h"
+#include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
+#include "core/codex/CodexSessionID.h"
 #include "core/localization/LuneL.h"
 #include "core/storage/ArchiveWriteError.h"
 #include "core/storage/WorkspaceRepositoryError.h"
+#include "hooksupport/Uuid.h"
 
 #include <algorithm>
 
@@ -101,6 +104,56 @@ void ContinuityRecords::selectFirstRecord()
 {
     const QList<ContinuityRecord> visible = visibleRecords();
     setSelectedRecordID(visible.isEmpty() ? std::nullopt : std::optional<QString>(visible.first().id));
+}
+
+void ContinuityRecords::saveForLater(const AgentSession& given)
+{
+    // A view's copy may be stale: the listed session of the same id and mode decides.
+    const QList<AgentSession>& listed = m_context.sessions->sessions();
+    const auto current = std::find_if(listed.cbegin(), listed.cend(), [&](const AgentSession& candidate) {
+        return candidate.id == given.id && candidate.isDemo == given.isDemo;
+    });
+    const AgentSession& session = current == listed.cend() ? given : *current;
+    FerroluneStore& store = *m_context.store;
+    if (session.isDemo != m_context.sessions->showingDemoData()) {
+        store.notify(LuneL(u"当前显示内容已切换，请返回对应模式后再记下进度"_s));
+        return;
+    }
+    for (const ContinuityRecord& record : visibleRecords()) {
+        if (record.sourceSessionIDs.contains(session.id) &&
+            record.state != ContinuityRecord::State::completed) {
+            openRecord(record.id);
+            store.notify(LuneL(u"已打开这条进度记录"_s));
+            return;
+        }
+    }
+    if (CodexSessionID::threadID(session.id)) {
+        // TODO(#22): save once the store's history read says the content was read
+        // (codexCanSaveProgress), and offer the read when canReadHistory holds.
+        store.notify(m_context.observation->historyAccessEnabled()
+                         ? LuneL(u"请先连接 Codex，或等待当前读取结束"_s)
+                         : LuneL(u"请先启用独立对话，再读取内容并记下进度"_s));
+        return;
+    }
+    const bool workBuddy = session.provider == AgentProvider::workBuddy;
+    ContinuityRecord record;
+    record.id = QString::fromStdString(Uuid::random().text());
+    record.title = session.title;
+    record.lastProgress = workBuddy ? LuneL(u"尚未读取对话内容，请手动填写进度。"_s) : session.summary;
+    if (session.nextStep)
+        record.pendingItems = {*session.nextStep};
+    record.sourceSessionIDs = {session.id};
+    record.evidence = workBuddy ? EvidenceKind::userConfirmed : session.evidence;
+    record.state = ContinuityRecord::State::active;
+    record.savedAt = m_context.now();
+    record.lastProgressAt = session.updatedAt;
+    record.isDemo = session.isDemo;
+    QList<ContinuityRecord> copy = m_records;
+    copy.prepend(record);
+    if (!persist(copy, m_preferences))
+        return;
+    openRecord(record.id);
+    store.notify(LuneL(u"进度已保存到本机"_s));
 }
 
 void ContinuityRecords::openRecord(const QString& id)

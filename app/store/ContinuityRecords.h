@@ -50,6 +50,8 @@ public:
     QList<ContinuityRecord> visibleRecords() const;
     void selectFirstRecord();
 
+    // Records a session to pick up later, or opens the open record that already follows it.
+    void saveForLater(const AgentSession& session);
     // Shows a record of the current mode on the continuity page under its state's filter.
     void openRecord(const QString& id);
     // The only writer of workspace.json; the published records and preferences change only

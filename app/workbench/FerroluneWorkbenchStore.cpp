@@ -182,8 +182,10 @@ void FerroluneWorkbenchStore::openRecord(const QString& recordID)
     m_store.continuityRecords()->openRecord(recordID);
 }
 
-// TODO(#23): the store's saving operation; until then it does nothing.
-void FerroluneWorkbenchStore::saveForLater(const AgentSession&) {}
+void FerroluneWorkbenchStore::saveForLater(const AgentSession& session)
+{
+    m_store.continuityRecords()->saveForLater(session);
+}
 
 // TODO(#22): the store's history read.
 void FerroluneWorkbenchStore::loadCodexHistory(const QString&) {}

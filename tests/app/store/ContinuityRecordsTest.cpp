@@ -1,5 +1,6 @@
 #include "app/store/FerroluneStore.h"
 #include "testsupport/TemporaryDirectory.h"
+#include "testsupport/store/SessionBuilders.h"
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QFile>
@@ -138,6 +139,61 @@ TEST_F(ContinuityRecordsTest, UnreadableWorkspaceRefusesEverySave)
     QFile file(workspacePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("{ not json"));
+}
+
+TEST_F(ContinuityRecordsTest, SavingAgainReopensUntilTheRecordIsFinished)
+{
+    build();
+    AgentSession session = makeSession(u"s"_s, 40);
+    session.summary = u"half done"_s;
+    session.nextStep = u"write tests"_s;
+    fakes.store().sessionSources()->setSessions({session});
+
+    AgentSession stale = session;
+    stale.summary = u"old"_s;
+    records().saveForLater(stale);
+    ASSERT_EQ(records().visibleRecords().size(), 1);
+    const ContinuityRecord first = records().visibleRecords().first();
+    EXPECT_EQ(first.lastProgress, u"half done"_s) << "the listed copy is saved, not the view's";
+    EXPECT_EQ(first.pendingItems, QStringList{u"write tests"_s});
+    EXPECT_EQ(first.lastProgressAt, 40);
+    EXPECT_EQ(first.savedAt, fakes.clock->now());
+    EXPECT_EQ(toast(), u"进度已保存到本机"_s);
+    EXPECT_EQ(records().selectedRecordID(), first.id);
+
+    records().saveForLater(session);
+    EXPECT_EQ(records().visibleRecords().size(), 1);
+    EXPECT_EQ(toast(), u"已打开这条进度记录"_s);
+
+    records().setRecordState(first, ContinuityRecord::State::completed);
+    records().saveForLater(session);
+    ASSERT_EQ(records().visibleRecords().size(), 2);
+    EXPECT_NE(records().visibleRecords().first().id, first.id) << "the new record goes first";
+    EXPECT_EQ(records().visibleRecords().last().id, first.id);
+}
+
+TEST_F(ContinuityRecordsTest, WorkBuddyProgressIsLeftToTheUser)
+{
+    build();
+    AgentSession session = makeSession(u"w"_s, 40, AgentProvider::workBuddy);
+    session.summary = u"summary"_s;
+    session.evidence = EvidenceKind::agentReported;
+    fakes.store().sessionSources()->setSessions({session});
+    records().saveForLater(session);
+    ASSERT_EQ(records().visibleRecords().size(), 1);
+    EXPECT_EQ(records().visibleRecords().first().lastProgress, u"尚未读取对话内容，请手动填写进度。"_s);
+    EXPECT_EQ(records().visibleRecords().first().evidence, EvidenceKind::userConfirmed);
+    EXPECT_TRUE(records().visibleRecords().first().pendingItems.isEmpty());
+}
+
+TEST_F(ContinuityRecordsTest, SessionOfTheOtherModeIsNotSaved)
+{
+    build();
+    AgentSession demo = makeSession(u"d"_s, 40);
+    demo.isDemo = true;
+    records().saveForLater(demo);
+    EXPECT_EQ(toast(), u"当前显示内容已切换，请返回对应模式后再记下进度"_s);
+    EXPECT_TRUE(records().visibleRecords().isEmpty());
 }
 
 } // namespace
