@@ -2,6 +2,7 @@
 
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
+#include "app/store/ContinuityRecords.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/IdleProjects.h"
 #include "app/store/LocalAgentConnections.h"
@@ -28,6 +29,8 @@ FerrolunePanelStore::FerrolunePanelStore(FerroluneStore& store, QObject* parent)
     connect(&store, &FerroluneStore::derivedStateChanged, this, &PanelStore::changed);
     connect(sessions, &SessionSources::usageChanged, this, &PanelStore::changed);
     connect(store.idleProjects(), &IdleProjects::idleBookChanged, this, &PanelStore::changed);
+    connect(store.continuityRecords(), &ContinuityRecords::recordsChanged, this, &PanelStore::changed);
+    connect(store.continuityRecords(), &ContinuityRecords::reminderInboxChanged, this, &PanelStore::changed);
     connect(store.localAgentConnections(), &LocalAgentConnections::localConnectionsChanged, this,
             &PanelStore::changed);
     connect(store.workBuddySource(), &WorkBuddySource::sourceChanged, this, &PanelStore::changed);
@@ -53,7 +56,7 @@ PanelStoreState FerrolunePanelStore::state(Instant at) const
     if (const std::optional<AgentResourceSnapshot> resources = feed->codexResources(at))
         state.codexResourcesObservedAt = resources->observedAt;
     state.idleProjectCount = static_cast<int>(m_store.idleProjects()->idleProjects().size());
-    // TODO(#23): the count of due records, once the store derives them.
+    state.dueRecordCount = static_cast<int>(m_store.continuityRecords()->dueRecords().size());
     return state;
 }
 

@@ -3,6 +3,7 @@
 #include "app/store/FerroluneStore.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
+#include "app/store/ReminderPolicy.h"
 #include "app/store/SessionSources.h"
 #include "core/codex/CodexSessionID.h"
 #include "core/localization/LuneL.h"
@@ -10,6 +11,7 @@
 #include "core/storage/WorkspaceRepositoryError.h"
 #include "hooksupport/Uuid.h"
 
+#include <QTimeZone>
 #include <algorithm>
 
 namespace ferrolune {
@@ -104,6 +106,76 @@ void ContinuityRecords::selectFirstRecord()
 {
     const QList<ContinuityRecord> visible = visibleRecords();
     setSelectedRecordID(visible.isEmpty() ? std::nullopt : std::optional<QString>(visible.first().id));
+}
+
+QList<ContinuityRecord> ContinuityRecords::reminderRecords() const
+{
+    const QList<AgentSession>& sessions = m_context.sessions->sessions();
+    QList<ContinuityRecord> effective;
+    for (const ContinuityRecord& record : visibleRecords())
+        effective.append(ReminderPolicy::effectiveRecord(record, sessions));
+    return effective;
+}
+
+QList<ContinuityRecord> ContinuityRecords::dueRecords() const
+{
+    return m_reminderInbox->dueRecords(reminderRecords(), m_preferences, m_context.now(),
+                                       QTimeZone::systemTimeZone());
+}
+
+void ContinuityRecords::changeReminder(const QString& recordID, const QString& done,
+                                       const std::function<bool(const ContinuityRecord&)>& change)
+{
+    FerroluneStore& store = *m_context.store;
+    if (m_storageError) {
+        store.notify(LuneL(u"本地续接记录暂不可写，提醒处理状态未改动"_s));
+        return;
+    }
+    const QList<ContinuityRecord> reminders = reminderRecords();
+    const auto found = std::find_if(reminders.cbegin(), reminders.cend(),
+                                    [&](const ContinuityRecord& record) { return record.id == recordID; });
+    if (found == reminders.cend()) {
+        store.notify(ReminderInboxError(ReminderInboxErrorCase::occurrenceChanged).message());
+        return;
+    }
+    bool changed = false;
+    try {
+        changed = change(*found);
+    } catch (const ReminderInboxError& error) {
+        Q_EMIT reminderInboxChanged();
+        store.notify(error.message());
+        return;
+    } catch (...) {
+        Q_EMIT reminderInboxChanged();
+        store.notify(ReminderInboxError(ReminderInboxErrorCase::storageUnavailable).message());
+        return;
+    }
+    Q_EMIT reminderInboxChanged();
+    if (changed)
+        store.notify(done);
+}
+
+void ContinuityRecords::acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected)
+{
+    changeReminder(recordID, LuneL(u"已处理这次提醒，续接记录仍保留"_s), [&](const ContinuityRecord& record) {
+        return m_reminderInbox->acknowledge(record, expected, m_preferences, m_context.now(),
+                                            QTimeZone::systemTimeZone());
+    });
+}
+
+void ContinuityRecords::restoreReminder(const QString& recordID, const ReminderOccurrence& expected)
+{
+    changeReminder(
+        recordID, LuneL(u"已恢复这次提醒，仍遵守提醒时间与免打扰设置"_s),
+        [&](const ContinuityRecord& record) { return m_reminderInbox->restore(record, expected); });
+}
+
+void ContinuityRecords::reloadReminderInbox()
+{
+    m_reminderInbox->reload();
+    Q_EMIT reminderInboxChanged();
+    const std::optional<ReminderInboxError> error = m_reminderInbox->storageError();
+    m_context.store->notify(error ? error->message() : LuneL(u"已重新读取提醒状态"_s));
 }
 
 void ContinuityRecords::saveForLater(const AgentSession& given)

@@ -6,6 +6,7 @@
 #include "core/storage/LocalWorkspaceRepository.h"
 
 #include <QObject>
+#include <functional>
 #include <optional>
 
 namespace ferrolune {
@@ -49,6 +50,13 @@ public:
     // The records of the current mode, in stored order.
     QList<ContinuityRecord> visibleRecords() const;
     void selectFirstRecord();
+    // The visible records with their progress moved to their linked sessions' latest activity.
+    QList<ContinuityRecord> reminderRecords() const;
+    // The records whose reminder is due now and not yet handled.
+    QList<ContinuityRecord> dueRecords() const;
+    void acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected);
+    void restoreReminder(const QString& recordID, const ReminderOccurrence& expected);
+    void reloadReminderInbox();
 
     // Records a session to pick up later, or opens the open record that already follows it.
     void saveForLater(const AgentSession& session);
@@ -71,6 +79,10 @@ Q_SIGNALS:
     void reminderInboxChanged();
 
 private:
+    // Runs `change` on the inbox for the reminder record `recordID`, toasting `done` when it did
+    // something and the error's text when it threw.
+    void changeReminder(const QString& recordID, const QString& done,
+                        const std::function<bool(const ContinuityRecord&)>& change);
     void failStorage(const QString& description);
 
     StoreContext& m_context;
