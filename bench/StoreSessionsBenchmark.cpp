@@ -1,9 +1,13 @@
 // The session list's two derived reads over 3,000 sessions from four sources: the merge and
 // sort behind every republish, and the workbench's search and filter of the published list.
 
+#include "app/panel/AgentPanelOverviewBuilder.h"
+#include "app/panel/LiveTaskDetailBuilder.h"
+#include "core/codex/CodexSessionID.h"
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QTemporaryDir>
+#include <QUuid>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -60,5 +64,38 @@ void personalAndFilteredSessions(benchmark::State& state)
     state.counters["peakRssMiB"] = static_cast<double>(peakResidentKiB()) / 1024;
 }
 BENCHMARK(personalAndFilteredSessions)->Unit(benchmark::kMillisecond);
+
+// One redraw of the top panel: the live task rows and the overview made from them, through the
+// real builders. Under 16 ms.
+void panelRedraw(benchmark::State& state)
+{
+    StoreOverFakes::ensureApplication();
+    QTemporaryDir directory;
+    StoreOverFakes fakes(directory.path());
+    fakes.services().liveTaskDetailBuilder = std::make_unique<LiveTaskDetailBuilder>();
+    fakes.services().agentPanelOverviewBuilder = std::make_unique<AgentPanelOverviewBuilder>();
+    FerroluneStore& store = fakes.build();
+    SessionSources& sources = *store.sessionSources();
+    // Live Codex sessions: each of them becomes a task row.
+    QList<AgentSession> all = sessions(CodexSessionID::sessionPrefix, 1000, AgentProvider::codex);
+    for (AgentSession& session : all)
+        session.id = CodexSessionID::sessionPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    all.append(sessions(u"claude-"_s, 1000, AgentProvider::claude));
+    all.append(sessions(u"cursor-"_s, 1000, AgentProvider::cursor));
+    sources.setSessions(all);
+    sources.setShowingDemoData(false);
+    const PanelFeed& feed = *store.panelFeed();
+    const Instant now = 800001000;
+
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const QList<LiveTaskDetail> tasks = feed.liveTaskDetails(now);
+        rows = tasks.size();
+        benchmark::DoNotOptimize(feed.panelOverview(tasks, now));
+    }
+    state.counters["sessions"] = static_cast<double>(sources.sessions().size());
+    state.counters["tasks"] = static_cast<double>(rows);
+}
+BENCHMARK(panelRedraw)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -71,7 +71,7 @@ public:
     QString error() const { return m_error.value_or(QString()); }
     void setError(const QString& error);
     std::optional<LuneFeature> featureRoute() const { return m_featureRoute; }
-    void setFeatureRoute(std::optional<LuneFeature> feature);
+    void setFeatureRoute(std::optional<LuneFeature> feature) override;
     LuneSettingsPage settingsDestination() const { return m_settingsDestination; }
     void setSettingsDestination(LuneSettingsPage page);
     QString shortcutError() const { return m_shortcutError; }

@@ -2,13 +2,15 @@
 
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
+#include "app/store/ContinuityRecords.h"
 #include "app/store/FerroluneStore.h"
+#include "app/store/IdleProjects.h"
+#include "app/store/LocalAgentConnections.h"
+#include "app/store/ObservationLifecycle.h"
+#include "app/store/PanelFeed.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
-
-#include <algorithm>
-
-using namespace Qt::StringLiterals;
+#include "app/store/WorkBuddySource.h"
 
 namespace ferrolune {
 
@@ -25,6 +27,17 @@ FerrolunePanelStore::FerrolunePanelStore(FerroluneStore& store, QObject* parent)
             &PanelStore::changed);
     connect(store.sourceOpening(), &SourceOpening::sourceOpenErrorChanged, this, &PanelStore::changed);
     connect(&store, &FerroluneStore::derivedStateChanged, this, &PanelStore::changed);
+    connect(sessions, &SessionSources::usageChanged, this, &PanelStore::changed);
+    connect(store.idleProjects(), &IdleProjects::idleBookChanged, this, &PanelStore::changed);
+    connect(store.continuityRecords(), &ContinuityRecords::recordsChanged, this, &PanelStore::changed);
+    connect(store.continuityRecords(), &ContinuityRecords::reminderInboxChanged, this, &PanelStore::changed);
+    connect(store.localAgentConnections(), &LocalAgentConnections::localConnectionsChanged, this,
+            &PanelStore::changed);
+    connect(store.workBuddySource(), &WorkBuddySource::sourceChanged, this, &PanelStore::changed);
+    connect(store.observationLifecycle(), &ObservationLifecycle::observationSessionsEnabledChanged, this,
+            &PanelStore::changed);
+    connect(store.observationLifecycle(), &ObservationLifecycle::observationUsageEnabledChanged, this,
+            &PanelStore::changed);
 }
 
 PanelStoreState FerrolunePanelStore::state(Instant at) const
@@ -36,33 +49,25 @@ PanelStoreState FerrolunePanelStore::state(Instant at) const
     state.sourceOpenError = m_store.sourceOpening()->sourceOpenError();
     if (state.showingDemoData)
         return state;
-    const CodexLiveActivity* codex = m_store.codexLiveActivity();
-    // TODO(#23): the WorkBuddy, hook, OpenCode and dsh evidence, the overview inputs, the resource
-    // sample and the counts of due records and idle projects, once the store's panel feed
-    // publishes them; until then only Codex tasks are live and no agent has an overview row.
-    state.liveTasks =
-        LiveTaskDetail::make(sessions->sessions(), codex->codexActivities(), at,
-                             codex->codexModelConfigurations(), {}, {}, std::nullopt, std::nullopt);
+    const PanelFeed* feed = m_store.panelFeed();
+    state.liveTasks = feed->liveTaskDetails(at);
+    state.overview = feed->panelOverview(state.liveTasks, at);
+    state.deepSeekHarnessConnected = m_store.services().deepSeekHarnessServiceController->enabled();
+    if (const std::optional<AgentResourceSnapshot> resources = feed->codexResources(at))
+        state.codexResourcesObservedAt = resources->observedAt;
+    state.idleProjectCount = static_cast<int>(m_store.idleProjects()->idleProjects().size());
+    state.dueRecordCount = static_cast<int>(m_store.continuityRecords()->dueRecords().size());
     return state;
 }
 
 void FerrolunePanelStore::showPage(WorkbenchPage page)
 {
-    m_store.setUtilityPage(std::nullopt);
-    m_store.setPage(page);
+    m_store.showPage(page);
 }
 
 void FerrolunePanelStore::openSession(const QString& id)
 {
-    SessionSources* sessions = m_store.sessionSources();
-    const QList<AgentSession>& listed = sessions->sessions();
-    if (std::none_of(listed.cbegin(), listed.cend(),
-                     [&](const AgentSession& session) { return session.id == id; }))
-        return;
-    sessions->setSearch({});
-    sessions->setSessionFilter(u"全部"_s);
-    sessions->setSelectedSessionID(id);
-    showPage(WorkbenchPage::sessions);
+    m_store.sourceOpening()->openSession(id);
 }
 
 void FerrolunePanelStore::refreshCodexWhenChanged(double, double)

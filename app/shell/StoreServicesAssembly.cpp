@@ -1,5 +1,7 @@
 #include "app/shell/StoreServicesAssembly.h"
 
+#include "app/panel/AgentPanelOverviewBuilder.h"
+#include "app/panel/LiveTaskDetailBuilder.h"
 #include "app/shell/Clipboard.h"
 #include "app/shell/DirectorySessionsStandIn.h"
 #include "app/shell/InertStoreServices.h"
@@ -39,9 +41,9 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.idleBook = [](const QString&) { return std::make_unique<InertIdleProjectBook>(); };
     services.fileConnection = [] { return std::make_unique<InertConversationFileConnection>(); };
     services.idleProjectDetector = std::make_unique<InertIdleProjectDetector>();
-    // TODO(Panel I), TODO(Workbench I): the task builders and the source openers.
-    services.liveTaskDetailBuilder = std::make_unique<InertLiveTaskDetailBuilder>();
-    services.agentPanelOverviewBuilder = std::make_unique<InertAgentPanelOverviewBuilder>();
+    services.liveTaskDetailBuilder = std::make_unique<LiveTaskDetailBuilder>();
+    services.agentPanelOverviewBuilder = std::make_unique<AgentPanelOverviewBuilder>();
+    // TODO(Workbench I): the source openers.
     services.sourceOpeningService = [](std::optional<AgentProvider>) {
         return std::make_unique<InertSourceOpeningService>();
     };

@@ -1,10 +1,18 @@
 #include "app/store/ContinuityRecords.h"
 
+#include "app/store/FerroluneStore.h"
+#include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
+#include "app/store/ReminderPolicy.h"
 #include "app/store/SessionSources.h"
+#include "core/codex/CodexSessionID.h"
 #include "core/localization/LuneL.h"
 #include "core/storage/ArchiveWriteError.h"
 #include "core/storage/WorkspaceRepositoryError.h"
+#include "hooksupport/Uuid.h"
+
+#include <QTimeZone>
+#include <algorithm>
 
 namespace ferrolune {
 
@@ -98,6 +106,195 @@ void ContinuityRecords::selectFirstRecord()
 {
     const QList<ContinuityRecord> visible = visibleRecords();
     setSelectedRecordID(visible.isEmpty() ? std::nullopt : std::optional<QString>(visible.first().id));
+}
+
+QList<ContinuityRecord> ContinuityRecords::reminderRecords() const
+{
+    const QList<AgentSession>& sessions = m_context.sessions->sessions();
+    QList<ContinuityRecord> effective;
+    for (const ContinuityRecord& record : visibleRecords())
+        effective.append(ReminderPolicy::effectiveRecord(record, sessions));
+    return effective;
+}
+
+QList<ContinuityRecord> ContinuityRecords::dueRecords() const
+{
+    return m_reminderInbox->dueRecords(reminderRecords(), m_preferences, m_context.now(),
+                                       QTimeZone::systemTimeZone());
+}
+
+void ContinuityRecords::changeReminder(const QString& recordID, const QString& done,
+                                       const std::function<bool(const ContinuityRecord&)>& change)
+{
+    FerroluneStore& store = *m_context.store;
+    if (m_storageError) {
+        store.notify(LuneL(u"本地续接记录暂不可写，提醒处理状态未改动"_s));
+        return;
+    }
+    const QList<ContinuityRecord> reminders = reminderRecords();
+    const auto found = std::find_if(reminders.cbegin(), reminders.cend(),
+                                    [&](const ContinuityRecord& record) { return record.id == recordID; });
+    if (found == reminders.cend()) {
+        store.notify(ReminderInboxError(ReminderInboxErrorCase::occurrenceChanged).message());
+        return;
+    }
+    bool changed = false;
+    try {
+        changed = change(*found);
+    } catch (const ReminderInboxError& error) {
+        Q_EMIT reminderInboxChanged();
+        store.notify(error.message());
+        return;
+    } catch (...) {
+        Q_EMIT reminderInboxChanged();
+        store.notify(ReminderInboxError(ReminderInboxErrorCase::storageUnavailable).message());
+        return;
+    }
+    Q_EMIT reminderInboxChanged();
+    if (changed)
+        store.notify(done);
+}
+
+void ContinuityRecords::acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected)
+{
+    changeReminder(recordID, LuneL(u"已处理这次提醒，续接记录仍保留"_s), [&](const ContinuityRecord& record) {
+        return m_reminderInbox->acknowledge(record, expected, m_preferences, m_context.now(),
+                                            QTimeZone::systemTimeZone());
+    });
+}
+
+void ContinuityRecords::restoreReminder(const QString& recordID, const ReminderOccurrence& expected)
+{
+    changeReminder(
+        recordID, LuneL(u"已恢复这次提醒，仍遵守提醒时间与免打扰设置"_s),
+        [&](const ContinuityRecord& record) { return m_reminderInbox->restore(record, expected); });
+}
+
+void ContinuityRecords::reloadReminderInbox()
+{
+    m_reminderInbox->reload();
+    Q_EMIT reminderInboxChanged();
+    const std::optional<ReminderInboxError> error = m_reminderInbox->storageError();
+    m_context.store->notify(error ? error->message() : LuneL(u"已重新读取提醒状态"_s));
+}
+
+void ContinuityRecords::saveForLater(const AgentSession& given)
+{
+    // A view's copy may be stale: the listed session of the same id and mode decides.
+    const QList<AgentSession>& listed = m_context.sessions->sessions();
+    const auto current = std::find_if(listed.cbegin(), listed.cend(), [&](const AgentSession& candidate) {
+        return candidate.id == given.id && candidate.isDemo == given.isDemo;
+    });
+    const AgentSession& session = current == listed.cend() ? given : *current;
+    FerroluneStore& store = *m_context.store;
+    if (session.isDemo != m_context.sessions->showingDemoData()) {
+        store.notify(LuneL(u"当前显示内容已切换，请返回对应模式后再记下进度"_s));
+        return;
+    }
+    for (const ContinuityRecord& record : visibleRecords()) {
+        if (record.sourceSessionIDs.contains(session.id) &&
+            record.state != ContinuityRecord::State::completed) {
+            openRecord(record.id);
+            store.notify(LuneL(u"已打开这条进度记录"_s));
+            return;
+        }
+    }
+    if (CodexSessionID::threadID(session.id)) {
+        // TODO(#22): save once the store's history read says the content was read
+        // (codexCanSaveProgress), and offer the read when canReadHistory holds.
+        store.notify(m_context.observation->historyAccessEnabled()
+                         ? LuneL(u"请先连接 Codex，或等待当前读取结束"_s)
+                         : LuneL(u"请先启用独立对话，再读取内容并记下进度"_s));
+        return;
+    }
+    const bool workBuddy = session.provider == AgentProvider::workBuddy;
+    ContinuityRecord record;
+    record.id = QString::fromStdString(Uuid::random().text());
+    record.title = session.title;
+    record.lastProgress = workBuddy ? LuneL(u"尚未读取对话内容，请手动填写进度。"_s) : session.summary;
+    if (session.nextStep)
+        record.pendingItems = {*session.nextStep};
+    record.sourceSessionIDs = {session.id};
+    record.evidence = workBuddy ? EvidenceKind::userConfirmed : session.evidence;
+    record.state = ContinuityRecord::State::active;
+    record.savedAt = m_context.now();
+    record.lastProgressAt = session.updatedAt;
+    record.isDemo = session.isDemo;
+    QList<ContinuityRecord> copy = m_records;
+    copy.prepend(record);
+    if (!persist(copy, m_preferences))
+        return;
+    openRecord(record.id);
+    store.notify(LuneL(u"进度已保存到本机"_s));
+}
+
+void ContinuityRecords::openRecord(const QString& id)
+{
+    const QList<ContinuityRecord> visible = visibleRecords();
+    const auto found = std::find_if(visible.cbegin(), visible.cend(),
+                                    [&](const ContinuityRecord& record) { return record.id == id; });
+    if (found == visible.cend())
+        return;
+    switch (found->state) {
+    case ContinuityRecord::State::active:
+    case ContinuityRecord::State::snoozed:
+        setContinuityFilter(u"待续接"_s);
+        break;
+    case ContinuityRecord::State::parked:
+        setContinuityFilter(u"已搁置"_s);
+        break;
+    case ContinuityRecord::State::completed:
+        setContinuityFilter(u"已收尾"_s);
+        break;
+    }
+    setSelectedRecordID(id);
+    m_context.store->showPage(WorkbenchPage::continuity);
+}
+
+bool ContinuityRecords::persist(const QList<ContinuityRecord>& records, const UserPreferences& preferences)
+{
+    if (m_storageError) {
+        m_context.store->notify(LuneL(u"请先处理本地记录读取问题，原文件未改动"_s));
+        return false;
+    }
+    try {
+        m_repository->save(WorkspaceArchive{1, records, preferences});
+    } catch (...) {
+        m_context.store->notify(LuneL(u"保存失败：{0}"_s, workspaceErrorText(std::current_exception())));
+        return false;
+    }
+    setRecords(records);
+    setPreferences(preferences);
+    return true;
+}
+
+bool ContinuityRecords::updateRecord(const ContinuityRecord& record)
+{
+    if (record.isDemo != m_context.sessions->showingDemoData()) {
+        m_context.store->notify(LuneL(u"当前显示内容已切换，请返回对应模式后再修改"_s));
+        return false;
+    }
+    QList<ContinuityRecord> copy = m_records;
+    const auto found = std::find_if(copy.begin(), copy.end(), [&](const ContinuityRecord& candidate) {
+        return candidate.id == record.id && candidate.isDemo == record.isDemo;
+    });
+    if (found == copy.end())
+        return false;
+    *found = record;
+    if (!persist(copy, m_preferences))
+        return false;
+    m_context.store->notify(LuneL(u"进度已保存"_s));
+    return true;
+}
+
+void ContinuityRecords::setRecordState(const ContinuityRecord& record, ContinuityRecord::State state)
+{
+    ContinuityRecord changed = record;
+    changed.state = state;
+    changed.remindAt = state == ContinuityRecord::State::snoozed
+                           ? std::optional<Instant>(m_context.now() + snoozeSeconds)
+                           : std::nullopt;
+    updateRecord(changed);
 }
 
 } // namespace ferrolune

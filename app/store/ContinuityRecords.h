@@ -6,6 +6,7 @@
 #include "core/storage/LocalWorkspaceRepository.h"
 
 #include <QObject>
+#include <functional>
 #include <optional>
 
 namespace ferrolune {
@@ -23,6 +24,8 @@ class ContinuityRecords final : public QObject
     Q_PROPERTY(std::optional<QString> storageError READ storageError NOTIFY storageErrorChanged)
 
 public:
+    static constexpr double snoozeSeconds = 86400;
+
     explicit ContinuityRecords(StoreContext& context, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ContinuityRecords)
 
@@ -47,6 +50,25 @@ public:
     // The records of the current mode, in stored order.
     QList<ContinuityRecord> visibleRecords() const;
     void selectFirstRecord();
+    // The visible records with their progress moved to their linked sessions' latest activity.
+    QList<ContinuityRecord> reminderRecords() const;
+    // The records whose reminder is due now and not yet handled.
+    QList<ContinuityRecord> dueRecords() const;
+    void acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected);
+    void restoreReminder(const QString& recordID, const ReminderOccurrence& expected);
+    void reloadReminderInbox();
+
+    // Records a session to pick up later, or opens the open record that already follows it.
+    void saveForLater(const AgentSession& session);
+    // Shows a record of the current mode on the continuity page under its state's filter.
+    void openRecord(const QString& id);
+    // The only writer of workspace.json; the published records and preferences change only
+    // after the file did. False, with a toast, when nothing was saved.
+    bool persist(const QList<ContinuityRecord>& records, const UserPreferences& preferences);
+    // Replaces the record of the same id and mode; false when nothing was saved.
+    bool updateRecord(const ContinuityRecord& record);
+    // A snoozed record comes back a day later; any other state has no reminder time.
+    void setRecordState(const ContinuityRecord& record, ContinuityRecord::State state);
 
 Q_SIGNALS:
     void recordsChanged();
@@ -57,6 +79,10 @@ Q_SIGNALS:
     void reminderInboxChanged();
 
 private:
+    // Runs `change` on the inbox for the reminder record `recordID`, toasting `done` when it did
+    // something and the error's text when it threw.
+    void changeReminder(const QString& recordID, const QString& done,
+                        const std::function<bool(const ContinuityRecord&)>& change);
     void failStorage(const QString& description);
 
     StoreContext& m_context;

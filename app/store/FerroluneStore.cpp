@@ -66,6 +66,13 @@ void FerroluneStore::setUtilityPage(std::optional<WorkbenchUtilityPage> page)
     publish(this, m_utilityPage, page, &FerroluneStore::utilityPageChanged);
 }
 
+void FerroluneStore::showPage(WorkbenchPage page)
+{
+    setUtilityPage(std::nullopt);
+    m_context->services.settings->setFeatureRoute(std::nullopt);
+    setPage(page);
+}
+
 void FerroluneStore::setShowSettings(bool show)
 {
     publish(this, m_showSettings, show, &FerroluneStore::showSettingsChanged);

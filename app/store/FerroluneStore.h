@@ -53,6 +53,9 @@ public:
     void setPage(WorkbenchPage page);
     const std::optional<WorkbenchUtilityPage>& utilityPage() const { return m_utilityPage; }
     void setUtilityPage(std::optional<WorkbenchUtilityPage> page);
+    // Every navigation to a main page: the utility page and the settings' feature route go even
+    // when `page` is already shown, so the page becomes visible.
+    void showPage(WorkbenchPage page);
     bool showSettings() const { return m_showSettings; }
     void setShowSettings(bool show);
     const std::optional<QString>& toast() const { return m_toast; }

@@ -1,6 +1,15 @@
 #include "app/store/IdleProjects.h"
 
+#include "app/store/ContinuityRecords.h"
+#include "app/store/FerroluneStore.h"
 #include "app/store/Publish.h"
+#include "app/store/SessionSources.h"
+#include "app/store/SourceOpening.h"
+#include "core/localization/LuneL.h"
+#include "core/tools/LuneLocalToolValidation.h"
+
+#include <QUrl>
+#include <algorithm>
 
 namespace ferrolune {
 
@@ -16,6 +25,166 @@ void IdleProjects::openBook()
 void IdleProjects::setSelectedIdleProjectID(std::optional<QString> id)
 {
     publish(this, m_selectedID, std::move(id), &IdleProjects::selectedIdleProjectIDChanged);
+}
+
+QList<IdleProject> IdleProjects::idleProjects() const
+{
+    if (m_context.sessions->showingDemoData() || m_book->storageError())
+        return {};
+    const IdleProjectArchive& archive = m_book->archive();
+    return m_context.services.idleProjectDetector->idleProjects(
+        m_context.sessions->sessions(), archive.decisions, archive.thresholdDays, m_context.now());
+}
+
+QList<IdleProjectDecision> IdleProjects::droppedIdleProjects() const
+{
+    if (m_context.sessions->showingDemoData())
+        return {};
+    const IdleProjectDetectorInterface& detector = *m_context.services.idleProjectDetector;
+    QList<IdleProjectDecision> dropped;
+    for (const IdleProjectDecision& decision : m_book->archive().decisions) {
+        if (decision.kind != IdleProjectDecision::Kind::dropped)
+            continue;
+        const std::optional<Instant> latest =
+            detector.latestActivity(decision.key, m_context.sessions->sessions());
+        if (!latest || *latest <= decision.activityAtDecision)
+            dropped.append(decision);
+    }
+    std::stable_sort(dropped.begin(), dropped.end(),
+                     [](const auto& left, const auto& right) { return left.decidedAt > right.decidedAt; });
+    return dropped;
+}
+
+std::optional<IdleProject> IdleProjects::selectedIdleProject() const
+{
+    const QList<IdleProject> projects = idleProjects();
+    const auto found = std::find_if(projects.cbegin(), projects.cend(),
+                                    [&](const IdleProject& project) { return project.id == m_selectedID; });
+    if (found != projects.cend())
+        return *found;
+    return projects.isEmpty() ? std::nullopt : std::optional(projects.first());
+}
+
+void IdleProjects::openIdleProjects(const std::optional<QString>& key)
+{
+    m_context.continuity->setContinuityFilter(u"闲置项目"_s);
+    if (key) {
+        setSelectedIdleProjectID(key);
+    } else {
+        const QList<IdleProject> projects = idleProjects();
+        setSelectedIdleProjectID(projects.isEmpty() ? std::nullopt : std::optional(projects.first().id));
+    }
+    m_context.store->showPage(WorkbenchPage::continuity);
+}
+
+std::optional<AgentSession> IdleProjects::openableSession(const IdleProject& project) const
+{
+    for (const AgentSession& session : project.recentSessions) {
+        if (m_context.opening->sourceOpenAction(session).isAvailable)
+            return session;
+    }
+    return std::nullopt;
+}
+
+QString IdleProjects::resumeLabel(const IdleProject& project) const
+{
+    if (const std::optional<AgentSession> session = openableSession(project))
+        return LuneL(u"在 {0} 中继续"_s, session->provider.name());
+    if (project.workspacePath && LuneLocalToolValidation::directoryExists(*project.workspacePath))
+        return LuneL(u"打开项目文件夹"_s);
+    return LuneL(u"查看相关对话"_s);
+}
+
+void IdleProjects::resumeIdleProject(const IdleProject& project)
+{
+    if (const std::optional<AgentSession> session = openableSession(project)) {
+        m_context.opening->openSourceAgent(*session);
+    } else if (project.workspacePath && LuneLocalToolValidation::directoryExists(*project.workspacePath)) {
+        m_context.services.urlOpener->open(QUrl::fromLocalFile(*project.workspacePath));
+    } else if (const std::optional<AgentSession> latest = project.latestSession()) {
+        m_context.opening->openSession(latest->id);
+    }
+    if (decideIdle(IdleProjectDecision::Kind::resumed, {project}, std::nullopt))
+        m_context.store->notify(
+            LuneL(u"已记下。{0} 天内没有新动静才会再提醒这个项目"_s, m_book->archive().thresholdDays));
+}
+
+bool IdleProjects::changeBook(const std::function<void(IdleProjectBookInterface&)>& change)
+{
+    std::unique_ptr<IdleProjectBookInterface> copy = m_book->clone();
+    try {
+        change(*copy);
+    } catch (const IdleProjectError& error) {
+        m_context.store->notify(error.message());
+        return false;
+    } catch (...) {
+        m_context.store->notify(IdleProjectError(IdleProjectErrorCase::storageUnavailable).message());
+        return false;
+    }
+    m_book = std::move(copy);
+    Q_EMIT idleBookChanged();
+    return true;
+}
+
+bool IdleProjects::decideIdle(IdleProjectDecision::Kind kind, const QList<IdleProject>& projects,
+                              std::optional<int> snoozeDays)
+{
+    if (m_context.sessions->showingDemoData())
+        return false;
+    const QList<AgentSession> sessions = m_context.sessions->sessions();
+    const Instant now = m_context.now();
+    if (!changeBook(
+            [&](IdleProjectBookInterface& book) { book.decide(kind, projects, sessions, snoozeDays, now); }))
+        return false;
+    keepSelectionIdle();
+    return true;
+}
+
+void IdleProjects::keepSelectionIdle()
+{
+    const QList<IdleProject> projects = idleProjects();
+    if (std::any_of(projects.cbegin(), projects.cend(),
+                    [&](const IdleProject& project) { return project.id == m_selectedID; }))
+        return;
+    setSelectedIdleProjectID(projects.isEmpty() ? std::nullopt : std::optional(projects.first().id));
+}
+
+void IdleProjects::snoozeIdleProject(const IdleProject& project, int days)
+{
+    if (decideIdle(IdleProjectDecision::Kind::snoozed, {project}, days))
+        m_context.store->notify(LuneL(u"{0} 天后再提醒这个项目"_s, days));
+}
+
+void IdleProjects::dropIdleProjects(const QList<IdleProject>& projects)
+{
+    if (projects.isEmpty() || !decideIdle(IdleProjectDecision::Kind::dropped, projects, std::nullopt))
+        return;
+    m_context.store->notify(projects.size() == 1
+                                ? LuneL(u"已放下，项目有新动静时会重新判断"_s)
+                                : LuneL(u"已放下 {0} 个项目，有新动静时会重新判断"_s, projects.size()));
+}
+
+void IdleProjects::restoreIdleProject(const QString& key)
+{
+    if (const std::optional<IdleProjectError> error = m_book->storageError()) {
+        m_context.store->notify(error->message());
+        return;
+    }
+    if (changeBook([&](IdleProjectBookInterface& book) { book.forget(key); }))
+        m_context.store->notify(LuneL(u"已恢复提醒，仍按闲置天数判断"_s));
+}
+
+void IdleProjects::setIdleThreshold(int days)
+{
+    changeBook([&](IdleProjectBookInterface& book) { book.setThreshold(days); });
+}
+
+void IdleProjects::reloadIdleBook()
+{
+    m_book->reload();
+    Q_EMIT idleBookChanged();
+    const std::optional<IdleProjectError> error = m_book->storageError();
+    m_context.store->notify(error ? error->message() : LuneL(u"已重新读取闲置项目状态"_s));
 }
 
 } // namespace ferrolune

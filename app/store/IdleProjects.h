@@ -3,6 +3,7 @@
 #include "app/store/StoreContext.h"
 
 #include <QObject>
+#include <functional>
 #include <optional>
 
 namespace ferrolune {
@@ -24,13 +25,36 @@ public:
     const std::optional<QString>& selectedIdleProjectID() const { return m_selectedID; }
     void setSelectedIdleProjectID(std::optional<QString> id);
 
-    // TODO(#23): deciding, forgetting and the threshold.
+    // Empty in demo mode or while the book cannot be trusted.
+    QList<IdleProject> idleProjects() const;
+    // Dropped projects without newer activity, latest decision first.
+    QList<IdleProjectDecision> droppedIdleProjects() const;
+    // The selected idle project, else the first one.
+    std::optional<IdleProject> selectedIdleProject() const;
+    void openIdleProjects(const std::optional<QString>& key);
+    // Names what resumeIdleProject will open.
+    QString resumeLabel(const IdleProject& project) const;
+    void resumeIdleProject(const IdleProject& project);
+    // Real mode only; the book is published only after its file was written.
+    bool decideIdle(IdleProjectDecision::Kind kind, const QList<IdleProject>& projects,
+                    std::optional<int> snoozeDays);
+    void snoozeIdleProject(const IdleProject& project, int days);
+    void dropIdleProjects(const QList<IdleProject>& projects);
+    void restoreIdleProject(const QString& key);
+    void setIdleThreshold(int days);
+    void reloadIdleBook();
 
 Q_SIGNALS:
     void idleBookChanged();
     void selectedIdleProjectIDChanged();
 
 private:
+    // The session the project resumes in its source, if one of them can be opened now.
+    std::optional<AgentSession> openableSession(const IdleProject& project) const;
+    // Applies `change` to a copy of the book and publishes it when no error was thrown.
+    bool changeBook(const std::function<void(IdleProjectBookInterface&)>& change);
+    void keepSelectionIdle();
+
     StoreContext& m_context;
     std::unique_ptr<IdleProjectBookInterface> m_book;
     std::optional<QString> m_selectedID;

@@ -18,6 +18,8 @@ public:
 
     // The current configuration.
     [[nodiscard]] virtual LuneUIConfiguration value() const = 0;
+    // The feature page the workbench shows instead of its main page; none returns to it.
+    virtual void setFeatureRoute(std::optional<LuneFeature> feature) = 0;
 
 Q_SIGNALS:
     // Emitted after value() changed.

@@ -1,7 +1,183 @@
 #include "app/store/PanelFeed.h"
 
+#include "app/store/CodexConnection.h"
+#include "app/store/CodexLiveActivity.h"
+#include "app/store/ConversationFiles.h"
+#include "app/store/LocalAgentConnections.h"
+#include "app/store/ObservationLifecycle.h"
+#include "app/store/SessionSources.h"
+#include "app/store/WorkBuddySource.h"
+#include "core/hooks/AgentHookProviderMapping.h"
+
+#include <QSet>
+#include <algorithm>
+
 namespace ferrolune {
 
+namespace {
+
+bool supportsQuota(const AgentProvider& agent)
+{
+    return agent == AgentProvider::codex || agent == AgentProvider::workBuddy ||
+           agent == AgentProvider::kimiCode || agent == AgentProvider::claude ||
+           agent == AgentProvider::deepSeekHarness;
+}
+
+bool harnessEvidenceFresh(const std::optional<DeepSeekHarnessActivityEvidence>& evidence, Instant now)
+{
+    return evidence && evidence->observedAt <= now &&
+           now < evidence->observedAt + PanelFeed::harnessEvidenceLifetime;
+}
+
+} // namespace
+
 PanelFeed::PanelFeed(StoreContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+
+QList<LiveTaskDetail> PanelFeed::liveTaskDetails(Instant now) const
+{
+    const SessionSources& sessions = *m_context.sessions;
+    if (sessions.showingDemoData())
+        return {};
+    const StoreServices& services = m_context.services;
+    const CodexLiveActivity& codex = *m_context.codexLive;
+    const bool connected = m_context.codex->codexIsConnected();
+    return services.liveTaskDetailBuilder->make(
+        sessions.sessions(), connected ? codex.codexActivities() : QHash<QString, CodexActivitySnapshot>(),
+        now, connected ? codex.codexModelConfigurations() : QHash<QString, CodexModelConfiguration>(),
+        m_context.workBuddy->activities(), services.officialHookController->observations(),
+        services.openCodeServerController->activityEvidence(),
+        services.deepSeekHarnessServiceController->activityEvidence());
+}
+
+std::optional<LiveTaskDetail> PanelFeed::liveTaskDetail(const QString& id) const
+{
+    const QList<LiveTaskDetail> tasks = liveTaskDetails(m_context.now());
+    const auto found =
+        std::find_if(tasks.cbegin(), tasks.cend(), [&](const LiveTaskDetail& task) { return task.id == id; });
+    return found == tasks.cend() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<CodexActivitySnapshot> PanelFeed::codexActivity(const QString& id) const
+{
+    const auto& activities = m_context.codexLive->codexActivities();
+    const auto found = activities.constFind(id);
+    return found == activities.cend() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<AgentResourceSnapshot> PanelFeed::codexResources(Instant date) const
+{
+    if (!m_context.codex->codexIsConnected())
+        return std::nullopt;
+    // TODO(#22): the process sampler's published sample once the live activity keeps it.
+    return resourcesAt(std::nullopt, date);
+}
+
+std::optional<AgentResourceSnapshot>
+PanelFeed::resourcesAt(const std::optional<AgentResourceSnapshot>& sample, Instant date)
+{
+    if (sample && sample->isFresh(date))
+        return sample;
+    return std::nullopt;
+}
+
+QList<AgentPanelOverview> PanelFeed::panelOverview(const QList<LiveTaskDetail>& tasks, Instant now) const
+{
+    const SessionSources& sessions = *m_context.sessions;
+    if (sessions.showingDemoData())
+        return {};
+    QSet<AgentProvider> imported;
+    for (const AgentSession& session : m_context.files->importedSessions()) {
+        if (!session.isDemo)
+            imported.insert(session.provider);
+    }
+    const LiveTaskDetailBuilderInterface& builder = *m_context.services.liveTaskDetailBuilder;
+    QList<AgentProvider> active;
+    for (const LiveTaskDetail& task : tasks) {
+        if (builder.phase(task, now) == SessionPhase::running && !active.contains(task.provider))
+            active.append(task.provider);
+    }
+    QList<AgentPanelInput> inputs;
+    for (const AgentProvider& agent : active)
+        inputs.append(panelInput(agent, imported.contains(agent), now));
+    return m_context.services.agentPanelOverviewBuilder->make(inputs, sessions.usage(), tasks, now);
+}
+
+LocalAgentConnection PanelFeed::panelConnection(const AgentProvider& agent) const
+{
+    if (agent != AgentProvider::workBuddy)
+        return m_context.localAgents->localConnection(agent, false);
+    const auto& connections = m_context.localAgents->localConnections();
+    LocalAgentConnection connection = connections.value(agent, LocalAgentConnection(agent));
+    const ObservationLifecycle& observation = *m_context.observation;
+    connection.isEnabled = m_context.workBuddy->archive().enabled;
+    connection.isPaused = connection.isEnabled &&
+                          (observation.observationSuspended() || (!observation.observationSessionsEnabled() &&
+                                                                  !observation.observationUsageEnabled()));
+    return connection;
+}
+
+AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported, Instant now) const
+{
+    const StoreServices& services = m_context.services;
+    const ObservationLifecycle& observation = *m_context.observation;
+    const CodexConnection& codex = *m_context.codex;
+    const DeepSeekHarnessServiceControllerInterface& harness = *services.deepSeekHarnessServiceController;
+    const OpenCodeServerControllerInterface& openCode = *services.openCodeServerController;
+    const auto& accounts = m_context.sessions->accountUsageStates();
+    const auto account = accounts.constFind(agent);
+    const bool hasAccount = account != accounts.cend();
+
+    AgentPanelInput input;
+    input.connection = panelConnection(agent);
+    const std::optional<AgentHookProvider> hookProvider = agentHookProvider(agent);
+    const bool hookOn = hookProvider && services.officialHookController->isEnabled(*hookProvider);
+    const bool openCodeOn = agent == AgentProvider::openCode && openCode.enabled();
+    const bool isHarness = agent == AgentProvider::deepSeekHarness;
+    const bool harnessCase = isHarness && harness.enabled();
+    const std::optional<DeepSeekHarnessActivityEvidence> evidence =
+        harnessCase ? harness.activityEvidence() : std::nullopt;
+    const bool evidenceFresh = harnessEvidenceFresh(evidence, now);
+
+    if (harnessCase || hookOn || openCodeOn)
+        input.runtimeEnabled = true;
+    else if (agent == AgentProvider::codex || agent == AgentProvider::workBuddy)
+        input.runtimeEnabled = input.connection.isEnabled;
+
+    if (openCodeOn && openCode.error())
+        input.runtimeIssue = true;
+    else if (harnessCase && harness.error())
+        input.runtimeIssue = !harness.statusReadLimited() || !evidenceFresh;
+    input.runtimeIdle = evidence && evidenceFresh && evidence->runningIDs.isEmpty();
+    input.runtimePaused = !observation.observationSessionsEnabled();
+    input.quotaPaused = !observation.observationUsageEnabled();
+    input.quotaSupported = supportsQuota(agent);
+
+    if (agent == AgentProvider::codex) {
+        input.quotaEnabled = codex.archiveEnabled();
+        input.quotaIssue = codex.codexConnectionError();
+        input.quotaRefreshing = codex.codexIsRefreshing();
+    } else if (isHarness) {
+        input.quotaEnabled = harnessCase;
+        input.quotaIssue = harness.balanceError();
+        input.quotaRefreshing = harness.balanceRefreshing();
+    } else {
+        input.quotaEnabled = agent == AgentProvider::claude
+                                 ? services.officialHookController->isQuotaEnabled(AgentHookProvider::claude)
+                                 : hasAccount && account->enabled;
+        input.quotaIssue = hasAccount ? account->error : std::nullopt;
+        input.quotaRefreshing = hasAccount && account->refreshing;
+    }
+
+    // Quota alone keeps a connection live while session observation is off.
+    if (input.runtimeEnabled || input.quotaEnabled) {
+        input.connection.isPaused = observation.observationSuspended() ||
+                                    (!observation.observationSessionsEnabled() &&
+                                     !(input.quotaEnabled && observation.observationUsageEnabled()));
+    }
+    input.imported = imported;
+    if (isHarness)
+        input.balance = harness.balance();
+    return input;
+}
 
 } // namespace ferrolune

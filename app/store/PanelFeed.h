@@ -1,23 +1,48 @@
 #pragma once
 
 #include "app/store/StoreContext.h"
+#include "core/codex/AgentResourceSnapshot.h"
+#include "core/codex/CodexActivitySnapshot.h"
+#include "core/panel/AgentPanelInput.h"
+#include "core/panel/AgentPanelOverview.h"
+#include "core/panel/LiveTaskDetail.h"
 
 #include <QObject>
+#include <optional>
 
 namespace ferrolune {
 
-// The top panel's overview rows and live task feed.
+// The top panel's overview rows and live task feed, recomputed on every call from the store's
+// current state; it keeps nothing of its own.
 class PanelFeed final : public QObject
 {
     Q_OBJECT
 
 public:
+    // How long the harness's activity evidence is believed.
+    static constexpr double harnessEvidenceLifetime = 40;
+
     explicit PanelFeed(StoreContext& context, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(PanelFeed)
 
-    // TODO(#23): the panel inputs, overview rows and live tasks built from the store's state.
+    // Running tasks first, then newest activity first; empty in demo mode.
+    QList<LiveTaskDetail> liveTaskDetails(Instant now) const;
+    std::optional<LiveTaskDetail> liveTaskDetail(const QString& id) const;
+    // Answers whether or not Codex is connected.
+    std::optional<CodexActivitySnapshot> codexActivity(const QString& id) const;
+    // The Codex processes' sample while connected and fresh at `date`.
+    std::optional<AgentResourceSnapshot> codexResources(Instant date) const;
+    // One row per agent with a running task among `tasks` at `now`.
+    QList<AgentPanelOverview> panelOverview(const QList<LiveTaskDetail>& tasks, Instant now) const;
+
+    // `sample` when `date` lies within its window, ends included.
+    static std::optional<AgentResourceSnapshot>
+    resourcesAt(const std::optional<AgentResourceSnapshot>& sample, Instant date);
 
 private:
+    AgentPanelInput panelInput(const AgentProvider& agent, bool imported, Instant now) const;
+    LocalAgentConnection panelConnection(const AgentProvider& agent) const;
+
     StoreContext& m_context;
 };
 

@@ -1,7 +1,106 @@
 #include "app/store/SourceOpening.h"
 
+#include "app/store/CodexLiveActivity.h"
+#include "app/store/FerroluneStore.h"
+#include "app/store/Publish.h"
+#include "app/store/SessionSources.h"
+#include "core/localization/LuneL.h"
+#include "core/navigation/SourceOpenError.h"
+
+#include <algorithm>
+
 namespace ferrolune {
 
+using namespace Qt::StringLiterals;
+
 SourceOpening::SourceOpening(StoreContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+
+SourceOpenAction SourceOpening::sourceOpenAction(const AgentSession& session) const
+{
+    // The listed copy decides, so an action never outlives a change of the list.
+    const QList<AgentSession>& listed = m_context.sessions->sessions();
+    const auto found = std::find_if(listed.cbegin(), listed.cend(), [&](const AgentSession& candidate) {
+        return candidate.id == session.id && candidate.provider == session.provider &&
+               candidate.isDemo == session.isDemo;
+    });
+    if (found != listed.cend())
+        return m_context.services.sourceOpeningService(found->provider)->action(*found);
+    return {LuneL(u"记录已更新"_s), false, LuneL(u"请从当前动态列表重新选择。"_s), std::nullopt};
+}
+
+void SourceOpening::openSourceAgent(const AgentSession& session)
+{
+    if (m_opening)
+        return;
+    setError(std::nullopt);
+    std::shared_ptr<SourceOpeningServiceInterface> service =
+        m_context.services.sourceOpeningService(session.provider);
+    SourceOpenAction action = sourceOpenAction(session);
+    if (!action.isAvailable) {
+        setError(action.detail);
+        return;
+    }
+    setOpening(true);
+    open(QPointer(this), std::move(service), std::move(action));
+}
+
+QCoro::Task<void> SourceOpening::open(QPointer<SourceOpening> self,
+                                      std::shared_ptr<SourceOpeningServiceInterface> service,
+                                      SourceOpenAction action)
+{
+    std::optional<QString> failure;
+    try {
+        co_await service->open(action);
+    } catch (const SourceOpenError& error) {
+        // Only the harness page's texts help the user; every other failure reads the same.
+        const bool harness =
+            action.destination && action.destination->kind == SourceDestination::Kind::deepSeekHarnessWeb;
+        failure = harness ? error.message() : LuneL(u"未能打开来源应用，请检查安装后重试。"_s);
+    } catch (const std::exception&) {
+        failure = LuneL(u"未能打开来源应用，请检查安装后重试。"_s);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        self->setError(failure);
+    self->setOpening(false);
+}
+
+void SourceOpening::openSession(const QString& id)
+{
+    SessionSources* sessions = m_context.sessions;
+    const QList<AgentSession>& listed = sessions->sessions();
+    if (std::none_of(listed.cbegin(), listed.cend(),
+                     [&](const AgentSession& session) { return session.id == id; }))
+        return;
+    sessions->setSearch({});
+    sessions->setSessionFilter(u"全部"_s);
+    sessions->setSelectedSessionID(id);
+    m_context.codexLive->updateCodexRuntimeSelection({});
+    m_context.store->showPage(WorkbenchPage::sessions);
+}
+
+void SourceOpening::copySourceTitle(const AgentSession& session)
+{
+    const QList<AgentSession>& listed = m_context.sessions->sessions();
+    const auto found = std::find_if(listed.cbegin(), listed.cend(), [&](const AgentSession& candidate) {
+        return candidate.id == session.id && candidate.provider == AgentProvider::deepSeekHarness &&
+               !candidate.isDemo;
+    });
+    if (found == listed.cend() || found->title.trimmed().isEmpty())
+        return;
+    m_context.services.clipboard->setText(found->title);
+    m_context.store->notify(LuneL(u"已复制标题，可在 dsh 侧栏搜索"_s));
+}
+
+void SourceOpening::setError(std::optional<QString> error)
+{
+    publish(this, m_error, std::move(error), &SourceOpening::sourceOpenErrorChanged);
+}
+
+void SourceOpening::setOpening(bool opening)
+{
+    publish(this, m_opening, opening, &SourceOpening::sourceIsOpeningChanged);
+}
 
 } // namespace ferrolune

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/store/SourceOpeningServiceInterface.h"
 #include "app/store/StoreContext.h"
 
 #include <QObject>
+#include <QPointer>
+#include <memory>
 #include <optional>
 
 namespace ferrolune {
@@ -21,13 +24,27 @@ public:
     const std::optional<QString>& sourceOpenError() const { return m_error; }
     bool sourceIsOpening() const { return m_opening; }
 
-    // TODO(#23): opening sessions and sources.
+    // What opening the listed copy of `session` would do now; "records updated" when the list
+    // no longer holds it with the same provider and mode.
+    SourceOpenAction sourceOpenAction(const AgentSession& session) const;
+    // One opening at a time: a request while one is in flight is dropped, not queued.
+    void openSourceAgent(const AgentSession& session);
+    // Selects a listed session on the sessions page; an unknown id changes nothing.
+    void openSession(const QString& id);
+    // Copies a real harness session's title, for searching in the harness sidebar.
+    void copySourceTitle(const AgentSession& session);
 
 Q_SIGNALS:
     void sourceOpenErrorChanged();
     void sourceIsOpeningChanged();
 
 private:
+    void setError(std::optional<QString> error);
+    void setOpening(bool opening);
+    static QCoro::Task<void> open(QPointer<SourceOpening> self,
+                                  std::shared_ptr<SourceOpeningServiceInterface> service,
+                                  SourceOpenAction action);
+
     StoreContext& m_context;
     std::optional<QString> m_error;
     bool m_opening = false;

@@ -2,11 +2,8 @@
 
 #include "app/design/LuneAppSettings.h"
 #include "app/store/FerroluneStore.h"
-#include "core/localization/LuneL.h"
 
 namespace ferrolune {
-
-using namespace Qt::StringLiterals;
 
 FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppSettings& settings,
                                                  QObject* parent)
@@ -83,9 +80,7 @@ void FerroluneWorkbenchStore::setSelectedSessionID(const std::optional<QString>&
 
 std::optional<CodexActivitySnapshot> FerroluneWorkbenchStore::codexActivity(const QString& sessionID) const
 {
-    const auto& activities = m_store.codexLiveActivity()->codexActivities();
-    const auto found = activities.constFind(sessionID);
-    return found == activities.cend() ? std::nullopt : std::optional(*found);
+    return m_store.panelFeed()->codexActivity(sessionID);
 }
 
 bool FerroluneWorkbenchStore::codexHasMoreThreads() const
@@ -131,13 +126,7 @@ std::optional<QString> FerroluneWorkbenchStore::codexHistoryLoadingSessionID() c
 
 SourceOpenAction FerroluneWorkbenchStore::sourceOpenAction(const AgentSession& session) const
 {
-    // The listed session decides, so an action never outlives a change of the list.
-    for (const AgentSession& listed : sessions()) {
-        if (listed.id == session.id && listed.provider == session.provider &&
-            listed.isDemo == session.isDemo && m_store.services().sourceOpeningService)
-            return m_store.services().sourceOpeningService(listed.provider)->action(listed);
-    }
-    return {LuneL(u"记录已更新"_s), false, LuneL(u"请从当前动态列表重新选择。"_s), std::nullopt};
+    return m_store.sourceOpening()->sourceOpenAction(session);
 }
 
 bool FerroluneWorkbenchStore::sourceIsOpening() const
@@ -169,10 +158,9 @@ std::optional<QString> FerroluneWorkbenchStore::codexHistoryError(const QString&
     return found == errors.cend() ? std::nullopt : std::optional(*found);
 }
 
-std::optional<LiveTaskDetail> FerroluneWorkbenchStore::liveTaskDetail(const QString&) const
+std::optional<LiveTaskDetail> FerroluneWorkbenchStore::liveTaskDetail(const QString& sessionID) const
 {
-    // TODO(#23): the store's live task details.
-    return std::nullopt;
+    return m_store.panelFeed()->liveTaskDetail(sessionID);
 }
 
 bool FerroluneWorkbenchStore::codexConnectionEnabled() const
@@ -180,15 +168,27 @@ bool FerroluneWorkbenchStore::codexConnectionEnabled() const
     return m_store.codexConnection()->archiveEnabled();
 }
 
-// TODO(#23): the store's opening, copying and saving operations; until then these do nothing.
-void FerroluneWorkbenchStore::openSourceAgent(const AgentSession&) {}
+void FerroluneWorkbenchStore::openSourceAgent(const AgentSession& session)
+{
+    m_store.sourceOpening()->openSourceAgent(session);
+}
 
-void FerroluneWorkbenchStore::copySourceTitle(const AgentSession&) {}
+void FerroluneWorkbenchStore::copySourceTitle(const AgentSession& session)
+{
+    m_store.sourceOpening()->copySourceTitle(session);
+}
 
-void FerroluneWorkbenchStore::openRecord(const QString&) {}
+void FerroluneWorkbenchStore::openRecord(const QString& recordID)
+{
+    m_store.continuityRecords()->openRecord(recordID);
+}
 
-void FerroluneWorkbenchStore::saveForLater(const AgentSession&) {}
+void FerroluneWorkbenchStore::saveForLater(const AgentSession& session)
+{
+    m_store.continuityRecords()->saveForLater(session);
+}
 
+// TODO(#22): the store's history read.
 void FerroluneWorkbenchStore::loadCodexHistory(const QString&) {}
 
 void FerroluneWorkbenchStore::openPopout(const AgentSession&) {}
@@ -199,15 +199,14 @@ void FerroluneWorkbenchStore::showConnections()
     m_store.setUtilityPage(WorkbenchUtilityPage::connections);
 }
 
-void FerroluneWorkbenchStore::openSession(const QString&)
+void FerroluneWorkbenchStore::openSession(const QString& id)
 {
-    // TODO(#23): the store's openSession, ending with showPage.
+    m_store.sourceOpening()->openSession(id);
 }
 
 void FerroluneWorkbenchStore::showPage(WorkbenchPage page)
 {
-    // TODO(#23): the store's showPage, which also clears the utility page and feature route.
-    m_store.setPage(page);
+    m_store.showPage(page);
 }
 
 bool FerroluneWorkbenchStore::openUrl(const QUrl& url)

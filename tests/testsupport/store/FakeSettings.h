@@ -9,6 +9,7 @@ class FakeSettings final : public LuneAppSettingsInterface
 {
 public:
     LuneUIConfiguration value() const override { return configuration; }
+    void setFeatureRoute(std::optional<LuneFeature> feature) override { featureRoute = feature; }
 
     void setLocalTokenHistory(std::optional<bool> enabled)
     {
@@ -17,6 +18,7 @@ public:
     }
 
     LuneUIConfiguration configuration;
+    std::optional<LuneFeature> featureRoute;
 };
 
 } // namespace ferrolune
