@@ -1,0 +1,43 @@
+#include "ApplicationUnderX.h"
+#include "testsupport/shell/ScreenshotHarness.h"
+
+#include <QTest>
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+using PanelScreenshot = ApplicationUnderX;
+
+// The resident strip hangs from the top edge, centred, above the workbench; its text follows the language.
+TEST_F(PanelScreenshot, ResidentStripAtTheTopCentreInBothLanguages)
+{
+    QImage shots[2];
+    const QString languages[2] = {u"zh_CN"_s, u"en_US"_s};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(languages[i].toStdString());
+        start(languages[i]);
+        // By title alone, as xdotool joins a pid and a name with "or"; ASCII, as it may run in the C locale.
+        const QStringList windows = ScreenshotHarness::waitForWindows(u"^Ferrolune .+"_s, 20000);
+        ASSERT_EQ(windows.size(), 1);
+        const auto frame = ScreenshotHarness::geometry(windows.constFirst());
+        ASSERT_TRUE(frame);
+        const QRect screen = ScreenshotHarness::grabScreen().rect();
+        EXPECT_EQ(frame->top(), 0);
+        EXPECT_EQ(frame->center().x(), screen.center().x());
+        EXPECT_EQ(frame->size(), QSize(180 + 292, 36));
+        // The workbench comes up too: wait for it so the strip is drawn over its final state.
+        ASSERT_FALSE(workbenchWindow().isEmpty());
+        shots[i] = ScreenshotHarness::grabSettled(*frame);
+        ScreenshotHarness::save(shots[i], u"panel-resident-"_s + languages[i]);
+        ScreenshotHarness::save(ScreenshotHarness::grabSettled(frame->adjusted(-200, 0, 200, 120)),
+                                u"panel-resident-context-"_s + languages[i]);
+        EXPECT_FALSE(ScreenshotHarness::isFlat(shots[i]));
+        TearDown();
+    }
+    EXPECT_GT(ScreenshotHarness::difference(shots[0], shots[1]), 0.001);
+}
+
+} // namespace
+} // namespace ferrolune::test
