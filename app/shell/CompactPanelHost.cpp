@@ -82,6 +82,7 @@ void CompactPanelHost::ensureCompactPanel()
     m_panelStore = std::make_unique<FerrolunePanelStore>(*m_hooks.store());
     m_panel->setSource(QUrl(u"qrc:/qt/qml/Ferrolune/Panel/CompactPanelView.qml"_s));
     bindContent();
+    connect(&m_presentation, &LuneCompactPresentation::valueChanged, this, &CompactPanelHost::mask);
 }
 
 void CompactPanelHost::bindContent()
@@ -206,11 +207,14 @@ void CompactPanelHost::mask()
     const QSize size = m_panel->size();
     const LuneCompactPhase current = m_presentation.value().phase;
     const double expansion = current == LuneCompactPhase::Resident ? 0 : 1;
-    const int body =
-        current == LuneCompactPhase::Expanded ? std::max(0, size.height() - dockAllowance) : size.height();
+    // The content draws its body above the dock's place; without a compositor whatever it leaves
+    // transparent shows black, so that place counts only while the content has a dock.
+    const QQuickItem* root = m_panel->rootObject();
+    const bool expanded = current == LuneCompactPhase::Expanded;
+    const int body = expanded ? std::max(0, size.height() - dockAllowance) : size.height();
     QRegion region(
         NotchContour::path(QRectF(0, 0, size.width(), body), expansion).toFillPolygon().toPolygon());
-    if (body < size.height())
+    if (expanded && root && !root->property("dock").isNull())
         region += QRect(0, body, size.width(), size.height() - body);
     m_panel->setMask(region);
 }

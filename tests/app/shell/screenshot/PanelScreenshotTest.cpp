@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 using PanelScreenshot = ApplicationUnderX;
 
 // The resident strip hangs from the top edge, centred, above the workbench; its text follows the language.
-TEST_F(PanelScreenshot, ResidentStripAtTheTopCentreInBothLanguages)
+TEST_F(PanelScreenshot, StripAndOpenedPanelAtTheTopCentreInBothLanguages)
 {
     QImage shots[2];
     const QString languages[2] = {u"zh_CN"_s, u"en_US"_s};
@@ -34,6 +34,21 @@ TEST_F(PanelScreenshot, ResidentStripAtTheTopCentreInBothLanguages)
         ScreenshotHarness::save(ScreenshotHarness::grabSettled(frame->adjusted(-200, 0, 200, 120)),
                                 u"panel-resident-context-"_s + languages[i]);
         EXPECT_FALSE(ScreenshotHarness::isFlat(shots[i]));
+
+        // A click on the strip opens the panel in place, still hanging from the top centre.
+        const QPoint centre = frame->center();
+        ScreenshotHarness::xdotool({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y()),
+                                    u"click"_s, u"1"_s});
+        const auto opened = [&] { return ScreenshotHarness::geometry(windows.constFirst()).value_or(QRect()); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened().height() > 36; }, 10000));
+        // Away from the panel, so no hover state shows in the picture.
+        ScreenshotHarness::xdotool({u"mousemove"_s, u"5"_s, QString::number(screen.bottom() - 5)});
+        const QRect top(screen.center().x() - 420, 0, 840, 640);
+        const QImage expanded = ScreenshotHarness::grabSettled(top);
+        ScreenshotHarness::save(expanded, u"panel-expanded-"_s + languages[i]);
+        EXPECT_EQ(opened().top(), 0);
+        EXPECT_EQ(opened().center().x(), screen.center().x());
+        EXPECT_FALSE(ScreenshotHarness::isFlat(expanded));
         TearDown();
     }
     EXPECT_GT(ScreenshotHarness::difference(shots[0], shots[1]), 0.001);
