@@ -1,5 +1,6 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/design/LuneAppearanceStore.h"
+#include "app/panel/FerrolunePanelStore.h"
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/FerroluneApplicationDelegate.h"
 #include "app/shell/InertShellServices.h"
@@ -109,7 +110,10 @@ int main(int argc, char* argv[])
     services.mainMenu = std::make_unique<InertMainMenu>();
     services.workbench = std::make_unique<WorkbenchWindow>(quit);
     CompactPanelHost::Hooks panelHooks;
-    panelHooks.store = [&delegate] { return delegate ? delegate->store() : nullptr; };
+    panelHooks.businessStarted = [&delegate] { return delegate && delegate->store(); };
+    panelHooks.makeStore = [&delegate]() -> std::unique_ptr<PanelStore> {
+        return std::make_unique<FerrolunePanelStore>(*delegate->store());
+    };
     panelHooks.presentWorkbench = showWorkbench;
     panelHooks.hoverMonitoringChanged = [&delegate] {
         if (delegate)

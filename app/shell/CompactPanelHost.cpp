@@ -1,8 +1,8 @@
 #include "app/shell/CompactPanelHost.h"
 
 #include "app/panel/CompactPanelModel.h"
-#include "app/panel/FerrolunePanelStore.h"
 #include "app/panel/NotchContour.h"
+#include "app/panel/PanelStore.h"
 #include "app/shell/FerrolunePanel.h"
 #include "app/store/LuneAppSettingsInterface.h"
 #include "core/localization/LuneL.h"
@@ -60,7 +60,7 @@ CompactPanelInterface::Phase CompactPanelHost::phase() const
 
 bool CompactPanelHost::businessStarted() const
 {
-    return m_hooks.store && m_hooks.store() != nullptr;
+    return m_hooks.businessStarted && m_hooks.businessStarted();
 }
 
 bool CompactPanelHost::motion() const
@@ -79,7 +79,7 @@ void CompactPanelHost::ensureCompactPanel()
         if (self && self->m_presentation.value().phase == LuneCompactPhase::Expanded)
             Q_EMIT self->m_presentation.dismissRequested();
     };
-    m_panelStore = std::make_unique<FerrolunePanelStore>(*m_hooks.store());
+    m_panelStore = m_hooks.makeStore();
     m_panel->setSource(QUrl(u"qrc:/qt/qml/Ferrolune/Panel/CompactPanelView.qml"_s));
     bindContent();
     connect(&m_presentation, &LuneCompactPresentation::valueChanged, this, &CompactPanelHost::mask);

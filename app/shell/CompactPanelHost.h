@@ -19,7 +19,6 @@ class QScreen;
 namespace ferrolune {
 
 class CompactPanelModel;
-class FerroluneStore;
 class FerrolunePanel;
 class LuneAppSettingsInterface;
 class PanelStore;
@@ -34,8 +33,9 @@ class CompactPanelHost final : public QObject, public CompactPanelInterface
 public:
     struct Hooks
     {
-        // The store once the business has started, else null.
-        std::function<FerroluneStore*()> store;
+        std::function<bool()> businessStarted;
+        // The store as the panel reads it; asked once, after the business has started.
+        std::function<std::unique_ptr<PanelStore>()> makeStore;
         std::function<void()> presentWorkbench;
         // The phase left or entered the expanded state: the hover monitor starts or stops.
         std::function<void()> hoverMonitoringChanged;

@@ -1,5 +1,7 @@
 #include "app/shell/LuneHoverMonitor.h"
 
+#include "OffscreenApplication.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -49,6 +51,8 @@ private:
 class HoverMonitor : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { test::ensureOffscreenApplication(); }
+
     HoverMonitor() : monitor([this] { return time.now; }, time.scheduler()) {}
 
     HoverMonitorInterface::Sample counting(bool keepFast = false)
@@ -59,8 +63,6 @@ protected:
         };
     }
 
-    int argc = 0;
-    QCoreApplication application{argc, nullptr};
     ManualTime time;
     LuneHoverMonitor monitor;
     std::vector<double> times;
