@@ -308,28 +308,30 @@ void CompactPanelHost::refreshAfterTransition()
         m_panelStore->refreshCodexWhenChanged(60, 600);
 }
 
-void CompactPanelHost::performCompactToggle()
+// With the notch off the workbench stands in for the panel.
+bool CompactPanelHost::panelAvailable()
 {
     if (!businessStarted())
+        return false;
+    if (m_settings.value().notchEnabled)
+        return true;
+    if (m_hooks.presentWorkbench)
+        m_hooks.presentWorkbench();
+    return false;
+}
+
+void CompactPanelHost::performCompactToggle()
+{
+    if (!panelAvailable())
         return;
-    if (!m_settings.value().notchEnabled) {
-        if (m_hooks.presentWorkbench)
-            m_hooks.presentWorkbench();
-        return;
-    }
     const bool expanded = m_presentation.value().phase == LuneCompactPhase::Expanded;
     transitionCompact(expanded ? LuneCompactPhase::Resident : LuneCompactPhase::Expanded, false, expanded);
 }
 
 void CompactPanelHost::presentCompactPanel()
 {
-    if (!businessStarted())
+    if (!panelAvailable())
         return;
-    if (!m_settings.value().notchEnabled) {
-        if (m_hooks.presentWorkbench)
-            m_hooks.presentWorkbench();
-        return;
-    }
     if (QScreen* screen = screenForPanel(true))
         m_panelScreenName = screen->name();
     transitionCompact(LuneCompactPhase::Resident, false, true);

@@ -75,6 +75,8 @@ public:
 
 private:
     bool businessStarted() const;
+    // False, after presenting the workbench instead, when the panel is switched off.
+    bool panelAvailable();
     void ensureCompactPanel();
     void bindContent();
     QScreen* screenForPanel(bool preferPointer) const;
