@@ -37,9 +37,11 @@ TEST_F(PanelScreenshot, StripAndOpenedPanelAtTheTopCentreInBothLanguages)
 
         // A click on the strip opens the panel in place, still hanging from the top centre.
         const QPoint centre = frame->center();
-        ScreenshotHarness::xdotool({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y()),
-                                    u"click"_s, u"1"_s});
-        const auto opened = [&] { return ScreenshotHarness::geometry(windows.constFirst()).value_or(QRect()); };
+        ScreenshotHarness::xdotool(
+            {u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y()), u"click"_s, u"1"_s});
+        const auto opened = [&] {
+            return ScreenshotHarness::geometry(windows.constFirst()).value_or(QRect());
+        };
         ASSERT_TRUE(QTest::qWaitFor([&] { return opened().height() > 36; }, 10000));
         // Away from the panel, so no hover state shows in the picture.
         ScreenshotHarness::xdotool({u"mousemove"_s, u"5"_s, QString::number(screen.bottom() - 5)});
@@ -52,6 +54,30 @@ TEST_F(PanelScreenshot, StripAndOpenedPanelAtTheTopCentreInBothLanguages)
         TearDown();
     }
     EXPECT_GT(ScreenshotHarness::difference(shots[0], shots[1]), 0.001);
+}
+
+// Resting on the strip opens the preview; leaving closes it again.
+TEST_F(PanelScreenshot, RestingOnTheStripOpensThePreview)
+{
+    start(u"zh_CN"_s);
+    const QStringList windows = ScreenshotHarness::waitForWindows(u"^Ferrolune .+"_s, 20000);
+    ASSERT_EQ(windows.size(), 1);
+    const auto frame = ScreenshotHarness::geometry(windows.constFirst());
+    ASSERT_TRUE(frame);
+    ASSERT_FALSE(workbenchWindow().isEmpty());
+    const auto height = [&] {
+        return ScreenshotHarness::geometry(windows.constFirst()).value_or(QRect()).height();
+    };
+
+    const QPoint centre = frame->center();
+    ScreenshotHarness::xdotool({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return height() > 36; }, 10000));
+    const QRect screen = ScreenshotHarness::grabScreen().rect();
+    ScreenshotHarness::save(ScreenshotHarness::grabSettled(QRect(screen.center().x() - 400, 0, 800, 260)),
+                            u"panel-preview-zh_CN"_s);
+
+    ScreenshotHarness::xdotool({u"mousemove"_s, u"5"_s, QString::number(screen.bottom() - 5)});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return height() == 36; }, 10000));
 }
 
 } // namespace
