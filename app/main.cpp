@@ -1,13 +1,17 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/design/LuneAppearanceStore.h"
+#include "app/panel/FerrolunePanelStore.h"
+#include "app/shell/CompactPanelHost.h"
 #include "app/shell/FerroluneApplicationDelegate.h"
 #include "app/shell/InertShellServices.h"
+#include "app/shell/LuneHoverMonitor.h"
 #include "app/shell/QmlAlertPresenter.h"
 #include "app/shell/TrayIcon.h"
 #include "app/shell/WorkbenchWindow.h"
 #include "core/localization/LuneLocalization.h"
 #include "platform/BuildInfo.h"
 #include "platform/DataDirectory.h"
+#include "platform/UptimeClock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,6 +22,7 @@
 #include <string_view>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 
@@ -59,6 +64,15 @@ bool asksOnlyForInformation(int argc, char* argv[])
     return false;
 }
 
+// The top panel places itself at an exact spot of the screen, which only X11 allows: under
+// Wayland the application runs through XWayland.
+void preferX11()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -68,6 +82,7 @@ int main(int argc, char* argv[])
         processCommandLine(information);
     }
 
+    preferX11();
     QApplication application(argc, argv);
     processCommandLine(application);
     QApplication::setDesktopFileName(u"ferrolune"_s);
@@ -95,10 +110,37 @@ int main(int argc, char* argv[])
     services.alerts = std::make_unique<QmlAlertPresenter>();
     services.mainMenu = std::make_unique<InertMainMenu>();
     services.workbench = std::make_unique<WorkbenchWindow>(quit);
-    services.statusItem = std::make_unique<TrayIcon>(showWorkbench, quit);
-    services.compactPanel = std::make_unique<InertCompactPanel>();
+    CompactPanelHost::Hooks panelHooks;
+    panelHooks.businessStarted = [&delegate] { return delegate && delegate->store(); };
+    panelHooks.makeStore = [&delegate]() -> std::unique_ptr<PanelStore> {
+        return std::make_unique<FerrolunePanelStore>(*delegate->store());
+    };
+    panelHooks.presentWorkbench = showWorkbench;
+    panelHooks.hoverMonitoringChanged = [&delegate] {
+        if (delegate)
+            delegate->updateHoverMonitoring();
+    };
+    panelHooks.requestHoverSample = [&delegate] {
+        if (delegate)
+            delegate->services().hoverMonitor->requestSample();
+    };
+    panelHooks.uptime = UptimeClock::uptime;
+    auto compactPanel = std::make_unique<CompactPanelHost>(LuneAppSettings::shared(), std::move(panelHooks));
+    CompactPanelHost* panel = compactPanel.get();
+    TrayIcon::Actions trayActions;
+    trayActions.showWorkbench = showWorkbench;
+    trayActions.toggleCompactExpansion = [panel] { panel->toggleExpansion(); };
+    trayActions.compactExpanded = [panel] {
+        return panel->phase() == CompactPanelInterface::Phase::expanded;
+    };
+    trayActions.quit = quit;
+    auto trayIcon = std::make_unique<TrayIcon>(std::move(trayActions));
+    QObject::connect(&panel->presentation(), &LuneCompactPresentation::valueChanged, trayIcon.get(),
+                     &TrayIcon::labelMenu);
+    services.statusItem = std::move(trayIcon);
+    services.compactPanel = std::move(compactPanel);
     services.globalShortcut = std::make_unique<InertGlobalShortcut>();
-    services.hoverMonitor = std::make_unique<InertHoverMonitor>();
+    services.hoverMonitor = std::make_unique<LuneHoverMonitor>();
     services.featureServices = std::make_unique<InertFeatureServices>();
 
     FerroluneApplicationDelegate applicationDelegate(std::move(environment), std::move(services),

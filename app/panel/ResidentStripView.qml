@@ -180,7 +180,8 @@ AbstractButton {
                     active: strip.content.indicatorActive
                 }
                 Text {
-                    width: Math.min(implicitWidth, left.width - 60)
+                    // The brand has no activity indicator beside its mark: only the mark and one gap.
+                    width: Math.min(implicitWidth, left.width - (strip.content.layout === "brand" ? 30 : 60))
                     anchors.verticalCenter: parent.verticalCenter
                     text: strip.content.providerName
                     textFormat: Text.PlainText

@@ -192,9 +192,9 @@ void FerroluneApplicationDelegate::applyFeatureSettings()
         else
             m_services.compactPanel->resetInteractionSuppressingHover();
     }
+    // No camera housing marks the panel's place on Linux screens: the strip shows from start-up.
     if (value.notchEnabled) {
-        if (m_services.compactPanel->windowExists())
-            m_services.compactPanel->positionAndOrderFront();
+        m_services.compactPanel->positionAndOrderFront();
     } else {
         m_services.compactPanel->orderOut();
     }
@@ -217,7 +217,7 @@ void FerroluneApplicationDelegate::applyLanguage()
         m_services.statusItem->relabel(LuneL(u"Ferrolune：单击查看面板，右键打开菜单"_s),
                                        LuneL(u"Ferrolune 顶部面板"_s));
     if (m_services.compactPanel->windowExists())
-        m_services.compactPanel->setTitle(LuneL(u"Ferrolune 顶部面板"_s));
+        m_services.compactPanel->setTitle(LuneL(u"Ferrolune · 顶部面板"_s));
 }
 
 void FerroluneApplicationDelegate::applyAppearance()

@@ -15,6 +15,8 @@ public:
 
     virtual void start(Sample sample) = 0;
     virtual void stop() = 0;
+    // One sample soon, as the panel moved under a pointer that may not.
+    virtual void requestSample() = 0;
 
 protected:
     HoverMonitorInterface() = default;

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "app/shell/CompactPanelInterface.h"
 #include "app/shell/FeatureServicesInterface.h"
 #include "app/shell/GlobalShortcutInterface.h"
-#include "app/shell/HoverMonitorInterface.h"
 #include "app/shell/MainMenuInterface.h"
 
 namespace ferrolune {
@@ -17,38 +15,12 @@ public:
     void configure() override {}
 };
 
-// TODO(Shell II): the top-panel window.
-class InertCompactPanel final : public CompactPanelInterface
-{
-public:
-    Phase phase() const override { return Phase::resident; }
-    bool windowExists() const override { return false; }
-    void collapsePreviewSuppressingHover() override {}
-    void resetInteractionSuppressingHover() override {}
-    void positionAndOrderFront() override {}
-    void orderOut() override {}
-    void collapse() override {}
-    void toggleExpansion() override {}
-    void setTitle(const QString&) override {}
-    void screenConfigurationChanged() override {}
-    void applyAppearance() override {}
-    bool checkTopHover() override { return false; }
-};
-
 // TODO(Shell III): the X11 key grab and the portal's global shortcuts.
 class InertGlobalShortcut final : public GlobalShortcutInterface
 {
 public:
     void setAction(std::function<void()>) override {}
     bool registerKey(std::uint32_t, std::uint32_t) override { return true; }
-};
-
-// TODO(Shell II): the pointer sampler near the top edge.
-class InertHoverMonitor final : public HoverMonitorInterface
-{
-public:
-    void start(Sample) override {}
-    void stop() override {}
 };
 
 // TODO(Shell III): notifications, quick commands, saved workspaces and pop-out windows.

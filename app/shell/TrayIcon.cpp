@@ -7,9 +7,7 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-TrayIcon::TrayIcon(std::function<void()> showWorkbench, std::function<void()> quit, QObject* parent)
-    : QObject(parent), m_showWorkbench(std::move(showWorkbench)), m_quit(std::move(quit))
-{}
+TrayIcon::TrayIcon(Actions actions, QObject* parent) : QObject(parent), m_actions(std::move(actions)) {}
 
 TrayIcon::~TrayIcon() = default;
 
@@ -19,9 +17,10 @@ void TrayIcon::configure()
         return;
     m_menu = std::make_unique<QMenu>();
     m_menu->setTitle(u"Ferrolune"_s);
-    m_openAction = m_menu->addAction(QString(), this, [this] { m_showWorkbench(); });
+    m_openAction = m_menu->addAction(QString(), this, [this] { m_actions.showWorkbench(); });
+    m_panelAction = m_menu->addAction(QString(), this, [this] { m_actions.toggleCompactExpansion(); });
     m_menu->addSeparator();
-    m_quitAction = m_menu->addAction(QString(), this, [this] { m_quit(); });
+    m_quitAction = m_menu->addAction(QString(), this, [this] { m_actions.quit(); });
     // Titles follow the language at the moment the menu opens.
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayIcon::labelMenu);
     labelMenu();
@@ -30,8 +29,8 @@ void TrayIcon::configure()
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-                    m_showWorkbench();
+                if (reason == QSystemTrayIcon::Trigger)
+                    m_actions.toggleCompactExpansion();
             });
     relabel(LuneL(u"Ferrolune：单击查看面板，右键打开菜单"_s), LuneL(u"Ferrolune 顶部面板"_s));
     m_icon->show();
@@ -42,6 +41,7 @@ void TrayIcon::remove()
     m_icon.reset();
     m_menu.reset();
     m_openAction = nullptr;
+    m_panelAction = nullptr;
     m_quitAction = nullptr;
 }
 
@@ -61,7 +61,10 @@ void TrayIcon::relabel(const QString& toolTip, const QString& accessibleName)
 
 void TrayIcon::labelMenu()
 {
+    if (!m_menu)
+        return;
     m_openAction->setText(LuneL(u"打开工作台"_s));
+    m_panelAction->setText(m_actions.compactExpanded() ? LuneL(u"收起顶部面板"_s) : LuneL(u"展开顶部面板"_s));
     m_quitAction->setText(LuneL(u"退出 Ferrolune"_s));
 }
 

@@ -1,7 +1,9 @@
 #include "ApplicationUnderX.h"
 #include "testsupport/shell/ScreenshotHarness.h"
 
+#include <QGuiApplication>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTest>
 
 namespace ferrolune::test {
@@ -34,13 +36,6 @@ protected:
         m_tray.waitForFinished(5000);
     }
 
-    static bool visible(const QString& window)
-    {
-        const QString visibleWindows =
-            ScreenshotHarness::xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Ferrolune$"_s});
-        return visibleWindows.split(u'\n').contains(window);
-    }
-
     // Its embedded window: small, and the application's.
     QString trayIcon()
     {
@@ -63,7 +58,7 @@ private:
     QProcess m_tray;
 };
 
-TEST_F(TrayScreenshot, TheIconOpensTheWorkbenchAndItsMenuQuits)
+TEST_F(TrayScreenshot, TheIconTogglesThePanelAndItsMenuQuits)
 {
     start(u"zh_CN"_s);
     const QString workbench = workbenchWindow();
@@ -77,12 +72,21 @@ TEST_F(TrayScreenshot, TheIconOpensTheWorkbenchAndItsMenuQuits)
     ScreenshotHarness::save(ScreenshotHarness::grabSettled(edge), u"tray-icon"_s);
     EXPECT_FALSE(ScreenshotHarness::isFlat(tray));
 
-    // Closed with the window's own shortcut, back with a click on the icon.
-    ScreenshotHarness::xdotool({u"windowfocus"_s, u"--sync"_s, workbench});
-    ScreenshotHarness::xdotool({u"key"_s, u"ctrl+w"_s});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !visible(workbench); }, 10000));
+    // A click opens the top panel, a second closes it back to the strip.
+    const QStringList panels = ScreenshotHarness::waitForWindows(u"^Ferrolune .+"_s, 10000);
+    ASSERT_EQ(panels.size(), 1);
+    const auto height = [&] {
+        return ScreenshotHarness::geometry(panels.constFirst()).value_or(QRect()).height();
+    };
+    ASSERT_EQ(height(), 36);
     click(icon, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return visible(workbench); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return height() > 36; }, 10000));
+    // Settled, and well past the double-click interval.
+    ScreenshotHarness::save(ScreenshotHarness::grabSettled(*ScreenshotHarness::geometry(panels.constFirst())),
+                            u"panel-expanded-zh_CN"_s);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+    click(icon, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return height() == 36; }, 10000));
 
     // The menu opens beside the icon; its last entry quits.
     const QImage before = ScreenshotHarness::grabSettled(edge);

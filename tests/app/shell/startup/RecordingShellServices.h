@@ -135,6 +135,7 @@ public:
     explicit RecordingHoverMonitor(std::shared_ptr<ShellLog> log) : m_log(std::move(log)) {}
     void start(Sample) override { m_log->calls << QStringLiteral("hover.start"); }
     void stop() override { m_log->calls << QStringLiteral("hover.stop"); }
+    void requestSample() override {}
 
 private:
     std::shared_ptr<ShellLog> m_log;

@@ -1,0 +1,429 @@
+#include "app/shell/CompactPanelHost.h"
+
+#include "app/panel/CompactPanelModel.h"
+#include "app/panel/NotchContour.h"
+#include "app/panel/PanelStore.h"
+#include "app/shell/FerrolunePanel.h"
+#include "app/store/LuneAppSettingsInterface.h"
+#include "core/localization/LuneL.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QRegion>
+#include <QScreen>
+#include <cmath>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CompactPanelInterface::Phase interfacePhase(LuneCompactPhase phase)
+{
+    switch (phase) {
+    case LuneCompactPhase::Preview:
+        return CompactPanelInterface::Phase::preview;
+    case LuneCompactPhase::Expanded:
+        return CompactPanelInterface::Phase::expanded;
+    case LuneCompactPhase::Resident:
+        break;
+    }
+    return CompactPanelInterface::Phase::resident;
+}
+
+// The dock hangs below the notch body while the panel is opened.
+constexpr int dockAllowance = 56;
+
+} // namespace
+
+CompactPanelHost::CompactPanelHost(LuneAppSettingsInterface& settings, Hooks hooks, QObject* parent)
+    : QObject(parent), m_settings(settings), m_hooks(std::move(hooks))
+{
+    m_layoutWork.setSingleShot(true);
+    m_layoutWork.setInterval(0);
+    connect(&m_layoutWork, &QTimer::timeout, this, &CompactPanelHost::applyMeasurement);
+    m_refreshWork.setSingleShot(true);
+    connect(&m_refreshWork, &QTimer::timeout, this, &CompactPanelHost::refreshAfterTransition);
+    m_frameAnimation.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_frameAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& frame) { setFrame(frame.toRect()); });
+}
+
+CompactPanelHost::~CompactPanelHost() = default;
+
+CompactPanelInterface::Phase CompactPanelHost::phase() const
+{
+    return interfacePhase(m_presentation.value().phase);
+}
+
+bool CompactPanelHost::businessStarted() const
+{
+    return m_hooks.businessStarted && m_hooks.businessStarted();
+}
+
+bool CompactPanelHost::motion() const
+{
+    // Linux desktops publish no reduce-motion preference Qt can read.
+    return m_settings.value().animations;
+}
+
+void CompactPanelHost::ensureCompactPanel()
+{
+    if (m_panel)
+        return;
+    m_panel = std::make_unique<FerrolunePanel>();
+    m_panel->setTitle(LuneL(u"Ferrolune · 顶部面板"_s));
+    m_panel->onEscape = [self = QPointer<CompactPanelHost>(this)] {
+        if (self && self->m_presentation.value().phase == LuneCompactPhase::Expanded)
+            Q_EMIT self->m_presentation.dismissRequested();
+    };
+    m_panelStore = m_hooks.makeStore();
+    m_panel->setSource(QUrl(u"qrc:/qt/qml/Ferrolune/Panel/CompactPanelView.qml"_s));
+    bindContent();
+    connect(&m_presentation, &LuneCompactPresentation::valueChanged, this, &CompactPanelHost::mask);
+}
+
+void CompactPanelHost::bindContent()
+{
+    QQuickItem* root = m_panel->rootObject();
+    if (!root)
+        return;
+    m_model = root->property("model").value<CompactPanelModel*>();
+    if (!m_model)
+        return;
+    m_model->setSettings(&m_settings);
+    m_model->setStore(m_panelStore.get());
+    const auto present = [this] {
+        const LuneCompactPresentationValue& value = m_presentation.value();
+        m_model->setCameraWidth(value.cameraWidth);
+        m_model->setTopInset(value.topInset);
+        m_model->setPhase(value.phase);
+        m_model->setRevision(value.revision);
+    };
+    present();
+    connect(&m_presentation, &LuneCompactPresentation::valueChanged, m_model, present);
+    connect(&m_presentation, &LuneCompactPresentation::dismissRequested, m_model,
+            &CompactPanelModel::dismissOneLevel);
+    const QPointer<CompactPanelHost> self(this);
+    connect(m_model, &CompactPanelModel::toggleRequested, this, &CompactPanelHost::toggleExpansion);
+    connect(m_model, &CompactPanelModel::collapseRequested, this, &CompactPanelHost::collapse);
+    connect(m_model, &CompactPanelModel::openRequested, this, [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self && self->m_hooks.presentWorkbench)
+                self->m_hooks.presentWorkbench();
+        });
+    });
+    connect(m_model, &CompactPanelModel::heightMeasured, this,
+            [this](LuneCompactPhase measuredPhase, int revision, double height) {
+                updateCompactHeight({measuredPhase, revision, height});
+            });
+}
+
+QString CompactPanelHost::luneDisplayID(const QScreen& screen)
+{
+    const QStringList parts{screen.manufacturer(), screen.model(), screen.serialNumber()};
+    if (std::any_of(parts.begin(), parts.end(), [](const QString& part) { return !part.isEmpty(); }))
+        return parts.join(u'|');
+    return screen.name();
+}
+
+QScreen* CompactPanelHost::screenForPanel(bool preferPointer) const
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QString displayID = m_settings.value().displayID;
+    if (displayID != u"automatic"_s) {
+        for (QScreen* screen : screens) {
+            if (luneDisplayID(*screen) == displayID)
+                return screen;
+        }
+    }
+    if (!preferPointer && m_panelScreenName) {
+        for (QScreen* screen : screens) {
+            if (screen->name() == *m_panelScreenName)
+                return screen;
+        }
+    }
+    if (QScreen* underPointer = QGuiApplication::screenAt(QCursor::pos()))
+        return underPointer;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        return primary;
+    return screens.isEmpty() ? nullptr : screens.constFirst();
+}
+
+void CompactPanelHost::positionCompactPanel(bool animated)
+{
+    if (!m_panel)
+        return;
+    QScreen* screen = screenForPanel(false);
+    if (!screen)
+        return;
+    m_panelScreenName = screen->name();
+    // No housing and no safe area on Linux screens: the fallbacks always apply.
+    m_topInset = CompactPanelGeometry::topInset(0);
+    m_cameraWidth = CompactPanelGeometry::cameraWidth(screen->geometry().width(), std::nullopt, std::nullopt);
+    LuneCompactPresentationValue value = m_presentation.value();
+    if (value.cameraWidth != m_cameraWidth || value.topInset != m_topInset) {
+        m_layoutWork.stop();
+        m_pendingMeasurement.reset();
+        value.revision += 1;
+        value.cameraWidth = m_cameraWidth;
+        value.topInset = m_topInset;
+        m_presentation.setValue(value);
+    }
+    const QRect frame = CompactPanelGeometry::frame(value.phase, screen->geometry(), m_cameraWidth,
+                                                    m_topInset, m_settings.value(), m_preferred)
+                            .toAlignedRect();
+    if (value.phase == LuneCompactPhase::Preview)
+        m_previewHitFrame = frame;
+    const bool withMotion = animated && motion();
+    if (m_lastTarget == frame && (!m_lastMotionEnabled || withMotion))
+        return;
+    m_lastTarget = frame;
+    m_lastMotionEnabled = withMotion;
+    if (m_hooks.requestHoverSample)
+        m_hooks.requestHoverSample();
+    m_frameAnimation.stop();
+    if (!withMotion || !m_panel->isVisible()) {
+        setFrame(frame);
+        return;
+    }
+    m_frameAnimation.setDuration(static_cast<int>(m_transitionDuration * 1000));
+    m_frameAnimation.setStartValue(m_panel->geometry());
+    m_frameAnimation.setEndValue(frame);
+    m_frameAnimation.start();
+}
+
+void CompactPanelHost::setFrame(const QRect& frame)
+{
+    m_panel->setGeometry(frame);
+    mask();
+}
+
+// Clicks outside the notch's outline reach the windows below it.
+void CompactPanelHost::mask()
+{
+    const QSize size = m_panel->size();
+    const LuneCompactPhase current = m_presentation.value().phase;
+    const double expansion = current == LuneCompactPhase::Resident ? 0 : 1;
+    // The content draws its body above the dock's place; without a compositor whatever it leaves
+    // transparent shows black, so that place counts only while the content has a dock.
+    const QQuickItem* root = m_panel->rootObject();
+    const bool expanded = current == LuneCompactPhase::Expanded;
+    const int body = expanded ? std::max(0, size.height() - dockAllowance) : size.height();
+    QRegion region(
+        NotchContour::path(QRectF(0, 0, size.width(), body), expansion).toFillPolygon().toPolygon());
+    if (expanded && root && !root->property("dock").isNull())
+        region += QRect(0, body, size.width(), size.height() - body);
+    m_panel->setMask(region);
+}
+
+void CompactPanelHost::updateCompactHeight(LuneCompactMeasurement measurement)
+{
+    const LuneCompactPresentationValue& value = m_presentation.value();
+    if (measurement.phase != value.phase || measurement.revision != value.revision ||
+        !std::isfinite(measurement.height) || measurement.height <= 0)
+        return;
+    m_pendingMeasurement = measurement;
+    if (m_layoutWork.isActive())
+        return;
+    m_layoutRevision = measurement.revision;
+    m_layoutWork.start();
+}
+
+void CompactPanelHost::applyMeasurement()
+{
+    const LuneCompactPresentationValue& value = m_presentation.value();
+    if (m_layoutRevision != value.revision)
+        return;
+    if (!businessStarted() || !m_pendingMeasurement || m_pendingMeasurement->phase != value.phase ||
+        m_pendingMeasurement->revision != value.revision)
+        return;
+    const double height = m_pendingMeasurement->height;
+    m_pendingMeasurement.reset();
+    if (value.phase == LuneCompactPhase::Preview)
+        m_preferred.preview = height;
+    else if (value.phase == LuneCompactPhase::Expanded)
+        m_preferred.expanded = height;
+    positionCompactPanel(m_panel && m_panel->isVisible());
+}
+
+void CompactPanelHost::transitionCompact(LuneCompactPhase target, bool fromHover, bool suppressHover)
+{
+    if (!businessStarted())
+        return;
+    ensureCompactPanel();
+    if (!fromHover) {
+        if (suppressHover)
+            m_suppressedHoverFrame = m_lastTarget.value_or(m_panel->geometry());
+        else
+            m_suppressedHoverFrame.reset();
+        m_interaction = LuneCompactInteraction::reset(target, suppressHover);
+    }
+    LuneCompactPresentationValue value = m_presentation.value();
+    if (value.phase == target) {
+        positionCompactPanel(false);
+        m_panel->show();
+        m_panel->raise();
+        return;
+    }
+    if (!m_panel->isVisible())
+        positionCompactPanel(false);
+    m_layoutWork.stop();
+    m_pendingMeasurement.reset();
+    m_refreshWork.stop();
+    m_transitionDuration =
+        value.phase == LuneCompactPhase::Expanded || target == LuneCompactPhase::Expanded ? 0.35 : 0.3;
+    const bool withMotion = motion();
+    value.phase = target;
+    value.revision += 1;
+    m_presentation.setValue(value);
+    if (m_hooks.hoverMonitoringChanged)
+        m_hooks.hoverMonitoringChanged();
+    if (target == LuneCompactPhase::Expanded) {
+        m_panel->show();
+        m_panel->raise();
+        // Only a deliberate opening takes the keyboard, so that Escape arrives.
+        if (!fromHover)
+            m_panel->requestActivate();
+    } else {
+        positionCompactPanel(true);
+        m_panel->show();
+        m_panel->raise();
+    }
+    if (target != LuneCompactPhase::Resident) {
+        m_refreshRevision = value.revision;
+        m_refreshPhase = target;
+        m_refreshWork.start(withMotion ? static_cast<int>((m_transitionDuration + 0.05) * 1000) : 0);
+    }
+}
+
+// Codex is refreshed once the opening has settled, and not at all when another transition came first.
+void CompactPanelHost::refreshAfterTransition()
+{
+    const LuneCompactPresentationValue& value = m_presentation.value();
+    if (businessStarted() && m_panel && m_panel->isVisible() && value.revision == m_refreshRevision &&
+        value.phase == m_refreshPhase && m_panelStore)
+        m_panelStore->refreshCodexWhenChanged(60, 600);
+}
+
+// With the notch off the workbench stands in for the panel.
+bool CompactPanelHost::panelAvailable()
+{
+    if (!businessStarted())
+        return false;
+    if (m_settings.value().notchEnabled)
+        return true;
+    if (m_hooks.presentWorkbench)
+        m_hooks.presentWorkbench();
+    return false;
+}
+
+void CompactPanelHost::performCompactToggle()
+{
+    if (!panelAvailable())
+        return;
+    const bool expanded = m_presentation.value().phase == LuneCompactPhase::Expanded;
+    transitionCompact(expanded ? LuneCompactPhase::Resident : LuneCompactPhase::Expanded, false, expanded);
+}
+
+void CompactPanelHost::presentCompactPanel()
+{
+    if (!panelAvailable())
+        return;
+    if (QScreen* screen = screenForPanel(true))
+        m_panelScreenName = screen->name();
+    transitionCompact(LuneCompactPhase::Resident, false, true);
+}
+
+void CompactPanelHost::collapsePreviewSuppressingHover()
+{
+    transitionCompact(LuneCompactPhase::Resident, false, true);
+}
+
+void CompactPanelHost::resetInteractionSuppressingHover()
+{
+    m_interaction = LuneCompactInteraction::reset(m_presentation.value().phase, true);
+}
+
+// Linux has no housing to reveal the panel from: once the business runs, the strip is shown.
+void CompactPanelHost::positionAndOrderFront()
+{
+    if (!businessStarted())
+        return;
+    ensureCompactPanel();
+    positionCompactPanel(false);
+    m_panel->show();
+    m_panel->raise();
+}
+
+void CompactPanelHost::orderOut()
+{
+    if (m_panel)
+        m_panel->hide();
+}
+
+void CompactPanelHost::collapse()
+{
+    if (businessStarted() && m_settings.value().notchEnabled)
+        transitionCompact(LuneCompactPhase::Resident, false, true);
+    else
+        orderOut();
+}
+
+void CompactPanelHost::toggleExpansion()
+{
+    QTimer::singleShot(0, this, &CompactPanelHost::performCompactToggle);
+}
+
+void CompactPanelHost::setTitle(const QString& title)
+{
+    if (m_panel)
+        m_panel->setTitle(title);
+}
+
+void CompactPanelHost::screenConfigurationChanged()
+{
+    if (!m_panel || !m_panel->isVisible())
+        return;
+    positionCompactPanel(false);
+    if (m_hooks.requestHoverSample)
+        m_hooks.requestHoverSample();
+}
+
+bool CompactPanelHost::checkTopHover()
+{
+    const LuneUIConfiguration settings = m_settings.value();
+    if (!businessStarted() || !settings.notchEnabled || !settings.hoverEnabled ||
+        m_presentation.value().phase == LuneCompactPhase::Expanded)
+        return false;
+    QScreen* screen = screenForPanel(true);
+    if (!screen)
+        return false;
+    const double now = m_hooks.uptime();
+    const QPoint mouse = QCursor::pos();
+    const QRect area = screen->geometry();
+    const double cameraWidth = CompactPanelGeometry::cameraWidth(area.width(), std::nullopt, std::nullopt);
+    const QRectF zone = CompactPanelGeometry::hotZone(area, cameraWidth, m_topInset, settings.residentWidth);
+    const bool sameScreen = m_panelScreenName && *m_panelScreenName == screen->name();
+    const bool withMotion = motion();
+    const LuneCompactPhase current = m_presentation.value().phase;
+    bool inside = zone.contains(mouse);
+    if (sameScreen) {
+        const bool shrinking = current == LuneCompactPhase::Resident && withMotion &&
+                               m_interaction.phase == LuneCompactPhase::Resident &&
+                               m_interaction.closingUntil && now < *m_interaction.closingUntil;
+        if (m_previewHitFrame && (current == LuneCompactPhase::Preview || shrinking))
+            inside = inside || m_previewHitFrame->contains(mouse);
+        if (m_suppressedHoverFrame && m_interaction.suppressUntilExit)
+            inside = inside || m_suppressedHoverFrame->contains(mouse);
+    }
+    if (const auto result = m_interaction.sample(inside, now, settings.hoverDelay, withMotion ? 0.3 : 0)) {
+        m_panelScreenName = screen->name();
+        transitionCompact(*result, true, false);
+    }
+    return m_interaction.wantsFastSampling();
+}
+
+} // namespace ferrolune

@@ -1,0 +1,171 @@
+#include "app/shell/CompactPanelHost.h"
+
+#include "OffscreenApplication.h"
+#include "app/panel/CompactPanelModel.h"
+#include "app/shell/FerrolunePanel.h"
+#include "testsupport/panel/FakePanelStore.h"
+#include "testsupport/store/FakeSettings.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+Q_IMPORT_QML_PLUGIN(Ferrolune_PanelPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
+
+namespace ferrolune {
+namespace {
+
+using Phase = LuneCompactPhase;
+
+// The host over the offscreen screen, a fake store and settings the test sets.
+class PanelHost : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::ensureOffscreenApplication(); }
+
+    PanelHost()
+    {
+        CompactPanelHost::Hooks hooks;
+        hooks.businessStarted = [] { return true; };
+        hooks.makeStore = [this]() -> std::unique_ptr<PanelStore> {
+            auto created = std::make_unique<test::FakePanelStore>();
+            store = created.get();
+            return created;
+        };
+        hooks.presentWorkbench = [this] { ++workbenchPresented; };
+        hooks.hoverMonitoringChanged = [] {};
+        hooks.requestHoverSample = [this] { ++placements; };
+        hooks.uptime = [] { return 0.0; };
+        host = std::make_unique<CompactPanelHost>(settings, std::move(hooks));
+    }
+
+    const LuneCompactPresentationValue& value() const { return host->presentation().value(); }
+    QRect frame() const { return host->panel()->geometry(); }
+    QRect screen() const { return QGuiApplication::primaryScreen()->geometry(); }
+
+    void expand()
+    {
+        host->performCompactToggle();
+        ASSERT_EQ(value().phase, Phase::Expanded);
+        // The content's own report for the opened phase comes after the next turn.
+        QCoreApplication::processEvents();
+    }
+
+    FakeSettings settings;
+    test::FakePanelStore* store = nullptr;
+    std::unique_ptr<CompactPanelHost> host;
+    int workbenchPresented = 0;
+    int placements = 0;
+};
+
+TEST_F(PanelHost, StartsAsTheStripAtTheTopCentre)
+{
+    settings.configuration.animations = false;
+    host->positionAndOrderFront();
+    ASSERT_TRUE(host->windowExists());
+    EXPECT_TRUE(host->panel()->isVisible());
+    EXPECT_EQ(frame(), QRect(screen().center().x() - 236 + 1, 0, 472, 36));
+    EXPECT_EQ(host->panel()->title(), QStringLiteral("Ferrolune · 顶部面板"));
+    const Qt::WindowFlags flags = host->panel()->flags();
+    EXPECT_TRUE(flags.testFlag(Qt::X11BypassWindowManagerHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(PanelHost, UnusableHeightReportsAreDropped)
+{
+    settings.configuration.animations = false;
+    ASSERT_NO_FATAL_FAILURE(expand());
+    QCoreApplication::processEvents();
+    const QRect opened = frame();
+    const int before = placements;
+    const int revision = value().revision;
+    for (const double height : {std::nan(""), 0.0, -5.0, std::numeric_limits<double>::infinity()})
+        host->updateCompactHeight({Phase::Expanded, revision, height});
+    host->updateCompactHeight({Phase::Expanded, revision - 1, 300});
+    host->updateCompactHeight({Phase::Preview, revision, 300});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame(), opened);
+    EXPECT_EQ(placements, before);
+}
+
+TEST_F(PanelHost, TwoReportsInOneTurnPlaceOnceWithTheSecond)
+{
+    settings.configuration.animations = false;
+    ASSERT_NO_FATAL_FAILURE(expand());
+    QCoreApplication::processEvents();
+    const int before = placements;
+    host->updateCompactHeight({Phase::Expanded, value().revision, 300});
+    host->updateCompactHeight({Phase::Expanded, value().revision, 320});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(placements, before + 1);
+    EXPECT_EQ(frame().height(), 320);
+    EXPECT_EQ(frame().width(), 760);
+    EXPECT_EQ(frame().top(), 0);
+}
+
+TEST_F(PanelHost, ToggleOpensAndClosesWithHoverSuppressed)
+{
+    settings.configuration.animations = false;
+    host->positionAndOrderFront();
+    const int start = value().revision;
+    ASSERT_NO_FATAL_FAILURE(expand());
+    EXPECT_EQ(value().revision, start + 1);
+    EXPECT_EQ(host->phase(), CompactPanelInterface::Phase::expanded);
+
+    host->performCompactToggle();
+    EXPECT_EQ(value().phase, Phase::Resident);
+    EXPECT_EQ(value().revision, start + 2);
+    EXPECT_TRUE(host->interaction().suppressUntilExit);
+    EXPECT_EQ(frame().height(), 36);
+}
+
+TEST_F(PanelHost, WithTheNotchOffTheToggleOpensTheWorkbench)
+{
+    settings.configuration.notchEnabled = false;
+    host->performCompactToggle();
+    EXPECT_EQ(workbenchPresented, 1);
+    EXPECT_FALSE(host->windowExists());
+}
+
+TEST_F(PanelHost, EscapeDismissesOneLevelOnlyWhileOpened)
+{
+    settings.configuration.animations = false;
+    host->positionAndOrderFront();
+    QSignalSpy dismissals(&host->presentation(), &LuneCompactPresentation::dismissRequested);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(host->panel(), &escape);
+    EXPECT_EQ(dismissals.count(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(expand());
+    QCoreApplication::sendEvent(host->panel(), &escape);
+    EXPECT_EQ(dismissals.count(), 1);
+}
+
+TEST_F(PanelHost, CodexRefreshesOnceAfterTheOpeningSettles)
+{
+    host->positionAndOrderFront();
+    host->performCompactToggle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->codexRefreshes > 0; }, 2000));
+    QTest::qWait(450);
+    EXPECT_EQ(store->codexRefreshes, 1);
+}
+
+TEST_F(PanelHost, ASupersededOpeningRefreshesNothing)
+{
+    host->positionAndOrderFront();
+    host->performCompactToggle();
+    host->performCompactToggle();
+    QTest::qWait(500);
+    EXPECT_EQ(store->codexRefreshes, 0);
+}
+
+} // namespace
+} // namespace ferrolune

@@ -1,0 +1,84 @@
+#include "ApplicationUnderX.h"
+#include "testsupport/shell/ScreenshotHarness.h"
+
+#include <QTest>
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+using PanelScreenshot = ApplicationUnderX;
+
+// The resident strip hangs from the top edge, centred, above the workbench; its text follows the language.
+TEST_F(PanelScreenshot, StripAndOpenedPanelAtTheTopCentreInBothLanguages)
+{
+    QImage shots[2];
+    const QString languages[2] = {u"zh_CN"_s, u"en_US"_s};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(languages[i].toStdString());
+        start(languages[i]);
+        // By title alone, as xdotool joins a pid and a name with "or"; ASCII, as it may run in the C locale.
+        const QStringList windows = ScreenshotHarness::waitForWindows(u"^Ferrolune .+"_s, 20000);
+        ASSERT_EQ(windows.size(), 1);
+        const auto frame = ScreenshotHarness::geometry(windows.constFirst());
+        ASSERT_TRUE(frame);
+        const QRect screen = ScreenshotHarness::grabScreen().rect();
+        EXPECT_EQ(frame->top(), 0);
+        EXPECT_EQ(frame->center().x(), screen.center().x());
+        EXPECT_EQ(frame->size(), QSize(180 + 292, 36));
+        // The workbench comes up too: wait for it so the strip is drawn over its final state.
+        ASSERT_FALSE(workbenchWindow().isEmpty());
+        shots[i] = ScreenshotHarness::grabSettled(*frame);
+        ScreenshotHarness::save(shots[i], u"panel-resident-"_s + languages[i]);
+        ScreenshotHarness::save(ScreenshotHarness::grabSettled(frame->adjusted(-200, 0, 200, 120)),
+                                u"panel-resident-context-"_s + languages[i]);
+        EXPECT_FALSE(ScreenshotHarness::isFlat(shots[i]));
+
+        // A click on the strip opens the panel in place, still hanging from the top centre.
+        const QPoint centre = frame->center();
+        ScreenshotHarness::xdotool(
+            {u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y()), u"click"_s, u"1"_s});
+        const auto opened = [&] {
+            return ScreenshotHarness::geometry(windows.constFirst()).value_or(QRect());
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened().height() > 36; }, 10000));
+        // Away from the panel, so no hover state shows in the picture.
+        ScreenshotHarness::xdotool({u"mousemove"_s, u"5"_s, QString::number(screen.bottom() - 5)});
+        const QRect top(screen.center().x() - 420, 0, 840, 640);
+        const QImage expanded = ScreenshotHarness::grabSettled(top);
+        ScreenshotHarness::save(expanded, u"panel-expanded-"_s + languages[i]);
+        EXPECT_EQ(opened().top(), 0);
+        EXPECT_EQ(opened().center().x(), screen.center().x());
+        EXPECT_FALSE(ScreenshotHarness::isFlat(expanded));
+        TearDown();
+    }
+    EXPECT_GT(ScreenshotHarness::difference(shots[0], shots[1]), 0.001);
+}
+
+// Resting on the strip opens the preview; leaving closes it again.
+TEST_F(PanelScreenshot, RestingOnTheStripOpensThePreview)
+{
+    start(u"zh_CN"_s);
+    const QStringList windows = ScreenshotHarness::waitForWindows(u"^Ferrolune .+"_s, 20000);
+    ASSERT_EQ(windows.size(), 1);
+    const auto frame = ScreenshotHarness::geometry(windows.constFirst());
+    ASSERT_TRUE(frame);
+    ASSERT_FALSE(workbenchWindow().isEmpty());
+    const auto height = [&] {
+        return ScreenshotHarness::geometry(windows.constFirst()).value_or(QRect()).height();
+    };
+
+    const QPoint centre = frame->center();
+    ScreenshotHarness::xdotool({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return height() > 36; }, 10000));
+    const QRect screen = ScreenshotHarness::grabScreen().rect();
+    ScreenshotHarness::save(ScreenshotHarness::grabSettled(QRect(screen.center().x() - 400, 0, 800, 260)),
+                            u"panel-preview-zh_CN"_s);
+
+    ScreenshotHarness::xdotool({u"mousemove"_s, u"5"_s, QString::number(screen.bottom() - 5)});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return height() == 36; }, 10000));
+}
+
+} // namespace
+} // namespace ferrolune::test
