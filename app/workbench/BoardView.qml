@@ -21,6 +21,8 @@ Rectangle {
     }
 
     Flickable {
+        id: boardFlick
+
         anchors.fill: parent
         contentWidth: columnsRow.implicitWidth + 48
         contentHeight: height
@@ -45,7 +47,8 @@ Rectangle {
                     required property var modelData
 
                     objectName: "column-" + modelData.key
-                    width: 230
+                    // The four columns share the page; below 200 each the board scrolls sideways.
+                    width: Math.max(200, (boardFlick.width - 48 - 3 * columnsRow.spacing) / 4)
                     height: columnsRow.height
                     radius: 17
                     // The palette's raised tone alone barely shows on the light background.
