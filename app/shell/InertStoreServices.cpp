@@ -36,9 +36,4 @@ std::unique_ptr<ConversationFileConnectionInterface> InertConversationFileConnec
     return std::make_unique<InertConversationFileConnection>();
 }
 
-QCoro::Task<void> InertSourceOpeningService::open(SourceOpenAction)
-{
-    co_return;
-}
-
 } // namespace ferrolune

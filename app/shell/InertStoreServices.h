@@ -7,7 +7,6 @@
 #include "app/store/LiveTaskDetailBuilderInterface.h"
 #include "app/store/OfficialHookControllerInterface.h"
 #include "app/store/OpenCodeServerControllerInterface.h"
-#include "app/store/SourceOpeningServiceInterface.h"
 #include "core/continuity/IdleProjectBookInterface.h"
 #include "core/continuity/IdleProjectDetectorInterface.h"
 #include "core/continuity/ReminderInboxInterface.h"
@@ -179,14 +178,6 @@ public:
     {
         return {};
     }
-};
-
-// Every source reads as unavailable until the opening services land.
-class InertSourceOpeningService final : public SourceOpeningServiceInterface
-{
-public:
-    SourceOpenAction action(const AgentSession&) const override { return {}; }
-    QCoro::Task<void> open(SourceOpenAction) override;
 };
 
 } // namespace ferrolune

@@ -7,6 +7,8 @@
 #include "app/shell/InertStoreServices.h"
 #include "app/shell/UrlOpener.h"
 #include "app/store/SystemStoreClock.h"
+#include "app/workbench/SourceOpeningService.h"
+#include "core/navigation/SourceOpenError.h"
 
 namespace ferrolune {
 
@@ -43,9 +45,14 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.idleProjectDetector = std::make_unique<InertIdleProjectDetector>();
     services.liveTaskDetailBuilder = std::make_unique<LiveTaskDetailBuilder>();
     services.agentPanelOverviewBuilder = std::make_unique<AgentPanelOverviewBuilder>();
-    // TODO(Workbench I): the source openers.
-    services.sourceOpeningService = [](std::optional<AgentProvider>) {
-        return std::make_unique<InertSourceOpeningService>();
+    // TODO(DeepSeek harness): ask the dsh service for its address; until then dsh reads as not running.
+    UrlOpenerInterface* opener = services.urlOpener.get();
+    services.sourceOpeningService = [opener](std::optional<AgentProvider> provider) {
+        return std::make_unique<SourceOpeningService>(
+            std::move(provider), *opener, []() -> QCoro::Task<QUrl> {
+                throw SourceOpenError(SourceOpenError::Case::dshUnavailable);
+                co_return QUrl();
+            });
     };
     return services;
 }
