@@ -7,8 +7,8 @@
 
 namespace ferrolune {
 
-// Reads and starts an application's XDG desktop entry the way the Desktop Entry specification
-// says, without a shell.
+// Reads an application's XDG desktop entry and starts its Exec line without a shell: %u and %U
+// become the link, other field codes are dropped.
 class DesktopEntryLauncher final
 {
 public:
