@@ -92,8 +92,7 @@ bool FerroluneWorkbenchStore::codexIsConnected() const
 
 QString FerroluneWorkbenchStore::codexConnectionStatus() const
 {
-    // TODO(Codex I): the store's rendered connection status.
-    return {};
+    return m_store.codexConnection()->codexConnectionStatus();
 }
 
 std::optional<QString> FerroluneWorkbenchStore::reminderStorageError() const

@@ -2,6 +2,7 @@
 
 #include "WorkbenchFixture.h"
 #include "app/design/LuneAppSettings.h"
+#include "app/store/CodexConnection.h"
 #include "app/workbench/SessionWorkspaceModel.h"
 #include "core/hooks/AgentHookSessionRow.h"
 #include "testsupport/TemporaryDirectory.h"
@@ -48,6 +49,18 @@ TEST(FerroluneWorkbenchStore, ConnectButtonLeavesTheFeatureRoute)
     workbench.showConnections();
     EXPECT_FALSE(settings.featureRoute());
     EXPECT_EQ(store.utilityPage(), WorkbenchUtilityPage::connections);
+}
+
+// The footer shows the store's own Codex status text, not an empty line.
+TEST(FerroluneWorkbenchStore, CodexStatusIsTheStores)
+{
+    TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    FerroluneStore& store = fakes.build();
+    LuneAppSettings settings(nullptr);
+    FerroluneWorkbenchStore workbench(store, settings);
+    EXPECT_FALSE(workbench.codexConnectionStatus().isEmpty());
+    EXPECT_EQ(workbench.codexConnectionStatus(), store.codexConnection()->codexConnectionStatus());
 }
 
 TEST(FerroluneWorkbenchStore, ActionOfASessionNoLongerListed)
