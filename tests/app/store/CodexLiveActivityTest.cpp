@@ -95,6 +95,43 @@ TEST_F(CodexLiveActivityTest, AReportQueuedBeforeAStopChangesNothing)
     EXPECT_EQ(live().codexRuntimeStatusLabel(), LuneL(u"实时状态：尚未就绪"_s));
 }
 
+// A sampler given through its factory runs beside a replaced watcher; its sample is shown while
+// fresh and goes with the observation.
+TEST_F(CodexLiveActivityTest, AGivenSamplersSampleIsShownWhileFreshUntilTheStop)
+{
+    struct Sampler final : CodexResourceObserving
+    {
+        explicit Sampler(std::shared_ptr<int> stops) : m_stops(std::move(stops)) {}
+        void stop() override { ++*m_stops; }
+        std::shared_ptr<int> m_stops;
+    };
+    auto stops = std::make_shared<int>(0);
+    auto report = std::make_shared<StoreServices::ResourceCallback>();
+    fakes.services().codexResourceFactory = [stops, report](StoreServices::ResourceCallback callback) {
+        *report = std::move(callback);
+        return std::make_unique<Sampler>(stops);
+    };
+    connect({thread(1)});
+    ASSERT_TRUE(*report);
+    AgentResourceSnapshot sample;
+    sample.residentMemoryBytes = 1 << 20;
+    sample.processCount = 2;
+    sample.observedAt = fakes.clock->now();
+    (*report)(sample);
+    StoreOverFakes::settle();
+    const PanelFeed& panel = *fakes.store().panelFeed();
+    EXPECT_EQ(live().codexResources(), sample);
+    EXPECT_EQ(panel.codexResources(fakes.clock->now() + 11), sample);
+    EXPECT_FALSE(panel.codexResources(fakes.clock->now() + 13)) << "a stale sample is not shown";
+
+    live().stopCodexActivity();
+    EXPECT_EQ(*stops, 1);
+    EXPECT_FALSE(live().codexResources());
+    (*report)(sample);
+    StoreOverFakes::settle();
+    EXPECT_FALSE(panel.codexResources(fakes.clock->now()));
+}
+
 TEST_F(CodexLiveActivityTest, PublishingFusesArchiveSessionsAndGatesUnchangedLooks)
 {
     connect({thread(1)});
