@@ -3,7 +3,7 @@
 // with 8 follows and with no socket at all (CPU and wake-ups per second).
 #include "core/codex/CodexRuntimeObserver.h"
 #include "core/codex/CodexSessionID.h"
-#include "testsupport/CodexFakeHub.h"
+#include "testsupport/CodexStreamingHub.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -24,9 +23,7 @@
 namespace {
 
 using namespace ferrolune;
-using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-using test::CodexFakeHub;
 
 constexpr int followCount = 8;
 const std::string clientID = "11111111-1111-4111-8111-111111111111";
@@ -47,122 +44,13 @@ QStringList sessions()
     return ids;
 }
 
-json runningState(int n)
+std::vector<std::string> threads()
 {
-    const double startedAtMs = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                       std::chrono::system_clock::now().time_since_epoch())
-                                                       .count()) -
-                               10'000;
-    return {
-        {"id", threadID(n)},
-        {"hostId", "local"},
-        {"threadRuntimeStatus", {{"type", "active"}, {"activeFlags", json::array()}}},
-        {"turns",
-         json::array({{{"turnId", "turn-1"}, {"status", "inProgress"}, {"turnStartedAtMs", startedAtMs}}})}};
+    std::vector<std::string> ids;
+    for (int n = 0; n < followCount; ++n)
+        ids.push_back(threadID(n));
+    return ids;
 }
-
-json broadcast(int n, const json& change)
-{
-    return CodexFakeHub::stateBroadcast(ownerID, clientID, threadID(n), change);
-}
-
-// Serves the observer: answers the handshake, every discovery and heartbeat, snapshots each
-// conversation once followed, and sends `patchesPerSecond` patches round the followed ones,
-// each flipping the conversation between running and waiting for approval.
-class Hub
-{
-public:
-    Hub(const std::string& home, int patchesPerSecond) : m_hub(home), m_patchesPerSecond(patchesPerSecond)
-    {
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~Hub()
-    {
-        m_running = false;
-        m_thread.join();
-    }
-
-    // When each conversation's latest patch went out.
-    std::map<QString, Clock::time_point> sent() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_sent;
-    }
-    bool allLive() const { return m_live == followCount; }
-
-private:
-    void serve()
-    {
-        auto client = m_hub.accept(10);
-        if (!client)
-            return;
-        std::vector<double> revisions(followCount, 0);
-        const auto interval = std::chrono::nanoseconds(1'000'000'000 / std::max(m_patchesPerSecond, 1));
-        auto next = Clock::now();
-        int turn = 0;
-        while (m_running) {
-            pollfd entry{client->descriptor(), POLLIN, 0};
-            const auto wait =
-                std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-            if (::poll(&entry, 1, static_cast<int>(std::clamp<long long>(wait, 0, 100))) > 0) {
-                const auto message = client->receive(1);
-                if (!message)
-                    return;
-                answer(*client, *message, revisions);
-            }
-            if (m_patchesPerSecond == 0 || Clock::now() < next || m_live < followCount)
-                continue;
-            next += interval;
-            const auto n = static_cast<std::size_t>(turn++ % followCount);
-            const bool waiting = (turn / followCount) % 2 == 1;
-            const json flags = waiting ? json::array({"waitingOnApproval"}) : json::array();
-            const json patch = {{"type", "patches"},
-                                {"baseRevision", revisions[n]},
-                                {"revision", revisions[n] + 1},
-                                {"patches", json::array({{{"op", "replace"},
-                                                          {"path", {"threadRuntimeStatus", "activeFlags"}},
-                                                          {"value", flags}}})}};
-            revisions[n] += 1;
-            {
-                const std::lock_guard lock(m_mutex);
-                m_sent[CodexSessionID::sessionPrefix +
-                       QString::fromStdString(threadID(static_cast<int>(n)))] = Clock::now();
-            }
-            client->send(broadcast(static_cast<int>(n), patch));
-        }
-    }
-
-    void answer(CodexFakeHub::Client& client, const json& message, std::vector<double>& revisions)
-    {
-        const std::string method = message.value("method", "");
-        if (method == "initialize") {
-            client.send(CodexFakeHub::response(
-                message, {{"resultType", "success"}, {"result", {{"clientId", clientID}}}}));
-        } else if (method == "thread-owner-discovery") {
-            client.send(
-                CodexFakeHub::response(message, {{"resultType", "success"}, {"handledByClientId", ownerID}}));
-        } else if (method == "thread-stream-following-changed" &&
-                   message.at("params").at("following") == true) {
-            const std::string thread = message.at("params").at("conversationId");
-            for (int n = 0; n < followCount; ++n) {
-                if (threadID(n) != thread)
-                    continue;
-                revisions[static_cast<std::size_t>(n)] = 1;
-                client.send(broadcast(
-                    n, {{"type", "snapshot"}, {"revision", 1}, {"conversationState", runningState(n)}}));
-                ++m_live;
-            }
-        }
-    }
-
-    CodexFakeHub m_hub;
-    const int m_patchesPerSecond;
-    std::atomic<bool> m_running{true};
-    std::atomic<int> m_live{0};
-    mutable std::mutex m_mutex;
-    std::map<QString, Clock::time_point> m_sent;
-    std::thread m_thread;
-};
 
 long peakResidentKiB()
 {
@@ -211,7 +99,7 @@ void stream(benchmark::State& state)
     const double seconds = static_cast<double>(state.range(0));
     for (auto _ : state) {
         test::TemporaryDirectory home;
-        Hub hub(home.path(), 100);
+        test::CodexStreamingHub hub(home.path(), threads(), 100, clientID, ownerID);
         std::mutex mutex;
         std::vector<double> latencies;
         std::map<QString, SessionPhase> shown;
@@ -224,7 +112,8 @@ void stream(benchmark::State& state)
                 for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
                     const SessionPhase before = shown[entry.key()];
                     shown[entry.key()] = entry->phase;
-                    const auto at = sent.find(entry.key());
+                    const auto at =
+                        sent.find(entry.key().mid(CodexSessionID::sessionPrefix.size()).toStdString());
                     if (measuring && before != entry->phase && at != sent.end())
                         latencies.push_back(
                             std::chrono::duration<double, std::milli>(now - at->second).count());
@@ -256,9 +145,9 @@ void rest(benchmark::State& state)
     const double seconds = static_cast<double>(state.range(1));
     for (auto _ : state) {
         test::TemporaryDirectory home;
-        std::unique_ptr<Hub> hub;
+        std::unique_ptr<test::CodexStreamingHub> hub;
         if (connected)
-            hub = std::make_unique<Hub>(home.path(), 0);
+            hub = std::make_unique<test::CodexStreamingHub>(home.path(), threads(), 0, clientID, ownerID);
         CodexRuntimeObserver observer(QString::fromStdString(home.path()), {}, {},
                                       [](const CodexRuntimeObserver::Snapshots&) {});
         observer.configure(sessions(), {});

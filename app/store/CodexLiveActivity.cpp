@@ -97,14 +97,19 @@ void CodexLiveActivity::startObservers()
                 post(generation,
                      [snapshots](CodexLiveActivity& live) { live.handleRuntimeActivities(snapshots); });
             });
-        // Linux has nothing for it to measure: it starts, and reports nothing.
-        m_resourceObserver = std::make_unique<CodexResourceObserver>(
+    }
+    if (defaults || services.codexResourceFactory) {
+        StoreServices::ResourceCallback resources =
             [this, generation](const std::optional<AgentResourceSnapshot>& sample) {
                 post(generation, [sample](CodexLiveActivity& live) {
                     live.m_resources = sample;
                     Q_EMIT live.codexResourcesChanged();
                 });
-            });
+            };
+        if (services.codexResourceFactory)
+            m_resourceObserver = services.codexResourceFactory(std::move(resources));
+        else // Linux has no Codex app bundle to measure: it starts, and reports nothing.
+            m_resourceObserver = std::make_unique<CodexResourceObserver>(std::move(resources));
     }
     auto fileHandler = [this, generation](const Snapshots& snapshots) {
         post(generation, [snapshots](CodexLiveActivity& live) { live.handleFileActivities(snapshots); });

@@ -46,10 +46,15 @@ void CodexLiveActivity::updateCodexRuntimeSelection(const QStringList& rearm)
     if (!m_context.codex->codexIsConnected() || !m_runtimeObserver)
         return;
     const Instant now = m_context.now();
-    QList<AgentSession> archive = m_context.codex->archiveSessions();
+    const QList<AgentSession> archive = m_context.codex->archiveSessions();
     QSet<QString> archiveIDs;
-    for (const AgentSession& session : std::as_const(archive))
+    // Newest first; sorting (time, id) pairs spares copying whole sessions.
+    QList<std::pair<Instant, QString>> recent;
+    recent.reserve(archive.size());
+    for (const AgentSession& session : archive) {
         archiveIDs.insert(session.id);
+        recent.append({session.updatedAt, session.id});
+    }
     pruneHints(m_runtimeHints, archiveIDs, now);
     pruneHints(m_runtimeWriteHints, archiveIDs, now);
 
@@ -66,10 +71,10 @@ void CodexLiveActivity::updateCodexRuntimeSelection(const QStringList& rearm)
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& hint : std::as_const(hints))
         candidates.append(hint.first);
-    std::stable_sort(archive.begin(), archive.end(),
-                     [](const AgentSession& a, const AgentSession& b) { return a.updatedAt > b.updatedAt; });
-    for (const AgentSession& session : std::as_const(archive))
-        candidates.append(session.id);
+    std::stable_sort(recent.begin(), recent.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& session : std::as_const(recent))
+        candidates.append(session.second);
 
     QStringList followed;
     for (const QString& id : std::as_const(candidates)) {
@@ -107,15 +112,23 @@ void CodexLiveActivity::publishCodexActivities()
     if (sources.showingDemoData())
         return;
     const Instant now = m_context.now();
-    QList<AgentSession> sessions = sources.sessions();
-    for (AgentSession& session : sessions) {
+    const auto livePhase = [&](const AgentSession& session) -> std::optional<SessionPhase> {
         if (!CodexReadOnlyClient::threadID(session.id))
-            continue;
+            return std::nullopt;
         const auto activity = m_activities.constFind(session.id);
-        session.phase = activity == m_activities.cend() ? SessionPhase::unknown : activity->phaseAt(now);
-    }
-    if (sessions != sources.sessions())
-        sources.setSessions(std::move(sessions));
+        return activity == m_activities.cend() ? SessionPhase::unknown : activity->phaseAt(now);
+    };
+    // Most reports move no phase: the list is copied only when one does.
+    const QList<AgentSession>& current = sources.sessions();
+    if (std::none_of(current.cbegin(), current.cend(), [&](const AgentSession& session) {
+            const std::optional<SessionPhase> phase = livePhase(session);
+            return phase && *phase != session.phase;
+        }))
+        return;
+    QList<AgentSession> sessions = current;
+    for (AgentSession& session : sessions)
+        session.phase = livePhase(session).value_or(session.phase);
+    sources.setSessions(std::move(sessions));
 }
 
 // Snapshots that would look the same on screen announce no change.

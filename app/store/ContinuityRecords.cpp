@@ -1,5 +1,6 @@
 #include "app/store/ContinuityRecords.h"
 
+#include "app/store/CodexHistory.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
@@ -199,12 +200,16 @@ void ContinuityRecords::saveForLater(const AgentSession& given)
             return;
         }
     }
-    if (CodexSessionID::threadID(session.id)) {
-        // TODO(#22): save once the store's history read says the content was read
-        // (codexCanSaveProgress), and offer the read when canReadHistory holds.
-        store.notify(m_context.observation->historyAccessEnabled()
-                         ? LuneL(u"请先连接 Codex，或等待当前读取结束"_s)
-                         : LuneL(u"请先启用独立对话，再读取内容并记下进度"_s));
+    CodexHistory& history = *m_context.codexHistory;
+    if (CodexSessionID::threadID(session.id) && !history.codexCanSaveProgress(session.id)) {
+        if (!m_context.observation->historyAccessEnabled()) {
+            store.notify(LuneL(u"请先启用独立对话，再读取内容并记下进度"_s));
+        } else if (history.canReadHistory(session.id)) {
+            store.notify(LuneL(u"请先读取对话内容，再记下进度"_s));
+            history.loadCodexHistory(session.id);
+        } else {
+            store.notify(LuneL(u"请先连接 Codex，或等待当前读取结束"_s));
+        }
         return;
     }
     const bool workBuddy = session.provider == AgentProvider::workBuddy;

@@ -22,7 +22,6 @@ void FerroluneStore::construct()
     StoreServices& services = context.services;
 
     m_workBuddy->configureReaders();
-    // TODO(#22): the activity and resource factories are kept for the live activity.
     m_codex->openServices();
 
     m_continuity->openFiles();
@@ -41,8 +40,10 @@ void FerroluneStore::construct()
     m_continuity->loadWorkspace();
     m_files->loadImported();
 
+    // Whoever selects a session (an operation or a view), the desktop client follows it first.
+    connect(m_sessions.get(), &SessionSources::selectedSessionIDChanged, m_codexLive.get(),
+            [live = m_codexLive.get()] { live->updateCodexRuntimeSelection({}); });
     m_sessions->selectFirstSession();
-    m_codexLive->updateCodexRuntimeSelection({});
     m_continuity->selectFirstRecord();
 
     wireChangeCallbacks();

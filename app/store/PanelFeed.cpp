@@ -68,8 +68,7 @@ std::optional<AgentResourceSnapshot> PanelFeed::codexResources(Instant date) con
 {
     if (!m_context.codex->codexIsConnected())
         return std::nullopt;
-    // TODO(#22): the process sampler's published sample once the live activity keeps it.
-    return resourcesAt(std::nullopt, date);
+    return resourcesAt(m_context.codexLive->codexResources(), date);
 }
 
 std::optional<AgentResourceSnapshot>

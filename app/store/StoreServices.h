@@ -13,8 +13,10 @@
 #include "app/store/SourceOpeningServiceInterface.h"
 #include "app/store/StoreClock.h"
 #include "app/store/UrlOpenerInterface.h"
+#include "core/codex/AgentResourceSnapshot.h"
 #include "core/codex/CodexActivityObserving.h"
 #include "core/codex/CodexCacheIO.h"
+#include "core/codex/CodexResourceObserving.h"
 #include "core/continuity/IdleProjectBookInterface.h"
 #include "core/continuity/IdleProjectDetectorInterface.h"
 #include "core/continuity/ReminderInboxInterface.h"
@@ -39,6 +41,7 @@ struct StoreServices
     using Environment = QHash<QString, QString>;
     template <typename T> using FileFactory = std::function<std::unique_ptr<T>(const QString& fileURL)>;
     using ActivityCallback = std::function<void(QHash<QString, CodexActivitySnapshot>)>;
+    using ResourceCallback = std::function<void(const std::optional<AgentResourceSnapshot>&)>;
 
     QString dataDirectory;
     // The process environment, for the Codex home.
@@ -49,7 +52,8 @@ struct StoreServices
     std::function<std::unique_ptr<CodexActivityObserving>(ActivityCallback)> codexActivityFactory;
     // Empty: the cache over codex-connection.json.
     std::shared_ptr<CodexCacheIO> codexCacheIO;
-    // TODO(#22): codexResourceFactory joins once the process sampler has landed.
+    // Empty: the default process sampler, started only beside the default watcher.
+    std::function<std::unique_ptr<CodexResourceObserving>(ResourceCallback)> codexResourceFactory;
 
     std::unique_ptr<AccountUsageControllerInterface> accountUsageController;
     std::unique_ptr<CodexUsageHistoryControllerInterface> codexUsageHistoryController;

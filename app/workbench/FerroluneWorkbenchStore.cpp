@@ -22,6 +22,9 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
     connect(m_store.continuityRecords(), &ContinuityRecords::storageErrorChanged, this, announce);
     connect(m_store.codexHistory(), &CodexHistory::codexHistoryLoadingSessionIDChanged, this, announce);
     connect(m_store.codexHistory(), &CodexHistory::codexHistoryErrorsChanged, this, announce);
+    // Whether a history may be read, or progress saved, follows the connection and its reads.
+    connect(m_store.codexConnection(), &CodexConnection::codexIsRefreshingChanged, this, announce);
+    connect(m_store.codexConnection(), &CodexConnection::codexIsConnectedChanged, this, announce);
     connect(m_store.sourceOpening(), &SourceOpening::sourceIsOpeningChanged, this, announce);
     connect(&m_store, &FerroluneStore::derivedStateChanged, this, announce);
     connect(&m_settings, &LuneAppSettings::settingsDidChange, this, announce);
@@ -139,16 +142,14 @@ std::optional<QString> FerroluneWorkbenchStore::storageError() const
     return m_store.continuityRecords()->storageError();
 }
 
-bool FerroluneWorkbenchStore::codexCanSaveProgress(const QString&) const
+bool FerroluneWorkbenchStore::codexCanSaveProgress(const QString& sessionID) const
 {
-    // TODO(#22): the store's check that the history was read.
-    return false;
+    return m_store.codexHistory()->codexCanSaveProgress(sessionID);
 }
 
-bool FerroluneWorkbenchStore::canReadHistory(const QString&) const
+bool FerroluneWorkbenchStore::canReadHistory(const QString& sessionID) const
 {
-    // TODO(#22): the store's history read.
-    return false;
+    return m_store.codexHistory()->canReadHistory(sessionID);
 }
 
 std::optional<QString> FerroluneWorkbenchStore::codexHistoryError(const QString& sessionID) const
@@ -188,8 +189,10 @@ void FerroluneWorkbenchStore::saveForLater(const AgentSession& session)
     m_store.continuityRecords()->saveForLater(session);
 }
 
-// TODO(#22): the store's history read.
-void FerroluneWorkbenchStore::loadCodexHistory(const QString&) {}
+void FerroluneWorkbenchStore::loadCodexHistory(const QString& sessionID)
+{
+    m_store.codexHistory()->loadCodexHistory(sessionID);
+}
 
 void FerroluneWorkbenchStore::openPopout(const AgentSession&) {}
 

@@ -198,5 +198,34 @@ TEST_F(CodexHistoryTest, QuittingEndsARunningReadsClient)
     EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(child); }, 5000));
 }
 
+TEST_F(CodexHistoryTest, ProgressOfACodexSessionIsSavedOnlyOnceItsContentWasRead)
+{
+    connect();
+    ContinuityRecords& records = *fakes.store().continuityRecords();
+    ObservationLifecycle& observation = *fakes.store().observationLifecycle();
+    const std::optional<AgentSession> session = archived(sessionID(1));
+    ASSERT_TRUE(session);
+    const auto toast = [&] { return fakes.store().toast().value_or(QString()); };
+
+    observation.configureHistoryAccess(false);
+    records.saveForLater(*session);
+    EXPECT_EQ(toast(), LuneL(u"请先启用独立对话，再读取内容并记下进度"_s));
+    EXPECT_FALSE(history().codexHistoryLoadingSessionID());
+
+    observation.configureHistoryAccess(true);
+    records.saveForLater(*session);
+    EXPECT_EQ(toast(), LuneL(u"请先读取对话内容，再记下进度"_s));
+    EXPECT_EQ(history().codexHistoryLoadingSessionID(), sessionID(1)) << "the save starts the read";
+    records.saveForLater(*session);
+    EXPECT_EQ(toast(), LuneL(u"请先连接 Codex，或等待当前读取结束"_s));
+    EXPECT_TRUE(records.visibleRecords().isEmpty());
+
+    ASSERT_TRUE(waitIdle());
+    records.saveForLater(*session);
+    EXPECT_EQ(toast(), LuneL(u"进度已保存到本机"_s));
+    ASSERT_EQ(records.visibleRecords().size(), 1);
+    EXPECT_EQ(records.visibleRecords().first().lastProgress, u"the answer"_s);
+}
+
 } // namespace
 } // namespace ferrolune::test

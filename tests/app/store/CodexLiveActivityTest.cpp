@@ -1,9 +1,15 @@
+#include "app/store/SystemStoreClock.h"
 #include "core/localization/LuneL.h"
 #include "tests/app/store/CodexStoreFixture.h"
+#include "testsupport/CodexHubScript.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
+#include <QTimeZone>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 namespace ferrolune::test {
 namespace {
@@ -87,6 +93,43 @@ TEST_F(CodexLiveActivityTest, AReportQueuedBeforeAStopChangesNothing)
     EXPECT_TRUE(live().codexActivities().isEmpty());
     EXPECT_EQ(probe->stops, 1);
     EXPECT_EQ(live().codexRuntimeStatusLabel(), LuneL(u"实时状态：尚未就绪"_s));
+}
+
+// A sampler given through its factory runs beside a replaced watcher; its sample is shown while
+// fresh and goes with the observation.
+TEST_F(CodexLiveActivityTest, AGivenSamplersSampleIsShownWhileFreshUntilTheStop)
+{
+    struct Sampler final : CodexResourceObserving
+    {
+        explicit Sampler(std::shared_ptr<int> stops) : m_stops(std::move(stops)) {}
+        void stop() override { ++*m_stops; }
+        std::shared_ptr<int> m_stops;
+    };
+    auto stops = std::make_shared<int>(0);
+    auto report = std::make_shared<StoreServices::ResourceCallback>();
+    fakes.services().codexResourceFactory = [stops, report](StoreServices::ResourceCallback callback) {
+        *report = std::move(callback);
+        return std::make_unique<Sampler>(stops);
+    };
+    connect({thread(1)});
+    ASSERT_TRUE(*report);
+    AgentResourceSnapshot sample;
+    sample.residentMemoryBytes = 1 << 20;
+    sample.processCount = 2;
+    sample.observedAt = fakes.clock->now();
+    (*report)(sample);
+    StoreOverFakes::settle();
+    const PanelFeed& panel = *fakes.store().panelFeed();
+    EXPECT_EQ(live().codexResources(), sample);
+    EXPECT_EQ(panel.codexResources(fakes.clock->now() + 11), sample);
+    EXPECT_FALSE(panel.codexResources(fakes.clock->now() + 13)) << "a stale sample is not shown";
+
+    live().stopCodexActivity();
+    EXPECT_EQ(*stops, 1);
+    EXPECT_FALSE(live().codexResources());
+    (*report)(sample);
+    StoreOverFakes::settle();
+    EXPECT_FALSE(panel.codexResources(fakes.clock->now()));
 }
 
 TEST_F(CodexLiveActivityTest, PublishingFusesArchiveSessionsAndGatesUnchangedLooks)
@@ -211,6 +254,211 @@ TEST_F(CodexDefaultObserversTest, TheNewestEightArchiveSessionsAreFollowedAndThe
         [&] { return live().codexRuntimeHealth() == CodexRuntimeHealth::unavailable; }, 10000));
     EXPECT_EQ(live().codexRuntimeStatusLabel(), LuneL(u"实时状态：等待 Codex 桌面服务"_s));
     EXPECT_FALSE(live().codexRuntimeNeedsAttention());
+}
+
+// The desktop client against the fake hub on <Codex home>/ipc/ipc.sock, in real time as the
+// client itself runs.
+class CodexHubTest : public CodexDefaultObserversTest
+{
+protected:
+    using Client = CodexFakeHub::Client;
+
+    CodexHubTest()
+    {
+        fakes.services().clock = std::make_unique<SystemStoreClock>();
+        fakes.clock = nullptr;
+    }
+
+    static std::string stamp(double unix)
+    {
+        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(unix * 1000), QTimeZone::utc())
+            .toString(Qt::ISODateWithMs)
+            .toStdString();
+    }
+
+    // A log line of turn-1: an event, with an item for "item_completed".
+    static std::string logEvent(const std::string& type, double unix)
+    {
+        return R"({"timestamp":")" + stamp(unix) + R"(","type":"event_msg","payload":{"type":")" + type +
+               R"(","turn_id":"turn-1","item":{"type":"AgentMessage","id":"i"}}})";
+    }
+
+    static double unixNow() { return unixFromInstant(currentInstant()); }
+
+    static inline const std::string clientID = "11111111-1111-4111-8111-111111111111";
+    static inline const std::string ownerID = "22222222-2222-4222-8222-222222222222";
+
+    // Twelve archive sessions, `n` updated n seconds after the first; those in `logged` with a
+    // session log. Returns once the hub's client follows eight of them.
+    void connect(const std::vector<int>& logged = {})
+    {
+        std::vector<Json> threads;
+        for (int n = 1; n <= 12; ++n) {
+            Json made = thread(n, 1700000000 + n);
+            if (std::find(logged.cbegin(), logged.cend(), n) != logged.cend())
+                made["path"] = logPath(n);
+            threads.push_back(made);
+        }
+        script(threads);
+        start();
+        read();
+        ASSERT_TRUE(codex().codexIsConnected());
+        client = hubscript::handshake(*hub, clientID);
+        ASSERT_TRUE(client);
+        ASSERT_EQ(serve(8).size(), 8U);
+    }
+
+    std::string logPath(int n) const
+    {
+        return codexHome.file("sessions/2026/12/12/rollout-2026-12-12T10-00-00-" + uuid(n) + ".jsonl");
+    }
+
+    void appendLog(int n, const std::string& line)
+    {
+        std::filesystem::create_directories(std::filesystem::path(logPath(n)).parent_path());
+        std::ofstream(logPath(n), std::ios::app) << line << '\n';
+    }
+
+    // Answers every owner discovery until `follows` conversations are followed; the conversations.
+    std::set<std::string> serve(std::size_t follows)
+    {
+        std::set<std::string> followed;
+        while (followed.size() < follows) {
+            const std::optional<Json> frame = client->receive();
+            if (!frame)
+                break;
+            if (frame->value("method", "") == "thread-owner-discovery" &&
+                frame->value("type", "") == "request")
+                client->send(CodexFakeHub::response(
+                    *frame, {{"resultType", "success"}, {"handledByClientId", ownerID}}));
+            else if (frame->value("method", "") == "thread-stream-following-changed" &&
+                     frame->at("params").at("following") == true)
+                followed.insert(frame->at("params").at("conversationId").get<std::string>());
+        }
+        return followed;
+    }
+
+    // The next discovery that is not a heartbeat to a known owner; its conversation.
+    std::optional<std::string> nextDiscovery(double seconds)
+    {
+        while (const std::optional<Json> frame =
+                   client->receiveMatching("request", "thread-owner-discovery", seconds)) {
+            if (!frame->contains("targetClientId"))
+                return frame->at("params").at("conversationId").get<std::string>();
+        }
+        return std::nullopt;
+    }
+
+    // The desktop app streams conversation `n` in this state.
+    void stream(int n, const std::string& statusType, const std::string& turnStatus, double revision,
+                const Json& flags = Json::array())
+    {
+        const double started = unixNow() - 10;
+        const Json state =
+            hubscript::conversationState(uuid(n), statusType, turnStatus, "turn-1", started, flags);
+        ASSERT_TRUE(client->send(CodexFakeHub::stateBroadcast(ownerID, clientID, uuid(n),
+                                                              hubscript::snapshotChange(revision, state))));
+    }
+
+    bool runtimePhase(int n, SessionPhase phase)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const auto& runtime = live().codexRuntimeActivities();
+                const auto found = runtime.constFind(sessionID(n));
+                return found != runtime.cend() && found->phase == phase;
+            },
+            5000);
+    }
+
+    std::optional<CodexFakeHub> hub{std::in_place, codexHome.path()};
+    std::optional<Client> client;
+};
+
+TEST_F(CodexHubTest, ASessionAwaitingApprovalStaysFollowedAheadOfRecentOnes)
+{
+    connect();
+    SessionSources& sources = *fakes.store().sessionSources();
+    sources.setSelectedSessionID(sessionID(1));
+    EXPECT_EQ(live().codexRuntimeIDs().first(), sessionID(1)) << "selecting is enough to follow";
+    ASSERT_EQ(serve(1), std::set<std::string>{uuid(1)});
+    stream(1, "active", "inProgress", 1, {"waitingOnApproval"});
+    ASSERT_TRUE(runtimePhase(1, SessionPhase::waitingForApproval));
+
+    sources.setSelectedSessionID(std::nullopt);
+    QStringList expected{sessionID(1)};
+    for (int n = 12; n > 5; --n)
+        expected.append(sessionID(n));
+    EXPECT_EQ(live().codexRuntimeIDs(), expected);
+}
+
+TEST_F(CodexHubTest, ARunningLogIsFollowedAheadOfRecentOnesAnEndedOneIsNot)
+{
+    appendLog(1, logEvent("task_started", unixNow() - 5));
+    appendLog(2, logEvent("task_started", unixNow() - 20));
+    appendLog(2, logEvent("task_complete", unixNow() - 15));
+    connect({1, 2});
+    // The newest is selected after the read.
+    QStringList expected{sessionID(12), sessionID(1)};
+    for (int n = 11; n > 5; --n)
+        expected.append(sessionID(n));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return live().codexRuntimeIDs() == expected; }, 5000))
+        << live().codexRuntimeIDs().join(u' ').toStdString();
+}
+
+TEST_F(CodexHubTest, ALogWriteDuringARunningTurnReArmsWhenTheTurnEnds)
+{
+    appendLog(12, logEvent("task_started", unixNow() - 10));
+    connect({12});
+    stream(11, "active", "inProgress", 1);
+    stream(12, "active", "inProgress", 1);
+    ASSERT_TRUE(runtimePhase(11, SessionPhase::running));
+    ASSERT_TRUE(runtimePhase(12, SessionPhase::running));
+
+    // Only 12's log is written while the desktop shows both running.
+    const double written = unixNow();
+    appendLog(12, logEvent("item_completed", written));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& shown = live().codexActivities();
+            const auto found = shown.constFind(sessionID(12));
+            return found != shown.cend() && found->lastActivityAt &&
+                   *found->lastActivityAt >= instantFromUnix(written) - 0.001;
+        },
+        5000));
+    StoreOverFakes::settle();
+
+    stream(11, "idle", "completed", 2);
+    stream(12, "idle", "completed", 2);
+    ASSERT_TRUE(runtimePhase(12, SessionPhase::turnEnded));
+    EXPECT_EQ(nextDiscovery(3), uuid(12));
+    EXPECT_FALSE(nextDiscovery(1)) << "11 ended without a log write: not re-armed";
+}
+
+TEST_F(CodexHubTest, TwoRecoveriesWithinFiveSecondsReconnectOnce)
+{
+    connect();
+    live().recoverCodexRuntime();
+    EXPECT_EQ(live().codexRuntimeHealth(), CodexRuntimeHealth::connecting);
+    EXPECT_TRUE(client->closedByPeer());
+    client = hubscript::handshake(*hub, clientID);
+    ASSERT_TRUE(client);
+    // Well within five seconds of the first.
+    live().recoverCodexRuntime();
+    EXPECT_FALSE(client->closedByPeer(1));
+    EXPECT_FALSE(hub->accept(0.2));
+}
+
+TEST_F(CodexHubTest, ARelativeCodexHomeMeansTheOneInTheHomeFolder)
+{
+    std::filesystem::create_directories(home.file(".codex"));
+    hub.emplace(home.file(".codex"));
+    fakes.services().environment[u"CODEX_HOME"_s] = u"relative/codex"_s;
+    script({thread(1)});
+    start();
+    read();
+    ASSERT_TRUE(codex().codexIsConnected());
+    EXPECT_TRUE(hubscript::handshake(*hub, clientID));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/core/codex/RuntimeProbe.h"
 
 #include "core/codex/CodexSessionID.h"
+#include "testsupport/CodexHubScript.h"
 
 #include <chrono>
 #include <cstdio>
@@ -152,55 +153,35 @@ std::vector<double> RuntimeProbe::healthTimes(CodexRuntimeHealth health) const
 
 std::optional<CodexFakeHub::Client> handshake(CodexFakeHub& hub, const std::string& assigned)
 {
-    auto client = hub.accept();
-    if (!client)
-        return std::nullopt;
-    const auto initialize = client->receiveMatching("request", "initialize");
-    if (!initialize)
-        return std::nullopt;
-    client->send(CodexFakeHub::response(*initialize,
-                                        {{"resultType", "success"}, {"result", {{"clientId", assigned}}}}));
-    return client;
+    return hubscript::handshake(hub, assigned);
 }
 
 bool answerDiscovery(CodexFakeHub::Client& client, int n, const std::string& owner)
 {
-    const auto discovery = client.receiveMatching("request", "thread-owner-discovery");
-    if (!discovery || discovery->at("params").at("conversationId") != threadID(n))
-        return false;
-    client.send(
-        CodexFakeHub::response(*discovery, {{"resultType", "success"}, {"handledByClientId", owner}}));
-    const auto following = nextFollowing(client);
-    return following && following->at("params").at("following") == true &&
-           following->at("params").at("conversationId") == threadID(n);
+    return hubscript::answerDiscovery(client, owner) == threadID(n);
 }
 
 std::optional<nlohmann::json> nextFollowing(CodexFakeHub::Client& client, double seconds)
 {
-    return client.receiveMatching("broadcast", "thread-stream-following-changed", seconds);
+    return hubscript::nextFollowing(client, seconds);
 }
 
 nlohmann::json conversationState(int n, const std::string& statusType, const std::string& turnStatus,
                                  const std::string& turnID)
 {
-    // Ten seconds before the probe's date (800,000,000 s after 2001, in Unix milliseconds).
-    const double startedAtMs = (800'000'000.0 + 978'307'200.0 - 10) * 1000;
-    return {{"id", threadID(n)},
-            {"hostId", "local"},
-            {"threadRuntimeStatus", {{"type", statusType}, {"activeFlags", nlohmann::json::array()}}},
-            {"turns", nlohmann::json::array(
-                          {{{"turnId", turnID}, {"status", turnStatus}, {"turnStartedAtMs", startedAtMs}}})}};
+    // Ten seconds before the probe's date (800,000,000 s after 2001).
+    return hubscript::conversationState(threadID(n), statusType, turnStatus, turnID,
+                                        800'000'000.0 + 978'307'200.0 - 10);
 }
 
 nlohmann::json snapshotChange(double revision, const nlohmann::json& state)
 {
-    return {{"type", "snapshot"}, {"revision", revision}, {"conversationState", state}};
+    return hubscript::snapshotChange(revision, state);
 }
 
 nlohmann::json patchChange(double baseRevision, double revision, const nlohmann::json& patches)
 {
-    return {
-        {"type", "patches"}, {"baseRevision", baseRevision}, {"revision", revision}, {"patches", patches}};
+    return hubscript::patchChange(baseRevision, revision, patches);
 }
 
 nlohmann::json stateMessage(int n, const nlohmann::json& change, int version, const std::string& owner)
