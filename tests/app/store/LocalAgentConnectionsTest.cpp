@@ -3,6 +3,7 @@
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/SessionText.h"
 #include "testsupport/TemporaryDirectory.h"
+#include "testsupport/Unprivileged.h"
 #include "testsupport/store/InertServices.h"
 #include "testsupport/store/SessionBuilders.h"
 #include "testsupport/store/StoreOverFakes.h"
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace ferrolune::test {
 namespace {
@@ -353,6 +355,25 @@ TEST_F(LocalAgentConnectionsTest, ALinkedArchiveRefusesTheConnectAndLeavesTheArc
     EXPECT_FALSE(fakes.store().workBuddySource()->archive().enabled);
     EXPECT_FALSE(fakes.accountUsage->workBuddyEnabled.value_or(false));
     EXPECT_EQ(readFile(target.toStdString()), "{}");
+}
+
+TEST_F(LocalAgentConnectionsTest, AnUnwritableDataDirectoryRefusesTheConnect)
+{
+    TemporaryDirectory data;
+    handToUnprivileged(data.path());
+    runUnprivileged([&] {
+        ASSERT_EQ(::chmod(data.path().c_str(), 0500), 0);
+        {
+            StoreOverFakes store(QString::fromStdString(data.path()));
+            LocalAgentConnections& connections = *store.build().localAgentConnections();
+            connections.connectLocalAgent(AgentProvider::workBuddy);
+            EXPECT_EQ(connections.localConnection(AgentProvider::workBuddy, true).error,
+                      u"连接偏好无法保存，请检查本机存储后重试。"_s);
+            EXPECT_FALSE(store.store().workBuddySource()->archive().enabled);
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(data.file("local-agent-connections.json"))));
+        }
+        ::chmod(data.path().c_str(), 0700);
+    });
 }
 
 TEST_F(LocalAgentConnectionsTest, ADamagedArchiveBlocksEveryWriteForTheRun)
