@@ -6,9 +6,12 @@
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QCoroSignal>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace ferrolune::test {
 namespace {
@@ -290,6 +293,49 @@ TEST_F(WorkBuddySourceTest, TheLiveReadFollowsTheRunningApplication)
     const int asked = script->launchQuestions;
     fakes.clock->advance(6);
     EXPECT_EQ(script->launchQuestions, asked);
+}
+
+// The default readers, over a database the test makes where WorkBuddy keeps it.
+TEST(WorkBuddyDatabaseTest, ConnectingReadsTheDatabaseUnderTheHome)
+{
+    TemporaryDirectory home;
+    TemporaryDirectory data;
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path()));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.file(".workbuddy"))));
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(home.file(".workbuddy/workbuddy.db").c_str(), &database), SQLITE_OK);
+    const std::string updatedAt = std::to_string(static_cast<long long>(unixFromInstant(800000000) * 1000));
+    const std::string sql =
+        "CREATE TABLE sessions(id TEXT, title TEXT, custom_title TEXT, cwd TEXT, updated_at, "
+        "deleted_at); INSERT INTO sessions(id, title, cwd, updated_at) VALUES ('s1', 'Plan', "
+        "'/work/app', " +
+        updatedAt + ");";
+    ASSERT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(database);
+
+    {
+        StoreOverFakes fakes(QString::fromStdString(data.path()));
+        fakes.services().workBuddyReader = nullptr;
+        FerroluneStore& store = fakes.build();
+        LocalAgentConnections& agents = *store.localAgentConnections();
+        agents.connectLocalAgent(AgentProvider::workBuddy);
+        QDeadlineTimer deadline(10000);
+        while (!agents.localConnection(AgentProvider::workBuddy, true).isConnected &&
+               !deadline.hasExpired()) {
+            QSignalSpy changed(&agents, &LocalAgentConnections::localConnectionsChanged);
+            changed.wait(100);
+        }
+        const LocalAgentConnection card = agents.localConnection(AgentProvider::workBuddy, true);
+        EXPECT_TRUE(card.isConnected);
+        EXPECT_EQ(card.sessionCount, 1);
+        EXPECT_EQ(sessionIDs(store.sessionSources()->sessions()), QStringList{u"workbuddy-local:s1"_s});
+        EXPECT_EQ(sessionIDs(LocalAgentArchive::load(
+                                 QString::fromStdString(data.file("local-agent-connections.json")))
+                                 .sessions),
+                  QStringList{u"workbuddy-local:s1"_s});
+    }
+    qputenv("HOME", previousHome);
 }
 
 } // namespace
