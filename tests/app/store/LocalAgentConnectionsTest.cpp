@@ -8,9 +8,11 @@
 #include "testsupport/store/SessionBuilders.h"
 #include "testsupport/store/StoreOverFakes.h"
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -76,6 +78,26 @@ public:
         throw SourceOpenError(SourceOpenError::Case::unavailable);
         co_return;
     }
+};
+
+// Counts openings; each waits until `release` fires.
+class HeldOpeningService final : public SourceOpeningServiceInterface
+{
+public:
+    HeldOpeningService(std::shared_ptr<QTimer> release, std::shared_ptr<int> opened)
+        : m_release(std::move(release)), m_opened(std::move(opened))
+    {}
+    SourceOpenAction action(const AgentSession&) const override { return {}; }
+    QCoro::Task<void> open(SourceOpenAction) override
+    {
+        std::shared_ptr<QTimer> release = m_release;
+        ++*m_opened;
+        co_await qCoro(release.get(), &QTimer::timeout);
+    }
+
+private:
+    std::shared_ptr<QTimer> m_release;
+    std::shared_ptr<int> m_opened;
 };
 
 class LocalAgentConnectionsTest : public ::testing::Test
@@ -415,6 +437,25 @@ TEST_F(LocalAgentConnectionsTest, AFailedCodexOpeningShowsItsOwnText)
     StoreOverFakes::settle();
     EXPECT_EQ(fakes.store().sourceOpening()->sourceOpenError(), u"未能打开 Codex，请检查应用后重试。"_s);
     EXPECT_FALSE(fakes.store().sourceOpening()->sourceIsOpening());
+}
+
+TEST_F(LocalAgentConnectionsTest, ASecondCodexOpeningWhileOneRunsIsIgnored)
+{
+    auto release = std::make_shared<QTimer>();
+    release->setSingleShot(true);
+    auto opened = std::make_shared<int>(0);
+    fakes.services().sourceOpeningService = [release, opened](std::optional<AgentProvider>) {
+        return std::make_unique<HeldOpeningService>(release, opened);
+    };
+    agents().openLocalAgent(AgentProvider::codex);
+    agents().openLocalAgent(AgentProvider::codex);
+    EXPECT_EQ(*opened, 1);
+    EXPECT_TRUE(fakes.store().sourceOpening()->sourceIsOpening());
+
+    QSignalSpy ended(fakes.store().sourceOpening(), &SourceOpening::sourceIsOpeningChanged);
+    release->start(0);
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_FALSE(fakes.store().sourceOpening()->sourceOpenError());
 }
 
 } // namespace
