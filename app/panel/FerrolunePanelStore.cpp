@@ -70,9 +70,9 @@ void FerrolunePanelStore::openSession(const QString& id)
     m_store.sourceOpening()->openSession(id);
 }
 
-void FerrolunePanelStore::refreshCodexWhenChanged(double, double)
+void FerrolunePanelStore::refreshCodexWhenChanged(double changed, double idle)
 {
-    // TODO(#23): the store's refresh policy call, once the store offers it.
+    m_store.codexConnection()->refreshCodexWhenChanged(changed, idle);
 }
 
 } // namespace ferrolune

@@ -30,6 +30,13 @@ public:
     [[nodiscard]] virtual QHash<AgentProvider, AccountUsageState> states() const = 0;
     // The providers' non-empty snapshots in the reader's order: WorkBuddy, then Kimi Code.
     [[nodiscard]] virtual QList<UsageSnapshot> snapshots() const = 0;
+    // Whether the reader finds the provider's credential file readable; a controller without
+    // a reader finds none.
+    [[nodiscard]] virtual bool isAvailable(const AgentProvider& provider) const
+    {
+        Q_UNUSED(provider)
+        return false;
+    }
 
 Q_SIGNALS:
     void changed();

@@ -44,6 +44,7 @@ public:
     bool archiveEnabled() const;
     QList<AgentSession> archiveSessions() const;
     std::optional<UsageSnapshot> archiveUsage() const;
+    bool archiveHasMoreThreads() const { return m_archive.hasMoreThreads; }
     void clearArchiveUsage();
 
     bool cacheLoaded() const { return m_cacheLoaded; }

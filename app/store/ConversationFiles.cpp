@@ -1,8 +1,11 @@
 #include "app/store/ConversationFiles.h"
 
+#include "app/store/CodexLiveActivity.h"
 #include "app/store/ContinuityRecords.h"
+#include "app/store/FerroluneStore.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
+#include "core/conversations/ImportedSessionRepositoryError.h"
 #include "core/localization/LuneL.h"
 
 #include <algorithm>
@@ -56,13 +59,56 @@ void ConversationFiles::loadImported()
     }
 }
 
-void ConversationFiles::abandonFileOperation()
+void ConversationFiles::importConversations(const ImportedConversationBatch& batch, bool selectImported)
 {
-    m_operationID = QUuid::createUuid();
-    if (m_task)
-        m_task->cancel();
-    m_task.reset();
-    publish(this, m_operationRunning, false, &ConversationFiles::fileOperationRunningChanged);
+    if (m_importStorageError)
+        throw ImportedSessionRepositoryError(ImportedSessionRepositoryError::Case::invalidArchive);
+    SessionSources& sources = *m_context.sessions;
+    // A confirmed file is real data; a followed file's refresh keeps the mode it finds.
+    const bool demo = !selectImported && sources.showingDemoData();
+    const ImportedSessionArchive archive = m_importedRepository->merging(batch, demo);
+    m_importedRepository->save(archive);
+    m_importedSessions = archive.sessions;
+
+    if (selectImported) {
+        sources.setShowingDemoData(false);
+        sources.refreshVisibleData();
+        if (!batch.sessions.isEmpty())
+            sources.setSelectedSessionID(batch.sessions.first().id);
+        else
+            sources.selectFirstSession();
+        m_context.codexLive->updateCodexRuntimeSelection({});
+        m_context.store->showPage(WorkbenchPage::sessions);
+        m_context.store->notify(LuneL(u"对话已保存到本机"_s));
+        return;
+    }
+    if (sources.showingDemoData())
+        return;
+    sources.setSessions(sources.personalSessions());
+    if (!sources.selectedSession()) {
+        sources.selectFirstSession();
+        m_context.codexLive->updateCodexRuntimeSelection({});
+    }
+    m_context.store->notify(LuneL(u"对话已保存到本机"_s));
+}
+
+void ConversationFiles::setShowingDemoData(bool value)
+{
+    SessionSources& sources = *m_context.sessions;
+    if (m_importStorageError) {
+        sources.setShowingDemoData(value);
+        sources.refreshVisibleData();
+        m_context.store->notify(LuneL(u"已切换查看；导入档案暂不可写，已记下的进度仍可查看"_s));
+        return;
+    }
+    try {
+        m_importedRepository->save(ImportedSessionArchive{1, m_importedSessions, value});
+    } catch (...) {
+        m_context.store->notify(LuneL(u"切换失败，原记录已保留"_s));
+        return;
+    }
+    sources.setShowingDemoData(value);
+    sources.refreshVisibleData();
 }
 
 } // namespace ferrolune

@@ -3,6 +3,7 @@
 #include "app/store/StoreContext.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 #include <optional>
 
@@ -33,10 +34,42 @@ public:
     const std::optional<QString>& importStorageError() const { return m_importStorageError; }
     const QList<AgentSession>& importedSessions() const { return m_importedSessions; }
 
-    // Drops the file operation in flight.
-    void abandonFileOperation();
+    // One step of the chosen file's connection, worked off the main thread.
+    struct FileOperation
+    {
+        enum class Kind
+        {
+            select,
+            refresh,
+            previewAgain,
+            confirm
+        };
 
-    // TODO(#23): previewing, confirming, refreshing and importing conversation files.
+        Kind kind = Kind::refresh;
+        // For select only.
+        QString url;
+        ConversationImportFormat format = ConversationImportFormat::portableJSON;
+
+        static FileOperation select(QString url, ConversationImportFormat format)
+        {
+            return {Kind::select, std::move(url), format};
+        }
+        static FileOperation of(Kind kind) { return {kind, {}, ConversationImportFormat::portableJSON}; }
+    };
+
+    // Starts one operation on a copy of the connection; ignored while one runs, and a refresh
+    // while the connection cannot refresh.
+    void runFileOperation(FileOperation operation);
+    // Voids the operation in flight: its result is dropped; the connection stays as it is.
+    void cancelFileOperation();
+    void cancelFilePreview();
+    void disconnectFile();
+    // Merges the batch into imported-conversations.json and shows it. Throws what the
+    // repository throws, ImportedSessionRepositoryError while the archive is unreadable;
+    // nothing in the store changes then.
+    void importConversations(const ImportedConversationBatch& batch, bool selectImported);
+    // Saved in the imported archive, also when unchanged.
+    void setShowingDemoData(bool value);
 
 Q_SIGNALS:
     void fileConnectionChanged();
@@ -44,6 +77,15 @@ Q_SIGNALS:
     void importStorageErrorChanged();
 
 private:
+    using Connection = std::unique_ptr<ConversationFileConnectionInterface>;
+
+    static QCoro::Task<void> runOperation(QPointer<ConversationFiles> self, Connection copy,
+                                          FileOperation operation, QUuid id,
+                                          std::shared_ptr<TaskCancellation> cancellation);
+    // Saves what the worked copy holds and publishes it.
+    void finishOperation(Connection worked, FileOperation::Kind kind);
+    void publishConnection(Connection connection);
+
     StoreContext& m_context;
     std::unique_ptr<ConversationFileConnectionInterface> m_fileConnection;
     std::unique_ptr<ImportedSessionRepositoryInterface> m_importedRepository;

@@ -1,6 +1,36 @@
 #include "app/store/LocalAgentConnections.h"
 
+#include "app/store/CodexConnection.h"
+#include "app/store/CodexLiveActivity.h"
+#include "app/store/ObservationLifecycle.h"
+#include "app/store/SessionSources.h"
+#include "app/store/WorkBuddySource.h"
+#include "core/codex/CodexInstallation.h"
+#include "core/hooks/AgentHookProviderMapping.h"
+#include "core/localization/LuneL.h"
+#include "core/sessions/common/AgentIntegration.h"
+#include "core/sessions/common/SessionText.h"
+#include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
+
+#include <algorithm>
+
 namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString truth(bool value)
+{
+    return value ? u"true"_s : u"false"_s;
+}
+
+QString latin(std::string_view name)
+{
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+} // namespace
 
 LocalAgentConnections::LocalAgentConnections(StoreContext& context, QObject* parent)
     : QObject(parent), m_context(context)
@@ -15,13 +45,190 @@ void LocalAgentConnections::setLocalConnection(const LocalAgentConnection& conne
     Q_EMIT localConnectionsChanged();
 }
 
-void LocalAgentConnections::restoreLocalAgents() {}
+bool LocalAgentConnections::observationOff() const
+{
+    const ObservationLifecycle& observation = *m_context.observation;
+    return observation.observationSuspended() ||
+           (!observation.observationSessionsEnabled() && !observation.observationUsageEnabled());
+}
+
+bool LocalAgentConnections::installationFound(const AgentProvider& provider) const
+{
+    const auto installations = m_context.services.directoryController->installations();
+    const auto found = installations.constFind(provider);
+    return found != installations.cend() &&
+           (found->applicationFound || found->commandFound || found->dataFound);
+}
 
 LocalAgentConnection LocalAgentConnections::localConnection(const AgentProvider& provider,
                                                             bool inspectInstallation) const
 {
-    Q_UNUSED(inspectInstallation)
-    return LocalAgentConnection(provider);
+    if (provider == AgentProvider::codex)
+        return codexConnection();
+    if (AgentIntegration::directoryProviders().contains(provider))
+        return directoryConnection(provider, inspectInstallation);
+    return storedConnection(provider, inspectInstallation);
+}
+
+LocalAgentConnection LocalAgentConnections::codexConnection() const
+{
+    const CodexConnection& codex = *m_context.codex;
+    LocalAgentConnection connection(AgentProvider::codex);
+    connection.isSupported = true;
+    if (m_context.services.codexExecutable) {
+        connection.isInstalled = true;
+    } else {
+        // Codex's data folder alone does not mean there is anything to start.
+        const auto installations = m_context.services.directoryController->installations();
+        const auto found = installations.constFind(AgentProvider::codex);
+        connection.isInstalled =
+            found != installations.cend() && (found->applicationFound || found->commandFound);
+    }
+    connection.isEnabled = codex.archiveEnabled();
+    connection.isConnected = codex.codexIsConnected();
+    connection.isRefreshing = codex.codexIsRefreshing();
+    connection.isPaused = connection.isEnabled && observationOff();
+    connection.sessionCount = static_cast<int>(codex.archiveSessions().size());
+    connection.lastReadAt = codex.codexLastReadAt();
+    connection.error = codex.codexConnectionError();
+    connection.capabilities = {LuneL(u"对话目录"_s), LuneL(u"活动状态"_s), LuneL(u"账户用量"_s),
+                               LuneL(u"按需正文"_s), LuneL(u"打开应用"_s)};
+    return connection;
+}
+
+LocalAgentConnection LocalAgentConnections::directoryConnection(const AgentProvider& provider,
+                                                                bool inspectInstallation) const
+{
+    const StoreServices& services = m_context.services;
+    const ObservationLifecycle& observation = *m_context.observation;
+    const bool kimi = provider == AgentProvider::kimiCode;
+    const LocalDirectoryState directory = services.directoryController->states().value(provider);
+    const AccountUsageState account =
+        kimi ? services.accountUsageController->states().value(provider) : AccountUsageState{};
+
+    LocalAgentConnection connection(provider);
+    connection.isSupported = true;
+    connection.isInstalled =
+        installationFound(provider) ||
+        (inspectInstallation && kimi && services.accountUsageController->isAvailable(provider));
+    connection.isEnabled = directory.enabled || account.enabled;
+    connection.isConnected = directory.connected || account.snapshot.has_value();
+    connection.isRefreshing = directory.refreshing || account.refreshing;
+    if (connection.isEnabled) {
+        // Kimi Code's quota keeps it live while only usage is observed.
+        connection.isPaused =
+            observation.observationSuspended() ||
+            (!observation.observationSessionsEnabled() && (!kimi || !observation.observationUsageEnabled()));
+    }
+    connection.sessionCount = static_cast<int>(directory.sessions.size());
+    if (directory.lastReadAt && account.lastReadAt)
+        connection.lastReadAt = std::max(*directory.lastReadAt, *account.lastReadAt);
+    else
+        connection.lastReadAt = directory.lastReadAt ? directory.lastReadAt : account.lastReadAt;
+
+    const std::optional<QString> directoryError =
+        directory.error ? std::optional<QString>(directory.error->message()) : std::nullopt;
+    if (directoryError && !directoryError->isEmpty())
+        connection.error = directoryError;
+    else if (!directory.connected)
+        connection.error = account.error;
+
+    if (!directory.connected)
+        connection.connectedDetail = LuneL(u"已连接 · 账户额度"_s);
+    else if (account.snapshot)
+        connection.connectedDetail = LuneL(u"已连接 · 目录与额度"_s);
+    else
+        connection.connectedDetail = LuneL(u"已连接 · 只读目录"_s);
+    connection.capabilities = {AgentIntegration::capabilities(provider)};
+    return connection;
+}
+
+LocalAgentConnection LocalAgentConnections::storedConnection(const AgentProvider& provider,
+                                                             bool inspectInstallation) const
+{
+    const bool workBuddy = provider == AgentProvider::workBuddy;
+    LocalAgentConnection connection = m_connections.value(provider, LocalAgentConnection(provider));
+    connection.isPaused = workBuddy && connection.isEnabled && observationOff();
+    connection.isSupported = workBuddy;
+    connection.isInstalled = installationFound(provider) ||
+                             (workBuddy && inspectInstallation && WorkBuddyReadOnlyClient::applicationURL());
+    if (!workBuddy) {
+        connection.capabilities.clear();
+        return connection;
+    }
+    connection.capabilities = {LuneL(u"对话目录"_s), LuneL(u"活动状态"_s), LuneL(u"积分余额"_s),
+                               LuneL(u"手动刷新"_s), LuneL(u"打开应用"_s)};
+    const AccountUsageState account = m_context.services.accountUsageController->states().value(provider);
+    connection.isConnected = connection.isConnected || account.snapshot.has_value();
+    connection.isRefreshing = connection.isRefreshing || account.refreshing;
+    return connection;
+}
+
+int LocalAgentConnections::detectedAgentCount() const
+{
+    const auto installations = m_context.services.directoryController->installations();
+    return static_cast<int>(
+        std::count_if(installations.cbegin(), installations.cend(), [](const auto& found) {
+            return found.applicationFound || found.commandFound || found.dataFound;
+        }));
+}
+
+void LocalAgentConnections::copyAgentConnectionCheck()
+{
+    m_context.services.clipboard->setText(agentConnectionCheck());
+}
+
+QString LocalAgentConnections::agentConnectionCheck() const
+{
+    const StoreServices& services = m_context.services;
+    const CodexConnection& codex = *m_context.codex;
+    const CodexLiveActivity& live = *m_context.codexLive;
+    const Instant now = m_context.now();
+    QString report = services.directoryController->diagnosticReport();
+
+    report += u"\ncodexResolver: "_s +
+              CodexInstallation::detect(SessionText::systemHome()).diagnosticSummary() + u"; lastIssue="_s +
+              codex.issueCode().value_or(u"none"_s);
+
+    const auto& runtime = live.codexRuntimeActivities();
+    const auto fresh =
+        std::count_if(runtime.cbegin(), runtime.cend(), [now](const CodexActivitySnapshot& snapshot) {
+            return snapshot.phaseAt(now) != SessionPhase::unknown;
+        });
+    report += u"\ncodex-runtime: health="_s + latin(rawValue(live.codexRuntimeHealth())) + u"; watched="_s +
+              QString::number(live.codexRuntimeIDs().size()) + u"; fresh="_s + QString::number(fresh) +
+              u"; issue="_s + live.codexRuntimeIssue().value_or(u"none"_s);
+
+    const QList<UsageSnapshot>& usage = m_context.sessions->usage();
+    for (const AgentProvider& provider :
+         {AgentProvider::codex, AgentProvider::workBuddy, AgentProvider::kimiCode}) {
+        const LocalAgentConnection connection = localConnection(provider, true);
+        const bool quotaReadable =
+            std::any_of(usage.cbegin(), usage.cend(), [&](const UsageSnapshot& snapshot) {
+                return snapshot.provider == provider && !snapshot.isDemo && !snapshot.windows.isEmpty();
+            });
+        report += u'\n' + provider.rawValue() + u": enabled="_s + truth(connection.isEnabled) +
+                  u"; connected="_s + truth(connection.isConnected) + u"; issue="_s +
+                  truth(connection.error.has_value()) + u"; quotaReadable="_s + truth(quotaReadable);
+    }
+
+    const OfficialHookControllerInterface& hooks = *services.officialHookController;
+    const QList<AgentHookSessionObservation> observations = hooks.observations();
+    const QString hookIssue = truth(hooks.error().has_value());
+    for (const AgentHookProvider hook : allCases<AgentHookProvider>()) {
+        const auto freshEvents = std::count_if(observations.cbegin(), observations.cend(),
+                                               [&](const AgentHookSessionObservation& seen) {
+                                                   return seen.provider == hook && seen.expiresAt > now;
+                                               });
+        report += u'\n' + latin(rawValue(hook)) + u"-official: enabled="_s + truth(hooks.isEnabled(hook)) +
+                  u"; quotaOptIn="_s + truth(hooks.isQuotaEnabled(hook)) + u"; freshEvents="_s +
+                  QString::number(freshEvents) + u"; issue="_s + hookIssue;
+    }
+
+    const OpenCodeServerControllerInterface& openCode = *services.openCodeServerController;
+    report += u"\nopencode-server: enabled="_s + truth(openCode.enabled()) + u"; version="_s +
+              openCode.version().value_or(u"unknown"_s) + u"; issue="_s + truth(openCode.error().has_value());
+    return report;
 }
 
 void LocalAgentConnections::markWorkBuddyStopped()

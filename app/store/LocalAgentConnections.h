@@ -8,22 +8,40 @@
 
 namespace ferrolune {
 
-// The connection card state of every local agent and the connection check.
+// The connection card state of every local agent, the user's operations on one agent's
+// connection and the copyable connection check.
 class LocalAgentConnections final : public QObject
 {
     Q_OBJECT
 
 public:
+    // The host of the Kimi Code web console; the page is always "/code/console" over HTTPS.
+    static inline const QString kimiConsoleHost = QStringLiteral("www.kimi.com");
+
     explicit LocalAgentConnections(StoreContext& context, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(LocalAgentConnections)
 
+    // Only the WorkBuddy entry is kept here; the other agents' cards are composed on demand.
     const QHash<AgentProvider, LocalAgentConnection>& localConnections() const { return m_connections; }
     void setLocalConnection(const LocalAgentConnection& connection);
 
-    // TODO(#23): loads local-agent-connections.json into the WorkBuddy archive.
+    // Loads local-agent-connections.json into the WorkBuddy archive; a file that cannot be
+    // loaded blocks every write of it for the rest of the run.
     void restoreLocalAgents();
-    // TODO(#23): the card state of one provider; the empty state until then.
+    // The card of one provider, composed from the sources the store owns. With
+    // `inspectInstallation`, WorkBuddy and Kimi Code are also looked for beyond the scan.
     LocalAgentConnection localConnection(const AgentProvider& provider, bool inspectInstallation) const;
+    // Agents the installation scan found anything of.
+    int detectedAgentCount() const;
+    // Puts the plain-text connection check on the clipboard: flags, counts and codes, no paths.
+    void copyAgentConnectionCheck();
+    QString agentConnectionCheck() const;
+
+    void connectLocalAgent(const AgentProvider& provider);
+    void refreshLocalAgent(const AgentProvider& provider);
+    void disconnectLocalAgent(const AgentProvider& provider);
+    void openLocalAgent(const AgentProvider& provider);
+
     // The WorkBuddy card after its reads were stopped.
     void markWorkBuddyStopped();
 
@@ -31,6 +49,16 @@ Q_SIGNALS:
     void localConnectionsChanged();
 
 private:
+    LocalAgentConnection codexConnection() const;
+    LocalAgentConnection directoryConnection(const AgentProvider& provider, bool inspectInstallation) const;
+    LocalAgentConnection storedConnection(const AgentProvider& provider, bool inspectInstallation) const;
+    bool installationFound(const AgentProvider& provider) const;
+    // Observation is suspended, or neither sessions nor usage are observed.
+    bool observationOff() const;
+    void connectWorkBuddy();
+    void disconnectDirectoryAgent(const AgentProvider& provider);
+    void disconnectWorkBuddy();
+
     StoreContext& m_context;
     QHash<AgentProvider, LocalAgentConnection> m_connections;
 };

@@ -77,7 +77,7 @@ void ObservationLifecycle::prepareForTermination()
     stopLifecycleObservation();
     if (!m_context.codex->cacheLoaded())
         m_context.codex->fenceCacheLoad();
-    m_context.files->abandonFileOperation();
+    m_context.files->cancelFileOperation();
     m_context.store->cancelToast();
 }
 

@@ -41,12 +41,24 @@ void SourceOpening::openSourceAgent(const AgentSession& session)
         return;
     }
     setOpening(true);
-    open(QPointer(this), std::move(service), std::move(action));
+    open(QPointer(this), std::move(service), std::move(action), std::nullopt);
+}
+
+void SourceOpening::openCodexApplication()
+{
+    if (m_opening)
+        return;
+    setOpening(true);
+    setError(std::nullopt);
+    SourceOpenAction action{LuneL(u"打开 Codex"_s), true, LuneL(u"打开应用"_s),
+                            SourceDestination::of(SourceDestination::Kind::codexApplication)};
+    open(QPointer(this), m_context.services.sourceOpeningService(std::nullopt), std::move(action),
+         LuneL(u"未能打开 Codex，请检查应用后重试。"_s));
 }
 
 QCoro::Task<void> SourceOpening::open(QPointer<SourceOpening> self,
                                       std::shared_ptr<SourceOpeningServiceInterface> service,
-                                      SourceOpenAction action)
+                                      SourceOpenAction action, std::optional<QString> failureText)
 {
     std::optional<QString> failure;
     try {
@@ -59,6 +71,8 @@ QCoro::Task<void> SourceOpening::open(QPointer<SourceOpening> self,
     } catch (const std::exception&) {
         failure = LuneL(u"未能打开来源应用，请检查安装后重试。"_s);
     }
+    if (failure && failureText)
+        failure = failureText;
     if (!self)
         co_return;
     if (failure)

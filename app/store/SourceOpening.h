@@ -33,6 +33,8 @@ public:
     void openSession(const QString& id);
     // Copies a real harness session's title, for searching in the harness sidebar.
     void copySourceTitle(const AgentSession& session);
+    // Opens the Codex application itself, under the same one-at-a-time rule.
+    void openCodexApplication();
 
 Q_SIGNALS:
     void sourceOpenErrorChanged();
@@ -43,7 +45,7 @@ private:
     void setOpening(bool opening);
     static QCoro::Task<void> open(QPointer<SourceOpening> self,
                                   std::shared_ptr<SourceOpeningServiceInterface> service,
-                                  SourceOpenAction action);
+                                  SourceOpenAction action, std::optional<QString> failureText);
 
     StoreContext& m_context;
     std::optional<QString> m_error;

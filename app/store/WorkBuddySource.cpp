@@ -1,10 +1,18 @@
 #include "app/store/WorkBuddySource.h"
 
+#include "app/store/CodexLiveActivity.h"
 #include "app/store/DetachedTask.h"
+#include "app/store/LocalAgentConnections.h"
+#include "app/store/ObservationLifecycle.h"
+#include "app/store/SessionSources.h"
+#include "core/localization/LuneL.h"
+#include "core/sessions/workbuddy/WorkBuddyReadError.h"
 #include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
 #include "hooksupport/Instant.h"
 
 namespace ferrolune {
+
+using namespace Qt::StringLiterals;
 
 WorkBuddySource::WorkBuddySource(StoreContext& context, QObject* parent)
     : QObject(parent), m_context(context), m_gate(std::make_shared<WorkBuddySnapshotGate>())
@@ -91,13 +99,133 @@ void WorkBuddySource::abandonDirectoryRead()
     m_task.reset();
 }
 
-void WorkBuddySource::refreshWorkBuddyDirectory(bool force)
+QString WorkBuddySource::archivePath() const
 {
-    Q_UNUSED(force)
+    return m_context.dataFile(u"local-agent-connections.json"_s);
 }
 
-void WorkBuddySource::observeWorkBuddyActivity() {}
+bool WorkBuddySource::readable() const
+{
+    const ObservationLifecycle& observation = *m_context.observation;
+    return !observation.isTerminating() && !observation.observationSuspended() &&
+           observation.observationSessionsEnabled() && m_archive.enabled && !m_localArchiveBlocked;
+}
 
-void WorkBuddySource::stopWorkBuddyActivity() {}
+void WorkBuddySource::refreshWorkBuddyDirectory(bool force)
+{
+    if (!readable() || (!force && m_task))
+        return;
+    observeWorkBuddyActivity();
+    if (m_task)
+        m_task->cancel();
+    m_operation = QUuid::createUuid();
+
+    LocalAgentConnections& agents = *m_context.localAgents;
+    LocalAgentConnection entry = agents.localConnections().value(
+        AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
+    // A background read of a connected or failed card shows no progress.
+    if (force || (!entry.isConnected && !entry.error)) {
+        entry.isEnabled = true;
+        entry.isRefreshing = true;
+        if (force)
+            entry.error.reset();
+        agents.setLocalConnection(entry);
+    }
+    m_task = std::make_shared<TaskCancellation>();
+    runRead(QPointer(this), m_reader, force, m_operation, m_task);
+}
+
+QCoro::Task<void> WorkBuddySource::runRead(QPointer<WorkBuddySource> self, DirectoryReader reader, bool force,
+                                           QUuid operation, std::shared_ptr<TaskCancellation> cancellation)
+{
+    if (!cancellation->isCancelled()) {
+        QList<AgentSession> sessions;
+        std::exception_ptr failure;
+        try {
+            sessions = co_await reader(force);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self && self->m_operation == operation && !cancellation->isCancelled()) {
+            if (failure)
+                self->failRead(failure);
+            else
+                self->applyRead(sessions, force);
+        }
+    }
+    if (self && self->m_operation == operation)
+        self->m_task.reset();
+}
+
+void WorkBuddySource::applyRead(const QList<AgentSession>& sessions, bool force)
+{
+    const bool changed = sessions != m_archive.sessions || !m_archive.lastReadAt;
+    if (changed || force) {
+        LocalAgentArchive read = m_archive;
+        read.sessions = sessions;
+        read.lastReadAt = m_context.now();
+        try {
+            read.save(archivePath());
+        } catch (...) {
+            failRead(std::current_exception());
+            return;
+        }
+        setArchive(std::move(read));
+    }
+
+    LocalAgentConnections& agents = *m_context.localAgents;
+    LocalAgentConnection entry = agents.localConnections().value(
+        AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
+    if (force || changed || !entry.isConnected || entry.isRefreshing || entry.error) {
+        entry.isEnabled = true;
+        entry.isConnected = true;
+        entry.isRefreshing = false;
+        entry.sessionCount = static_cast<int>(sessions.size());
+        entry.lastReadAt = m_archive.lastReadAt;
+        entry.error.reset();
+        agents.setLocalConnection(entry);
+    }
+
+    SessionSources& sources = *m_context.sessions;
+    if (!changed && !sources.showingDemoData())
+        return;
+    republishSessions();
+    if (!sources.selectedSession()) {
+        sources.selectFirstSession();
+        m_context.codexLive->updateCodexRuntimeSelection({});
+    }
+}
+
+void WorkBuddySource::failRead(const std::exception_ptr& error)
+{
+    QString message = LuneL(u"连接结果无法保存，请检查本机存储后重试。"_s);
+    try {
+        std::rethrow_exception(error);
+    } catch (const WorkBuddyReadError& readError) {
+        if (const QString text = readError.message(); !text.isEmpty())
+            message = text;
+    } catch (...) {
+        // Anything else is in practice a save that failed.
+    }
+    LocalAgentConnections& agents = *m_context.localAgents;
+    LocalAgentConnection entry = agents.localConnections().value(
+        AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
+    if (!entry.isRefreshing && !entry.isConnected && entry.error == message)
+        return;
+    entry.isRefreshing = false;
+    entry.isConnected = false;
+    entry.error = message;
+    agents.setLocalConnection(entry);
+}
+
+void WorkBuddySource::republishSessions()
+{
+    SessionSources& sources = *m_context.sessions;
+    if (sources.showingDemoData()) {
+        sources.setShowingDemoData(false);
+        sources.rebuildUsage();
+    }
+    sources.setSessions(sources.personalSessions());
+}
 
 } // namespace ferrolune

@@ -5,6 +5,7 @@
 #include "core/sessions/workbuddy/WorkBuddySnapshotGate.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 
 namespace ferrolune {
@@ -38,17 +39,38 @@ public:
     const QHash<QString, WorkBuddyActivitySnapshot>& activities() const { return m_activities; }
     void setActivities(QHash<QString, WorkBuddyActivitySnapshot> activities);
 
+    // The file the archive is kept in.
+    QString archivePath() const;
+    // Set when the archive file could not be loaded; nothing reads or writes WorkBuddy after.
+    bool localArchiveBlocked() const { return m_localArchiveBlocked; }
+    void blockArchive() { m_localArchiveBlocked = true; }
+
     // A new operation id; the directory read in flight is dropped.
     void abandonDirectoryRead();
-    // TODO(#23): the directory read and the activity loop.
+    // Reads the session list into the archive and its file. Unforced, it runs only when no
+    // read runs and shows progress only on a card that is neither connected nor failed.
     void refreshWorkBuddyDirectory(bool force);
+    // Starts the 3 s activity loop unless it runs or WorkBuddy is not observed.
     void observeWorkBuddyActivity();
     void stopWorkBuddyActivity();
+    void clearWorkBuddyActivity();
 
 Q_SIGNALS:
     void sourceChanged();
 
 private:
+    static QCoro::Task<void> runRead(QPointer<WorkBuddySource> self, DirectoryReader reader, bool force,
+                                     QUuid operation, std::shared_ptr<TaskCancellation> cancellation);
+    static QCoro::Task<void> runActivity(QPointer<WorkBuddySource> self, ActivityReader reader,
+                                         QUuid generation, std::shared_ptr<TaskCancellation> cancellation);
+    // Whether observation lets WorkBuddy be read at all.
+    bool readable() const;
+    void applyRead(const QList<AgentSession>& sessions, bool force);
+    void failRead(const std::exception_ptr& error);
+    void applyActivity(const WorkBuddyReadSnapshot& snapshot);
+    // Ends demo mode and republishes the merged sessions.
+    void republishSessions();
+
     StoreContext& m_context;
     std::shared_ptr<WorkBuddySnapshotGate> m_gate;
     DirectoryReader m_reader;

@@ -88,8 +88,7 @@ std::optional<CodexActivitySnapshot> FerroluneWorkbenchStore::codexActivity(cons
 
 bool FerroluneWorkbenchStore::codexHasMoreThreads() const
 {
-    // TODO(#23): the Codex archive's hasMoreThreads once the store keeps the archive.
-    return false;
+    return m_store.codexConnection()->archiveHasMoreThreads();
 }
 
 qint64 FerroluneWorkbenchStore::sessionLimit() const

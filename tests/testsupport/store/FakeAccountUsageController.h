@@ -15,6 +15,7 @@ public:
     void setWorkBuddyEnabled(bool enabled) override { workBuddyEnabled = enabled; }
     QHash<AgentProvider, AccountUsageState> states() const override { return currentStates; }
     QList<UsageSnapshot> snapshots() const override { return currentSnapshots; }
+    bool isAvailable(const AgentProvider& provider) const override { return available.contains(provider); }
 
     // Sets the snapshots and reports the change.
     void publishSnapshots(QList<UsageSnapshot> snapshots)
@@ -30,6 +31,8 @@ public:
     std::optional<bool> workBuddyEnabled;
     QHash<AgentProvider, AccountUsageState> currentStates;
     QList<UsageSnapshot> currentSnapshots;
+    // Providers whose credential file counts as readable.
+    QList<AgentProvider> available;
 };
 
 } // namespace ferrolune

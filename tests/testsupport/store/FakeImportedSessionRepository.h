@@ -12,6 +12,8 @@ struct ImportedLoad
 {
     std::optional<ImportedSessionArchive> archive;
     bool unreadable = false;
+    bool unwritable = false;
+    int saves = 0;
 };
 
 // An imported-session repository whose file content the test decides.
@@ -34,7 +36,13 @@ public:
         archive.showingDemoData = showingDemoData;
         return archive;
     }
-    void save(const ImportedSessionArchive& archive) override { m_load->archive = archive; }
+    void save(const ImportedSessionArchive& archive) override
+    {
+        if (m_load->unwritable)
+            throw ImportedSessionRepositoryError(ImportedSessionRepositoryError::Case::invalidArchive);
+        m_load->archive = archive;
+        ++m_load->saves;
+    }
 
 private:
     std::shared_ptr<ImportedLoad> m_load;

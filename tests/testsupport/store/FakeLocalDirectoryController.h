@@ -20,7 +20,7 @@ public:
     void scan() override { ++scans; }
     QHash<AgentProvider, LocalDirectoryState> states() const override { return currentStates; }
     QList<AgentSession> sessions() const override { return currentSessions; }
-    QHash<AgentProvider, AgentInstallation> installations() const override { return {}; }
+    QHash<AgentProvider, AgentInstallation> installations() const override { return currentInstallations; }
     QString diagnosticReport() const override { return QStringLiteral("Ferrolune connection check v1"); }
 
     void publish(QList<AgentSession> sessions)
@@ -34,6 +34,7 @@ public:
     int scans = 0;
     QHash<AgentProvider, LocalDirectoryState> currentStates;
     QList<AgentSession> currentSessions;
+    QHash<AgentProvider, AgentInstallation> currentInstallations;
 };
 
 } // namespace ferrolune

@@ -22,9 +22,9 @@ public:
         disconnected.append(provider);
         co_return;
     }
-    bool isEnabled(AgentHookProvider) const override { return false; }
-    bool isQuotaEnabled(AgentHookProvider) const override { return false; }
-    QList<AgentHookSessionObservation> observations() const override { return {}; }
+    bool isEnabled(AgentHookProvider provider) const override { return enabled.contains(provider); }
+    bool isQuotaEnabled(AgentHookProvider provider) const override { return quotaEnabled.contains(provider); }
+    QList<AgentHookSessionObservation> observations() const override { return seen; }
     QList<AgentSession> sessionRows() const override { return rows; }
     std::optional<UsageSnapshot> usageSnapshot() const override { return quota; }
     std::optional<QString> error() const override { return std::nullopt; }
@@ -39,6 +39,9 @@ public:
     QList<AgentHookProvider> disconnected;
     QList<AgentSession> rows;
     std::optional<UsageSnapshot> quota;
+    QList<AgentHookProvider> enabled;
+    QList<AgentHookProvider> quotaEnabled;
+    QList<AgentHookSessionObservation> seen;
 };
 
 } // namespace ferrolune

@@ -1,0 +1,217 @@
+#include "app/store/CodexConnection.h"
+#include "app/store/CodexLiveActivity.h"
+#include "app/store/LocalAgentConnections.h"
+#include "app/store/SessionSources.h"
+#include "app/store/SourceOpening.h"
+#include "app/store/WorkBuddySource.h"
+#include "core/hooks/AgentHookProviderMapping.h"
+#include "core/localization/LuneL.h"
+#include "core/sessions/common/AgentIntegration.h"
+#include "core/sessions/workbuddy/WorkBuddyReadError.h"
+#include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
+
+#include <QUrl>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+// The user's operations on one agent's connection, and the WorkBuddy record restored at start.
+
+namespace {
+
+// The providers whose quota the account usage controller reads.
+bool readsAccountUsage(const AgentProvider& provider)
+{
+    return provider == AgentProvider::workBuddy || provider == AgentProvider::kimiCode;
+}
+
+bool isDirectoryAgent(const AgentProvider& provider)
+{
+    return AgentIntegration::directoryProviders().contains(provider);
+}
+
+// Nobody looks at the outcome: the controller reports its own state.
+QCoro::Task<void> disconnectHooks(OfficialHookControllerInterface* hooks, AgentHookProvider provider)
+{
+    co_await hooks->disconnect(provider);
+}
+
+QCoro::Task<void> launchQuietly(std::shared_ptr<SourceOpeningServiceInterface> service,
+                                SourceOpenAction action)
+{
+    try {
+        co_await service->open(std::move(action));
+    } catch (...) {
+        // Opening WorkBuddy from its card reports nothing.
+    }
+}
+
+} // namespace
+
+void LocalAgentConnections::restoreLocalAgents()
+{
+    WorkBuddySource& workBuddy = *m_context.workBuddy;
+    LocalAgentArchive archive;
+    try {
+        archive = LocalAgentArchive::load(workBuddy.archivePath());
+    } catch (...) {
+        workBuddy.blockArchive();
+        LocalAgentConnection connection = localConnection(AgentProvider::workBuddy, true);
+        connection.error = WorkBuddyReadError(WorkBuddyReadError::Case::invalidArchive).message();
+        setLocalConnection(connection);
+        return;
+    }
+    workBuddy.setArchive(archive);
+    LocalAgentConnection connection = localConnection(AgentProvider::workBuddy, true);
+    connection.isEnabled = archive.enabled;
+    connection.sessionCount = static_cast<int>(archive.sessions.size());
+    connection.lastReadAt = archive.lastReadAt;
+    setLocalConnection(connection);
+
+    if (!archive.enabled && archive.sessions.isEmpty())
+        return;
+    SessionSources& sources = *m_context.sessions;
+    sources.setShowingDemoData(false);
+    sources.setSessions(sources.personalSessions());
+    sources.setUsage({});
+    sources.selectFirstSession();
+    m_context.codexLive->updateCodexRuntimeSelection({});
+    if (archive.enabled)
+        workBuddy.refreshWorkBuddyDirectory(false);
+}
+
+void LocalAgentConnections::connectLocalAgent(const AgentProvider& provider)
+{
+    const StoreServices& services = m_context.services;
+    if (provider == AgentProvider::codex) {
+        m_context.codex->refreshCodex(true);
+    } else if (isDirectoryAgent(provider)) {
+        SessionSources& sources = *m_context.sessions;
+        sources.setShowingDemoData(false);
+        services.directoryController->setEnabled(true, provider);
+        if (provider == AgentProvider::kimiCode)
+            services.accountUsageController->setKimiEnabled(true);
+        sources.setSessions(sources.personalSessions());
+        sources.rebuildUsage();
+    } else if (provider == AgentProvider::workBuddy) {
+        connectWorkBuddy();
+    }
+}
+
+void LocalAgentConnections::connectWorkBuddy()
+{
+    WorkBuddySource& workBuddy = *m_context.workBuddy;
+    if (workBuddy.localArchiveBlocked())
+        return;
+    LocalAgentArchive archive = workBuddy.archive();
+    archive.enabled = true;
+    try {
+        archive.save(workBuddy.archivePath());
+    } catch (...) {
+        LocalAgentConnection connection = localConnection(AgentProvider::workBuddy, true);
+        connection.error = LuneL(u"连接偏好无法保存，请检查本机存储后重试。"_s);
+        setLocalConnection(connection);
+        return;
+    }
+    workBuddy.setArchive(archive);
+    LocalAgentConnection connection = localConnection(AgentProvider::workBuddy, true);
+    connection.isEnabled = true;
+    setLocalConnection(connection);
+    m_context.services.accountUsageController->setWorkBuddyEnabled(true);
+    refreshLocalAgent(AgentProvider::workBuddy);
+}
+
+void LocalAgentConnections::refreshLocalAgent(const AgentProvider& provider)
+{
+    const StoreServices& services = m_context.services;
+    if (provider == AgentProvider::codex) {
+        m_context.codex->refreshCodex(true);
+        return;
+    }
+    if (readsAccountUsage(provider))
+        services.accountUsageController->refresh(provider);
+    if (isDirectoryAgent(provider)) {
+        services.directoryController->refresh(provider, true);
+        return;
+    }
+    if (provider == AgentProvider::workBuddy)
+        m_context.workBuddy->refreshWorkBuddyDirectory(true);
+}
+
+void LocalAgentConnections::disconnectLocalAgent(const AgentProvider& provider)
+{
+    const StoreServices& services = m_context.services;
+    if (provider == AgentProvider::deepSeekHarness)
+        services.deepSeekHarnessServiceController->disconnect(true);
+    if (provider == AgentProvider::codex) {
+        m_context.codex->disconnectCodex();
+        return;
+    }
+    if (provider == AgentProvider::openCode)
+        services.openCodeServerController->disconnect();
+    if (isDirectoryAgent(provider))
+        disconnectDirectoryAgent(provider);
+    else if (provider == AgentProvider::workBuddy)
+        disconnectWorkBuddy();
+}
+
+void LocalAgentConnections::disconnectDirectoryAgent(const AgentProvider& provider)
+{
+    const StoreServices& services = m_context.services;
+    services.directoryController->setEnabled(false, provider);
+    if (const std::optional<AgentHookProvider> hook = agentHookProvider(provider))
+        disconnectHooks(services.officialHookController.get(), *hook);
+    if (provider == AgentProvider::kimiCode)
+        services.accountUsageController->setKimiEnabled(false);
+}
+
+void LocalAgentConnections::disconnectWorkBuddy()
+{
+    WorkBuddySource& workBuddy = *m_context.workBuddy;
+    workBuddy.stopWorkBuddyActivity();
+    m_context.services.accountUsageController->setWorkBuddyEnabled(false);
+    workBuddy.abandonDirectoryRead();
+
+    LocalAgentConnection connection = localConnection(AgentProvider::workBuddy, true);
+    connection.isConnected = false;
+    connection.isRefreshing = false;
+    LocalAgentArchive archive = workBuddy.archive();
+    archive.enabled = false;
+    workBuddy.setArchive(archive);
+    connection.isEnabled = false;
+
+    bool saved = false;
+    if (!workBuddy.localArchiveBlocked()) {
+        try {
+            archive.save(workBuddy.archivePath());
+            saved = true;
+        } catch (...) {
+            saved = false;
+        }
+    }
+    // The file still says enabled: the next start may connect again.
+    connection.error = saved ? std::nullopt
+                             : std::optional<QString>(LuneL(
+                                   u"读取已停止，但断开偏好未能保存；重开可能恢复，请检查本机存储。"_s));
+    setLocalConnection(connection);
+}
+
+void LocalAgentConnections::openLocalAgent(const AgentProvider& provider)
+{
+    if (provider == AgentProvider::codex) {
+        m_context.opening->openCodexApplication();
+    } else if (provider == AgentProvider::kimiCode) {
+        QUrl console;
+        console.setScheme(u"https"_s);
+        console.setHost(kimiConsoleHost);
+        console.setPath(u"/code/console"_s);
+        m_context.services.urlOpener->open(console);
+    } else if (provider == AgentProvider::workBuddy && WorkBuddyReadOnlyClient::applicationURL()) {
+        launchQuietly(m_context.services.sourceOpeningService(AgentProvider::workBuddy),
+                      {LuneL(u"打开 WorkBuddy"_s), true, LuneL(u"打开应用"_s),
+                       SourceDestination::of(SourceDestination::Kind::workBuddyApplication)});
+    }
+}
+
+} // namespace ferrolune
