@@ -200,6 +200,24 @@ TEST_F(VersionEvidenceTest, TheHarnessCountsOnlyItsOwnPackageAndFallsBackToNpx)
               versioned(u"0.3.1"_s, Source::npmPackage, u"@deepseek-ai/dsh"_s));
 }
 
+TEST_F(VersionEvidenceTest, AnUnsafeOrOverfullNpxCacheSaysWhy)
+{
+    const std::string cache = "home/.npm/_npx";
+    tree.directory(cache, 0777);
+    EXPECT_EQ(
+        inspect(AgentProvider::deepSeekHarness),
+        (AgentVersionObservation{false, std::nullopt, Source::unknown, Issue::unsafePath, std::nullopt}));
+
+    ::chmod(tree.path(cache).c_str(), 0755);
+    for (int index = 0; index < 128; ++index)
+        tree.directory(cache + "/entry-" + std::to_string(index));
+    EXPECT_EQ(inspect(AgentProvider::deepSeekHarness), AgentVersionObservation());
+    tree.directory(cache + "/entry-last");
+    EXPECT_EQ(inspect(AgentProvider::deepSeekHarness),
+              (AgentVersionObservation{false, std::nullopt, Source::unknown, Issue::metadataUnavailable,
+                                       std::nullopt}));
+}
+
 TEST_F(VersionEvidenceTest, NvmVersionsFollowTheFixedDirectoriesInStringOrder)
 {
     const QString home = tree.qpath("home");
