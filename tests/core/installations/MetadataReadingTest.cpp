@@ -68,7 +68,8 @@ TEST(MetadataReading, RefusalsAreClassified)
         {u"/"_s + QString(4095, u'a'), Issue::unsafePath},
     };
     for (const auto& [path, expected] : cases)
-        EXPECT_EQ(issueOf([&] { AgentVersionMetadata::readMetadata(path); }), expected) << path.toStdString();
+        EXPECT_EQ(issueOf([file = path] { AgentVersionMetadata::readMetadata(file); }), expected)
+            << path.toStdString();
     if (root) {
         EXPECT_EQ(issueOf([&] { AgentVersionMetadata::readMetadata(tree.qpath("real/foreign.json")); }),
                   Issue::unsafePath);
@@ -89,7 +90,8 @@ TEST(MetadataReading, DirectoriesAreOpenedWithoutFollowingLinks)
         {tree.qpath("a/link/c"), Issue::unsafePath},
     };
     for (const auto& [path, expected] : cases)
-        EXPECT_EQ(issueOf([&] { ::close(AgentVersionMetadata::openDirectory(path)); }), expected)
+        EXPECT_EQ(issueOf([directory = path] { ::close(AgentVersionMetadata::openDirectory(directory)); }),
+                  expected)
             << path.toStdString();
 }
 
@@ -197,7 +199,7 @@ TEST(MetadataReading, CommandsResolveToTheirExecutable)
         {tree.qpath("bin/shared"), Issue::unsafePath},    {u"bin/tool"_s, Issue::unsafePath},
     };
     for (const auto& [path, expected] : refused)
-        EXPECT_EQ(issueOf([&] { AgentVersionMetadata::resolveCommand(path); }), expected)
+        EXPECT_EQ(issueOf([command = path] { AgentVersionMetadata::resolveCommand(command); }), expected)
             << path.toStdString();
 }
 
