@@ -2,6 +2,7 @@
 #include "core/installations/MetadataFailure.h"
 #include "core/json/JsonAccept.h"
 #include "core/json/Utf8Text.h"
+#include "hooksupport/FileDescriptor.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -177,12 +178,10 @@ Candidate inspectCommand(const QString& url, const QString& name, const AgentPro
             parentOf(target) == home + u"/.local/share/claude/versions"_s && url != target) {
             if (const auto version =
                     AgentVersionMetadata::safeVersion(target.mid(target.lastIndexOf(u'/') + 1))) {
-                const int fd = AgentVersionMetadata::openRegular(target, true);
+                const FileDescriptor file(AgentVersionMetadata::openRegular(target, true));
                 struct stat status
                 {};
-                const bool queried = ::fstat(fd, &status) == 0;
-                ::close(fd);
-                if (!queried)
+                if (::fstat(file.get(), &status) != 0)
                     throw MetadataFailure(AgentVersionIssue::accessDenied);
                 requireSameTarget(url, target);
                 return {true,         version, AgentVersionSource::nativeVersionLink, AgentVersionIssue::none,

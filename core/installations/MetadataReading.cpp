@@ -1,6 +1,7 @@
 #include "core/installations/AgentVersionMetadata.h"
 #include "core/installations/MetadataFailure.h"
 #include "core/sessions/common/SessionText.h"
+#include "hooksupport/FileDescriptor.h"
 #include "platform/PhysicalAlias.h"
 
 #include <QFile>
@@ -22,31 +23,6 @@ namespace {
 
 constexpr qsizetype maximumPathBytes = 4095;
 constexpr std::size_t chunkBytes = 8192;
-
-class Descriptor final
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // The absolute path checks shared by the file opens: no NUL, at most 4095 bytes, and at least
 // one component, none of them "." or "..".
@@ -80,7 +56,7 @@ int openRoot(std::optional<AgentVersionIssue> failure)
 // ENOTDIR for a linked directory opened with O_DIRECTORY and O_NOFOLLOW).
 int walkDirectories(int directory, const QList<QByteArray>& components)
 {
-    Descriptor current(directory);
+    FileDescriptor current(directory);
     for (const QByteArray& component : components) {
         const int next =
             ::openat(current.get(), component.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
@@ -135,12 +111,12 @@ int AgentVersionMetadata::openRegular(const QString& path, bool permitsHardLinke
 {
     QList<QByteArray> components = checkedComponents(path);
     const QByteArray last = components.takeLast();
-    Descriptor directory(walkDirectories(openRoot(AgentVersionIssue::accessDenied), components));
+    FileDescriptor directory(walkDirectories(openRoot(AgentVersionIssue::accessDenied), components));
     const int fd =
         ::openat(directory.get(), last.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         throw MetadataFailure::fromErrno(errno);
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     struct stat status
     {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
@@ -156,7 +132,7 @@ int AgentVersionMetadata::openRegular(const QString& path, bool permitsHardLinke
 
 QByteArray AgentVersionMetadata::readMetadata(const QString& path)
 {
-    Descriptor file(openRegular(path, false));
+    FileDescriptor file(openRegular(path, false));
     struct stat first
     {};
     if (::fstat(file.get(), &first) != 0 || first.st_size > maximumFileBytes)
@@ -200,7 +176,7 @@ QString AgentVersionMetadata::resolveCommand(const QString& path)
     if (!real)
         throw MetadataFailure::fromErrno(errno);
     const QString resolved = QFile::decodeName(real.get());
-    Descriptor file(openRegular(resolved, true));
+    FileDescriptor file(openRegular(resolved, true));
     struct stat status
     {};
     if (::fstat(file.get(), &status) != 0)
