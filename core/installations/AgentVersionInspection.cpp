@@ -58,6 +58,15 @@ QString parentOf(const QString& path)
     return slash <= 0 ? u"/"_s : path.left(slash);
 }
 
+// The package's own directory, then those of its platform packages.
+QStringList packageDirectories(const QString& root, const AgentVersionMetadata::Package& package)
+{
+    QStringList directories{root + u'/' + package.name};
+    for (const QString& platform : package.platforms)
+        directories.append(root + u'/' + platform);
+    return directories;
+}
+
 QStringList uniquePaths(const QStringList& paths)
 {
     QStringList result;
@@ -130,9 +139,7 @@ Candidate npmEvidence(const QString& root, const AgentVersionMetadata::Package& 
     if (!entry || !AgentVersionMetadata::safeRelative(*entry))
         throw MetadataFailure(AgentVersionIssue::invalidMetadata);
 
-    QStringList directories{packageDirectory};
-    for (const QString& platform : package.platforms)
-        directories.append(root + u'/' + platform);
+    const QStringList directories = packageDirectories(root, package);
     const QString declared = AgentVersionMetadata::resolveCommand(packageDirectory + u'/' + *entry);
     const bool declaredInside =
         std::any_of(directories.cbegin(), directories.cend(),
@@ -190,9 +197,7 @@ Candidate inspectCommand(const QString& url, const QString& name, const AgentPro
         }
         for (const QString& root : npmRoots) {
             for (const AgentVersionMetadata::Package& package : AgentVersionMetadata::packages(provider)) {
-                QStringList directories{root + u'/' + package.name};
-                for (const QString& platform : package.platforms)
-                    directories.append(root + u'/' + platform);
+                const QStringList directories = packageDirectories(root, package);
                 if (std::any_of(directories.cbegin(), directories.cend(),
                                 [&](const QString& directory) { return inside(target, directory); }))
                     return npmEvidence(root, package, target, url, name);
