@@ -43,6 +43,8 @@ TEST(MetadataReading, RefusalsAreClassified)
     tree.file("real/hard.json", "{}");
     ::link(tree.path("real/hard.json").c_str(), tree.path("real/hard-twin.json").c_str());
     tree.file("real/plain", "{}");
+    // A pipe nobody writes to must be refused, not waited on.
+    ASSERT_EQ(::mkfifo(tree.path("real/pipe.json").c_str(), 0644), 0);
     const bool root = runningAsRoot();
     if (root) {
         tree.file("real/foreign.json", "{}");
@@ -60,6 +62,7 @@ TEST(MetadataReading, RefusalsAreClassified)
         {tree.qpath("real/other.json"), Issue::unsafePath},
         {tree.qpath("real/hard.json"), Issue::unsafePath},
         {tree.qpath("real"), Issue::unsafePath},
+        {tree.qpath("real/pipe.json"), Issue::unsafePath},
         {u"relative/package.json"_s, Issue::unsafePath},
         {tree.qpath("real/../real/package.json"), Issue::unsafePath},
         {tree.qpath("real/./package.json"), Issue::unsafePath},
