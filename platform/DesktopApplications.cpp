@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <QtGlobal>
 #include <unistd.h>
 
@@ -16,19 +15,24 @@ namespace ferrolune {
 
 namespace {
 
-// The keys of the "[Desktop Entry]" group; nothing when the file is no readable entry.
+// The entry keys of a readable desktop file of at most 1 MiB.
 std::optional<QHash<QString, QString>> desktopEntryKeys(const QString& path)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
         return std::nullopt;
+    return DesktopApplications::entryKeys(file.readAll());
+}
+
+} // namespace
+
+std::optional<QHash<QString, QString>> DesktopApplications::entryKeys(const QByteArray& contents)
+{
     QHash<QString, QString> keys;
     bool inEntry = false;
     bool sawEntry = false;
-    QTextStream stream(&file);
-    QString line;
-    while (stream.readLineInto(&line)) {
-        line = line.trimmed();
+    for (const QByteArray& rawLine : contents.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.startsWith(u'[')) {
             inEntry = line == u"[Desktop Entry]"_s;
             sawEntry = sawEntry || inEntry;
@@ -43,7 +47,15 @@ std::optional<QHash<QString, QString>> desktopEntryKeys(const QString& path)
     return keys;
 }
 
-} // namespace
+QString DesktopApplications::execProgram(const QHash<QString, QString>& keys)
+{
+    const QString exec = keys.value(u"Exec"_s);
+    if (exec.startsWith(u'"')) {
+        const auto close = exec.indexOf(u'"', 1);
+        return close > 0 ? exec.mid(1, close - 1) : QString();
+    }
+    return exec.section(u' ', 0, 0, QString::SectionSkipEmpty);
+}
 
 QStringList DesktopApplications::dataDirectories()
 {
@@ -84,14 +96,7 @@ std::optional<QString> DesktopApplications::program(const QString& entryPath)
     const auto keys = desktopEntryKeys(entryPath);
     if (!keys)
         return std::nullopt;
-    QString exec = keys->value(u"Exec"_s);
-    QString name;
-    if (exec.startsWith(u'"')) {
-        const auto close = exec.indexOf(u'"', 1);
-        name = close > 0 ? exec.mid(1, close - 1) : QString();
-    } else {
-        name = exec.section(u' ', 0, 0, QString::SectionSkipEmpty);
-    }
+    const QString name = execProgram(*keys);
     if (name.isEmpty())
         return std::nullopt;
     const QString found = QDir::isAbsolutePath(name) ? name : QStandardPaths::findExecutable(name);

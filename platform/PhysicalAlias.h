@@ -17,6 +17,10 @@ public:
                                                   QStringLiteral("/etc")};
 
     static QString physicalAlias(const QString& path, const QStringList& aliases = systemAliases);
+    // Linux's counterpart: system-made links sit in "/" (/bin -> usr/bin, /home -> var/home on
+    // image-based systems). When the first component of the absolute `path` is a symbolic link,
+    // it is replaced by its target; nothing deeper is resolved.
+    static QString throughRootLink(const QString& path);
 };
 
 } // namespace ferrolune

@@ -45,4 +45,21 @@ TEST(PhysicalAlias, OnlyAnAliasLinkedToItsPrivateTwinIsRewritten)
     EXPECT_EQ(PhysicalAlias::physicalAlias(u"/tmp/a"_s), u"/tmp/a"_s);
 }
 
+TEST(PhysicalAlias, ALinkInTheRootDirectoryIsReplacedByItsTarget)
+{
+    std::error_code error;
+    if (std::filesystem::read_symlink("/bin", error) != "usr/bin")
+        GTEST_SKIP() << "/bin is not the merged-/usr link here";
+    const std::vector<std::pair<QString, QString>> cases{
+        {u"/bin"_s, u"/usr/bin"_s},
+        {u"/bin/sh"_s, u"/usr/bin/sh"_s},
+        {u"/binary/sh"_s, u"/binary/sh"_s},
+        {u"/usr/bin/sh"_s, u"/usr/bin/sh"_s},
+        {u"/"_s, u"/"_s},
+        {u"bin/sh"_s, u"bin/sh"_s},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(PhysicalAlias::throughRootLink(path), expected) << path.toStdString();
+}
+
 } // namespace
