@@ -22,6 +22,15 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+AgentInstallation found(bool application, bool command, bool data)
+{
+    AgentInstallation installation;
+    installation.applicationFound = application;
+    installation.commandFound = command;
+    installation.dataFound = data;
+    return installation;
+}
+
 // The fields of a composed card a case decides.
 struct Card
 {
@@ -210,21 +219,21 @@ TEST_F(LocalAgentConnectionsTest, CardsAreComposedFromTheSourcesTheStoreOwns)
          AgentProvider::codex,
          true,
          [](StoreOverFakes& f) {
-             f.directory->currentInstallations[AgentProvider::codex] = {false, false, true};
+             f.directory->currentInstallations[AgentProvider::codex] = found(false, false, true);
          },
          {.capabilities = 5}},
         {"Codex command",
          AgentProvider::codex,
          true,
          [](StoreOverFakes& f) {
-             f.directory->currentInstallations[AgentProvider::codex] = {false, true, false};
+             f.directory->currentInstallations[AgentProvider::codex] = found(false, true, false);
          },
          {.installed = true, .capabilities = 5}},
         {"unsupported agent",
          AgentProvider::doubao,
          true,
          [](StoreOverFakes& f) {
-             f.directory->currentInstallations[AgentProvider::doubao] = {false, false, true};
+             f.directory->currentInstallations[AgentProvider::doubao] = found(false, false, true);
              LocalAgentConnection stored(AgentProvider::doubao);
              stored.isEnabled = true;
              f.store().localAgentConnections()->setLocalConnection(stored);
@@ -245,9 +254,9 @@ TEST_F(LocalAgentConnectionsTest, CardsAreComposedFromTheSourcesTheStoreOwns)
 
 TEST_F(LocalAgentConnectionsTest, DetectedAgentsCountAnyFlag)
 {
-    fakes.directory->currentInstallations = {{AgentProvider::claude, {true, false, false}},
-                                             {AgentProvider::cursor, {false, false, true}},
-                                             {AgentProvider::trae, {false, false, false}}};
+    fakes.directory->currentInstallations = {{AgentProvider::claude, found(true, false, false)},
+                                             {AgentProvider::cursor, found(false, false, true)},
+                                             {AgentProvider::trae, found(false, false, false)}};
     EXPECT_EQ(agents().detectedAgentCount(), 2);
 }
 
