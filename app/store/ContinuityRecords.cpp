@@ -3,7 +3,7 @@
 #include "app/store/FerroluneStore.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
-#include "app/store/ReminderPolicy.h"
+#include "core/continuity/ReminderPolicy.h"
 #include "app/store/SessionSources.h"
 #include "core/codex/CodexSessionID.h"
 #include "core/localization/LuneL.h"

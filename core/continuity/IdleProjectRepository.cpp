@@ -1,0 +1,61 @@
+#include "core/continuity/IdleProjectRepository.h"
+
+#include "core/continuity/IdleProjectDetector.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace ferrolune {
+
+namespace {
+
+[[noreturn]] void fail(IdleProjectErrorCase reason)
+{
+    throw IdleProjectError(reason);
+}
+
+bool decisionIsValid(const IdleProjectDecision& decision)
+{
+    const bool snoozed = decision.kind == IdleProjectDecision::Kind::snoozed;
+    return decision.key.startsWith(QLatin1String("p-")) &&
+           decision.key.toUtf8().size() <= IdleProjectRepository::maximumKeyBytes &&
+           decision.displayName.toUtf8().size() <= IdleProjectRepository::maximumNameBytes &&
+           std::isfinite(decision.decidedAt) && std::isfinite(decision.activityAtDecision) &&
+           (!decision.until || std::isfinite(*decision.until)) && decision.until.has_value() == snoozed;
+}
+
+} // namespace
+
+IdleProjectRepository::IdleProjectRepository(QString fileURL)
+    : m_file(std::move(fileURL), maximumBytes, &IdleProjectRepository::validate)
+{}
+
+std::optional<IdleProjectArchive> IdleProjectRepository::load() const
+{
+    return m_file.load();
+}
+
+void IdleProjectRepository::save(const IdleProjectArchive& archive,
+                                 const std::optional<IdleProjectArchive>& expected) const
+{
+    m_file.save(archive, expected);
+}
+
+void IdleProjectRepository::validate(const IdleProjectArchive& archive)
+{
+    if (archive.schemaVersion != IdleProjectArchive::currentSchemaVersion)
+        fail(IdleProjectErrorCase::unsupportedVersion);
+    if (!IdleProjectDetector::isThresholdChoice(archive.thresholdDays))
+        fail(IdleProjectErrorCase::invalidArchive);
+    if (archive.decisions.size() > maximumEntries)
+        fail(IdleProjectErrorCase::archiveTooLarge);
+    QSet<QString> keys;
+    keys.reserve(archive.decisions.size());
+    for (const IdleProjectDecision& decision : archive.decisions) {
+        if (!decisionIsValid(decision) || keys.contains(decision.key))
+            fail(IdleProjectErrorCase::invalidArchive);
+        keys.insert(decision.key);
+    }
+}
+
+} // namespace ferrolune
