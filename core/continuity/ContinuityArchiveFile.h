@@ -23,7 +23,7 @@ public:
         : m_path(std::move(path)), m_maximumBytes(maximumBytes), m_validate(validate)
     {}
 
-    const QString& path() const { return m_path; }
+    const QString& fileURL() const { return m_path; }
 
     // Nothing when no file exists.
     std::optional<Archive> load() const
@@ -74,9 +74,12 @@ public:
         write(encode(archive), expected);
     }
 
-private:
+protected:
     using Case = typename Error::Case;
 
+    [[noreturn]] static void fail(Case reason) { throw Error(reason); }
+
+private:
     // The version alone, so a later version is named as such whatever its shape.
     struct Header
     {
@@ -87,8 +90,6 @@ private:
             field("schemaVersion", self.schemaVersion);
         }
     };
-
-    [[noreturn]] static void fail(Case reason) { throw Error(reason); }
 
     std::optional<QByteArray> loadWithBytes(std::optional<Archive>& archive) const
     {

@@ -3,13 +3,24 @@
 #include "core/model/ProjectWorkspace.h"
 #include "core/sessions/common/SessionText.h"
 
-#include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace ferrolune {
 
 namespace {
+
+// Keys are hashed once per session on every read: the standard library's byte hash is several
+// times cheaper than Qt's seeded one here.
+std::u16string_view keyOf(const QString& key)
+{
+    return {reinterpret_cast<const char16_t*>(key.constData()), static_cast<std::size_t>(key.size())};
+}
+
+template <typename Value> using KeyMap = std::unordered_map<std::u16string_view, Value>;
 
 bool keepsProjectBusy(SessionPhase phase)
 {
@@ -27,12 +38,12 @@ bool keepsProjectBusy(SessionPhase phase)
 }
 
 // The decision that counts for each key: the latest decidedAt, the first of equals.
-QHash<QString, const IdleProjectDecision*> indexDecisions(const QList<IdleProjectDecision>& decisions)
+KeyMap<const IdleProjectDecision*> indexDecisions(const QList<IdleProjectDecision>& decisions)
 {
-    QHash<QString, const IdleProjectDecision*> index;
-    index.reserve(decisions.size());
+    KeyMap<const IdleProjectDecision*> index;
+    index.reserve(static_cast<std::size_t>(decisions.size()));
     for (const IdleProjectDecision& decision : decisions) {
-        const IdleProjectDecision*& slot = index[decision.key];
+        const IdleProjectDecision*& slot = index[keyOf(decision.key)];
         if (!slot || decision.decidedAt > slot->decidedAt)
             slot = &decision;
     }
@@ -41,7 +52,7 @@ QHash<QString, const IdleProjectDecision*> indexDecisions(const QList<IdleProjec
 
 // The idle project of one key's sessions, or nothing when it is busy, decided away or not idle
 // long enough.
-std::optional<IdleProject> examine(const QString& key, QList<const AgentSession*> group,
+std::optional<IdleProject> examine(const QString& key, std::vector<const AgentSession*>& group,
                                    const IdleProjectDecision* decision, double threshold, double longIdle,
                                    Instant now)
 {
@@ -52,7 +63,7 @@ std::optional<IdleProject> examine(const QString& key, QList<const AgentSession*
                     [](const AgentSession* session) { return keepsProjectBusy(session->phase); }))
         return std::nullopt;
 
-    const Instant lastActivity = group.first()->updatedAt;
+    const Instant lastActivity = group.front()->updatedAt;
     Instant idleSince = lastActivity;
     // Any activity newer than the decision cancels it.
     if (decision && decision->activityAtDecision >= lastActivity) {
@@ -80,13 +91,14 @@ std::optional<IdleProject> examine(const QString& key, QList<const AgentSession*
             project.workspacePath = session->workspacePath;
     }
     project.displayName = project.workspacePath ? SessionText::lastPathComponent(*project.workspacePath)
-                                                : group.first()->projectName;
+                                                : group.front()->projectName;
     project.lastActivityAt = lastActivity;
     project.idleSince = idleSince;
     project.sessionCount = static_cast<int>(group.size());
-    const qsizetype recent = std::min<qsizetype>(group.size(), IdleProjectDetector::recentSessionLimit);
-    for (qsizetype index = 0; index < recent; ++index)
-        project.recentSessions.append(*group.at(index));
+    const std::size_t recent = std::min<std::size_t>(group.size(), IdleProjectDetector::recentSessionLimit);
+    project.recentSessions.reserve(static_cast<qsizetype>(recent));
+    for (std::size_t index = 0; index < recent; ++index)
+        project.recentSessions.append(*group[index]);
     project.isLongIdle = now - idleSince >= longIdle;
     return project;
 }
@@ -114,20 +126,23 @@ QList<IdleProject> IdleProjectDetector::idleProjects(const QList<AgentSession>& 
 {
     const double threshold = clampedThreshold(thresholdDays) * daySeconds;
     const double longIdle = std::max(3 * threshold, 30 * daySeconds);
-    const QHash<QString, const IdleProjectDecision*> index = indexDecisions(decisions);
+    const KeyMap<const IdleProjectDecision*> index = indexDecisions(decisions);
 
-    QHash<QString, QList<const AgentSession*>> groups;
+    // The key's text lives in the first session of each group, which outlives the call.
+    KeyMap<std::vector<const AgentSession*>> groups;
     for (const AgentSession& session : sessions) {
         if (session.isDemo || !session.workspaceKey ||
             *session.workspaceKey == ProjectWorkspace::notAProjectKey || !std::isfinite(session.updatedAt))
             continue;
-        groups[*session.workspaceKey].append(&session);
+        groups[keyOf(*session.workspaceKey)].push_back(&session);
     }
 
     QList<IdleProject> projects;
-    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+    for (auto& [key, group] : groups) {
+        const auto decision = index.find(key);
         if (std::optional<IdleProject> project =
-                examine(group.key(), group.value(), index.value(group.key()), threshold, longIdle, now))
+                examine(*group.front()->workspaceKey, group,
+                        decision == index.end() ? nullptr : decision->second, threshold, longIdle, now))
             projects.append(std::move(*project));
     }
     std::sort(projects.begin(), projects.end(), [](const IdleProject& left, const IdleProject& right) {

@@ -9,11 +9,6 @@ namespace ferrolune {
 
 namespace {
 
-[[noreturn]] void fail(IdleProjectErrorCase reason)
-{
-    throw IdleProjectError(reason);
-}
-
 bool decisionIsValid(const IdleProjectDecision& decision)
 {
     const bool snoozed = decision.kind == IdleProjectDecision::Kind::snoozed;
@@ -27,33 +22,22 @@ bool decisionIsValid(const IdleProjectDecision& decision)
 } // namespace
 
 IdleProjectRepository::IdleProjectRepository(QString fileURL)
-    : m_file(std::move(fileURL), maximumBytes, &IdleProjectRepository::validate)
+    : ContinuityArchiveFile(std::move(fileURL), maximumBytes, &IdleProjectRepository::validate)
 {}
-
-std::optional<IdleProjectArchive> IdleProjectRepository::load() const
-{
-    return m_file.load();
-}
-
-void IdleProjectRepository::save(const IdleProjectArchive& archive,
-                                 const std::optional<IdleProjectArchive>& expected) const
-{
-    m_file.save(archive, expected);
-}
 
 void IdleProjectRepository::validate(const IdleProjectArchive& archive)
 {
     if (archive.schemaVersion != IdleProjectArchive::currentSchemaVersion)
-        fail(IdleProjectErrorCase::unsupportedVersion);
+        fail(Case::unsupportedVersion);
     if (!IdleProjectDetector::isThresholdChoice(archive.thresholdDays))
-        fail(IdleProjectErrorCase::invalidArchive);
+        fail(Case::invalidArchive);
     if (archive.decisions.size() > maximumEntries)
-        fail(IdleProjectErrorCase::archiveTooLarge);
+        fail(Case::archiveTooLarge);
     QSet<QString> keys;
     keys.reserve(archive.decisions.size());
     for (const IdleProjectDecision& decision : archive.decisions) {
         if (!decisionIsValid(decision) || keys.contains(decision.key))
-            fail(IdleProjectErrorCase::invalidArchive);
+            fail(Case::invalidArchive);
         keys.insert(decision.key);
     }
 }

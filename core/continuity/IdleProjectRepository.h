@@ -4,14 +4,11 @@
 #include "core/continuity/IdleProjectArchive.h"
 #include "core/continuity/IdleProjectError.h"
 
-#include <QString>
-#include <optional>
-
 namespace ferrolune {
 
 // Reads, checks and replaces idle-projects.json. Every failure is an IdleProjectError and leaves
 // the file as it was.
-class IdleProjectRepository final
+class IdleProjectRepository final : public ContinuityArchiveFile<IdleProjectArchive, IdleProjectError>
 {
 public:
     static constexpr qint64 maximumBytes = 1048576;
@@ -21,17 +18,8 @@ public:
 
     explicit IdleProjectRepository(QString fileURL);
 
-    const QString& fileURL() const { return m_file.path(); }
-
-    // Nothing when no file exists.
-    std::optional<IdleProjectArchive> load() const;
-    // Replaces the file with `archive` provided it still holds `expected` (nothing: no file).
-    void save(const IdleProjectArchive& archive, const std::optional<IdleProjectArchive>& expected) const;
     // The content rules of the file.
     static void validate(const IdleProjectArchive& archive);
-
-private:
-    ContinuityArchiveFile<IdleProjectArchive, IdleProjectError> m_file;
 };
 
 } // namespace ferrolune

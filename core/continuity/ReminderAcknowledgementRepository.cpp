@@ -7,11 +7,6 @@ namespace ferrolune {
 
 namespace {
 
-[[noreturn]] void fail(ReminderInboxErrorCase reason)
-{
-    throw ReminderInboxError(reason);
-}
-
 bool acknowledgementIsValid(const ReminderAcknowledgement& acknowledgement)
 {
     const ReminderOccurrence& occurrence = acknowledgement.occurrence;
@@ -25,44 +20,15 @@ bool acknowledgementIsValid(const ReminderAcknowledgement& acknowledgement)
 } // namespace
 
 ReminderAcknowledgementRepository::ReminderAcknowledgementRepository(QString fileURL)
-    : m_file(std::move(fileURL), maximumBytes, &ReminderAcknowledgementRepository::validate)
+    : ContinuityArchiveFile(std::move(fileURL), maximumBytes, &ReminderAcknowledgementRepository::validate)
 {}
-
-std::optional<ReminderAcknowledgementArchive> ReminderAcknowledgementRepository::load() const
-{
-    return m_file.load();
-}
-
-void ReminderAcknowledgementRepository::save(
-    const ReminderAcknowledgementArchive& archive,
-    const std::optional<ReminderAcknowledgementArchive>& expected) const
-{
-    m_file.save(archive, expected);
-}
-
-QByteArray ReminderAcknowledgementRepository::encode(const ReminderAcknowledgementArchive& archive) const
-{
-    return m_file.encode(archive);
-}
-
-QByteArray
-ReminderAcknowledgementRepository::encodeAnySize(const ReminderAcknowledgementArchive& archive) const
-{
-    return m_file.encodeAnySize(archive);
-}
-
-void ReminderAcknowledgementRepository::write(
-    const QByteArray& bytes, const std::optional<ReminderAcknowledgementArchive>& expected) const
-{
-    m_file.write(bytes, expected);
-}
 
 void ReminderAcknowledgementRepository::validate(const ReminderAcknowledgementArchive& archive)
 {
     if (archive.schemaVersion != ReminderAcknowledgementArchive::currentSchemaVersion)
-        fail(ReminderInboxErrorCase::unsupportedVersion);
+        fail(Case::unsupportedVersion);
     if (archive.acknowledgements.size() > maximumEntries)
-        fail(ReminderInboxErrorCase::archiveTooLarge);
+        fail(Case::archiveTooLarge);
     // One acknowledgement per record and mode.
     QSet<std::pair<QString, bool>> scopes;
     scopes.reserve(archive.acknowledgements.size());
@@ -70,7 +36,7 @@ void ReminderAcknowledgementRepository::validate(const ReminderAcknowledgementAr
         const std::pair<QString, bool> scope(acknowledgement.occurrence.recordID,
                                              acknowledgement.occurrence.isDemo);
         if (!acknowledgementIsValid(acknowledgement) || scopes.contains(scope))
-            fail(ReminderInboxErrorCase::invalidArchive);
+            fail(Case::invalidArchive);
         scopes.insert(scope);
     }
 }

@@ -49,9 +49,10 @@ QList<ContinuityRecord> ReminderInbox::dueRecords(const QList<ContinuityRecord>&
     handled.reserve(m_acknowledgements.size());
     for (const ReminderAcknowledgement& acknowledgement : m_acknowledgements)
         handled.insert(acknowledgement.occurrence);
+    const bool quiet = ReminderPolicy::isQuietTime(preferences, now, calendar);
     QList<ContinuityRecord> due;
     for (const ContinuityRecord& record : records) {
-        if (ReminderPolicy::shouldRemind(record, preferences, now, calendar) &&
+        if (ReminderPolicy::shouldRemind(record, preferences, now, quiet) &&
             !handled.contains(ReminderOccurrence::of(record)))
             due.append(record);
     }

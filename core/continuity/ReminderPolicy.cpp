@@ -46,11 +46,17 @@ bool ReminderPolicy::isQuietTime(const UserPreferences& preferences, Instant now
 bool ReminderPolicy::shouldRemind(const ContinuityRecord& record, const UserPreferences& preferences,
                                   Instant now, const QTimeZone& calendar)
 {
+    return shouldRemind(record, preferences, now, isQuietTime(preferences, now, calendar));
+}
+
+bool ReminderPolicy::shouldRemind(const ContinuityRecord& record, const UserPreferences& preferences,
+                                  Instant now, bool quietTime)
+{
     if (!preferences.remindersEnabled)
         return false;
     if (record.state == ContinuityRecord::State::parked || record.state == ContinuityRecord::State::completed)
         return false;
-    if (isQuietTime(preferences, now, calendar))
+    if (quietTime)
         return false;
     if (record.remindAt)
         return now >= *record.remindAt;

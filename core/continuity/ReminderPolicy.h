@@ -21,6 +21,9 @@ public:
 
     static bool shouldRemind(const ContinuityRecord& record, const UserPreferences& preferences, Instant now,
                              const QTimeZone& calendar);
+    // The same with isQuietTime already asked for `now`, for a caller that tests many records.
+    static bool shouldRemind(const ContinuityRecord& record, const UserPreferences& preferences, Instant now,
+                             bool quietTime);
     // Start hour inclusive, end hour exclusive; an empty or out-of-range window is never quiet.
     static bool isQuietTime(const UserPreferences& preferences, Instant now, const QTimeZone& calendar);
 

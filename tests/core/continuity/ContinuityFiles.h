@@ -1,14 +1,43 @@
 #pragma once
 
+#include "core/continuity/IdleProjectError.h"
+#include "core/continuity/ReminderInboxError.h"
 #include "tests/core/storage/StorageTestSupport.h"
 
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace ferrolune {
+
+inline void PrintTo(const IdleProjectError& error, std::ostream* out)
+{
+    *out << error.what();
+}
+
+inline void PrintTo(const ReminderInboxError& error, std::ostream* out)
+{
+    *out << error.what();
+}
+
+} // namespace ferrolune
+
 namespace ferrolune::test {
+
+// The `Error` that `body` threw, if any.
+template <typename Error, typename Body> std::optional<Error> failureOf(Body&& body)
+{
+    try {
+        body();
+    } catch (const Error& error) {
+        return error;
+    }
+    return std::nullopt;
+}
 
 // `json` padded with trailing spaces to exactly `size` bytes.
 inline std::string paddedTo(std::string json, std::size_t size)

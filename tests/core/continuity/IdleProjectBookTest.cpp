@@ -12,15 +12,6 @@ using namespace Qt::StringLiterals;
 using Case = IdleProjectErrorCase;
 using Kind = IdleProjectDecision::Kind;
 
-namespace ferrolune {
-
-inline void PrintTo(const IdleProjectError& error, std::ostream* out)
-{
-    *out << error.what();
-}
-
-} // namespace ferrolune
-
 namespace {
 
 constexpr double day = 86400;
@@ -39,12 +30,7 @@ IdleProject project(const QString& key, Instant lastActivityAt = now - 20 * day)
 // What a book operation threw, if anything.
 template <typename Body> std::optional<IdleProjectError> failure(Body&& body)
 {
-    try {
-        body();
-    } catch (const IdleProjectError& error) {
-        return error;
-    }
-    return std::nullopt;
+    return failureOf<IdleProjectError>(std::forward<Body>(body));
 }
 
 const char* const oneDecision = R"({"schemaVersion": 1, "thresholdDays": 14, "decisions": [

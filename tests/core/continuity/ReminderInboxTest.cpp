@@ -14,15 +14,6 @@ using namespace Qt::StringLiterals;
 using Case = ReminderInboxErrorCase;
 using State = ContinuityRecord::State;
 
-namespace ferrolune {
-
-inline void PrintTo(const ReminderInboxError& error, std::ostream* out)
-{
-    *out << error.what();
-}
-
-} // namespace ferrolune
-
 namespace {
 
 const QTimeZone utc = QTimeZone::utc();
@@ -56,12 +47,7 @@ std::string archiveText(int count, std::size_t idBytes = 2, bool isDemo = false)
 
 template <typename Body> std::optional<ReminderInboxError> failure(Body&& body)
 {
-    try {
-        body();
-    } catch (const ReminderInboxError& error) {
-        return error;
-    }
-    return std::nullopt;
+    return failureOf<ReminderInboxError>(std::forward<Body>(body));
 }
 
 QStringList idsOf(const QList<ContinuityRecord>& records)
