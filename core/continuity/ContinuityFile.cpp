@@ -5,6 +5,7 @@
 #include "hooksupport/FileDescriptor.h"
 #include "hooksupport/PosixIO.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -24,6 +25,9 @@ namespace {
 
 std::optional<QByteArray> ContinuityFile::read(const QString& path, qint64 maximumBytes)
 {
+    // A relative path would name whatever the working directory holds.
+    if (!QDir::isAbsolutePath(path))
+        fail(Failure::unavailable);
     const QByteArray name = QFile::encodeName(path);
     FileDescriptor file(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid()) {

@@ -312,6 +312,9 @@ TEST_F(IdleProjectBookTest, NamesAreCutToWholeCharactersThatFitTheFile)
 
 TEST_F(IdleProjectBookTest, AWriteThatFailsLeavesTheBookUsable)
 {
+    EXPECT_EQ(IdleProjectBook(u"relative/idle-projects.json"_s).storageError(),
+              IdleProjectError(Case::storageUnavailable));
+
     place(oneDecision);
     handToUnprivileged(m_directory.path());
     runUnprivileged([&] {
