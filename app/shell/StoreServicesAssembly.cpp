@@ -8,6 +8,9 @@
 #include "app/shell/UrlOpener.h"
 #include "app/store/SystemStoreClock.h"
 #include "app/workbench/SourceOpeningService.h"
+#include "core/continuity/IdleProjectBook.h"
+#include "core/continuity/IdleProjectDetector.h"
+#include "core/continuity/ReminderInbox.h"
 #include "core/navigation/SourceOpenError.h"
 
 namespace ferrolune {
@@ -35,14 +38,14 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.openCodeServerController = std::make_unique<InertOpenCodeServerController>();
     services.deepSeekHarnessServiceController = std::make_unique<InertDeepSeekHarnessController>();
 
-    // TODO(Conversation files), TODO(Continuity): their repositories and services.
+    // TODO(Conversation files): its repository and service.
     services.importedRepository = [](const QString&) {
         return std::make_unique<InertImportedSessionRepository>();
     };
-    services.reminderInbox = [](const QString&) { return std::make_unique<InertReminderInbox>(); };
-    services.idleBook = [](const QString&) { return std::make_unique<InertIdleProjectBook>(); };
+    services.reminderInbox = [](const QString& file) { return std::make_unique<ReminderInbox>(file); };
+    services.idleBook = [](const QString& file) { return std::make_unique<IdleProjectBook>(file); };
     services.fileConnection = [] { return std::make_unique<InertConversationFileConnection>(); };
-    services.idleProjectDetector = std::make_unique<InertIdleProjectDetector>();
+    services.idleProjectDetector = std::make_unique<IdleProjectDetector>();
     services.liveTaskDetailBuilder = std::make_unique<LiveTaskDetailBuilder>();
     services.agentPanelOverviewBuilder = std::make_unique<AgentPanelOverviewBuilder>();
     // TODO(DeepSeek harness): ask the dsh service for its address; until then dsh reads as not running.

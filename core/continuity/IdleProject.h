@@ -31,6 +31,8 @@ struct IdleProject
             return std::nullopt;
         return recentSessions.first();
     }
+    // Whole days of 86,400 s from idleSince to `now`, never below 0.
+    int idleDays(Instant now) const;
 
     friend bool operator==(const IdleProject&, const IdleProject&) = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/JsonEnum.h"
+#include "core/json/JsonRecord.h"
 #include "hooksupport/Instant.h"
 
 #include <QString>
@@ -25,6 +26,16 @@ struct IdleProjectDecision
     Instant activityAtDecision = 0;
     std::optional<Instant> until;
     QString displayName;
+
+    template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
+    {
+        field("key", self.key);
+        field("kind", self.kind);
+        field("decidedAt", self.decidedAt);
+        field("activityAtDecision", self.activityAtDecision);
+        field("until", self.until);
+        field("displayName", self.displayName);
+    }
 
     friend bool operator==(const IdleProjectDecision&, const IdleProjectDecision&) = default;
 };

@@ -1,5 +1,5 @@
 #include "app/store/FerroluneStore.h"
-#include "app/store/ReminderPolicy.h"
+#include "core/continuity/ReminderPolicy.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/SessionBuilders.h"
 #include "testsupport/store/StoreOverFakes.h"
