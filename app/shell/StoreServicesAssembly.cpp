@@ -8,7 +8,7 @@
 #include "app/shell/UrlOpener.h"
 #include "app/store/SystemStoreClock.h"
 #include "app/workbench/SourceOpeningService.h"
-#include "core/navigation/SourceOpenError.h"
+#include "core/harness/DeepSeekHarnessWeb.h"
 
 namespace ferrolune {
 
@@ -45,14 +45,10 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.idleProjectDetector = std::make_unique<InertIdleProjectDetector>();
     services.liveTaskDetailBuilder = std::make_unique<LiveTaskDetailBuilder>();
     services.agentPanelOverviewBuilder = std::make_unique<AgentPanelOverviewBuilder>();
-    // TODO(DeepSeek harness): ask the dsh service for its address; until then dsh reads as not running.
     UrlOpenerInterface* opener = services.urlOpener.get();
     services.sourceOpeningService = [opener](std::optional<AgentProvider> provider) {
-        return std::make_unique<SourceOpeningService>(
-            std::move(provider), *opener, []() -> QCoro::Task<QUrl> {
-                throw SourceOpenError(SourceOpenError::Case::dshUnavailable);
-                co_return QUrl();
-            });
+        return std::make_unique<SourceOpeningService>(std::move(provider), *opener,
+                                                      [] { return DeepSeekHarnessWeb::confirmDefaultURL(); });
     };
     return services;
 }
