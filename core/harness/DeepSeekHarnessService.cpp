@@ -19,17 +19,6 @@ QCoro::Task<void> closeDetached(std::shared_ptr<DeepSeekHarnessServiceSocket> so
     co_await socket->close();
 }
 
-bool isCancelled(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Cancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 std::optional<Case> serviceCase(const std::exception_ptr& error)
 {
     try {
@@ -200,7 +189,7 @@ DeepSeekHarnessServiceRequest DeepSeekHarnessService::rpcRequest(const QString& 
     return rpc;
 }
 
-QCoro::Task<QList<DeepSeekHarnessSessionState>> DeepSeekHarnessService::snapshot()
+QCoro::Task<void> DeepSeekHarnessService::call(Call which, Accept accept)
 {
     if (m_busy)
         throw DeepSeekHarnessServiceError(Case::requestInProgress);
@@ -209,6 +198,7 @@ QCoro::Task<QList<DeepSeekHarnessSessionState>> DeepSeekHarnessService::snapshot
     m_busy = true;
     const qint64 generation = m_generation;
     const auto socket = m_socket;
+    const bool list = which == Call::list;
 
     std::exception_ptr failure;
     try {
@@ -216,11 +206,42 @@ QCoro::Task<QList<DeepSeekHarnessSessionState>> DeepSeekHarnessService::snapshot
         co_await socket->check();
         checkpoint(generation);
         const QString rpcId = QString::fromStdString(Uuid::random().text());
-        const auto rpc = rpcRequest(QStringLiteral("api/session/list"), listRequestBody(rpcId));
-        const auto reply = co_await perform(rpc, maximumResponseBytes);
+        const auto rpc =
+            list ? rpcRequest(QStringLiteral("api/session/list"), listRequestBody(rpcId))
+                 : rpcRequest(QStringLiteral("api/account/getBalance"), balanceRequestBody(rpcId));
+        const auto reply = co_await perform(rpc, list ? maximumResponseBytes : maximumBalanceBytes);
         checkpoint(generation);
+        accept(reply, rpc.request.url(), rpcId);
+        co_await socket->check();
+        checkpoint(generation);
+        m_busy = false;
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    failure = sanitized(failure, generation != m_generation);
+    const auto reason = serviceCase(failure);
+    // A list too long for us, or a service without the call, says nothing against the
+    // connection; of the balance's failures only a lost login or a lost service ends it.
+    const bool drops =
+        list ? reason && reason != Case::responseTooLarge && reason != Case::sessionListUnsupported
+             : reason == Case::authenticationRequired || reason == Case::connectionFailed ||
+                   reason == Case::notConnected;
+    if (drops && generation == m_generation) {
+        m_socket.reset();
+        m_cookie.reset();
+        co_await socket->close();
+    }
+    m_busy = false;
+    std::rethrow_exception(failure);
+}
 
-        if (!reply.url || *reply.url != rpc.request.url())
+QCoro::Task<QList<DeepSeekHarnessSessionState>> DeepSeekHarnessService::snapshot()
+{
+    QList<DeepSeekHarnessSessionState> states;
+    co_await call(Call::list, [&states](const DeepSeekHarnessServiceResponse& reply, const QUrl& url,
+                                        const QString& rpcId) {
+        if (!reply.url || *reply.url != url)
             throw DeepSeekHarnessServiceError(Case::invalidResponse);
         if (reply.statusCode == 401)
             throw DeepSeekHarnessServiceError(Case::authenticationRequired);
@@ -230,76 +251,26 @@ QCoro::Task<QList<DeepSeekHarnessSessionState>> DeepSeekHarnessService::snapshot
             throw DeepSeekHarnessServiceError(Case::responseTooLarge);
         if (reply.statusCode != 200)
             throw DeepSeekHarnessServiceError(Case::invalidResponse);
-        auto states = sessionStates(reply, rpcId);
-
-        co_await socket->check();
-        checkpoint(generation);
-        m_busy = false;
-        co_return states;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    failure = sanitized(failure, generation != m_generation);
-    const auto reason = serviceCase(failure);
-    // A list too long for us, or a service without the call, says nothing against the connection.
-    const bool keeps = reason == Case::responseTooLarge || reason == Case::sessionListUnsupported;
-    if (!keeps && generation == m_generation && !isCancelled(failure)) {
-        m_socket.reset();
-        m_cookie.reset();
-        co_await socket->close();
-    }
-    m_busy = false;
-    std::rethrow_exception(failure);
+        states = sessionStates(reply, rpcId);
+    });
+    co_return states;
 }
 
 QCoro::Task<DeepSeekHarnessBalance> DeepSeekHarnessService::balance()
 {
-    if (m_busy)
-        throw DeepSeekHarnessServiceError(Case::requestInProgress);
-    if (!isConnected())
-        throw DeepSeekHarnessServiceError(Case::notConnected);
-    m_busy = true;
-    const qint64 generation = m_generation;
-    const auto socket = m_socket;
-
-    std::exception_ptr failure;
-    try {
-        checkpoint(generation);
-        co_await socket->check();
-        checkpoint(generation);
-        const QString rpcId = QString::fromStdString(Uuid::random().text());
-        const auto rpc = rpcRequest(QStringLiteral("api/account/getBalance"), balanceRequestBody(rpcId));
-        const auto reply = co_await perform(rpc, maximumBalanceBytes);
-        checkpoint(generation);
-
+    DeepSeekHarnessBalance result;
+    co_await call(Call::balance, [&result](const DeepSeekHarnessServiceResponse& reply, const QUrl& url,
+                                           const QString& rpcId) {
         if (reply.body.size() > maximumBalanceBytes)
             throw DeepSeekHarnessServiceError(Case::responseTooLarge);
         if (reply.statusCode == 401)
             throw DeepSeekHarnessServiceError(Case::authenticationRequired);
-        if (!reply.url || *reply.url != rpc.request.url() || reply.statusCode != 200)
+        if (!reply.url || *reply.url != url || reply.statusCode != 200)
             throw DeepSeekHarnessServiceError(Case::invalidResponse);
-        DeepSeekHarnessBalance result{wallets(reply, rpcId), 0};
-
-        co_await socket->check();
-        checkpoint(generation);
-        result.readAt = currentInstant();
-        m_busy = false;
-        co_return result;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    failure = sanitized(failure, generation != m_generation);
-    const auto reason = serviceCase(failure);
-    // Only a lost login or a lost service ends the connection; a bad balance reply does not.
-    const bool drops = reason == Case::authenticationRequired || reason == Case::connectionFailed ||
-                       reason == Case::notConnected;
-    if (drops && generation == m_generation) {
-        m_socket.reset();
-        m_cookie.reset();
-        co_await socket->close();
-    }
-    m_busy = false;
-    std::rethrow_exception(failure);
+        result.wallets = wallets(reply, rpcId);
+    });
+    result.readAt = currentInstant();
+    co_return result;
 }
 
 QCoro::Task<void> DeepSeekHarnessService::close()

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QUrl>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,6 +75,18 @@ public:
     static QByteArray balanceRequestBody(const QString& rpcId);
 
 private:
+    enum class Call
+    {
+        list,
+        balance,
+    };
+    // Checks the reply of a call (final address, request id) and keeps its result.
+    using Accept = std::function<void(const DeepSeekHarnessServiceResponse& reply, const QUrl& url,
+                                      const QString& rpcId)>;
+
+    // The frame both calls share: exclusivity, a ping before and after, the generation
+    // checks, and which failures end the connection.
+    QCoro::Task<void> call(Call which, Accept accept);
     QCoro::Task<DeepSeekHarnessServiceResponse> perform(DeepSeekHarnessServiceRequest request,
                                                         qint64 maximumBytes);
     QCoro::Task<std::shared_ptr<DeepSeekHarnessServiceSocket>>
@@ -81,6 +94,10 @@ private:
     // Throws Cancelled when close or a newer connect came in since `generation`.
     void checkpoint(qint64 generation) const;
     void validateConnectReply(const DeepSeekHarnessServiceResponse& response) const;
+    static QList<DeepSeekHarnessSessionState>
+    decodeSessionStates(const DeepSeekHarnessServiceResponse& response, const QString& rpcId);
+    static QList<DeepSeekHarnessBalance::Wallet> decodeWallets(const DeepSeekHarnessServiceResponse& response,
+                                                               const QString& rpcId);
     DeepSeekHarnessServiceRequest rpcRequest(const QString& path, const QByteArray& body) const;
 
     QUrl m_connectURL;

@@ -1,5 +1,6 @@
 #include "core/harness/DeepSeekHarnessService.h"
 #include "core/json/JsonCoding.h"
+#include "core/json/JsonDecodeError.h"
 #include "core/json/JsonText.h"
 
 #include <QDateTime>
@@ -68,6 +69,18 @@ bool isSessionIDCharacter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
+// Runs a decoder; a body that is no JSON of the expected shape is invalidResponse.
+template <typename Decode> auto decoded(Decode decode)
+{
+    try {
+        return decode();
+    } catch (const JsonDecodeError&) {
+        refuse();
+    } catch (const nlohmann::json::exception&) {
+        refuse();
+    }
+}
+
 } // namespace
 
 Decimal DeepSeekHarnessService::amount(const QString& text)
@@ -101,16 +114,26 @@ Decimal DeepSeekHarnessService::amount(const QString& text)
 QList<DeepSeekHarnessSessionState>
 DeepSeekHarnessService::sessionStates(const DeepSeekHarnessServiceResponse& response, const QString& rpcId)
 {
+    return decoded([&] { return decodeSessionStates(response, rpcId); });
+}
+
+QList<DeepSeekHarnessSessionState>
+DeepSeekHarnessService::decodeSessionStates(const DeepSeekHarnessServiceResponse& response,
+                                            const QString& rpcId)
+{
     requireJsonContentType(response);
     const Json document = parseJson(response.body);
     const Json* value = envelopeValue(document, rpcId, true);
     if (!value)
         refuse();
-    const Json& items = cappedArray(value->contains("items") ? value->at("items") : Json(), maximumRows);
+    const Json* items = jsonMember(*value, "items");
+    if (!items)
+        refuse();
+    cappedArray(*items, maximumRows);
 
     QList<DeepSeekHarnessSessionState> states;
     QSet<QString> seen;
-    for (const Json& row : items) {
+    for (const Json& row : *items) {
         const QString sessionID = requiredField<QString>(row, "sessionId");
         const bool running = requiredField<bool>(row, "running");
         const bool available = requiredField<bool>(row, "agentAvailable");
@@ -137,6 +160,12 @@ DeepSeekHarnessService::sessionStates(const DeepSeekHarnessServiceResponse& resp
 
 QList<DeepSeekHarnessBalance::Wallet>
 DeepSeekHarnessService::wallets(const DeepSeekHarnessServiceResponse& response, const QString& rpcId)
+{
+    return decoded([&] { return decodeWallets(response, rpcId); });
+}
+
+QList<DeepSeekHarnessBalance::Wallet>
+DeepSeekHarnessService::decodeWallets(const DeepSeekHarnessServiceResponse& response, const QString& rpcId)
 {
     requireJsonContentType(response);
     const Json document = parseJson(response.body);

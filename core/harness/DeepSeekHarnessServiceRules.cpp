@@ -2,6 +2,7 @@
 #include "core/json/JsonDecodeError.h"
 #include "core/model/Cancelled.h"
 #include "core/network/BoundedHttpError.h"
+#include "core/network/BoundedHttpRequest.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -124,13 +125,9 @@ std::exception_ptr DeepSeekHarnessService::sanitized(std::exception_ptr error, b
 
 DeepSeekHarnessServiceRequest DeepSeekHarnessService::request(const QUrl& url, const QByteArray& method)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkRequest request = BoundedHttpRequest::prepared(QNetworkRequest(url));
     request.setTransferTimeout(8000);
     request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("Accept-Encoding", "identity");
     return {request, method, {}};
 }
 

@@ -80,13 +80,9 @@ QCoro::Task<QUrl> DeepSeekHarnessWeb::confirmDefaultURL()
 
 QCoro::Task<QUrl> DeepSeekHarnessWeb::confirmDefaultURL(Transport transport, QUrl address)
 {
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkRequest request = BoundedHttpRequest::prepared(QNetworkRequest(address));
     request.setTransferTimeout(2500);
     request.setRawHeader("Accept", "text/plain");
-    request.setRawHeader("Accept-Encoding", "identity");
 
     ProbeResponse response;
     try {
