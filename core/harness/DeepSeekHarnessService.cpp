@@ -86,7 +86,7 @@ void DeepSeekHarnessService::checkpoint(qint64 generation) const
 QCoro::Task<DeepSeekHarnessServiceResponse>
 DeepSeekHarnessService::perform(DeepSeekHarnessServiceRequest request, qint64 maximumBytes)
 {
-    auto cancellation = std::make_shared<RequestCancellation>();
+    auto cancellation = std::make_shared<TaskCancellation>();
     m_pendingRequest = cancellation;
     std::exception_ptr failure;
     try {
@@ -105,7 +105,7 @@ DeepSeekHarnessService::perform(DeepSeekHarnessServiceRequest request, qint64 ma
 QCoro::Task<std::shared_ptr<DeepSeekHarnessServiceSocket>>
 DeepSeekHarnessService::openSocket(DeepSeekHarnessServiceRequest request)
 {
-    auto cancellation = std::make_shared<RequestCancellation>();
+    auto cancellation = std::make_shared<TaskCancellation>();
     m_pendingSocket = cancellation;
     std::exception_ptr failure;
     try {

@@ -107,8 +107,8 @@ private:
     std::optional<QString> m_cookie;
     qint64 m_generation = 0;
     bool m_busy = false;
-    std::shared_ptr<RequestCancellation> m_pendingRequest;
-    std::shared_ptr<RequestCancellation> m_pendingSocket;
+    std::shared_ptr<TaskCancellation> m_pendingRequest;
+    std::shared_ptr<TaskCancellation> m_pendingSocket;
 };
 
 } // namespace ferrolune

@@ -3,7 +3,7 @@
 #include "core/harness/DeepSeekHarnessServiceRequest.h"
 #include "core/harness/DeepSeekHarnessServiceResponse.h"
 #include "core/harness/DeepSeekHarnessServiceSocket.h"
-#include "core/network/RequestCancellation.h"
+#include "core/model/TaskCancellation.h"
 
 #include <QPointer>
 #include <memory>
@@ -19,12 +19,12 @@ public:
 
     // One HTTP exchange: no redirect followed, no cookie handling, and responseTooLarge rather
     // than a body longer than `maximumBytes`. `cancellation` aborts it.
-    virtual QCoro::Task<DeepSeekHarnessServiceResponse>
-    request(DeepSeekHarnessServiceRequest request, qint64 maximumBytes,
-            QPointer<RequestCancellation> cancellation) = 0;
+    virtual QCoro::Task<DeepSeekHarnessServiceResponse> request(DeepSeekHarnessServiceRequest request,
+                                                                qint64 maximumBytes,
+                                                                QPointer<TaskCancellation> cancellation) = 0;
     // A WebSocket opened with the request's headers, returned once it answered a first check.
     virtual QCoro::Task<std::shared_ptr<DeepSeekHarnessServiceSocket>>
-    openSocket(DeepSeekHarnessServiceRequest request, QPointer<RequestCancellation> cancellation) = 0;
+    openSocket(DeepSeekHarnessServiceRequest request, QPointer<TaskCancellation> cancellation) = 0;
 };
 
 } // namespace ferrolune

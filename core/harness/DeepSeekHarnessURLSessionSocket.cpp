@@ -46,7 +46,7 @@ DeepSeekHarnessURLSessionSocket::~DeepSeekHarnessURLSessionSocket()
 
 QCoro::Task<std::shared_ptr<DeepSeekHarnessServiceSocket>>
 DeepSeekHarnessURLSessionSocket::open(QNetworkRequest request, Timeouts timeouts,
-                                      QPointer<RequestCancellation> cancellation)
+                                      QPointer<TaskCancellation> cancellation)
 {
     if (cancellation && cancellation->isCancelled())
         throw Cancelled();
@@ -54,7 +54,7 @@ DeepSeekHarnessURLSessionSocket::open(QNetworkRequest request, Timeouts timeouts
                                                             &releaseLater);
     QMetaObject::Connection cancelling;
     if (cancellation)
-        cancelling = QObject::connect(cancellation.data(), &RequestCancellation::cancelled, socket.get(),
+        cancelling = QObject::connect(cancellation.data(), &TaskCancellation::cancelled, socket.get(),
                                       [raw = socket.get()] { raw->settle(Outcome::cancelled); });
 
     std::exception_ptr failure;

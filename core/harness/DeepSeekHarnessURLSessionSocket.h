@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/harness/DeepSeekHarnessServiceSocket.h"
-#include "core/network/RequestCancellation.h"
+#include "core/model/TaskCancellation.h"
 
 #include <QNetworkRequest>
 #include <QObject>
@@ -30,7 +30,7 @@ public:
     // Opens the socket with the request's headers and returns it once it answered a first
     // check. Throws DeepSeekHarnessServiceError(connectionFailed) or Cancelled.
     static QCoro::Task<std::shared_ptr<DeepSeekHarnessServiceSocket>>
-    open(QNetworkRequest request, Timeouts timeouts, QPointer<RequestCancellation> cancellation);
+    open(QNetworkRequest request, Timeouts timeouts, QPointer<TaskCancellation> cancellation);
 
     ~DeepSeekHarnessURLSessionSocket() override;
     Q_DISABLE_COPY_MOVE(DeepSeekHarnessURLSessionSocket)

@@ -10,7 +10,7 @@ namespace ferrolune {
 
 QCoro::Task<DeepSeekHarnessServiceResponse>
 DeepSeekHarnessURLSessionTransport::request(DeepSeekHarnessServiceRequest request, qint64 maximumBytes,
-                                            QPointer<RequestCancellation> cancellation)
+                                            QPointer<TaskCancellation> cancellation)
 {
     const BoundedHttpRequest::Limits limits{maximumBytes, m_timeouts.idle, m_timeouts.request};
     BoundedHttpResponse response;
@@ -31,7 +31,7 @@ DeepSeekHarnessURLSessionTransport::request(DeepSeekHarnessServiceRequest reques
 
 QCoro::Task<std::shared_ptr<DeepSeekHarnessServiceSocket>>
 DeepSeekHarnessURLSessionTransport::openSocket(DeepSeekHarnessServiceRequest request,
-                                               QPointer<RequestCancellation> cancellation)
+                                               QPointer<TaskCancellation> cancellation)
 {
     co_return co_await DeepSeekHarnessURLSessionSocket::open(
         std::move(request.request), {m_timeouts.idle, m_timeouts.socket}, cancellation);

@@ -26,9 +26,9 @@ public:
 
     QCoro::Task<DeepSeekHarnessServiceResponse> request(DeepSeekHarnessServiceRequest request,
                                                         qint64 maximumBytes,
-                                                        QPointer<RequestCancellation> cancellation) override;
+                                                        QPointer<TaskCancellation> cancellation) override;
     QCoro::Task<std::shared_ptr<DeepSeekHarnessServiceSocket>>
-    openSocket(DeepSeekHarnessServiceRequest request, QPointer<RequestCancellation> cancellation) override;
+    openSocket(DeepSeekHarnessServiceRequest request, QPointer<TaskCancellation> cancellation) override;
 
 private:
     Timeouts m_timeouts;

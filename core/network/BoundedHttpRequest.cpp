@@ -84,7 +84,7 @@ QNetworkRequest BoundedHttpRequest::prepared(QNetworkRequest request)
 
 QCoro::Task<BoundedHttpResponse> BoundedHttpRequest::run(QNetworkRequest request, QByteArray method,
                                                          QByteArray body, Limits limits,
-                                                         QPointer<RequestCancellation> cancellation,
+                                                         QPointer<TaskCancellation> cancellation,
                                                          HeadCheck headCheck)
 {
     using Case = BoundedHttpError::Case;
@@ -140,7 +140,7 @@ QCoro::Task<BoundedHttpResponse> BoundedHttpRequest::run(QNetworkRequest request
     total->start(limits.totalTimeout);
     if (cancellation)
         connections << QObject::connect(
-            cancellation.data(), &RequestCancellation::cancelled, reply, [exchange, reply] {
+            cancellation.data(), &TaskCancellation::cancelled, reply, [exchange, reply] {
                 exchange->fail(*reply, std::make_exception_ptr(BoundedHttpError(Case::cancelled)));
             });
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/model/TaskCancellation.h"
 #include "core/network/BoundedHttpResponse.h"
-#include "core/network/RequestCancellation.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>
@@ -41,8 +41,7 @@ public:
     // pass the cap (nothing of the body is returned), transportFailed for every failure of
     // the network, cancelled when `cancellation` fired. An HTTP error status is an answer.
     static QCoro::Task<BoundedHttpResponse> run(QNetworkRequest request, QByteArray method, QByteArray body,
-                                                Limits limits,
-                                                QPointer<RequestCancellation> cancellation = {},
+                                                Limits limits, QPointer<TaskCancellation> cancellation = {},
                                                 HeadCheck headCheck = {});
 };
 

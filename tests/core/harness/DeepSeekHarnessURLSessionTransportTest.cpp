@@ -119,7 +119,7 @@ TEST_F(DeepSeekHarnessURLSessionTransportTest, ClosesTheSocketWhenTheConnectionD
 
 TEST_F(DeepSeekHarnessURLSessionTransportTest, StopsOpeningWhenCancelled)
 {
-    RequestCancellation cancellation;
+    TaskCancellation cancellation;
     cancellation.cancel();
     EXPECT_TRUE(
         outcomeOf([&] { waitForTask(transport.openSocket(socketRequest(), &cancellation)); }).cancelled);

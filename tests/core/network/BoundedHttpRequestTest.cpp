@@ -138,9 +138,9 @@ TEST_F(BoundedHttpRequestTest, StopsWhenCancelled)
     slow.dribbleBytes = 1;
     slow.dribbleInterval = 50;
     answer(slow);
-    RequestCancellation cancellation;
+    TaskCancellation cancellation;
     auto task = BoundedHttpRequest::run(QNetworkRequest(url()), "GET", {}, {4096}, &cancellation);
-    QTimer::singleShot(100ms, &cancellation, &RequestCancellation::cancel);
+    QTimer::singleShot(100ms, &cancellation, &TaskCancellation::cancel);
     try {
         waitForTask(std::move(task));
         ADD_FAILURE() << "the exchange was not cancelled";
