@@ -3,6 +3,7 @@
 
 #include "core/harness/DeepSeekHarnessService.h"
 #include "core/harness/DeepSeekHarnessURLSessionTransport.h"
+#include "core/json/JsonText.h"
 #include "testsupport/network/LoopbackHttpServer.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 
 using namespace ferrolune;
 using ferrolune::testing::LoopbackHttpServer;
-using Json = nlohmann::json;
 
 namespace {
 

@@ -118,6 +118,9 @@ QCoro::Task<void> DeepSeekHarnessURLSessionSocket::check()
         throw Cancelled();
     case Outcome::dropped:
     case Outcome::waiting:
+        // Closed on our side (close, or the service spoke) while the ping was out.
+        if (m_closed)
+            throw DeepSeekHarnessServiceError(Case::notConnected);
         closeNow();
         throw DeepSeekHarnessServiceError(Case::connectionFailed);
     }

@@ -15,7 +15,7 @@ DeepSeekHarnessURLSessionTransport::request(DeepSeekHarnessServiceRequest reques
     const BoundedHttpRequest::Limits limits{maximumBytes, m_timeouts.idle, m_timeouts.request};
     BoundedHttpResponse response;
     try {
-        response = co_await BoundedHttpRequest::run(std::move(request.request), std::move(request.method),
+        response = co_await BoundedHttpRequest::run(request.request, std::move(request.method),
                                                     std::move(request.body), limits, cancellation);
     } catch (const BoundedHttpError& error) {
         if (error.reason() == BoundedHttpError::Case::responseTooLarge)
@@ -34,7 +34,7 @@ DeepSeekHarnessURLSessionTransport::openSocket(DeepSeekHarnessServiceRequest req
                                                QPointer<TaskCancellation> cancellation)
 {
     co_return co_await DeepSeekHarnessURLSessionSocket::open(
-        std::move(request.request), {m_timeouts.idle, m_timeouts.socket}, cancellation);
+        request.request, {m_timeouts.idle, m_timeouts.socket}, cancellation);
 }
 
 } // namespace ferrolune

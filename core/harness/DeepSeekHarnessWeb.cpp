@@ -37,7 +37,7 @@ QCoro::Task<DeepSeekHarnessWeb::ProbeResponse> runProbe(QNetworkRequest request,
     };
     BoundedHttpResponse response;
     try {
-        response = co_await BoundedHttpRequest::run(std::move(request), "GET", {}, limits, {}, head);
+        response = co_await BoundedHttpRequest::run(request, "GET", {}, limits, {}, head);
     } catch (const BoundedHttpError& error) {
         if (error.reason() == BoundedHttpError::Case::responseTooLarge)
             throw DeepSeekHarnessWeb::Unavailable(Case::responseTooLarge);
@@ -63,9 +63,7 @@ const QByteArray& DeepSeekHarnessWeb::authenticationRequired()
 
 DeepSeekHarnessWeb::Transport DeepSeekHarnessWeb::probe(QUrl address, ProbeTimeouts timeouts)
 {
-    return [address, timeouts](QNetworkRequest request) {
-        return runProbe(std::move(request), address, timeouts);
-    };
+    return [address, timeouts](QNetworkRequest request) { return runProbe(request, address, timeouts); };
 }
 
 DeepSeekHarnessWeb::Transport DeepSeekHarnessWeb::probe()
@@ -86,7 +84,7 @@ QCoro::Task<QUrl> DeepSeekHarnessWeb::confirmDefaultURL(Transport transport, QUr
 
     ProbeResponse response;
     try {
-        response = co_await transport(std::move(request));
+        response = co_await transport(request);
     } catch (const Unavailable&) {
         throw;
     } catch (const Cancelled&) {

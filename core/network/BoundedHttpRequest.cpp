@@ -91,7 +91,7 @@ QCoro::Task<BoundedHttpResponse> BoundedHttpRequest::run(QNetworkRequest request
     if (cancellation && cancellation->isCancelled())
         throw BoundedHttpError(Case::cancelled);
 
-    request = prepared(std::move(request));
+    request = prepared(request);
     request.setTransferTimeout(static_cast<int>(limits.transferTimeout.count()));
 
     // Deleted later: the reply may still be inside its own signal when the coroutine resumes.

@@ -119,7 +119,9 @@ TEST(DeepSeekHarnessLaunchRulesTest, AcceptsOnlyTheAuthenticationCookieItExpects
          false},
         {pair + QStringLiteral("; Path=/; HttpOnly; SameSite=Strict; Max-Age=") + QString(4096, u'1'), false},
     };
-    for (const auto& [header, accepted] : rows) {
+    for (const Row& row : rows) {
+        const QString& header = row.header;
+        const bool accepted = row.accepted;
         if (accepted)
             EXPECT_EQ(DeepSeekHarnessService::cookie(header, origin), pair) << header.toStdString();
         else
@@ -169,7 +171,10 @@ TEST(DeepSeekHarnessLaunchRulesTest, SanitisesEveryErrorIntoTheServicesOwn)
          {Case::invalidResponse}},
         {std::make_exception_ptr(std::runtime_error("socket")), false, {Case::connectionFailed}},
     };
-    for (const auto& [error, cancelledMeanwhile, expected] : rows) {
+    for (const Row& row : rows) {
+        const std::exception_ptr& error = row.error;
+        const bool cancelledMeanwhile = row.cancelledMeanwhile;
+        const Outcome& expected = row.expected;
         const Outcome outcome = outcomeOf(
             [&] { std::rethrow_exception(DeepSeekHarnessService::sanitized(error, cancelledMeanwhile)); });
         EXPECT_EQ(outcome.error, expected.error);

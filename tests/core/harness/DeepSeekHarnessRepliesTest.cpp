@@ -1,5 +1,6 @@
 #include "HarnessTestSupport.h"
 #include "core/harness/DeepSeekHarnessService.h"
+#include "core/json/JsonText.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -7,7 +8,6 @@
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Case = DeepSeekHarnessServiceError::Case;
-using Json = nlohmann::json;
 
 namespace {
 
@@ -232,7 +232,9 @@ TEST(DeepSeekHarnessRepliesTest, ParsesAmountsExactly)
         {QStringLiteral("0.") + QString(126, u'0'), "0"},
         {QStringLiteral("0.") + QString(127, u'0'), nullptr},
     };
-    for (const auto& [text, value] : rows) {
+    for (const Row& row : rows) {
+        const QString& text = row.text;
+        const char* value = row.value;
         if (value)
             EXPECT_EQ(DeepSeekHarnessService::amount(text), decimal(value)) << text.toStdString();
         else

@@ -5,6 +5,7 @@
 #include "FakeDsh.h"
 #include "HarnessTestSupport.h"
 #include "core/harness/DeepSeekHarnessURLSessionTransport.h"
+#include "core/json/JsonText.h"
 
 #include <QTest>
 #include <QTimer>
@@ -14,7 +15,6 @@ using namespace ferrolune;
 using namespace ferrolune::test;
 using ferrolune::testing::LoopbackHttpServer;
 using Case = DeepSeekHarnessServiceError::Case;
-using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
 namespace {
@@ -127,7 +127,10 @@ TEST_F(DeepSeekHarnessServiceTest, RefusesConnectAnswersThatBreakTheHandshake)
                                       QByteArray(4097, 'b')),
          Case::responseTooLarge},
     };
-    for (const auto& [what, reply, error] : rows) {
+    for (const Row& row : rows) {
+        const char* what = row.what;
+        const FakeDsh::Reply& reply = row.reply;
+        const Case error = row.error;
         dsh.connect = [reply](const FakeDsh::Request&) { return reply; };
         dsh.serve();
         const Outcome outcome = connect();

@@ -1,10 +1,9 @@
 #include "FakeDsh.h"
 
 #include "core/harness/DeepSeekHarnessService.h"
+#include "core/json/JsonText.h"
 
 namespace ferrolune::test {
-
-using Json = nlohmann::json;
 
 FakeDsh::FakeDsh(Server& loopback) : server(loopback)
 {
