@@ -148,3 +148,16 @@ TEST_F(BoundedHttpRequestTest, StopsWhenCancelled)
         EXPECT_EQ(error.reason(), BoundedHttpError::Case::cancelled);
     }
 }
+
+TEST_F(BoundedHttpRequestTest, LeavesOutHeadersThatAreNotText)
+{
+    auto reply = LoopbackHttpServer::response(200, {{"X-Text", "plain"}, {"X-Bytes", "\xff\xfe"}}, "ok");
+    answer(reply);
+    const auto response = get(100);
+    bool text = false;
+    for (const auto& [name, value] : response.headers) {
+        EXPECT_NE(name, QStringLiteral("X-Bytes"));
+        text = text || (name == u"X-Text" && value == u"plain");
+    }
+    EXPECT_TRUE(text);
+}
