@@ -321,3 +321,18 @@ TEST_F(DeepSeekHarnessServiceTest, DropsTheConnectionWhenTheServiceGoesAway)
     EXPECT_EQ(snapshotError(), Case::notConnected);
     EXPECT_FALSE(service->isConnected());
 }
+
+TEST_F(DeepSeekHarnessServiceTest, CloseInterruptsACall)
+{
+    ASSERT_TRUE(connect().succeeded());
+    dsh.list = [](const QByteArray& id) {
+        return slowly(FakeDsh::json(FakeDsh::envelope(id, {{"items", FakeDsh::rows(1)}})));
+    };
+    dsh.serve();
+    auto running = service->snapshot();
+    QTimer::singleShot(150ms, service.get(), [this] { service->close(); });
+    EXPECT_TRUE(outcomeOf([&] { waitForTask(std::move(running)); }).cancelled);
+    EXPECT_FALSE(service->busy());
+    EXPECT_FALSE(service->isConnected());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return server.closeCodes() == QList<int>{1001}; }, 5000));
+}
