@@ -11,7 +11,7 @@
 #include "core/continuity/IdleProjectBook.h"
 #include "core/continuity/IdleProjectDetector.h"
 #include "core/continuity/ReminderInbox.h"
-#include "core/navigation/SourceOpenError.h"
+#include "core/harness/DeepSeekHarnessWeb.h"
 
 namespace ferrolune {
 
@@ -48,14 +48,10 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.idleProjectDetector = std::make_unique<IdleProjectDetector>();
     services.liveTaskDetailBuilder = std::make_unique<LiveTaskDetailBuilder>();
     services.agentPanelOverviewBuilder = std::make_unique<AgentPanelOverviewBuilder>();
-    // TODO(DeepSeek harness): ask the dsh service for its address; until then dsh reads as not running.
     UrlOpenerInterface* opener = services.urlOpener.get();
     services.sourceOpeningService = [opener](std::optional<AgentProvider> provider) {
-        return std::make_unique<SourceOpeningService>(
-            std::move(provider), *opener, []() -> QCoro::Task<QUrl> {
-                throw SourceOpenError(SourceOpenError::Case::dshUnavailable);
-                co_return QUrl();
-            });
+        return std::make_unique<SourceOpeningService>(std::move(provider), *opener,
+                                                      [] { return DeepSeekHarnessWeb::confirmDefaultURL(); });
     };
     return services;
 }

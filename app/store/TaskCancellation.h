@@ -1,28 +1,4 @@
 #pragma once
 
-#include <QObject>
-
-namespace ferrolune {
-
-// The cancel flag of one store task: cancelling ends the clock sleep the task awaits, and the
-// task checks the flag after every suspension.
-class TaskCancellation final : public QObject
-{
-    Q_OBJECT
-
-public:
-    TaskCancellation() = default;
-    Q_DISABLE_COPY_MOVE(TaskCancellation)
-
-    bool isCancelled() const { return m_cancelled; }
-    // Idempotent.
-    void cancel();
-
-Q_SIGNALS:
-    void cancelled();
-
-private:
-    bool m_cancelled = false;
-};
-
-} // namespace ferrolune
+// The store's tasks share core's cancel flag.
+#include "core/model/TaskCancellation.h"

@@ -1,5 +1,6 @@
 #include "core/json/Decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -21,7 +22,62 @@ std::size_t digitRun(std::string_view text, std::size_t pos)
     return end - pos;
 }
 
+// Magnitudes as digit strings of equal length, most significant first.
+std::string addMagnitudes(const std::string& left, const std::string& right)
+{
+    std::string result(left.size() + 1, '0');
+    int carry = 0;
+    for (std::size_t i = left.size(); i-- > 0;) {
+        const int digit = (left[i] - '0') + (right[i] - '0') + carry;
+        result[i + 1] = static_cast<char>('0' + digit % 10);
+        carry = digit / 10;
+    }
+    result[0] = static_cast<char>('0' + carry);
+    return result;
+}
+
+// `left` - `right` where left >= right.
+std::string subtractMagnitudes(const std::string& left, const std::string& right)
+{
+    std::string result(left.size(), '0');
+    int borrow = 0;
+    for (std::size_t i = left.size(); i-- > 0;) {
+        int digit = (left[i] - '0') - (right[i] - '0') - borrow;
+        borrow = digit < 0 ? 1 : 0;
+        result[i] = static_cast<char>('0' + digit + 10 * borrow);
+    }
+    return result;
+}
+
 } // namespace
+
+std::optional<Decimal> Decimal::sum(const Decimal& left, const Decimal& right)
+{
+    if (left.isZero())
+        return right;
+    if (right.isZero())
+        return left;
+    // Both as integers scaled to the smaller exponent, padded to one width.
+    const int exponent = std::min(left.m_exponent, right.m_exponent);
+    std::string a = left.m_digits + std::string(static_cast<std::size_t>(left.m_exponent - exponent), '0');
+    std::string b = right.m_digits + std::string(static_cast<std::size_t>(right.m_exponent - exponent), '0');
+    const std::size_t width = std::max(a.size(), b.size());
+    a.insert(0, width - a.size(), '0');
+    b.insert(0, width - b.size(), '0');
+
+    bool negative = left.m_negative;
+    std::string digits;
+    if (left.m_negative == right.m_negative) {
+        digits = addMagnitudes(a, b);
+    } else if (a >= b) {
+        digits = subtractMagnitudes(a, b);
+    } else {
+        digits = subtractMagnitudes(b, a);
+        negative = right.m_negative;
+    }
+    // fromText trims the zeros and applies the digit and exponent limits.
+    return fromText((negative ? "-" : "") + digits + 'e' + std::to_string(exponent));
+}
 
 std::optional<Decimal> Decimal::fromText(std::string_view text)
 {

@@ -33,6 +33,9 @@ public:
     QString toString() const;
     double toDouble() const;
 
+    // The exact sum; nothing when it needs more than 38 digits or leaves the exponent range.
+    static std::optional<Decimal> sum(const Decimal& left, const Decimal& right);
+
     bool isZero() const { return m_digits.empty(); }
     bool isNegative() const { return m_negative; }
 

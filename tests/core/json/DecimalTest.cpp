@@ -74,3 +74,36 @@ TEST(DecimalTest, FromDoubleTakesTheShortestTextAndRefusesNonFiniteValues)
 }
 
 } // namespace
+
+TEST(DecimalTest, SumsExactlyOrNotAtAll)
+{
+    struct Case
+    {
+        const char* left;
+        const char* right;
+        const char* sum; // nullptr: no exact sum
+    };
+    const Case cases[] = {
+        {"10.5", "2", "12.5"},
+        {"0.1", "0.2", "0.3"},
+        {"-3", "3", "0"},
+        {"-3", "1.25", "-1.75"},
+        {"1.25", "-3", "-1.75"},
+        {"0", "-7", "-7"},
+        {"99999999999999999999999999999999999999", "-1", "99999999999999999999999999999999999998"},
+        // 39 digits: more than the type holds exactly.
+        {"1e38", "1", nullptr},
+        {"99999999999999999999999999999999999999", "1", "100000000000000000000000000000000000000"},
+        {"1e-128", "1", nullptr},
+        {"1e164", "1e164", "2e164"},
+    };
+    for (const auto& [left, right, sum] : cases) {
+        const auto result = Decimal::sum(*Decimal::fromText(std::string_view(left)),
+                                         *Decimal::fromText(std::string_view(right)));
+        if (!sum) {
+            EXPECT_FALSE(result.has_value()) << left << " + " << right;
+            continue;
+        }
+        EXPECT_EQ(result, Decimal::fromText(std::string_view(sum))) << left << " + " << right;
+    }
+}

@@ -1,4 +1,4 @@
-#include "app/store/TaskCancellation.h"
+#include "core/model/TaskCancellation.h"
 
 namespace ferrolune {
 

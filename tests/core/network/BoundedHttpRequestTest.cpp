@@ -1,0 +1,163 @@
+#include "core/network/BoundedHttpRequest.h"
+
+#include "../codex/ObserverProbe.h"
+#include "../codex/TaskWait.h"
+#include "core/network/BoundedHttpError.h"
+#include "testsupport/network/LoopbackHttpServer.h"
+
+#include <QTcpServer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace ferrolune;
+using namespace ferrolune::test;
+using ferrolune::testing::LoopbackHttpServer;
+using namespace std::chrono_literals;
+
+namespace {
+
+class BoundedHttpRequestTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ensureApplication(); }
+
+    QUrl url(const char* path = "/item") const { return QUrl(QString::fromUtf8(server.origin() + path)); }
+
+    BoundedHttpResponse get(qint64 cap, BoundedHttpRequest::Limits limits = {})
+    {
+        limits.maximumBytes = cap;
+        return waitForTask(BoundedHttpRequest::run(QNetworkRequest(url()), "GET", {}, limits));
+    }
+
+    std::optional<BoundedHttpError::Case> failureOf(qint64 cap, BoundedHttpRequest::Limits limits = {})
+    {
+        try {
+            get(cap, limits);
+        } catch (const BoundedHttpError& error) {
+            return error.reason();
+        }
+        return std::nullopt;
+    }
+
+    void answer(LoopbackHttpServer::Reply reply)
+    {
+        server.setHandler([reply](const LoopbackHttpServer::Request&) { return reply; });
+    }
+
+    LoopbackHttpServer server;
+};
+
+} // namespace
+
+TEST_F(BoundedHttpRequestTest, ReadsABodyUpToItsCapAndNotOneBytePast)
+{
+    const QByteArray body(4096, 'x');
+    for (bool chunked : {false, true}) {
+        answer(LoopbackHttpServer::response(200, {{"Content-Type", "text/plain"}}, body, chunked));
+        EXPECT_EQ(get(4096).body, body) << "chunked " << chunked;
+        EXPECT_EQ(failureOf(4095), BoundedHttpError::Case::responseTooLarge) << "chunked " << chunked;
+    }
+    // A large chunked body is refused as the byte past the cap arrives.
+    answer(LoopbackHttpServer::response(200, {}, QByteArray(3 * 65536, 'y'), true));
+    EXPECT_EQ(failureOf(65536), BoundedHttpError::Case::responseTooLarge);
+}
+
+TEST_F(BoundedHttpRequestTest, HandsBackErrorStatusesAndRedirectsAsAnswers)
+{
+    server.setHandler([](const LoopbackHttpServer::Request& request) {
+        if (request.target == "/item")
+            return LoopbackHttpServer::response(302,
+                                                {{"Location", "/elsewhere"}, {"Set-Cookie", "a=1; Path=/"}});
+        return LoopbackHttpServer::response(200, {}, "followed");
+    });
+    const auto redirect = get(100);
+    EXPECT_EQ(redirect.statusCode, 302);
+    EXPECT_EQ(redirect.url, url());
+    EXPECT_TRUE(redirect.body.isEmpty());
+    // The cookie it set is not sent back: there is no jar.
+    const auto again = get(100);
+    EXPECT_EQ(again.statusCode, 302);
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ(request.target, "/item");
+        EXPECT_TRUE(request.values("Cookie").isEmpty());
+        EXPECT_EQ(request.values("Accept-Encoding"), QList<QByteArray>{"identity"});
+    }
+
+    for (int status : {401, 404, 500}) {
+        answer(LoopbackHttpServer::response(status, {{"WWW-Authenticate", "Basic realm=\"x\""}}, "no"));
+        const auto response = get(100);
+        EXPECT_EQ(response.statusCode, status);
+        EXPECT_EQ(response.body, "no");
+    }
+}
+
+TEST_F(BoundedHttpRequestTest, FailsWhenTheExchangeBreaksOrDrags)
+{
+    auto cut = LoopbackHttpServer::response(200, {}, QByteArray(1000, 'z'));
+    cut.closeAfter = 10;
+    answer(cut);
+    EXPECT_EQ(failureOf(4096), BoundedHttpError::Case::transportFailed);
+
+    // Every piece arrives within the idle limit, but the whole takes longer than allowed.
+    auto dribble = LoopbackHttpServer::response(200, {}, QByteArray(100, 'd'));
+    dribble.dribbleBytes = 1;
+    dribble.dribbleInterval = 20;
+    answer(dribble);
+    EXPECT_EQ(failureOf(4096, {0, 1000ms, 500ms}), BoundedHttpError::Case::transportFailed);
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close();
+    try {
+        waitForTask(BoundedHttpRequest::run(QNetworkRequest(refused), "GET", {}, {100}));
+        ADD_FAILURE() << "a closed port answered";
+    } catch (const BoundedHttpError& error) {
+        EXPECT_EQ(error.reason(), BoundedHttpError::Case::transportFailed);
+    }
+}
+
+TEST_F(BoundedHttpRequestTest, IgnoresAProxyFromTheEnvironment)
+{
+    QTcpServer dead;
+    ASSERT_TRUE(dead.listen(QHostAddress::LocalHost));
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(dead.serverPort());
+    dead.close();
+    qputenv("http_proxy", proxy);
+    qputenv("HTTP_PROXY", proxy);
+    answer(LoopbackHttpServer::response(200, {}, "direct"));
+    const auto response = get(100);
+    qunsetenv("http_proxy");
+    qunsetenv("HTTP_PROXY");
+    EXPECT_EQ(response.body, "direct");
+}
+
+TEST_F(BoundedHttpRequestTest, StopsWhenCancelled)
+{
+    auto slow = LoopbackHttpServer::response(200, {}, QByteArray(100, 's'));
+    slow.dribbleBytes = 1;
+    slow.dribbleInterval = 50;
+    answer(slow);
+    TaskCancellation cancellation;
+    auto task = BoundedHttpRequest::run(QNetworkRequest(url()), "GET", {}, {4096}, &cancellation);
+    QTimer::singleShot(100ms, &cancellation, &TaskCancellation::cancel);
+    try {
+        waitForTask(std::move(task));
+        ADD_FAILURE() << "the exchange was not cancelled";
+    } catch (const BoundedHttpError& error) {
+        EXPECT_EQ(error.reason(), BoundedHttpError::Case::cancelled);
+    }
+}
+
+TEST_F(BoundedHttpRequestTest, LeavesOutHeadersThatAreNotText)
+{
+    auto reply = LoopbackHttpServer::response(200, {{"X-Text", "plain"}, {"X-Bytes", "\xff\xfe"}}, "ok");
+    answer(reply);
+    const auto response = get(100);
+    bool text = false;
+    for (const auto& [name, value] : response.headers) {
+        EXPECT_NE(name, QStringLiteral("X-Bytes"));
+        text = text || (name == u"X-Text" && value == u"plain");
+    }
+    EXPECT_TRUE(text);
+}
