@@ -1,7 +1,9 @@
 #include "core/hooks/AgentConfigSnapshot.h"
 
-#include <QCryptographicHash>
+#include <array>
 #include <cstdint>
+#include <new>
+#include <openssl/evp.h>
 
 namespace ferrolune {
 
@@ -16,10 +18,21 @@ std::string AgentConfigSnapshot::identityOf(const struct stat& info)
            std::to_string(static_cast<std::uint64_t>(info.st_ino));
 }
 
+// OpenSSL's digest uses the processor's SHA extensions; an install hashes its helper many times.
 std::string sha256Hex(std::string_view bytes)
 {
-    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    return QCryptographicHash::hash(view, QCryptographicHash::Sha256).toHex().toStdString();
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
+        throw std::bad_alloc();
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(2 * length);
+    for (unsigned int index = 0; index < length; ++index) {
+        text += digits[digest[index] >> 4];
+        text += digits[digest[index] & 0x0f];
+    }
+    return text;
 }
 
 } // namespace ferrolune

@@ -110,6 +110,7 @@ void retainConflict(const AgentHookDirectory& bin, const std::string& temporary,
 struct AgentHookInstaller::Source
 {
     std::string bytes;
+    std::string hash;
     std::string infoHash;
     AgentHookVerifiedSignature identity;
     std::string profile;
@@ -189,7 +190,7 @@ AgentHookInstaller::Source AgentHookInstaller::source(const std::string& appBund
         snapshot(bundle.get(), toolName, toolLimit, std::nullopt).bytes != tool.bytes)
         fail(Case::conflict);
     verifyBinding(bundle.get(), appBundle);
-    return {tool.bytes, info.hash(), app, *profile};
+    return {tool.bytes, tool.hash(), info.hash(), app, *profile};
 }
 
 AgentHookInstaller::Existing AgentHookInstaller::existing(const std::string& dataRoot,
@@ -217,7 +218,7 @@ AgentHookInstaller::Existing AgentHookInstaller::existing(const std::string& dat
         fail(Case::conflict);
     Existing result;
     result.helper = snapshot(bin.descriptor(), toolName, toolLimit, 0700);
-    const bool ours = result.helper->hash() == sha256Hex(source.bytes);
+    const bool ours = result.helper->hash() == source.hash;
     if (!hasRecord) {
         if (!ours)
             fail(Case::conflict);
@@ -250,7 +251,7 @@ AgentHookInstallPlan AgentHookInstaller::plan(const std::string& appBundle, cons
     AgentHookInstallPlan plan;
     plan.appBundle = appBundle;
     plan.dataRoot = dataRoot;
-    plan.sourceHash = sha256Hex(found.bytes);
+    plan.sourceHash = found.hash;
     plan.bundleIdentifier = found.identity.identifier;
     plan.sourceInfoHash = found.infoHash;
     plan.team = found.identity.team;
@@ -299,7 +300,7 @@ void exchange(const AgentHookDirectory& bin, const std::string& temporary, const
 AgentHookInstallation AgentHookInstaller::install(const AgentHookInstallPlan& plan) const
 {
     const Source found = source(plan.appBundle, plan.dataRoot);
-    if (sha256Hex(found.bytes) != plan.sourceHash || found.infoHash != plan.sourceInfoHash ||
+    if (found.hash != plan.sourceHash || found.infoHash != plan.sourceInfoHash ||
         found.identity.identifier != plan.bundleIdentifier || found.identity.team != plan.team ||
         found.profile != plan.profile)
         fail(Case::conflict);

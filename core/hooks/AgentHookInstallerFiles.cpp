@@ -32,9 +32,11 @@ void fail(AgentHookInstallErrorCase reason)
     throw AgentHookInstallError(reason);
 }
 
-std::string FileSnapshot::hash() const
+const std::string& FileSnapshot::hash() const
 {
-    return sha256Hex(bytes);
+    if (!m_hash)
+        m_hash = sha256Hex(bytes);
+    return *m_hash;
 }
 
 AgentHookFileIdentity FileSnapshot::identity() const

@@ -24,8 +24,12 @@ struct FileSnapshot
     struct stat info
     {};
 
-    std::string hash() const;
+    // Computed once: a tool is compared several times per install.
+    const std::string& hash() const;
     AgentHookFileIdentity identity() const;
+
+private:
+    mutable std::optional<std::string> m_hash;
 };
 
 void validateAbsolute(const std::string& path);
