@@ -86,6 +86,7 @@ void BM_InstallRelayTool(benchmark::State& state)
     }
     AgentHookInstaller installer(AgentHookInstaller::Verify{});
     installer.defaultDataDirectory = base + "/default";
+    installer.previewBundleIdentifier = "app.ferrolune.Ferrolune.Preview";
     std::size_t next = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -1,5 +1,6 @@
 #include "core/hooks/AgentHookInstaller.h"
 
+#include "HookDigest.h"
 #include "core/hooks/AgentConfigSnapshot.h"
 #include "core/hooks/AgentHookInstallerFiles.h"
 #include "hooksupport/AgentHookDirectory.h"
@@ -171,7 +172,7 @@ AgentHookInstaller::Source AgentHookInstaller::source(const std::string& appBund
     if (*profile == "production") {
         if (*identifier != productionBundleIdentifier || keys.contains("FerroluneDataDirectory"))
             fail(Case::invalidProfile);
-    } else if (*profile == "qa" || *profile == "preview") {
+    } else if (*profile == "qa" || *profile == "preview" || *profile == "developer") {
         const auto dataDirectory = text("FerroluneDataDirectory");
         if (*identifier != previewBundleIdentifier || !dataDirectory)
             fail(Case::invalidProfile);
@@ -414,12 +415,7 @@ AgentHookInstaller::Verify AgentHookInstaller::builtInSignature(std::string appI
     };
 }
 
-AgentHookInstaller::AgentHookInstaller()
-#ifdef FERROLUNE_HOOK_SHA256
-    : verify(builtInSignature(FERROLUNE_BUNDLE_IDENTIFIER, FERROLUNE_HOOK_SHA256))
-#else
-    : verify(builtInSignature("", ""))
-#endif
+AgentHookInstaller::AgentHookInstaller() : verify(builtInSignature(bundleIdentifier, FERROLUNE_HOOK_SHA256))
 {}
 
 } // namespace ferrolune

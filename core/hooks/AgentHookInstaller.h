@@ -62,7 +62,8 @@ class AgentHookInstaller
 public:
     using Verify = std::function<AgentHookVerifiedSignature(const std::string& path)>;
 
-    // The installer with the live check of this build.
+    // The installer with the check of this build: the tool must be the one built with it. It
+    // proves that the copy is intact, not who made it.
     AgentHookInstaller();
     explicit AgentHookInstaller(Verify check) : verify(std::move(check)) {}
 
@@ -70,9 +71,10 @@ public:
     std::function<void()> beforeExecutableExchange;
     std::function<void()> beforeRecoveryExchange;
 
-    // The bundle identifiers a production and a test build carry.
-    std::string productionBundleIdentifier = "app.ferrolune.Ferrolune";
-    std::string previewBundleIdentifier = "app.ferrolune.Ferrolune.Preview";
+    // The bundle identifiers a production and a test build carry; this build stamps one for all.
+    static constexpr const char* bundleIdentifier = "app.ferrolune.Ferrolune";
+    std::string productionBundleIdentifier = bundleIdentifier;
+    std::string previewBundleIdentifier = bundleIdentifier;
     // Test builds must keep their data away from this directory; empty means $XDG_DATA_HOME/Ferrolune.
     std::string defaultDataDirectory;
 

@@ -86,7 +86,11 @@ protected:
     TemporaryDirectory m_directory;
     AgentHookInstaller m_installer{AgentHookInstaller::Verify()};
 
-    void SetUp() override { m_installer.defaultDataDirectory = m_directory.file("default"); }
+    void SetUp() override
+    {
+        m_installer.defaultDataDirectory = m_directory.file("default");
+        m_installer.previewBundleIdentifier = appId;
+    }
 };
 
 TEST_F(AgentHookInstallerTest, InstallsOnceAndThenWritesNothing)
@@ -216,7 +220,7 @@ TEST_F(AgentHookInstallerTest, ChecksTheBuildProfile)
         {"qa in the default directory", "qa", appId, defaultDirectory},
         {"qa inside the default directory", "qa", appId, defaultDirectory + "/qa"},
         {"qa not holding the root", "qa", appId, m_directory.file("elsewhere")},
-        {"unknown profile", "developer", appId, data()},
+        {"unknown profile", "beta", appId, data()},
     };
     for (const auto& [name, profile, identifier, dataDirectory] : rows) {
         setBuild(profile, identifier, dataDirectory);
@@ -261,6 +265,20 @@ TEST_F(AgentHookInstallerTest, RejectsAToolThatIsNotThisBuilds)
     EXPECT_EQ(installFailure([&] { m_installer.plan(bundle(), root()); }), Case::untrustedSignature);
     m_installer.verify = AgentHookInstaller::builtInSignature("app.other", sha256Hex("tool version 1"));
     EXPECT_EQ(installFailure([&] { m_installer.plan(bundle(), root()); }), Case::wrongIdentity);
+}
+
+TEST(AgentHookInstaller, KnowsTheToolBuiltWithIt)
+{
+    const AgentHookInstaller installer;
+    const auto tool = installer.verify(FERROLUNE_BINARY_DIR "/ferrolune-hook");
+    EXPECT_EQ(tool.identifier, std::string(AgentHookInstaller::bundleIdentifier) + ".hook");
+    EXPECT_TRUE(tool.adHoc);
+    TemporaryDirectory directory;
+    std::string bytes = readFile(FERROLUNE_BINARY_DIR "/ferrolune-hook");
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+    writeFile(directory.file("ferrolune-hook"), bytes);
+    EXPECT_EQ(installFailure([&] { installer.verify(directory.file("ferrolune-hook")); }),
+              Case::untrustedSignature);
 }
 
 TEST_F(AgentHookInstallerTest, FailsAtOnceWhileAnotherInstallRuns)
