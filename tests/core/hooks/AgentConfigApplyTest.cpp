@@ -64,10 +64,12 @@ TEST_F(AgentConfigApplyTest, RefusesRootsOutsideTheHome)
          AgentConfigIntegration(home, root(), root() + "/bin/ferrolune-hook", "/etc/claude")},
         {"launcher elsewhere", AgentConfigIntegration(home, root(), home + "/ferrolune-hook")},
     };
-    for (const auto& [name, integration] : rows) {
-        EXPECT_EQ(configFailure([&] { integration.plan(Provider::claude, false, false); }), Case::unsafePath)
+    for (const auto& row : rows) {
+        const char* name = row.first;
+        const AgentConfigIntegration& checked = row.second;
+        EXPECT_EQ(configFailure([&] { checked.plan(Provider::claude, false, false); }), Case::unsafePath)
             << name;
-        EXPECT_EQ(configFailure([&] { integration.registrationState(Provider::claude); }), Case::unsafePath)
+        EXPECT_EQ(configFailure([&] { checked.registrationState(Provider::claude); }), Case::unsafePath)
             << name;
     }
     EXPECT_EQ(configFailure([&] { editor().plan(Provider::claude, false, true); }),
@@ -135,8 +137,9 @@ TEST_F(AgentConfigApplyTest, RefusesAConsentThatDoesNotMatch)
         {"other plan", {"00000000-0000-4000-8000-000000000000", plan.provider, true}},
         {"other provider", {plan.id, Provider::cursor, true}},
     };
-    for (const auto& [name, given] : rows)
-        EXPECT_EQ(configFailure([&] { editor().apply(plan, given); }), Case::consentRequired) << name;
+    for (const auto& row : rows)
+        EXPECT_EQ(configFailure([&] { editor().apply(plan, row.second); }), Case::consentRequired)
+            << row.first;
     EXPECT_EQ(configFailure([&] { otherEditor.apply(plan, consent(plan)); }), Case::consentRequired);
     EXPECT_TRUE(directoryEntries(root()) == std::vector<std::string>{"bin"});
 }

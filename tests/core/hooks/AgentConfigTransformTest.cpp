@@ -170,7 +170,11 @@ TEST_F(AgentConfigTransformTest, RefusesFilesItDoesNotEdit)
         {Provider::qwen, R"({"hooks": {"Stop": [{"command": "x"}]}})", Case::unsupportedSchema},
         {Provider::claude, "{\"a\":1,}", Case::invalidConfiguration},
     };
-    for (const auto& [provider, bytes, expected] : rows) {
+    for (const auto& row : rows) {
+        // Lambdas take the row's parts by name: clang 14 cannot capture structured bindings.
+        const Provider provider = std::get<0>(row);
+        const std::string& bytes = std::get<1>(row);
+        const Case expected = std::get<2>(row);
         EXPECT_EQ(configFailure([&] { enable(provider, bytes); }), expected) << bytes;
         EXPECT_EQ(configFailure([&] {
                       editor().transform(bytes, provider, AgentConfigOperation::remove, false, generation,

@@ -254,9 +254,12 @@ TEST_F(AgentHookInstallerTest, TrustsOnlyAMatchingPair)
              Case::untrustedSignature},
             {"signed test build", signedApp, helper(signedApp), "qa", Case::untrustedSignature},
         };
-    for (const auto& [name, app, tool, profile, expected] : rows)
-        EXPECT_EQ(installFailure([&] { AgentHookInstaller::validatePair(app, tool, profile); }), expected)
-            << name;
+    for (const auto& row : rows) {
+        const auto check = [&] {
+            AgentHookInstaller::validatePair(std::get<1>(row), std::get<2>(row), std::get<3>(row));
+        };
+        EXPECT_EQ(installFailure(check), std::get<4>(row)) << std::get<0>(row);
+    }
 }
 
 TEST_F(AgentHookInstallerTest, RejectsAToolThatIsNotThisBuilds)
