@@ -391,31 +391,8 @@ AgentHookInstallation AgentHookInstaller::install(const AgentHookInstallPlan& pl
     return {executable, freshTool.hash(), true};
 }
 
-AgentHookInstaller::Verify AgentHookInstaller::builtInSignature(std::string appIdentifier,
-                                                                std::string helperDigest)
-{
-    return [appIdentifier, helperDigest](const std::string& path) {
-        struct stat status
-        {};
-        if (::lstat(path.c_str(), &status) != 0)
-            fail(Case::untrustedSignature);
-        if (S_ISDIR(status.st_mode))
-            return AgentHookVerifiedSignature{appIdentifier, std::nullopt, true, false, false};
-        const auto slash = path.rfind('/');
-        FileDescriptor parent;
-        try {
-            parent = openDirectory(path.substr(0, slash));
-        } catch (const AgentHookInstallError&) {
-            fail(Case::untrustedSignature);
-        }
-        const auto file = quietly(parent.get(), path.substr(slash + 1), toolLimit, status.st_mode & 07777);
-        if (helperDigest.empty() || !file || file->hash() != helperDigest)
-            fail(Case::untrustedSignature);
-        return AgentHookVerifiedSignature{appIdentifier + ".hook", std::nullopt, true, false, false};
-    };
-}
-
-AgentHookInstaller::AgentHookInstaller() : verify(builtInSignature(bundleIdentifier, FERROLUNE_HOOK_SHA256))
+AgentHookInstaller::AgentHookInstaller()
+    : verify(builtInSignature(bundleIdentifier, FERROLUNE_HOOK_SHA256, FERROLUNE_RELEASE_PUBLIC_KEY))
 {}
 
 } // namespace ferrolune

@@ -81,10 +81,14 @@ public:
     AgentHookInstallPlan plan(const std::string& appBundle, const std::string& dataRoot) const;
     AgentHookInstallation install(const AgentHookInstallPlan& plan) const;
 
-    // A check that proves only that the tool is the one built with this application: its digest
-    // must equal `helperDigest`. Both get an ad hoc signature; the application's identifier is
-    // `appIdentifier`, the tool's that plus ".hook".
-    static Verify builtInSignature(std::string appIdentifier, std::string helperDigest);
+    // The check of this platform: a tool is the one built with the application when its digest
+    // equals `helperDigest`; the application's identifier is `appIdentifier`, the tool's that plus
+    // ".hook". Without `publicKey` (64 hexadecimal digits of an Ed25519 key) both count as ad hoc,
+    // which proves the copy intact but not who built it. With one, the bundle must carry
+    // "ferrolune-hook.sig", that key's signature of the digest text, and both count as signed
+    // with the hardened runtime by the team named after the key.
+    static Verify builtInSignature(std::string appIdentifier, std::string helperDigest,
+                                   std::string publicKey = {});
 
     // The application's and the tool's signatures must belong together and suit the profile.
     static void validatePair(const AgentHookVerifiedSignature& app, const AgentHookVerifiedSignature& helper,

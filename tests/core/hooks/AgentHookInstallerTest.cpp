@@ -5,6 +5,7 @@
 #include "testsupport/LockHolder.h"
 #include "testsupport/TemporaryDirectory.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -282,6 +283,67 @@ TEST(AgentHookInstaller, KnowsTheToolBuiltWithIt)
     writeFile(directory.file("ferrolune-hook"), bytes);
     EXPECT_EQ(installFailure([&] { installer.verify(directory.file("ferrolune-hook")); }),
               Case::untrustedSignature);
+}
+
+// A fresh Ed25519 key made by the openssl tool: its public key as hexadecimal digits, and the
+// signature of `text` with it.
+struct ReleaseKey
+{
+    std::string publicKey;
+    std::string signature;
+};
+
+ReleaseKey makeKey(const TemporaryDirectory& directory, const std::string& name, const std::string& text)
+{
+    const auto run = [](const QStringList& arguments) {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), arguments);
+        EXPECT_TRUE(openssl.waitForFinished(30000));
+        EXPECT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    };
+    const auto file = [&](const char* suffix) {
+        return QString::fromStdString(directory.file(name + suffix));
+    };
+    writeFile(directory.file(name + ".txt"), text);
+    run({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"),
+         QStringLiteral("-out"), file(".pem")});
+    run({QStringLiteral("pkey"), QStringLiteral("-in"), file(".pem"), QStringLiteral("-pubout"),
+         QStringLiteral("-outform"), QStringLiteral("DER"), QStringLiteral("-out"), file(".der")});
+    run({QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-rawin"),
+         QStringLiteral("-inkey"), file(".pem"), QStringLiteral("-in"), file(".txt"), QStringLiteral("-out"),
+         file(".sig")});
+    const std::string der = readFile(directory.file(name + ".der"));
+    const std::string raw = der.substr(der.size() - 32);
+    return {QByteArray::fromStdString(raw).toHex().toStdString(), readFile(directory.file(name + ".sig"))};
+}
+
+TEST_F(AgentHookInstallerTest, InstallsAReleaseSignedWithItsKey)
+{
+    const std::string digest = sha256Hex("tool version 1");
+    const ReleaseKey release = makeKey(m_directory, "release", digest);
+    const ReleaseKey foreign = makeKey(m_directory, "foreign", digest);
+    setBuild("production", AgentHookInstaller::bundleIdentifier, std::nullopt);
+    writeFile(bundle() + "/ferrolune-hook.sig", release.signature);
+    const auto withKey = [&](const std::string& key) {
+        m_installer.verify =
+            AgentHookInstaller::builtInSignature(AgentHookInstaller::bundleIdentifier, digest, key);
+    };
+    withKey(foreign.publicKey);
+    EXPECT_EQ(installFailure([&] { m_installer.plan(bundle(), root()); }), Case::untrustedSignature);
+    // An unsigned build of the same tool cannot pass as a release.
+    withKey({});
+    EXPECT_EQ(installFailure([&] { m_installer.plan(bundle(), root()); }), Case::untrustedSignature);
+    std::string flipped = release.signature;
+    flipped[5] = static_cast<char>(flipped[5] ^ 1);
+    writeFile(bundle() + "/ferrolune-hook.sig", flipped);
+    withKey(release.publicKey);
+    EXPECT_EQ(installFailure([&] { m_installer.plan(bundle(), root()); }), Case::untrustedSignature);
+
+    writeFile(bundle() + "/ferrolune-hook.sig", release.signature);
+    EXPECT_TRUE(install().didChange);
+    const json record = json::parse(readFile(bin(".ferrolune-hook-owner.json")));
+    EXPECT_EQ(record["profile"], "production");
+    EXPECT_EQ(record["team"].get<std::string>().size(), 10u);
 }
 
 TEST_F(AgentHookInstallerTest, FailsAtOnceWhileAnotherInstallRuns)
