@@ -1,5 +1,5 @@
 // Previewing, applying and reading back a registration in a temporary home, on real files.
-#include "AgentConfigFailure.h"
+#include "TypedFailure.h"
 #include "core/hooks/AgentConfigError.h"
 #include "core/hooks/AgentConfigIntegration.h"
 #include "core/hooks/KimiHookDocument.h"

@@ -1,7 +1,7 @@
 // Reading and replacing agents' files and private records without links, over no other writer.
 #include "core/hooks/AgentConfigFiles.h"
 
-#include "AgentConfigFailure.h"
+#include "TypedFailure.h"
 #include "core/hooks/AgentConfigError.h"
 #include "testsupport/AccessList.h"
 #include "testsupport/TemporaryDirectory.h"

@@ -1,6 +1,6 @@
 // An apply killed at any moment leaves the agent's file whole, and ownership is checked as an
 // ordinary user would meet it.
-#include "AgentConfigFailure.h"
+#include "TypedFailure.h"
 #include "core/hooks/AgentConfigIntegration.h"
 #include "core/hooks/ConfigurationDocument.h"
 #include "testsupport/TemporaryDirectory.h"

@@ -1,5 +1,5 @@
 // What Ferrolune writes into agents' JSON files and what it takes out: only its own exact entries.
-#include "AgentConfigFailure.h"
+#include "TypedFailure.h"
 #include "core/hooks/AgentConfigError.h"
 #include "core/hooks/AgentConfigIntegration.h"
 #include "core/hooks/ConfigurationDocument.h"

@@ -1,6 +1,7 @@
 // Installing the relay tool: only from a matching build, never over a file it did not install.
 #include "core/hooks/AgentHookInstaller.h"
 
+#include "TypedFailure.h"
 #include "core/hooks/AgentConfigSnapshot.h"
 #include "testsupport/LockHolder.h"
 #include "testsupport/TemporaryDirectory.h"
@@ -19,16 +20,6 @@ using nlohmann::json;
 namespace {
 
 const std::string appId = "app.ferrolune.Ferrolune.Preview";
-
-template <typename Body> std::optional<Case> installFailure(Body&& body)
-{
-    try {
-        body();
-    } catch (const AgentHookInstallError& error) {
-        return error.reason();
-    }
-    return std::nullopt;
-}
 
 struct stat statusOf(const std::string& path)
 {
