@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <list>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -75,11 +76,12 @@ public:
     Temporaries(const Temporaries&) = delete;
     Temporaries& operator=(const Temporaries&) = delete;
 
+    // The flag stays where it is while more names are added.
     bool& add(const std::string& name) { return m_names.emplace_back(name, false).second; }
 
 private:
     int m_directory;
-    std::vector<std::pair<std::string, bool>> m_names;
+    std::list<std::pair<std::string, bool>> m_names;
 };
 
 void retainConflict(const AgentHookDirectory& bin, const std::string& temporary, bool& preserve)
