@@ -61,11 +61,13 @@ public:
 
     static constexpr std::string_view temporaryPrefix = ".write-";
 
+    // True when the file carries no access-control list: POSIX lists only ever grant.
+    static bool restrictedACL(int descriptor, bool directory);
+
 private:
     explicit AgentHookDirectory(FileDescriptor descriptor) : m_descriptor(std::move(descriptor)) {}
 
     static bool component(std::string_view name);
-    static bool restrictedACL(int descriptor, bool directory);
     static void verifyAncestor(int descriptor);
     // Yields the status it checked, so callers need not ask again.
     static struct stat verifyPrivate(int descriptor, bool directory);

@@ -1,0 +1,93 @@
+#include "core/hooks/AgentConfigOwnership.h"
+
+#include "core/hooks/AgentConfigError.h"
+
+#include <QByteArray>
+#include <nlohmann/json.hpp>
+
+namespace ferrolune {
+
+namespace {
+
+using Case = AgentConfigErrorCase;
+
+std::string base64(const std::string& bytes)
+{
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64().toStdString();
+}
+
+std::string unbase64(const nlohmann::json& text)
+{
+    if (!text.is_string())
+        throw AgentConfigError(Case::invalidConfiguration);
+    const auto& value = text.get_ref<const std::string&>();
+    auto decoded =
+        QByteArray::fromBase64Encoding(QByteArray(value.data(), static_cast<qsizetype>(value.size())),
+                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw AgentConfigError(Case::invalidConfiguration);
+    return decoded.decoded.toStdString();
+}
+
+const nlohmann::json& member(const nlohmann::json& object, const char* key, nlohmann::json::value_t type)
+{
+    const auto found = object.find(key);
+    if (found == object.end())
+        throw AgentConfigError(Case::invalidConfiguration);
+    const bool number = type == nlohmann::json::value_t::number_integer;
+    if (number ? !found->is_number_integer() : found->type() != type)
+        throw AgentConfigError(Case::invalidConfiguration);
+    return *found;
+}
+
+} // namespace
+
+std::string AgentConfigOwnership::encoded() const
+{
+    nlohmann::json record = {
+        {"schemaVersion", schemaVersion},
+        {"provider", rawValue(provider)},
+        {"targetPath", targetPath},
+        {"generation", generation},
+        {"hooks", nlohmann::json::array()},
+        {"originallyHadHooks", originallyHadHooks},
+        {"active", active},
+        {"originallyHadVersion", originallyHadVersion},
+    };
+    for (const auto& hook : hooks)
+        record["hooks"].push_back({{"event", hook.event}, {"value", base64(hook.value)}});
+    if (statusLine)
+        record["statusLine"] = base64(*statusLine);
+    return record.dump();
+}
+
+AgentConfigOwnership AgentConfigOwnership::decoded(const std::string& bytes)
+{
+    using Type = nlohmann::json::value_t;
+    const auto record = nlohmann::json::parse(bytes, nullptr, false);
+    if (!record.is_object())
+        throw AgentConfigError(Case::invalidConfiguration);
+    AgentConfigOwnership ownership;
+    ownership.schemaVersion = member(record, "schemaVersion", Type::number_integer).get<int>();
+    const auto provider = enumFromRawValue<AgentConfigProvider>(
+        member(record, "provider", Type::string).get_ref<const std::string&>());
+    if (!provider)
+        throw AgentConfigError(Case::invalidConfiguration);
+    ownership.provider = *provider;
+    ownership.targetPath = member(record, "targetPath", Type::string).get<std::string>();
+    ownership.generation = member(record, "generation", Type::string).get<std::string>();
+    for (const auto& hook : member(record, "hooks", Type::array)) {
+        if (!hook.is_object())
+            throw AgentConfigError(Case::invalidConfiguration);
+        ownership.hooks.push_back({member(hook, "event", Type::string).get<std::string>(),
+                                   unbase64(member(hook, "value", Type::string))});
+    }
+    if (const auto line = record.find("statusLine"); line != record.end() && !line->is_null())
+        ownership.statusLine = unbase64(*line);
+    ownership.originallyHadHooks = member(record, "originallyHadHooks", Type::boolean).get<bool>();
+    ownership.active = member(record, "active", Type::boolean).get<bool>();
+    ownership.originallyHadVersion = member(record, "originallyHadVersion", Type::boolean).get<bool>();
+    return ownership;
+}
+
+} // namespace ferrolune

@@ -1,0 +1,266 @@
+// What Ferrolune writes into an agent's JSON configuration and what it takes out again.
+#include "core/hooks/AgentConfigError.h"
+#include "core/hooks/AgentConfigIntegration.h"
+#include "core/hooks/ConfigurationDocument.h"
+
+namespace ferrolune {
+
+namespace {
+
+using Case = AgentConfigErrorCase;
+using nlohmann::json;
+
+const std::string codeBuddyWarning =
+    "CodeBuddy 2.164.0 only. Review external changes in CodeBuddy /hooks before "
+    "using them. Other versions do not produce verified observations.";
+
+std::string quoted(const std::string& word)
+{
+    std::string result = "'";
+    for (const char character : word)
+        result += character == '\'' ? std::string("'\\''") : std::string(1, character);
+    return result + "'";
+}
+
+bool isTrue(const json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end())
+        return false;
+    return found->is_boolean() ? found->get<bool>() : found->is_number() && found->get<double>() == 1.0;
+}
+
+bool arrayOfObjects(const json& value)
+{
+    if (!value.is_array())
+        return false;
+    for (const auto& element : value) {
+        if (!element.is_object())
+            return false;
+    }
+    return true;
+}
+
+void checkHooksShape(const json& object, AgentConfigProvider provider)
+{
+    const auto hooks = object.find("hooks");
+    if (hooks == object.end())
+        return;
+    if (!hooks->is_object())
+        throw AgentConfigError(Case::unsupportedSchema);
+    for (const auto& [event, groups] : hooks->items()) {
+        if (!arrayOfObjects(groups))
+            throw AgentConfigError(Case::unsupportedSchema);
+        if (provider == AgentConfigProvider::cursor)
+            continue;
+        for (const auto& group : groups) {
+            const auto inner = group.find("hooks");
+            if (inner == group.end() || !arrayOfObjects(*inner))
+                throw AgentConfigError(Case::unsupportedSchema);
+        }
+    }
+}
+
+} // namespace
+
+bool AgentConfigIntegration::schemaOne(const json& value)
+{
+    return value.is_number() && value.get<double>() == 1.0;
+}
+
+bool AgentConfigIntegration::commandStatusLine(const json& value)
+{
+    if (!value.is_object())
+        return false;
+    const auto type = value.find("type");
+    const auto line = value.find("command");
+    if (type == value.end() || *type != "command" || line == value.end() || !line->is_string())
+        return false;
+    const auto& text = line->get_ref<const std::string&>();
+    if (text.empty() || text.size() > 16384 || text.find('\0') != std::string::npos)
+        return false;
+    return json{{"schemaVersion", 1}, {"statusLine", value}}.dump(2).size() <= 65536;
+}
+
+std::string AgentConfigIntegration::command(AgentConfigProvider provider, const std::string& event,
+                                            const std::string& generation) const
+{
+    const std::string words[] = {
+        launcherPath, "--root", dataRoot,       "--provider", std::string(rawValue(provider)),
+        "--event",    event,    "--generation", generation};
+    std::string line;
+    for (const auto& word : words)
+        line += (line.empty() ? "" : " ") + quoted(word);
+    return line;
+}
+
+json AgentConfigIntegration::ownedEntry(AgentConfigProvider provider, const std::string& event,
+                                        const std::string& generation, bool legacyQwenAsync) const
+{
+    const std::string line = command(provider, event, generation);
+    json hook = {{"type", "command"}, {"command", line}, {"async", true}, {"timeout", 2}};
+    switch (provider) {
+    case AgentConfigProvider::cursor:
+        return {{"command", line}};
+    case AgentConfigProvider::kimi:
+        return {{"event", event}, {"command", line}, {"timeout", 2}};
+    case AgentConfigProvider::claude:
+        hook.erase("timeout");
+        break;
+    case AgentConfigProvider::qwen:
+        hook["async"] = legacyQwenAsync;
+        break;
+    case AgentConfigProvider::qoder:
+    case AgentConfigProvider::codebuddy:
+        break;
+    }
+    json entry = {{"hooks", json::array({hook})}};
+    const bool matches = provider == AgentConfigProvider::claude || provider == AgentConfigProvider::qwen ||
+                         provider == AgentConfigProvider::codebuddy;
+    if (matches && event == "Notification")
+        entry["matcher"] = "permission_prompt|idle_prompt";
+    return entry;
+}
+
+std::optional<json> AgentConfigIntegration::loadOriginalStatusLine(AgentConfigProvider provider) const
+{
+    const auto saved = files().snapshot(privateDirectory(provider) + "/original-statusline.json", true);
+    if (!saved)
+        throw AgentConfigError(Case::invalidConfiguration);
+    const json record = json::parse(saved->bytes, nullptr, false);
+    if (!record.is_object() || !record.contains("schemaVersion") || !schemaOne(record["schemaVersion"]) ||
+        !record.contains("statusLine"))
+        throw AgentConfigError(Case::invalidConfiguration);
+    const json& line = record["statusLine"];
+    if (line.is_null())
+        return std::nullopt;
+    if (!commandStatusLine(line))
+        throw AgentConfigError(Case::invalidConfiguration);
+    return line;
+}
+
+AgentConfigTransformation
+AgentConfigIntegration::transform(const std::optional<std::string>& bytes, AgentConfigProvider provider,
+                                  AgentConfigOperation operation, bool statusLine,
+                                  const std::string& generation,
+                                  const std::optional<AgentConfigOwnership>& ownership) const
+{
+    if (provider == AgentConfigProvider::kimi)
+        return transformKimi(bytes, operation, generation, ownership);
+    const bool enable = operation == AgentConfigOperation::enable;
+    const ConfigurationDocument document(bytes.value_or("{}\n"));
+    const json& original = document.object();
+    if (isTrue(original, "disableAllHooks") || isTrue(original, "allowManagedHooksOnly"))
+        throw AgentConfigError(Case::managedConfiguration);
+    if (provider == AgentConfigProvider::cursor && original.contains("version") &&
+        !schemaOne(original["version"]))
+        throw AgentConfigError(Case::unsupportedSchema);
+    checkHooksShape(original, provider);
+
+    AgentConfigTransformation result;
+    if (provider == AgentConfigProvider::codebuddy && enable)
+        result.warnings.push_back(codeBuddyWarning);
+    json hooks = original.contains("hooks") ? original["hooks"] : json::object();
+    std::optional<json> line;
+    if (original.contains("statusLine"))
+        line = original["statusLine"];
+    const bool active = ownership && ownership->active;
+    const bool originallyHadHooks = active ? ownership->originallyHadHooks : original.contains("hooks");
+    const bool originallyHadVersion = active ? ownership->originallyHadVersion : original.contains("version");
+
+    bool removed = false;
+    if (active) {
+        if (ownership->provider != provider || ownership->targetPath != target(provider))
+            throw AgentConfigError(Case::changed);
+        for (const auto& owned : ownership->hooks) {
+            json entries = hooks.contains(owned.event) ? hooks[owned.event] : json::array();
+            auto match = entries.begin();
+            while (match != entries.end() && ConfigurationDocument::canonical(*match) != owned.value)
+                ++match;
+            if (match == entries.end()) {
+                result.warnings.emplace_back(changedEntryWarning);
+                continue;
+            }
+            entries.erase(match);
+            removed = true;
+            if (entries.empty())
+                hooks.erase(owned.event);
+            else
+                hooks[owned.event] = std::move(entries);
+        }
+        if (ownership->statusLine) {
+            if (line && ConfigurationDocument::canonical(*line) == *ownership->statusLine) {
+                line = loadOriginalStatusLine(provider);
+                removed = true;
+            } else {
+                result.warnings.push_back("The status line was changed after setup and is preserved.");
+                if (enable && statusLine)
+                    throw AgentConfigError(Case::changed);
+            }
+        }
+    }
+    result.originalStatusLine = line;
+
+    std::optional<std::string> ownedStatusLine;
+    if (enable) {
+        for (const std::string_view event : events(provider)) {
+            const json entry = ownedEntry(provider, std::string(event), generation);
+            hooks[std::string(event)].push_back(entry);
+            result.ownedHooks.push_back({std::string(event), ConfigurationDocument::canonical(entry)});
+        }
+        if (provider == AgentConfigProvider::claude && statusLine) {
+            if (line && !commandStatusLine(*line)) {
+                result.warnings.push_back(
+                    "This status-line type is unsupported; only status hooks will be enabled.");
+            } else {
+                json next = line ? *line : json{{"type", "command"}};
+                next["command"] = command(provider, "statusline", generation);
+                result.saveOriginalStatusLine = !(ownership && ownership->statusLine);
+                result.statusLineEnabled = true;
+                ownedStatusLine = ConfigurationDocument::canonical(next);
+                line = std::move(next);
+            }
+        }
+    }
+
+    json updated = original;
+    if (!enable && !removed) {
+        // Nothing of ours was found: the file stays exactly as it is.
+    } else {
+        if (!hooks.empty() || originallyHadHooks)
+            updated["hooks"] = hooks;
+        else
+            updated.erase("hooks");
+        if (provider == AgentConfigProvider::cursor) {
+            if (enable)
+                updated["version"] = 1;
+            else if (!originallyHadVersion && hooks.empty())
+                updated.erase("version");
+        }
+        if (line)
+            updated["statusLine"] = *line;
+        else
+            updated.erase("statusLine");
+    }
+
+    if (ConfigurationDocument::canonical(updated) == ConfigurationDocument::canonical(original)) {
+        result.bytes = document.bytes();
+    } else {
+        result.bytes = document.replacing(updated, {"hooks", "statusLine", "version"});
+        result.changed = true;
+    }
+    if (enable) {
+        result.ownership = AgentConfigOwnership{1,
+                                                provider,
+                                                target(provider),
+                                                generation,
+                                                result.ownedHooks,
+                                                ownedStatusLine,
+                                                originallyHadHooks,
+                                                true,
+                                                originallyHadVersion};
+    }
+    return result;
+}
+
+} // namespace ferrolune
