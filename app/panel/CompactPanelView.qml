@@ -11,10 +11,19 @@ Item {
 
     property alias model: panelModel
     // Slots: the header, the hover card, the opened pages and the dock.
-    property Component header: null
-    property Component hoverPreview: null
-    property Component pages: null
-    property Component dock: null
+    property Component header: PanelHeaderView {
+        panel: panelModel
+        preview: panelModel.phase === LuneCompactPhase.Preview
+    }
+    property Component hoverPreview: HoverPreviewCard {
+        panel: panelModel
+    }
+    property Component pages: PanelPagesView {
+        panel: panelModel
+    }
+    property Component dock: PanelDockView {
+        panel: panelModel
+    }
 
     signal toggleRequested()
     signal collapseRequested()
@@ -100,6 +109,7 @@ Item {
             }
             Loader {
                 width: parent.width
+                height: Math.max(0, body.height - y)
                 active: panelModel.phase === LuneCompactPhase.Expanded
                 sourceComponent: view.pages
             }

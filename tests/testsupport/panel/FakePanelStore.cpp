@@ -74,17 +74,80 @@ PanelStoreState FakePanelStore::state(Instant at) const
     for (UsageSnapshot& snapshot : usage)
         snapshot.isDemo = false;
     state.overview = AgentPanelOverview::make(inputs, usage, state.liveTasks, at);
+    if (state.codexRuntimeNeedsAttention && state.codexRuntimeStatusLabel.isEmpty())
+        state.codexRuntimeStatusLabel = u"Codex 实时状态待恢复"_s;
+    for (const LiveTaskDetail& task : std::as_const(state.liveTasks)) {
+        if (!listsSessions)
+            break;
+        if (!state.sourceActions.contains(task.id))
+            state.sourceActions.insert(task.id, SourceOpenAction{task.provider.name(), true,
+                                                                 u"fixture source"_s, std::nullopt});
+        if (!state.providerSessions.contains(task.provider))
+            state.providerSessions.insert(task.provider, task.id);
+    }
     return state;
+}
+
+void FakePanelStore::record(const QString& operation, const QString& argument)
+{
+    writes.append(argument.isNull() ? operation : operation + u':' + argument);
 }
 
 void FakePanelStore::showPage(WorkbenchPage page)
 {
+    record(u"showPage"_s, rawValue(page));
     shownPages.append(page);
 }
 
 void FakePanelStore::openSession(const QString& id)
 {
+    record(u"openSession"_s, id);
     openedSessions.append(id);
+}
+
+void FakePanelStore::openRecord(const QString& id)
+{
+    record(u"openRecord"_s, id);
+}
+
+void FakePanelStore::openIdleProjects()
+{
+    record(u"openIdleProjects"_s);
+}
+
+void FakePanelStore::setContinuityFilter(const QString& filter)
+{
+    record(u"setContinuityFilter"_s, filter);
+}
+
+void FakePanelStore::setSelectedIdleProjectID(const QString& id)
+{
+    record(u"setSelectedIdleProjectID"_s, id);
+}
+
+void FakePanelStore::showConnections()
+{
+    record(u"showConnections"_s);
+}
+
+void FakePanelStore::showSettings()
+{
+    record(u"showSettings"_s);
+}
+
+void FakePanelStore::recoverCodexRuntime()
+{
+    record(u"recoverCodexRuntime"_s);
+}
+
+void FakePanelStore::openSourceAgent(const QString& id)
+{
+    record(u"openSourceAgent"_s, id);
+}
+
+void FakePanelStore::readDeepSeekHarnessBalance()
+{
+    record(u"readDeepSeekHarnessBalance"_s);
 }
 
 void FakePanelStore::refreshCodexWhenChanged(double, double)

@@ -1,0 +1,78 @@
+#include "app/panel/ContinuityListModel.h"
+
+#include "app/design/LuneDateTexts.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+QString ContinuityListModel::header() const
+{
+    switch (m_list.header) {
+    case ContinuityList::Header::storageError:
+        return u"storageError"_s;
+    case ContinuityList::Header::empty:
+        return u"empty"_s;
+    case ContinuityList::Header::none:
+        break;
+    }
+    return u"none"_s;
+}
+
+QVariantList ContinuityListModel::rows() const
+{
+    QVariantList rows;
+    for (const ContinuityList::Row& row : m_list.rows)
+        rows.append(QVariantMap{{u"id"_s, row.id},
+                                {u"isRecord"_s, row.isRecord},
+                                {u"title"_s, row.title},
+                                {u"detail"_s, row.detail},
+                                {u"trailing"_s, row.trailing}});
+    return rows;
+}
+
+void ContinuityListModel::refresh()
+{
+    // Due-ness and idle days count at the moment of drawing.
+    const ContinuityList list = panel() ? ContinuityList::make(panel()->content().store, panel()->observedAt(),
+                                                               LuneDateTexts::relativeTime)
+                                        : ContinuityList{};
+    if (list == m_list)
+        return;
+    m_list = list;
+    Q_EMIT changed();
+}
+
+void ContinuityListModel::openContinuityPage()
+{
+    if (PanelStore* target = store())
+        target->showPage(WorkbenchPage::continuity);
+    open();
+}
+
+void ContinuityListModel::openRow(const QString& id, bool isRecord)
+{
+    if (PanelStore* target = store()) {
+        if (isRecord) {
+            target->openRecord(id);
+        } else {
+            target->setContinuityFilter(u"闲置项目"_s);
+            target->setSelectedIdleProjectID(id);
+            target->showPage(WorkbenchPage::continuity);
+        }
+    }
+    open();
+}
+
+void ContinuityListModel::openFooter()
+{
+    if (PanelStore* target = store()) {
+        if (m_list.footer == ContinuityList::Footer::dueRecords)
+            target->openRecord(m_list.firstDueID);
+        else if (m_list.footer == ContinuityList::Footer::idleProjects)
+            target->openIdleProjects();
+    }
+    open();
+}
+
+} // namespace ferrolune

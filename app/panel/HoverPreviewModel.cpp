@@ -1,0 +1,57 @@
+#include "app/panel/HoverPreviewModel.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+QString HoverPreviewModel::kind() const
+{
+    switch (m_preview.kind) {
+    case HoverPreview::Kind::providers:
+        return u"providers"_s;
+    case HoverPreview::Kind::task:
+        return u"task"_s;
+    case HoverPreview::Kind::idle:
+        break;
+    }
+    return u"idle"_s;
+}
+
+QVariantList HoverPreviewModel::rows() const
+{
+    QVariantList rows;
+    for (const HoverPreview::ProviderRow& row : m_preview.rows)
+        rows.append(QVariantMap{{u"provider"_s, row.provider},
+                                {u"name"_s, row.name},
+                                {u"countText"_s, row.countText},
+                                {u"title"_s, row.title}});
+    return rows;
+}
+
+void HoverPreviewModel::refresh()
+{
+    const HoverPreview preview =
+        panel() ? HoverPreview::make(panel()->content(), configuration()) : HoverPreview{};
+    const bool needs = panel() && panel()->content().store.codexRuntimeNeedsAttention;
+    const QString status = panel() ? panel()->content().store.codexRuntimeStatusLabel : QString();
+    if (preview == m_preview && needs == m_needsAttention && status == m_runtimeStatus)
+        return;
+    m_preview = preview;
+    m_needsAttention = needs;
+    m_runtimeStatus = status;
+    Q_EMIT changed();
+}
+
+void HoverPreviewModel::toggle()
+{
+    if (panel())
+        panel()->toggle();
+}
+
+void HoverPreviewModel::recover()
+{
+    if (PanelStore* target = store())
+        target->recoverCodexRuntime();
+}
+
+} // namespace ferrolune
