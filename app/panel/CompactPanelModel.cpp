@@ -222,7 +222,8 @@ void CompactPanelModel::publish()
 {
     const bool showsQuota = m_content.usageEnabled && m_quotaInHeader;
     m_grid->update(m_content.visibleProviders(), showsQuota, m_quotaRemaining, m_content.selectedProvider);
-    m_strip->update(ResidentStrip::make(m_content, HoverPreview::hoverQuotaTitle(m_content, configuration())));
+    m_strip->update(
+        ResidentStrip::make(m_content, HoverPreview::hoverQuotaTitle(m_content, configuration())));
     Q_EMIT contentChanged();
 }
 

@@ -19,7 +19,8 @@ ContinuityList ContinuityList::make(const PanelStoreState& store, Instant now,
 {
     ContinuityList list;
     // The store yields no due record while its inbox failed; hold to that here too.
-    const QList<ContinuityRecord> due = store.reminderInboxFailed ? QList<ContinuityRecord>{} : store.dueRecords;
+    const QList<ContinuityRecord> due =
+        store.reminderInboxFailed ? QList<ContinuityRecord>{} : store.dueRecords;
     if (store.reminderInboxFailed)
         list.header = Header::storageError;
     else if (due.isEmpty() && store.idleProjects.isEmpty())
@@ -27,8 +28,8 @@ ContinuityList ContinuityList::make(const PanelStoreState& store, Instant now,
     else
         list.header = Header::none;
     for (const ContinuityRecord& record : due.first(std::min(due.size(), rowLimit)))
-        list.rows.append({record.id, true, record.title, record.lastProgress,
-                          relativeTime(record.lastProgressAt, now)});
+        list.rows.append(
+            {record.id, true, record.title, record.lastProgress, relativeTime(record.lastProgressAt, now)});
     const qsizetype idleShown = std::min(store.idleProjects.size(), rowLimit - list.rows.size());
     for (const IdleProject& project : store.idleProjects.first(std::max<qsizetype>(idleShown, 0)))
         list.rows.append({project.id, false, project.displayName, LuneL(u"要接着做，还是先放下？"_s),

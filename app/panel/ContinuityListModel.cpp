@@ -34,9 +34,10 @@ QVariantList ContinuityListModel::rows() const
 void ContinuityListModel::refresh()
 {
     // Due-ness and idle days count at the moment of drawing.
-    const ContinuityList list = panel() ? ContinuityList::make(panel()->content().store, panel()->observedAt(),
-                                                               LuneDateTexts::relativeTime)
-                                        : ContinuityList{};
+    const ContinuityList list = panel()
+                                    ? ContinuityList::make(panel()->content().store, panel()->observedAt(),
+                                                           LuneDateTexts::relativeTime)
+                                    : ContinuityList{};
     if (list == m_list)
         return;
     m_list = list;

@@ -1,13 +1,13 @@
 #include "app/panel/FerrolunePanelStore.h"
 
 #include "app/store/CodexConnection.h"
-#include "app/store/DeepSeekHarnessServiceControllerInterface.h"
-#include "app/store/LuneAppSettingsInterface.h"
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/ContinuityRecords.h"
+#include "app/store/DeepSeekHarnessServiceControllerInterface.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/IdleProjects.h"
 #include "app/store/LocalAgentConnections.h"
+#include "app/store/LuneAppSettingsInterface.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/PanelFeed.h"
 #include "app/store/SessionSources.h"
@@ -45,7 +45,8 @@ FerrolunePanelStore::FerrolunePanelStore(FerroluneStore& store, QObject* parent)
     connect(store.codexLiveActivity(), &CodexLiveActivity::codexRuntimeHealthChanged, this,
             &PanelStore::changed);
     connect(store.sourceOpening(), &SourceOpening::sourceIsOpeningChanged, this, &PanelStore::changed);
-    if (DeepSeekHarnessServiceControllerInterface* harness = store.services().deepSeekHarnessServiceController.get())
+    if (DeepSeekHarnessServiceControllerInterface* harness =
+            store.services().deepSeekHarnessServiceController.get())
         connect(harness, &DeepSeekHarnessServiceControllerInterface::changed, this, &PanelStore::changed);
 }
 

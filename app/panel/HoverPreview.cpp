@@ -61,8 +61,8 @@ HoverPreview HoverPreview::make(const CompactPanelContent& content, const LuneUI
     const std::optional<LiveTaskDetail> primary = content.primaryTask();
     if (!content.activeTasks().isEmpty() && content.tasks.providers.size() >= 2) {
         preview.kind = Kind::providers;
-        for (const CompactProviderTasks& group : content.tasks.providers.first(
-                 std::min(content.tasks.providers.size(), providerRowLimit))) {
+        for (const CompactProviderTasks& group :
+             content.tasks.providers.first(std::min(content.tasks.providers.size(), providerRowLimit))) {
             preview.rows.append({group.provider.rawValue(), group.provider.name(),
                                  LuneL(u"{0} 项进行中"_s, group.tasks.size()),
                                  group.tasks.isEmpty() ? QString() : group.tasks.first().title});

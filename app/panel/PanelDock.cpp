@@ -38,7 +38,9 @@ QList<PanelDock::Button> PanelDock::buttons(const std::set<LuneFeature>& enabled
             button.symbol = u"bookmark"_s;
             break;
         }
-        button.accessibleName = LuneL(u"面板"_s) + button.title;
+        // "面板动态" reads as one word; English needs the space between.
+        const bool chinese = LuneLocalization::shared().resolvedLanguage() == LuneLanguage::simplifiedChinese;
+        button.accessibleName = LuneL(u"面板"_s) + (chinese ? QString() : u" "_s) + button.title;
         buttons.append(button);
     }
     return buttons;

@@ -63,8 +63,8 @@ PanelPages PanelPages::make(const CompactPanelContent& content, const LuneUIConf
             for (const LiveTaskDetail& task : content.activeTasks())
                 pages.taskIDs.append(task.id);
         }
-        pages.emptyText = content.store.showingDemoData ? LuneL(u"示例不计入活动任务"_s)
-                                                        : LuneL(u"等待下一项活动"_s);
+        pages.emptyText =
+            content.store.showingDemoData ? LuneL(u"示例不计入活动任务"_s) : LuneL(u"等待下一项活动"_s);
         break;
     case Kind::usage:
     case Kind::continuity:

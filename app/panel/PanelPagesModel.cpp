@@ -29,13 +29,13 @@ QString PanelPagesModel::kind() const
 void PanelPagesModel::refresh()
 {
     const LuneUIConfiguration ui = configuration();
-    const PanelPages pages = panel() ? PanelPages::make(panel()->content(), ui,
-                                                        [&ui](Instant date) {
-                                                            return LuneDateTexts::dateTime(
-                                                                date, ui.clock,
-                                                                LuneLocalization::shared().resolvedLanguage());
-                                                        })
-                                     : PanelPages{};
+    const PanelPages pages =
+        panel() ? PanelPages::make(panel()->content(), ui,
+                                   [&ui](Instant date) {
+                                       return LuneDateTexts::dateTime(
+                                           date, ui.clock, LuneLocalization::shared().resolvedLanguage());
+                                   })
+                : PanelPages{};
     if (pages == m_pages)
         return;
     m_pages = pages;

@@ -63,7 +63,8 @@ QString TaskPresentation::formatMemory(std::uint64_t bytes, const QLocale& local
 }
 
 TaskPresentation TaskPresentation::make(const LiveTaskDetail& task, const PanelStoreState& store,
-                                        const LuneUIConfiguration& ui, Instant observedAt, const QLocale& locale)
+                                        const LuneUIConfiguration& ui, Instant observedAt,
+                                        const QLocale& locale)
 {
     TaskPresentation view;
     view.id = task.id;

@@ -14,8 +14,8 @@ namespace ferrolune {
 UsageSummary::Bar UsageSummary::bar(std::optional<double> usedPercent, bool remaining, bool dark)
 {
     Bar bar;
-    const double left = usedPercent && std::isfinite(*usedPercent) ? std::clamp(100 - *usedPercent, 0.0, 100.0)
-                                                                   : 100;
+    const double left =
+        usedPercent && std::isfinite(*usedPercent) ? std::clamp(100 - *usedPercent, 0.0, 100.0) : 100;
     if (left <= 10)
         bar.tone = dark ? PanelTone::rgb(0.96, 0.52, 0.50) : PanelTone::rgb(0.73, 0.24, 0.24);
     else if (left <= 25)

@@ -20,7 +20,8 @@ QVariantList UsageSummaryModel::cards() const
                                        {u"hasFill"_s, window.bar.fill.has_value()},
                                        {u"fill"_s, window.bar.fill.value_or(0)},
                                        {u"color"_s, window.bar.tone.resolve()}});
-        cards.append(QVariantMap{{u"provider"_s, card.provider}, {u"name"_s, card.name}, {u"windows"_s, windows}});
+        cards.append(
+            QVariantMap{{u"provider"_s, card.provider}, {u"name"_s, card.name}, {u"windows"_s, windows}});
     }
     return cards;
 }
@@ -37,10 +38,10 @@ QVariantList UsageSummaryModel::lines() const
 void UsageSummaryModel::refresh()
 {
     const LuneUIConfiguration ui = configuration();
-    const UsageSummary summary =
-        panel() ? UsageSummary::make(panel()->content().visibleProviders(),
-                                     panel()->content().store.showingDemoData, ui, AppearanceRoot::shared().dark())
-                : UsageSummary{};
+    const UsageSummary summary = panel() ? UsageSummary::make(panel()->content().visibleProviders(),
+                                                              panel()->content().store.showingDemoData, ui,
+                                                              AppearanceRoot::shared().dark())
+                                         : UsageSummary{};
     if (summary == m_summary && ui.quotaCountdown == m_countdown)
         return;
     m_summary = summary;

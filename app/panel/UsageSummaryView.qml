@@ -115,8 +115,7 @@ ColumnLayout {
 
                             Text {
                                 objectName: "windowLabel"
-                                Layout.fillWidth: true
-                                Layout.maximumWidth: implicitWidth
+                                Layout.maximumWidth: block.width * 0.45
                                 text: block.modelData.label
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight

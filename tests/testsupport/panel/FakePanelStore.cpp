@@ -80,8 +80,8 @@ PanelStoreState FakePanelStore::state(Instant at) const
         if (!listsSessions)
             break;
         if (!state.sourceActions.contains(task.id))
-            state.sourceActions.insert(task.id, SourceOpenAction{task.provider.name(), true,
-                                                                 u"fixture source"_s, std::nullopt});
+            state.sourceActions.insert(
+                task.id, SourceOpenAction{task.provider.name(), true, u"fixture source"_s, std::nullopt});
         if (!state.providerSessions.contains(task.provider))
             state.providerSessions.insert(task.provider, task.id);
     }

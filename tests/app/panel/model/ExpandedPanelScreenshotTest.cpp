@@ -36,12 +36,13 @@ Rectangle {
         id: dock
         panel: panel.model
     }
-    Component.onCompleted: {
+    // After the panel chose its entry page on appearing.
+    Component.onCompleted: Qt.callLater(() => {
         if (root.page !== "")
             dock.select(root.page)
         if (root.provider !== "")
             panel.model.selectProvider(root.provider)
-    }
+    })
 }
 )";
 
@@ -59,7 +60,8 @@ QImage render(const Shot& shot, LuneLanguage language)
     FakePanelStore store;
     store.setDemo(false);
     PanelStoreState base;
-    base.codexResources = AgentResourceSnapshot{AgentProvider::codex, 42.5, 512ull << 20, 3, currentInstant()};
+    base.codexResources =
+        AgentResourceSnapshot{AgentProvider::codex, 42.5, 512ull << 20, 3, currentInstant()};
     base.dueRecords.append(ContinuityRecord{});
     base.dueRecords.last().id = u"record-1"_s;
     base.dueRecords.last().title = u"Finish the release notes"_s;
