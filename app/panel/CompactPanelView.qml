@@ -102,13 +102,17 @@ Item {
                 width: parent.width - 60
                 model: panelModel
             }
+            // Below the grid, so that a card it covers before the column has laid it out
+            // still takes the click.
             Loader {
                 width: parent.width
+                z: -1
                 active: panelModel.phase === LuneCompactPhase.Preview
                 sourceComponent: view.hoverPreview
             }
             Loader {
                 width: parent.width
+                z: -1
                 height: Math.max(0, body.height - y)
                 active: panelModel.phase === LuneCompactPhase.Expanded
                 sourceComponent: view.pages

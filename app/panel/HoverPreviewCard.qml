@@ -11,6 +11,7 @@ AbstractButton {
 
     required property CompactPanelModel panel
 
+    objectName: "hoverPreviewCard"
     leftPadding: 36
     rightPadding: 36
     topPadding: 0

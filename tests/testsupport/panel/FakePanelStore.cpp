@@ -55,6 +55,11 @@ PanelStoreState FakePanelStore::state(Instant at) const
     if (m_demo)
         return state;
     state.liveTasks = m_tasks(at);
+    if (m_sample) {
+        state.codexResources = m_sample;
+        state.codexResources->observedAt = at;
+        state.codexResourcesObservedAt = at;
+    }
     QList<AgentPanelInput> inputs;
     QSet<AgentProvider> seen;
     for (const LiveTaskDetail& task : std::as_const(state.liveTasks)) {
@@ -194,6 +199,13 @@ void FakePanelStore::useRunningTasks(const QStringList& providers, int count)
         }
         return tasks;
     });
+}
+
+void FakePanelStore::sampleCodexResources(double cpuPercent, double memoryBytes)
+{
+    m_sample = AgentResourceSnapshot{AgentProvider::codex, cpuPercent,
+                                     static_cast<std::uint64_t>(memoryBytes), 1, 0};
+    Q_EMIT changed();
 }
 
 void FakePanelStore::addRunningTask(const QString& id, const QString& provider, const QString& title)

@@ -50,6 +50,8 @@ public:
     void setTasks(TaskSource tasks);
     // Replaces the fixture tasks by running tasks of these agents, `count` each.
     Q_INVOKABLE void useRunningTasks(const QStringList& providers, int count = 1);
+    // A fresh Codex process sample at every instant asked about.
+    Q_INVOKABLE void sampleCodexResources(double cpuPercent, double memoryBytes);
     // One more running task, with its title shown as it stands.
     Q_INVOKABLE void addRunningTask(const QString& id, const QString& provider, const QString& title);
 
@@ -68,6 +70,7 @@ private:
     bool m_demo = true;
     PanelStoreState m_base;
     TaskSource m_tasks;
+    std::optional<AgentResourceSnapshot> m_sample;
 };
 
 } // namespace ferrolune::test
