@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/panel/PanelStoreState.h"
+#include "hooksupport/EnumNames.h"
 
 #include <QString>
 
@@ -51,6 +52,11 @@ struct ContinuityList
     static qint64 idleDays(Instant idleSince, Instant now);
 
     friend bool operator==(const ContinuityList&, const ContinuityList&) = default;
+};
+
+template <> struct EnumNames<ContinuityList::Header>
+{
+    static constexpr std::array<std::string_view, 3> names{"none", "storageError", "empty"};
 };
 
 } // namespace ferrolune

@@ -1,6 +1,7 @@
 #include "app/panel/ContinuityListModel.h"
 
 #include "app/design/LuneDateTexts.h"
+#include "core/json/JsonEnum.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,15 +9,7 @@ namespace ferrolune {
 
 QString ContinuityListModel::header() const
 {
-    switch (m_list.header) {
-    case ContinuityList::Header::storageError:
-        return u"storageError"_s;
-    case ContinuityList::Header::empty:
-        return u"empty"_s;
-    case ContinuityList::Header::none:
-        break;
-    }
-    return u"none"_s;
+    return rawValueString(m_list.header);
 }
 
 QVariantList ContinuityListModel::rows() const

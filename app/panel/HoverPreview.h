@@ -2,6 +2,7 @@
 
 #include "app/panel/CompactPanelContent.h"
 #include "app/store/LuneUIConfiguration.h"
+#include "hooksupport/EnumNames.h"
 
 #include <QString>
 
@@ -48,6 +49,11 @@ struct HoverPreview
     static QString hoverQuotaTitle(const CompactPanelContent& content, const LuneUIConfiguration& ui);
 
     friend bool operator==(const HoverPreview&, const HoverPreview&) = default;
+};
+
+template <> struct EnumNames<HoverPreview::Kind>
+{
+    static constexpr std::array<std::string_view, 3> names{"providers", "task", "idle"};
 };
 
 } // namespace ferrolune

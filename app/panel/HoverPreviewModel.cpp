@@ -1,20 +1,14 @@
 #include "app/panel/HoverPreviewModel.h"
 
+#include "core/json/JsonEnum.h"
+
 using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
 QString HoverPreviewModel::kind() const
 {
-    switch (m_preview.kind) {
-    case HoverPreview::Kind::providers:
-        return u"providers"_s;
-    case HoverPreview::Kind::task:
-        return u"task"_s;
-    case HoverPreview::Kind::idle:
-        break;
-    }
-    return u"idle"_s;
+    return rawValueString(m_preview.kind);
 }
 
 QVariantList HoverPreviewModel::rows() const

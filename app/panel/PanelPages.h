@@ -2,6 +2,7 @@
 
 #include "app/panel/CompactPanelContent.h"
 #include "app/store/LuneUIConfiguration.h"
+#include "hooksupport/EnumNames.h"
 
 #include <QString>
 #include <functional>
@@ -52,6 +53,12 @@ struct PanelPages
     static Kind kindOf(const CompactPanelContent& content);
 
     friend bool operator==(const PanelPages&, const PanelPages&) = default;
+};
+
+template <> struct EnumNames<PanelPages::Kind>
+{
+    static constexpr std::array<std::string_view, 6> names{"provider", "concurrent", "focused",
+                                                           "sessions", "usage",      "continuity"};
 };
 
 } // namespace ferrolune

@@ -1,6 +1,7 @@
 #include "app/panel/PanelPagesModel.h"
 
 #include "app/design/LuneDateTexts.h"
+#include "core/json/JsonEnum.h"
 #include "core/localization/LuneLocalization.h"
 
 using namespace Qt::StringLiterals;
@@ -9,21 +10,7 @@ namespace ferrolune {
 
 QString PanelPagesModel::kind() const
 {
-    switch (m_pages.kind) {
-    case PanelPages::Kind::provider:
-        return u"provider"_s;
-    case PanelPages::Kind::concurrent:
-        return u"concurrent"_s;
-    case PanelPages::Kind::focused:
-        return u"focused"_s;
-    case PanelPages::Kind::usage:
-        return u"usage"_s;
-    case PanelPages::Kind::continuity:
-        return u"continuity"_s;
-    case PanelPages::Kind::sessions:
-        break;
-    }
-    return u"sessions"_s;
+    return rawValueString(m_pages.kind);
 }
 
 void PanelPagesModel::refresh()
