@@ -182,9 +182,10 @@ void CompactPanelModel::react(const CompactPanelContent& before, bool settingsMa
         report = true;
     }
     if (settingsMayHaveChanged) {
-        if (now.page == WorkbenchPage::sessions && before.sessionsEnabled && !now.sessionsEnabled)
-            now.selectEntry();
-        else if (now.page == WorkbenchPage::usage && before.usageEnabled && !now.usageEnabled)
+        const bool sessionsGone =
+            now.page == WorkbenchPage::sessions && before.sessionsEnabled && !now.sessionsEnabled;
+        const bool usageGone = now.page == WorkbenchPage::usage && before.usageEnabled && !now.usageEnabled;
+        if (sessionsGone || usageGone)
             now.selectEntry();
     }
     if (before.store.showingDemoData != now.store.showingDemoData) {
