@@ -36,7 +36,7 @@ ColumnLayout {
                 color: LuneTheme.amber
             }
             Text {
-                text: Lune.languageRevision, LuneTexts.localized("提醒状态暂不可用")
+                text: inbox.texts.errorTitle
                 textFormat: Text.PlainText
                 color: LuneTheme.amber
                 font.pixelSize: 15
@@ -46,7 +46,7 @@ ColumnLayout {
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: Lune.languageRevision, LuneTexts.localized("原进度记录仍保留，请重新读取提醒状态")
+            text: inbox.texts.errorDetail
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: LuneTheme.secondary
@@ -55,7 +55,7 @@ ColumnLayout {
         PanelActionButton {
             Layout.alignment: Qt.AlignHCenter
             primary: true
-            text: Lune.languageRevision, LuneTexts.localized("打开工作台修复")
+            text: inbox.texts.repair
             onClicked: inbox.openContinuityPage()
         }
     }
@@ -76,7 +76,7 @@ ColumnLayout {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: Lune.languageRevision, LuneTexts.localized("现在没有待回看的事")
+            text: inbox.texts.emptyTitle
             textFormat: Text.PlainText
             color: LuneTheme.text
             font.pixelSize: 15
@@ -84,8 +84,8 @@ ColumnLayout {
         }
         PanelActionButton {
             Layout.alignment: Qt.AlignHCenter
-            text: Lune.languageRevision, LuneTexts.localized("查看接着做")
-            help: Lune.languageRevision, LuneTexts.localized("提醒遵循你的安静时段与稍后提醒设置")
+            text: inbox.texts.openPage
+            help: inbox.texts.openPageHelp
             onClicked: inbox.openContinuityPage()
         }
     }

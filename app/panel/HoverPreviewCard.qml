@@ -39,7 +39,7 @@ AbstractButton {
 
         visible: card.hovered
         delay: 600
-        text: Lune.languageRevision, LuneTexts.localized("点按查看任务简报")
+        text: preview.texts.cardHelp
     }
 
     background: Item {}

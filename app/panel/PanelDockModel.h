@@ -29,6 +29,7 @@ public:
 
 protected:
     void refresh() override;
+    QList<std::pair<QString, QString>> textKeys() const override;
 
 private:
     QList<PanelDock::Button> m_buttons;

@@ -106,7 +106,7 @@ Item {
                 height: 32
                 symbol: "arrow.up.right.square"
                 symbolSize: 14
-                text: Lune.languageRevision, LuneTexts.localized("打开完整工作台")
+                text: model.texts.open
                 help: text
                 onClicked: model.openWorkbench()
             }

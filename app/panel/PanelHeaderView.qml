@@ -32,7 +32,7 @@ Item {
             implicitWidth: 22
             symbol: "chevron.left"
             tint: LuneTheme.text
-            text: Lune.languageRevision, LuneTexts.localized("返回任务列表")
+            text: model.texts.back
             help: text
             onClicked: model.back()
         }
@@ -48,7 +48,7 @@ Item {
             PlainToolTip {
                 visible: countHover.hovered
                 delay: 600
-                text: Lune.languageRevision, LuneTexts.localized("统计已确认正在执行的任务")
+                text: model.texts.countHelp
             }
         }
         Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
@@ -95,14 +95,14 @@ Item {
         PanelIconButton {
             objectName: "headerSettings"
             symbol: "gearshape"
-            text: Lune.languageRevision, LuneTexts.localized("连接与设置")
-            help: Lune.languageRevision, LuneTexts.localized("连接、外观与设置")
+            text: model.texts.settings
+            help: model.texts.settingsHelp
             onClicked: model.openSettings()
         }
         PanelIconButton {
             objectName: "headerCollapse"
             symbol: "chevron.up"
-            text: Lune.languageRevision, LuneTexts.localized("收起顶部面板")
+            text: model.texts.collapse
             help: text
             onClicked: model.collapse()
         }

@@ -53,6 +53,7 @@ public:
 
 protected:
     void refresh() override;
+    QList<std::pair<QString, QString>> textKeys() const override;
 
 private:
     PanelPages m_pages;

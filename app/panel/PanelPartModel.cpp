@@ -2,20 +2,22 @@
 
 #include "app/design/AppearanceRoot.h"
 #include "app/design/LuneTheme.h"
+#include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
 namespace ferrolune {
 
 PanelPartModel::PanelPartModel(QObject* parent) : QObject(parent)
 {
-    // Colours are resolved when read: a new palette is a change even with the same content.
+    // Colours and fixed texts are resolved when read: a new palette or language is a change even
+    // with the same content.
     const auto restyle = [this] {
         refresh();
         Q_EMIT changed();
     };
     connect(&LuneTheme::shared(), &LuneTheme::paletteChanged, this, restyle);
     connect(&AppearanceRoot::shared(), &AppearanceRoot::appearanceChanged, this, restyle);
-    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, &PanelPartModel::refresh);
+    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, restyle);
 }
 
 void PanelPartModel::setPanel(CompactPanelModel* panel)
@@ -28,6 +30,14 @@ void PanelPartModel::setPanel(CompactPanelModel* panel)
         m_connection = connect(panel, &CompactPanelModel::contentChanged, this, &PanelPartModel::refresh);
     Q_EMIT panelChanged();
     refresh();
+}
+
+QVariantMap PanelPartModel::texts() const
+{
+    QVariantMap texts;
+    for (const auto& [name, key] : textKeys())
+        texts.insert(name, LuneL(key));
+    return texts;
 }
 
 void PanelPartModel::open() const

@@ -30,7 +30,7 @@ ColumnLayout {
         }
         PanelActionButton {
             objectName: "providerBack"
-            text: Lune.languageRevision, LuneTexts.localized("返回任务列表")
+            text: detail.pages.texts.back
             onClicked: detail.pages.closeProvider()
         }
     }
@@ -64,16 +64,14 @@ ColumnLayout {
         objectName: "readHarnessBalance"
         visible: detail.pages.showsHarnessBalance
         enabled: detail.pages.harnessBalanceEnabled
-        text: Lune.languageRevision, LuneTexts.localized("读取 DSH 余额")
-        help: Lune.languageRevision,
-              LuneTexts.localized("仅查询你在 dsh 登录的账户；登录失效时，dsh 可能清除失效登录并要求重新登录。")
+        text: detail.pages.texts.readBalance
+        help: detail.pages.texts.readBalanceHelp
         onClicked: detail.pages.readHarnessBalance()
     }
     Text {
         Layout.fillWidth: true
         visible: detail.pages.showsHarnessBalance
-        text: Lune.languageRevision,
-              LuneTexts.localized("余额不会自动刷新；登录失效时，dsh 可能清除失效登录并要求重新登录。")
+        text: detail.pages.texts.balanceNote
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: LuneTheme.muted
@@ -85,12 +83,12 @@ ColumnLayout {
         PanelActionButton {
             objectName: "viewConversation"
             visible: detail.pages.hasConversation
-            text: Lune.languageRevision, LuneTexts.localized("查看对话")
+            text: detail.pages.texts.viewConversation
             onClicked: detail.pages.viewConversation()
         }
         PanelActionButton {
             objectName: "providerConnections"
-            text: Lune.languageRevision, LuneTexts.localized("连接与设置")
+            text: detail.pages.texts.connections
             onClicked: detail.pages.openConnections()
         }
         Item { Layout.fillWidth: true }

@@ -35,7 +35,7 @@ RowLayout {
     }
     PanelActionButton {
         objectName: "recoverRuntime"
-        text: Lune.languageRevision, LuneTexts.localized("恢复实时状态")
+        text: preview.texts.recover
         onClicked: preview.recover()
     }
 }

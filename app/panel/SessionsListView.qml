@@ -38,7 +38,7 @@ ColumnLayout {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: Lune.languageRevision, LuneTexts.localized("已保存的对话，可在完整动态中查看")
+            text: list.pages.texts.savedSessions
             textFormat: Text.PlainText
             color: LuneTheme.secondary
             font.pixelSize: 12
@@ -79,7 +79,7 @@ ColumnLayout {
         onClicked: list.pages.viewAllActivity()
 
         contentItem: Text {
-            text: Lune.languageRevision, LuneTexts.localized("查看全部动态")
+            text: list.pages.texts.viewAll
             textFormat: Text.PlainText
             color: LuneTheme.secondary
             font.pixelSize: 12

@@ -45,7 +45,7 @@ ColumnLayout {
         PanelActionButton {
             objectName: "viewActivity"
             symbol: "rectangle"
-            text: Lune.languageRevision, LuneTexts.localized("查看动态")
+            text: taskModel.texts.viewActivity
             onClicked: taskModel.viewActivity()
         }
     }

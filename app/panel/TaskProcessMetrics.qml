@@ -48,7 +48,7 @@ Row {
             PlainToolTip {
                 visible: cpuHover.hovered
                 delay: 600
-                text: Lune.languageRevision, LuneTexts.localized("执行进程整体 CPU，多核合计可超过 100%")
+                text: metrics.task.texts.cpuHelp
             }
         }
     }
@@ -73,7 +73,7 @@ Row {
             PlainToolTip {
                 visible: memoryHover.hovered
                 delay: 600
-                text: Lune.languageRevision, LuneTexts.localized("执行进程整体常驻内存")
+                text: metrics.task.texts.memoryHelp
             }
         }
     }

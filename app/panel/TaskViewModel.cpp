@@ -1,5 +1,7 @@
 #include "app/panel/TaskViewModel.h"
 
+using namespace Qt::StringLiterals;
+
 namespace ferrolune {
 
 void TaskViewModel::setTaskID(const QString& id)
@@ -43,6 +45,13 @@ void TaskViewModel::viewActivity()
     if (PanelStore* target = store())
         target->openSession(m_taskID);
     open();
+}
+
+QList<std::pair<QString, QString>> TaskViewModel::textKeys() const
+{
+    return {{u"viewActivity"_s, u"查看动态"_s},
+            {u"cpuHelp"_s, u"执行进程整体 CPU，多核合计可超过 100%"_s},
+            {u"memoryHelp"_s, u"执行进程整体常驻内存"_s}};
 }
 
 } // namespace ferrolune

@@ -36,6 +36,7 @@ public:
 
 protected:
     void refresh() override;
+    QList<std::pair<QString, QString>> textKeys() const override;
 
 private:
     UsageSummary m_summary;

@@ -34,7 +34,7 @@ ColumnLayout {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: Lune.languageRevision, LuneTexts.localized("当前没有运行中的 Agent")
+            text: usage.texts.emptyTitle
             textFormat: Text.PlainText
             color: LuneTheme.text
             font.pixelSize: 15
@@ -43,8 +43,7 @@ ColumnLayout {
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: Lune.languageRevision,
-                  LuneTexts.localized("任务运行时显示图标、状态和额度；已保存的内容仍在工作台。")
+            text: usage.texts.emptyDetail
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: LuneTheme.secondary
@@ -53,7 +52,7 @@ ColumnLayout {
         PanelActionButton {
             objectName: "connectAgents"
             Layout.alignment: Qt.AlignHCenter
-            text: Lune.languageRevision, LuneTexts.localized("连接 Agent")
+            text: usage.texts.connect
             onClicked: usage.connectAgents()
         }
     }
@@ -221,7 +220,7 @@ ColumnLayout {
         PanelActionButton {
             objectName: "viewTrends"
             symbol: "chart.xyaxis.line"
-            text: Lune.languageRevision, LuneTexts.localized("查看趋势")
+            text: usage.texts.trends
             onClicked: usage.viewTrends()
         }
     }
