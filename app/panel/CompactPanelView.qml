@@ -131,11 +131,18 @@ Item {
         }
     }
 
+    // The dock fades in and out with the opened phase.
     Loader {
         anchors.top: body.bottom
         anchors.topMargin: 8
         width: parent.width
-        active: panelModel.phase === LuneCompactPhase.Expanded
+        opacity: panelModel.phase === LuneCompactPhase.Expanded ? 1 : 0
+        active: panelModel.phase === LuneCompactPhase.Expanded || opacity > 0
         sourceComponent: view.dock
+
+        Behavior on opacity {
+            enabled: panelModel.animated
+            NumberAnimation { duration: 350; easing.type: Easing.InOutQuad }
+        }
     }
 }
