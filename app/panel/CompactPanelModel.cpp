@@ -1,5 +1,6 @@
 #include "app/panel/CompactPanelModel.h"
 
+#include "app/panel/HoverPreview.h"
 #include "core/panel/CompactPanelRefreshDeadline.h"
 #include "platform/SystemSleepMonitor.h"
 
@@ -181,9 +182,10 @@ void CompactPanelModel::react(const CompactPanelContent& before, bool settingsMa
         report = true;
     }
     if (settingsMayHaveChanged) {
-        if (now.page == WorkbenchPage::sessions && before.sessionsEnabled && !now.sessionsEnabled)
-            now.selectEntry();
-        else if (now.page == WorkbenchPage::usage && before.usageEnabled && !now.usageEnabled)
+        const bool sessionsGone =
+            now.page == WorkbenchPage::sessions && before.sessionsEnabled && !now.sessionsEnabled;
+        const bool usageGone = now.page == WorkbenchPage::usage && before.usageEnabled && !now.usageEnabled;
+        if (sessionsGone || usageGone)
             now.selectEntry();
     }
     if (before.store.showingDemoData != now.store.showingDemoData) {
@@ -221,7 +223,8 @@ void CompactPanelModel::publish()
 {
     const bool showsQuota = m_content.usageEnabled && m_quotaInHeader;
     m_grid->update(m_content.visibleProviders(), showsQuota, m_quotaRemaining, m_content.selectedProvider);
-    m_strip->update(ResidentStrip::make(m_content));
+    m_strip->update(
+        ResidentStrip::make(m_content, HoverPreview::hoverQuotaTitle(m_content, configuration())));
     Q_EMIT contentChanged();
 }
 
@@ -255,6 +258,37 @@ void CompactPanelModel::setPage(WorkbenchPage page)
     publish();
     if (height != m_content.desiredHeight())
         reportHeight();
+}
+
+LuneUIConfiguration CompactPanelModel::configuration() const
+{
+    return m_settings ? m_settings->value() : LuneUIConfiguration{};
+}
+
+void CompactPanelModel::showPanelPage(WorkbenchPage page)
+{
+    m_content.page = page;
+    m_content.focusedSessionID.reset();
+    m_content.selectedProvider.reset();
+    publish();
+    reportHeight();
+}
+
+void CompactPanelModel::clearSelectedProvider()
+{
+    m_content.selectedProvider.reset();
+    publish();
+    reportHeight();
+}
+
+void CompactPanelModel::requestOpen()
+{
+    Q_EMIT openRequested();
+}
+
+void CompactPanelModel::requestCollapse()
+{
+    Q_EMIT collapseRequested();
 }
 
 void CompactPanelModel::selectEntry()

@@ -79,6 +79,14 @@ public:
     void setFocusedSessionID(std::optional<QString> id);
     void setHoverTaskID(std::optional<QString> id);
     void setPage(WorkbenchPage page);
+    // The settings' value, or the defaults without settings.
+    LuneUIConfiguration configuration() const;
+    // Shows `page` of the panel with no task focused and no provider selected.
+    void showPanelPage(WorkbenchPage page);
+    void clearSelectedProvider();
+    // Asks the host to bring up the workbench, once the store knows where it should open.
+    void requestOpen();
+    void requestCollapse();
 
     // The view appeared: renew, choose the entry when opened, report the height.
     Q_INVOKABLE void appear();

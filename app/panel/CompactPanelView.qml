@@ -11,10 +11,19 @@ Item {
 
     property alias model: panelModel
     // Slots: the header, the hover card, the opened pages and the dock.
-    property Component header: null
-    property Component hoverPreview: null
-    property Component pages: null
-    property Component dock: null
+    property Component header: PanelHeaderView {
+        panel: panelModel
+        preview: panelModel.phase === LuneCompactPhase.Preview
+    }
+    property Component hoverPreview: HoverPreviewCard {
+        panel: panelModel
+    }
+    property Component pages: PanelPagesView {
+        panel: panelModel
+    }
+    property Component dock: PanelDockView {
+        panel: panelModel
+    }
 
     signal toggleRequested()
     signal collapseRequested()
@@ -93,13 +102,18 @@ Item {
                 width: parent.width - 60
                 model: panelModel
             }
+            // Below the grid, so that a card it covers before the column has laid it out
+            // still takes the click.
             Loader {
                 width: parent.width
+                z: -1
                 active: panelModel.phase === LuneCompactPhase.Preview
                 sourceComponent: view.hoverPreview
             }
             Loader {
                 width: parent.width
+                z: -1
+                height: Math.max(0, body.height - y)
                 active: panelModel.phase === LuneCompactPhase.Expanded
                 sourceComponent: view.pages
             }
@@ -117,11 +131,18 @@ Item {
         }
     }
 
+    // The dock fades in and out with the opened phase.
     Loader {
         anchors.top: body.bottom
         anchors.topMargin: 8
         width: parent.width
-        active: panelModel.phase === LuneCompactPhase.Expanded
+        opacity: panelModel.phase === LuneCompactPhase.Expanded ? 1 : 0
+        active: panelModel.phase === LuneCompactPhase.Expanded || opacity > 0
         sourceComponent: view.dock
+
+        Behavior on opacity {
+            enabled: panelModel.animated
+            NumberAnimation { duration: 350; easing.type: Easing.InOutQuad }
+        }
     }
 }

@@ -3,14 +3,18 @@
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/ContinuityRecords.h"
+#include "app/store/DeepSeekHarnessServiceControllerInterface.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/IdleProjects.h"
 #include "app/store/LocalAgentConnections.h"
+#include "app/store/LuneAppSettingsInterface.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/PanelFeed.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
 #include "app/store/WorkBuddySource.h"
+
+#include <QSet>
 
 namespace ferrolune {
 
@@ -38,6 +42,12 @@ FerrolunePanelStore::FerrolunePanelStore(FerroluneStore& store, QObject* parent)
             &PanelStore::changed);
     connect(store.observationLifecycle(), &ObservationLifecycle::observationUsageEnabledChanged, this,
             &PanelStore::changed);
+    connect(store.codexLiveActivity(), &CodexLiveActivity::codexRuntimeHealthChanged, this,
+            &PanelStore::changed);
+    connect(store.sourceOpening(), &SourceOpening::sourceIsOpeningChanged, this, &PanelStore::changed);
+    if (DeepSeekHarnessServiceControllerInterface* harness =
+            store.services().deepSeekHarnessServiceController.get())
+        connect(harness, &DeepSeekHarnessServiceControllerInterface::changed, this, &PanelStore::changed);
 }
 
 PanelStoreState FerrolunePanelStore::state(Instant at) const
@@ -47,16 +57,35 @@ PanelStoreState FerrolunePanelStore::state(Instant at) const
     state.showingDemoData = sessions->showingDemoData();
     state.codexIsConnected = m_store.codexConnection()->codexIsConnected();
     state.sourceOpenError = m_store.sourceOpening()->sourceOpenError();
+    state.sourceIsOpening = m_store.sourceOpening()->sourceIsOpening();
+    state.codexRuntimeNeedsAttention = m_store.codexLiveActivity()->codexRuntimeNeedsAttention();
+    state.codexRuntimeStatusLabel = m_store.codexLiveActivity()->codexRuntimeStatusLabel();
+    state.reminderInboxFailed = m_store.continuityRecords()->reminderInbox().storageError().has_value();
     if (state.showingDemoData)
         return state;
     const PanelFeed* feed = m_store.panelFeed();
     state.liveTasks = feed->liveTaskDetails(at);
     state.overview = feed->panelOverview(state.liveTasks, at);
-    state.deepSeekHarnessConnected = m_store.services().deepSeekHarnessServiceController->enabled();
-    if (const std::optional<AgentResourceSnapshot> resources = feed->codexResources(at))
-        state.codexResourcesObservedAt = resources->observedAt;
-    state.idleProjectCount = static_cast<int>(m_store.idleProjects()->idleProjects().size());
-    state.dueRecordCount = static_cast<int>(m_store.continuityRecords()->dueRecords().size());
+    const DeepSeekHarnessServiceControllerInterface* harness =
+        m_store.services().deepSeekHarnessServiceController.get();
+    state.deepSeekHarnessConnected = harness->enabled();
+    state.deepSeekHarnessBalanceRefreshing = harness->balanceRefreshing();
+    state.codexResources = feed->codexResources(at);
+    if (state.codexResources)
+        state.codexResourcesObservedAt = state.codexResources->observedAt;
+    state.idleProjects = m_store.idleProjects()->idleProjects();
+    state.dueRecords = m_store.continuityRecords()->dueRecords();
+    state.idleProjectCount = static_cast<int>(state.idleProjects.size());
+    state.dueRecordCount = static_cast<int>(state.dueRecords.size());
+    QSet<QString> taskIDs;
+    for (const LiveTaskDetail& task : std::as_const(state.liveTasks))
+        taskIDs.insert(task.id);
+    for (const AgentSession& session : sessions->sessions()) {
+        if (taskIDs.contains(session.id) && !state.sourceActions.contains(session.id))
+            state.sourceActions.insert(session.id, m_store.sourceOpening()->sourceOpenAction(session));
+        if (!session.isDemo && !state.providerSessions.contains(session.provider))
+            state.providerSessions.insert(session.provider, session.id);
+    }
     return state;
 }
 
@@ -73,6 +102,58 @@ void FerrolunePanelStore::openSession(const QString& id)
 void FerrolunePanelStore::refreshCodexWhenChanged(double changed, double idle)
 {
     m_store.codexConnection()->refreshCodexWhenChanged(changed, idle);
+}
+
+void FerrolunePanelStore::openRecord(const QString& id)
+{
+    m_store.continuityRecords()->openRecord(id);
+}
+
+void FerrolunePanelStore::openIdleProjects()
+{
+    m_store.idleProjects()->openIdleProjects(std::nullopt);
+}
+
+void FerrolunePanelStore::setContinuityFilter(const QString& filter)
+{
+    m_store.continuityRecords()->setContinuityFilter(filter);
+}
+
+void FerrolunePanelStore::setSelectedIdleProjectID(const QString& id)
+{
+    m_store.idleProjects()->setSelectedIdleProjectID(id);
+}
+
+void FerrolunePanelStore::showConnections()
+{
+    if (LuneAppSettingsInterface* settings = m_store.services().settings)
+        settings->setFeatureRoute(std::nullopt);
+    m_store.setUtilityPage(WorkbenchUtilityPage::connections);
+}
+
+void FerrolunePanelStore::showSettings()
+{
+    m_store.setShowSettings(true);
+}
+
+void FerrolunePanelStore::recoverCodexRuntime()
+{
+    m_store.codexLiveActivity()->recoverCodexRuntime();
+}
+
+void FerrolunePanelStore::openSourceAgent(const QString& id)
+{
+    for (const AgentSession& session : m_store.sessionSources()->sessions()) {
+        if (session.id == id) {
+            m_store.sourceOpening()->openSourceAgent(session);
+            return;
+        }
+    }
+}
+
+void FerrolunePanelStore::readDeepSeekHarnessBalance()
+{
+    // TODO(#39): the harness controller's balance read, once its interface offers it.
 }
 
 } // namespace ferrolune

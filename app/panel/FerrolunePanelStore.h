@@ -18,6 +18,15 @@ public:
     void showPage(WorkbenchPage page) override;
     void openSession(const QString& id) override;
     void refreshCodexWhenChanged(double changed, double idle) override;
+    void openRecord(const QString& id) override;
+    void openIdleProjects() override;
+    void setContinuityFilter(const QString& filter) override;
+    void setSelectedIdleProjectID(const QString& id) override;
+    void showConnections() override;
+    void showSettings() override;
+    void recoverCodexRuntime() override;
+    void openSourceAgent(const QString& id) override;
+    void readDeepSeekHarnessBalance() override;
 
 private:
     FerroluneStore& m_store;

@@ -2,11 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Ferrolune.Design
 
-// The panel's action button, filled with the accent colour when `primary`.
+// The panel's action button, filled with the accent colour when `primary`; an agent's mark or a
+// symbol may lead its title, and a symbol may follow it.
 AbstractButton {
     id: action
 
     property bool primary: false
+    property string provider
+    property string symbol
+    property string trailingSymbol
+    property string help
 
     leftPadding: 12
     rightPadding: 12
@@ -14,20 +19,55 @@ AbstractButton {
     bottomPadding: 8
     font.pixelSize: 12
     font.weight: Font.Medium
+    hoverEnabled: true
     opacity: !enabled ? 0.4 : (pressed ? 0.7 : 1)
+    Accessible.name: text
 
-    contentItem: Text {
-        text: action.text
-        textFormat: Text.PlainText
-        font: action.font
-        color: action.primary ? "white" : LuneTheme.text
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+    contentItem: Row {
+        spacing: 6
+
+        ProviderMark {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: action.provider !== ""
+            provider: action.provider
+            size: 16
+        }
+        LuneSymbol {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: action.symbol !== ""
+            width: 13
+            height: 13
+            name: action.symbol
+            color: label.color
+        }
+        Text {
+            id: label
+
+            anchors.verticalCenter: parent.verticalCenter
+            text: action.text
+            textFormat: Text.PlainText
+            font: action.font
+            color: action.primary ? "white" : LuneTheme.text
+            elide: Text.ElideRight
+        }
+        LuneSymbol {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: action.trailingSymbol !== ""
+            width: 11
+            height: 11
+            name: action.trailingSymbol
+            color: label.color
+        }
     }
 
     background: Rectangle {
         radius: 7
-        color: action.primary ? LuneTheme.accent : Qt.alpha(LuneTheme.raised, 0.58)
+        color: action.primary ? LuneTheme.accent : Qt.alpha(LuneTheme.raised, action.hovered ? 0.9 : 0.58)
+    }
+
+    PlainToolTip {
+        visible: action.hovered && action.help !== ""
+        delay: 600
+        text: action.help
     }
 }

@@ -24,6 +24,19 @@ public:
     // Asked once the panel opened, with the seconds after which a changed or idle Codex store
     // is read again.
     virtual void refreshCodexWhenChanged(double changed, double idle) = 0;
+    // Selects a continuity record on its page; an unknown id changes nothing.
+    virtual void openRecord(const QString& id) = 0;
+    // The idle projects of the continuity page, the first selected.
+    virtual void openIdleProjects() = 0;
+    virtual void setContinuityFilter(const QString& filter) = 0;
+    virtual void setSelectedIdleProjectID(const QString& id) = 0;
+    // Clears the settings' feature route, then shows the connections page.
+    virtual void showConnections() = 0;
+    virtual void showSettings() = 0;
+    virtual void recoverCodexRuntime() = 0;
+    // Opens the source of the listed session `id`, as sourceActions describes it.
+    virtual void openSourceAgent(const QString& id) = 0;
+    virtual void readDeepSeekHarnessBalance() = 0;
 
 Q_SIGNALS:
     // Any of the state changed.

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "app/store/WorkbenchPage.h"
+#include "core/codex/AgentResourceSnapshot.h"
+#include "core/continuity/ContinuityRecord.h"
+#include "core/continuity/IdleProject.h"
+#include "core/navigation/SourceOpenAction.h"
 #include "core/panel/AgentPanelOverview.h"
 #include "core/panel/LiveTaskDetail.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -26,6 +31,19 @@ struct PanelStoreState
     int dueRecordCount = 0;
     int idleProjectCount = 0;
     bool deepSeekHarnessConnected = false;
+    QString codexRuntimeStatusLabel;
+    // The Codex processes' sample valid at the instant.
+    std::optional<AgentResourceSnapshot> codexResources;
+    bool sourceIsOpening = false;
+    // What opening the listed session of each live task would do; tasks without one are absent.
+    QHash<QString, SourceOpenAction> sourceActions;
+    // The first listed session of each agent that is not an example.
+    QHash<AgentProvider, QString> providerSessions;
+    // The reminder inbox failed to load or save; no record is due meanwhile.
+    bool reminderInboxFailed = false;
+    QList<ContinuityRecord> dueRecords;
+    QList<IdleProject> idleProjects;
+    bool deepSeekHarnessBalanceRefreshing = false;
 
     friend bool operator==(const PanelStoreState&, const PanelStoreState&) = default;
 };

@@ -55,6 +55,11 @@ PanelStoreState FakePanelStore::state(Instant at) const
     if (m_demo)
         return state;
     state.liveTasks = m_tasks(at);
+    if (m_sample) {
+        state.codexResources = m_sample;
+        state.codexResources->observedAt = at;
+        state.codexResourcesObservedAt = at;
+    }
     QList<AgentPanelInput> inputs;
     QSet<AgentProvider> seen;
     for (const LiveTaskDetail& task : std::as_const(state.liveTasks)) {
@@ -74,17 +79,80 @@ PanelStoreState FakePanelStore::state(Instant at) const
     for (UsageSnapshot& snapshot : usage)
         snapshot.isDemo = false;
     state.overview = AgentPanelOverview::make(inputs, usage, state.liveTasks, at);
+    if (state.codexRuntimeNeedsAttention && state.codexRuntimeStatusLabel.isEmpty())
+        state.codexRuntimeStatusLabel = u"Codex 实时状态待恢复"_s;
+    for (const LiveTaskDetail& task : std::as_const(state.liveTasks)) {
+        if (!listsSessions)
+            break;
+        if (!state.sourceActions.contains(task.id))
+            state.sourceActions.insert(
+                task.id, SourceOpenAction{task.provider.name(), true, u"fixture source"_s, std::nullopt});
+        if (!state.providerSessions.contains(task.provider))
+            state.providerSessions.insert(task.provider, task.id);
+    }
     return state;
+}
+
+void FakePanelStore::record(const QString& operation, const QString& argument)
+{
+    writes.append(argument.isNull() ? operation : operation + u':' + argument);
 }
 
 void FakePanelStore::showPage(WorkbenchPage page)
 {
+    record(u"showPage"_s, rawValue(page));
     shownPages.append(page);
 }
 
 void FakePanelStore::openSession(const QString& id)
 {
+    record(u"openSession"_s, id);
     openedSessions.append(id);
+}
+
+void FakePanelStore::openRecord(const QString& id)
+{
+    record(u"openRecord"_s, id);
+}
+
+void FakePanelStore::openIdleProjects()
+{
+    record(u"openIdleProjects"_s);
+}
+
+void FakePanelStore::setContinuityFilter(const QString& filter)
+{
+    record(u"setContinuityFilter"_s, filter);
+}
+
+void FakePanelStore::setSelectedIdleProjectID(const QString& id)
+{
+    record(u"setSelectedIdleProjectID"_s, id);
+}
+
+void FakePanelStore::showConnections()
+{
+    record(u"showConnections"_s);
+}
+
+void FakePanelStore::showSettings()
+{
+    record(u"showSettings"_s);
+}
+
+void FakePanelStore::recoverCodexRuntime()
+{
+    record(u"recoverCodexRuntime"_s);
+}
+
+void FakePanelStore::openSourceAgent(const QString& id)
+{
+    record(u"openSourceAgent"_s, id);
+}
+
+void FakePanelStore::readDeepSeekHarnessBalance()
+{
+    record(u"readDeepSeekHarnessBalance"_s);
 }
 
 void FakePanelStore::refreshCodexWhenChanged(double, double)
@@ -131,6 +199,13 @@ void FakePanelStore::useRunningTasks(const QStringList& providers, int count)
         }
         return tasks;
     });
+}
+
+void FakePanelStore::sampleCodexResources(double cpuPercent, double memoryBytes)
+{
+    m_sample = AgentResourceSnapshot{AgentProvider::codex, cpuPercent,
+                                     static_cast<std::uint64_t>(memoryBytes), 1, 0};
+    Q_EMIT changed();
 }
 
 void FakePanelStore::addRunningTask(const QString& id, const QString& provider, const QString& title)

@@ -31,6 +31,15 @@ public:
     void showPage(WorkbenchPage page) override;
     void openSession(const QString& id) override;
     void refreshCodexWhenChanged(double changed, double idle) override;
+    void openRecord(const QString& id) override;
+    void openIdleProjects() override;
+    void setContinuityFilter(const QString& filter) override;
+    void setSelectedIdleProjectID(const QString& id) override;
+    void showConnections() override;
+    void showSettings() override;
+    void recoverCodexRuntime() override;
+    void openSourceAgent(const QString& id) override;
+    void readDeepSeekHarnessBalance() override;
 
     bool demo() const { return m_demo; }
     void setDemo(bool demo);
@@ -41,17 +50,27 @@ public:
     void setTasks(TaskSource tasks);
     // Replaces the fixture tasks by running tasks of these agents, `count` each.
     Q_INVOKABLE void useRunningTasks(const QStringList& providers, int count = 1);
+    // A fresh Codex process sample at every instant asked about.
+    Q_INVOKABLE void sampleCodexResources(double cpuPercent, double memoryBytes);
     // One more running task, with its title shown as it stands.
     Q_INVOKABLE void addRunningTask(const QString& id, const QString& provider, const QString& title);
 
+    // Every operation called, in order, as "name" or "name:argument" ("showPage:用量").
+    QStringList writes;
+    // Whether the live tasks' sessions are listed (they get a source action and back the
+    // agent's first session).
+    bool listsSessions = true;
     QList<WorkbenchPage> shownPages;
     QStringList openedSessions;
     int codexRefreshes = 0;
 
 private:
+    void record(const QString& operation, const QString& argument = {});
+
     bool m_demo = true;
     PanelStoreState m_base;
     TaskSource m_tasks;
+    std::optional<AgentResourceSnapshot> m_sample;
 };
 
 } // namespace ferrolune::test

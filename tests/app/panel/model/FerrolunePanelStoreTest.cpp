@@ -46,4 +46,37 @@ TEST(FerrolunePanelStoreTest, ReadsAndMovesTheRealStore)
     }
 }
 
+TEST(FerrolunePanelStoreTest, PassesThePanelsOtherRequestsOn)
+{
+    test::ensureGuiApplication();
+    test::TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    FerroluneStore& store = fakes.build();
+    StoreOverFakes::settle();
+    FerrolunePanelStore panel(store);
+
+    fakes.settings.featureRoute = LuneFeature::usage;
+    panel.showConnections();
+    EXPECT_EQ(fakes.settings.featureRoute, std::nullopt);
+    EXPECT_EQ(store.utilityPage(), WorkbenchUtilityPage::connections);
+
+    panel.showSettings();
+    EXPECT_TRUE(store.showSettings());
+
+    panel.setContinuityFilter(u"闲置项目"_s);
+    EXPECT_EQ(store.continuityRecords()->continuityFilter(), u"闲置项目"_s);
+
+    panel.openSourceAgent(u"no-such-session"_s);
+    EXPECT_FALSE(store.sourceOpening()->sourceIsOpening()) << "an unknown session opens nothing";
+
+    const PanelStoreState state = panel.state(currentInstant());
+    EXPECT_EQ(state.codexRuntimeNeedsAttention, store.codexLiveActivity()->codexRuntimeNeedsAttention());
+    for (const AgentSession& session : store.sessionSources()->sessions()) {
+        if (session.isDemo) {
+            EXPECT_NE(state.providerSessions.value(session.provider), session.id)
+                << "examples are not opened";
+        }
+    }
+}
+
 } // namespace

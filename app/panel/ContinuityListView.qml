@@ -1,0 +1,166 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Panel
+
+// The opened panel's short inbox: due records, then idle projects, three rows at most.
+ColumnLayout {
+    id: continuity
+
+    required property CompactPanelModel panel
+
+    spacing: 4
+
+    ContinuityListModel {
+        id: inbox
+
+        panel: continuity.panel
+    }
+
+    ColumnLayout {
+        objectName: "continuityError"
+        Layout.fillWidth: true
+        Layout.margins: 14
+        visible: inbox.header === "storageError"
+        spacing: 8
+
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 6
+
+            LuneSymbol {
+                Layout.preferredWidth: 15
+                Layout.preferredHeight: 15
+                name: "exclamationmark.circle"
+                color: LuneTheme.amber
+            }
+            Text {
+                text: inbox.texts.errorTitle
+                textFormat: Text.PlainText
+                color: LuneTheme.amber
+                font.pixelSize: 15
+                font.weight: Font.Medium
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: inbox.texts.errorDetail
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: LuneTheme.secondary
+            font.pixelSize: 12
+        }
+        PanelActionButton {
+            Layout.alignment: Qt.AlignHCenter
+            primary: true
+            text: inbox.texts.repair
+            onClicked: inbox.openContinuityPage()
+        }
+    }
+
+    ColumnLayout {
+        objectName: "continuityEmpty"
+        Layout.fillWidth: true
+        Layout.margins: 25
+        visible: inbox.header === "empty"
+        spacing: 8
+
+        LuneSymbol {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 22
+            Layout.preferredHeight: 22
+            name: "bookmark"
+            color: LuneTheme.text
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: inbox.texts.emptyTitle
+            textFormat: Text.PlainText
+            color: LuneTheme.text
+            font.pixelSize: 15
+            font.weight: Font.Medium
+        }
+        PanelActionButton {
+            Layout.alignment: Qt.AlignHCenter
+            text: inbox.texts.openPage
+            help: inbox.texts.openPageHelp
+            onClicked: inbox.openContinuityPage()
+        }
+    }
+
+    Repeater {
+        model: inbox.rows
+
+        delegate: PanelRowButton {
+            id: row
+
+            required property var modelData
+
+            objectName: "continuityRow-" + modelData.id
+            Layout.fillWidth: true
+            Layout.preferredHeight: 64 + topPadding + bottomPadding
+            onClicked: inbox.openRow(modelData.id, modelData.isRecord)
+
+            contentItem: ColumnLayout {
+                spacing: 7
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+
+                    LuneSymbol {
+                        Layout.preferredWidth: 11
+                        Layout.preferredHeight: 11
+                        name: row.modelData.isRecord ? "bookmark" : "folder"
+                        color: LuneTheme.secondary
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: row.modelData.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: LuneTheme.text
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                    }
+                    Text {
+                        text: row.modelData.trailing
+                        textFormat: Text.PlainText
+                        color: LuneTheme.amber
+                        font.pixelSize: 11
+                    }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: row.modelData.detail
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    maximumLineCount: row.modelData.isRecord ? 2 : 1
+                    lineHeight: 1.2
+                    color: LuneTheme.secondary
+                    font.pixelSize: 12
+                }
+                Item { Layout.fillHeight: true }
+            }
+        }
+    }
+
+    AbstractButton {
+        objectName: "continuityFooter"
+        Layout.alignment: Qt.AlignHCenter
+        visible: inbox.footerText !== ""
+        topPadding: 6
+        onClicked: inbox.openFooter()
+
+        contentItem: Text {
+            text: inbox.footerText
+            textFormat: Text.PlainText
+            color: LuneTheme.secondary
+            font.pixelSize: 12
+        }
+    }
+}

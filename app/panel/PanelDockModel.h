@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/panel/PanelDock.h"
+#include "app/panel/PanelPartModel.h"
+
+#include <QVariantList>
+
+namespace ferrolune {
+
+// The dock under the opened panel for QML.
+class PanelDockModel : public PanelPartModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // Each {page, title, symbol, accessibleName, selected}; `page` is the page's raw text.
+    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
+    Q_PROPERTY(double barWidth READ barWidth NOTIFY changed)
+
+public:
+    using PanelPartModel::PanelPartModel;
+
+    QVariantList buttons() const;
+    double barWidth() const { return PanelDock::width(m_buttons.size()); }
+
+    // A page button: that page, with no task focused and no provider selected.
+    Q_INVOKABLE void select(const QString& page);
+    // The workbench where the panel is: the focused task's session, else the panel's page.
+    Q_INVOKABLE void openWorkbench();
+
+protected:
+    void refresh() override;
+    QList<std::pair<QString, QString>> textKeys() const override;
+
+private:
+    QList<PanelDock::Button> m_buttons;
+    WorkbenchPage m_page = WorkbenchPage::usage;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import Ferrolune.Design
+import Ferrolune.Panel
+
+// The bar under the opened panel: the panel's pages and the way into the full workbench.
+Item {
+    id: dock
+
+    required property CompactPanelModel panel
+
+    implicitHeight: bar.height + 3
+
+    PanelDockModel {
+        id: model
+
+        panel: dock.panel
+    }
+
+    Rectangle {
+        id: bar
+
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: model.barWidth
+        height: 42
+        radius: 14
+        color: Lune.opaque ? LuneTheme.surface : LuneTheme.faded(LuneTheme.surface, LuneAppSettings.glassDepth)
+        border.width: 0.6
+        border.color: LuneTheme.line
+
+        Row {
+            anchors.centerIn: parent
+            spacing: 3
+
+            Repeater {
+                model: model.buttons
+
+                delegate: AbstractButton {
+                    id: pageButton
+
+                    required property var modelData
+
+                    objectName: "dock-" + modelData.page
+                    width: 89
+                    height: 32
+                    hoverEnabled: true
+                    Accessible.name: modelData.accessibleName
+                    Accessible.selected: modelData.selected
+                    Accessible.role: Accessible.PageTab
+                    onClicked: model.select(modelData.page)
+
+                    background: Rectangle {
+                        radius: 9
+                        color: pageButton.modelData.selected ? Qt.alpha(LuneTheme.raised, 0.58) : "transparent"
+                    }
+
+                    contentItem: Item {
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 5
+
+                            LuneSymbol {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 13
+                                height: 13
+                                name: pageButton.modelData.symbol
+                                color: label.color
+                            }
+                            Text {
+                                id: label
+
+                                text: pageButton.modelData.title
+                                textFormat: Text.PlainText
+                                color: pageButton.modelData.selected ? LuneTheme.text : LuneTheme.secondary
+                                font.pixelSize: 12
+                                font.weight: Font.Medium
+                            }
+                        }
+                    }
+
+                    PlainToolTip {
+                        visible: pageButton.hovered
+                        delay: 600
+                        text: pageButton.modelData.title
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 7
+                height: 14
+                color: "transparent"
+
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 1
+                    height: 14
+                    color: LuneTheme.line
+                }
+            }
+
+            PanelIconButton {
+                objectName: "dockOpen"
+                width: 32
+                height: 32
+                symbol: "arrow.up.right.square"
+                symbolSize: 14
+                text: model.texts.open
+                help: text
+                onClicked: model.openWorkbench()
+            }
+        }
+    }
+}

@@ -1,0 +1,49 @@
+#include "app/panel/PanelPartModel.h"
+
+#include "app/design/AppearanceRoot.h"
+#include "app/design/LuneTheme.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+namespace ferrolune {
+
+PanelPartModel::PanelPartModel(QObject* parent) : QObject(parent)
+{
+    // Colours and fixed texts are resolved when read: a new palette or language is a change even
+    // with the same content.
+    const auto restyle = [this] {
+        refresh();
+        Q_EMIT changed();
+    };
+    connect(&LuneTheme::shared(), &LuneTheme::paletteChanged, this, restyle);
+    connect(&AppearanceRoot::shared(), &AppearanceRoot::appearanceChanged, this, restyle);
+    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, restyle);
+}
+
+void PanelPartModel::setPanel(CompactPanelModel* panel)
+{
+    if (m_panel == panel)
+        return;
+    disconnect(m_connection);
+    m_panel = panel;
+    if (panel)
+        m_connection = connect(panel, &CompactPanelModel::contentChanged, this, &PanelPartModel::refresh);
+    Q_EMIT panelChanged();
+    refresh();
+}
+
+QVariantMap PanelPartModel::texts() const
+{
+    QVariantMap texts;
+    for (const auto& [name, key] : textKeys())
+        texts.insert(name, LuneL(key));
+    return texts;
+}
+
+void PanelPartModel::open() const
+{
+    if (m_panel)
+        m_panel->requestOpen();
+}
+
+} // namespace ferrolune

@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Panel
+
+// The sessions page of the opened panel: the running tasks as rows, or the waiting state.
+ColumnLayout {
+    id: list
+
+    required property CompactPanelModel panel
+    required property PanelPagesModel pages
+
+    spacing: 7
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        Layout.minimumHeight: 108
+        visible: list.pages.taskIDs.length === 0
+        spacing: 12
+
+        Item { Layout.fillHeight: true }
+        LuneSymbol {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 22
+            Layout.preferredHeight: 22
+            name: "rectangle.stack"
+            color: LuneTheme.secondary
+        }
+        Text {
+            objectName: "sessionsEmpty"
+            Layout.alignment: Qt.AlignHCenter
+            text: list.pages.emptyText
+            textFormat: Text.PlainText
+            color: LuneTheme.text
+            font.pixelSize: 15
+            font.weight: Font.Medium
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: list.pages.texts.savedSessions
+            textFormat: Text.PlainText
+            color: LuneTheme.secondary
+            font.pixelSize: 12
+        }
+        Item { Layout.fillHeight: true }
+    }
+
+    Repeater {
+        model: list.pages.taskIDs
+
+        delegate: PanelRowButton {
+            id: row
+
+            required property string modelData
+
+            objectName: "sessionRow-" + modelData
+            Layout.fillWidth: true
+            Layout.minimumHeight: 72
+            onClicked: list.pages.focusTask(modelData)
+
+            TaskViewModel {
+                id: rowTask
+
+                panel: list.panel
+                taskID: row.modelData
+            }
+
+            contentItem: TaskOverviewView {
+                task: rowTask
+            }
+        }
+    }
+
+    AbstractButton {
+        objectName: "viewAllActivity"
+        Layout.alignment: Qt.AlignHCenter
+        topPadding: 8
+        onClicked: list.pages.viewAllActivity()
+
+        contentItem: Text {
+            text: list.pages.texts.viewAll
+            textFormat: Text.PlainText
+            color: LuneTheme.secondary
+            font.pixelSize: 12
+        }
+    }
+}

@@ -1,0 +1,74 @@
+#include "app/panel/UsageSummaryModel.h"
+
+#include "app/design/AppearanceRoot.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+QVariantList UsageSummaryModel::cards() const
+{
+    QVariantList cards;
+    for (const UsageSummary::Card& card : m_summary.cards) {
+        QVariantList windows;
+        for (const UsageSummary::Window& window : card.windows)
+            windows.append(QVariantMap{{u"id"_s, window.id},
+                                       {u"label"_s, window.label},
+                                       {u"valueText"_s, window.valueText},
+                                       {u"hasReset"_s, window.resetsAt.has_value()},
+                                       {u"resetsAt"_s, window.resetsAt.value_or(0)},
+                                       {u"hasFill"_s, window.bar.fill.has_value()},
+                                       {u"fill"_s, window.bar.fill.value_or(0)},
+                                       {u"color"_s, window.bar.tone.resolve()}});
+        cards.append(
+            QVariantMap{{u"provider"_s, card.provider}, {u"name"_s, card.name}, {u"windows"_s, windows}});
+    }
+    return cards;
+}
+
+QVariantList UsageSummaryModel::lines() const
+{
+    QVariantList lines;
+    for (const UsageSummary::Line& line : m_summary.lines)
+        lines.append(QVariantMap{
+            {u"provider"_s, line.provider}, {u"name"_s, line.name}, {u"quotaText"_s, line.quotaText}});
+    return lines;
+}
+
+void UsageSummaryModel::refresh()
+{
+    const LuneUIConfiguration ui = configuration();
+    const UsageSummary summary = panel() ? UsageSummary::make(panel()->content().visibleProviders(),
+                                                              panel()->content().store.showingDemoData, ui,
+                                                              AppearanceRoot::shared().dark())
+                                         : UsageSummary{};
+    if (summary == m_summary && ui.quotaCountdown == m_countdown)
+        return;
+    m_summary = summary;
+    m_countdown = ui.quotaCountdown;
+    Q_EMIT changed();
+}
+
+void UsageSummaryModel::connectAgents()
+{
+    if (PanelStore* target = store())
+        target->showConnections();
+    open();
+}
+
+void UsageSummaryModel::viewTrends()
+{
+    if (PanelStore* target = store())
+        target->showPage(WorkbenchPage::usage);
+    open();
+}
+
+QList<std::pair<QString, QString>> UsageSummaryModel::textKeys() const
+{
+    return {{u"emptyTitle"_s, u"当前没有运行中的 Agent"_s},
+            {u"emptyDetail"_s, u"任务运行时显示图标、状态和额度；已保存的内容仍在工作台。"_s},
+            {u"connect"_s, u"连接 Agent"_s},
+            {u"trends"_s, u"查看趋势"_s}};
+}
+
+} // namespace ferrolune

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/panel/PanelPartModel.h"
+#include "app/panel/UsageSummary.h"
+
+#include <QVariantList>
+
+namespace ferrolune {
+
+// The usage page of the opened panel for QML.
+class UsageSummaryModel : public PanelPartModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    // Each {provider, name, windows: [{id, label, valueText, hasReset, resetsAt, hasFill, fill, color}]}.
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+    // Each {provider, name, quotaText}.
+    Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+    Q_PROPERTY(QString caption READ caption NOTIFY changed)
+    // Reset times as a countdown rather than a date.
+    Q_PROPERTY(bool countdown READ countdown NOTIFY changed)
+
+public:
+    using PanelPartModel::PanelPartModel;
+
+    bool empty() const { return m_summary.empty; }
+    QVariantList cards() const;
+    QVariantList lines() const;
+    QString caption() const { return m_summary.caption; }
+    bool countdown() const { return m_countdown; }
+    const UsageSummary& summary() const { return m_summary; }
+
+    Q_INVOKABLE void connectAgents();
+    Q_INVOKABLE void viewTrends();
+
+protected:
+    void refresh() override;
+    QList<std::pair<QString, QString>> textKeys() const override;
+
+private:
+    UsageSummary m_summary;
+    bool m_countdown = true;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,227 @@
+import QtQuick
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Panel
+
+// The usage page of the opened panel: a card per running agent with quota windows, a line per
+// agent without, and what the numbers are.
+ColumnLayout {
+    id: summary
+
+    required property CompactPanelModel panel
+
+    spacing: 18
+
+    UsageSummaryModel {
+        id: usage
+
+        panel: summary.panel
+    }
+
+    ColumnLayout {
+        objectName: "usageEmpty"
+        Layout.fillWidth: true
+        Layout.minimumHeight: 120
+        visible: usage.empty
+        spacing: 9
+
+        LuneSymbol {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 20
+            Layout.preferredHeight: 20
+            name: "chart.bar"
+            color: LuneTheme.text
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: usage.texts.emptyTitle
+            textFormat: Text.PlainText
+            color: LuneTheme.text
+            font.pixelSize: 15
+            font.weight: Font.Medium
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: usage.texts.emptyDetail
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: LuneTheme.secondary
+            font.pixelSize: 12
+        }
+        PanelActionButton {
+            objectName: "connectAgents"
+            Layout.alignment: Qt.AlignHCenter
+            text: usage.texts.connect
+            onClicked: usage.connectAgents()
+        }
+    }
+
+    Repeater {
+        model: usage.cards
+
+        delegate: RowLayout {
+            id: card
+
+            required property var modelData
+
+            objectName: "usageCard-" + modelData.provider
+            Layout.fillWidth: true
+            Layout.leftMargin: 9
+            Layout.rightMargin: 9
+            spacing: 18
+
+            RowLayout {
+                Layout.preferredWidth: 118
+                Layout.maximumWidth: 118
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 3
+                spacing: 7
+
+                ProviderMark {
+                    provider: card.modelData.provider
+                    size: 23
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: card.modelData.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: LuneTheme.text
+                    font.pixelSize: 12
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                spacing: 12
+
+                Repeater {
+                    model: card.modelData.windows
+
+                    delegate: ColumnLayout {
+                        id: block
+
+                        required property var modelData
+
+                        Layout.fillWidth: true
+                        spacing: 6
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 6
+
+                            Text {
+                                objectName: "windowLabel"
+                                Layout.maximumWidth: block.width * 0.45
+                                text: block.modelData.label
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                color: LuneTheme.secondary
+                                font.pixelSize: 11
+                            }
+                            Text {
+                                text: block.modelData.valueText
+                                textFormat: Text.PlainText
+                                color: LuneTheme.text
+                                font.pixelSize: 11
+                            }
+                            Item { Layout.fillWidth: true }
+                            Text {
+                                visible: block.modelData.hasReset
+                                text: reset.text
+                                textFormat: Text.PlainText
+                                color: LuneTheme.muted
+                                font.pixelSize: 11
+
+                                CompactQuotaResetLabel {
+                                    id: reset
+
+                                    date: block.modelData.resetsAt
+                                    countdown: usage.countdown
+                                    settings: summary.panel.settings
+                                }
+                            }
+                        }
+
+                        Rectangle {
+                            objectName: "usageTrack"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 4
+                            radius: 2
+                            color: LuneTheme.line
+
+                            Rectangle {
+                                objectName: "usageFill"
+                                visible: block.modelData.hasFill
+                                width: parent.width * block.modelData.fill
+                                height: parent.height
+                                radius: 2
+                                color: block.modelData.color
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Repeater {
+        model: usage.lines
+
+        delegate: RowLayout {
+            id: line
+
+            required property var modelData
+
+            Layout.fillWidth: true
+            Layout.leftMargin: 9
+            Layout.rightMargin: 9
+            spacing: 8
+
+            ProviderMark {
+                provider: line.modelData.provider
+                size: 23
+            }
+            Text {
+                text: line.modelData.name
+                textFormat: Text.PlainText
+                color: LuneTheme.text
+                font.pixelSize: 12
+            }
+            Item { Layout.fillWidth: true }
+            Text {
+                Layout.maximumWidth: summary.width * 0.6
+                text: line.modelData.quotaText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: LuneTheme.secondary
+                font.pixelSize: 12
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: 9
+        Layout.rightMargin: 9
+
+        Text {
+            objectName: "usageCaption"
+            Layout.fillWidth: true
+            text: usage.caption
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: LuneTheme.muted
+            font.pixelSize: 11
+        }
+        PanelActionButton {
+            objectName: "viewTrends"
+            symbol: "chart.xyaxis.line"
+            text: usage.texts.trends
+            onClicked: usage.viewTrends()
+        }
+    }
+}
