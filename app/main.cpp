@@ -11,6 +11,7 @@
 #include "core/localization/LuneLocalization.h"
 #include "platform/BuildInfo.h"
 #include "platform/DataDirectory.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UptimeClock.h"
 
 #include <QApplication>
@@ -83,6 +84,8 @@ int main(int argc, char* argv[])
     }
 
     preferX11();
+    // Before Qt starts any thread, so that only the signalfd sees them.
+    TerminationSignals::blockInProcess();
     QApplication application(argc, argv);
     processCommandLine(application);
     QApplication::setDesktopFileName(u"ferrolune"_s);
@@ -95,6 +98,7 @@ int main(int argc, char* argv[])
     environment.home = QDir::homePath();
     environment.processEnvironment = processEnvironment();
     environment.bus = QDBusConnection::sessionBus();
+    environment.systemBus = QDBusConnection::systemBus();
 
     FerroluneApplicationDelegate* delegate = nullptr;
     const auto quit = [&delegate] {
@@ -147,6 +151,9 @@ int main(int argc, char* argv[])
                                                      LuneAppSettings::shared(), LuneAppearanceStore::shared(),
                                                      LuneLocalization::shared());
     delegate = &applicationDelegate;
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &applicationDelegate,
+                     &FerroluneApplicationDelegate::terminateFromSignal);
     if (const auto status = applicationDelegate.applicationDidFinishLaunching())
         return *status;
     return QApplication::exec();

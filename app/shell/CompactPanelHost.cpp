@@ -232,6 +232,12 @@ void CompactPanelHost::updateCompactHeight(LuneCompactMeasurement measurement)
     m_layoutWork.start();
 }
 
+void CompactPanelHost::cancelLayoutWork()
+{
+    m_layoutWork.stop();
+    m_pendingMeasurement.reset();
+}
+
 void CompactPanelHost::applyMeasurement()
 {
     const LuneCompactPresentationValue& value = m_presentation.value();

@@ -21,6 +21,7 @@ class InertGlobalShortcut final : public GlobalShortcutInterface
 public:
     void setAction(std::function<void()>) override {}
     bool registerKey(std::uint32_t, std::uint32_t) override { return true; }
+    void release() override {}
 };
 
 // TODO(Shell III): notifications, quick commands, saved workspaces and pop-out windows.
@@ -32,6 +33,7 @@ public:
     void stopQuickCommands() override {}
     void cancelWorkspaceOpening() override {}
     void closeAllPopouts() override {}
+    void stopForTermination() override {}
     void updatePopoutAppearance() override {}
 };
 
