@@ -5,6 +5,7 @@
 #include "app/shell/FerroluneApplicationDelegate.h"
 #include "app/shell/InertShellServices.h"
 #include "app/shell/LuneHoverMonitor.h"
+#include "app/shell/LuneMainMenu.h"
 #include "app/shell/QmlAlertPresenter.h"
 #include "app/shell/TrayIcon.h"
 #include "app/shell/WorkbenchWindow.h"
@@ -112,8 +113,28 @@ int main(int argc, char* argv[])
 
     ShellServices services;
     services.alerts = std::make_unique<QmlAlertPresenter>();
-    services.mainMenu = std::make_unique<InertMainMenu>();
-    services.workbench = std::make_unique<WorkbenchWindow>(quit);
+    WorkbenchWindow* workbench = nullptr;
+    CompactPanelHost* panel = nullptr;
+    LuneMainMenu::Actions menuActions;
+    menuActions.showWorkbench = showWorkbench;
+    menuActions.showSettings = [&delegate] {
+        if (delegate)
+            delegate->showSettings();
+    };
+    menuActions.toggleCompactPanel = [&panel] {
+        if (panel)
+            panel->toggleExpansion();
+    };
+    menuActions.hide = [&workbench] {
+        if (workbench)
+            workbench->hide();
+    };
+    menuActions.quit = quit;
+    auto mainMenu = std::make_unique<LuneMainMenu>(std::move(menuActions));
+    auto workbenchWindow = std::make_unique<WorkbenchWindow>(quit, *mainMenu);
+    workbench = workbenchWindow.get();
+    services.mainMenu = std::move(mainMenu);
+    services.workbench = std::move(workbenchWindow);
     CompactPanelHost::Hooks panelHooks;
     panelHooks.businessStarted = [&delegate] { return delegate && delegate->store(); };
     panelHooks.makeStore = [&delegate]() -> std::unique_ptr<PanelStore> {
@@ -130,7 +151,7 @@ int main(int argc, char* argv[])
     };
     panelHooks.uptime = UptimeClock::uptime;
     auto compactPanel = std::make_unique<CompactPanelHost>(LuneAppSettings::shared(), std::move(panelHooks));
-    CompactPanelHost* panel = compactPanel.get();
+    panel = compactPanel.get();
     TrayIcon::Actions trayActions;
     trayActions.showWorkbench = showWorkbench;
     trayActions.toggleCompactExpansion = [panel] { panel->toggleExpansion(); };

@@ -273,6 +273,13 @@ void FerroluneApplicationDelegate::presentWorkbench()
     m_services.workbench->present(*m_store);
 }
 
+void FerroluneApplicationDelegate::showSettings()
+{
+    presentWorkbench();
+    if (m_store)
+        m_store->setShowSettings(true);
+}
+
 void FerroluneApplicationDelegate::showTrayHostState()
 {
     const bool shown = m_settings.value().menuBarEnabled && m_services.statusItem->hostAvailable();

@@ -72,6 +72,8 @@ public:
     void applyAppearance();
     void updateHoverMonitoring();
     void presentWorkbench();
+    // The workbench with its settings sheet open.
+    void showSettings();
     // The Quit of every menu: closes an open settings sheet first, then asks to terminate.
     void quit();
     // Terminates once the store's saves are done; when they are not within 5 s, says so in an

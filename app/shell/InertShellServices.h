@@ -2,18 +2,10 @@
 
 #include "app/shell/FeatureServicesInterface.h"
 #include "app/shell/GlobalShortcutInterface.h"
-#include "app/shell/MainMenuInterface.h"
 
 namespace ferrolune {
 
-// Stand-ins for the parts of later issues: each accepts every call and does nothing. Linux has
-// no application menu bar, so the main menu stays this way until key equivalents need it.
-
-class InertMainMenu final : public MainMenuInterface
-{
-public:
-    void configure() override {}
-};
+// Stand-ins for the parts of later issues: each accepts every call and does nothing.
 
 // TODO(Shell III): the X11 key grab and the portal's global shortcuts.
 class InertGlobalShortcut final : public GlobalShortcutInterface
