@@ -4,6 +4,7 @@
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/FerroluneApplicationDelegate.h"
 #include "app/shell/InertShellServices.h"
+#include "app/shell/LuneGlobalShortcut.h"
 #include "app/shell/LuneHoverMonitor.h"
 #include "app/shell/LuneMainMenu.h"
 #include "app/shell/QmlAlertPresenter.h"
@@ -164,7 +165,7 @@ int main(int argc, char* argv[])
                      &TrayIcon::labelMenu);
     services.statusItem = std::move(trayIcon);
     services.compactPanel = std::move(compactPanel);
-    services.globalShortcut = std::make_unique<InertGlobalShortcut>();
+    services.globalShortcut = std::make_unique<LuneGlobalShortcut>(LuneAppSettings::shared());
     services.hoverMonitor = std::make_unique<LuneHoverMonitor>();
     services.featureServices = std::make_unique<InertFeatureServices>();
 
