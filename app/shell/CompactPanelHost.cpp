@@ -4,6 +4,7 @@
 #include "app/panel/NotchContour.h"
 #include "app/panel/PanelStore.h"
 #include "app/shell/FerrolunePanel.h"
+#include "app/shell/X11Availability.h"
 #include "app/store/LuneAppSettingsInterface.h"
 #include "core/localization/LuneL.h"
 
@@ -319,7 +320,7 @@ bool CompactPanelHost::panelAvailable()
 {
     if (!businessStarted())
         return false;
-    if (m_settings.value().notchEnabled)
+    if (m_settings.value().notchEnabled && !X11Availability::missing())
         return true;
     if (m_hooks.presentWorkbench)
         m_hooks.presentWorkbench();
@@ -356,7 +357,7 @@ void CompactPanelHost::resetInteractionSuppressingHover()
 // Linux has no housing to reveal the panel from: once the business runs, the strip is shown.
 void CompactPanelHost::positionAndOrderFront()
 {
-    if (!businessStarted())
+    if (!businessStarted() || X11Availability::missing())
         return;
     ensureCompactPanel();
     positionCompactPanel(false);

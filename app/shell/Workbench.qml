@@ -105,6 +105,28 @@ Window {
         }
 
         Rectangle {
+            objectName: "displayNotice"
+            Layout.fillWidth: true
+            visible: window.shell.displayNotice !== ""
+            implicitHeight: displayText.implicitHeight + 16
+            color: Qt.rgba(LuneTheme.amber.r, LuneTheme.amber.g, LuneTheme.amber.b, 0.12)
+
+            Text {
+                id: displayText
+
+                anchors.fill: parent
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                verticalAlignment: Text.AlignVCenter
+                text: window.shell.displayNotice
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: LuneTheme.text
+                font.pixelSize: 13
+            }
+        }
+
+        Rectangle {
             objectName: "workbenchHeader"
             Layout.fillWidth: true
             implicitHeight: 48
