@@ -1,14 +1,13 @@
 #include "app/shell/LuneGlobalShortcut.h"
 
 #include "app/design/LuneAppSettings.h"
+#include "app/shell/X11Availability.h"
 #include "core/localization/LuneL.h"
 #include "platform/X11KeyGrab.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <array>
 #include <utility>
-#include <xcb/xcb.h>
 
 namespace ferrolune {
 
@@ -95,14 +94,12 @@ bool LuneGlobalShortcut::ensureGrab()
 {
     if (m_grab)
         return true;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) {
+    const std::optional<X11Availability::Display> display = X11Availability::display();
+    if (!display) {
         m_settings.setShortcutError(LuneL(u"未检测到 X11，顶部面板和全局快捷键不可用。"_s));
         return false;
     }
-    xcb_connection_t* connection = x11->connection();
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    m_grab = std::make_unique<X11KeyGrab>(connection, screen->root);
+    m_grab = std::make_unique<X11KeyGrab>(display->connection, display->root);
     m_grab->setPressed(m_action);
     QCoreApplication::instance()->installNativeEventFilter(m_grab.get());
     return true;
