@@ -2,6 +2,7 @@
 #include "testsupport/shell/ScreenshotHarness.h"
 
 #include <QTest>
+#include <algorithm>
 
 namespace ferrolune::test {
 namespace {
@@ -78,7 +79,15 @@ TEST_F(MainMenuUnderX, ApplicationShortcutsWorkFromThePanelToo)
     key(window, u"ctrl+2"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panelFrame().height() > resident.height(); }, 10000));
     ScreenshotHarness::xdotool({u"key"_s, u"ctrl+w"_s});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workbenchWindow().isEmpty(); }, 10000));
+    // Looked for briefly and again: the full wait is for a window that should appear.
+    const auto workbenchShown = [&] {
+        const QStringList shown =
+            ScreenshotHarness::waitForWindows(u"^Ferrolune$"_s, 200, application->processId());
+        return std::any_of(shown.begin(), shown.end(), [](const QString& id) {
+            return ScreenshotHarness::geometry(id).value_or(QRect()).width() >= 880;
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workbenchShown(); }, 10000));
 
     ScreenshotHarness::xdotool({u"key"_s, u"ctrl+1"_s});
     EXPECT_EQ(workbenchWindow(), window);
