@@ -86,8 +86,6 @@ int main(int argc, char* argv[])
     }
 
     preferX11();
-    // Before Qt starts any thread, so that only the signalfd sees them.
-    TerminationSignals::blockInProcess();
     QApplication application(argc, argv);
     processCommandLine(application);
     QApplication::setDesktopFileName(u"ferrolune"_s);
