@@ -167,8 +167,8 @@ Window {
                             onTriggered: window.menu.trigger(index)
 
                             contentItem: Item {
-                                implicitWidth: itemRow.implicitWidth
-                                implicitHeight: menuItem.separator ? 1 : itemRow.implicitHeight
+                                implicitWidth: 240
+                                implicitHeight: menuItem.separator ? 1 : 22
 
                                 Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
@@ -179,8 +179,6 @@ Window {
                                 }
 
                                 RowLayout {
-                                    id: itemRow
-
                                     anchors.fill: parent
                                     visible: !menuItem.separator
                                     spacing: 24
