@@ -4,6 +4,7 @@
 #include "app/panel/NotchContour.h"
 #include "app/panel/PanelStore.h"
 #include "app/shell/FerrolunePanel.h"
+#include "app/shell/X11Availability.h"
 #include "app/store/LuneAppSettingsInterface.h"
 #include "core/localization/LuneL.h"
 
@@ -232,6 +233,12 @@ void CompactPanelHost::updateCompactHeight(LuneCompactMeasurement measurement)
     m_layoutWork.start();
 }
 
+void CompactPanelHost::cancelLayoutWork()
+{
+    m_layoutWork.stop();
+    m_pendingMeasurement.reset();
+}
+
 void CompactPanelHost::applyMeasurement()
 {
     const LuneCompactPresentationValue& value = m_presentation.value();
@@ -313,7 +320,7 @@ bool CompactPanelHost::panelAvailable()
 {
     if (!businessStarted())
         return false;
-    if (m_settings.value().notchEnabled)
+    if (m_settings.value().notchEnabled && !X11Availability::missing())
         return true;
     if (m_hooks.presentWorkbench)
         m_hooks.presentWorkbench();
@@ -350,7 +357,7 @@ void CompactPanelHost::resetInteractionSuppressingHover()
 // Linux has no housing to reveal the panel from: once the business runs, the strip is shown.
 void CompactPanelHost::positionAndOrderFront()
 {
-    if (!businessStarted())
+    if (!businessStarted() || X11Availability::missing())
         return;
     ensureCompactPanel();
     positionCompactPanel(false);
