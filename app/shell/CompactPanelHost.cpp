@@ -2,6 +2,7 @@
 
 #include "app/panel/CompactPanelModel.h"
 #include "app/panel/NotchContour.h"
+#include "app/panel/PanelDock.h"
 #include "app/panel/PanelStore.h"
 #include "app/shell/FerrolunePanel.h"
 #include "app/shell/X11Availability.h"
@@ -10,6 +11,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QQuickItem>
 #include <QRegion>
 #include <QScreen>
@@ -36,6 +38,10 @@ CompactPanelInterface::Phase interfacePhase(LuneCompactPhase phase)
 
 // The dock hangs below the notch body while the panel is opened.
 constexpr int dockAllowance = 56;
+// The dock's bar as its view draws it below the body.
+constexpr double dockGap = 8;
+constexpr double dockBarHeight = 42;
+constexpr double dockBarRadius = 14;
 
 } // namespace
 
@@ -215,8 +221,14 @@ void CompactPanelHost::mask()
     const int body = expanded ? std::max(0, size.height() - dockAllowance) : size.height();
     QRegion region(
         NotchContour::path(QRectF(0, 0, size.width(), body), expansion).toFillPolygon().toPolygon());
-    if (expanded && root && !root->property("dock").isNull())
-        region += QRect(0, body, size.width(), size.height() - body);
+    if (expanded && root && !root->property("dock").isNull() && m_model) {
+        // Only the dock's bar: the rest of its row would show black beside it.
+        const double width = PanelDock::width(PanelDock::dockPages(m_model->configuration().enabled).size());
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF((size.width() - width) / 2, body + dockGap, width, dockBarHeight),
+                           dockBarRadius, dockBarRadius);
+        region += QRegion(bar.toFillPolygon().toPolygon());
+    }
     m_panel->setMask(region);
 }
 
