@@ -93,6 +93,45 @@ void CodexRolloutRecords::readIdentity(std::string_view firstLine, TokenFileStat
         state.created = date(*created);
 }
 
+namespace {
+
+// The string value of the first `"name":"` after `from`, when it ends within the text.
+std::optional<std::string_view> stringAfter(std::string_view text, std::size_t from, std::string_view name)
+{
+    const std::string key = "\"" + std::string(name) + "\":\"";
+    const std::size_t at = text.find(key, from);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t begin = at + key.size();
+    const std::size_t end = text.find('"', begin);
+    if (end == std::string_view::npos || text.substr(begin, end - begin).find('\\') != std::string_view::npos)
+        return std::nullopt;
+    return text.substr(begin, end - begin);
+}
+
+} // namespace
+
+void CodexRolloutRecords::readIdentityPrefix(std::string_view prefix, TokenFileState& state)
+{
+    const std::size_t payloadAt = prefix.find("\"payload\":{");
+    if (!prefix.starts_with('{') || prefix.find("\"type\":\"session_meta\"") == std::string_view::npos ||
+        payloadAt == std::string_view::npos) {
+        state.damaged = true;
+        return;
+    }
+    const std::optional<std::string_view> id = stringAfter(prefix, payloadAt, "id");
+    if (!id || !Uuid::parse(*id)) {
+        state.damaged = true;
+        return;
+    }
+    state.thread = tokenHistoryDigest(*id);
+    state.identityVerified = true;
+    if (const std::optional<std::string_view> parent = stringAfter(prefix, payloadAt, "forked_from_id"))
+        state.parent = tokenHistoryDigest(*parent);
+    if (const std::optional<std::string_view> created = stringAfter(prefix, payloadAt, "timestamp"))
+        state.created = date(*created);
+}
+
 std::optional<std::int64_t> CodexRolloutRecords::count(std::size_t field) const
 {
     if (m_scanner.kind(field) != JsonKind::number)

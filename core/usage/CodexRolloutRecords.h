@@ -20,6 +20,10 @@ public:
     // marks it damaged when the line is not an accepted identity.
     void readIdentity(std::string_view firstLine, TokenFileState& state);
 
+    // The identity from the start of a first line too long to read whole (long instructions
+    // follow the identifier). Marks the state damaged only when no identity is there.
+    void readIdentityPrefix(std::string_view prefix, TokenFileState& state);
+
     // One token line without its newline, ending at `offset`. Sets `damaged` for a line that
     // should have been a usable record and was not.
     std::optional<TokenEvent> parse(std::string_view line, std::int64_t offset, bool& damaged);

@@ -138,7 +138,7 @@ bool CodexUsageHistoryReader::visit(std::size_t index, const Window& window, con
         const std::vector<char>& head = bytes(file.get(), 0, std::min(size, maxLine));
         const auto newline = std::find(head.begin(), head.end(), '\n');
         if (newline == head.end())
-            state.damaged = true;
+            m_records.readIdentityPrefix(std::string_view(head.data(), head.size()), state);
         else
             m_records.readIdentity(
                 std::string_view(head.data(), static_cast<std::size_t>(newline - head.begin())), state);

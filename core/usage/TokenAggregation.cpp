@@ -105,6 +105,30 @@ private:
     std::unordered_set<std::string> m_counted;
 };
 
+// Codex starts a fork's file with a copy of the parent's history, stamped with the fork's time
+// rather than the original times: the leading counts that repeat the parent's running totals are
+// the parent's usage, already counted there, and only give the fork its starting totals.
+std::size_t
+copiedPrefix(const TokenFileState& state, const std::vector<std::size_t>& order,
+             const std::unordered_map<std::string, std::unordered_set<std::string>>& totalsByThread)
+{
+    if (!state.parent || *state.parent == state.thread)
+        return 0;
+    const auto parent = totalsByThread.find(*state.parent);
+    if (parent == totalsByThread.end())
+        return 0;
+    std::size_t copied = 0;
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const TokenEvent& event = state.events[order[position]];
+        if (event.response)
+            continue;
+        if (!parent->second.contains(event.cumulative.signature()))
+            break;
+        copied = position + 1;
+    }
+    return copied;
+}
+
 } // namespace
 
 std::optional<std::size_t> TokenAggregation::pair(const std::vector<TokenEvent>& events,
@@ -146,6 +170,13 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         orders.push_back(offsetOrder(state.events));
     }
 
+    // The running totals each session's own counts reached, to recognise a fork's copy of them.
+    std::unordered_map<std::string, std::unordered_set<std::string>> totalsByThread;
+    for (const auto& [key, state] : files)
+        for (const TokenEvent& event : state.events)
+            if (!event.response)
+                totalsByThread[state.thread].insert(event.cumulative.signature());
+
     std::unordered_set<std::string> paired;
     std::size_t fileIndex = 0;
     for (const auto& [key, state] : files) {
@@ -167,6 +198,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         bool hasPrevious = false;
         std::set<std::int64_t> skipped;
         std::unordered_set<std::string> carriedResponses;
+        const std::size_t copied = copiedPrefix(state, order, totalsByThread);
         for (std::size_t position = 0; position < order.size(); ++position) {
             const TokenEvent& event = state.events[order[position]];
             if (event.date > now && (!result.nextFutureEvent || event.date < *result.nextFutureEvent))
@@ -190,7 +222,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
                 skipped.insert(state.events[order[*record]].offset);
             const std::string& eventOwner = owner(lineages, state.thread, event.date);
             bool keepCarried = false;
-            if (!paired.contains(eventOwner + ':' + current.signature())) {
+            if (position >= copied && !paired.contains(eventOwner + ':' + current.signature())) {
                 std::optional<TokenCounts> growth;
                 if (hasPrevious && current.input >= previous.input && current.output >= previous.output &&
                     current.cached >= previous.cached &&

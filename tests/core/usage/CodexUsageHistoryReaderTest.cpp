@@ -150,6 +150,19 @@ TEST_F(ReaderTest, parsesLinesUpToTheLongestAndSkipsLongerOnesSilently)
     }
 }
 
+TEST_F(ReaderTest, takesTheIdentityFromTheStartOfAVeryLongFirstLine)
+{
+    std::string identity = identityLine(idA, now - 3600);
+    identity.insert(identity.size() - 3, ",\"instructions\":\"" + std::string(200'000, 'i') + "\"");
+    m_home.write(idA, identity + tokenCountLine(now - 3000, {100, 10, 0}, TokenCounts{100, 10, 0}),
+                 now - 3000);
+    auto scanner = reader(false);
+    const TokenUsageHistory history = settle(*scanner);
+    EXPECT_EQ(history.days[6].inputTokens, 100);
+    EXPECT_FALSE(history.isPartial);
+    EXPECT_EQ(scanner->files().begin()->second.thread, tokenHistoryDigest(idA));
+}
+
 TEST_F(ReaderTest, rebuildsAFileThatWasRewritten)
 {
     const std::string path = m_home.write(

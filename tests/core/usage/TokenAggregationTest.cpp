@@ -119,6 +119,23 @@ TEST(TokenAggregationTest, countsForkCopiesAndSharedRecordsOnce)
     EXPECT_EQ(result.days[6].outputTokens, 10 + 4 + 6);
 }
 
+TEST(TokenAggregationTest, countsACopyStampedWithTheForksTimeOnce)
+{
+    const Instant t = now - 7200;
+    const TokenFileState parent = file("p", {count(1, t, {100, 10, 0}, TokenCounts{100, 10, 0}),
+                                             count(2, t + 60, {180, 20, 0}, TokenCounts{80, 10, 0})});
+    // Codex writes the copy in one burst at the fork's creation, not at the original times.
+    TokenFileState fork = file("f", {count(1, t + 500, {100, 10, 0}, TokenCounts{100, 10, 0}),
+                                     count(2, t + 500.02, {180, 20, 0}, TokenCounts{80, 10, 0}),
+                                     count(3, t + 900, {230, 25, 0}, TokenCounts{50, 5, 0})});
+    fork.parent = "p";
+    fork.created = t + 500;
+    const auto result = aggregate({{"1", parent}, {"2", fork}});
+    EXPECT_EQ(result.days[6].inputTokens, 230);
+    EXPECT_EQ(result.days[6].outputTokens, 25);
+    EXPECT_FALSE(result.intrinsicPartial);
+}
+
 TEST(TokenAggregationTest, marksUnverifiedCountsAndNotesTheNextFutureEvent)
 {
     TokenFileState unverified =
