@@ -1,5 +1,6 @@
 #include "core/model/Cancelled.h"
 #include "core/usage/CodexUsageHistoryReader.h"
+#include "hooksupport/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,23 +36,6 @@ int openBelow(int home, const std::string& relative)
         return static_cast<int>(opened);
     return ::openat(home, relative.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
 }
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
-    ~Descriptor()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
 
 bool matchesTokenType(const char* suffix, std::size_t available)
 {
@@ -101,7 +85,7 @@ bool CodexUsageHistoryReader::visit(std::size_t index, const Window& window, con
         !S_ISREG(seen.st_mode))
         return refuse();
     ++m_fileOpenAttemptsLastPass;
-    const Descriptor file(openBelow(m_homeDescriptor, candidate.relative));
+    const FileDescriptor file(openBelow(m_homeDescriptor, candidate.relative));
     struct stat info
     {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || info.st_ino != seen.st_ino ||
