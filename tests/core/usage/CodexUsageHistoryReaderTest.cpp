@@ -1,5 +1,6 @@
 #include "core/usage/CodexUsageHistoryReader.h"
 
+#include "CodexCorpus.h"
 #include "RolloutFixture.h"
 #include "core/codex/CodexReadError.h"
 #include "core/json/InternetDateTime.h"
@@ -293,6 +294,33 @@ TEST_F(ReaderTest, replacesATornCacheAndKeepsOneItMayNotTrust)
             EXPECT_TRUE(std::holds_alternative<TokenFileStates>(
                 TokenHistoryCache::decode(after, tokenHistoryDigest(m_home.home()))));
     }
+}
+
+TEST_F(ReaderTest, findsTheDaysOfAGeneratedCorpusAndReadsNothingAfterARestart)
+{
+    const test::CodexCorpus corpus =
+        test::CodexCorpus::generate(m_home.home(), now, 6'000'000, 1'000'000, 1'500'000, 34);
+    ASSERT_GT(corpus.files, 4);
+    const auto budget = CodexUsageHistoryReader::Budget::make(16'777'216, 100, 1'048'576);
+    std::optional<TokenUsageHistory> first;
+    {
+        auto scanner = reader();
+        first = settle(*scanner, budget);
+    }
+    ASSERT_EQ(first->days.size(), 7);
+    for (std::size_t index = 0; index < 7; ++index) {
+        SCOPED_TRACE(index);
+        const DailyTokenUsage& day = first->days[static_cast<qsizetype>(index)];
+        EXPECT_EQ(day.inputTokens, corpus.expected[index].input);
+        EXPECT_EQ(day.outputTokens, corpus.expected[index].output);
+        EXPECT_EQ(day.cachedInputTokens, corpus.expected[index].cached);
+    }
+    EXPECT_FALSE(first->isPartial);
+
+    auto restarted = reader();
+    const TokenUsageHistory again = restarted->scan(now, utc, budget, true);
+    EXPECT_EQ(restarted->bytesReadLastPass(), 0);
+    EXPECT_EQ(again.days, first->days);
 }
 
 TEST(ReaderBudgetTest, appliesItsFloors)
