@@ -1,7 +1,7 @@
 #include "core/usage/TokenAggregation.h"
 
 #include <algorithm>
-#include <charconv>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -14,66 +14,148 @@ namespace ferrolune {
 namespace {
 
 constexpr double pairSeconds = 5;
+constexpr std::uint32_t none = UINT32_MAX;
 
-struct Lineage
+// libstdc++ hashes integers to themselves; running totals need their bits mixed.
+std::size_t mix(std::uint64_t value)
 {
-    std::optional<std::string> parent;
-    std::optional<Instant> created;
+    value += 0x9e3779b97f4a7c15ULL;
+    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<std::size_t>(value ^ (value >> 31));
+}
+
+struct CountsHash
+{
+    std::size_t operator()(const TokenCounts& counts) const noexcept
+    {
+        return mix(
+            static_cast<std::uint64_t>(counts.input) ^
+            mix(static_cast<std::uint64_t>(counts.output) ^ mix(static_cast<std::uint64_t>(counts.cached))));
+    }
 };
 
-using Lineages = std::unordered_map<std::string, Lineage>;
-
-// An event written before its session was created was copied there from the parent session.
-const std::string& owner(const Lineages& lineages, const std::string& thread, Instant date)
+// A count's identity across copies: the session that first wrote it, its running totals and,
+// for counted growth, its time.
+struct CountKey
 {
-    const std::string* current = &thread;
-    std::unordered_set<std::string> passed;
-    for (;;) {
-        const auto entry = lineages.find(*current);
-        if (entry == lineages.end() || !entry->second.parent || !entry->second.created ||
-            !(date < *entry->second.created) || !passed.insert(*current).second)
-            return *current;
-        current = &*entry->second.parent;
+    std::uint32_t owner;
+    TokenCounts totals;
+    double date;
+    friend bool operator==(const CountKey&, const CountKey&) = default;
+};
+
+struct CountKeyHash
+{
+    std::size_t operator()(const CountKey& key) const noexcept
+    {
+        return mix(CountsHash()(key.totals) ^ mix(key.owner ^ mix(std::bit_cast<std::uint64_t>(key.date))));
     }
-}
+};
 
-std::string secondsText(Instant date)
+using TotalsSet = std::unordered_set<TokenCounts, CountsHash>;
+
+// Sessions by a small number, with where each was forked from and when it was created.
+class Lineages
 {
-    char buffer[64];
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, unixFromInstant(date), std::chars_format::fixed);
-    std::string text(buffer, error == std::errc() ? end : buffer);
-    if (text.find('.') == std::string::npos)
-        text += ".0";
-    return text;
-}
+public:
+    std::uint32_t id(const std::string& thread)
+    {
+        const auto [entry, added] = m_ids.try_emplace(thread, static_cast<std::uint32_t>(m_parents.size()));
+        if (added) {
+            m_parents.push_back(none);
+            m_created.push_back(std::nullopt);
+            m_known.push_back(false);
+        }
+        return entry->second;
+    }
+
+    // The first state met for a session keeps its entry.
+    void note(std::uint32_t thread, std::optional<std::uint32_t> parent, std::optional<Instant> created)
+    {
+        if (m_known[thread])
+            return;
+        m_known[thread] = true;
+        m_parents[thread] = parent.value_or(none);
+        m_created[thread] = created;
+    }
+
+    // An event written before its session was created was copied there from the parent session.
+    std::uint32_t owner(std::uint32_t thread, Instant date)
+    {
+        m_passed.clear();
+        for (std::uint32_t current = thread;;) {
+            if (m_parents[current] == none || !m_created[current] || !(date < *m_created[current]) ||
+                std::find(m_passed.begin(), m_passed.end(), current) != m_passed.end())
+                return current;
+            m_passed.push_back(current);
+            current = m_parents[current];
+        }
+    }
+
+private:
+    std::unordered_map<std::string, std::uint32_t> m_ids;
+    std::vector<std::uint32_t> m_parents;
+    std::vector<std::optional<Instant>> m_created;
+    std::vector<bool> m_known;
+    std::vector<std::uint32_t> m_passed;
+};
 
 std::vector<std::size_t> offsetOrder(const std::vector<TokenEvent>& events)
 {
     std::vector<std::size_t> order(events.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&events](std::size_t left, std::size_t right) {
-        return events[left].offset < events[right].offset;
-    });
+    if (!std::is_sorted(order.begin(), order.end(), [&events](std::size_t left, std::size_t right) {
+            return events[left].offset < events[right].offset;
+        }))
+        std::stable_sort(order.begin(), order.end(), [&events](std::size_t left, std::size_t right) {
+            return events[left].offset < events[right].offset;
+        });
     return order;
 }
 
 class Counting
 {
 public:
-    Counting(Instant start, Instant until, Instant now, const Calendar& calendar,
+    Counting(Instant start, Instant until, Instant now, const Calendar& calendar, std::size_t events,
              TokenAggregation::Result& result)
-        : m_start(start), m_until(until), m_now(now), m_calendar(calendar), m_result(result)
-    {}
-
-    void count(const std::string& key, Instant date, const TokenCounts& usage)
+        : m_start(start), m_until(until), m_now(now), m_result(result)
     {
-        if (date < m_start || !(date < m_until) || date > m_now || !m_counted.insert(key).second)
+        m_responses.reserve(events);
+        m_growth.reserve(events);
+        for (int day = 1; day <= 7; ++day)
+            m_boundaries.push_back(calendar.addingDays(start, day).value_or(until));
+    }
+
+    bool due(Instant date) const { return date >= m_start && date < m_until && date <= m_now; }
+
+    void countResponse(std::string_view response, Instant date, const TokenCounts& usage)
+    {
+        if (due(date) && m_responses.insert(response).second)
+            add(date, usage);
+    }
+
+    void countGrowth(const CountKey& key, const TokenCounts& usage)
+    {
+        if (due(key.date) && m_growth.insert(key).second)
+            add(key.date, usage);
+    }
+
+    void markPartialIfInWindow(Instant date)
+    {
+        if (date >= m_start)
+            m_result.intrinsicPartial = true;
+    }
+
+private:
+    void add(Instant date, const TokenCounts& usage)
+    {
+        // The day whose start is the last one not after the date.
+        const auto bucket = static_cast<qsizetype>(
+            std::upper_bound(m_boundaries.begin(), m_boundaries.end(), date) - m_boundaries.begin());
+        if (bucket >= m_result.days.size())
             return;
-        const std::optional<std::int64_t> index = m_calendar.daysBetween(m_start, date);
-        if (!index || *index < 0 || *index >= m_result.days.size())
-            return;
-        DailyTokenUsage& day = m_result.days[static_cast<qsizetype>(*index)];
+        DailyTokenUsage& day = m_result.days[bucket];
         std::int64_t input = 0;
         std::int64_t output = 0;
         std::int64_t cached = 0;
@@ -90,27 +172,20 @@ public:
         day.cachedInputTokens = cached;
     }
 
-    void markPartialIfInWindow(Instant date)
-    {
-        if (date >= m_start)
-            m_result.intrinsicPartial = true;
-    }
-
-private:
     Instant m_start;
     Instant m_until;
     Instant m_now;
-    const Calendar& m_calendar;
+    std::vector<Instant> m_boundaries;
     TokenAggregation::Result& m_result;
-    std::unordered_set<std::string> m_counted;
+    std::unordered_set<std::string_view> m_responses;
+    std::unordered_set<CountKey, CountKeyHash> m_growth;
 };
 
 // Codex starts a fork's file with a copy of the parent's history, stamped with the fork's time
 // rather than the original times: the leading counts that repeat the parent's running totals are
 // the parent's usage, already counted there, and only give the fork its starting totals.
-std::size_t
-copiedPrefix(const TokenFileState& state, const std::vector<std::size_t>& order,
-             const std::unordered_map<std::string, std::unordered_set<std::string>>& totalsByThread)
+std::size_t copiedPrefix(const TokenFileState& state, const std::vector<std::size_t>& order,
+                         const std::unordered_map<std::string, TotalsSet>& totalsByThread)
 {
     if (!state.parent || *state.parent == state.thread)
         return 0;
@@ -122,7 +197,7 @@ copiedPrefix(const TokenFileState& state, const std::vector<std::size_t>& order,
         const TokenEvent& event = state.events[order[position]];
         if (event.response)
             continue;
-        if (!parent->second.contains(event.cumulative.signature()))
+        if (!parent->second.contains(event.cumulative))
             break;
         copied = position + 1;
     }
@@ -162,42 +237,56 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         result.days.append(DailyTokenUsage{calendar.addingDays(start, day).value_or(start), 0, 0, 0});
 
     Lineages lineages;
+    std::vector<std::uint32_t> threads;
     std::vector<std::vector<std::size_t>> orders;
+    threads.reserve(files.size());
+    std::size_t events = 0;
+    for (const auto& [key, state] : files)
+        events += state.events.size();
     orders.reserve(files.size());
+    // The running totals each session's own counts reached, to recognise a fork's copy of them.
+    std::unordered_map<std::string, TotalsSet> totalsByThread;
     for (const auto& [key, state] : files) {
         result.intrinsicPartial = result.intrinsicPartial || state.damaged;
-        lineages.try_emplace(state.thread, Lineage{state.parent, state.created});
+        const std::uint32_t thread = lineages.id(state.thread);
+        lineages.note(thread, state.parent ? std::optional(lineages.id(*state.parent)) : std::nullopt,
+                      state.created);
+        threads.push_back(thread);
         orders.push_back(offsetOrder(state.events));
+        TotalsSet* totals = nullptr;
+        for (const TokenEvent& event : state.events) {
+            if (event.response)
+                continue;
+            if (!totals)
+                totals = &totalsByThread[state.thread];
+            totals->insert(event.cumulative);
+        }
     }
 
-    // The running totals each session's own counts reached, to recognise a fork's copy of them.
-    std::unordered_map<std::string, std::unordered_set<std::string>> totalsByThread;
-    for (const auto& [key, state] : files)
-        for (const TokenEvent& event : state.events)
-            if (!event.response)
-                totalsByThread[state.thread].insert(event.cumulative.signature());
-
-    std::unordered_set<std::string> paired;
+    std::unordered_set<CountKey, CountKeyHash> paired;
+    paired.reserve(events / 2);
     std::size_t fileIndex = 0;
     for (const auto& [key, state] : files) {
-        const std::vector<std::size_t>& order = orders[fileIndex++];
+        const std::vector<std::size_t>& order = orders[fileIndex];
         for (std::size_t position = 0; position < order.size(); ++position) {
             if (!pair(state.events, order, position))
                 continue;
             const TokenEvent& count = state.events[order[position]];
-            paired.insert(owner(lineages, state.thread, count.date) + ':' + count.cumulative.signature());
+            paired.insert(CountKey{lineages.owner(threads[fileIndex], count.date), count.cumulative, 0});
         }
+        ++fileIndex;
     }
 
-    Counting counting(start, until, now, calendar, result);
+    Counting counting(start, until, now, calendar, events, result);
     fileIndex = 0;
     for (const auto& [key, state] : files) {
+        const std::uint32_t thread = threads[fileIndex];
         const std::vector<std::size_t>& order = orders[fileIndex++];
         TokenCounts carried;
         TokenCounts previous;
         bool hasPrevious = false;
         std::set<std::int64_t> skipped;
-        std::unordered_set<std::string> carriedResponses;
+        std::unordered_set<std::string_view> carriedResponses;
         const std::size_t copied = copiedPrefix(state, order, totalsByThread);
         for (std::size_t position = 0; position < order.size(); ++position) {
             const TokenEvent& event = state.events[order[position]];
@@ -209,7 +298,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
                     carried.output += event.counts.output;
                     carried.cached += event.counts.cached;
                 }
-                counting.count("response:" + *event.response, event.date, event.counts);
+                counting.countResponse(*event.response, event.date, event.counts);
                 continue;
             }
             if (!state.identityVerified) {
@@ -220,9 +309,9 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
             if (const std::optional<std::size_t> record = pair(state.events, order, position);
                 record && event.offset < state.events[order[*record]].offset)
                 skipped.insert(state.events[order[*record]].offset);
-            const std::string& eventOwner = owner(lineages, state.thread, event.date);
+            const std::uint32_t eventOwner = lineages.owner(thread, event.date);
             bool keepCarried = false;
-            if (position >= copied && !paired.contains(eventOwner + ':' + current.signature())) {
+            if (position >= copied && !paired.contains(CountKey{eventOwner, current, 0})) {
                 std::optional<TokenCounts> growth;
                 if (hasPrevious && current.input >= previous.input && current.output >= previous.output &&
                     current.cached >= previous.cached &&
@@ -241,9 +330,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
                     if (net.input < 0 || net.output < 0 || net.cached < 0 || net.input < net.cached)
                         counting.markPartialIfInWindow(event.date);
                     else if (net.input + net.output > 0)
-                        counting.count("legacy:" + eventOwner + ':' + current.signature() + ':' +
-                                           secondsText(event.date),
-                                       event.date, net);
+                        counting.countGrowth(CountKey{eventOwner, current, event.date}, net);
                 }
             }
             previous = current;
