@@ -7,6 +7,7 @@
 #include "core/usage/TokenHistoryCache.h"
 
 #include <QDir>
+#include <climits>
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
@@ -112,7 +113,8 @@ TokenUsageHistory CodexUsageHistoryReader::scanPass(Instant now, const Calendar&
 
     openDiscovery(window.start, forceDiscovery);
     if (m_discovery) {
-        int entriesLeft = CodexRolloutDiscovery::entriesPerPass;
+        const int entries = m_backgroundWalk ? INT_MAX : CodexRolloutDiscovery::entriesPerPass;
+        int entriesLeft = entries;
         m_discovery->walk(began + 0.5 * budget.seconds, entriesLeft, stop, [this](const std::string& path) {
             const auto known = m_pathKeys.find(path);
             if (known != m_pathKeys.end())
@@ -120,11 +122,12 @@ TokenUsageHistory CodexUsageHistoryReader::scanPass(Instant now, const Calendar&
             ++m_pathHashesLastPass;
             return tokenHistoryDigest(path);
         });
-        m_entriesLastPass = CodexRolloutDiscovery::entriesPerPass - entriesLeft;
+        m_entriesLastPass = entries - entriesLeft;
         if (m_discovery->finished())
             finishDiscovery(stop);
     }
-    m_passUnavailable = m_inventoryUnavailable || (m_discovery && m_discovery->hasIssue());
+    const bool discovering = m_discovery && !m_backgroundWalk;
+    m_passUnavailable = m_inventoryUnavailable || (discovering && m_discovery->hasIssue());
 
     const std::size_t count = m_candidates.size();
     const std::size_t first = count == 0 ? 0 : m_rotation % count;
@@ -140,11 +143,11 @@ TokenUsageHistory CodexUsageHistoryReader::scanPass(Instant now, const Calendar&
     std::size_t pending = 0;
     for (const RolloutCandidate& candidate : m_candidates)
         pending += !m_failed.contains(candidate.key) && !isDone(candidate);
-    m_lastScanFinished = pending == 0 && !m_discovery;
+    m_lastScanFinished = pending == 0 && !discovering;
     checkStop(stop);
     save(m_lastScanFinished, now);
     return aggregate(window, now, calendar, pending, count, m_passUnavailable || !m_failed.empty(),
-                     m_discovery != nullptr);
+                     discovering);
 }
 
 bool CodexUsageHistoryReader::isDone(const RolloutCandidate& candidate) const
@@ -167,6 +170,9 @@ void CodexUsageHistoryReader::openDiscovery(Instant windowStart, bool forceDisco
     if (m_discovery ||
         !(m_lastScanFinished || clock < m_discoveryStarted || clock - m_discoveryStarted >= walkSpacing))
         return;
+    // Once everything was read, each pass walks again to find new files. Such a walk over a known
+    // inventory goes on quietly: the history stays finished and shows the last walk's issues.
+    m_backgroundWalk = keep && m_lastScanFinished && m_walkFinished;
     m_discovery = std::make_unique<CodexRolloutDiscovery>(m_home, unixFromInstant(windowStart), maxFiles);
     m_discoveryStarted = clock;
     m_discoveryWindow = windowStart;
@@ -231,6 +237,7 @@ void CodexUsageHistoryReader::finishDiscovery(const std::stop_token& stop)
                   [&](const std::string& key) { return !keys.contains(key) || foundAgain.contains(key); });
     m_inventoryUnavailable = issue || overflow;
     m_discovery.reset();
+    m_walkFinished = true;
 }
 
 void CodexUsageHistoryReader::setEventCount(const TokenFileStates& files)

@@ -120,6 +120,8 @@ private:
     std::vector<RolloutCandidate> m_candidates;
     std::unordered_map<std::string, std::string> m_pathKeys;
     std::unique_ptr<CodexRolloutDiscovery> m_discovery;
+    bool m_backgroundWalk = false;
+    bool m_walkFinished = false;
     double m_discoveryStarted;
     double m_lastDiscoveryClock;
     std::optional<Instant> m_discoveryWindow;

@@ -230,6 +230,16 @@ TEST_F(ReaderTest, walksAtMost512EntriesAPass)
         EXPECT_EQ(history.isScanning, pass < 2);
     }
     EXPECT_EQ(visited, (std::vector<int>{512, 512, 276}));
+
+    // With everything read, the next walk runs quietly and still finds a new file at once.
+    m_home.write(idA,
+                 identityLine(idA, now - 3600) + tokenCountLine(now - 3000, {9, 1, 0}, TokenCounts{9, 1, 0}),
+                 now - 3000);
+    const TokenUsageHistory idle = scanner->scan(now, utc, generous(), false);
+    EXPECT_FALSE(idle.isScanning);
+    EXPECT_FALSE(idle.isPartial);
+    EXPECT_EQ(idle.days[6].inputTokens, 9);
+    EXPECT_GT(scanner->directoryEntriesVisitedLastPass(), 512);
 }
 
 TEST_F(ReaderTest, takesFilesModifiedFromTheWindowStart)
