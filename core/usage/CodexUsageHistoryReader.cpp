@@ -292,7 +292,9 @@ void CodexUsageHistoryReader::save(bool finished, Instant now)
         return;
     }
     try {
-        DurableArchiveWriter::write(QByteArray(text.data(), static_cast<qsizetype>(text.size())), m_cacheURL);
+        // No copy of what may be tens of megabytes.
+        DurableArchiveWriter::write(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
+                                    m_cacheURL);
     } catch (...) {
         m_cacheUnavailable = true;
         return;
