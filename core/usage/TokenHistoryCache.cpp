@@ -1,6 +1,7 @@
 #include "core/usage/TokenHistoryCache.h"
 
-#include "core/json/JsonAccept.h"
+#include "core/json/Decimal.h"
+#include "core/json/JsonText.h"
 
 #include <charconv>
 #include <cmath>
@@ -212,6 +213,157 @@ TokenFileState state(const Json& value)
     return result;
 }
 
+// Reads the cache as it streams by: one file state at a time becomes a document, is checked
+// and decoded, and is dropped, so reading a large cache never holds the whole of it twice.
+class CacheReader final
+{
+public:
+    bool null() { return value(Json(nullptr)); }
+    bool boolean(bool flag) { return value(Json(flag)); }
+    bool number_integer(Json::number_integer_t number) { return value(Json(number)); }
+    bool number_unsigned(Json::number_unsigned_t number) { return value(Json(number)); }
+    bool number_float(Json::number_float_t number, const Json::string_t& text)
+    {
+        // As parseJson reads it: a number whose text a double does not hold is no number.
+        const auto exact = Decimal::fromText(text);
+        if (exact && std::isfinite(number) && exact == Decimal::fromDouble(number))
+            return value(Json(number));
+        return value(Json::binary({}));
+    }
+    bool string(Json::string_t& text) { return value(Json(std::move(text))); }
+    bool binary(Json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(Json::string_t& name)
+    {
+        if (!m_stack.empty())
+            m_key = std::move(name);
+        else if (m_depth == 1)
+            m_topKey = std::move(name);
+        else
+            m_fileKey = std::move(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    std::variant<TokenFileStates, Refusal> result(const std::string& root) const
+    {
+        if (!m_version || !m_root || !m_filesSeen || !m_version->is_number_integer() ||
+            !m_root->is_string() || !m_filesAreObject)
+            return Refusal::undecodable;
+        if (m_version->get<std::int64_t>() != 1 || m_root->get<std::string>() != root ||
+            m_files.size() > TokenHistoryCache::maximumFiles)
+            return Refusal::refused;
+        std::size_t events = 0;
+        for (const auto& [key, state] : m_files)
+            events += state.events.size();
+        if (events > TokenHistoryCache::maximumEvents)
+            return Refusal::refused;
+        if (m_stateRefusal)
+            return *m_stateRefusal;
+        return m_files;
+    }
+
+private:
+    static constexpr std::size_t maximumDepth = 64;
+
+    bool open(Json container)
+    {
+        if (m_stack.empty() && m_depth == 0) {
+            // The top-level object itself; anything else is not a cache.
+            if (!container.is_object())
+                return false;
+            m_depth = 1;
+            return true;
+        }
+        if (m_stack.empty() && m_depth == 1 && m_topKey == "files" && container.is_object()) {
+            m_depth = 2;
+            m_filesSeen = m_filesAreObject = true;
+            m_files.clear();
+            return true;
+        }
+        if (m_stack.size() >= maximumDepth)
+            return false;
+        m_stack.push_back(&place(std::move(container)));
+        return true;
+    }
+
+    bool close()
+    {
+        if (m_stack.empty()) {
+            --m_depth;
+            return true;
+        }
+        m_stack.pop_back();
+        if (m_stack.empty())
+            finish();
+        return true;
+    }
+
+    bool value(Json scalar)
+    {
+        place(std::move(scalar));
+        if (m_stack.empty())
+            finish();
+        return true;
+    }
+
+    Json& place(Json item)
+    {
+        if (m_stack.empty()) {
+            m_current = std::move(item);
+            return m_current;
+        }
+        Json& container = *m_stack.back();
+        if (container.is_array()) {
+            container.push_back(std::move(item));
+            return container.back();
+        }
+        Json& slot = container[m_key];
+        slot = std::move(item);
+        return slot;
+    }
+
+    // A whole member value was read at the top level or in "files".
+    void finish()
+    {
+        if (m_depth == 1) {
+            if (m_topKey == "version")
+                m_version = std::move(m_current);
+            else if (m_topKey == "root")
+                m_root = std::move(m_current);
+            else if (m_topKey == "files") {
+                m_filesSeen = true;
+                m_filesAreObject = false;
+            }
+        } else if (m_depth == 2) {
+            try {
+                m_files.insert_or_assign(m_fileKey, state(m_current));
+            } catch (const Undecodable&) {
+                m_stateRefusal = m_stateRefusal.value_or(Refusal::undecodable);
+            } catch (const Refused&) {
+                m_stateRefusal = m_stateRefusal.value_or(Refusal::refused);
+            }
+        }
+        m_current = Json();
+    }
+
+    std::size_t m_depth = 0; // containers open outside the documents being built
+    std::vector<Json*> m_stack;
+    Json m_current;
+    std::string m_key;
+    std::string m_topKey;
+    std::string m_fileKey;
+    std::optional<Json> m_version;
+    std::optional<Json> m_root;
+    bool m_filesSeen = false;
+    bool m_filesAreObject = false;
+    TokenFileStates m_files;
+    std::optional<Refusal> m_stateRefusal;
+};
+
 } // namespace
 
 std::string TokenHistoryCache::encode(const std::string& root, const TokenFileStates& files)
@@ -235,33 +387,19 @@ std::string TokenHistoryCache::encode(const std::string& root, const TokenFileSt
 std::variant<TokenFileStates, Refusal> TokenHistoryCache::decode(std::string_view text,
                                                                  const std::string& root)
 {
-    const std::optional<Json> document = tryParseJson(text);
-    if (!document || !document->is_object())
+    // The library's reader takes a NUL byte for the end of its input.
+    if (text.find('\0') != std::string_view::npos)
         return Refusal::undecodable;
+    CacheReader reader;
+    bool parsed = false;
     try {
-        const Json& version = member(*document, "version");
-        const std::string home = string(member(*document, "root"));
-        const Json& files = member(*document, "files");
-        if (!version.is_number_integer() || !files.is_object())
-            return Refusal::undecodable;
-        if (version.get<std::int64_t>() != 1 || home != root || files.size() > maximumFiles)
-            return Refusal::refused;
-        std::size_t events = 0;
-        for (const auto& item : files.items()) {
-            const Json* list = item.value().is_object() ? optionalMember(item.value(), "events") : nullptr;
-            events += list && list->is_array() ? list->size() : 0;
-        }
-        if (events > maximumEvents)
-            return Refusal::refused;
-        TokenFileStates result;
-        for (const auto& item : files.items())
-            result.emplace(item.key(), state(item.value()));
-        return result;
-    } catch (const Undecodable&) {
-        return Refusal::undecodable;
-    } catch (const Refused&) {
-        return Refusal::refused;
+        parsed = Json::sax_parse(text, &reader);
+    } catch (const nlohmann::json::exception&) {
+        parsed = false;
     }
+    if (!parsed)
+        return Refusal::undecodable;
+    return reader.result(root);
 }
 
 } // namespace ferrolune
