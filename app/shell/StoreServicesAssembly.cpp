@@ -7,6 +7,7 @@
 #include "app/shell/InertStoreServices.h"
 #include "app/shell/UrlOpener.h"
 #include "app/store/SystemStoreClock.h"
+#include "app/usage/CodexUsageHistoryController.h"
 #include "app/workbench/SourceOpeningService.h"
 #include "core/continuity/IdleProjectBook.h"
 #include "core/continuity/IdleProjectDetector.h"
@@ -27,9 +28,12 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.clipboard = std::make_unique<Clipboard>();
     services.urlOpener = std::make_unique<UrlOpener>();
 
-    // TODO(Usage and quota): the account usage controller and the token history.
+    // TODO(Usage and quota): the account usage controller.
     services.accountUsageController = std::make_unique<InertAccountUsageController>();
-    services.codexUsageHistoryController = std::make_unique<InertCodexUsageHistoryController>();
+    services.codexUsageHistoryController =
+        std::make_unique<CodexUsageHistoryController>(std::make_shared<CodexUsageHistoryReader>(
+            CodexUsageHistoryReader::defaultHome(environment),
+            dataDirectory + QStringLiteral("/codex-token-history.json")));
     // TODO(Connections page): the directory connections the user switches on.
     services.directoryController = std::make_unique<DirectorySessionsStandIn>(
         home, std::move(environment), static_cast<int>(settings.value().sessionLimit));
