@@ -8,6 +8,8 @@
 #include "app/shell/UrlOpener.h"
 #include "app/store/SystemStoreClock.h"
 #include "app/workbench/SourceOpeningService.h"
+#include "core/conversations/ConversationFileConnection.h"
+#include "core/conversations/ImportedSessionRepository.h"
 #include "core/navigation/SourceOpenError.h"
 
 namespace ferrolune {
@@ -35,13 +37,13 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.openCodeServerController = std::make_unique<InertOpenCodeServerController>();
     services.deepSeekHarnessServiceController = std::make_unique<InertDeepSeekHarnessController>();
 
-    // TODO(Conversation files), TODO(Continuity): their repositories and services.
-    services.importedRepository = [](const QString&) {
-        return std::make_unique<InertImportedSessionRepository>();
+    services.importedRepository = [](const QString& path) {
+        return std::make_unique<ImportedSessionRepository>(path);
     };
+    // TODO(Continuity): its repositories and services.
     services.reminderInbox = [](const QString&) { return std::make_unique<InertReminderInbox>(); };
     services.idleBook = [](const QString&) { return std::make_unique<InertIdleProjectBook>(); };
-    services.fileConnection = [] { return std::make_unique<InertConversationFileConnection>(); };
+    services.fileConnection = [] { return std::make_unique<ConversationFileConnection>(); };
     services.idleProjectDetector = std::make_unique<InertIdleProjectDetector>();
     services.liveTaskDetailBuilder = std::make_unique<LiveTaskDetailBuilder>();
     services.agentPanelOverviewBuilder = std::make_unique<AgentPanelOverviewBuilder>();
