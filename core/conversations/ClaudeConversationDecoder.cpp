@@ -14,15 +14,9 @@ using Rules = ConversationImportRules;
 
 namespace {
 
-const Json* find(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
 bool isTrue(const Json& object, const char* key)
 {
-    const Json* value = find(object, key);
+    const Json* value = Rules::member(object, key);
     return value && value->is_boolean() && value->get<bool>();
 }
 
@@ -69,7 +63,7 @@ struct ClaudeState
         ClaudeNode node;
         node.id = *uuid;
         node.hasParentField = line.contains("parentUuid");
-        node.parent = Rules::optionalString(find(line, "parentUuid"), base + u".parentUuid"_s);
+        node.parent = Rules::optionalString(Rules::member(line, "parentUuid"), base + u".parentUuid"_s);
         if (node.parent)
             Rules::requireText(*node.parent, base + u".parentUuid"_s);
         node.isMainConversation = isMain;
@@ -89,16 +83,16 @@ struct ClaudeState
         if (sessionID && *sessionID != *session)
             throw ConversationImportError(ConversationImportError::Case::inconsistentSession);
         sessionID = session;
-        if (const auto cwd = Rules::optionalString(find(line, "cwd"), base + u".cwd"_s))
+        if (const auto cwd = Rules::optionalString(Rules::member(line, "cwd"), base + u".cwd"_s))
             projectName = Rules::projectLabel(*cwd);
-        const Json* message = find(line, "message");
+        const Json* message = Rules::member(line, "message");
         if (!message || !message->is_object())
             throw ConversationImportError::invalidField(base + u".message"_s);
         if (Rules::stringMember(*message, "role") != kind)
             throw ConversationImportError::invalidField(base + u".message.role"_s);
         static const QSet<QString> textTypes{u"text"_s};
-        const QString text =
-            Rules::textContent(find(*message, "content"), textTypes, true, base + u".message.content"_s);
+        const QString text = Rules::textContent(Rules::member(*message, "content"), textTypes, true,
+                                                base + u".message.content"_s);
         const std::optional<QString> time = Rules::stringMember(line, "timestamp");
         if (!time)
             throw ConversationImportError::invalidField(base + u".timestamp"_s);

@@ -12,12 +12,6 @@ using Rules = ConversationImportRules;
 
 namespace {
 
-const Json* find(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
 struct CodexState
 {
     std::optional<QString> sessionID;
@@ -28,7 +22,7 @@ struct CodexState
 
     void readHeader(const Json& line, const QString& base)
     {
-        const Json* payload = find(line, "payload");
+        const Json* payload = Rules::member(line, "payload");
         if (!payload || !payload->is_object())
             throw ConversationImportError::invalidField(base + u".payload"_s);
         const std::optional<QString> id = Rules::stringMember(*payload, "id");
@@ -38,20 +32,20 @@ struct CodexState
             throw ConversationImportError(ConversationImportError::Case::inconsistentSession);
         sessionID = id;
         std::optional<QString> time =
-            Rules::optionalString(find(*payload, "timestamp"), base + u".payload.timestamp"_s);
+            Rules::optionalString(Rules::member(*payload, "timestamp"), base + u".payload.timestamp"_s);
         if (!time) {
             time = Rules::stringMember(line, "timestamp");
             if (!time)
                 throw ConversationImportError::invalidField(base + u".timestamp"_s);
         }
         Rules::parseDate(*time, base + u".timestamp"_s);
-        if (const auto cwd = Rules::optionalString(find(*payload, "cwd"), base + u".payload.cwd"_s))
+        if (const auto cwd = Rules::optionalString(Rules::member(*payload, "cwd"), base + u".payload.cwd"_s))
             projectName = Rules::projectLabel(*cwd);
     }
 
     void readItem(const Json& line, qint64 number, const QString& base)
     {
-        const Json* payload = find(line, "payload");
+        const Json* payload = Rules::member(line, "payload");
         if (!payload || !payload->is_object())
             throw ConversationImportError::invalidField(base + u".payload"_s);
         if (Rules::stringMember(*payload, "type") != u"message"_s)
@@ -64,13 +58,14 @@ struct CodexState
         if (++messageCount > ConversationImporter::maximumMessages)
             throw ConversationImportError(ConversationImportError::Case::tooManyMessages);
         static const QSet<QString> textTypes{u"input_text"_s, u"output_text"_s};
-        const QString text =
-            Rules::textContent(find(*payload, "content"), textTypes, false, base + u".payload.content"_s);
+        const QString text = Rules::textContent(Rules::member(*payload, "content"), textTypes, false,
+                                                base + u".payload.content"_s);
         if (Rules::isBlank(text))
             return;
         const QString session = Rules::importedSessionID(AgentProvider::codex, *sessionID);
         QString messageID;
-        if (const auto itemID = Rules::optionalString(find(*payload, "id"), base + u".payload.id"_s)) {
+        if (const auto itemID =
+                Rules::optionalString(Rules::member(*payload, "id"), base + u".payload.id"_s)) {
             Rules::requireText(*itemID, base + u".payload.id"_s);
             messageID = Rules::importedMessageID(session, *itemID);
         } else {

@@ -111,6 +111,12 @@ std::optional<QString> ConversationImportRules::optionalString(const Json* value
     return text(*value);
 }
 
+const Json* ConversationImportRules::member(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
 std::optional<QString> ConversationImportRules::stringMember(const Json& object, const char* key)
 {
     const auto found = object.find(key);

@@ -24,6 +24,8 @@ public:
     static bool isBlank(const QString& text);
     // Absent or null gives nothing; a string gives it; anything else fails with invalidField.
     static std::optional<QString> optionalString(const Json* value, const QString& path);
+    // The member, or nothing when the key is absent.
+    static const Json* member(const Json& object, const char* key);
     // The member's text when it is a string.
     static std::optional<QString> stringMember(const Json& object, const char* key);
     static QString text(const Json& string);
