@@ -71,8 +71,8 @@ Q_DECLARE_METATYPE(ferrolune::Filter)
 
 namespace ferrolune {
 
-FileChooser::FileChooser(Fallback fallback, QObject* parent)
-    : QObject(parent), m_fallback(std::move(fallback))
+FileChooser::FileChooser(Fallback fallback, QDBusConnection bus, QObject* parent)
+    : QObject(parent), m_fallback(std::move(fallback)), m_bus(std::move(bus))
 {
     qDBusRegisterMetaType<FilterPattern>();
     qDBusRegisterMetaType<QList<FilterPattern>>();
@@ -95,7 +95,7 @@ void FileChooser::open(const QString& title, std::optional<quint64> x11Window)
 
 bool FileChooser::askPortal(const QString& title, std::optional<quint64> x11Window)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection& bus = m_bus;
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(portalService).value())
         return false;
     const QString token = u"ferrolune_"_s + QUuid::createUuid().toString(QUuid::Id128);
@@ -132,9 +132,8 @@ bool FileChooser::askPortal(const QString& title, std::optional<quint64> x11Wind
 
 void FileChooser::portalResponded(uint response, const QVariantMap& results)
 {
-    QDBusConnection::sessionBus().disconnect(portalService, m_requestPath,
-                                             u"org.freedesktop.portal.Request"_s, u"Response"_s, this,
-                                             SLOT(portalResponded(uint, QVariantMap)));
+    m_bus.disconnect(portalService, m_requestPath, u"org.freedesktop.portal.Request"_s, u"Response"_s, this,
+                     SLOT(portalResponded(uint, QVariantMap)));
     const QStringList uris = results.value(u"uris"_s).toStringList();
     if (response == 0 && !uris.isEmpty())
         finish(Outcome::chosen, QUrl(uris.constFirst()));

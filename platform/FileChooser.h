@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -25,7 +26,8 @@ public:
     // Shows a dialog of its own and reports through finished(); used when no portal is there.
     using Fallback = std::function<void(const QString& title, FileChooser& chooser)>;
 
-    explicit FileChooser(Fallback fallback, QObject* parent = nullptr);
+    explicit FileChooser(Fallback fallback, QDBusConnection bus = QDBusConnection::sessionBus(),
+                         QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(FileChooser)
 
     // One request at a time; `x11Window` is the parent window's id, when there is one.
@@ -46,6 +48,7 @@ private:
     bool askPortal(const QString& title, std::optional<quint64> x11Window);
 
     Fallback m_fallback;
+    QDBusConnection m_bus;
     bool m_open = false;
     QString m_requestPath;
 };
