@@ -42,18 +42,8 @@ bool SelectedConversationFileModel::running() const
     return m_card.value(u"running"_s).toBool();
 }
 
-void SelectedConversationFileModel::showInput(const SelectedConversationFileCard::Input& input)
-{
-    m_shownInput = input;
-    draw(input);
-}
-
 void SelectedConversationFileModel::redraw()
 {
-    if (m_shownInput) {
-        draw(*m_shownInput);
-        return;
-    }
     SelectedConversationFileCard::Input input;
     const ConversationFiles* files = m_store ? m_store->conversationFiles() : nullptr;
     if (files) {

@@ -35,9 +35,6 @@ public:
     const QString& reviewKey() const { return m_reviewKey; }
     const QVariantMap& review() const { return m_review; }
     QVariantMap texts() const;
-    // Shows this state instead of the store's, for previews of the view; the connection it
-    // names must outlive the model or the next call.
-    void showInput(const SelectedConversationFileCard::Input& input);
 
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void previewAgain();
@@ -58,7 +55,6 @@ private:
     QVariantMap m_card;
     QString m_reviewKey;
     QVariantMap m_review;
-    std::optional<SelectedConversationFileCard::Input> m_shownInput;
 };
 
 } // namespace ferrolune

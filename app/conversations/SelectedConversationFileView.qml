@@ -277,6 +277,7 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         closePolicy: Popup.CloseOnEscape
         padding: 0
         // Dismissed by the user (Escape): the running read and the preview go.

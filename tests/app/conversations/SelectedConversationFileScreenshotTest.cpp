@@ -4,11 +4,14 @@
 #include "core/localization/LuneLocalization.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/shell/ScreenshotHarness.h"
+#include "testsupport/store/StoreOverFakes.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@ namespace ferrolune {
 namespace {
 
 using namespace Qt::StringLiterals;
+using Operation = ConversationFiles::FileOperation;
 
 const std::string log =
     R"({"type":"session_meta","payload":{"id":"s","cwd":"/src/app","timestamp":"2024-05-01T10:00:00Z"}})"
@@ -50,15 +54,33 @@ protected:
         m_previous = LuneLocalization::shared().selection();
         LuneLocalization::shared().setSelection(GetParam());
         test::writeFile(path, log);
+        fakes.services().importedRepository = [](const QString& file) {
+            return std::make_unique<ImportedSessionRepository>(file);
+        };
+        fakes.services().fileConnection = [] { return std::make_unique<ConversationFileConnection>(); };
+        fakes.build();
+        model.setStore(&fakes.store());
+        engine.addImportPath(u"qrc:/qt/qml"_s);
     }
-    void TearDown() override { LuneLocalization::shared().setSelection(m_previous); }
+    void TearDown() override
+    {
+        window.reset();
+        LuneLocalization::shared().setSelection(m_previous);
+    }
 
-    void show() { model.showInput({&connection, false, false, true, true}); }
+    void run(Operation operation)
+    {
+        ConversationFiles* files = fakes.store().conversationFiles();
+        QSignalSpy done(files, &ConversationFiles::fileOperationRunningChanged);
+        files->runFileOperation(std::move(operation));
+        while (files->fileOperationRunning())
+            ASSERT_TRUE(done.wait(10000));
+    }
 
+    // Renders the view in a window of its own; the window stays open in `window`.
     QImage render()
     {
-        QQmlEngine engine;
-        engine.addImportPath(u"qrc:/qt/qml"_s);
+        window.reset();
         QQmlComponent component(&engine);
         component.setData(R"(
 import QtQuick
@@ -76,10 +98,8 @@ ApplicationWindow {
             ADD_FAILURE() << component.errorString().toStdString();
             return {};
         }
-        std::unique_ptr<QObject> root(
-            component.createWithInitialProperties({{u"fileModel"_s, QVariant::fromValue(&model)}}));
-        EXPECT_TRUE(root) << component.errorString().toStdString();
-        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        window.reset(qobject_cast<QQuickWindow*>(
+            component.createWithInitialProperties({{u"fileModel"_s, QVariant::fromValue(&model)}})));
         if (!window)
             return {};
         for (int i = 0; i < 10; ++i)
@@ -91,34 +111,45 @@ ApplicationWindow {
 
     test::TemporaryDirectory directory;
     std::string path = directory.file("<b>x<b>.jsonl");
-    ImportedSessionRepository repository{
-        QString::fromStdString(directory.file("data/imported-conversations.json"))};
-    ConversationFileConnection connection;
+    StoreOverFakes fakes{QString::fromStdString(directory.file("data"))};
     SelectedConversationFileModel model;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
     LuneLanguage m_previous = LuneLanguage::system;
 };
 
 TEST_P(SelectedConversationFileScreenshot, CardAndSheetRender)
 {
     const QString url = QUrl::fromLocalFile(QString::fromStdString(path)).toString();
-    connection.prepareSelection(url, ConversationImportFormat::codexJSONL, false);
-    show();
+    run(Operation::select(url, ConversationImportFormat::codexJSONL));
     ASSERT_FALSE(model.reviewKey().isEmpty());
     const QImage sheet = render();
     test::ScreenshotHarness::save(sheet, u"conversation-file-sheet-"_s + language());
     EXPECT_FALSE(sheet.isNull() || test::ScreenshotHarness::isFlat(sheet));
 
-    connection.validatePreview();
-    ASSERT_TRUE(connection.commitPreview(0, [this](const ImportedConversationBatch& batch) {
-        repository.save(repository.merging(batch, true));
-    }));
-    show();
+    run(Operation::of(Operation::Kind::confirm));
     EXPECT_TRUE(model.reviewKey().isEmpty());
     EXPECT_EQ(model.card()[u"sourceLine"_s].toString(), u"Codex · <b>x<b>.jsonl"_s);
     const QImage card = render();
     test::ScreenshotHarness::save(card, u"conversation-file-card-"_s + language());
     EXPECT_FALSE(card.isNull() || test::ScreenshotHarness::isFlat(card));
     EXPECT_GT(test::ScreenshotHarness::difference(card, sheet), 0.01);
+}
+
+// Escape on the review sheet drops the preview; nothing is saved.
+TEST_P(SelectedConversationFileScreenshot, EscapeCancelsThePreview)
+{
+    run(Operation::select(QUrl::fromLocalFile(QString::fromStdString(path)).toString(),
+                          ConversationImportFormat::codexJSONL));
+    ASSERT_FALSE(model.reviewKey().isEmpty());
+    (void)render();
+    ASSERT_TRUE(window);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(model.reviewKey().isEmpty());
+    EXPECT_FALSE(fakes.store().conversationFiles()->fileConnection().previewURL());
+    EXPECT_TRUE(fakes.store().conversationFiles()->importedSessions().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SelectedConversationFileScreenshot,
