@@ -12,6 +12,8 @@
 #include "core/continuity/IdleProjectBook.h"
 #include "core/continuity/IdleProjectDetector.h"
 #include "core/continuity/ReminderInbox.h"
+#include "core/conversations/ConversationFileConnection.h"
+#include "core/conversations/ImportedSessionRepository.h"
 #include "core/harness/DeepSeekHarnessWeb.h"
 
 namespace ferrolune {
@@ -42,13 +44,12 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.openCodeServerController = std::make_unique<InertOpenCodeServerController>();
     services.deepSeekHarnessServiceController = std::make_unique<InertDeepSeekHarnessController>();
 
-    // TODO(Conversation files): its repository and service.
-    services.importedRepository = [](const QString&) {
-        return std::make_unique<InertImportedSessionRepository>();
+    services.importedRepository = [](const QString& path) {
+        return std::make_unique<ImportedSessionRepository>(path);
     };
     services.reminderInbox = [](const QString& file) { return std::make_unique<ReminderInbox>(file); };
     services.idleBook = [](const QString& file) { return std::make_unique<IdleProjectBook>(file); };
-    services.fileConnection = [] { return std::make_unique<InertConversationFileConnection>(); };
+    services.fileConnection = [] { return std::make_unique<ConversationFileConnection>(); };
     services.idleProjectDetector = std::make_unique<IdleProjectDetector>();
     services.liveTaskDetailBuilder = std::make_unique<LiveTaskDetailBuilder>();
     services.agentPanelOverviewBuilder = std::make_unique<AgentPanelOverviewBuilder>();
