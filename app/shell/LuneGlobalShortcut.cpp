@@ -62,19 +62,22 @@ LuneGlobalShortcut::LuneGlobalShortcut(LuneAppSettings& settings,
 {
     if (!m_portal)
         return;
-    QObject::connect(m_portal.get(), &GlobalShortcutsPortal::bound, m_portal.get(),
-                     [this](const QString& trigger) { portalBound(trigger); });
-    QObject::connect(m_portal.get(), &GlobalShortcutsPortal::failed, m_portal.get(),
-                     [this](GlobalShortcutsPortal::Failure failure) { portalFailed(failure); });
-    QObject::connect(m_portal.get(), &GlobalShortcutsPortal::activated, m_portal.get(), [this] {
-        if (m_action)
-            m_action();
-    });
-    QObject::connect(m_portal.get(), &GlobalShortcutsPortal::triggerChanged, m_portal.get(),
-                     [this](const QString& trigger) {
-                         if (m_currentKey && m_currentModifiers)
-                             showBoundLabel({*m_currentKey, *m_currentModifiers}, trigger);
-                     });
+    m_portalConnections << QObject::connect(m_portal.get(), &GlobalShortcutsPortal::bound, m_portal.get(),
+                                            [this](const QString& trigger) { portalBound(trigger); });
+    m_portalConnections << QObject::connect(
+        m_portal.get(), &GlobalShortcutsPortal::failed, m_portal.get(),
+        [this](GlobalShortcutsPortal::Failure failure) { portalFailed(failure); });
+    m_portalConnections << QObject::connect(m_portal.get(), &GlobalShortcutsPortal::activated, m_portal.get(),
+                                            [this] {
+                                                if (m_action)
+                                                    m_action();
+                                            });
+    m_portalConnections << QObject::connect(
+        m_portal.get(), &GlobalShortcutsPortal::triggerChanged, m_portal.get(),
+        [this](const QString& trigger) {
+            if (m_currentKey && m_currentModifiers)
+                showBoundLabel({*m_currentKey, *m_currentModifiers}, trigger);
+        });
 }
 
 LuneGlobalShortcut::~LuneGlobalShortcut()
@@ -235,8 +238,11 @@ void LuneGlobalShortcut::portalFailed(GlobalShortcutsPortal::Failure failure)
 
 void LuneGlobalShortcut::dropPortal()
 {
-    // It may be inside one of its own signals.
-    m_portal->disconnect();
+    // It may be inside one of its own signals. Only our connections go: the bus watches its
+    // destruction through one of its own.
+    for (const QMetaObject::Connection& connection : std::as_const(m_portalConnections))
+        QObject::disconnect(connection);
+    m_portalConnections.clear();
     m_portal.release()->deleteLater();
 }
 

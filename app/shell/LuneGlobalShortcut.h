@@ -3,6 +3,8 @@
 #include "app/shell/GlobalShortcutInterface.h"
 #include "platform/GlobalShortcutsPortal.h"
 
+#include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -71,6 +73,7 @@ private:
 
     LuneAppSettings& m_settings;
     std::unique_ptr<GlobalShortcutsPortal> m_portal;
+    QList<QMetaObject::Connection> m_portalConnections;
     std::unique_ptr<X11KeyGrab> m_grab;
     std::optional<std::uint32_t> m_currentKey;
     std::optional<std::uint32_t> m_currentModifiers;
