@@ -66,7 +66,7 @@ bool meansUnavailable(const QString& error)
 
 QString pathText(const QVariant& value)
 {
-    if (value.canConvert<QDBusObjectPath>() && value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
         return value.value<QDBusObjectPath>().path();
     return value.toString();
 }

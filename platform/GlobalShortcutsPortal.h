@@ -42,6 +42,8 @@ public:
 
     // Asks for `id` with `preferredTrigger`; a bind still in flight is abandoned.
     void bind(const QString& id, const QString& description, const QString& preferredTrigger);
+    // Forgets a bind still in flight; the bound shortcut stays.
+    void abandon() { ++m_generation; }
     // Closes every session: no shortcut stays bound.
     void close();
     bool hasSession() const { return !m_session.isEmpty(); }

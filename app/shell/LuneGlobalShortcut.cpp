@@ -150,8 +150,15 @@ bool LuneGlobalShortcut::ensureGrab()
 bool LuneGlobalShortcut::registerKey(std::uint32_t key, std::uint32_t modifiers)
 {
     const Combination combination{key, modifiers};
-    if (m_pending ? *m_pending == combination : (m_currentKey == key && m_currentModifiers == modifiers))
+    const bool current = m_currentKey == key && m_currentModifiers == modifiers;
+    if (m_pending == combination || (current && !m_pending))
         return true;
+    if (current && m_portal) {
+        // Back to the bound one, as when the settings refused a new one: nothing to ask.
+        m_portal->abandon();
+        m_pending.reset();
+        return true;
+    }
     if (!m_portal)
         return grabKey(combination);
     const QString trigger = portalTrigger(key, modifiers);

@@ -40,6 +40,7 @@ ret = dbus.ObjectPath(handle)
 const char* const bindShortcuts = R"(
 handle = '/org/freedesktop/portal/desktop/request/SENDER/' + args[3]['handle_token']
 self.preferred = str(args[1][0][1].get('preferred_trigger', ''))
+self.binds = getattr(self, 'binds', 0) + 1
 code, trigger = ANSWER
 if code == 0:
     self.bound = args[0]
@@ -53,6 +54,7 @@ ret = dbus.ObjectPath(handle)
 )";
 // Test hooks: what the portal was asked for, the user pressing the key, the user changing it.
 const char* const preferred = "ret = self.preferred";
+const char* const binds = "ret = dbus.UInt32(getattr(self, 'binds', 0))";
 const char* const sessionClosed = "ret = getattr(objects[self.bound], 'closed', False)";
 const char* const activate = R"(
 self.EmitSignal('org.freedesktop.portal.GlobalShortcuts', 'Activated', 'osta{sv}',
@@ -108,6 +110,7 @@ protected:
         answerBind(answer);
         addMethod(u"CreateSession"_s, u"a{sv}"_s, u"o"_s, QString::fromUtf8(createSession));
         addMethod(u"Preferred"_s, {}, u"s"_s, QString::fromUtf8(preferred));
+        addMethod(u"Binds"_s, {}, u"u"_s, QString::fromUtf8(binds));
         addMethod(u"SessionClosed"_s, {}, u"b"_s, QString::fromUtf8(sessionClosed));
         addMethod(u"Activate"_s, u"s"_s, {}, QString::fromUtf8(activate));
         addMethod(u"ChangeTrigger"_s, u"s"_s, {}, QString::fromUtf8(changeTrigger));
@@ -138,10 +141,11 @@ protected:
         return connection.call(call).arguments().value(0);
     }
 
-    void createShortcut()
+    void createShortcut() { createShortcut(settings); }
+    void createShortcut(LuneAppSettings& over)
     {
-        shortcut = std::make_unique<LuneGlobalShortcut>(settings,
-                                                        std::make_unique<GlobalShortcutsPortal>(connection));
+        shortcut =
+            std::make_unique<LuneGlobalShortcut>(over, std::make_unique<GlobalShortcutsPortal>(connection));
         shortcut->setAction([this] { ++toggles; });
     }
 
@@ -224,6 +228,26 @@ TEST_F(GlobalShortcutPortal, ARefusedCombinationLeavesTheBoundOneInPlace)
 
     callPortal(u"Activate"_s, {u"toggle-top-panel"_s});
     EXPECT_TRUE(QTest::qWaitFor([this] { return toggles == 1; }, 5000));
+}
+
+// Settings that cannot store the new combination get the bound one back, without asking again.
+TEST_F(GlobalShortcutPortal, ReadOnlySettingsKeepTheBoundShortcut)
+{
+    startShortcutsPortal();
+    LuneAppSettings readOnly(nullptr);
+    createShortcut(readOnly);
+    readOnly.setShortcutError(u"stale"_s);
+    ASSERT_TRUE(shortcut->registerKey(space, controlOption));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readOnly.shortcutError().isEmpty(); }, 10000));
+
+    LuneShortcutRecorder recorder(readOnly, *shortcut);
+    recorder.press();
+    recorder.keyPressed(Qt::Key_K, (Qt::ControlModifier | Qt::AltModifier).toInt());
+    EXPECT_EQ(recorder.text(), u"Ctrl+Alt+Space"_s);
+    callPortal(u"Activate"_s, {u"toggle-top-panel"_s});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return toggles == 1; }, 5000));
+    EXPECT_EQ(callPortal(u"Binds"_s).toUInt(), 1u);
+    EXPECT_TRUE(readOnly.shortcutError().isEmpty());
 }
 
 TEST_F(GlobalShortcutPortal, WithoutAPortalTheKeyGrabTakesOver)
