@@ -1,11 +1,13 @@
 #include "platform/GlobalShortcutsPortal.h"
 
+#include "platform/PortalRequest.h"
+#include "platform/X11KeyGrab.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDBusPendingCall>
 #include <QList>
 #include <array>
 #include <utility>
@@ -46,23 +48,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString service = u"org.freedesktop.portal.Desktop"_s;
-const QString desktopPath = u"/org/freedesktop/portal/desktop"_s;
+const QString& service = PortalRequest::service;
+const QString& desktopPath = PortalRequest::objectPath;
 const QString shortcutsInterface = u"org.freedesktop.portal.GlobalShortcuts"_s;
-const QString requestInterface = u"org.freedesktop.portal.Request"_s;
-
-// Errors that mean nobody offers the interface, as opposed to a portal that said no.
-bool meansUnavailable(const QString& error)
-{
-    static const QStringList names{
-        u"org.freedesktop.DBus.Error.ServiceUnknown"_s, u"org.freedesktop.DBus.Error.NameHasNoOwner"_s,
-        u"org.freedesktop.DBus.Error.UnknownMethod"_s,  u"org.freedesktop.DBus.Error.UnknownInterface"_s,
-        u"org.freedesktop.DBus.Error.UnknownObject"_s,  u"org.freedesktop.DBus.Error.NoReply"_s,
-        u"org.freedesktop.DBus.Error.Disconnected"_s,   u"org.freedesktop.DBus.Error.TimedOut"_s,
-        u"org.freedesktop.DBus.Error.AccessDenied"_s,
-    };
-    return names.contains(error);
-}
 
 QString pathText(const QVariant& value)
 {
@@ -85,85 +73,6 @@ std::optional<QString> triggerOf(const QVariant& list, const QString& id)
     }
     return std::nullopt;
 }
-
-// Waits for the Response signal of one Request object. It listens at the path the portal will
-// use before the call goes out, so an answer sent before the method's reply is not missed.
-class PortalRequest final : public QObject
-{
-    Q_OBJECT
-
-public:
-    using Answer = std::function<void(std::uint32_t, const QVariantMap&)>;
-    using Error = std::function<void(const QString&)>;
-
-    PortalRequest(QDBusConnection bus, QString path, Answer answer, Error error, QObject* parent)
-        : QObject(parent), m_bus(std::move(bus)), m_answer(std::move(answer)), m_error(std::move(error))
-    {
-        listen(std::move(path));
-    }
-    ~PortalRequest() override { stopListening(); }
-    Q_DISABLE_COPY_MOVE(PortalRequest)
-
-    void watch(const QDBusPendingCall& call)
-    {
-        auto* watcher = new QDBusPendingCallWatcher(call, this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
-            finished->deleteLater();
-            const QDBusPendingReply<QDBusObjectPath> reply = *finished;
-            if (m_done)
-                return;
-            if (reply.isError()) {
-                finish();
-                m_error(reply.error().name());
-                return;
-            }
-            // Portals older than handle_token answer at a path of their own choosing.
-            if (reply.value().path() != m_path)
-                listen(reply.value().path());
-        });
-    }
-
-private Q_SLOTS:
-    void onResponse(const QDBusMessage& message)
-    {
-        if (m_done)
-            return;
-        const QList<QVariant> arguments = message.arguments();
-        const std::uint32_t code = arguments.value(0).toUInt();
-        QVariantMap results;
-        if (arguments.size() > 1)
-            results = qdbus_cast<QVariantMap>(arguments.at(1));
-        finish();
-        m_answer(code, results);
-    }
-
-private:
-    void listen(QString path)
-    {
-        stopListening();
-        m_path = std::move(path);
-        m_bus.connect(service, m_path, requestInterface, u"Response"_s, this, SLOT(onResponse(QDBusMessage)));
-    }
-    void stopListening()
-    {
-        if (!m_path.isEmpty())
-            m_bus.disconnect(service, m_path, requestInterface, u"Response"_s, this,
-                             SLOT(onResponse(QDBusMessage)));
-    }
-    void finish()
-    {
-        m_done = true;
-        stopListening();
-        m_path.clear();
-        deleteLater();
-    }
-
-    QDBusConnection m_bus;
-    QString m_path;
-    Answer m_answer;
-    Error m_error;
-    bool m_done = false;
-};
 
 } // namespace
 
@@ -196,10 +105,10 @@ QString GlobalShortcutsPortal::trigger(std::uint32_t keysym, std::uint16_t modif
         return {};
     // The order and names of the shortcuts specification: modifiers first, then the key.
     constexpr std::array<std::pair<std::uint16_t, const char16_t*>, 4> names{{
-        {4, u"CTRL"},
-        {8, u"ALT"},
-        {1, u"SHIFT"},
-        {64, u"LOGO"},
+        {X11KeyGrab::controlMask, u"CTRL"},
+        {X11KeyGrab::mod1Mask, u"ALT"},
+        {X11KeyGrab::shiftMask, u"SHIFT"},
+        {X11KeyGrab::mod4Mask, u"LOGO"},
     }};
     QStringList parts;
     for (const auto& [bit, text] : names) {
@@ -215,21 +124,6 @@ QString GlobalShortcutsPortal::token()
     return u"ferrolune%1"_s.arg(++m_tokens);
 }
 
-void GlobalShortcutsPortal::request(const QString& method, QVariantList arguments, QVariantMap options,
-                                    Response response, std::function<void(const QString&)> error)
-{
-    const QString handleToken = token();
-    options.insert(u"handle_token"_s, handleToken);
-    arguments.append(options);
-    QString sender = m_bus.baseService().mid(1);
-    sender.replace(u'.', u'_');
-    auto* pending = new PortalRequest(m_bus, u"%1/request/%2/%3"_s.arg(desktopPath, sender, handleToken),
-                                      std::move(response), std::move(error), this);
-    QDBusMessage call = QDBusMessage::createMethodCall(service, desktopPath, shortcutsInterface, method);
-    call.setArguments(arguments);
-    pending->watch(m_bus.asyncCall(call));
-}
-
 void GlobalShortcutsPortal::bind(const QString& id, const QString& description,
                                  const QString& preferredTrigger)
 {
@@ -237,8 +131,8 @@ void GlobalShortcutsPortal::bind(const QString& id, const QString& description,
     m_id = id;
     m_description = description;
     m_preferredTrigger = preferredTrigger;
-    request(
-        u"CreateSession"_s, {}, {{u"session_handle_token"_s, token()}},
+    PortalRequest::send(
+        m_bus, shortcutsInterface, u"CreateSession"_s, {}, {{u"session_handle_token"_s, token()}},
         [this, generation](std::uint32_t code, const QVariantMap& results) {
             const QString session = pathText(results.value(u"session_handle"_s));
             if (code != 0 || session.isEmpty())
@@ -248,8 +142,10 @@ void GlobalShortcutsPortal::bind(const QString& id, const QString& description,
             bindInSession(generation, session);
         },
         [this, generation](const QString& error) {
-            fail(generation, {}, meansUnavailable(error) ? Failure::unavailable : Failure::refused);
-        });
+            fail(generation, {},
+                 PortalRequest::meansNoPortal(error) ? Failure::unavailable : Failure::refused);
+        },
+        this);
 }
 
 void GlobalShortcutsPortal::bindInSession(quint64 generation, const QString& session)
@@ -258,15 +154,15 @@ void GlobalShortcutsPortal::bindInSession(quint64 generation, const QString& ses
     if (!m_preferredTrigger.isEmpty())
         properties.insert(u"preferred_trigger"_s, m_preferredTrigger);
     const QList<PortalShortcut> shortcuts{{m_id, properties}};
-    request(
-        u"BindShortcuts"_s,
+    PortalRequest::send(
+        m_bus, shortcutsInterface, u"BindShortcuts"_s,
         {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString()}, {},
         [this, generation, session](std::uint32_t code, const QVariantMap& results) {
             if (code != 0)
                 return fail(generation, session, Failure::refused);
             finishBind(generation, session, results);
         },
-        [this, generation, session](const QString&) { fail(generation, session, Failure::refused); });
+        [this, generation, session](const QString&) { fail(generation, session, Failure::refused); }, this);
 }
 
 void GlobalShortcutsPortal::finishBind(quint64 generation, const QString& session, const QVariantMap& results)
@@ -320,5 +216,3 @@ void GlobalShortcutsPortal::onShortcutsChanged(const QDBusMessage& message)
 }
 
 } // namespace ferrolune
-
-#include "GlobalShortcutsPortal.moc"

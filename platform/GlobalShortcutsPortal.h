@@ -5,7 +5,6 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 class QDBusMessage;
 
@@ -60,14 +59,11 @@ private Q_SLOTS:
     void onShortcutsChanged(const QDBusMessage& message);
 
 private:
-    using Response = std::function<void(std::uint32_t code, const QVariantMap& results)>;
-
-    void request(const QString& method, QVariantList arguments, QVariantMap options, Response response,
-                 std::function<void(const QString& error)> error);
     void bindInSession(quint64 generation, const QString& session);
     void finishBind(quint64 generation, const QString& session, const QVariantMap& results);
     void fail(quint64 generation, const QString& session, Failure failure);
     void closeSession(const QString& session);
+    // Names this client's sessions.
     QString token();
 
     QDBusConnection m_bus;
