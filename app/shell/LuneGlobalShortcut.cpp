@@ -3,9 +3,11 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/shell/X11Availability.h"
 #include "core/localization/LuneL.h"
+#include "platform/GlobalShortcutsPortal.h"
 #include "platform/X11KeyGrab.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <array>
 #include <utility>
 
@@ -41,9 +43,42 @@ QString takenText()
     return LuneL(u"该快捷键不可用或已被占用，请换一个组合。"_s);
 }
 
+const QString shortcutId = u"toggle-top-panel"_s;
+
 } // namespace
 
-LuneGlobalShortcut::LuneGlobalShortcut(LuneAppSettings& settings) : m_settings(settings) {}
+std::unique_ptr<GlobalShortcutsPortal> LuneGlobalShortcut::sessionPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!GlobalShortcutsPortal::waylandSession(QProcessEnvironment::systemEnvironment()) ||
+        !bus.isConnected())
+        return nullptr;
+    return std::make_unique<GlobalShortcutsPortal>(bus);
+}
+
+LuneGlobalShortcut::LuneGlobalShortcut(LuneAppSettings& settings,
+                                       std::unique_ptr<GlobalShortcutsPortal> portal)
+    : m_settings(settings), m_portal(std::move(portal))
+{
+    if (!m_portal)
+        return;
+    m_portalConnections << QObject::connect(m_portal.get(), &GlobalShortcutsPortal::bound, m_portal.get(),
+                                            [this](const QString& trigger) { portalBound(trigger); });
+    m_portalConnections << QObject::connect(
+        m_portal.get(), &GlobalShortcutsPortal::failed, m_portal.get(),
+        [this](GlobalShortcutsPortal::Failure failure) { portalFailed(failure); });
+    m_portalConnections << QObject::connect(m_portal.get(), &GlobalShortcutsPortal::activated, m_portal.get(),
+                                            [this] {
+                                                if (m_action)
+                                                    m_action();
+                                            });
+    m_portalConnections << QObject::connect(
+        m_portal.get(), &GlobalShortcutsPortal::triggerChanged, m_portal.get(),
+        [this](const QString& trigger) {
+            if (m_currentKey && m_currentModifiers)
+                showBoundLabel({*m_currentKey, *m_currentModifiers}, trigger);
+        });
+}
 
 LuneGlobalShortcut::~LuneGlobalShortcut()
 {
@@ -69,6 +104,13 @@ std::optional<LuneGlobalShortcut::X11Combination> LuneGlobalShortcut::x11Combina
         }
     }
     return std::nullopt;
+}
+
+QString LuneGlobalShortcut::portalTrigger(std::uint32_t key, std::uint32_t modifiers)
+{
+    const std::optional<X11Combination> combination = x11Combination(key, modifiers);
+    return combination ? GlobalShortcutsPortal::trigger(combination->keysym, combination->modifiers)
+                       : QString();
 }
 
 std::optional<std::uint32_t> LuneGlobalShortcut::keyCode(std::uint32_t keysym)
@@ -107,24 +149,116 @@ bool LuneGlobalShortcut::ensureGrab()
 
 bool LuneGlobalShortcut::registerKey(std::uint32_t key, std::uint32_t modifiers)
 {
-    if (m_currentKey == key && m_currentModifiers == modifiers)
+    const Combination combination{key, modifiers};
+    const bool current = m_currentKey == key && m_currentModifiers == modifiers;
+    if (m_pending == combination || (current && !m_pending))
         return true;
+    if (current && m_portal) {
+        // Back to the bound one, as when the settings refused a new one: nothing to ask.
+        m_portal->abandon();
+        m_pending.reset();
+        return true;
+    }
+    if (!m_portal)
+        return grabKey(combination);
+    const QString trigger = portalTrigger(key, modifiers);
+    if (trigger.isEmpty()) {
+        m_settings.setShortcutError(takenText());
+        return false;
+    }
+    // The answer comes later, perhaps after the user confirmed it in the desktop's dialog.
+    m_pending = combination;
+    m_portal->bind(shortcutId, LuneL(u"展开 / 收起顶部面板"_s), trigger);
+    return true;
+}
+
+bool LuneGlobalShortcut::grabKey(Combination wanted)
+{
     if (!ensureGrab())
         return false;
-    const std::optional<X11Combination> combination = x11Combination(key, modifiers);
+    const std::optional<X11Combination> combination = x11Combination(wanted.key, wanted.modifiers);
     if (!combination ||
         m_grab->grab(combination->keysym, combination->modifiers) != X11KeyGrab::Result::grabbed) {
         m_settings.setShortcutError(takenText());
         return false;
     }
-    m_currentKey = key;
-    m_currentModifiers = modifiers;
+    m_currentKey = wanted.key;
+    m_currentModifiers = wanted.modifiers;
     m_settings.setShortcutError(QString());
     return true;
 }
 
+void LuneGlobalShortcut::portalBound(const QString& triggerDescription)
+{
+    const std::optional<Combination> bound = std::exchange(m_pending, std::nullopt);
+    if (!bound)
+        return;
+    m_currentKey = bound->key;
+    m_currentModifiers = bound->modifiers;
+    m_settings.setShortcutError(QString());
+    showBoundLabel(*bound, triggerDescription);
+}
+
+// The label follows what the portal bound, while the settings still hold that combination.
+void LuneGlobalShortcut::showBoundLabel(Combination combination, const QString& label)
+{
+    const LuneUIConfiguration saved = m_settings.value();
+    if (saved.shortcutKey != combination.key || saved.shortcutModifiers != combination.modifiers) {
+        m_boundLabel.reset();
+        return;
+    }
+    if (label.isEmpty()) {
+        m_boundLabel = saved.shortcutLabel;
+        return;
+    }
+    m_boundLabel = label;
+    if (saved.shortcutLabel != label)
+        m_settings.update([&label](LuneUIConfiguration& value) { value.shortcutLabel = label; });
+}
+
+void LuneGlobalShortcut::portalFailed(GlobalShortcutsPortal::Failure failure)
+{
+    const std::optional<Combination> refused = std::exchange(m_pending, std::nullopt);
+    if (failure == GlobalShortcutsPortal::Failure::unavailable && !m_portal->hasSession()) {
+        // No portal answers: the key grab is the way, or the notice that there is none.
+        dropPortal();
+        if (refused)
+            grabKey(*refused);
+        return;
+    }
+    m_settings.setShortcutError(takenText());
+    if (!refused || !m_currentKey || !m_currentModifiers)
+        return;
+    // The recorder saved the refused combination already: put back the one still bound.
+    const LuneUIConfiguration saved = m_settings.value();
+    if (saved.shortcutKey != refused->key || saved.shortcutModifiers != refused->modifiers)
+        return;
+    const Combination kept{*m_currentKey, *m_currentModifiers};
+    const std::optional<QString> label = m_boundLabel;
+    m_settings.update([&](LuneUIConfiguration& value) {
+        value.shortcutKey = kept.key;
+        value.shortcutModifiers = kept.modifiers;
+        if (label)
+            value.shortcutLabel = *label;
+    });
+}
+
+void LuneGlobalShortcut::dropPortal()
+{
+    // It may be inside one of its own signals. Only our connections go: the bus watches its
+    // destruction through one of its own.
+    for (const QMetaObject::Connection& connection : std::as_const(m_portalConnections))
+        QObject::disconnect(connection);
+    m_portalConnections.clear();
+    m_portal.release()->deleteLater();
+}
+
 void LuneGlobalShortcut::release()
 {
+    if (m_portal)
+        m_portal->close();
+    m_pending.reset();
+    m_boundLabel.reset();
     if (m_grab) {
         m_grab->release();
         if (QCoreApplication* application = QCoreApplication::instance())

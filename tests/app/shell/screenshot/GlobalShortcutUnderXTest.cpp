@@ -46,7 +46,8 @@ private:
 TEST_F(GlobalShortcutUnderX, AKeyTakenElsewhereIsRefusedAndTheOldOneKeepsWorking)
 {
     LuneAppSettings settings(nullptr);
-    LuneGlobalShortcut shortcut(settings);
+    // The key grab itself, whatever session the test runs in.
+    LuneGlobalShortcut shortcut(settings, nullptr);
     int presses = 0;
     shortcut.setAction([&presses] { ++presses; });
     ASSERT_TRUE(shortcut.registerKey(space, controlOption));
