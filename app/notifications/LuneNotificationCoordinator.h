@@ -83,6 +83,7 @@ public:
     QString deliveryErrorText() const { return m_deliveryError.value_or(QString()); }
     bool requestingAuthorization() const { return m_requestingAuthorization; }
     bool isStarted() const { return static_cast<bool>(m_snapshot); }
+    bool reconciling() const { return m_reconciling; }
 
 Q_SIGNALS:
     void preferencesChanged();
