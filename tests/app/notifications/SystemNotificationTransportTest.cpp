@@ -2,6 +2,7 @@
 #include "app/notifications/LuneSystemNotificationTransport.h"
 #include "core/notifications/LuneNotificationRepository.h"
 #include "tests/app/notifications/NotificationTestApplication.h"
+#include "tests/app/notifications/PrivateBus.h"
 #include "tests/core/storage/ScopedLanguage.h"
 #include "testsupport/TemporaryDirectory.h"
 
@@ -20,7 +21,6 @@ using Kind = LuneNotificationKind;
 
 namespace {
 
-const QString python = u"/usr/bin/python3"_s;
 const QString serverName = u"org.freedesktop.Notifications"_s;
 const QString serverPath = u"/org/freedesktop/Notifications"_s;
 constexpr Instant noon = 739713600;
@@ -33,13 +33,9 @@ protected:
     void SetUp() override
     {
         ensureNotificationApplication();
-        if (!QFile::exists(python) || QProcess::execute(python, {u"-c"_s, u"import dbusmock"_s}) != 0)
+        if (!PrivateBus::hasDbusmock())
             GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup installs it)";
-        bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
-        ASSERT_TRUE(bus.waitForReadyRead(10000));
-        address = QString::fromUtf8(bus.readLine()).trimmed();
-        connection = QDBusConnection::connectToBus(address, u"notification-test"_s);
-        ASSERT_TRUE(connection.isConnected());
+        ASSERT_TRUE(bus.start());
         LuneNotificationRepository repository(QString::fromStdString(directory.path()));
         auto [preferences, ledger] = repository.load();
         preferences.enabled = true;
@@ -53,26 +49,19 @@ protected:
     void TearDown() override
     {
         coordinator.reset();
-        QDBusConnection::disconnectFromBus(u"notification-test"_s);
         QDBusConnection::disconnectFromBus(u"other-sender"_s);
-        for (QProcess* process : {&server, &bus}) {
-            process->kill();
-            process->waitForFinished();
-        }
+        server.kill();
+        server.waitForFinished();
     }
 
-    QProcessEnvironment onBus() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, address);
-        return environment;
-    }
+    QProcessEnvironment onBus() const { return bus.environment(u"DBUS_SESSION_BUS_ADDRESS"_s); }
 
     void startServer(const QString& capabilities)
     {
         server.setProcessEnvironment(onBus());
-        server.start(python, {u"-m"_s, u"dbusmock"_s, u"--template"_s, u"notification_daemon"_s, u"-l"_s,
-                              logPath(), u"-p"_s, u"{\"capabilities\": \"%1\"}"_s.arg(capabilities)});
+        server.start(PrivateBus::python,
+                     {u"-m"_s, u"dbusmock"_s, u"--template"_s, u"notification_daemon"_s, u"-l"_s, logPath(),
+                      u"-p"_s, u"{\"capabilities\": \"%1\"}"_s.arg(capabilities)});
         waitForServer();
     }
 
@@ -125,10 +114,9 @@ protected:
     QString logPath() const { return QString::fromStdString(directory.file("server.log")); }
 
     TemporaryDirectory directory;
-    QProcess bus;
+    PrivateBus bus{u"notification-test"_s};
+    QDBusConnection& connection = bus.connection;
     QProcess server;
-    QString address;
-    QDBusConnection connection{u"unset"_s};
     QList<LuneNotificationEvent> events{{Kind::continuityDue, u"record-1"_s, u"1"_s, noon - 60, false}};
     QList<std::optional<LuneNotificationTarget>> opened;
     std::unique_ptr<LuneNotificationCoordinator> coordinator;
@@ -171,7 +159,7 @@ TEST_F(SystemNotificationTransportTest, OnlyTheDefaultActionOfOurNotificationFro
     ASSERT_TRUE(waitUntil([this] { return notifyCalls().size() == 1; }));
 
     // The same signals from another client of the bus.
-    QDBusConnection other = QDBusConnection::connectToBus(address, u"other-sender"_s);
+    QDBusConnection other = QDBusConnection::connectToBus(bus.address, u"other-sender"_s);
     QDBusMessage forged = QDBusMessage::createSignal(serverPath, serverName, u"ActionInvoked"_s);
     forged.setArguments({quint32(1), u"default"_s});
     ASSERT_TRUE(other.send(forged));
@@ -231,10 +219,10 @@ TEST_F(SystemNotificationTransportTest, ASilentServerEndsThePassAtTheTimeout)
 {
     // Holds the name and never answers.
     server.setProcessEnvironment(onBus());
-    server.start(python, {u"-c"_s, u"import dbus, time\n"
-                                   u"bus = dbus.SessionBus()\n"
-                                   u"bus.request_name('org.freedesktop.Notifications')\n"
-                                   u"time.sleep(60)\n"_s});
+    server.start(PrivateBus::python, {u"-c"_s, u"import dbus, time\n"
+                                               u"bus = dbus.SessionBus()\n"
+                                               u"bus.request_name('org.freedesktop.Notifications')\n"
+                                               u"time.sleep(60)\n"_s});
     waitForServer();
     makeCoordinator(300);
     EXPECT_FALSE(coordinator->reconciling());
