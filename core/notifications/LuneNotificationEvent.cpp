@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace ferrolune {
 
@@ -71,7 +72,7 @@ std::optional<LuneNotificationEvent> LuneNotificationEvent::idleProjects(const Q
 {
     if (projects.isEmpty())
         return std::nullopt;
-    Instant latest = -INFINITY;
+    Instant latest = -std::numeric_limits<double>::infinity();
     for (const IdleProject& project : projects)
         latest = std::max(latest, IdleProjectDetector::crossedAt(project, thresholdDays));
     if (!(latest <= now))

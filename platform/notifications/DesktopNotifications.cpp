@@ -3,6 +3,7 @@
 #include <QCoroDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QPointer>
 #include <QVariantMap>
 
 namespace ferrolune {
@@ -52,7 +53,10 @@ QCoro::Task<std::optional<quint32>> DesktopNotifications::notify(DesktopNotifica
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, u"Notify"_s);
     call.setArguments({request.appName, quint32(0), request.icon, request.summary, request.body,
                        QStringList{defaultAction, request.openLabel}, hints, qint32(-1)});
+    const QPointer<DesktopNotifications> self(this);
     const QDBusMessage reply = co_await m_bus.asyncCall(call, m_timeout);
+    if (!self)
+        co_return std::nullopt;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
         reply.arguments().constFirst().metaType() != QMetaType::fromType<quint32>())
         co_return std::nullopt;
@@ -61,11 +65,11 @@ QCoro::Task<std::optional<quint32>> DesktopNotifications::notify(DesktopNotifica
     co_return id;
 }
 
-void DesktopNotifications::remember(quint32 id, Shown shown)
+void DesktopNotifications::remember(quint32 id, const Shown& shown)
 {
     if (m_shown.contains(id))
         m_order.removeOne(id);
-    m_shown.insert(id, std::move(shown));
+    m_shown.insert(id, shown);
     m_order.append(id);
     while (m_order.size() > rememberedNotifications)
         m_shown.remove(m_order.takeFirst());

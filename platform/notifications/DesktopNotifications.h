@@ -52,7 +52,7 @@ private:
         QHash<QString, QString> userInfo;
     };
 
-    void remember(quint32 id, Shown shown);
+    void remember(quint32 id, const Shown& shown);
 
     QDBusConnection m_bus;
     int m_timeout;
