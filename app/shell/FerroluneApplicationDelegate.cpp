@@ -5,9 +5,11 @@
 #include "app/shell/FallbackBrandIcon.h"
 #include "app/shell/NotificationCoordinatorInterface.h"
 #include "app/shell/StoreServicesAssembly.h"
+#include "app/shell/UpdateReminderTray.h"
 #include "app/store/FerroluneStore.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/shell/AppUpdateController.h"
 #include "core/storage/AppDataLease.h"
 #include "core/storage/ArchiveTemporarySweep.h"
 #include "hooksupport/AgentHookEventQueue.h"
@@ -65,13 +67,32 @@ std::optional<int> FerroluneApplicationDelegate::applicationDidFinishLaunching()
     sweepAfterLease();
 
     QGuiApplication::setWindowIcon(FallbackBrandIcon::icon());
-    // TODO(Shell III): the update controller's relaunch hook and start.
+    startUpdates();
     m_services.mainMenu->configure();
     registerObservers();
 
     startBusiness();
     presentWorkbench();
     return std::nullopt;
+}
+
+void FerroluneApplicationDelegate::startUpdates()
+{
+    auto& updater = AppUpdateController::shared();
+    updater.setPrepareForRelaunch([self = QPointer(this)](std::function<void()> relaunch) {
+        return self && self->prepareForRelaunch(std::move(relaunch));
+    });
+    updater.start();
+    m_updateReminder = std::make_unique<UpdateReminderTray>(updater);
+}
+
+bool FerroluneApplicationDelegate::prepareForRelaunch(std::function<void()> relaunch)
+{
+    if (!m_store || (!m_store->showSettings() && !m_settings.settingsSheetIsPresented()))
+        return false;
+    m_settings.parkRelaunchAfterSettingsDismiss(std::move(relaunch));
+    m_store->setShowSettings(false);
+    return true;
 }
 
 bool FerroluneApplicationDelegate::takeLease()

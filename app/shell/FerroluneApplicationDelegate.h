@@ -22,6 +22,7 @@ class LuneAppearanceStore;
 class LuneLocalization;
 class SingleInstance;
 class SystemSleepMonitor;
+class UpdateReminderTray;
 
 // The application's spine: one copy per data directory, the lease, the order in which the
 // long-lived objects are created and wired, and the settings turned into the state of every
@@ -86,6 +87,9 @@ public:
     void systemWillSleep();
     void systemDidWake();
 
+    // The update's relaunch waits for an open settings sheet to close; true when parked.
+    bool prepareForRelaunch(std::function<void()> relaunch);
+
     bool terminationPending() const { return m_terminationPending; }
     bool systemSleeping() const { return m_systemSleeping; }
 
@@ -96,6 +100,7 @@ public:
 
 private:
     bool takeLease();
+    void startUpdates();
     void sweepAfterLease();
     void registerObservers();
     void observeStoreChanges();
@@ -127,6 +132,7 @@ private:
     bool m_terminationForced = false;
     bool m_stopped = false;
     std::unique_ptr<SystemSleepMonitor> m_sleepMonitor;
+    std::unique_ptr<UpdateReminderTray> m_updateReminder;
     QTimer m_activityDebounce;
     // The appearance, language, settings and store-activity subscriptions, cancelled at the stop.
     QList<QMetaObject::Connection> m_subscriptions;

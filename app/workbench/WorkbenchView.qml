@@ -31,6 +31,11 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
+        AppUpdateReminderView {
+            objectName: "updateNotice"
+            Layout.fillWidth: true
+        }
+
         Repeater {
             model: workbench.banners
 

@@ -1,5 +1,7 @@
 #include "core/shell/AppUpdateController.h"
 
+#include "testsupport/shell/FakeUpdaterBackend.h"
+
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -9,60 +11,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using Config = AppUpdateConfiguration;
 
-class FakeUpdaterBackend final : public UpdaterBackend
-{
-public:
-    bool startSucceeds = true;
-    int starts = 0;
-    int checks = 0;
-    bool canCheck = true;
-    bool automatic = false;
-    bool refusesAutomatic = false;
-    std::optional<bool> sendsProfile;
-
-    bool start(AppUpdateController&) override
-    {
-        ++starts;
-        return startSucceeds;
-    }
-    void setSendsSystemProfile(bool sends) override { sendsProfile = sends; }
-    bool canCheckForUpdates() const override { return canCheck; }
-    bool automaticallyChecksForUpdates() const override { return automatic; }
-    void setAutomaticallyChecksForUpdates(bool on) override { automatic = on && !refusesAutomatic; }
-    void checkForUpdates() override { ++checks; }
-};
-
-QVariantMap productionInfo()
-{
-    return {
-        {Config::versionKey, 1},
-        {Config::frameworkVersionKey, u"2.10.0"_s},
-        {Config::enabledKey, true},
-        {Config::profileKey, u"production"_s},
-        {Config::automaticChecksKey, true},
-        {Config::intervalKey, 86400},
-        {Config::automaticUpdatesKey, false},
-        {Config::allowsAutomaticUpdatesKey, false},
-        {Config::systemProfilingKey, false},
-        {Config::sendsProfileKey, false},
-        {Config::publicKeyKey, QString::fromLatin1(QByteArray(32, 'k').toBase64())},
-        {Config::feedKey, Config::officialFeed},
-    };
-}
-
-struct Fixture
-{
-    FakeUpdaterBackend* backend;
-    std::unique_ptr<AppUpdateController> controller;
-};
-
-Fixture make(QVariantMap info = productionInfo())
-{
-    auto backend = std::make_unique<FakeUpdaterBackend>();
-    auto* raw = backend.get();
-    return {raw, std::make_unique<AppUpdateController>(info, Config::productionBundleIdentifier,
-                                                       std::move(backend))};
-}
+using test::makeUpdater;
 
 TEST(AppUpdateControllerTest, NullBackendIsDisabledWhateverTheKeys)
 {
@@ -77,7 +26,7 @@ TEST(AppUpdateControllerTest, NullBackendIsDisabledWhateverTheKeys)
 
 TEST(AppUpdateControllerTest, InvalidConfigurationKeepsItsMessageAndNeverStarts)
 {
-    auto f = make(QVariantMap{{Config::versionKey, 2}});
+    auto f = makeUpdater(QVariantMap{{Config::versionKey, 2}});
     f.controller->start();
     EXPECT_FALSE(f.controller->isConfigured());
     EXPECT_EQ(f.controller->errorMessage(), AppUpdateController::invalidConfigurationMessage);
@@ -86,7 +35,7 @@ TEST(AppUpdateControllerTest, InvalidConfigurationKeepsItsMessageAndNeverStarts)
 
 TEST(AppUpdateControllerTest, StartsOnceWithoutSystemProfile)
 {
-    auto f = make();
+    auto f = makeUpdater();
     EXPECT_FALSE(f.controller->canCheck());
     f.controller->start();
     f.controller->start();
@@ -98,7 +47,7 @@ TEST(AppUpdateControllerTest, StartsOnceWithoutSystemProfile)
 
 TEST(AppUpdateControllerTest, FailedStartLeavesControlsDisabledWithMessage)
 {
-    auto f = make();
+    auto f = makeUpdater();
     f.backend->startSucceeds = false;
     f.controller->start();
     EXPECT_TRUE(f.controller->isConfigured());
@@ -110,7 +59,7 @@ TEST(AppUpdateControllerTest, FailedStartLeavesControlsDisabledWithMessage)
 
 TEST(AppUpdateControllerTest, ChecksOnlyWhenTheUpdaterCan)
 {
-    auto f = make();
+    auto f = makeUpdater();
     f.controller->start();
     QSignalSpy activations(f.controller.get(), &AppUpdateController::activationRequested);
     f.backend->canCheck = false;
@@ -147,7 +96,7 @@ TEST(AppUpdateControllerTest, AbortCodesDecideTheMessage)
         {AppUpdateController::frameworkErrorDomain, 2001, true},
     };
     for (const auto& c : cases) {
-        auto f = make();
+        auto f = makeUpdater();
         f.controller->start();
         f.controller->updateAborted({AppUpdateController::urlErrorDomain, -1001});
         f.controller->updateAborted({c.domain, c.code});
@@ -161,7 +110,7 @@ TEST(AppUpdateControllerTest, AbortCodesDecideTheMessage)
 
 TEST(AppUpdateControllerTest, CycleFinishedClearsOnlyWithoutError)
 {
-    auto f = make();
+    auto f = makeUpdater();
     f.controller->start();
     f.controller->updateAborted({AppUpdateController::urlErrorDomain, -1001});
     f.controller->updateCycleFinished(
@@ -173,7 +122,7 @@ TEST(AppUpdateControllerTest, CycleFinishedClearsOnlyWithoutError)
 
 TEST(AppUpdateControllerTest, OnlyScheduledUpdatesAddOneReminder)
 {
-    auto f = make();
+    auto f = makeUpdater();
     f.controller->start();
     QSignalSpy added(f.controller.get(), &AppUpdateController::reminderItemAdded);
     QSignalSpy removed(f.controller.get(), &AppUpdateController::reminderItemRemoved);
@@ -196,7 +145,7 @@ TEST(AppUpdateControllerTest, OnlyScheduledUpdatesAddOneReminder)
 
 TEST(AppUpdateControllerTest, AutomaticChecksShowWhatTheUpdaterReadsBack)
 {
-    auto f = make();
+    auto f = makeUpdater();
     f.controller->setAutomaticallyChecks(true);
     EXPECT_FALSE(f.controller->automaticallyChecks()) << "nothing runs before start";
     f.controller->start();
@@ -209,7 +158,7 @@ TEST(AppUpdateControllerTest, AutomaticChecksShowWhatTheUpdaterReadsBack)
 
 TEST(AppUpdateControllerTest, RelaunchWaitsForTheHook)
 {
-    auto f = make();
+    auto f = makeUpdater();
     int relaunches = 0;
     EXPECT_FALSE(f.controller->shouldPostponeRelaunch([&] { ++relaunches; }));
 
