@@ -176,6 +176,8 @@ Rectangle {
                         return routesPage;
                     case "kanban":
                         return boardPage;
+                    case "popout":
+                        return popoutPage;
                     case "disabled":
                         return disabledPage;
                     default:
@@ -373,6 +375,14 @@ Rectangle {
         id: routesPage
 
         QuickRoutesView {
+            store: view.store
+        }
+    }
+
+    Component {
+        id: popoutPage
+
+        LunePopoutChooser {
             store: view.store
         }
     }
