@@ -2,6 +2,7 @@
 
 #include "app/shell/ShellServices.h"
 #include "app/store/StoreServices.h"
+#include "core/notifications/LuneNotificationEvent.h"
 
 #include <QCoroTask>
 #include <QDBusConnection>
@@ -87,6 +88,12 @@ public:
     void systemWillSleep();
     void systemDidWake();
 
+    // The notifiable occurrences of the store now; none before the business started or over
+    // demo data.
+    QList<LuneNotificationEvent> notificationEvents() const;
+    // A clicked notification: its session, record or idle projects, then the workbench.
+    void openNotification(const std::optional<LuneNotificationTarget>& target);
+
     // The update's relaunch waits for an open settings sheet to close; true when parked.
     bool prepareForRelaunch(std::function<void()> relaunch);
 
@@ -100,6 +107,7 @@ public:
 
 private:
     bool takeLease();
+    void openNotificationTarget(const LuneNotificationTarget& target);
     void startUpdates();
     void sweepAfterLease();
     void registerObservers();

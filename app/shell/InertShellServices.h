@@ -11,7 +11,7 @@ namespace ferrolune {
 class InertNotificationCoordinator final : public NotificationCoordinatorInterface
 {
 public:
-    void start() override {}
+    void start(Snapshot, OpenHandler) override {}
     void reconcile() override {}
 };
 

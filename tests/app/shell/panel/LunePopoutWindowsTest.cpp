@@ -75,7 +75,7 @@ TEST_F(LunePopoutWindowsTest, FeatureOffClosesAllAndOpensNothing)
 class CountingCoordinator final : public NotificationCoordinatorInterface
 {
 public:
-    void start() override {}
+    void start(Snapshot, OpenHandler) override {}
     void reconcile() override {}
 };
 
