@@ -43,14 +43,7 @@ TEST_F(NotificationRouting, DemoDataGivesNoEventsAndClicksOnlyPresentTheWorkbenc
 
 TEST_F(NotificationRouting, AClickSelectsAListedSessionAndAVanishedOneOnlyPresents)
 {
-    const QString folder = QString::fromStdString(temporary.file("home/.claude/projects/-work-app"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString id = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
-    QFile session(folder + u'/' + id + u".jsonl"_s);
-    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
-    session.write(R"({"type":"user","sessionId":"0f8fad5b-d9cb-469f-a165-70867728950e","cwd":"/work/app"})"
-                  "\n");
-    session.close();
+    writeClaudeSession();
 
     auto& launched = makeDelegate();
     ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
