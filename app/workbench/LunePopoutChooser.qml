@@ -30,7 +30,7 @@ Rectangle {
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
 
         header: Column {
-            width: list.width
+            width: list.width - 14
             spacing: 10
             bottomPadding: 10
 
@@ -71,7 +71,8 @@ Rectangle {
             required property string title
             required property string provider
 
-            width: ListView.view.width
+            // Clear of the scroll bar.
+            width: ListView.view.width - 14
             implicitHeight: rowLayout.implicitHeight + 32
             radius: 12
             color: LuneTheme.faded(LuneTheme.raised, rowArea.containsMouse ? 0.5 : 0.3)

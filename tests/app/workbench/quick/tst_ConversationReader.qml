@@ -19,6 +19,28 @@ TestCase {
         }
     }
 
+    Component {
+        id: chooserComponent
+        LunePopoutChooser {
+            width: 680
+            height: 620
+        }
+    }
+
+    function test_chooserScreenshots() {
+        for (const english of [false, true]) {
+            TestStores.setEnglish(english)
+            const chooser = createTemporaryObject(chooserComponent, test, { store: TestStores.demo() })
+            waitForRendering(chooser)
+            verify(chooser.model.rowCount() > 0)
+            verify(!chooser.model.showsPlaceholder)
+            const image = grabImage(chooser)
+            image.save(TestStores.screenshotPath(english ? "popout-chooser-en" : "popout-chooser-zh"))
+            verify(colourCount(image) > 3)
+        }
+        TestStores.setEnglish(false)
+    }
+
     function colourCount(image) {
         const seen = {}
         for (let x = 5; x < image.width; x += image.width / 24)
