@@ -4,6 +4,7 @@
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/FerroluneApplicationDelegate.h"
 #include "app/shell/InertShellServices.h"
+#include "app/shell/LuneFeatureServices.h"
 #include "app/shell/LuneGlobalShortcut.h"
 #include "app/shell/LuneHoverMonitor.h"
 #include "app/shell/LuneMainMenu.h"
@@ -165,7 +166,15 @@ int main(int argc, char* argv[])
     services.compactPanel = std::move(compactPanel);
     services.globalShortcut = std::make_unique<LuneGlobalShortcut>(LuneAppSettings::shared());
     services.hoverMonitor = std::make_unique<LuneHoverMonitor>();
-    services.featureServices = std::make_unique<InertFeatureServices>();
+    auto popouts = std::make_unique<LunePopoutWindows>(
+        [] { return LuneAppSettings::shared().configuration().enabled.contains(LuneFeature::popout); },
+        [workbench](const AgentSession& session) { return workbench->createPopout(session); });
+    LunePopoutWindows* popoutWindows = popouts.get();
+    workbench->setPopoutOpener(
+        [popoutWindows](const AgentSession& session) { popoutWindows->open(session); });
+    // TODO(System notifications): the notification coordinator replaces the inert one.
+    services.featureServices = std::make_unique<LuneFeatureServices>(
+        [](const QString&) { return std::make_unique<InertNotificationCoordinator>(); }, std::move(popouts));
 
     FerroluneApplicationDelegate applicationDelegate(std::move(environment), std::move(services),
                                                      LuneAppSettings::shared(), LuneAppearanceStore::shared(),

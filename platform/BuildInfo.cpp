@@ -21,6 +21,13 @@ QHash<QString, QVariant> builtInValues()
         // Linux builds do not update themselves.
         {u"FerroluneUpdateConfigurationVersion"_s, 1},
         {u"FerroluneUpdatesEnabled"_s, false},
+        {u"FerroluneUpdateFrameworkVersion"_s, u"2.10.0"_s},
+        {u"FerroluneUpdateAutomaticChecks"_s, false},
+        {u"FerroluneUpdateCheckInterval"_s, 86400},
+        {u"FerroluneUpdateAutomaticallyUpdates"_s, false},
+        {u"FerroluneUpdateAllowsAutomaticUpdates"_s, false},
+        {u"FerroluneUpdateSystemProfiling"_s, false},
+        {u"FerroluneUpdateSendsSystemProfile"_s, false},
     };
     const auto dataDirectory = QString::fromUtf8(FERROLUNE_DATA_DIRECTORY);
     if (!dataDirectory.isEmpty())
@@ -39,6 +46,22 @@ std::optional<QVariant> BuildInfo::value(const QString& key)
     if (it == values.constEnd())
         return std::nullopt;
     return *it;
+}
+
+QVariantMap BuildInfo::values()
+{
+    QVariantMap result;
+    for (const auto& key : builtInValues().keys())
+        result.insert(key, *value(key));
+    return result;
+}
+
+std::optional<QString> BuildInfo::bundleIdentifier()
+{
+    const auto found = value(u"CFBundleIdentifier"_s);
+    if (!found || found->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return found->toString();
 }
 
 QString BuildInfo::version()

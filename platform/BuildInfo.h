@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <optional>
 
 namespace ferrolune {
@@ -14,6 +15,10 @@ class BuildInfo final
 {
 public:
     static std::optional<QVariant> value(const QString& key);
+
+    // Every key, with environment overrides applied (an override is always a string).
+    static QVariantMap values();
+    static std::optional<QString> bundleIdentifier();
 
     static QString version();
     static QString buildNumber();

@@ -5,9 +5,18 @@
 #include "app/shell/FallbackBrandIcon.h"
 #include "app/shell/NotificationCoordinatorInterface.h"
 #include "app/shell/StoreServicesAssembly.h"
+#include "app/shell/UpdateReminderTray.h"
+#include "app/store/CodexConnection.h"
+#include "app/store/CodexLiveActivity.h"
+#include "app/store/ContinuityRecords.h"
 #include "app/store/FerroluneStore.h"
+#include "app/store/IdleProjects.h"
+#include "app/store/SessionSources.h"
+#include "app/store/SourceOpening.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/notifications/NotificationEventSnapshot.h"
+#include "core/shell/AppUpdateController.h"
 #include "core/storage/AppDataLease.h"
 #include "core/storage/ArchiveTemporarySweep.h"
 #include "hooksupport/AgentHookEventQueue.h"
@@ -65,13 +74,88 @@ std::optional<int> FerroluneApplicationDelegate::applicationDidFinishLaunching()
     sweepAfterLease();
 
     QGuiApplication::setWindowIcon(FallbackBrandIcon::icon());
-    // TODO(Shell III): the update controller's relaunch hook and start.
+    startUpdates();
     m_services.mainMenu->configure();
     registerObservers();
 
     startBusiness();
     presentWorkbench();
     return std::nullopt;
+}
+
+void FerroluneApplicationDelegate::startUpdates()
+{
+    auto& updater = AppUpdateController::shared();
+    updater.setPrepareForRelaunch([self = QPointer(this)](std::function<void()> relaunch) {
+        return self && self->prepareForRelaunch(std::move(relaunch));
+    });
+    updater.start();
+    m_updateReminder = std::make_unique<UpdateReminderTray>(updater);
+}
+
+bool FerroluneApplicationDelegate::prepareForRelaunch(std::function<void()> relaunch)
+{
+    if (!m_store || (!m_store->showSettings() && !m_settings.settingsSheetIsPresented()))
+        return false;
+    m_settings.parkRelaunchAfterSettingsDismiss(std::move(relaunch));
+    m_store->setShowSettings(false);
+    return true;
+}
+
+QList<LuneNotificationEvent> FerroluneApplicationDelegate::notificationEvents() const
+{
+    if (!m_businessStarted || !m_store)
+        return {};
+    NotificationEventSnapshot::State state;
+    state.showingDemoData = m_store->sessionSources()->showingDemoData();
+    if (state.showingDemoData)
+        return {};
+    const ContinuityRecords& continuity = *m_store->continuityRecords();
+    state.dueRecords = continuity.dueRecords();
+    state.preferences = continuity.preferences();
+    state.idleProjects = m_store->idleProjects()->idleProjects();
+    state.idleThresholdDays = m_store->idleProjects()->idleBook().archive().thresholdDays;
+    if (const auto& hooks = m_store->services().officialHookController)
+        state.hookObservations = hooks->observations();
+    state.codexIsConnected = m_store->codexConnection()->codexIsConnected();
+    state.sessions = m_store->sessionSources()->sessions();
+    state.codexActivities = m_store->codexLiveActivity()->codexActivities();
+    state.now = currentInstant();
+    return NotificationEventSnapshot::events(state);
+}
+
+void FerroluneApplicationDelegate::openNotification(const std::optional<LuneNotificationTarget>& target)
+{
+    m_settings.setFeatureRoute(std::nullopt);
+    if (target && m_store && !m_store->sessionSources()->showingDemoData())
+        openNotificationTarget(*target);
+    presentWorkbench();
+}
+
+void FerroluneApplicationDelegate::openNotificationTarget(const LuneNotificationTarget& target)
+{
+    switch (target.kind) {
+    case LuneNotificationKind::idleProjects:
+        m_store->idleProjects()->openIdleProjects(std::nullopt);
+        return;
+    case LuneNotificationKind::continuityDue:
+        for (const auto& record : m_store->continuityRecords()->visibleRecords()) {
+            if (record.id == target.sourceID && !record.isDemo) {
+                m_store->continuityRecords()->openRecord(record.id);
+                return;
+            }
+        }
+        return;
+    case LuneNotificationKind::completed:
+    case LuneNotificationKind::needsAttention:
+        for (const auto& session : m_store->sessionSources()->sessions()) {
+            if (session.id == target.sourceID && !session.isDemo) {
+                m_store->sourceOpening()->openSession(session.id);
+                return;
+            }
+        }
+        return;
+    }
 }
 
 bool FerroluneApplicationDelegate::takeLease()
@@ -152,8 +236,20 @@ void FerroluneApplicationDelegate::startBusiness()
     });
     m_subscriptions << connect(&m_settings, &LuneAppSettings::settingsDidChange, this,
                                &FerroluneApplicationDelegate::applyFeatureSettings, Qt::QueuedConnection);
-    if (NotificationCoordinatorInterface* notifications = m_services.featureServices->notifications())
-        notifications->start();
+    if (NotificationCoordinatorInterface* notifications = m_services.featureServices->notifications()) {
+        notifications->start(
+            [self] { return self ? self->notificationEvents() : QList<LuneNotificationEvent>(); },
+            [self](std::optional<LuneNotificationTarget> target) {
+                // Its own turn of the event loop, after the coordinator's handling of the click.
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, target] {
+                        if (self)
+                            self->openNotification(target);
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
     observeStoreChanges();
     applyFeatureSettings();
     m_store->observationLifecycle()->handleSystemWake();

@@ -2,6 +2,8 @@
 
 #include "app/shell/ShellServices.h"
 #include "app/store/StoreServices.h"
+#include "core/notifications/LuneNotificationEvent.h"
+#include "core/notifications/LuneNotificationTarget.h"
 
 #include <QCoroTask>
 #include <QDBusConnection>
@@ -22,6 +24,7 @@ class LuneAppearanceStore;
 class LuneLocalization;
 class SingleInstance;
 class SystemSleepMonitor;
+class UpdateReminderTray;
 
 // The application's spine: one copy per data directory, the lease, the order in which the
 // long-lived objects are created and wired, and the settings turned into the state of every
@@ -86,6 +89,15 @@ public:
     void systemWillSleep();
     void systemDidWake();
 
+    // The notifiable occurrences of the store now; none before the business started or over
+    // demo data.
+    QList<LuneNotificationEvent> notificationEvents() const;
+    // A clicked notification: its session, record or idle projects, then the workbench.
+    void openNotification(const std::optional<LuneNotificationTarget>& target);
+
+    // The update's relaunch waits for an open settings sheet to close; true when parked.
+    bool prepareForRelaunch(std::function<void()> relaunch);
+
     bool terminationPending() const { return m_terminationPending; }
     bool systemSleeping() const { return m_systemSleeping; }
 
@@ -96,6 +108,8 @@ public:
 
 private:
     bool takeLease();
+    void openNotificationTarget(const LuneNotificationTarget& target);
+    void startUpdates();
     void sweepAfterLease();
     void registerObservers();
     void observeStoreChanges();
@@ -127,6 +141,7 @@ private:
     bool m_terminationForced = false;
     bool m_stopped = false;
     std::unique_ptr<SystemSleepMonitor> m_sleepMonitor;
+    std::unique_ptr<UpdateReminderTray> m_updateReminder;
     QTimer m_activityDebounce;
     // The appearance, language, settings and store-activity subscriptions, cancelled at the stop.
     QList<QMetaObject::Connection> m_subscriptions;

@@ -1,6 +1,7 @@
 #include "app/shell/LuneMainMenu.h"
 
 #include "core/localization/LuneL.h"
+#include "core/shell/AppUpdateController.h"
 #include "platform/BuildInfo.h"
 
 namespace ferrolune {
@@ -32,7 +33,7 @@ LuneMainMenu::LuneMainMenu(Actions actions, QObject* parent)
 void LuneMainMenu::configure()
 {
     using enum Command;
-    // The Edit menu's keys are the text fields' own; the update item waits for an update backend.
+    // The Edit menu's keys are the text fields' own.
     beginResetModel();
     m_items = {
         {about, LuneL(u"关于 Ferrolune"_s), {}},
@@ -48,6 +49,8 @@ void LuneMainMenu::configure()
         {separator, {}, {}},
         {quit, LuneL(u"退出 Ferrolune"_s), u"Ctrl+Q"_s},
     };
+    if (AppUpdateController::shared().isConfigured())
+        m_items.insert(1, {checkForUpdates, LuneL(u"检查更新…"_s), {}});
     endResetModel();
     Q_EMIT textsChanged();
 }
@@ -166,6 +169,9 @@ void LuneMainMenu::trigger(int row)
         break;
     case Command::closeWindow:
         Q_EMIT closeRequested();
+        break;
+    case Command::checkForUpdates:
+        AppUpdateController::shared().checkForUpdates();
         break;
     case Command::separator:
         break;

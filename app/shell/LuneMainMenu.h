@@ -42,6 +42,7 @@ public:
         toggleCompactPanel,
         minimize,
         closeWindow,
+        checkForUpdates,
         separator
     };
     struct Actions

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSettings>
@@ -40,6 +41,7 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     // Where the static QML modules put themselves; Qt 6.4 does not look there by itself.
     m_engine->addImportPath(u"qrc:/qt/qml"_s);
     m_workbenchStore = std::make_unique<FerroluneWorkbenchStore>(store, LuneAppSettings::shared());
+    m_workbenchStore->setPopoutOpener(m_popoutOpener);
     m_engine->setInitialProperties(
         {{u"shell"_s, QVariant::fromValue(&m_shell)},
          {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
@@ -66,6 +68,30 @@ bool WorkbenchWindow::create(FerroluneStore& store)
 
 // A saved frame replaces the centred one, never below the window's minimum size and never
 // wholly off every screen.
+void WorkbenchWindow::setPopoutOpener(std::function<void(const AgentSession&)> opener)
+{
+    m_popoutOpener = std::move(opener);
+    if (m_workbenchStore)
+        m_workbenchStore->setPopoutOpener(m_popoutOpener);
+}
+
+QQuickWindow* WorkbenchWindow::createPopout(const AgentSession& session)
+{
+    if (!m_engine || !m_workbenchStore)
+        return nullptr;
+    QQmlComponent component(m_engine.get(), QUrl(u"qrc:/qt/qml/Ferrolune/Shell/PopoutWindow.qml"_s));
+    QObject* created = component.createWithInitialProperties(
+        {{u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
+         {u"sessionId"_s, session.id}});
+    auto* window = qobject_cast<QQuickWindow*>(created);
+    if (!window) {
+        qWarning("The pop-out window could not be made: %s", qPrintable(component.errorString()));
+        delete created;
+        return nullptr;
+    }
+    return window;
+}
+
 void WorkbenchWindow::restoreFrame()
 {
     const QRect saved = QSettings().value(frameKey).toRect();

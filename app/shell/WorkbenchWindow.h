@@ -36,6 +36,11 @@ public:
     void applyAppearance() override;
     void setTrayHostMissing(bool missing) override;
     void hide();
+    // A pop-out window reading one session over the workbench's store; none before the first
+    // presentation. The caller owns it.
+    QQuickWindow* createPopout(const AgentSession& session);
+    // Where the workbench's pop-out requests go.
+    void setPopoutOpener(std::function<void(const AgentSession&)> opener);
 
     // Empty until the first presentation.
     QQuickWindow* window() const { return m_window; }
@@ -55,6 +60,7 @@ private:
     std::unique_ptr<FerroluneWorkbenchStore> m_workbenchStore;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
+    std::function<void(const AgentSession&)> m_popoutOpener;
 };
 
 } // namespace ferrolune

@@ -78,6 +78,12 @@ public:
     // The quit budget ran out while a disconnect was still being saved.
     void markCacheWritePending();
 
+    // The last history read of the session left earlier content out.
+    bool historyHasMore(const QString& sessionID) const
+    {
+        return m_archive.historyHasMore.value(sessionID, false);
+    }
+
 Q_SIGNALS:
     void codexIsConnectedChanged();
     void codexIsRefreshingChanged();

@@ -10,6 +10,8 @@ using namespace Qt::StringLiterals;
 
 BoardModel::BoardModel(QObject* parent) : QObject(parent)
 {
+    m_timer.setParent(this);
+    m_timer.setObjectName(u"refreshTimer"_s);
     m_timer.setInterval(refreshInterval);
     connect(&m_timer, &QTimer::timeout, this, &BoardModel::refresh);
     connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this, &BoardModel::refresh);

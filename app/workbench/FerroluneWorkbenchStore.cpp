@@ -1,6 +1,8 @@
 #include "app/workbench/FerroluneWorkbenchStore.h"
 
 #include "app/design/LuneAppSettings.h"
+#include "app/store/CodexConnection.h"
+#include "app/store/CodexHistory.h"
 #include "app/store/FerroluneStore.h"
 
 namespace ferrolune {
@@ -193,7 +195,26 @@ void FerroluneWorkbenchStore::loadCodexHistory(const QString& sessionID)
     m_store.codexHistory()->loadCodexHistory(sessionID);
 }
 
-void FerroluneWorkbenchStore::openPopout(const AgentSession&) {}
+void FerroluneWorkbenchStore::openPopout(const AgentSession& session)
+{
+    if (m_popoutOpener)
+        m_popoutOpener(session);
+}
+
+qint64 FerroluneWorkbenchStore::messageLimit() const
+{
+    return m_settings.configuration().messageLimit;
+}
+
+std::optional<Instant> FerroluneWorkbenchStore::codexHistoryReadAt(const QString& sessionID) const
+{
+    return m_store.codexHistory()->codexHistoryReadAt(sessionID);
+}
+
+bool FerroluneWorkbenchStore::codexHistoryHasMore(const QString& sessionID) const
+{
+    return m_store.codexConnection()->historyHasMore(sessionID);
+}
 
 void FerroluneWorkbenchStore::showConnections()
 {

@@ -2,6 +2,8 @@
 
 #include "app/workbench/WorkbenchStore.h"
 
+#include <functional>
+
 namespace ferrolune {
 
 class FerroluneStore;
@@ -16,6 +18,12 @@ class FerroluneWorkbenchStore final : public WorkbenchStore
 public:
     // Both outlive this object.
     FerroluneWorkbenchStore(FerroluneStore& store, LuneAppSettings& settings, QObject* parent = nullptr);
+
+    // Where a session's pop-out window is opened; nothing happens without one.
+    void setPopoutOpener(std::function<void(const AgentSession&)> opener)
+    {
+        m_popoutOpener = std::move(opener);
+    }
 
     Instant now() const override;
     QList<AgentSession> sessions() const override;
@@ -44,6 +52,9 @@ public:
     std::optional<QString> codexHistoryError(const QString& sessionID) const override;
     std::optional<LiveTaskDetail> liveTaskDetail(const QString& sessionID) const override;
     bool codexConnectionEnabled() const override;
+    qint64 messageLimit() const override;
+    std::optional<Instant> codexHistoryReadAt(const QString& sessionID) const override;
+    bool codexHistoryHasMore(const QString& sessionID) const override;
     void openSourceAgent(const AgentSession& session) override;
     void copySourceTitle(const AgentSession& session) override;
     void openRecord(const QString& recordID) override;
@@ -81,6 +92,7 @@ private:
 
     FerroluneStore& m_store;
     LuneAppSettings& m_settings;
+    std::function<void(const AgentSession&)> m_popoutOpener;
 };
 
 } // namespace ferrolune

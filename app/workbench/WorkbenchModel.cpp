@@ -30,6 +30,8 @@ QVariantMap segment(WorkbenchPage page, const QString& title, const QString& ico
 
 WorkbenchModel::WorkbenchModel(QObject* parent) : QObject(parent)
 {
+    m_reminderTimer.setParent(this);
+    m_reminderTimer.setObjectName(u"reminderTimer"_s);
     m_reminderTimer.setInterval(reminderInterval);
     // Reminders fall due while nothing is published: the footer reads them again.
     connect(&m_reminderTimer, &QTimer::timeout, this, &WorkbenchModel::contentChanged);

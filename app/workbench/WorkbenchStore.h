@@ -67,6 +67,11 @@ public:
     virtual bool canReadHistory(const QString& sessionID) const = 0;
     virtual std::optional<QString> codexHistoryError(const QString& sessionID) const = 0;
     virtual std::optional<LiveTaskDetail> liveTaskDetail(const QString& sessionID) const = 0;
+    // What a conversation reader shows: characters per message, when the history was read and
+    // whether that read left earlier content out.
+    virtual qint64 messageLimit() const = 0;
+    virtual std::optional<Instant> codexHistoryReadAt(const QString& sessionID) const = 0;
+    virtual bool codexHistoryHasMore(const QString& sessionID) const = 0;
     // The Codex local connection, installation inspected, is enabled.
     virtual bool codexConnectionEnabled() const = 0;
 

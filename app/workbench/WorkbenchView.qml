@@ -31,6 +31,11 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
 
+        AppUpdateReminderView {
+            objectName: "updateNotice"
+            Layout.fillWidth: true
+        }
+
         Repeater {
             model: workbench.banners
 
@@ -171,6 +176,8 @@ Rectangle {
                         return routesPage;
                     case "kanban":
                         return boardPage;
+                    case "popout":
+                        return popoutPage;
                     case "disabled":
                         return disabledPage;
                     default:
@@ -368,6 +375,14 @@ Rectangle {
         id: routesPage
 
         QuickRoutesView {
+            store: view.store
+        }
+    }
+
+    Component {
+        id: popoutPage
+
+        LunePopoutChooser {
             store: view.store
         }
     }

@@ -4,6 +4,7 @@
 #include "core/continuity/ReminderPolicy.h"
 #include "core/json/JsonEnum.h"
 #include "core/model/LocalDateTime.h"
+#include "core/model/SecondsText.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -26,20 +27,6 @@ void appendPiece(QByteArray& text, const QByteArray& piece)
     text += piece;
 }
 
-// The shortest text that reads back as the same double, always with a digit after the point.
-QString secondsText(double seconds)
-{
-    std::array<char, 400> buffer{};
-    const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds, std::chars_format::fixed);
-    if (error != std::errc())
-        return u"nan"_s;
-    QString text = QString::fromLatin1(buffer.data(), static_cast<qsizetype>(end - buffer.data()));
-    if (std::isfinite(seconds) && !text.contains(u'.'))
-        text += u".0"_s;
-    return text;
-}
-
 } // namespace
 
 QString LuneNotificationEvent::key() const
@@ -59,8 +46,9 @@ LuneNotificationEvent LuneNotificationEvent::continuity(const ContinuityRecord& 
     event.kind = LuneNotificationKind::continuityDue;
     event.sourceID = record.id;
     event.isDemo = record.isDemo;
-    event.occurrenceID = secondsText(unixFromInstant(record.lastProgressAt)) + u'|' +
-                         (record.remindAt ? secondsText(unixFromInstant(*record.remindAt)) : u"none"_s);
+    event.occurrenceID =
+        SecondsText::withFraction(unixFromInstant(record.lastProgressAt)) + u'|' +
+        (record.remindAt ? SecondsText::withFraction(unixFromInstant(*record.remindAt)) : u"none"_s);
     event.occurredAt =
         record.remindAt ? *record.remindAt : record.lastProgressAt + ReminderPolicy::inactivityInterval;
     return event;

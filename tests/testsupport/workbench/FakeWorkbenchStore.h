@@ -37,6 +37,9 @@ public:
     QSet<QString> readable;
     QHash<QString, QString> historyErrors;
     QHash<QString, LiveTaskDetail> liveTasks;
+    qint64 characterLimit = 20000;
+    QHash<QString, Instant> historyReadAt;
+    QSet<QString> historyHasMore;
     bool codexEnabled = false;
     bool openerAccepts = true;
     QStringList calls;
@@ -72,6 +75,16 @@ public:
     qint64 sessionLimit() const override { return limit; }
     bool animations() const override { return animate; }
     bool popoutEnabled() const override { return popout; }
+    qint64 messageLimit() const override { return characterLimit; }
+    std::optional<Instant> codexHistoryReadAt(const QString& sessionID) const override
+    {
+        return historyReadAt.contains(sessionID) ? std::optional(historyReadAt.value(sessionID))
+                                                 : std::nullopt;
+    }
+    bool codexHistoryHasMore(const QString& sessionID) const override
+    {
+        return historyHasMore.contains(sessionID);
+    }
     QString dateTimeText(Instant date) const override;
     QString clockText(Instant date) const override;
     QList<ContinuityRecord> visibleRecords() const override;

@@ -3,6 +3,7 @@
 #include "core/localization/LuneLocalization.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -50,6 +51,20 @@ void DelegateFixture::settle(int milliseconds)
     QCoreApplication::processEvents();
     if (milliseconds > 0)
         QTest::qWait(milliseconds);
+}
+
+} // namespace ferrolune::test
+
+namespace ferrolune::test {
+
+void DelegateFixture::writeClaudeSession()
+{
+    const QString folder = QString::fromStdString(temporary.file("home/.claude/projects/-work-app"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile session(folder + u'/' + claudeSessionID + QStringLiteral(".jsonl"));
+    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+    session.write(R"({"type":"user","sessionId":"0f8fad5b-d9cb-469f-a165-70867728950e","cwd":"/work/app"})"
+                  "\n");
 }
 
 } // namespace ferrolune::test

@@ -25,6 +25,9 @@ protected:
                                                QDBusConnection systemBus = QDBusConnection(QString()));
     // Lets queued calls and the debounce run for `milliseconds`.
     static void settle(int milliseconds = 0);
+    // One Claude Code session of a project "app" in the home's agent folder.
+    void writeClaudeSession();
+    static inline const QString claudeSessionID = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 
     TemporaryDirectory temporary;
     QString dataDirectory;

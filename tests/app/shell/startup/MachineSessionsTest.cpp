@@ -16,13 +16,7 @@ using MachineSessions = DelegateFixture;
 // Until the directory connections land, the agents' own session folders are read as they are.
 TEST_F(MachineSessions, AnAgentsSessionFolderReplacesTheDemoData)
 {
-    const QString folder = QString::fromStdString(temporary.file("home/.claude/projects/-work-app"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QFile session(folder + u"/0f8fad5b-d9cb-469f-a165-70867728950e.jsonl"_s);
-    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
-    session.write(R"({"type":"user","sessionId":"0f8fad5b-d9cb-469f-a165-70867728950e","cwd":"/work/app"})"
-                  "\n");
-    session.close();
+    writeClaudeSession();
 
     auto& launched = makeDelegate();
     ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);

@@ -15,6 +15,8 @@ struct ShellLog
     QStringList calls;
     QStringList alerts;
     int reconciles = 0;
+    NotificationCoordinatorInterface::Snapshot snapshot;
+    NotificationCoordinatorInterface::OpenHandler onOpen;
     CompactPanelInterface::Phase phase = CompactPanelInterface::Phase::resident;
 };
 
@@ -147,7 +149,12 @@ class RecordingNotifications final : public NotificationCoordinatorInterface
 {
 public:
     explicit RecordingNotifications(std::shared_ptr<ShellLog> log) : m_log(std::move(log)) {}
-    void start() override { m_log->calls << QStringLiteral("notifications.start"); }
+    void start(Snapshot snapshot, OpenHandler onOpen) override
+    {
+        m_log->calls << QStringLiteral("notifications.start");
+        m_log->snapshot = std::move(snapshot);
+        m_log->onOpen = std::move(onOpen);
+    }
     void reconcile() override { ++m_log->reconciles; }
 
 private:

@@ -53,6 +53,16 @@ public:
         return store;
     }
 
+    // The id of the first demo session that has messages to read.
+    Q_INVOKABLE QString sessionWithMessages(ferrolune::WorkbenchStore* store) const
+    {
+        for (const AgentSession& session : store->sessions()) {
+            if (!session.messages.isEmpty())
+                return session.id;
+        }
+        return {};
+    }
+
     Q_INVOKABLE ferrolune::FakeWorkbenchStore* many(int count)
     {
         auto* store = new FakeWorkbenchStore(this);

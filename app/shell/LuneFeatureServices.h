@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/shell/FeatureServicesInterface.h"
+#include "app/shell/LunePopoutWindows.h"
+
+#include <functional>
+#include <memory>
+
+namespace ferrolune {
+
+// The holder of the optional features' services, created once the data directory is leased,
+// and of the pop-out windows.
+class LuneFeatureServices final : public FeatureServicesInterface
+{
+public:
+    // Makes the notification coordinator over the data directory.
+    using CoordinatorFactory =
+        std::function<std::unique_ptr<NotificationCoordinatorInterface>(const QString&)>;
+
+    LuneFeatureServices(CoordinatorFactory notifications, std::unique_ptr<LunePopoutWindows> popouts);
+    ~LuneFeatureServices() override;
+    Q_DISABLE_COPY_MOVE(LuneFeatureServices)
+
+    void configure(const QString& dataDirectory) override;
+    NotificationCoordinatorInterface* notifications() override { return m_notifications.get(); }
+    // Quick commands and saved workspaces have no service in this build yet.
+    void stopQuickCommands() override {}
+    void cancelWorkspaceOpening() override {}
+    void closeAllPopouts() override;
+    void stopForTermination() override {}
+    void updatePopoutAppearance() override;
+
+    LunePopoutWindows& popouts() { return *m_popouts; }
+    bool configured() const { return m_configured; }
+
+private:
+    CoordinatorFactory m_notificationFactory;
+    std::unique_ptr<NotificationCoordinatorInterface> m_notifications;
+    std::unique_ptr<LunePopoutWindows> m_popouts;
+    bool m_configured = false;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/workbench/WorkbenchStore.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+namespace ferrolune {
+
+// The conversation reader of a pop-out window: one session looked up again on every store
+// change, its header state and its messages filtered by the query and cut to the display limit.
+class ConversationReaderModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int revision READ revision NOTIFY stateChanged)
+    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(QString sessionId READ sessionID WRITE setSessionID NOTIFY sessionIDChanged)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(bool available READ available NOTIFY stateChanged)
+    Q_PROPERTY(QString provider READ provider NOTIFY stateChanged)
+    Q_PROPERTY(QString providerName READ providerName NOTIFY stateChanged)
+    Q_PROPERTY(bool hasMessages READ hasMessages NOTIFY stateChanged)
+    Q_PROPERTY(bool showsReadButton READ showsReadButton NOTIFY stateChanged)
+    Q_PROPERTY(bool readEnabled READ readEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool returnEnabled READ returnEnabled NOTIFY stateChanged)
+    Q_PROPERTY(QString readTitle READ readTitle NOTIFY stateChanged)
+    Q_PROPERTY(QString readLine READ readLine NOTIFY stateChanged)
+    Q_PROPERTY(bool partialHistory READ partialHistory NOTIFY stateChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
+    Q_PROPERTY(QString emptyDetail READ emptyDetail NOTIFY stateChanged)
+
+public:
+    enum Role
+    {
+        MessageIdRole = Qt::UserRole + 1,
+        SpeakerRole,   // "你" or the provider's name
+        TextRole,      // at most the display limit of characters
+        CollapsedRole, // the text was cut for display
+    };
+
+    explicit ConversationReaderModel(QObject* parent = nullptr);
+    // Texts of the view, by their Chinese source, in the interface language; `revision` changes
+    // with the language.
+    Q_INVOKABLE static QString text(const QString& key);
+    int revision() const { return m_revision; }
+
+    Q_DISABLE_COPY_MOVE(ConversationReaderModel)
+
+    WorkbenchStore* store() const { return m_store; }
+    void setStore(WorkbenchStore* store);
+    const QString& sessionID() const { return m_sessionID; }
+    void setSessionID(const QString& id);
+    const QString& query() const { return m_query; }
+    void setQuery(const QString& query);
+
+    bool available() const { return m_session.has_value(); }
+    QString provider() const;
+    QString providerName() const;
+    bool hasMessages() const { return m_session && !m_session->messages.isEmpty(); }
+    bool showsReadButton() const;
+    bool readEnabled() const;
+    bool returnEnabled() const;
+    QString readTitle() const;
+    QString readLine() const;
+    bool partialHistory() const;
+    QString errorText() const;
+    QString emptyDetail() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    Q_INVOKABLE void readLatest();
+    Q_INVOKABLE void returnToSource();
+
+Q_SIGNALS:
+    void storeChanged();
+    void sessionIDChanged();
+    void queryChanged();
+    void stateChanged();
+
+private:
+    struct Row
+    {
+        QString id;
+        QString speaker;
+        QString text;
+        bool collapsed = false;
+    };
+
+    void refresh();
+
+    QPointer<WorkbenchStore> m_store;
+    int m_revision = 0;
+    QMetaObject::Connection m_storeConnection;
+    QString m_sessionID;
+    QString m_query;
+    std::optional<AgentSession> m_session;
+    QList<Row> m_rows;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,102 @@
+#include "app/workbench/PopoutChooserModel.h"
+
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+PopoutChooserModel::PopoutChooserModel(QObject* parent) : QAbstractListModel(parent)
+{
+    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
+        ++m_revision;
+        Q_EMIT rowsChanged();
+    });
+}
+
+QString PopoutChooserModel::text(const QString& key)
+{
+    return LuneL(key);
+}
+
+QList<AgentSession> PopoutChooserModel::listed(const QList<AgentSession>& sessions, const QString& search,
+                                               qint64 limit)
+{
+    QList<AgentSession> result;
+    for (const auto& session : sessions) {
+        if (result.size() >= limit)
+            break;
+        // Title and agent name are joined without a separator, so a search may span both.
+        if (search.isEmpty() ||
+            (session.title + session.provider.name()).contains(search, Qt::CaseInsensitive))
+            result.append(session);
+    }
+    return result;
+}
+
+void PopoutChooserModel::setStore(WorkbenchStore* store)
+{
+    if (m_store == store)
+        return;
+    disconnect(m_storeConnection);
+    m_store = store;
+    if (store)
+        m_storeConnection = connect(store, &WorkbenchStore::changed, this, &PopoutChooserModel::refresh);
+    Q_EMIT storeChanged();
+    refresh();
+}
+
+void PopoutChooserModel::setSearch(const QString& search)
+{
+    if (m_search == search)
+        return;
+    m_search = search;
+    Q_EMIT searchChanged();
+    refresh();
+}
+
+void PopoutChooserModel::refresh()
+{
+    const auto sessions = m_store ? m_store->sessions() : QList<AgentSession>();
+    beginResetModel();
+    m_rows = listed(sessions, m_search, m_store ? m_store->sessionLimit() : 0);
+    m_storeEmpty = sessions.isEmpty();
+    endResetModel();
+    Q_EMIT rowsChanged();
+}
+
+int PopoutChooserModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant PopoutChooserModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const AgentSession& session = m_rows.at(index.row());
+    switch (role) {
+    case SessionIdRole:
+        return session.id;
+    case TitleRole:
+        return session.title;
+    case ProviderRole:
+        return session.provider.rawValue();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> PopoutChooserModel::roleNames() const
+{
+    return {{SessionIdRole, "sessionId"}, {TitleRole, "title"}, {ProviderRole, "provider"}};
+}
+
+void PopoutChooserModel::open(int row)
+{
+    if (m_store && row >= 0 && row < m_rows.size())
+        m_store->openPopout(m_rows.at(row));
+}
+
+} // namespace ferrolune

@@ -1,0 +1,78 @@
+#include "core/notifications/NotificationEventSnapshot.h"
+
+#include "core/continuity/ReminderPolicy.h"
+#include "core/model/SecondsText.h"
+
+namespace ferrolune {
+
+namespace {
+
+constexpr double unixOffset = 978307200;
+
+QString phaseName(SessionPhase phase)
+{
+    return QString::fromLatin1(EnumNames<SessionPhase>::names.at(static_cast<std::size_t>(phase)));
+}
+
+void appendHookEvents(const NotificationEventSnapshot::State& state, QList<LuneNotificationEvent>& events)
+{
+    for (const auto& observation : state.hookObservations) {
+        if (!observation.supportsReliableNotification || !observation.occurrenceID)
+            continue;
+        // An aborted or ended session is no completed turn.
+        const bool completed = observation.phase == SessionPhase::turnEnded &&
+                               observation.lastEventKind == AgentHookEventKind::turnEnded;
+        if (!completed && !needsAttention(observation.phase))
+            continue;
+        events.append({completed ? LuneNotificationKind::completed : LuneNotificationKind::needsAttention,
+                       NotificationEventSnapshot::hookSourcePrefix + QString::fromStdString(observation.id),
+                       QString::fromStdString(*observation.occurrenceID), observation.receivedAt, false});
+    }
+}
+
+void appendCodexEvents(const NotificationEventSnapshot::State& state, QList<LuneNotificationEvent>& events)
+{
+    if (!state.codexIsConnected)
+        return;
+    for (const auto& session : state.sessions) {
+        if (session.isDemo || session.provider != AgentProvider::codex)
+            continue;
+        const auto found = state.codexActivities.constFind(session.id);
+        if (found == state.codexActivities.cend() || !found->turnID)
+            continue;
+        const SessionPhase phase = found->phaseAt(state.now);
+        if (phase == SessionPhase::turnEnded && found->runEndedAt) {
+            events.append(
+                {LuneNotificationKind::completed, session.id,
+                 *found->turnID + u":ended:"_qs + SecondsText::withFraction(*found->runEndedAt + unixOffset),
+                 *found->runEndedAt, false});
+        } else if (needsAttention(phase) && found->lastActivityAt) {
+            events.append({LuneNotificationKind::needsAttention, session.id,
+                           *found->turnID + u':' + phaseName(phase), *found->lastActivityAt, false});
+        }
+    }
+}
+
+} // namespace
+
+QList<LuneNotificationEvent> NotificationEventSnapshot::events(const State& state)
+{
+    QList<LuneNotificationEvent> events;
+    if (state.showingDemoData)
+        return events;
+    for (const auto& record : state.dueRecords) {
+        if (!record.isDemo)
+            events.append(LuneNotificationEvent::continuity(record));
+    }
+    if (state.preferences.remindersEnabled &&
+        !ReminderPolicy::isQuietTime(state.preferences, state.now, state.calendar)) {
+        if (auto idle = LuneNotificationEvent::idleProjects(state.idleProjects, state.idleThresholdDays,
+                                                            state.now, state.calendar))
+            events.append(*idle);
+    }
+    appendHookEvents(state, events);
+    appendCodexEvents(state, events);
+    return events;
+}
+
+} // namespace ferrolune

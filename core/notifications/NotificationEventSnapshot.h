@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/codex/CodexActivitySnapshot.h"
+#include "core/continuity/UserPreferences.h"
+#include "core/hooks/AgentHookSessionObservation.h"
+#include "core/model/AgentSession.h"
+#include "core/notifications/LuneNotificationEvent.h"
+
+#include <QHash>
+
+namespace ferrolune {
+
+// The notifiable occurrences that exist now, recomputed from the application's state on every
+// call: continuity first, then idle projects, official hooks and Codex turns.
+class NotificationEventSnapshot final
+{
+public:
+    struct State
+    {
+        bool showingDemoData = false;
+        QList<ContinuityRecord> dueRecords;
+        UserPreferences preferences;
+        QList<IdleProject> idleProjects;
+        int idleThresholdDays = 0;
+        QList<AgentHookSessionObservation> hookObservations;
+        bool codexIsConnected = false;
+        QList<AgentSession> sessions;
+        QHash<QString, CodexActivitySnapshot> codexActivities;
+        Instant now = 0;
+        QTimeZone calendar = QTimeZone::systemTimeZone();
+    };
+
+    static inline const QString hookSourcePrefix = QStringLiteral("official-hook:");
+
+    static QList<LuneNotificationEvent> events(const State& state);
+};
+
+} // namespace ferrolune

@@ -1,0 +1,82 @@
+#include "DelegateFixture.h"
+#include "app/store/FerroluneStore.h"
+#include "app/store/SessionSources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+using NotificationRouting = DelegateFixture;
+
+// A click is handled on its own turn of the event loop.
+void click(ShellLog& log, std::optional<LuneNotificationTarget> target)
+{
+    log.onOpen(std::move(target));
+    QCoreApplication::processEvents();
+}
+
+TEST_F(NotificationRouting, DemoDataGivesNoEventsAndClicksOnlyPresentTheWorkbench)
+{
+    auto& launched = makeDelegate();
+    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
+    ASSERT_TRUE(log->snapshot && log->onOpen);
+    EXPECT_TRUE(log->snapshot().isEmpty());
+
+    const QString demoID = launched.store()->sessionSources()->sessions().constFirst().id;
+    for (const auto& target :
+         {std::optional<LuneNotificationTarget>(),
+          std::optional(LuneNotificationTarget{LuneNotificationKind::completed, demoID})}) {
+        settings.setFeatureRoute(LuneFeature::kanban);
+        launched.store()->sessionSources()->setSelectedSessionID(std::nullopt);
+        log->calls.clear();
+        click(*log, target);
+        EXPECT_FALSE(settings.featureRoute());
+        EXPECT_EQ(log->calls.value(log->calls.size() - 1), u"workbench.present"_s);
+        EXPECT_FALSE(launched.store()->sessionSources()->selectedSessionID());
+    }
+}
+
+TEST_F(NotificationRouting, AClickSelectsAListedSessionAndAVanishedOneOnlyPresents)
+{
+    writeClaudeSession();
+
+    auto& launched = makeDelegate();
+    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
+    SessionSources* sources = launched.store()->sessionSources();
+    ASSERT_TRUE(QTest::qWaitFor([sources] { return !sources->sessions().isEmpty(); }, 10000));
+    const QString listed = sources->sessions().constFirst().id;
+
+    sources->setSelectedSessionID(std::nullopt);
+    log->calls.clear();
+    click(*log, LuneNotificationTarget{LuneNotificationKind::needsAttention, u"gone"_s});
+    EXPECT_FALSE(sources->selectedSessionID());
+    EXPECT_EQ(log->calls.value(log->calls.size() - 1), u"workbench.present"_s);
+
+    click(*log, LuneNotificationTarget{LuneNotificationKind::completed, listed});
+    EXPECT_EQ(sources->selectedSessionID(), listed);
+}
+
+TEST_F(NotificationRouting, AnUpdateRelaunchWaitsForTheSettingsSheet)
+{
+    auto& launched = makeDelegate();
+    int relaunches = 0;
+    EXPECT_FALSE(launched.prepareForRelaunch([&] { ++relaunches; })) << "no store yet";
+    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
+    EXPECT_FALSE(launched.prepareForRelaunch([&] { ++relaunches; })) << "no sheet open";
+
+    launched.store()->setShowSettings(true);
+    EXPECT_TRUE(launched.prepareForRelaunch([&] { ++relaunches; }));
+    EXPECT_FALSE(launched.store()->showSettings());
+    EXPECT_EQ(relaunches, 0);
+    settings.settingsSheetDismissed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(relaunches, 1);
+}
+
+} // namespace
+} // namespace ferrolune::test

@@ -1,0 +1,188 @@
+#include "app/workbench/ConversationReaderModel.h"
+
+#include "WorkbenchFixture.h"
+#include "app/workbench/PopoutChooserModel.h"
+#include "core/localization/LuneLocalization.h"
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString liveA = u"codex-live:11111111-2222-3333-4444-555555555555"_s;
+const QString liveB = u"codex-live:66666666-7777-8888-9999-aaaaaaaaaaaa"_s;
+
+ConversationMessage message(const QString& id, ConversationMessage::Role role, const QString& text)
+{
+    ConversationMessage result;
+    result.id = id;
+    result.role = role;
+    result.text = text;
+    return result;
+}
+
+QStringList texts(const ConversationReaderModel& model)
+{
+    QStringList result;
+    for (int row = 0; row < model.rowCount(); ++row)
+        result << model.data(model.index(row), ConversationReaderModel::TextRole).toString();
+    return result;
+}
+
+class ConversationReaderModelTest : public WorkbenchTest
+{
+protected:
+    void SetUp() override { LuneLocalization::shared().setSelection(LuneLanguage::simplifiedChinese); }
+};
+
+TEST_F(ConversationReaderModelTest, ReadButtonOnlyForLiveCodexIdsAndBusyEverywhereWhileOneReads)
+{
+    store->sessionList = {makeSession(liveA, AgentProvider::codex), makeSession(liveB, AgentProvider::codex),
+                          makeSession(u"codex-thread"_s, AgentProvider::codex)};
+    store->readable = {liveA, liveB, u"codex-thread"_s};
+    ConversationReaderModel a, b, other;
+    a.setStore(store.get());
+    a.setSessionID(liveA);
+    b.setStore(store.get());
+    b.setSessionID(liveB);
+    other.setStore(store.get());
+    other.setSessionID(u"codex-thread"_s);
+
+    EXPECT_TRUE(a.showsReadButton());
+    EXPECT_FALSE(other.showsReadButton());
+    EXPECT_TRUE(a.readEnabled());
+
+    store->loadingID = liveA;
+    store->publish();
+    EXPECT_FALSE(a.readEnabled());
+    EXPECT_FALSE(b.readEnabled());
+    EXPECT_EQ(a.readTitle(), u"读取中…"_s);
+    EXPECT_EQ(b.readTitle(), u"读取最新正文"_s);
+
+    b.readLatest();
+    EXPECT_FALSE(store->calls.contains(u"loadCodexHistory "_s + liveB));
+    store->loadingID.reset();
+    store->publish();
+    b.readLatest();
+    EXPECT_TRUE(store->calls.contains(u"loadCodexHistory "_s + liveB));
+}
+
+TEST_F(ConversationReaderModelTest, CutsAtTheLimitByUserPerceivedCharacters)
+{
+    const QString family = u"👨‍👩‍👧"_s; // one character of five code points
+    const struct
+    {
+        const char* name;
+        QString text;
+        QString shown;
+        bool collapsed;
+    } cases[] = {
+        {"exactlyTheLimit", u"abc"_s + family, u"abc"_s + family, false},
+        {"oneMore", u"abc"_s + family + u"d"_s, u"abc"_s + family, true},
+        {"cutBeforeTheSequence", u"abcd"_s + family, u"abcd"_s, true},
+        {"markupStaysText", u"<img src=x>"_s, u"<img"_s, true},
+    };
+    store->characterLimit = 4;
+    for (const auto& c : cases) {
+        auto session = makeSession(u"s"_s);
+        session.messages = {message(u"m"_s, ConversationMessage::Role::user, c.text)};
+        store->sessionList = {session};
+        ConversationReaderModel model;
+        model.setStore(store.get());
+        model.setSessionID(u"s"_s);
+        ASSERT_EQ(model.rowCount(), 1) << c.name;
+        EXPECT_EQ(texts(model), QStringList{c.shown}) << c.name;
+        EXPECT_EQ(model.data(model.index(0), ConversationReaderModel::CollapsedRole).toBool(), c.collapsed)
+            << c.name;
+    }
+}
+
+TEST_F(ConversationReaderModelTest, FiltersByQueryAndFollowsTheStoreList)
+{
+    auto session = makeSession(u"s"_s, AgentProvider::claude);
+    session.messages = {message(u"1"_s, ConversationMessage::Role::user, u"Fix the Parser"_s),
+                        message(u"2"_s, ConversationMessage::Role::assistant, u"done"_s)};
+    store->sessionList = {session};
+    ConversationReaderModel model;
+    model.setStore(store.get());
+    model.setSessionID(u"s"_s);
+    EXPECT_EQ(model.data(model.index(0), ConversationReaderModel::SpeakerRole).toString(), u"你"_s);
+    EXPECT_EQ(model.data(model.index(1), ConversationReaderModel::SpeakerRole).toString(),
+              AgentProvider::claude.name());
+
+    model.setQuery(u"parser"_s);
+    EXPECT_EQ(texts(model), QStringList{u"Fix the Parser"_s});
+    model.setQuery(u"nothing"_s);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(model.hasMessages());
+
+    store->sessionList.clear();
+    store->publish();
+    EXPECT_FALSE(model.available());
+    store->sessionList = {session};
+    store->publish();
+    EXPECT_TRUE(model.available());
+}
+
+TEST_F(ConversationReaderModelTest, ReadLineErrorAndEmptyDetail)
+{
+    auto workBuddy = makeSession(u"w"_s, AgentProvider::workBuddy);
+    auto claude = makeSession(u"c"_s, AgentProvider::claude);
+    store->sessionList = {workBuddy, claude};
+    store->historyReadAt.insert(u"c"_s, 0);
+    store->historyHasMore.insert(u"c"_s);
+    store->historyErrors.insert(u"c"_s, u"<b>x</b>"_s);
+    ConversationReaderModel w, c;
+    w.setStore(store.get());
+    w.setSessionID(u"w"_s);
+    c.setStore(store.get());
+    c.setSessionID(u"c"_s);
+    EXPECT_TRUE(w.emptyDetail().startsWith(u"WorkBuddy"_s));
+    EXPECT_NE(c.emptyDetail(), w.emptyDetail());
+    EXPECT_TRUE(w.readLine().isEmpty());
+    EXPECT_TRUE(c.readLine().startsWith(u"读取于 "_s));
+    EXPECT_TRUE(c.partialHistory());
+    EXPECT_EQ(c.errorText(), u"<b>x</b>"_s);
+}
+
+TEST(PopoutChooserModelTest, ListRule)
+{
+    auto claudeFix = makeSession(u"1"_s, AgentProvider::claude);
+    claudeFix.title = u"fix bug"_s;
+    auto codexDocs = makeSession(u"2"_s, AgentProvider::codex);
+    codexDocs.title = u"write docs"_s;
+    const QList<AgentSession> sessions{claudeFix, codexDocs};
+    const QString codexName = AgentProvider::codex.name();
+
+    const auto ids = [](const QList<AgentSession>& listed) {
+        QStringList result;
+        for (const auto& session : listed)
+            result << session.id;
+        return result;
+    };
+    EXPECT_EQ(ids(PopoutChooserModel::listed(sessions, {}, 100)), (QStringList{u"1"_s, u"2"_s}));
+    EXPECT_EQ(ids(PopoutChooserModel::listed(sessions, codexName.toUpper(), 100)), QStringList{u"2"_s});
+    // The end of the title and the start of the agent's name, joined.
+    EXPECT_EQ(ids(PopoutChooserModel::listed(sessions, u"docs"_s + codexName.left(2), 100)),
+              QStringList{u"2"_s});
+    EXPECT_EQ(ids(PopoutChooserModel::listed(sessions, {}, 1)), QStringList{u"1"_s});
+    EXPECT_TRUE(PopoutChooserModel::listed(sessions, {}, 0).isEmpty());
+}
+
+TEST_F(ConversationReaderModelTest, ChooserPlaceholderOnlyForAnEmptyStore)
+{
+    PopoutChooserModel chooser;
+    chooser.setStore(store.get());
+    EXPECT_TRUE(chooser.showsPlaceholder());
+    store->sessionList = {makeSession(u"a"_s)};
+    store->publish();
+    chooser.setSearch(u"zzz"_s);
+    EXPECT_EQ(chooser.rowCount(), 0);
+    EXPECT_FALSE(chooser.showsPlaceholder());
+    chooser.setSearch({});
+    chooser.open(0);
+    EXPECT_TRUE(store->calls.contains(u"openPopout a"_s));
+}
+
+} // namespace
+} // namespace ferrolune::test

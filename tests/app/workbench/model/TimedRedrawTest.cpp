@@ -1,0 +1,67 @@
+#include "WorkbenchFixture.h"
+#include "app/workbench/BoardModel.h"
+#include "app/workbench/WorkbenchModel.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The models' own timers, with their period checked and then shortened so the test need not
+// wait it out; the clock is the fake store's.
+QTimer& runningTimer(QObject& model, const QString& name, int period)
+{
+    auto* timer = model.findChild<QTimer*>(name);
+    EXPECT_TRUE(timer);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), period);
+    timer->setInterval(1);
+    return *timer;
+}
+
+QStringList columnCards(const BoardModel& model, int index)
+{
+    QStringList ids;
+    for (const QVariant& card : model.columns().at(index).toMap().value(u"cards"_s).toList())
+        ids.append(card.toMap().value(u"sessionId"_s).toString());
+    return ids;
+}
+
+class TimedRedrawTest : public WorkbenchTest
+{};
+
+TEST_F(TimedRedrawTest, BoardMovesAnExpiredActivityOnItsOwnTimer)
+{
+    store->sessionList = {makeSession(u"c"_s, AgentProvider::codex)};
+    store->activities.insert(u"c"_s, activityAt(store->clock));
+    BoardModel model;
+    model.setStore(store.get());
+    ASSERT_EQ(columnCards(model, 0), QStringList{u"c"_s});
+
+    runningTimer(model, u"refreshTimer"_s, BoardModel::refreshInterval);
+    store->clock += 3600;
+    QSignalSpy redrawn(&model, &BoardModel::columnsChanged);
+    ASSERT_TRUE(redrawn.wait(2000));
+    EXPECT_TRUE(columnCards(model, 0).isEmpty());
+    EXPECT_EQ(columnCards(model, 3), QStringList{u"c"_s});
+}
+
+TEST_F(TimedRedrawTest, FooterShowsANewlyDueReminderOnItsOwnTimer)
+{
+    WorkbenchModel model;
+    model.setStore(store.get());
+    EXPECT_EQ(model.footer().value(u"reminder"_s), QString());
+
+    runningTimer(model, u"reminderTimer"_s, WorkbenchModel::reminderInterval);
+    // Falls due without any publication of the store.
+    store->dueRecords = {u"r1"_s};
+    QSignalSpy redrawn(&model, &WorkbenchModel::contentChanged);
+    ASSERT_TRUE(redrawn.wait(2000));
+    EXPECT_FALSE(model.footer().value(u"reminderText"_s).toString().isEmpty());
+}
+
+} // namespace
+} // namespace ferrolune::test

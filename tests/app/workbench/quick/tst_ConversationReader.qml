@@ -1,0 +1,74 @@
+import QtQuick
+import QtTest
+import Ferrolune.Workbench
+import Ferrolune.WorkbenchTests
+
+TestCase {
+    id: test
+    name: "ConversationReader"
+    when: windowShown
+    width: 680
+    height: 620
+    visible: true
+
+    Component {
+        id: readerComponent
+        LuneConversationReader {
+            width: 680
+            height: 620
+        }
+    }
+
+    Component {
+        id: chooserComponent
+        LunePopoutChooser {
+            width: 680
+            height: 620
+        }
+    }
+
+    function test_chooserScreenshots() {
+        for (const english of [false, true]) {
+            TestStores.setEnglish(english)
+            const chooser = createTemporaryObject(chooserComponent, test, { store: TestStores.demo() })
+            waitForRendering(chooser)
+            verify(chooser.model.rowCount() > 0)
+            verify(!chooser.model.showsPlaceholder)
+            const image = grabImage(chooser)
+            image.save(TestStores.screenshotPath(english ? "popout-chooser-en" : "popout-chooser-zh"))
+            verify(colourCount(image) > 3)
+        }
+        TestStores.setEnglish(false)
+    }
+
+    function colourCount(image) {
+        const seen = {}
+        for (let x = 5; x < image.width; x += image.width / 24)
+            for (let y = 5; y < image.height; y += image.height / 24)
+                seen[String(image.pixel(x, y))] = true
+        return Object.keys(seen).length
+    }
+
+    function screenshot(english) {
+        TestStores.setEnglish(english)
+        const store = TestStores.demo()
+        const id = TestStores.sessionWithMessages(store)
+        verify(id.length > 0)
+        const reader = createTemporaryObject(readerComponent, test, { store: store, sessionId: id })
+        waitForRendering(reader)
+        verify(reader.model.available)
+        verify(reader.model.rowCount() > 0)
+        const image = grabImage(reader)
+        image.save(TestStores.screenshotPath(english ? "reader-en" : "reader-zh"))
+        compare(image.width, 680)
+        verify(colourCount(image) > 3, "rendered " + colourCount(image) + " colours")
+        TestStores.setEnglish(false)
+        return image
+    }
+
+    function test_screenshots() {
+        const chinese = screenshot(false)
+        const english = screenshot(true)
+        verify(!chinese.equals(english), "the two languages differ")
+    }
+}
