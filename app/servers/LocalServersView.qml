@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
+import Ferrolune.Servers
 
 // The local services page: listeners found on this computer, with open, copy and stop.
 ScrollView {
@@ -85,6 +86,9 @@ ScrollView {
                 implicitHeight: rowLayout.implicitHeight + 32
                 radius: 13
                 color: Qt.alpha(LuneTheme.raised, 0.35)
+                // The raised fill alone vanishes on light backgrounds.
+                border.width: 0.7
+                border.color: Qt.alpha(LuneTheme.line, 0.6)
 
                 RowLayout {
                     id: rowLayout
@@ -128,9 +132,7 @@ ScrollView {
                         onClicked: root.page.open(row.index)
                     }
                     LuneButton {
-                        text: "⧉"
-                        ToolTip.visible: hovered
-                        ToolTip.text: root.page.texts.copy
+                        text: root.page.texts.copy
                         onClicked: root.page.copyAddress(row.index)
                     }
                     LuneButton {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
+import Ferrolune.Servers
 
 // The OpenCode connection form shown in the OpenCode card of the connections page.
 Rectangle {
