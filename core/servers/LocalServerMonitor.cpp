@@ -20,7 +20,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorothread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -258,7 +258,7 @@ QCoro::Task<QList<LocalServerEndpoint>> LocalServerMonitor::scan(QPointer<TaskCa
         std::exception_ptr failure;
     };
     auto outcome = std::make_shared<Outcome>();
-    // The worker always runs to its bounded end and removes itself, whoever still waits for it.
+    // The worker always runs to its bounded end, whoever still waits for it.
     QThread* worker = QThread::create([outcome, lsof] {
         try {
             outcome->endpoints = scanSync(lsof);
@@ -266,9 +266,25 @@ QCoro::Task<QList<LocalServerEndpoint>> LocalServerMonitor::scan(QPointer<TaskCa
             outcome->failure = std::current_exception();
         }
     });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // Removing the thread on `finished` could drop the queued resumption below along with it,
+    // so the waiter removes it; a waiter that goes away first hands it over to `finished`.
+    struct Release
+    {
+        QThread* thread;
+        ~Release()
+        {
+            if (!thread)
+                return;
+            QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            if (thread->isFinished())
+                thread->deleteLater();
+        }
+    } release{worker};
     worker->start(QThread::LowPriority);
-    co_await qCoro(worker, &QThread::finished);
+    co_await qCoro(worker).waitForFinished();
+    release.thread = nullptr;
+    worker->wait();
+    delete worker;
     if (cancellation && cancellation->isCancelled())
         throw Cancelled();
     if (outcome->failure)
