@@ -275,6 +275,19 @@ Case stopError(const LocalServerEndpoint& endpoint)
     return Case::stopFailed;
 }
 
+TEST_F(LocalServerScanTest, RefusesAnUnstoppableEndpointWithoutScanning)
+{
+    LocalServerEndpoint endpoint;
+    endpoint.pid = ::getpid();
+    try {
+        waitForTask(ended(LocalServerMonitor::stop(endpoint, {}, fakeLsof("exit 0"))));
+        ADD_FAILURE() << "the stop succeeded";
+    } catch (const LocalServerError& error) {
+        EXPECT_EQ(error.reason(), Case::stopDenied);
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(directory.file("pid"))));
+}
+
 TEST_F(LocalServerScanTest, StopsARealListenerStartedFromAShell)
 {
     ::chmod(directory.path().c_str(), 0755);

@@ -179,6 +179,9 @@ TEST_F(OpenCodeServerControllerTest, FormEmptiesThePasswordAfterEveryConnect)
     EXPECT_TRUE(form.password().isEmpty());
     EXPECT_TRUE(form.connected());
     EXPECT_EQ(form.versionLine(), u"等待服务响应"_s);
+    EXPECT_TRUE(form.versionToolTip().isEmpty());
+    controller.configure(true);
+    EXPECT_EQ(form.versionLine(), u"OpenCode 2.0.27"_s);
     EXPECT_EQ(form.dialectLabels(), (QStringList{u"1.x（已核验 1.18.29）"_s, u"2.x（已核验 2.0.27）"_s}));
 }
 
