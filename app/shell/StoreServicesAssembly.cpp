@@ -2,6 +2,7 @@
 
 #include "app/panel/AgentPanelOverviewBuilder.h"
 #include "app/panel/LiveTaskDetailBuilder.h"
+#include "app/servers/OpenCodeServerController.h"
 #include "app/shell/Clipboard.h"
 #include "app/shell/DirectorySessionsStandIn.h"
 #include "app/shell/InertStoreServices.h"
@@ -15,6 +16,7 @@
 #include "core/conversations/ConversationFileConnection.h"
 #include "core/conversations/ImportedSessionRepository.h"
 #include "core/harness/DeepSeekHarnessWeb.h"
+#include "core/servers/OpenCodeServerHTTP.h"
 
 namespace ferrolune {
 
@@ -39,9 +41,10 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     // TODO(Connections page): the directory connections the user switches on.
     services.directoryController = std::make_unique<DirectorySessionsStandIn>(
         home, std::move(environment), static_cast<int>(settings.value().sessionLimit));
-    // TODO(Official hook connections), TODO(Local servers and OpenCode), TODO(DeepSeek harness).
+    // TODO(Official hook connections), TODO(DeepSeek harness).
     services.officialHookController = std::make_unique<InertOfficialHookController>();
-    services.openCodeServerController = std::make_unique<InertOpenCodeServerController>();
+    services.openCodeServerController =
+        std::make_unique<OpenCodeServerController>(std::make_shared<OpenCodeServerHTTP>(), *services.clock);
     services.deepSeekHarnessServiceController = std::make_unique<InertDeepSeekHarnessController>();
 
     services.importedRepository = [](const QString& path) {

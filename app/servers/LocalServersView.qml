@@ -1,0 +1,211 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Servers
+
+// The local services page: listeners found on this computer, with open, copy and stop.
+ScrollView {
+    id: root
+
+    required property LocalServersPage page
+
+    contentWidth: availableWidth
+    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+    Component.onCompleted: root.page.shown()
+    Component.onDestruction: root.page.hidden()
+
+    ColumnLayout {
+        width: root.availableWidth - 48
+        x: 24
+        y: 24
+        spacing: 18
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            LuneSymbol {
+                visible: valid
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+                name: "network"
+                color: LuneTheme.text
+            }
+            Text {
+                text: root.page.texts.title
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                color: LuneTheme.text
+                textFormat: Text.PlainText
+            }
+            Item { Layout.fillWidth: true }
+            BusyIndicator {
+                visible: root.page.loading
+                running: visible
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+            }
+            LuneButton {
+                text: root.page.texts.refresh
+                enabled: !root.page.loading
+                onClicked: root.page.refresh()
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            text: root.page.texts.subtitle
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+
+        TextField {
+            Layout.preferredWidth: Math.min(340, root.availableWidth - 48)
+            placeholderText: root.page.texts.search
+            text: root.page.query
+            onTextEdited: root.page.query = text
+        }
+
+        Repeater {
+            model: root.page
+
+            delegate: Rectangle {
+                id: row
+
+                required property int index
+                required property string title
+                required property string detail
+                required property bool canStop
+                required property string stopToolTip
+
+                Layout.fillWidth: true
+                implicitHeight: rowLayout.implicitHeight + 32
+                radius: 13
+                color: Qt.alpha(LuneTheme.raised, 0.35)
+                // The raised fill alone vanishes on light backgrounds.
+                border.width: 0.7
+                border.color: Qt.alpha(LuneTheme.line, 0.6)
+
+                RowLayout {
+                    id: rowLayout
+
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 14
+
+                    LuneSymbol {
+                        visible: valid
+                        Layout.preferredWidth: 24
+                        Layout.preferredHeight: 24
+                        name: "server.rack"
+                        color: LuneTheme.blue
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 6
+
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.title
+                            font.pixelSize: 14
+                            font.weight: Font.Medium
+                            color: LuneTheme.text
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.detail
+                            font.family: "monospace"
+                            font.pixelSize: 11
+                            color: LuneTheme.secondary
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                        }
+                    }
+                    LuneButton {
+                        text: root.page.texts.open
+                        onClicked: root.page.open(row.index)
+                    }
+                    LuneButton {
+                        text: root.page.texts.copy
+                        onClicked: root.page.copyAddress(row.index)
+                    }
+                    LuneButton {
+                        id: stopButton
+
+                        text: root.page.texts.stop
+                        enabled: row.canStop
+                        onClicked: root.page.askStop(row.index)
+
+                        HoverHandler { id: stopHover }
+                        ToolTip.visible: stopHover.hovered
+                        ToolTip.text: row.stopToolTip
+                    }
+                }
+            }
+        }
+
+        EmptyState {
+            visible: root.page.emptyVisible
+            Layout.fillWidth: true
+            icon: "network"
+            title: root.page.texts.emptyTitle
+            detail: root.page.texts.emptyDetail
+        }
+
+        Text {
+            visible: root.page.statusText.length > 0
+            Layout.fillWidth: true
+            text: root.page.statusText
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+
+        Text {
+            visible: root.page.errorText.length > 0
+            Layout.fillWidth: true
+            text: root.page.errorText
+            font.pixelSize: 12
+            color: LuneTheme.amber
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+    }
+
+    Dialog {
+        anchors.centerIn: parent
+        width: Math.min(420, root.width - 48)
+        modal: true
+        visible: root.page.confirmationVisible
+        title: root.page.texts.alertTitle
+        onClosed: root.page.cancelStop()
+
+        contentItem: Text {
+            text: root.page.texts.alertMessage
+            wrapMode: Text.Wrap
+            color: LuneTheme.text
+            textFormat: Text.PlainText
+        }
+        footer: RowLayout {
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            LuneButton {
+                text: root.page.texts.alertCancel
+                onClicked: root.page.cancelStop()
+            }
+            LuneButton {
+                text: root.page.texts.alertConfirm
+                prominent: true
+                onClicked: root.page.confirmStop()
+            }
+            Item { Layout.preferredWidth: 8 }
+        }
+    }
+}

@@ -1,0 +1,132 @@
+// The local services page and the OpenCode form under Qt Quick Test, with screenshots.
+#include "app/servers/LocalServersPage.h"
+#include "app/servers/OpenCodeServerController.h"
+#include "core/localization/LuneLocalization.h"
+#include "core/servers/OpenCodeServerError.h"
+#include "testsupport/store/FakeStoreClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Ferrolune_ServersPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
+
+namespace ferrolune {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class NullClipboard final : public ClipboardInterface
+{
+public:
+    void setText(const QString&) override {}
+};
+
+class NullOpener final : public UrlOpenerInterface
+{
+public:
+    bool open(const QUrl&) override { return true; }
+};
+
+// Answers as a second-dialect server with one running session, or refuses the password.
+class DemoTransport final : public OpenCodeServerTransport
+{
+public:
+    bool refuse = false;
+    QString version = u"2.1.0"_s;
+
+    QCoro::Task<QByteArray> read(QNetworkRequest request, QPointer<TaskCancellation>) override
+    {
+        if (refuse)
+            throw OpenCodeServerError(OpenCodeServerError::Case::authentication);
+        const QString path = request.url().path();
+        if (path == u"/api/info")
+            co_return u"{\"version\":\"%1\"}"_s.arg(version).toUtf8();
+        if (path == u"/api/session/active")
+            co_return QByteArray(R"({"data":{"ses_a":{"type":"running"}}})");
+        co_return QByteArray(R"({"data":[{"id":"ses_a","title":"Refactor","time":{"updated":1}}]})");
+    }
+};
+
+// What the QML tests ask of C++: pages and controllers to show, the language, where PNGs go.
+class ServersTestObjects final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A page whose scans find this process on a few local ports.
+    Q_INVOKABLE ferrolune::LocalServersPage* page(bool empty)
+    {
+        const QString lsof = m_directory.filePath(empty ? u"empty"_s : u"lsof"_s);
+        QFile file(lsof);
+        file.open(QIODevice::WriteOnly);
+        const QString pid = QString::number(::getpid());
+        file.write(
+            empty
+                ? "#!/bin/sh\n"
+                : u"#!/bin/sh\nprintf 'p%1\\ntIPv4\\nn127.0.0.1:3000\\nn*:5173\\ntIPv6\\nn[::1]:8080\\n'\n"_s
+                      .arg(pid)
+                      .toUtf8());
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        return new LocalServersPage(m_clipboard, m_opener, lsof, this);
+    }
+
+    // A controller not connected, or connected with one accepted read, or with a failure.
+    Q_INVOKABLE ferrolune::OpenCodeServerController* controller(const QString& state)
+    {
+        auto transport = std::make_shared<DemoTransport>();
+        auto* controller = new OpenCodeServerController(transport, m_clock, this);
+        if (state == u"idle")
+            return controller;
+        controller->connectTo(u"http://127.0.0.1:4096"_s, OpenCodeServerProtocol::v2, {});
+        transport->refuse = state == u"failing";
+        controller->configure(true);
+        return controller;
+    }
+
+    Q_INVOKABLE void setEnglish(bool english)
+    {
+        LuneLocalization::shared().setSelection(english ? LuneLanguage::english
+                                                        : LuneLanguage::simplifiedChinese);
+    }
+
+    Q_INVOKABLE QString screenshotPath(const QString& name) const
+    {
+        return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u'/' + name + u".png"_s;
+    }
+
+private:
+    QTemporaryDir m_directory;
+    NullClipboard m_clipboard;
+    NullOpener m_opener;
+    FakeStoreClock m_clock;
+};
+
+class Setup final : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->addImportPath(u"qrc:/qt/qml"_s);
+        // Only the tests hand QML objects this way; the application passes its own in.
+        qmlRegisterSingletonInstance("Ferrolune.ServersTests", 1, 0, "TestObjects", &m_objects);
+    }
+
+private:
+    ServersTestObjects m_objects;
+};
+
+} // namespace
+} // namespace ferrolune
+
+QUICK_TEST_MAIN_WITH_SETUP(servers_quick, ferrolune::Setup)
+
+#include "ServersQuickTest.moc"

@@ -1,0 +1,345 @@
+#include "core/servers/LocalServerMonitor.h"
+
+#include "../codex/ObserverProbe.h"
+#include "../codex/TaskWait.h"
+#include "core/servers/LocalServerError.h"
+#include "platform/ChildProcess.h"
+#include "testsupport/TemporaryDirectory.h"
+#include "testsupport/Unprivileged.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ferrolune;
+using namespace ferrolune::test;
+using namespace Qt::StringLiterals;
+using Case = LocalServerError::Case;
+
+namespace {
+
+const QString listenerProgram = QStringLiteral(FERROLUNE_BINARY_DIR "/local_listener");
+
+// A user runtime started from bash, stoppable unless a case says otherwise.
+LocalServerMonitor::ProcessIdentity runtime(pid_t pid)
+{
+    return {pid,       ::getuid(), u"/usr/bin/node"_s, QString::number(pid) + u":10:5"_s, u"/usr/bin/bash"_s,
+            ::getuid()};
+}
+
+struct ParseCase
+{
+    const char* name;
+    const char* output;
+    // "address port pid" of every endpoint, in order.
+    QStringList expected;
+};
+
+TEST(LocalServerMonitorTest, ReadsTheFieldOutput)
+{
+    const ParseCase cases[] = {
+        {"nothing listens", "", {}},
+        {"IPv6 wildcard", "p100\ncnode\nu501\ntIPv6\nn*:5173\n", {u"[::] 5173 100"_s}},
+        {"IPv4 wildcard", "p100\ntIPv4\nn*:5173\n", {u"0.0.0.0 5173 100"_s}},
+        {"a process line resets the family", "p100\ntIPv6\np101\nn*:5173\n", {u"0.0.0.0 5173 101"_s}},
+        {"loopback addresses",
+         "p100\nn127.0.0.1:3000\nn[::1]:3001\nnlocalhost:3002\nn::1:3003\n",
+         {u"127.0.0.1 3000 100"_s, u"[::1] 3001 100"_s, u"localhost 3002 100"_s, u"::1 3003 100"_s}},
+        {"port bounds",
+         "p100\nn127.0.0.1:2999\nn127.0.0.1:3000\nn127.0.0.1:9999\nn127.0.0.1:10000\nn127.0.0.1:55895\n",
+         {u"127.0.0.1 3000 100"_s, u"127.0.0.1 9999 100"_s, u"127.0.0.1 55895 100"_s}},
+        {"LAN address and bad ports",
+         "p100\nn192.168.1.4:3000\nn127.0.0.1:\nn127.0.0.1:30a0\nn127.0.0.1\n",
+         {}},
+        {"no process yet", "n127.0.0.1:3000\npx\nn127.0.0.1:3001\n", {}},
+        {"pid 1 and unknown processes", "p1\nn127.0.0.1:3000\np999\nn127.0.0.1:3001\n", {}},
+        {"one socket twice, two families once each",
+         "p100\nn127.0.0.1:4000\nn127.0.0.1:4000\ntIPv6\nn*:4000\ntIPv4\nn*:4000\n",
+         {u"127.0.0.1 4000 100"_s, u"[::] 4000 100"_s, u"0.0.0.0 4000 100"_s}},
+        {"sorted by port, then pid, stably",
+         "p200\nn127.0.0.1:5000\np100\nn[::1]:5000\nn127.0.0.1:4000\nn127.0.0.1:5000\n",
+         {u"127.0.0.1 4000 100"_s, u"[::1] 5000 100"_s, u"127.0.0.1 5000 100"_s, u"127.0.0.1 5000 200"_s}},
+    };
+    const auto lookup = [](pid_t pid) -> std::optional<LocalServerMonitor::ProcessIdentity> {
+        if (pid < 2 || pid == 999)
+            return std::nullopt;
+        return runtime(pid);
+    };
+    for (const ParseCase& testCase : cases) {
+        QStringList found;
+        for (const LocalServerEndpoint& endpoint :
+             LocalServerMonitor::parse(QString::fromUtf8(testCase.output), lookup, 0)) {
+            found.append(endpoint.address + u' ' + QString::number(endpoint.port) + u' ' +
+                         QString::number(endpoint.pid));
+            EXPECT_TRUE(endpoint.canStop) << testCase.name;
+            EXPECT_EQ(endpoint.processName, u"node"_s);
+        }
+        EXPECT_EQ(found, testCase.expected) << testCase.name;
+    }
+}
+
+TEST(LocalServerMonitorTest, NamesTheRestrictionOfAProcessItMayNotStop)
+{
+    const auto lookup = [](pid_t pid) -> std::optional<LocalServerMonitor::ProcessIdentity> {
+        auto identity = runtime(pid);
+        identity.parentPath = u"/usr/bin/code"_s;
+        return identity;
+    };
+    const auto endpoints = LocalServerMonitor::parse(u"p100\nn127.0.0.1:3000\n", lookup, 0);
+    ASSERT_EQ(endpoints.size(), 1);
+    EXPECT_FALSE(endpoints.front().canStop);
+    EXPECT_EQ(endpoints.front().stopRestriction,
+              u"仅允许停止当前用户从开发终端启动且身份可确认的运行时进程。"_s);
+    EXPECT_EQ(endpoints.front().id(), u"100:10:5:127.0.0.1:3000"_s);
+}
+
+TEST(LocalServerMonitorTest, OpensEachFamilyOnItsLoopbackAddress)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"127.0.0.1"_s, u"http://127.0.0.1:5173"_s},
+        {u"0.0.0.0"_s, u"http://127.0.0.1:5173"_s},
+        {u"localhost"_s, u"http://127.0.0.1:5173"_s},
+        {u"[::1]"_s, u"http://[::1]:5173"_s},
+        {u"::1"_s, u"http://[::1]:5173"_s},
+        {u"[::]"_s, u"http://[::1]:5173"_s},
+        {u"::"_s, u"http://[::1]:5173"_s},
+    };
+    for (const auto& [address, url] : cases) {
+        LocalServerEndpoint endpoint;
+        endpoint.address = address;
+        endpoint.port = 5173;
+        EXPECT_EQ(endpoint.localURL().toString(), url) << address.toStdString();
+    }
+}
+
+TEST(LocalServerMonitorTest, StopsOnlyUserRuntimesStartedFromAShell)
+{
+    const uid_t me = ::getuid();
+    const QString home = QDir::homePath();
+    struct Case
+    {
+        const char* name;
+        uid_t uid;
+        std::optional<uid_t> parentUID;
+        QString path;
+        std::optional<QString> parentPath;
+        pid_t pid;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"node from bash", me, me, u"/usr/bin/node"_s, u"/usr/bin/bash"_s, 4242, true},
+        {"python3.11 from dash", me, me, u"/usr/bin/python3.11"_s, u"/usr/bin/dash"_s, 4242, true},
+        {"ruby3.1 from npm", me, me, u"/usr/bin/ruby3.1"_s, u"/usr/bin/npm"_s, 4242, true},
+        {"python", me, me, u"/usr/bin/python"_s, u"/bin/zsh"_s, 4242, true},
+        {"python2", me, me, u"/usr/bin/python2"_s, u"/bin/zsh"_s, 4242, false},
+        {"an unknown runtime", me, me, u"/usr/bin/java"_s, u"/bin/zsh"_s, 4242, false},
+        {"started by an editor", me, me, u"/usr/bin/node"_s, u"/usr/bin/code"_s, 4242, false},
+        {"no parent", me, std::nullopt, u"/usr/bin/node"_s, std::nullopt, 4242, false},
+        {"another user", me + 1, me + 1, u"/usr/bin/node"_s, u"/bin/bash"_s, 4242, false},
+        {"a parent of another user", me, me + 1, u"/usr/bin/node"_s, u"/bin/bash"_s, 4242, false},
+        {"snap", me, me, u"/snap/node/1/bin/node"_s, u"/bin/bash"_s, 4242, false},
+        {"flatpak", me, me, u"/var/lib/flatpak/app/x/node"_s, u"/bin/bash"_s, 4242, false},
+        {"user flatpak", me, me, home + u"/.local/share/flatpak/app/node"_s, u"/bin/bash"_s, 4242, false},
+        {"AppImage", me, me, u"/tmp/.mount_Tool/usr/bin/node"_s, u"/bin/bash"_s, 4242, false},
+        {"pid 1", me, me, u"/usr/bin/node"_s, u"/bin/bash"_s, 1, false},
+        {"this process", me, me, u"/usr/bin/node"_s, u"/bin/bash"_s, ::getpid(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocalServerMonitor::mayStop(c.uid, c.parentUID, c.path, c.parentPath, c.pid), c.allowed)
+            << c.name;
+}
+
+class LocalServerScanTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ensureApplication(); }
+
+    // A stand-in for lsof running `body`; it notes its process id first.
+    QString fakeLsof(const std::string& body)
+    {
+        const std::string path = directory.file("lsof");
+        writeFile(path, "#!/bin/bash\necho $$ > '" + directory.file("pid") + "'\n" + body + "\n");
+        ::chmod(path.c_str(), 0700);
+        return QString::fromStdString(path);
+    }
+
+    bool fakeStillRuns() const
+    {
+        const pid_t pid = static_cast<pid_t>(std::stoi(readFile(directory.file("pid"))));
+        return ::kill(pid, 0) == 0;
+    }
+
+    TemporaryDirectory directory;
+};
+
+TEST_F(LocalServerScanTest, ListsNothingWhenNothingListens)
+{
+    EXPECT_TRUE(waitForTask(LocalServerMonitor::scan({}, fakeLsof("exit 1"))).isEmpty());
+}
+
+TEST_F(LocalServerScanTest, RefusesOutputItCannotTrustAndEndsTheChild)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"1 MiB + 1", "head -c 1048577 /dev/zero | tr '\\0' 'x'"},
+        {"ignores TERM past the deadline", "trap '' TERM\nsleep 10"},
+        {"not UTF-8", "printf 'p100\\nn\\xff:3000\\n'"},
+    };
+    for (const auto& [name, body] : cases) {
+        const QString lsof = fakeLsof(body);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            waitForTask(LocalServerMonitor::scan({}, lsof));
+            ADD_FAILURE() << name << ": no error";
+        } catch (const LocalServerError& error) {
+            EXPECT_EQ(error.reason(), Case::scanUnavailable) << name;
+        }
+        EXPECT_LT(timer.elapsed(), 5400 + 600) << name;
+        EXPECT_FALSE(fakeStillRuns()) << name;
+    }
+}
+
+TEST_F(LocalServerScanTest, AcceptsExactlyTheOutputLimit)
+{
+    // Comment lines that lsof never prints are skipped, but they count towards the limit.
+    const QString lsof = fakeLsof("head -c 1048575 /dev/zero | tr '\\0' 'x'; echo");
+    EXPECT_TRUE(waitForTask(LocalServerMonitor::scan({}, lsof)).isEmpty());
+}
+
+// A real listener copied as "node" and started from bash, which stays its parent.
+class Listener final
+{
+public:
+    Listener(const TemporaryDirectory& directory, const QString& port, const QString& prefix = {})
+    {
+        const QString node = QString::fromStdString(directory.file("node"));
+        if (!QFile::exists(node))
+            QFile::copy(listenerProgram, node);
+        ::chmod(node.toLocal8Bit().constData(), 0755);
+        m_child = std::make_unique<ChildProcess>(
+            ChildProcess::Options{u"/bin/bash"_s,
+                                  {u"-c"_s, prefix + u'\'' + node + u"' "_s + port + u"; true"_s},
+                                  {},
+                                  {},
+                                  false,
+                                  false,
+                                  true});
+        pollfd wait{m_child->output(), POLLIN, 0};
+        ::poll(&wait, 1, 5000);
+        char line[64] = {};
+        const ssize_t count = ::read(m_child->output(), line, sizeof line - 1);
+        if (count > 0)
+            std::sscanf(line, "%d %d", &m_port, &m_pid);
+    }
+
+    int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
+    bool alive() const { return m_pid > 0 && ::kill(m_pid, 0) == 0; }
+
+private:
+    std::unique_ptr<ChildProcess> m_child;
+    int m_port = 0;
+    pid_t m_pid = 0;
+};
+
+QCoro::Task<bool> ended(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+std::optional<LocalServerEndpoint> find(const QList<LocalServerEndpoint>& endpoints, pid_t pid)
+{
+    for (const LocalServerEndpoint& endpoint : endpoints) {
+        if (endpoint.pid == pid)
+            return endpoint;
+    }
+    return std::nullopt;
+}
+
+Case stopError(const LocalServerEndpoint& endpoint)
+{
+    try {
+        waitForTask(ended(LocalServerMonitor::stop(endpoint)));
+    } catch (const LocalServerError& error) {
+        return error.reason();
+    }
+    ADD_FAILURE() << "the stop succeeded";
+    return Case::stopFailed;
+}
+
+TEST_F(LocalServerScanTest, RefusesAnUnstoppableEndpointWithoutScanning)
+{
+    LocalServerEndpoint endpoint;
+    endpoint.pid = ::getpid();
+    try {
+        waitForTask(ended(LocalServerMonitor::stop(endpoint, {}, fakeLsof("exit 0"))));
+        ADD_FAILURE() << "the stop succeeded";
+    } catch (const LocalServerError& error) {
+        EXPECT_EQ(error.reason(), Case::stopDenied);
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(directory.file("pid"))));
+}
+
+TEST_F(LocalServerScanTest, StopsARealListenerStartedFromAShell)
+{
+    ::chmod(directory.path().c_str(), 0755);
+    Listener listener(directory, u"auto"_s);
+    ASSERT_GT(listener.port(), 0);
+    const auto endpoint = find(waitForTask(LocalServerMonitor::scan()), listener.pid());
+    ASSERT_TRUE(endpoint);
+    EXPECT_EQ(endpoint->processName, u"node"_s);
+    EXPECT_EQ(endpoint->address, u"127.0.0.1"_s);
+    EXPECT_EQ(endpoint->port, listener.port());
+    ASSERT_TRUE(endpoint->canStop) << endpoint->stopRestriction.value_or(QString()).toStdString();
+
+    waitForTask(ended(LocalServerMonitor::stop(*endpoint)));
+    QElapsedTimer timer;
+    timer.start();
+    while (listener.alive() && timer.elapsed() < 3000)
+        QThread::msleep(20);
+    EXPECT_FALSE(listener.alive());
+}
+
+TEST_F(LocalServerScanTest, RefusesAServerRestartedOnTheSamePort)
+{
+    ::chmod(directory.path().c_str(), 0755);
+    auto first = std::make_unique<Listener>(directory, u"auto"_s);
+    ASSERT_GT(first->port(), 0);
+    const auto endpoint = find(waitForTask(LocalServerMonitor::scan()), first->pid());
+    ASSERT_TRUE(endpoint && endpoint->canStop);
+    const int port = first->port();
+    first.reset();
+    Listener second(directory, QString::number(port));
+    ASSERT_EQ(second.port(), port);
+
+    EXPECT_EQ(stopError(*endpoint), Case::staleIdentity);
+    EXPECT_TRUE(second.alive());
+}
+
+TEST_F(LocalServerScanTest, NeverStopsAnotherUsersListener)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "only root can start a listener as another account";
+    ::chmod(directory.path().c_str(), 0755);
+    Listener listener(directory, u"auto"_s, u"setpriv --reuid=65534 --regid=65534 --clear-groups "_s);
+    ASSERT_GT(listener.port(), 0);
+    const auto endpoint = find(waitForTask(LocalServerMonitor::scan()), listener.pid());
+    ASSERT_TRUE(endpoint);
+    EXPECT_FALSE(endpoint->canStop);
+
+    LocalServerEndpoint forged = *endpoint;
+    forged.canStop = true;
+    EXPECT_EQ(stopError(forged), Case::staleIdentity);
+    EXPECT_EQ(stopError(*endpoint), Case::stopDenied);
+    EXPECT_TRUE(listener.alive());
+}
+
+} // namespace

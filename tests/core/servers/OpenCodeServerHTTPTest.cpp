@@ -1,0 +1,127 @@
+#include "core/servers/OpenCodeServerHTTP.h"
+
+#include "../codex/ObserverProbe.h"
+#include "../codex/TaskWait.h"
+#include "core/model/Cancelled.h"
+#include "core/servers/OpenCodeServerError.h"
+#include "testsupport/network/LoopbackHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <variant>
+
+using namespace ferrolune;
+using namespace ferrolune::test;
+using ferrolune::testing::LoopbackHttpServer;
+using Case = OpenCodeServerError::Case;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qsizetype cap = 1048576;
+
+// The body, the error case, or "cancelled".
+using Outcome = std::variant<QByteArray, Case, std::monostate>;
+
+class OpenCodeServerHTTPTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ensureApplication(); }
+
+    Outcome read(OpenCodeServerHTTP& transport, TaskCancellation* cancellation = nullptr)
+    {
+        QNetworkRequest request(QUrl(QString::fromLatin1(server.origin() + "/global/health")));
+        try {
+            return waitForTask(transport.read(request, cancellation));
+        } catch (const OpenCodeServerError& error) {
+            return error.reason();
+        } catch (const Cancelled&) {
+            return std::monostate{};
+        }
+    }
+
+    Outcome answer(const LoopbackHttpServer::Reply& reply)
+    {
+        server.setHandler([reply](const LoopbackHttpServer::Request&) { return reply; });
+        OpenCodeServerHTTP transport;
+        return read(transport);
+    }
+
+    LoopbackHttpServer server;
+};
+
+TEST_F(OpenCodeServerHTTPTest, ReturnsOnlyTheBodyOfASuccessfulAnswer)
+{
+    const QByteArray full(cap, 'a');
+    const auto withLength = [](const QByteArray& declared) {
+        LoopbackHttpServer::Reply reply;
+        reply.head = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + declared + "\r\n\r\n";
+        reply.body = "{}";
+        reply.closeAfter = 2;
+        return reply;
+    };
+    const std::pair<const char*, std::pair<LoopbackHttpServer::Reply, Outcome>> cases[] = {
+        {"exactly the cap", {LoopbackHttpServer::response(200, {}, full), full}},
+        {"one byte more, undeclared",
+         {LoopbackHttpServer::response(200, {}, full + "b", true), Case::invalidResponse}},
+        {"declared one byte more", {withLength(QByteArray::number(cap + 1)), Case::unavailable}},
+        {"401", {LoopbackHttpServer::response(401), Case::authentication}},
+        {"403", {LoopbackHttpServer::response(403), Case::authentication}},
+        {"404", {LoopbackHttpServer::response(404), Case::unavailable}},
+        {"500", {LoopbackHttpServer::response(500), Case::unavailable}},
+        {"204", {LoopbackHttpServer::response(204), Case::unavailable}},
+        {"302", {LoopbackHttpServer::response(302, {{"Location", "/elsewhere"}}), Case::unavailable}},
+    };
+    for (const auto& [name, testCase] : cases) {
+        const Outcome outcome = answer(testCase.first);
+        EXPECT_TRUE(outcome == testCase.second) << name;
+    }
+    // The redirect was not followed.
+    for (const LoopbackHttpServer::Request& request : server.requests())
+        EXPECT_EQ(request.target, QByteArray("/global/health"));
+}
+
+TEST_F(OpenCodeServerHTTPTest, GivesUpOnASilentServer)
+{
+    LoopbackHttpServer::Reply silent;
+    silent.body = "x";
+    silent.dribbleBytes = 1;
+    silent.dribbleInterval = 60000;
+    server.setHandler([silent](const LoopbackHttpServer::Request&) { return silent; });
+    OpenCodeServerHTTP transport;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(read(transport) == Outcome(Case::unavailable));
+    EXPECT_GE(timer.elapsed(), 3500);
+    EXPECT_LT(timer.elapsed(), 6500);
+}
+
+TEST_F(OpenCodeServerHTTPTest, ReportsACancelWhileTheBodyArrives)
+{
+    LoopbackHttpServer::Reply slow = LoopbackHttpServer::response(200, {}, QByteArray(4000, 'a'));
+    slow.dribbleBytes = 100;
+    slow.dribbleInterval = 50;
+    server.setHandler([slow](const LoopbackHttpServer::Request&) { return slow; });
+    OpenCodeServerHTTP transport;
+    TaskCancellation cancellation;
+    QTimer::singleShot(300, &cancellation, &TaskCancellation::cancel);
+    EXPECT_TRUE(read(transport, &cancellation) == Outcome(std::monostate{}));
+}
+
+TEST_F(OpenCodeServerHTTPTest, ReportsARefusedConnectionAsUnavailable)
+{
+    const QByteArray origin = server.origin();
+    server.~LoopbackHttpServer();
+    new (&server) LoopbackHttpServer;
+    OpenCodeServerHTTP transport;
+    QNetworkRequest request(QUrl(QString::fromLatin1(origin + "/x")));
+    try {
+        waitForTask(transport.read(request, nullptr));
+        ADD_FAILURE() << "read succeeded";
+    } catch (const OpenCodeServerError& error) {
+        EXPECT_EQ(error.reason(), Case::unavailable);
+    }
+}
+
+} // namespace
