@@ -1,5 +1,6 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/design/LuneAppearanceStore.h"
+#include "app/notifications/LuneSystemNotificationTransport.h"
 #include "app/panel/FerrolunePanelStore.h"
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/FerroluneApplicationDelegate.h"
@@ -9,6 +10,7 @@
 #include "app/shell/LuneHoverMonitor.h"
 #include "app/shell/LuneMainMenu.h"
 #include "app/shell/QmlAlertPresenter.h"
+#include "app/shell/SystemNotificationCoordinator.h"
 #include "app/shell/TrayIcon.h"
 #include "app/shell/WorkbenchWindow.h"
 #include "core/localization/LuneLocalization.h"
@@ -21,6 +23,7 @@
 #include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QDir>
+#include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QtQml/qqmlextensionplugin.h>
 #include <string_view>
@@ -172,9 +175,17 @@ int main(int argc, char* argv[])
     LunePopoutWindows* popoutWindows = popouts.get();
     workbench->setPopoutOpener(
         [popoutWindows](const AgentSession& session) { popoutWindows->open(session); });
-    // TODO(System notifications): the notification coordinator replaces the inert one.
     services.featureServices = std::make_unique<LuneFeatureServices>(
-        [](const QString&) { return std::make_unique<InertNotificationCoordinator>(); }, std::move(popouts));
+        [](const QString& dataDirectory) {
+            LuneNotificationEnvironment notificationEnvironment;
+            notificationEnvironment.applicationActive = [] {
+                return QGuiApplication::applicationState() == Qt::ApplicationActive;
+            };
+            return std::make_unique<SystemNotificationCoordinator>(
+                dataDirectory, std::make_unique<LuneSystemNotificationTransport>(),
+                std::move(notificationEnvironment));
+        },
+        std::move(popouts));
 
     FerroluneApplicationDelegate applicationDelegate(std::move(environment), std::move(services),
                                                      LuneAppSettings::shared(), LuneAppearanceStore::shared(),
