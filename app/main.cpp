@@ -30,6 +30,7 @@
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_PanelPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_ServersPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 

@@ -1,10 +1,9 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQml.Models
 import Ferrolune.Design
+import Ferrolune.Servers
 import Ferrolune.Shell
 import Ferrolune.Workbench
 
@@ -15,6 +14,7 @@ Window {
     required property WorkbenchShell shell
     required property WorkbenchStore store
     required property LuneMainMenu menu
+    required property LocalServersPage servers
 
     width: 1060
     height: 730
@@ -248,6 +248,11 @@ Window {
             Layout.fillWidth: true
             Layout.fillHeight: true
             store: window.store
+            serversPage: Component {
+                LocalServersView {
+                    page: window.servers
+                }
+            }
         }
     }
 }

@@ -42,10 +42,12 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     m_engine->addImportPath(u"qrc:/qt/qml"_s);
     m_workbenchStore = std::make_unique<FerroluneWorkbenchStore>(store, LuneAppSettings::shared());
     m_workbenchStore->setPopoutOpener(m_popoutOpener);
+    m_servers = std::make_unique<LocalServersPage>(m_clipboard, m_urlOpener);
     m_engine->setInitialProperties(
         {{u"shell"_s, QVariant::fromValue(&m_shell)},
          {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
-         {u"menu"_s, QVariant::fromValue(&m_menu)}});
+         {u"menu"_s, QVariant::fromValue(&m_menu)},
+         {u"servers"_s, QVariant::fromValue(m_servers.get())}});
     m_engine->load(QUrl(u"qrc:/qt/qml/Ferrolune/Shell/Workbench.qml"_s));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());

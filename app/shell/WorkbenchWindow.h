@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/servers/LocalServersPage.h"
+#include "app/shell/Clipboard.h"
+#include "app/shell/UrlOpener.h"
 #include "app/shell/WorkbenchPresenterInterface.h"
 #include "app/shell/WorkbenchShell.h"
 #include "app/workbench/FerroluneWorkbenchStore.h"
@@ -58,6 +61,9 @@ private:
     WorkbenchShell m_shell;
     LuneMainMenu& m_menu;
     std::unique_ptr<FerroluneWorkbenchStore> m_workbenchStore;
+    Clipboard m_clipboard;
+    UrlOpener m_urlOpener;
+    std::unique_ptr<LocalServersPage> m_servers;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     std::function<void(const AgentSession&)> m_popoutOpener;

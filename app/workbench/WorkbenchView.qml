@@ -13,6 +13,8 @@ Rectangle {
     property alias model: workbench
     // Stand-ins the shell fills with its own pieces of the settings sheet.
     property Component settingsContent: null
+    // The local services page, which the shell builds over its own clipboard and browser.
+    property Component serversPage: null
 
     implicitWidth: 1060
     implicitHeight: 730
@@ -178,6 +180,8 @@ Rectangle {
                         return boardPage;
                     case "popout":
                         return popoutPage;
+                    case "servers":
+                        return view.serversPage ? view.serversPage : pendingPage;
                     case "disabled":
                         return disabledPage;
                     default:
