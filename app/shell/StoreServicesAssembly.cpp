@@ -7,11 +7,14 @@
 #include "app/shell/InertStoreServices.h"
 #include "app/shell/UrlOpener.h"
 #include "app/store/SystemStoreClock.h"
+#include "app/usage/AccountUsageController.h"
 #include "app/workbench/SourceOpeningService.h"
 #include "core/continuity/IdleProjectBook.h"
 #include "core/continuity/IdleProjectDetector.h"
 #include "core/continuity/ReminderInbox.h"
 #include "core/harness/DeepSeekHarnessWeb.h"
+#include "core/usage/AccountUsageHTTP.h"
+#include "platform/UptimeClock.h"
 
 namespace ferrolune {
 
@@ -27,8 +30,10 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.clipboard = std::make_unique<Clipboard>();
     services.urlOpener = std::make_unique<UrlOpener>();
 
-    // TODO(Usage and quota): the account usage controller and the token history.
-    services.accountUsageController = std::make_unique<InertAccountUsageController>();
+    services.accountUsageController = std::make_unique<AccountUsageController>(
+        dataDirectory, AccountUsageReader(home, std::make_shared<AccountUsageHTTP>(), environment),
+        &UptimeClock::continuous);
+    // TODO(Usage and quota): the token history.
     services.codexUsageHistoryController = std::make_unique<InertCodexUsageHistoryController>();
     // TODO(Connections page): the directory connections the user switches on.
     services.directoryController = std::make_unique<DirectorySessionsStandIn>(
