@@ -1,5 +1,4 @@
 #include "core/localization/LuneL.h"
-#include "core/usage/AccountUsageReadError.h"
 #include "core/usage/AccountUsageReader.h"
 #include "core/usage/AccountUsageValues.h"
 
@@ -14,11 +13,6 @@ namespace ferrolune {
 namespace {
 
 using Values = AccountUsageValues;
-
-[[noreturn]] void refuse()
-{
-    throw AccountUsageReadError(AccountUsageReadError::Case::invalidResponse);
-}
 
 QuotaWindow window(QString id, QString label, double percent, std::optional<Instant> resetsAt)
 {
@@ -36,14 +30,14 @@ double listPercent(const Json& source)
     const auto limit = Values::number(Values::member(source, "limit"));
     const auto used = Values::number(Values::member(source, "used"));
     if (!limit || !used || *limit <= 0)
-        refuse();
+        Values::refuse();
     return *used / *limit * 100;
 }
 
 QList<QuotaWindow> keyedWindows(const Json& usages)
 {
     if (!usages.is_object())
-        refuse();
+        Values::refuse();
     struct Key
     {
         const char* name;
@@ -62,16 +56,16 @@ QList<QuotaWindow> keyedWindows(const Json& usages)
         if (!entry)
             continue;
         if (!entry->is_object())
-            refuse();
+            Values::refuse();
         const auto ratio = Values::number(Values::member(*entry, "used_ratio"));
         if (!ratio)
-            refuse();
+            Values::refuse();
         const Json* reset = Values::member(*entry, "reset_time");
         const auto resetsAt = Values::parseDate(reset);
         const bool blank = !reset || reset->is_null() ||
                            (reset->is_string() && reset->get_ref<const std::string&>().empty());
         if (!blank && !resetsAt)
-            refuse();
+            Values::refuse();
         windows.append(window(key.id, key.label, *ratio * 100, resetsAt));
     }
     return windows;
@@ -88,7 +82,7 @@ QString limitLabel(double duration, const std::string& unit)
     const auto found =
         std::find_if(units.begin(), units.end(), [&](const auto& item) { return unit == item.first; });
     if (found == units.end())
-        refuse();
+        Values::refuse();
     const auto whole = static_cast<long long>(std::trunc(duration));
     if (unit == "TIME_UNIT_MINUTE" && std::fmod(duration, 60.0) == 0)
         return LuneL(u"{0} 小时额度"_s, QString::number(whole / 60));
@@ -100,11 +94,11 @@ QuotaWindow limitWindow(const Json& element, qsizetype position)
     const Json* detail = Values::member(element, "detail");
     const Json* span = Values::member(element, "window");
     if (element.empty() || !detail || !detail->is_object() || !span || !span->is_object())
-        refuse();
+        Values::refuse();
     const auto duration = Values::number(Values::member(*span, "duration"));
     const Json* unit = Values::member(*span, "timeUnit");
     if (!duration || *duration <= 0 || *duration >= 100000 || !unit || !unit->is_string())
-        refuse();
+        Values::refuse();
     const QString label = limitLabel(*duration, unit->get_ref<const std::string&>());
     const double percent = listPercent(*detail);
     return window(u"kimi-limit-"_s + QString::number(position), label, percent,
@@ -138,7 +132,7 @@ UsageSnapshot AccountUsageReader::parseKimiCode(const QByteArray& body, Instant 
     const Json* usages = Values::member(document, "usages");
     QList<QuotaWindow> windows = usages ? keyedWindows(*usages) : listWindows(document);
     if (windows.isEmpty())
-        refuse();
+        Values::refuse();
     UsageSnapshot snapshot;
     snapshot.provider = AgentProvider::kimiCode;
     snapshot.accountLabel = LuneL(u"Kimi Code 订阅额度"_s);

@@ -21,6 +21,11 @@ std::optional<double> checkedRange(double value)
 
 } // namespace
 
+void AccountUsageValues::refuse()
+{
+    throw AccountUsageReadError(AccountUsageReadError::Case::invalidResponse);
+}
+
 Json AccountUsageValues::object(const QByteArray& bytes)
 {
     try {
@@ -29,7 +34,7 @@ Json AccountUsageValues::object(const QByteArray& bytes)
             return document;
     } catch (const std::exception&) {
     }
-    throw AccountUsageReadError(AccountUsageReadError::Case::invalidResponse);
+    refuse();
 }
 
 const Json* AccountUsageValues::member(const Json& object, const char* key)

@@ -26,6 +26,8 @@ public:
     // An internet date-time text, with or without a fraction of a second.
     static std::optional<Instant> parseDate(const Json* value);
 
+    // Refuses a vendor answer of another shape: AccountUsageReadError(invalidResponse).
+    [[noreturn]] static void refuse();
     // The bytes decoded as a JSON object; AccountUsageReadError(invalidResponse) otherwise.
     static Json object(const QByteArray& bytes);
 

@@ -1,5 +1,4 @@
 #include "core/localization/LuneL.h"
-#include "core/usage/AccountUsageReadError.h"
 #include "core/usage/AccountUsageReader.h"
 #include "core/usage/AccountUsageValues.h"
 
@@ -14,16 +13,11 @@ namespace {
 
 using Values = AccountUsageValues;
 
-[[noreturn]] void refuse()
-{
-    throw AccountUsageReadError(AccountUsageReadError::Case::invalidResponse);
-}
-
 double required(const Json& object, const char* key)
 {
     const auto value = Values::number(Values::member(object, key));
     if (!value)
-        refuse();
+        Values::refuse();
     return *value;
 }
 
@@ -47,20 +41,20 @@ QuotaWindow personalWindow(const Json& packages)
     double remaining = 0;
     for (const Json& package : packages) {
         if (package.empty())
-            refuse();
+            Values::refuse();
         const Json* code = Values::member(package, "PackageCode");
         if (!code || !code->is_string() || code->get_ref<const std::string&>().empty())
-            refuse();
+            Values::refuse();
         const QString codeText = QString::fromStdString(code->get<std::string>());
         if (codes.contains(codeText))
-            refuse();
+            Values::refuse();
         codes.insert(codeText);
         const double packageTotal = required(package, "CycleTotalCapacity");
         const double packageRemaining = required(package, "CycleRemainCapacity");
         const Json* unit = Values::member(package, "CapacityUnit");
         if (packageRemaining > packageTotal + 0.000001 || !unit || !unit->is_string() ||
             unit->get_ref<const std::string&>() != "credits")
-            refuse();
+            Values::refuse();
         total += packageTotal;
         remaining += packageRemaining;
     }
@@ -82,7 +76,7 @@ QuotaWindow enterpriseWindow(const Json& data)
     const double limit = required(source, "limitNum");
     const double credit = required(source, "credit");
     if (credit > limit)
-        refuse();
+        Values::refuse();
     QuotaWindow window;
     window.id = u"workbuddy-credits"_s;
     window.label = LuneL(u"企业积分"_s);
@@ -101,10 +95,10 @@ UsageSnapshot AccountUsageReader::parseWorkBuddy(const QByteArray& body, Instant
     const Json document = Values::object(body);
     const auto code = Values::number(Values::member(document, "code"));
     if (!code || *code != 0)
-        refuse();
+        Values::refuse();
     const Json* data = Values::member(document, "data");
     if (!data || !data->is_object())
-        refuse();
+        Values::refuse();
     const Json* packages = Values::member(*data, "Packages");
 
     UsageSnapshot snapshot;
