@@ -4,13 +4,16 @@
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/FerroluneApplicationDelegate.h"
 #include "app/shell/InertShellServices.h"
+#include "app/shell/LuneGlobalShortcut.h"
 #include "app/shell/LuneHoverMonitor.h"
+#include "app/shell/LuneMainMenu.h"
 #include "app/shell/QmlAlertPresenter.h"
 #include "app/shell/TrayIcon.h"
 #include "app/shell/WorkbenchWindow.h"
 #include "core/localization/LuneLocalization.h"
 #include "platform/BuildInfo.h"
 #include "platform/DataDirectory.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UptimeClock.h"
 
 #include <QApplication>
@@ -95,6 +98,7 @@ int main(int argc, char* argv[])
     environment.home = QDir::homePath();
     environment.processEnvironment = processEnvironment();
     environment.bus = QDBusConnection::sessionBus();
+    environment.systemBus = QDBusConnection::systemBus();
 
     FerroluneApplicationDelegate* delegate = nullptr;
     const auto quit = [&delegate] {
@@ -108,8 +112,28 @@ int main(int argc, char* argv[])
 
     ShellServices services;
     services.alerts = std::make_unique<QmlAlertPresenter>();
-    services.mainMenu = std::make_unique<InertMainMenu>();
-    services.workbench = std::make_unique<WorkbenchWindow>(quit);
+    WorkbenchWindow* workbench = nullptr;
+    CompactPanelHost* panel = nullptr;
+    LuneMainMenu::Actions menuActions;
+    menuActions.showWorkbench = showWorkbench;
+    menuActions.showSettings = [&delegate] {
+        if (delegate)
+            delegate->showSettings();
+    };
+    menuActions.toggleCompactPanel = [&panel] {
+        if (panel)
+            panel->toggleExpansion();
+    };
+    menuActions.hide = [&workbench] {
+        if (workbench)
+            workbench->hide();
+    };
+    menuActions.quit = quit;
+    auto mainMenu = std::make_unique<LuneMainMenu>(std::move(menuActions));
+    auto workbenchWindow = std::make_unique<WorkbenchWindow>(quit, *mainMenu);
+    workbench = workbenchWindow.get();
+    services.mainMenu = std::move(mainMenu);
+    services.workbench = std::move(workbenchWindow);
     CompactPanelHost::Hooks panelHooks;
     panelHooks.businessStarted = [&delegate] { return delegate && delegate->store(); };
     panelHooks.makeStore = [&delegate]() -> std::unique_ptr<PanelStore> {
@@ -126,7 +150,7 @@ int main(int argc, char* argv[])
     };
     panelHooks.uptime = UptimeClock::uptime;
     auto compactPanel = std::make_unique<CompactPanelHost>(LuneAppSettings::shared(), std::move(panelHooks));
-    CompactPanelHost* panel = compactPanel.get();
+    panel = compactPanel.get();
     TrayIcon::Actions trayActions;
     trayActions.showWorkbench = showWorkbench;
     trayActions.toggleCompactExpansion = [panel] { panel->toggleExpansion(); };
@@ -139,7 +163,7 @@ int main(int argc, char* argv[])
                      &TrayIcon::labelMenu);
     services.statusItem = std::move(trayIcon);
     services.compactPanel = std::move(compactPanel);
-    services.globalShortcut = std::make_unique<InertGlobalShortcut>();
+    services.globalShortcut = std::make_unique<LuneGlobalShortcut>(LuneAppSettings::shared());
     services.hoverMonitor = std::make_unique<LuneHoverMonitor>();
     services.featureServices = std::make_unique<InertFeatureServices>();
 
@@ -147,6 +171,9 @@ int main(int argc, char* argv[])
                                                      LuneAppSettings::shared(), LuneAppearanceStore::shared(),
                                                      LuneLocalization::shared());
     delegate = &applicationDelegate;
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &applicationDelegate,
+                     &FerroluneApplicationDelegate::terminateFromSignal);
     if (const auto status = applicationDelegate.applicationDidFinishLaunching())
         return *status;
     return QApplication::exec();

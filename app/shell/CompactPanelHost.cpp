@@ -2,13 +2,16 @@
 
 #include "app/panel/CompactPanelModel.h"
 #include "app/panel/NotchContour.h"
+#include "app/panel/PanelDock.h"
 #include "app/panel/PanelStore.h"
 #include "app/shell/FerrolunePanel.h"
+#include "app/shell/X11Availability.h"
 #include "app/store/LuneAppSettingsInterface.h"
 #include "core/localization/LuneL.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QQuickItem>
 #include <QRegion>
 #include <QScreen>
@@ -35,6 +38,10 @@ CompactPanelInterface::Phase interfacePhase(LuneCompactPhase phase)
 
 // The dock hangs below the notch body while the panel is opened.
 constexpr int dockAllowance = 56;
+// The dock's bar as its view draws it below the body.
+constexpr double dockGap = 8;
+constexpr double dockBarHeight = 42;
+constexpr double dockBarRadius = 14;
 
 } // namespace
 
@@ -214,8 +221,14 @@ void CompactPanelHost::mask()
     const int body = expanded ? std::max(0, size.height() - dockAllowance) : size.height();
     QRegion region(
         NotchContour::path(QRectF(0, 0, size.width(), body), expansion).toFillPolygon().toPolygon());
-    if (expanded && root && !root->property("dock").isNull())
-        region += QRect(0, body, size.width(), size.height() - body);
+    if (expanded && root && !root->property("dock").isNull() && m_model) {
+        // Only the dock's bar: the rest of its row would show black beside it.
+        const double width = PanelDock::width(PanelDock::dockPages(m_model->configuration().enabled).size());
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF((size.width() - width) / 2, body + dockGap, width, dockBarHeight),
+                           dockBarRadius, dockBarRadius);
+        region += QRegion(bar.toFillPolygon().toPolygon());
+    }
     m_panel->setMask(region);
 }
 
@@ -230,6 +243,12 @@ void CompactPanelHost::updateCompactHeight(LuneCompactMeasurement measurement)
         return;
     m_layoutRevision = measurement.revision;
     m_layoutWork.start();
+}
+
+void CompactPanelHost::cancelLayoutWork()
+{
+    m_layoutWork.stop();
+    m_pendingMeasurement.reset();
 }
 
 void CompactPanelHost::applyMeasurement()
@@ -313,7 +332,7 @@ bool CompactPanelHost::panelAvailable()
 {
     if (!businessStarted())
         return false;
-    if (m_settings.value().notchEnabled)
+    if (m_settings.value().notchEnabled && !X11Availability::missing())
         return true;
     if (m_hooks.presentWorkbench)
         m_hooks.presentWorkbench();
@@ -350,7 +369,7 @@ void CompactPanelHost::resetInteractionSuppressingHover()
 // Linux has no housing to reveal the panel from: once the business runs, the strip is shown.
 void CompactPanelHost::positionAndOrderFront()
 {
-    if (!businessStarted())
+    if (!businessStarted() || X11Availability::missing())
         return;
     ensureCompactPanel();
     positionCompactPanel(false);

@@ -60,6 +60,7 @@ public:
     void screenConfigurationChanged() override;
     void applyAppearance() override {}
     bool checkTopHover() override;
+    void cancelLayoutWork() override;
 
     void performCompactToggle();
     void presentCompactPanel();

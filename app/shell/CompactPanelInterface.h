@@ -32,6 +32,8 @@ public:
     virtual void applyAppearance() = 0;
     // One hover sample; true while the monitor should keep its fast rate.
     virtual bool checkTopHover() = 0;
+    // Drops a scheduled application of a height report; the application is ending.
+    virtual void cancelLayoutWork() = 0;
 
 protected:
     CompactPanelInterface() = default;

@@ -22,6 +22,9 @@ public:
     // Stops an opening of saved workspaces in progress and says so, when the service exists.
     virtual void cancelWorkspaceOpening() = 0;
     virtual void closeAllPopouts() = 0;
+    // The application is ending: the notification coordinator stops, quick commands stop at
+    // once and a workspace opening in progress is cancelled.
+    virtual void stopForTermination() = 0;
     virtual void updatePopoutAppearance() = 0;
 
 protected:

@@ -12,6 +12,7 @@
 #include "core/storage/ArchiveTemporarySweep.h"
 #include "hooksupport/AgentHookEventQueue.h"
 #include "platform/SingleInstance.h"
+#include "platform/SystemSleepMonitor.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,6 +34,11 @@ FerroluneApplicationDelegate::FerroluneApplicationDelegate(Environment environme
     : QObject(parent), m_environment(std::move(environment)), m_services(std::move(services)),
       m_settings(settings), m_appearance(appearance), m_localization(localization)
 {
+    if (!m_environment.terminate)
+        m_environment.terminate = [] { QCoreApplication::quit(); };
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this,
+                &FerroluneApplicationDelegate::applicationWillTerminate);
     m_activityDebounce.setSingleShot(true);
     m_activityDebounce.setInterval(activityDebounceMilliseconds);
     connect(&m_activityDebounce, &QTimer::timeout, this,
@@ -94,17 +100,31 @@ void FerroluneApplicationDelegate::sweepAfterLease()
 
 void FerroluneApplicationDelegate::registerObservers()
 {
-    connect(&m_localization, &LuneLocalization::languageDidChange, this,
-            &FerroluneApplicationDelegate::applyLanguage, Qt::QueuedConnection);
+    m_subscriptions << connect(&m_localization, &LuneLocalization::languageDidChange, this,
+                               &FerroluneApplicationDelegate::applyLanguage, Qt::QueuedConnection);
     const auto screensChanged = [this] { m_services.compactPanel->screenConfigurationChanged(); };
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::screenAdded, this, screensChanged);
         connect(application, &QGuiApplication::screenRemoved, this, screensChanged);
         connect(application, &QGuiApplication::primaryScreenChanged, this, screensChanged);
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        m_localization.refreshSystemLanguage();
+                });
     }
-    connect(&m_appearance, &LuneAppearanceStore::appearanceDidChange, this,
-            &FerroluneApplicationDelegate::applyAppearance, Qt::QueuedConnection);
-    // TODO(Shell III): accessibility display options, sleep and wake.
+    m_subscriptions << connect(&m_appearance, &LuneAppearanceStore::appearanceDidChange, this,
+                               &FerroluneApplicationDelegate::applyAppearance, Qt::QueuedConnection);
+    // The settings sheet closed after a Quit that had to wait for it.
+    connect(&m_settings, &LuneAppSettings::terminationRequested, this,
+            &FerroluneApplicationDelegate::requestTermination, Qt::QueuedConnection);
+    m_sleepMonitor = std::make_unique<SystemSleepMonitor>(m_environment.systemBus);
+    connect(m_sleepMonitor.get(), &SystemSleepMonitor::willSleep, this,
+            &FerroluneApplicationDelegate::systemWillSleep);
+    connect(m_sleepMonitor.get(), &SystemSleepMonitor::didWake, this,
+            &FerroluneApplicationDelegate::systemDidWake);
+    m_sleepMonitor->start();
+    // TODO(Shell III): accessibility display options.
 }
 
 void FerroluneApplicationDelegate::startBusiness()
@@ -115,8 +135,11 @@ void FerroluneApplicationDelegate::startBusiness()
 
     m_settings.configure(m_environment.dataDirectory);
     if (!m_store) {
-        m_store = std::make_unique<FerroluneStore>(StoreServicesAssembly::assemble(
-            m_environment.dataDirectory, m_settings, m_environment.home, m_environment.processEnvironment));
+        StoreServices services = StoreServicesAssembly::assemble(
+            m_environment.dataDirectory, m_settings, m_environment.home, m_environment.processEnvironment);
+        if (m_environment.adjustStoreServices)
+            m_environment.adjustStoreServices(services);
+        m_store = std::make_unique<FerroluneStore>(std::move(services));
     }
     if (m_settings.value().onboardingCompleted != true)
         m_store->setUtilityPage(WorkbenchUtilityPage::gettingStarted);
@@ -127,8 +150,8 @@ void FerroluneApplicationDelegate::startBusiness()
         if (self)
             self->m_services.compactPanel->toggleExpansion();
     });
-    connect(&m_settings, &LuneAppSettings::settingsDidChange, this,
-            &FerroluneApplicationDelegate::applyFeatureSettings, Qt::QueuedConnection);
+    m_subscriptions << connect(&m_settings, &LuneAppSettings::settingsDidChange, this,
+                               &FerroluneApplicationDelegate::applyFeatureSettings, Qt::QueuedConnection);
     if (NotificationCoordinatorInterface* notifications = m_services.featureServices->notifications())
         notifications->start();
     observeStoreChanges();
@@ -145,7 +168,7 @@ void FerroluneApplicationDelegate::observeStoreChanges()
         const QMetaObject* meta = source->metaObject();
         for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
             if (meta->method(i).methodType() == QMetaMethod::Signal)
-                QMetaObject::connect(source, i, this, slot);
+                m_subscriptions << QMetaObject::connect(source, i, this, slot);
         }
     };
     connectAll(m_store.get());
@@ -250,6 +273,13 @@ void FerroluneApplicationDelegate::presentWorkbench()
     m_services.workbench->present(*m_store);
 }
 
+void FerroluneApplicationDelegate::showSettings()
+{
+    presentWorkbench();
+    if (m_store)
+        m_store->setShowSettings(true);
+}
+
 void FerroluneApplicationDelegate::showTrayHostState()
 {
     const bool shown = m_settings.value().menuBarEnabled && m_services.statusItem->hostAvailable();
@@ -258,10 +288,101 @@ void FerroluneApplicationDelegate::showTrayHostState()
 
 void FerroluneApplicationDelegate::quit()
 {
-    // TODO(Shell III): wait for pending saves and stop the feature services first.
+    // The workbench ends the application once the sheet is gone.
+    if (m_businessStarted && m_store && m_store->showSettings()) {
+        m_settings.setQuitAfterSettingsDismiss(true);
+        m_store->setShowSettings(false);
+        return;
+    }
+    requestTermination();
+}
+
+void FerroluneApplicationDelegate::requestTermination()
+{
+    // The waiting request answers for this one too.
+    if (m_terminationPending)
+        return;
+    if (!m_store) {
+        m_environment.terminate();
+        return;
+    }
+    m_terminationPending = true;
+    awaitTermination(QPointer(this), QPointer<FerroluneStore>(m_store.get()));
+}
+
+void FerroluneApplicationDelegate::terminateFromSignal()
+{
+    m_terminationForced = true;
+    requestTermination();
+}
+
+QCoro::Task<void> FerroluneApplicationDelegate::awaitTermination(QPointer<FerroluneApplicationDelegate> self,
+                                                                 QPointer<FerroluneStore> store)
+{
+    bool ok = true;
+    if (store)
+        ok = co_await store->observationLifecycle()->prepareForTerminationAfterSaving(terminationWait);
+    if (!self)
+        co_return;
+    self->m_terminationPending = false;
+    if (ok || self->m_terminationForced) {
+        self->m_environment.terminate();
+        co_return;
+    }
+    self->presentTerminationRefusal();
+}
+
+void FerroluneApplicationDelegate::presentTerminationRefusal()
+{
+    const ObservationLifecycle& observation = *m_store->observationLifecycle();
+    QString detail = LuneL(u"请稍后重试退出；本次断开状态和已有数据仍保留。"_s);
+    if (observation.terminationError())
+        detail = *observation.terminationError();
+    else if (const auto& codexError = m_store->codexConnection()->codexConnectionError())
+        detail = *codexError;
+    m_services.alerts->present(LuneL(u"连接设置尚未保存，已取消退出"_s), detail, LuneL(u"好"_s));
+}
+
+void FerroluneApplicationDelegate::applicationWillTerminate()
+{
+    if (!m_dataLease || m_stopped)
+        return;
+    m_stopped = true;
     if (m_store)
         m_store->observationLifecycle()->prepareForTermination();
-    QCoreApplication::quit();
+    m_services.compactPanel->cancelLayoutWork();
+    m_services.hoverMonitor->stop();
+    for (const QMetaObject::Connection& subscription : std::as_const(m_subscriptions))
+        disconnect(subscription);
+    m_subscriptions.clear();
+    m_activityDebounce.stop();
+    m_services.featureServices->stopForTermination();
+    m_services.globalShortcut->release();
+    m_services.featureServices->closeAllPopouts();
+    if (m_sleepMonitor)
+        m_sleepMonitor->disconnect(this);
+}
+
+void FerroluneApplicationDelegate::systemWillSleep()
+{
+    m_systemSleeping = true;
+    updateHoverMonitoring();
+    if (m_store)
+        m_store->observationLifecycle()->handleSystemSleep();
+}
+
+void FerroluneApplicationDelegate::systemDidWake()
+{
+    m_systemSleeping = false;
+    updateHoverMonitoring();
+    // After the wake announcement's other receivers; nothing once the delegate is gone.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_businessStarted || !m_store)
+            return;
+        m_store->observationLifecycle()->handleSystemWake();
+        if (NotificationCoordinatorInterface* notifications = m_services.featureServices->notifications())
+            notifications->reconcile();
+    });
 }
 
 } // namespace ferrolune

@@ -3,9 +3,13 @@
 #include "app/shell/ShellServices.h"
 #include "app/store/StoreServices.h"
 
+#include <QCoroTask>
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +21,7 @@ class LuneAppSettings;
 class LuneAppearanceStore;
 class LuneLocalization;
 class SingleInstance;
+class SystemSleepMonitor;
 
 // The application's spine: one copy per data directory, the lease, the order in which the
 // long-lived objects are created and wired, and the settings turned into the state of every
@@ -36,8 +41,16 @@ public:
         StoreServices::Environment processEnvironment;
         // A disconnected bus leaves the decision to the lease.
         QDBusConnection bus{QString()};
+        // Where logind announces sleep and wake; disconnected, nothing follows them.
+        QDBusConnection systemBus{QString()};
+        // Ends the process's event loop; tests record instead.
+        std::function<void()> terminate;
+        // Tests swap services of the assembled store here.
+        std::function<void(StoreServices&)> adjustStoreServices;
     };
 
+    // How long a termination request waits for the store's pending saves.
+    static constexpr double terminationWait = 5;
     // Store changes are coalesced into one reconcile this long after the last one.
     static constexpr int activityDebounceMilliseconds = 250;
     // How long start-up waits for the relay's counters lock.
@@ -59,7 +72,22 @@ public:
     void applyAppearance();
     void updateHoverMonitoring();
     void presentWorkbench();
+    // The workbench with its settings sheet open.
+    void showSettings();
+    // The Quit of every menu: closes an open settings sheet first, then asks to terminate.
     void quit();
+    // Terminates once the store's saves are done; when they are not within 5 s, says so in an
+    // alert and keeps running.
+    void requestTermination();
+    // A termination that cannot be refused (SIGTERM, SIGINT): the same wait, then the end.
+    void terminateFromSignal();
+    // The ordered stop, once, as the application ends; nothing without the lease.
+    void applicationWillTerminate();
+    void systemWillSleep();
+    void systemDidWake();
+
+    bool terminationPending() const { return m_terminationPending; }
+    bool systemSleeping() const { return m_systemSleeping; }
 
     bool businessStarted() const { return m_businessStarted; }
     // Empty until the business has started.
@@ -74,6 +102,10 @@ private:
     void reconcileNotifications();
     // The workbench says so in place when no tray icon can be shown.
     void showTrayHostState();
+
+    static QCoro::Task<void> awaitTermination(QPointer<FerroluneApplicationDelegate> self,
+                                              QPointer<FerroluneStore> store);
+    void presentTerminationRefusal();
 
 private Q_SLOTS:
     void storeWillChange();
@@ -90,7 +122,14 @@ private:
     std::unique_ptr<FerroluneStore> m_store;
     bool m_businessStarted = false;
     bool m_systemSleeping = false;
+    bool m_terminationPending = false;
+    // A signal asked: the end follows the wait whatever the store answers.
+    bool m_terminationForced = false;
+    bool m_stopped = false;
+    std::unique_ptr<SystemSleepMonitor> m_sleepMonitor;
     QTimer m_activityDebounce;
+    // The appearance, language, settings and store-activity subscriptions, cancelled at the stop.
+    QList<QMetaObject::Connection> m_subscriptions;
 };
 
 } // namespace ferrolune

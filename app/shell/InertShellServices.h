@@ -1,27 +1,10 @@
 #pragma once
 
 #include "app/shell/FeatureServicesInterface.h"
-#include "app/shell/GlobalShortcutInterface.h"
-#include "app/shell/MainMenuInterface.h"
 
 namespace ferrolune {
 
-// Stand-ins for the parts of later issues: each accepts every call and does nothing. Linux has
-// no application menu bar, so the main menu stays this way until key equivalents need it.
-
-class InertMainMenu final : public MainMenuInterface
-{
-public:
-    void configure() override {}
-};
-
-// TODO(Shell III): the X11 key grab and the portal's global shortcuts.
-class InertGlobalShortcut final : public GlobalShortcutInterface
-{
-public:
-    void setAction(std::function<void()>) override {}
-    bool registerKey(std::uint32_t, std::uint32_t) override { return true; }
-};
+// Stand-ins for the parts of later issues: each accepts every call and does nothing.
 
 // TODO(Shell III): notifications, quick commands, saved workspaces and pop-out windows.
 class InertFeatureServices final : public FeatureServicesInterface
@@ -32,6 +15,7 @@ public:
     void stopQuickCommands() override {}
     void cancelWorkspaceOpening() override {}
     void closeAllPopouts() override {}
+    void stopForTermination() override {}
     void updatePopoutAppearance() override {}
 };
 

@@ -8,10 +8,13 @@
 #include "app/shell/UrlOpener.h"
 #include "app/store/SystemStoreClock.h"
 #include "app/usage/AccountUsageController.h"
+#include "app/usage/CodexUsageHistoryController.h"
 #include "app/workbench/SourceOpeningService.h"
 #include "core/continuity/IdleProjectBook.h"
 #include "core/continuity/IdleProjectDetector.h"
 #include "core/continuity/ReminderInbox.h"
+#include "core/conversations/ConversationFileConnection.h"
+#include "core/conversations/ImportedSessionRepository.h"
 #include "core/harness/DeepSeekHarnessWeb.h"
 #include "core/usage/AccountUsageHTTP.h"
 #include "platform/UptimeClock.h"
@@ -33,8 +36,10 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.accountUsageController = std::make_unique<AccountUsageController>(
         dataDirectory, AccountUsageReader(home, std::make_shared<AccountUsageHTTP>(), environment),
         &UptimeClock::continuous);
-    // TODO(Usage and quota): the token history.
-    services.codexUsageHistoryController = std::make_unique<InertCodexUsageHistoryController>();
+    services.codexUsageHistoryController =
+        std::make_unique<CodexUsageHistoryController>(std::make_shared<CodexUsageHistoryReader>(
+            CodexUsageHistoryReader::defaultHome(environment),
+            dataDirectory + QStringLiteral("/codex-token-history.json")));
     // TODO(Connections page): the directory connections the user switches on.
     services.directoryController = std::make_unique<DirectorySessionsStandIn>(
         home, std::move(environment), static_cast<int>(settings.value().sessionLimit));
@@ -43,13 +48,12 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.openCodeServerController = std::make_unique<InertOpenCodeServerController>();
     services.deepSeekHarnessServiceController = std::make_unique<InertDeepSeekHarnessController>();
 
-    // TODO(Conversation files): its repository and service.
-    services.importedRepository = [](const QString&) {
-        return std::make_unique<InertImportedSessionRepository>();
+    services.importedRepository = [](const QString& path) {
+        return std::make_unique<ImportedSessionRepository>(path);
     };
     services.reminderInbox = [](const QString& file) { return std::make_unique<ReminderInbox>(file); };
     services.idleBook = [](const QString& file) { return std::make_unique<IdleProjectBook>(file); };
-    services.fileConnection = [] { return std::make_unique<InertConversationFileConnection>(); };
+    services.fileConnection = [] { return std::make_unique<ConversationFileConnection>(); };
     services.idleProjectDetector = std::make_unique<IdleProjectDetector>();
     services.liveTaskDetailBuilder = std::make_unique<LiveTaskDetailBuilder>();
     services.agentPanelOverviewBuilder = std::make_unique<AgentPanelOverviewBuilder>();

@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQml.Models
 import Ferrolune.Design
 import Ferrolune.Shell
 import Ferrolune.Workbench
@@ -13,6 +14,7 @@ Window {
 
     required property WorkbenchShell shell
     required property WorkbenchStore store
+    required property LuneMainMenu menu
 
     width: 1060
     height: 730
@@ -28,9 +30,35 @@ Window {
         window.hide();
     }
 
-    Shortcut {
-        sequence: "Ctrl+W"
-        onActivated: window.close()
+    // The menu's key equivalents, whichever of the application's windows has the keyboard.
+    Instantiator {
+        model: window.menu
+
+        Shortcut {
+            required property int index
+            required property string shortcut
+
+            sequence: shortcut
+            enabled: shortcut !== ""
+            context: Qt.ApplicationShortcut
+            onActivated: window.menu.trigger(index)
+        }
+    }
+
+    Connections {
+        target: window.menu
+
+        function onMinimizeRequested() {
+            window.showMinimized();
+        }
+
+        function onCloseRequested() {
+            window.close();
+        }
+    }
+
+    AboutWindow {
+        menu: window.menu
     }
 
     ColumnLayout {
@@ -77,15 +105,133 @@ Window {
         }
 
         Rectangle {
+            objectName: "displayNotice"
+            Layout.fillWidth: true
+            visible: window.shell.displayNotice !== ""
+            implicitHeight: displayText.implicitHeight + 16
+            color: Qt.rgba(LuneTheme.amber.r, LuneTheme.amber.g, LuneTheme.amber.b, 0.12)
+
+            Text {
+                id: displayText
+
+                anchors.fill: parent
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                verticalAlignment: Text.AlignVCenter
+                text: window.shell.displayNotice
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: LuneTheme.text
+                font.pixelSize: 13
+            }
+        }
+
+        Rectangle {
             objectName: "workbenchHeader"
             Layout.fillWidth: true
             implicitHeight: 48
             color: LuneTheme.background
 
+            HeaderToolButton {
+                objectName: "menuButton"
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "line.3.horizontal"
+                text: window.menu.menuTitle
+                toolTipText: window.menu.menuTitle
+                onClicked: mainMenu.popup(this, 0, height + 4)
+
+                Menu {
+                    id: mainMenu
+
+                    // Wide enough for the longest English title beside its key.
+                    width: 280
+
+                    Instantiator {
+                        model: window.menu
+                        onObjectAdded: (index, object) => mainMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => mainMenu.removeItem(object)
+
+                        MenuItem {
+                            id: menuItem
+
+                            required property int index
+                            required property string title
+                            required property string shortcut
+                            required property bool separator
+
+                            text: title
+                            enabled: !separator
+                            height: separator ? 9 : implicitHeight
+                            onTriggered: window.menu.trigger(index)
+
+                            contentItem: Item {
+                                implicitWidth: 240
+                                implicitHeight: menuItem.separator ? 1 : 22
+
+                                Rectangle {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: parent.width
+                                    height: 1
+                                    visible: menuItem.separator
+                                    color: LuneTheme.line
+                                }
+
+                                RowLayout {
+                                    anchors.fill: parent
+                                    visible: !menuItem.separator
+                                    spacing: 24
+
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: menuItem.title
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        color: LuneTheme.text
+                                        font.pixelSize: 13
+                                    }
+
+                                    Text {
+                                        text: menuItem.shortcut
+                                        textFormat: Text.PlainText
+                                        color: LuneTheme.muted
+                                        font.pixelSize: 12
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
             WorkbenchNavigation {
                 anchors.centerIn: parent
                 width: 330
                 model: content.model
+            }
+
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+
+                HeaderToolButton {
+                    objectName: "compactButton"
+                    symbol: "menubar.rectangle"
+                    text: window.menu.compactTitle
+                    toolTipText: window.menu.compactToolTip
+                    onClicked: window.menu.toggleCompactPanel()
+                }
+
+                HeaderToolButton {
+                    objectName: "settingsButton"
+                    symbol: "gearshape"
+                    text: window.menu.settingsTitle
+                    toolTipText: window.menu.settingsToolTip
+                    onClicked: window.menu.showSettings()
+                }
             }
 
             Rectangle {

@@ -1,5 +1,6 @@
 #include "app/shell/WorkbenchShell.h"
 
+#include "app/shell/X11Availability.h"
 #include "app/store/FerroluneStore.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
@@ -46,6 +47,11 @@ bool WorkbenchShell::showingDemoData() const
 QString WorkbenchShell::heading() const
 {
     return LuneL(rawValue(WorkbenchPage::sessions));
+}
+
+QString WorkbenchShell::displayNotice() const
+{
+    return X11Availability::missing() ? LuneL(u"未检测到 X11，顶部面板和全局快捷键不可用。"_s) : QString();
 }
 
 QString WorkbenchShell::trayHostMessage() const

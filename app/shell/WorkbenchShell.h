@@ -27,6 +27,8 @@ class WorkbenchShell final : public QObject
     Q_PROPERTY(double now READ now NOTIFY nowChanged)
     Q_PROPERTY(QString heading READ heading NOTIFY textsChanged)
     Q_PROPERTY(QString trayHostMessage READ trayHostMessage NOTIFY textsChanged)
+    // Empty while an X11 display is there.
+    Q_PROPERTY(QString displayNotice READ displayNotice NOTIFY textsChanged)
     Q_PROPERTY(QString quitTitle READ quitTitle NOTIFY textsChanged)
 
 public:
@@ -42,6 +44,7 @@ public:
     double now() const { return m_now; }
     QString heading() const;
     QString trayHostMessage() const;
+    QString displayNotice() const;
     QString quitTitle() const;
 
     Q_INVOKABLE void quit();

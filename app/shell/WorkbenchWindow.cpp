@@ -1,17 +1,21 @@
 #include "app/shell/WorkbenchWindow.h"
 
 #include "app/design/LuneAppSettings.h"
+#include "app/shell/LuneMainMenu.h"
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSettings>
+#include <algorithm>
 
 namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-WorkbenchWindow::WorkbenchWindow(std::function<void()> quit, QObject* parent)
-    : QObject(parent), m_shell(std::move(quit))
+WorkbenchWindow::WorkbenchWindow(std::function<void()> quit, LuneMainMenu& menu, QObject* parent)
+    : QObject(parent), m_shell(std::move(quit)), m_menu(menu)
 {}
 
 WorkbenchWindow::~WorkbenchWindow()
@@ -38,7 +42,8 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     m_workbenchStore = std::make_unique<FerroluneWorkbenchStore>(store, LuneAppSettings::shared());
     m_engine->setInitialProperties(
         {{u"shell"_s, QVariant::fromValue(&m_shell)},
-         {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())}});
+         {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
+         {u"menu"_s, QVariant::fromValue(&m_menu)}});
     m_engine->load(QUrl(u"qrc:/qt/qml/Ferrolune/Shell/Workbench.qml"_s));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
@@ -52,7 +57,40 @@ bool WorkbenchWindow::create(FerroluneStore& store)
         frame.moveCenter(screen->availableGeometry().center());
         m_window->setPosition(frame.topLeft());
     }
+    restoreFrame();
+    for (const auto changed :
+         {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+        connect(m_window, changed, this, &WorkbenchWindow::saveFrame);
     return true;
+}
+
+// A saved frame replaces the centred one, never below the window's minimum size and never
+// wholly off every screen.
+void WorkbenchWindow::restoreFrame()
+{
+    const QRect saved = QSettings().value(frameKey).toRect();
+    if (!saved.isValid())
+        return;
+    QRect frame(saved.topLeft(), saved.size().expandedTo(m_window->minimumSize()));
+    const auto screens = QGuiApplication::screens();
+    const bool onScreen = std::any_of(screens.begin(), screens.end(), [&frame](const QScreen* screen) {
+        return screen->availableGeometry().intersects(frame);
+    });
+    if (!onScreen)
+        frame.moveCenter(m_window->geometry().center());
+    m_window->setGeometry(frame);
+}
+
+void WorkbenchWindow::saveFrame()
+{
+    if (m_window && m_window->visibility() == QWindow::Windowed)
+        QSettings().setValue(frameKey, m_window->geometry());
+}
+
+void WorkbenchWindow::hide()
+{
+    if (m_window)
+        m_window->hide();
 }
 
 void WorkbenchWindow::applyAppearance()

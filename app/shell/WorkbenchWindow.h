@@ -11,23 +11,31 @@
 #include <memory>
 
 class QQmlApplicationEngine;
+class QSettings;
 
 namespace ferrolune {
 
+class LuneMainMenu;
+
 // The workbench window: a QML window of 1060 x 730, made on first presentation and then only
-// shown and hidden again.
+// shown and hidden again. Where the user last put it is kept across runs.
 class WorkbenchWindow final : public QObject, public WorkbenchPresenterInterface
 {
     Q_OBJECT
 
 public:
-    explicit WorkbenchWindow(std::function<void()> quit, QObject* parent = nullptr);
+    // The settings key of the saved frame; a new key starts a fresh layout.
+    static inline const QString frameKey = QStringLiteral("FerroluneWorkbench.v3");
+
+    // `menu` outlives the window.
+    WorkbenchWindow(std::function<void()> quit, LuneMainMenu& menu, QObject* parent = nullptr);
     ~WorkbenchWindow() override;
     Q_DISABLE_COPY_MOVE(WorkbenchWindow)
 
     void present(FerroluneStore& store) override;
     void applyAppearance() override;
     void setTrayHostMissing(bool missing) override;
+    void hide();
 
     // Empty until the first presentation.
     QQuickWindow* window() const { return m_window; }
@@ -39,8 +47,11 @@ Q_SIGNALS:
 
 private:
     bool create(FerroluneStore& store);
+    void restoreFrame();
+    void saveFrame();
 
     WorkbenchShell m_shell;
+    LuneMainMenu& m_menu;
     std::unique_ptr<FerroluneWorkbenchStore> m_workbenchStore;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;

@@ -32,26 +32,28 @@ QCoro::Task<void> ConversationFiles::runOperation(QPointer<ConversationFiles> se
     // Every read of the file happens here, on the worker's own copy.
     auto box = std::make_shared<Connection>(std::move(copy));
     const Instant now = self->m_context.now();
+    // A named step: GCC 12 destroys a closure temporary of a co_await full-expression twice.
+    std::function<Connection()> step = [box, operation, now]() -> Connection {
+        ConversationFileConnectionInterface& connection = **box;
+        switch (operation.kind) {
+        case Kind::select:
+            connection.prepareSelection(operation.url, operation.format, false);
+            break;
+        case Kind::refresh:
+            connection.refresh(now);
+            break;
+        case Kind::previewAgain:
+            connection.prepareReconfirmation();
+            break;
+        case Kind::confirm:
+            connection.validatePreview();
+            break;
+        }
+        return std::move(*box);
+    };
     Connection worked;
     try {
-        worked = co_await awaitDetached<Connection>([box, operation, now]() -> Connection {
-            ConversationFileConnectionInterface& connection = **box;
-            switch (operation.kind) {
-            case Kind::select:
-                connection.prepareSelection(operation.url, operation.format, false);
-                break;
-            case Kind::refresh:
-                connection.refresh(now);
-                break;
-            case Kind::previewAgain:
-                connection.prepareReconfirmation();
-                break;
-            case Kind::confirm:
-                connection.validatePreview();
-                break;
-            }
-            return std::move(*box);
-        });
+        worked = co_await awaitDetached<Connection>(std::move(step));
     } catch (...) {
         // The connection records its own failures; anything else leaves it as it was.
     }

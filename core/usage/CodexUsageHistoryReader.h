@@ -1,18 +1,53 @@
 #pragma once
 
+#include "core/model/Calendar.h"
+#include "core/model/TokenUsageHistory.h"
+#include "core/usage/CodexRolloutDiscovery.h"
+#include "core/usage/CodexRolloutRecords.h"
+#include "core/usage/TokenHistoryRecords.h"
+
 #include <QHash>
 #include <QString>
+#include <functional>
+#include <memory>
+#include <set>
+#include <stop_token>
+#include <unordered_map>
+#include <vector>
 
 namespace ferrolune {
 
-// Scans the Codex home for per-day token use and keeps its cache file. The scan itself belongs
-// to the token-history component; the store only builds the reader and asks for its home.
+// Counts Codex's tokens per local day over the last seven days from the rollout logs under its
+// home, read-only, in bounded passes, remembering what it read in its cache file. Not
+// thread-safe: one thread runs its passes one at a time.
 class CodexUsageHistoryReader
 {
 public:
     using Environment = QHash<QString, QString>;
+    using Clock = std::function<double()>;
 
-    CodexUsageHistoryReader(QString codexHome, QString cacheURL);
+    // The limits of one pass.
+    struct Budget
+    {
+        std::int64_t bytes = 4096;
+        double seconds = 0.01;
+        std::int64_t chunk = 4096;
+
+        // With the floors: 4,096 bytes, 0.01 s (also for NaN), 4,096-byte chunks.
+        static Budget make(std::int64_t bytes, double seconds, std::int64_t chunk);
+    };
+
+    static constexpr std::int64_t maxLine = 131'072;
+    static constexpr std::size_t maxFiles = 20'000;
+    static constexpr std::size_t maxEvents = 250'000;
+    static constexpr std::size_t maxEventsPerFile = 50'000;
+
+    // An empty cacheURL keeps everything in memory. The discovery clock spaces the walks
+    // (monotonic seconds by default).
+    CodexUsageHistoryReader(QString codexHome, QString cacheURL, Clock discoveryClock = {});
+    ~CodexUsageHistoryReader();
+    CodexUsageHistoryReader(const CodexUsageHistoryReader&) = delete;
+    CodexUsageHistoryReader& operator=(const CodexUsageHistoryReader&) = delete;
 
     const QString& codexHome() const { return m_codexHome; }
     const QString& cacheURL() const { return m_cacheURL; }
@@ -21,9 +56,94 @@ public:
     // ~/.codex. Pure.
     static QString defaultHome(const Environment& environment);
 
+    // One bounded pass. Throws Cancelled when `stop` is requested, CodexReadError
+    // (invalidResponse) when the Codex home is a symbolic link.
+    TokenUsageHistory scan(Instant now, const Calendar& calendar, Budget budget, bool forceDiscovery,
+                           std::stop_token stop = {});
+
+    // What the last pass did.
+    std::int64_t bytesReadLastPass() const { return m_bytesReadLastPass; }
+    int directoryEntriesVisitedLastPass() const { return m_entriesLastPass; }
+    int pathHashesLastPass() const { return m_pathHashesLastPass; }
+    int fileOpenAttemptsLastPass() const { return m_fileOpenAttemptsLastPass; }
+    int aggregationRunsLastPass() const { return m_aggregationRunsLastPass; }
+
+    // The tracked states, for inspection.
+    const TokenFileStates& files() const { return m_files; }
+
 private:
+    // The last aggregation, kept while its window, calendar and files stay the same.
+    struct Memo
+    {
+        Instant start;
+        Instant until;
+        Calendar calendar;
+        Instant lastNow;
+        std::optional<Instant> nextFutureEvent;
+        QList<DailyTokenUsage> days;
+        bool intrinsicPartial;
+    };
+    struct Window
+    {
+        Instant start;
+        Instant until;
+    };
+
+    TokenUsageHistory scanPass(Instant now, const Calendar& calendar, const Budget& budget, double began,
+                               bool forceDiscovery, const std::stop_token& stop);
+    void checkHome();
+    void openDiscovery(Instant windowStart, bool forceDiscovery);
+    void finishDiscovery(const std::stop_token& stop);
+    bool visit(std::size_t index, const Window& window, const Budget& budget, const std::stop_token& stop);
+    bool isDone(const RolloutCandidate& candidate) const;
+    bool readRange(int descriptor, std::int64_t low, std::int64_t high, Instant start, TokenFileState& state,
+                   const std::stop_token& stop);
+    std::vector<char>& bytes(int descriptor, std::int64_t start, std::int64_t count);
+    std::string anchorBefore(int descriptor, std::int64_t end);
+    void prune(TokenFileState& state, Instant start, std::size_t othersEvents);
+    void load();
+    void save(bool finished, Instant now);
+    void setEventCount(const TokenFileStates& files);
+    TokenUsageHistory aggregate(const Window& window, Instant now, const Calendar& calendar,
+                                std::size_t pending, std::size_t total, bool unavailable, bool discovering);
+
     QString m_codexHome;
     QString m_cacheURL;
+    std::string m_home;
+    std::string m_rootDigest;
+    Clock m_discoveryClock;
+    int m_homeDescriptor = -1;
+
+    TokenFileStates m_files;
+    std::optional<Memo> m_memo;
+    std::size_t m_eventCount = 0;
+    std::vector<RolloutCandidate> m_candidates;
+    std::unordered_map<std::string, std::string> m_pathKeys;
+    std::unique_ptr<CodexRolloutDiscovery> m_discovery;
+    bool m_backgroundWalk = false;
+    bool m_walkFinished = false;
+    double m_discoveryStarted;
+    double m_lastDiscoveryClock;
+    std::optional<Instant> m_discoveryWindow;
+    std::set<std::string> m_verifiedCandidates;
+    bool m_inventoryUnavailable = false;
+    std::set<std::string> m_failed;
+    bool m_lastScanFinished = true;
+    bool m_loaded = false;
+    bool m_cacheUnavailable = false;
+    std::size_t m_rotation = 0;
+    Instant m_lastSaved;
+    bool m_cacheDirty = false;
+
+    std::int64_t m_bytesReadLastPass = 0;
+    int m_entriesLastPass = 0;
+    int m_pathHashesLastPass = 0;
+    int m_fileOpenAttemptsLastPass = 0;
+    int m_aggregationRunsLastPass = 0;
+
+    CodexRolloutRecords m_records;
+    std::vector<char> m_buffer;
+    bool m_passUnavailable = false;
 };
 
 } // namespace ferrolune

@@ -2,6 +2,9 @@
 
 #include "app/store/DeepSeekHarnessServiceControllerInterface.h"
 
+#include <QCoroTimer>
+#include <chrono>
+
 namespace ferrolune {
 
 // Records the dsh switch and answers the quit wait as the test says.
@@ -13,6 +16,8 @@ public:
     QCoro::Task<bool> finishCredentialChanges(double timeout) override
     {
         finishTimeouts.append(timeout);
+        if (finishDelay.count() > 0)
+            co_await QCoro::sleepFor(finishDelay);
         if (!finishes)
             currentCredentialError = credentialErrorOnFailure;
         co_return finishes;
@@ -30,6 +35,8 @@ public:
     QList<bool> disconnected;
     QList<double> finishTimeouts;
     bool finishes = true;
+    // How long the wait takes before it answers.
+    std::chrono::milliseconds finishDelay{0};
     std::optional<QString> credentialErrorOnFailure;
     std::optional<QString> currentCredentialError;
     bool isEnabled = false;

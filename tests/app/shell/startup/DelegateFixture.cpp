@@ -29,13 +29,16 @@ DelegateFixture::DelegateFixture()
     QDir().mkpath(QString::fromStdString(temporary.file("home")));
 }
 
-FerroluneApplicationDelegate& DelegateFixture::makeDelegate(QDBusConnection bus)
+FerroluneApplicationDelegate& DelegateFixture::makeDelegate(QDBusConnection bus, QDBusConnection systemBus)
 {
     FerroluneApplicationDelegate::Environment environment;
     environment.dataDirectory = dataDirectory;
     environment.bundleIdentifier = u"app.ferrolune.Ferrolune.Tests"_s;
     environment.home = QString::fromStdString(temporary.file("home"));
     environment.bus = std::move(bus);
+    environment.systemBus = std::move(systemBus);
+    environment.terminate = [log = log] { log->calls << u"app.terminate"_s; };
+    environment.adjustStoreServices = adjustStoreServices;
     delegate =
         std::make_unique<FerroluneApplicationDelegate>(std::move(environment), recordingShellServices(log),
                                                        settings, appearance, LuneLocalization::shared());

@@ -21,7 +21,8 @@ protected:
 
     DelegateFixture();
 
-    FerroluneApplicationDelegate& makeDelegate(QDBusConnection bus = QDBusConnection(QString()));
+    FerroluneApplicationDelegate& makeDelegate(QDBusConnection bus = QDBusConnection(QString()),
+                                               QDBusConnection systemBus = QDBusConnection(QString()));
     // Lets queued calls and the debounce run for `milliseconds`.
     static void settle(int milliseconds = 0);
 
@@ -31,6 +32,8 @@ protected:
     LuneAppSettings settings{nullptr};
     LuneAppearanceStore appearance;
     std::unique_ptr<FerroluneApplicationDelegate> delegate;
+    // Applied to the store's services before the store is made.
+    std::function<void(StoreServices&)> adjustStoreServices;
 };
 
 } // namespace ferrolune::test

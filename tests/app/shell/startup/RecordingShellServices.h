@@ -104,6 +104,7 @@ public:
     void screenConfigurationChanged() override { m_log->calls << QStringLiteral("panel.screens"); }
     void applyAppearance() override { m_log->calls << QStringLiteral("panel.appearance"); }
     bool checkTopHover() override { return false; }
+    void cancelLayoutWork() override { m_log->calls << QStringLiteral("panel.cancelLayoutWork"); }
 
 private:
     std::shared_ptr<ShellLog> m_log;
@@ -123,6 +124,7 @@ public:
         m_log->calls << QStringLiteral("shortcut.register %1 %2").arg(key).arg(modifiers);
         return true;
     }
+    void release() override { m_log->calls << QStringLiteral("shortcut.release"); }
     std::function<void()> action;
 
 private:
@@ -168,6 +170,7 @@ public:
     void stopQuickCommands() override { m_log->calls << QStringLiteral("features.stopQuickCommands"); }
     void cancelWorkspaceOpening() override { m_log->calls << QStringLiteral("features.cancelWorkspaces"); }
     void closeAllPopouts() override { m_log->calls << QStringLiteral("features.closePopouts"); }
+    void stopForTermination() override { m_log->calls << QStringLiteral("features.stopForTermination"); }
     void updatePopoutAppearance() override { m_log->calls << QStringLiteral("features.popoutAppearance"); }
 
 private:

@@ -1,4 +1,5 @@
 #include "DelegateFixture.h"
+#include "core/storage/AppDataLease.h"
 #include "platform/SingleInstance.h"
 
 #include <QDBusConnectionInterface>
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <array>
+#include <csignal>
 
 namespace ferrolune::test {
 namespace {
@@ -130,6 +132,22 @@ TEST_F(SingleInstanceProcess, OfTwoStartedAtOnceExactlyOneStays)
             EXPECT_EQ(copy->exitCode(), 0);
         else
             stop(*copy);
+    }
+}
+
+// Either signal takes the orderly road: a normal exit, the lease given back.
+TEST_F(SingleInstanceProcess, TerminationSignalsEndTheCopyInOrder)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        const QString directory = makeDirectory(signalNumber == SIGTERM ? "term" : "int");
+        auto copy = start(directory);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nameOwned(nameOf(directory)); }, 20000));
+        ::kill(static_cast<pid_t>(copy->processId()), signalNumber);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return copy->state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(copy->exitCode(), 0);
+        EXPECT_NO_THROW(AppDataLease lease(directory));
     }
 }
 

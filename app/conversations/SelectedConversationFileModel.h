@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/conversations/SelectedConversationFileCard.h"
+#include "app/store/FerroluneStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace ferrolune {
+
+// The followed conversation file's card and its review sheet, bound to the store.
+class SelectedConversationFileModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ferrolune::FerroluneStore* store READ store WRITE setStore NOTIFY storeChanged)
+    // The card's texts and switches (SelectedConversationFileCard's fields by name).
+    Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
+    Q_PROPERTY(bool running READ running NOTIFY changed)
+    // Set while a preview waits for confirmation; a new preview has a new key.
+    Q_PROPERTY(QString reviewKey READ reviewKey NOTIFY changed)
+    Q_PROPERTY(QVariantMap review READ review NOTIFY changed)
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+
+public:
+    explicit SelectedConversationFileModel(QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(SelectedConversationFileModel)
+
+    FerroluneStore* store() const { return m_store; }
+    void setStore(FerroluneStore* store);
+    const QVariantMap& card() const { return m_card; }
+    bool running() const;
+    const QString& reviewKey() const { return m_reviewKey; }
+    const QVariantMap& review() const { return m_review; }
+    QVariantMap texts() const;
+
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void previewAgain();
+    Q_INVOKABLE void disconnectFile();
+    // Cancels a running read, then the preview: the card's cancel and the sheet's cancel.
+    Q_INVOKABLE void cancelReading();
+    Q_INVOKABLE void confirm();
+
+Q_SIGNALS:
+    void storeChanged();
+    void changed();
+
+private:
+    void redraw();
+    void draw(const SelectedConversationFileCard::Input& input);
+
+    QPointer<FerroluneStore> m_store;
+    QVariantMap m_card;
+    QString m_reviewKey;
+    QVariantMap m_review;
+};
+
+} // namespace ferrolune

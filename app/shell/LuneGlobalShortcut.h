@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/shell/GlobalShortcutInterface.h"
+#include "platform/GlobalShortcutsPortal.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace ferrolune {
+
+class LuneAppSettings;
+class X11KeyGrab;
+
+// The system-wide shortcut that toggles the top panel: on a Wayland session the desktop portal's
+// global shortcut when one answers, else an X11 key grab on the root window. The settings keep
+// the key as a Mac virtual key code with a Carbon modifier mask; a table maps it to an X keysym
+// (ANSI layout) and X modifiers (option → Alt, command → Super). The portal answers later and
+// may bind another trigger than the one asked for; the saved label then shows what it bound.
+// Errors go to the settings' shortcutError. Main thread only.
+class LuneGlobalShortcut final : public GlobalShortcutInterface
+{
+public:
+    // Carbon modifier bits.
+    static constexpr std::uint32_t commandKey = 0x100;
+    static constexpr std::uint32_t shiftKey = 0x200;
+    static constexpr std::uint32_t optionKey = 0x800;
+    static constexpr std::uint32_t controlKey = 0x1000;
+
+    struct X11Combination
+    {
+        std::uint32_t keysym;
+        std::uint16_t modifiers;
+    };
+
+    // The portal of the session bus on a Wayland session, else nothing.
+    static std::unique_ptr<GlobalShortcutsPortal> sessionPortal();
+
+    explicit LuneGlobalShortcut(LuneAppSettings& settings,
+                                std::unique_ptr<GlobalShortcutsPortal> portal = sessionPortal());
+    ~LuneGlobalShortcut() override;
+    Q_DISABLE_COPY_MOVE(LuneGlobalShortcut)
+
+    void setAction(std::function<void()> action) override;
+    bool registerKey(std::uint32_t key, std::uint32_t modifiers) override;
+    void release() override;
+
+    // Nothing for a key outside the table or a modifier bit other than the four.
+    static std::optional<X11Combination> x11Combination(std::uint32_t key, std::uint32_t modifiers);
+    // The Mac virtual key code of the key that types `keysym` on an ANSI keyboard.
+    static std::optional<std::uint32_t> keyCode(std::uint32_t keysym);
+
+    // The portal's trigger text of a saved combination ("CTRL+ALT+space"); empty outside the table.
+    static QString portalTrigger(std::uint32_t key, std::uint32_t modifiers);
+
+private:
+    struct Combination
+    {
+        std::uint32_t key;
+        std::uint32_t modifiers;
+        bool operator==(const Combination&) const = default;
+    };
+
+    bool ensureGrab();
+    bool grabKey(Combination combination);
+    void portalBound(const QString& triggerDescription);
+    void portalFailed(GlobalShortcutsPortal::Failure failure);
+    void showBoundLabel(Combination combination, const QString& label);
+    void dropPortal();
+
+    LuneAppSettings& m_settings;
+    std::unique_ptr<GlobalShortcutsPortal> m_portal;
+    QList<QMetaObject::Connection> m_portalConnections;
+    std::unique_ptr<X11KeyGrab> m_grab;
+    std::optional<std::uint32_t> m_currentKey;
+    std::optional<std::uint32_t> m_currentModifiers;
+    // Asked of the portal, not answered yet.
+    std::optional<Combination> m_pending;
+    // What the portal bound last, with its label, to go back to when a later one is refused.
+    std::optional<QString> m_boundLabel;
+    std::function<void()> m_action;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,154 @@
+// The Codex token history over a generated Codex home (FERROLUNE_CORPUS_MIB of rollout logs in
+// the window and as much older, default 1024): cold passes back to back, a warm start over the
+// cache, an unchanged pass, and the aggregation of 250,000 events. Peak RSS is reported with
+// each. Not run in CI.
+#include "core/usage/CodexUsageHistoryReader.h"
+#include "core/usage/TokenAggregation.h"
+#include "tests/core/usage/CodexCorpus.h"
+#include "testsupport/TemporaryDirectory.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace ferrolune;
+
+const Instant now = instantFromUnix(1'773'144'000); // 2026-03-10T12:00:00Z
+const Calendar utc(QTimeZone::utc());
+
+std::int64_t corpusBytes()
+{
+    const char* mebibytes = std::getenv("FERROLUNE_CORPUS_MIB");
+    return (mebibytes ? std::atoll(mebibytes) : 1024) * 1'048'576;
+}
+
+struct Corpus
+{
+    test::TemporaryDirectory root;
+    test::CodexCorpus corpus;
+    std::string home = root.file("codex");
+    std::string cache = root.file("data/codex-token-history.json");
+
+    Corpus()
+    {
+        corpus = test::CodexCorpus::generate(home, now, corpusBytes(), corpusBytes(), 500'000'000, 7);
+    }
+};
+
+Corpus& corpus()
+{
+    static Corpus instance;
+    return instance;
+}
+
+void reportMemory(benchmark::State& state)
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+TokenUsageHistory settle(CodexUsageHistoryReader& reader, CodexUsageHistoryReader::Budget budget,
+                         std::int64_t& bytes)
+{
+    TokenUsageHistory history;
+    do {
+        history = reader.scan(now, utc, budget, false);
+        bytes += reader.bytesReadLastPass();
+    } while (history.isScanning);
+    return history;
+}
+
+// Every in-window byte read from a cold start, passes back to back with 8 MiB chunks.
+void coldPasses(benchmark::State& state)
+{
+    Corpus& home = corpus();
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        CodexUsageHistoryReader reader(QString::fromStdString(home.home), QString());
+        settle(reader, CodexUsageHistoryReader::Budget::make(INT64_MAX, 1e9, 8 * 1'048'576), bytes);
+    }
+    state.SetBytesProcessed(home.corpus.inWindowBytes * static_cast<std::int64_t>(state.iterations()));
+    state.counters["read_per_pass_bytes"] =
+        static_cast<double>(bytes) / static_cast<double>(state.iterations());
+    state.counters["events"] = home.corpus.tokenEvents;
+    reportMemory(state);
+}
+BENCHMARK(coldPasses)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A new reader over a written cache: its first pass.
+void warmStart(benchmark::State& state)
+{
+    Corpus& home = corpus();
+    {
+        std::filesystem::remove(home.cache);
+        CodexUsageHistoryReader reader(QString::fromStdString(home.home), QString::fromStdString(home.cache));
+        std::int64_t bytes = 0;
+        settle(reader, CodexUsageHistoryReader::Budget::make(INT64_MAX, 1e9, 8 * 1'048'576), bytes);
+    }
+    std::int64_t read = 0;
+    for (auto _ : state) {
+        CodexUsageHistoryReader reader(QString::fromStdString(home.home), QString::fromStdString(home.cache));
+        reader.scan(now, utc, CodexUsageHistoryReader::Budget::make(16'777'216, 0.5, 1'048'576), true);
+        read += reader.bytesReadLastPass();
+    }
+    state.counters["rollout_bytes_read"] =
+        static_cast<double>(read) / static_cast<double>(state.iterations());
+    reportMemory(state);
+}
+BENCHMARK(warmStart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A pass over a home that did not change since the last one.
+void unchangedPass(benchmark::State& state)
+{
+    Corpus& home = corpus();
+    CodexUsageHistoryReader reader(QString::fromStdString(home.home), QString());
+    std::int64_t bytes = 0;
+    settle(reader, CodexUsageHistoryReader::Budget::make(INT64_MAX, 1e9, 8 * 1'048'576), bytes);
+    reader.scan(now, utc, CodexUsageHistoryReader::Budget::make(16'777'216, 0.5, 1'048'576), false);
+    std::int64_t read = 0;
+    int aggregations = 0;
+    for (auto _ : state) {
+        reader.scan(now, utc, CodexUsageHistoryReader::Budget::make(16'777'216, 0.5, 1'048'576), false);
+        read += reader.bytesReadLastPass();
+        aggregations += reader.aggregationRunsLastPass();
+    }
+    state.counters["bytes_read"] = static_cast<double>(read);
+    state.counters["aggregations"] = aggregations;
+    reportMemory(state);
+}
+BENCHMARK(unchangedPass)->Unit(benchmark::kMillisecond);
+
+// The days of 250,000 events over 500 files, a third of them usage records.
+void aggregation(benchmark::State& state)
+{
+    TokenFileStates files;
+    const Instant start = now - 43200 - 6 * 86400;
+    for (int file = 0; file < 500; ++file) {
+        TokenFileState fileState;
+        fileState.thread = tokenHistoryDigest(std::to_string(file));
+        fileState.identityVerified = true;
+        TokenCounts total;
+        for (int index = 0; index < 500; ++index) {
+            const Instant at = start + 600 * index + file;
+            const TokenCounts last{1000 + index, 100, 500};
+            total =
+                TokenCounts{total.input + last.input, total.output + last.output, total.cached + last.cached};
+            fileState.events.push_back(TokenEvent{index * 2 + 1, at, std::nullopt, total, total, last});
+            if (index % 2 == 0)
+                fileState.events.push_back(TokenEvent{index * 2 + 2, at + 2,
+                                                      tokenHistoryDigest(std::to_string(file * 1000 + index)),
+                                                      last, total, std::nullopt});
+        }
+        files.emplace(tokenHistoryDigest("/f" + std::to_string(file)), std::move(fileState));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TokenAggregation::aggregate(files, start, start + 7 * 86400, now, utc));
+    reportMemory(state);
+}
+BENCHMARK(aggregation)->Unit(benchmark::kMillisecond);
+
+} // namespace

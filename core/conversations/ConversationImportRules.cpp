@@ -1,0 +1,330 @@
+#include "core/conversations/ConversationImportRules.h"
+
+#include "core/json/JsonDecodeError.h"
+#include "core/json/Utf8Text.h"
+#include "core/localization/LuneL.h"
+#include "core/sessions/common/SessionText.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::int64_t unixOfReferenceDate = 978307200;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int number(std::string_view digits)
+{
+    int value = 0;
+    for (const char c : digits)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr std::array<int, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : days[static_cast<std::size_t>(month - 1)];
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date; Qt's zones stop short of the ±18 h
+// offsets files may carry, so the arithmetic is our own.
+std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+// The shape "YYYY-MM-DDTHH:MM:SS(.f{1,9})?(Z|±HH:MM)" over the whole text.
+bool hasDateShape(std::string_view text)
+{
+    static constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() < shape.size() + 1)
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == 'd' ? !isDigit(text[i]) : text[i] != shape[i])
+            return false;
+    }
+    std::size_t at = shape.size();
+    if (text[at] == '.') {
+        std::size_t digits = 0;
+        while (at + 1 + digits < text.size() && isDigit(text[at + 1 + digits]))
+            ++digits;
+        if (digits < 1 || digits > 9)
+            return false;
+        at += 1 + digits;
+    }
+    const std::string_view zone = text.substr(at);
+    if (zone == "Z")
+        return true;
+    return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && isDigit(zone[1]) && isDigit(zone[2]) &&
+           zone[3] == ':' && isDigit(zone[4]) && isDigit(zone[5]);
+}
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 10 && u <= 13) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace
+
+bool ConversationImportRules::isBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+void ConversationImportRules::requireText(const QString& text, const QString& path)
+{
+    if (isBlank(text))
+        throw ConversationImportError::invalidField(path);
+}
+
+QString ConversationImportRules::text(const Json& string)
+{
+    return decodeUtf8(std::string_view(string.get_ref<const std::string&>()));
+}
+
+std::optional<QString> ConversationImportRules::optionalString(const Json* value, const QString& path)
+{
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (!value->is_string())
+        throw ConversationImportError::invalidField(path);
+    return text(*value);
+}
+
+const Json* ConversationImportRules::member(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<QString> ConversationImportRules::stringMember(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return text(*found);
+}
+
+QString ConversationImportRules::textContent(const Json* value, const QSet<QString>& allowedTypes,
+                                             bool allowString, const QString& path)
+{
+    if (value && allowString && value->is_string())
+        return text(*value);
+    if (!value || !value->is_array())
+        throw ConversationImportError::invalidField(path);
+    QStringList collected;
+    for (std::size_t i = 0; i < value->size(); ++i) {
+        const Json& part = (*value)[i];
+        const QString partPath = path + u'[' + QString::number(i) + u']';
+        if (!part.is_object())
+            throw ConversationImportError::invalidField(partPath);
+        const auto type = part.find("type");
+        if (type == part.end() || !type->is_string())
+            throw ConversationImportError::invalidField(partPath + u".type"_s);
+        if (!allowedTypes.contains(text(*type)))
+            continue;
+        const auto partText = part.find("text");
+        if (partText == part.end() || !partText->is_string())
+            throw ConversationImportError::invalidField(partPath + u".text"_s);
+        collected.append(text(*partText));
+    }
+    return collected.join(u'\n');
+}
+
+Instant ConversationImportRules::parseDate(const QString& dateText, const QString& path)
+{
+    const QByteArray utf8 = dateText.toUtf8();
+    const std::string_view text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    if (text.size() > 40 || !hasDateShape(text))
+        throw ConversationImportError::invalidDate(path);
+    const int year = number(text.substr(0, 4));
+    const int month = number(text.substr(5, 2));
+    const int day = number(text.substr(8, 2));
+    const int hour = number(text.substr(11, 2));
+    const int minute = number(text.substr(14, 2));
+    const int second = number(text.substr(17, 2));
+    std::int64_t offset = 0;
+    if (text.back() != 'Z') {
+        const std::string_view zone = text.substr(text.size() - 6);
+        const int offsetHours = number(zone.substr(1, 2));
+        const int offsetMinutes = number(zone.substr(4, 2));
+        if (offsetHours > 23 || offsetMinutes > 59)
+            throw ConversationImportError::invalidDate(path);
+        offset = offsetHours * 3600 + offsetMinutes * 60;
+        if (zone[0] == '-')
+            offset = -offset;
+        // No fixed-offset zone beyond eighteen hours exists.
+        if (offset > 18 * 3600 || offset < -18 * 3600)
+            throw ConversationImportError::invalidDate(path);
+    }
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
+        minute > 59 || second > 59)
+        throw ConversationImportError::invalidDate(path);
+    double fraction = 0;
+    if (text.size() > 19 && text[19] == '.') {
+        std::size_t end = 20;
+        double scale = 0.1;
+        while (end < text.size() && isDigit(text[end])) {
+            fraction += (text[end] - '0') * scale;
+            scale /= 10;
+            ++end;
+        }
+    }
+    const std::int64_t unixSeconds =
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
+        minute * 60 + second - offset;
+    return static_cast<double>(unixSeconds - unixOfReferenceDate) + fraction;
+}
+
+QString ConversationImportRules::escaped(const QString& text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    QString result;
+    for (const char byte : text.toUtf8()) {
+        const auto c = static_cast<unsigned char>(byte);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            result.append(QLatin1Char(static_cast<char>(c)));
+        } else {
+            result.append(u'%');
+            result.append(QLatin1Char(hex[c >> 4]));
+            result.append(QLatin1Char(hex[c & 0xF]));
+        }
+    }
+    return result;
+}
+
+QString ConversationImportRules::importedSessionID(const AgentProvider& provider, const QString& source)
+{
+    return u"import:"_s + escaped(provider.rawValue()) + u':' + escaped(source);
+}
+
+QString ConversationImportRules::importedMessageID(const QString& sessionID, const QString& source)
+{
+    return sessionID + u":message:id:"_s + escaped(source);
+}
+
+QString ConversationImportRules::derivedTitle(const QList<ConversationMessage>& messages,
+                                              const AgentProvider& provider)
+{
+    QString source;
+    const auto firstUser = std::find_if(messages.begin(), messages.end(), [](const auto& message) {
+        return message.role == ConversationMessage::Role::user;
+    });
+    if (firstUser != messages.end())
+        source = firstUser->text;
+    else if (!messages.isEmpty())
+        source = messages.first().text;
+    qsizetype start = 0;
+    while (start <= source.size()) {
+        qsizetype end = start;
+        while (end < source.size() && !isLineBreak(source.at(end)))
+            ++end;
+        if (end > start) {
+            const QString line = source.mid(start, end - start).trimmed();
+            if (!line.isEmpty())
+                return SessionText::prefixCharacters(line, 80);
+            break;
+        }
+        start = end + 1;
+    }
+    return LuneL(u"{0} 导入会话"_s, provider.name());
+}
+
+QString ConversationImportRules::fallbackProjectLabel()
+{
+    return LuneL(u"导入的会话"_s);
+}
+
+QString ConversationImportRules::projectLabel(const QString& workingDirectory)
+{
+    const QStringList parts = QString(workingDirectory).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+    return parts.isEmpty() ? fallbackProjectLabel() : parts.last();
+}
+
+QString ConversationImportRules::summaryText(const QList<ConversationMessage>& messages)
+{
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if (it->role == ConversationMessage::Role::assistant)
+            return it->text;
+    }
+    return messages.isEmpty() ? QString() : messages.last().text;
+}
+
+AgentSession ConversationImportRules::logSession(const AgentProvider& provider,
+                                                 const QString& sourceSessionID,
+                                                 const std::optional<QString>& title,
+                                                 const QString& projectName,
+                                                 QList<ConversationMessage> messages)
+{
+    AgentSession session;
+    session.id = importedSessionID(provider, sourceSessionID);
+    session.title = title.value_or(derivedTitle(messages, provider));
+    session.projectName = projectName;
+    session.provider = provider;
+    session.phase = SessionPhase::unknown;
+    session.summary = summaryText(messages);
+    session.updatedAt = std::max_element(messages.begin(), messages.end(), [](const auto& a, const auto& b) {
+                            return a.date < b.date;
+                        })->date;
+    session.evidence = EvidenceKind::imported;
+    session.messages = std::move(messages);
+    return session;
+}
+
+QString ConversationImportRules::linePath(qint64 line)
+{
+    return u"line["_s + QString::number(line) + u']';
+}
+
+void ConversationImportRules::forEachJSONLine(QByteArrayView bytes,
+                                              const std::function<void(const Json&, qint64)>& handler)
+{
+    if (!bytes.isValidUtf8())
+        throw ConversationImportError::invalidJSON();
+    qint64 number = 0;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        ++number;
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        start = end + 1;
+        const bool blank =
+            std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+        if (blank)
+            continue;
+        Json object;
+        try {
+            object = parseJson(line);
+        } catch (const JsonDecodeError&) {
+            throw ConversationImportError::invalidJSON(number);
+        }
+        if (!object.is_object())
+            throw ConversationImportError::invalidJSON(number);
+        handler(object, number);
+    }
+}
+
+} // namespace ferrolune

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/conversations/ConversationImportError.h"
+#include "core/json/JsonText.h"
+#include "core/model/AgentProvider.h"
+#include "core/model/AgentSession.h"
+#include "core/model/ConversationMessage.h"
+
+#include <QByteArrayView>
+#include <QSet>
+#include <functional>
+#include <optional>
+
+namespace ferrolune {
+
+// The rules every conversation format shares: texts, dates, identifiers, titles and JSON Lines.
+class ConversationImportRules final
+{
+public:
+    ConversationImportRules() = delete;
+
+    // Fails with invalidField when the text is blank.
+    static void requireText(const QString& text, const QString& path);
+    static bool isBlank(const QString& text);
+    // Absent or null gives nothing; a string gives it; anything else fails with invalidField.
+    static std::optional<QString> optionalString(const Json* value, const QString& path);
+    // The member, or nothing when the key is absent.
+    static const Json* member(const Json& object, const char* key);
+    // The member's text when it is a string.
+    static std::optional<QString> stringMember(const Json& object, const char* key);
+    static QString text(const Json& string);
+    static QString textContent(const Json* value, const QSet<QString>& allowedTypes, bool allowString,
+                               const QString& path);
+    // The strict date rule; fails with invalidDate at `path`.
+    static Instant parseDate(const QString& text, const QString& path);
+
+    static QString escaped(const QString& text);
+    static QString importedSessionID(const AgentProvider& provider, const QString& source);
+    static QString importedMessageID(const QString& sessionID, const QString& source);
+
+    static QString derivedTitle(const QList<ConversationMessage>& messages, const AgentProvider& provider);
+    static QString projectLabel(const QString& workingDirectory);
+    static QString fallbackProjectLabel();
+    static QString summaryText(const QList<ConversationMessage>& messages);
+
+    // The one session of a log: the title given or derived, the time of its latest message.
+    static AgentSession logSession(const AgentProvider& provider, const QString& sourceSessionID,
+                                   const std::optional<QString>& title, const QString& projectName,
+                                   QList<ConversationMessage> messages);
+
+    // Hands each non-blank line's object and its one-based number to `handler`.
+    static void forEachJSONLine(QByteArrayView bytes,
+                                const std::function<void(const Json&, qint64)>& handler);
+    static QString linePath(qint64 line);
+};
+
+} // namespace ferrolune

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/conversations/ConversationImportError.h"
+#include "core/conversations/ImportedConversationBatch.h"
+
+#include <QByteArrayView>
+
+namespace ferrolune {
+
+// Turns the bytes of one conversation file into imported sessions, completely or not at all.
+class ConversationImporter final
+{
+public:
+    ConversationImporter() = delete;
+
+    static constexpr qint64 maximumFileBytes = 10485760;
+    static constexpr qsizetype maximumSessions = 200;
+    static constexpr qsizetype maximumMessages = 5000;
+
+    // Throws ConversationImportError and nothing else.
+    static ImportedConversationBatch decode(QByteArrayView bytes, ConversationImportFormat format);
+};
+
+} // namespace ferrolune

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/conversations/ImportedSessionRepositoryInterface.h"
+
+#include <QString>
+
+namespace ferrolune {
+
+// Owns imported-conversations.json: capped loading, validation, all-or-nothing merging and
+// durable saving. A file it cannot read is never replaced.
+class ImportedSessionRepository final : public ImportedSessionRepositoryInterface
+{
+public:
+    static constexpr qint64 maximumFileBytes = 31457280;
+    static constexpr qsizetype maximumSessions = 1000;
+    static constexpr qsizetype maximumMessages = 25000;
+
+    explicit ImportedSessionRepository(QString filePath) : m_filePath(std::move(filePath)) {}
+
+    const QString& filePath() const { return m_filePath; }
+
+    std::optional<ImportedSessionArchive> load() const override;
+    ImportedSessionArchive merging(const ImportedConversationBatch& batch,
+                                   bool showingDemoData) const override;
+    void save(const ImportedSessionArchive& archive) override;
+
+    // Throws ImportedSessionRepositoryError when the archive breaks a rule or a limit.
+    static void validate(const ImportedSessionArchive& archive);
+    // The session to keep for one identifier; throws when the two cannot be merged safely.
+    static AgentSession reconcile(const AgentSession& existing, const AgentSession& incoming);
+
+    static QByteArray encode(const ImportedSessionArchive& archive);
+
+private:
+    QString m_filePath;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,202 @@
+#include "core/usage/CodexRolloutRecords.h"
+
+#include "core/json/InternetDateTime.h"
+#include "hooksupport/Uuid.h"
+
+#include <cmath>
+
+namespace ferrolune {
+
+namespace {
+
+// The fields asked of every line; a counts object is followed by its three numbers.
+enum Field : std::size_t
+{
+    timestamp,
+    type,
+    payload,
+    payloadType,
+    responseId,
+    usage,
+    usageInput,
+    usageOutput,
+    usageCached,
+    thread,
+    threadInput,
+    threadOutput,
+    threadCached,
+    info,
+    total,
+    totalInput,
+    totalOutput,
+    totalCached,
+    totalTokens,
+    last,
+    lastInput,
+    lastOutput,
+    lastCached,
+    sessionId,
+    forkedFrom,
+    sessionTimestamp,
+};
+
+std::vector<JsonFieldPath> fieldPaths()
+{
+    const auto countsAt = [](JsonFieldPath path, std::vector<JsonFieldPath>& into) {
+        into.push_back(path);
+        for (const char* name : {"input_tokens", "output_tokens", "cached_input_tokens"}) {
+            JsonFieldPath member = path;
+            member.emplace_back(name);
+            into.push_back(std::move(member));
+        }
+    };
+    std::vector<JsonFieldPath> paths{
+        {"timestamp"}, {"type"}, {"payload"}, {"payload", "type"}, {"payload", "response_id"}};
+    countsAt({"payload", "usage"}, paths);
+    countsAt({"payload", "thread_token_usage"}, paths);
+    paths.push_back({"payload", "info"});
+    countsAt({"payload", "info", "total_token_usage"}, paths);
+    paths.push_back({"payload", "info", "total_token_usage", "total_tokens"});
+    countsAt({"payload", "info", "last_token_usage"}, paths);
+    paths.push_back({"payload", "id"});
+    paths.push_back({"payload", "forked_from_id"});
+    paths.push_back({"payload", "timestamp"});
+    return paths;
+}
+
+} // namespace
+
+CodexRolloutRecords::CodexRolloutRecords() : m_scanner(fieldPaths()) {}
+
+std::optional<Instant> CodexRolloutRecords::date(std::string_view text)
+{
+    return InternetDateTime::parse(text);
+}
+
+void CodexRolloutRecords::readIdentity(std::string_view firstLine, TokenFileState& state)
+{
+    if (m_scanner.scan(firstLine) != JsonKind::object || m_scanner.string(type) != "session_meta" ||
+        m_scanner.kind(payload) != JsonKind::object) {
+        state.damaged = true;
+        return;
+    }
+    const std::optional<std::string_view> id = m_scanner.string(sessionId);
+    if (!id || !Uuid::parse(*id)) {
+        state.damaged = true;
+        return;
+    }
+    state.thread = tokenHistoryDigest(*id);
+    state.identityVerified = true;
+    if (const std::optional<std::string_view> parent = m_scanner.string(forkedFrom))
+        state.parent = tokenHistoryDigest(*parent);
+    if (const std::optional<std::string_view> created = m_scanner.string(sessionTimestamp))
+        state.created = date(*created);
+}
+
+namespace {
+
+// The string value of the first `"name":"` after `from`, when it ends within the text.
+std::optional<std::string_view> stringAfter(std::string_view text, std::size_t from, std::string_view name)
+{
+    const std::string key = "\"" + std::string(name) + "\":\"";
+    const std::size_t at = text.find(key, from);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t begin = at + key.size();
+    const std::size_t end = text.find('"', begin);
+    if (end == std::string_view::npos || text.substr(begin, end - begin).find('\\') != std::string_view::npos)
+        return std::nullopt;
+    return text.substr(begin, end - begin);
+}
+
+} // namespace
+
+void CodexRolloutRecords::readIdentityPrefix(std::string_view prefix, TokenFileState& state)
+{
+    const std::size_t payloadAt = prefix.find("\"payload\":{");
+    if (!prefix.starts_with('{') || prefix.find("\"type\":\"session_meta\"") == std::string_view::npos ||
+        payloadAt == std::string_view::npos) {
+        state.damaged = true;
+        return;
+    }
+    const std::optional<std::string_view> id = stringAfter(prefix, payloadAt, "id");
+    if (!id || !Uuid::parse(*id)) {
+        state.damaged = true;
+        return;
+    }
+    state.thread = tokenHistoryDigest(*id);
+    state.identityVerified = true;
+    if (const std::optional<std::string_view> parent = stringAfter(prefix, payloadAt, "forked_from_id"))
+        state.parent = tokenHistoryDigest(*parent);
+    if (const std::optional<std::string_view> created = stringAfter(prefix, payloadAt, "timestamp"))
+        state.created = date(*created);
+}
+
+std::optional<std::int64_t> CodexRolloutRecords::count(std::size_t field) const
+{
+    if (m_scanner.kind(field) != JsonKind::number)
+        return std::nullopt;
+    const std::optional<double> value = m_scanner.number(field);
+    // Whole numbers only, 5.0 included; every whole number up to 10^13 is exact in a double.
+    if (!value || !std::isfinite(*value) || *value < 0 ||
+        *value > static_cast<double>(TokenCounts::maximum) || std::trunc(*value) != *value)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*value);
+}
+
+std::optional<TokenCounts> CodexRolloutRecords::counts(std::size_t object) const
+{
+    if (m_scanner.kind(object) != JsonKind::object)
+        return std::nullopt;
+    const std::optional<std::int64_t> input = count(object + 1);
+    const std::optional<std::int64_t> output = count(object + 2);
+    std::optional<std::int64_t> cached = 0;
+    if (m_scanner.contains(object + 3))
+        cached = count(object + 3);
+    if (!input || !output || !cached || *cached > *input)
+        return std::nullopt;
+    return TokenCounts{*input, *output, *cached};
+}
+
+std::optional<TokenEvent> CodexRolloutRecords::parse(std::string_view line, std::int64_t offset,
+                                                     bool& damaged)
+{
+    const auto refuse = [&damaged]() -> std::optional<TokenEvent> {
+        damaged = true;
+        return std::nullopt;
+    };
+    if (m_scanner.scan(line) != JsonKind::object)
+        return refuse();
+    const std::optional<std::string_view> stamp = m_scanner.string(timestamp);
+    const std::optional<Instant> when = stamp ? date(*stamp) : std::nullopt;
+    if (!when || m_scanner.kind(payload) != JsonKind::object)
+        return refuse();
+
+    const std::optional<std::string_view> kind = m_scanner.string(type);
+    if (kind == "token_usage_record") {
+        const std::optional<std::string_view> response = m_scanner.string(responseId);
+        const std::optional<TokenCounts> used = counts(usage);
+        const std::optional<TokenCounts> running = counts(thread);
+        if (!response || response->empty() || response->size() > 511 || !used || !running)
+            return refuse();
+        return TokenEvent{offset, *when, tokenHistoryDigest(*response), *used, *running, std::nullopt};
+    }
+    if (kind != "event_msg" || m_scanner.string(payloadType) != "token_count")
+        return std::nullopt;
+    const std::optional<JsonKind> infoKind = m_scanner.kind(info);
+    if (!infoKind || *infoKind == JsonKind::null)
+        return std::nullopt;
+    if (*infoKind != JsonKind::object)
+        return refuse();
+    const std::optional<TokenCounts> running = counts(total);
+    if (!running)
+        return refuse();
+    if (m_scanner.contains(totalTokens)) {
+        const std::optional<std::int64_t> stated = count(totalTokens);
+        if (stated && *stated != running->input + running->output)
+            return std::nullopt;
+    }
+    return TokenEvent{offset, *when, std::nullopt, *running, *running, counts(last)};
+}
+
+} // namespace ferrolune

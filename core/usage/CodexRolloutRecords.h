@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/json/JsonLineScanner.h"
+#include "core/usage/TokenHistoryRecords.h"
+
+#include <optional>
+#include <string_view>
+
+namespace ferrolune {
+
+// Reads the lines of a Codex rollout log that matter for token history: the identity line that
+// opens the file and the two kinds of token records. Keeps its scanner between lines: one per
+// reader and thread.
+class CodexRolloutRecords final
+{
+public:
+    CodexRolloutRecords();
+
+    // Takes the session identity from the file's first line (without its newline) into `state`;
+    // marks it damaged when the line is not an accepted identity.
+    void readIdentity(std::string_view firstLine, TokenFileState& state);
+
+    // The identity from the start of a first line too long to read whole (long instructions
+    // follow the identifier). Marks the state damaged only when no identity is there.
+    void readIdentityPrefix(std::string_view prefix, TokenFileState& state);
+
+    // One token line without its newline, ending at `offset`. Sets `damaged` for a line that
+    // should have been a usable record and was not.
+    std::optional<TokenEvent> parse(std::string_view line, std::int64_t offset, bool& damaged);
+
+    // The timestamp rule: an internet date-time, with or without fractional seconds.
+    static std::optional<Instant> date(std::string_view text);
+
+private:
+    std::optional<std::int64_t> count(std::size_t field) const;
+    std::optional<TokenCounts> counts(std::size_t object) const;
+
+    JsonLineScanner m_scanner;
+};
+
+} // namespace ferrolune

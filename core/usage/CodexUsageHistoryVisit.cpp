@@ -1,0 +1,262 @@
+#include "core/model/Cancelled.h"
+#include "core/usage/CodexUsageHistoryReader.h"
+#include "hooksupport/FileDescriptor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace ferrolune {
+
+// Reading one rollout file per visit: its identity when it is new, then one chunk forwards
+// (appended lines first) or backwards (older lines of the window).
+
+namespace {
+
+constexpr std::int64_t anchorBytes = 256;
+
+double modification(const struct stat& info)
+{
+    return static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
+}
+
+// Opens `relative` below the home without passing any symbolic link on the way.
+int openBelow(int home, const std::string& relative)
+{
+    open_how how{};
+    how.flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    const long opened = ::syscall(SYS_openat2, home, relative.c_str(), &how, sizeof how);
+    if (opened >= 0 || errno != ENOSYS)
+        return static_cast<int>(opened);
+    return ::openat(home, relative.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool matchesTokenType(const char* suffix, std::size_t available)
+{
+    constexpr std::string_view usage = "usage_record\"";
+    constexpr std::string_view count = "count\"";
+    const std::string_view rest(suffix, available);
+    return rest.starts_with(usage) || rest.starts_with(count);
+}
+
+} // namespace
+
+std::vector<char>& CodexUsageHistoryReader::bytes(int descriptor, std::int64_t start, std::int64_t count)
+{
+    m_buffer.resize(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    if (count <= 0)
+        return m_buffer;
+    const ssize_t got = ::pread(descriptor, m_buffer.data(), static_cast<std::size_t>(count), start);
+    m_bytesReadLastPass += std::max<ssize_t>(got, 0);
+    m_buffer.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    return m_buffer;
+}
+
+std::string CodexUsageHistoryReader::anchorBefore(int descriptor, std::int64_t end)
+{
+    const std::int64_t from = std::max<std::int64_t>(end - anchorBytes, 0);
+    const std::vector<char>& data = bytes(descriptor, from, end - from);
+    return tokenHistoryDigest(std::string_view(data.data(), data.size()));
+}
+
+bool CodexUsageHistoryReader::visit(std::size_t index, const Window& window, const Budget& budget,
+                                    const std::stop_token& stop)
+{
+    RolloutCandidate& candidate = m_candidates[index];
+    const std::string key = candidate.key;
+    const auto stored = m_files.find(key);
+    if (m_verifiedCandidates.contains(key) && !m_failed.contains(key) && isDone(candidate))
+        return true;
+    const auto refuse = [this, &key] {
+        m_failed.insert(key);
+        m_passUnavailable = true;
+        return false;
+    };
+    struct stat seen
+    {};
+    if (m_homeDescriptor < 0 ||
+        ::fstatat(m_homeDescriptor, candidate.relative.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(seen.st_mode))
+        return refuse();
+    ++m_fileOpenAttemptsLastPass;
+    const FileDescriptor file(openBelow(m_homeDescriptor, candidate.relative));
+    struct stat info
+    {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || info.st_ino != seen.st_ino ||
+        info.st_dev != seen.st_dev || !S_ISREG(info.st_mode))
+        return refuse();
+    candidate.inode = info.st_ino;
+    candidate.device = static_cast<std::int64_t>(info.st_dev);
+    candidate.size = info.st_size;
+    candidate.mtime = modification(info);
+    if (stored == m_files.end() && m_files.size() >= maxFiles)
+        return refuse();
+    m_failed.erase(key);
+
+    const std::int64_t size = std::max<std::int64_t>(info.st_size, 0);
+    const double mtime = modification(info);
+    bool reused = false;
+    if (stored != m_files.end() && stored->second.inode == info.st_ino &&
+        stored->second.device == static_cast<std::int64_t>(info.st_dev)) {
+        const TokenFileState& old = stored->second;
+        reused = (size > old.end && anchorBefore(file.get(), old.end) == old.anchor) ||
+                 (size == old.end && old.mtime == mtime);
+    }
+    TokenFileState state;
+    if (reused) {
+        state = stored->second;
+    } else {
+        state.inode = info.st_ino;
+        state.device = static_cast<std::int64_t>(info.st_dev);
+        state.end = state.backfill = size;
+        state.mtime = mtime;
+        const std::string name = candidate.path.substr(candidate.path.rfind('/') + 1);
+        const std::string stem = name.substr(0, name.size() - 6);
+        state.thread = tokenHistoryDigest(stem.size() > 36 ? stem.substr(stem.size() - 36) : stem);
+        const std::vector<char>& head = bytes(file.get(), 0, std::min(size, maxLine));
+        const auto newline = std::find(head.begin(), head.end(), '\n');
+        if (newline == head.end())
+            m_records.readIdentityPrefix(std::string_view(head.data(), head.size()), state);
+        else
+            m_records.readIdentity(
+                std::string_view(head.data(), static_cast<std::size_t>(newline - head.begin())), state);
+        state.anchor = anchorBefore(file.get(), size);
+    }
+
+    if (state.end < size) {
+        const std::int64_t high = std::min(state.end + budget.chunk, size);
+        readRange(file.get(), state.end, high, window.start, state, stop);
+        state.end = high;
+        state.anchor = anchorBefore(file.get(), high);
+        struct stat now
+        {};
+        state.mtime = ::fstat(file.get(), &now) == 0 ? modification(now) : mtime;
+    } else if (!state.complete) {
+        const std::int64_t low = std::max<std::int64_t>(state.backfill - budget.chunk, 0);
+        const bool older = readRange(file.get(), low, state.backfill, window.start, state, stop);
+        state.backfill = low;
+        state.complete = low == 0 || older;
+    }
+
+    const std::size_t othersEvents =
+        m_eventCount - (stored != m_files.end() ? stored->second.events.size() : std::size_t{0});
+    const std::size_t before = stored != m_files.end() ? stored->second.events.size() : 0;
+    prune(state, window.start, othersEvents);
+
+    const bool unchanged = stored != m_files.end() && reused && state.events.size() == before &&
+                           stored->second.end == state.end && stored->second.backfill == state.backfill &&
+                           stored->second.complete == state.complete;
+    m_cacheDirty = m_cacheDirty || !unchanged;
+    if (!(reused && stored->second.hasSameAggregationContent(state)))
+        m_memo.reset();
+    m_eventCount = othersEvents + state.events.size();
+    m_files[key] = std::move(state);
+    m_verifiedCandidates.insert(key);
+    return true;
+}
+
+bool CodexUsageHistoryReader::readRange(int descriptor, std::int64_t low, std::int64_t high, Instant start,
+                                        TokenFileState& state, const std::stop_token& stop)
+{
+    const std::int64_t from = std::max<std::int64_t>(low - maxLine, 0);
+    const std::vector<char>& data = bytes(descriptor, from, high - from);
+    if (static_cast<std::int64_t>(data.size()) < high - from) {
+        state.damaged = true;
+        return false;
+    }
+    bool older = false;
+    const char* base = data.data();
+    const std::size_t size = data.size();
+    std::size_t position = 0;
+    // Whether `position` is the start of a line: never for the fragment before the first newline
+    // of a read that does not begin at the file's start.
+    bool atBoundary = from == 0;
+    static constexpr std::string_view marker = "\"token_";
+    while (position < size) {
+        const void* hit = ::memmem(base + position, size - position, marker.data(), marker.size());
+        if (!hit)
+            break;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+        const void* previous = ::memrchr(base + position, '\n', at - position);
+        std::size_t lineStart = position;
+        if (previous) {
+            lineStart = static_cast<std::size_t>(static_cast<const char*>(previous) - base) + 1;
+            atBoundary = true;
+        }
+        const void* newline = ::memchr(base + at, '\n', size - at);
+        if (!newline)
+            break; // the final piece without its newline waits for a later read
+        const std::size_t lineEnd = static_cast<std::size_t>(static_cast<const char*>(newline) - base);
+        if (!matchesTokenType(base + at + marker.size(), lineEnd - at - marker.size())) {
+            // Another "token_..." text: look on in the same line.
+            position = at + 1;
+            continue;
+        }
+        const std::int64_t endOffset = from + static_cast<std::int64_t>(lineEnd) + 1;
+        const std::size_t length = lineEnd - lineStart;
+        if (atBoundary && endOffset > low && static_cast<std::int64_t>(length) <= maxLine) {
+            if (stop.stop_requested())
+                throw Cancelled();
+            if (std::optional<TokenEvent> event =
+                    m_records.parse(std::string_view(base + lineStart, length), endOffset, state.damaged)) {
+                older = older || event->date < start;
+                state.events.push_back(std::move(*event));
+            }
+        }
+        position = lineEnd + 1;
+        atBoundary = true;
+    }
+    return older;
+}
+
+void CodexUsageHistoryReader::prune(TokenFileState& state, Instant start, std::size_t othersEvents)
+{
+    std::vector<TokenEvent>& events = state.events;
+    // The latest count before the window carries the totals the first count inside it grows from.
+    std::optional<std::size_t> baseline;
+    for (std::size_t index = 0; index < events.size(); ++index)
+        if (events[index].date < start && !events[index].response &&
+            (!baseline || events[index].offset > events[*baseline].offset))
+            baseline = index;
+    const std::optional<std::int64_t> baselineOffset =
+        baseline ? std::optional<std::int64_t>(events[*baseline].offset) : std::nullopt;
+    std::vector<TokenEvent> kept;
+    std::vector<TokenEvent> later;
+    std::optional<TokenEvent> baselineEvent;
+    kept.reserve(events.size());
+    for (std::size_t index = 0; index < events.size(); ++index) {
+        TokenEvent& event = events[index];
+        if (!(event.date < start))
+            kept.push_back(std::move(event));
+        else if (index == baseline)
+            baselineEvent = std::move(event);
+        else if (event.response && (!baselineOffset || event.offset > *baselineOffset))
+            later.push_back(std::move(event));
+    }
+    if (baselineEvent)
+        kept.push_back(std::move(*baselineEvent));
+    std::move(later.begin(), later.end(), std::back_inserter(kept));
+    events = std::move(kept);
+
+    if (events.size() > maxEventsPerFile) {
+        events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(maxEventsPerFile));
+        state.complete = state.damaged = true;
+    }
+    const std::size_t allowance = maxEvents > othersEvents ? maxEvents - othersEvents : 0;
+    if (events.size() > allowance) {
+        std::stable_sort(events.begin(), events.end(), [](const TokenEvent& left, const TokenEvent& right) {
+            return left.offset < right.offset;
+        });
+        events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(allowance));
+        state.complete = state.damaged = true;
+        m_cacheDirty = true;
+    }
+}
+
+} // namespace ferrolune

@@ -1,0 +1,345 @@
+#include "core/usage/TokenAggregation.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ferrolune {
+
+namespace {
+
+constexpr double pairSeconds = 5;
+constexpr std::uint32_t none = UINT32_MAX;
+
+// libstdc++ hashes integers to themselves; running totals need their bits mixed.
+std::size_t mix(std::uint64_t value)
+{
+    value += 0x9e3779b97f4a7c15ULL;
+    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<std::size_t>(value ^ (value >> 31));
+}
+
+struct CountsHash
+{
+    std::size_t operator()(const TokenCounts& counts) const noexcept
+    {
+        return mix(
+            static_cast<std::uint64_t>(counts.input) ^
+            mix(static_cast<std::uint64_t>(counts.output) ^ mix(static_cast<std::uint64_t>(counts.cached))));
+    }
+};
+
+// A count's identity across copies: the session that first wrote it, its running totals and,
+// for counted growth, its time.
+struct CountKey
+{
+    std::uint32_t owner;
+    TokenCounts totals;
+    double date;
+    friend bool operator==(const CountKey&, const CountKey&) = default;
+};
+
+struct CountKeyHash
+{
+    std::size_t operator()(const CountKey& key) const noexcept
+    {
+        return mix(CountsHash()(key.totals) ^ mix(key.owner ^ mix(std::bit_cast<std::uint64_t>(key.date))));
+    }
+};
+
+using TotalsSet = std::unordered_set<TokenCounts, CountsHash>;
+
+// Sessions by a small number, with where each was forked from and when it was created.
+class Lineages
+{
+public:
+    std::uint32_t id(const std::string& thread)
+    {
+        const auto [entry, added] = m_ids.try_emplace(thread, static_cast<std::uint32_t>(m_parents.size()));
+        if (added) {
+            m_parents.push_back(none);
+            m_created.push_back(std::nullopt);
+            m_known.push_back(false);
+        }
+        return entry->second;
+    }
+
+    // The first state met for a session keeps its entry.
+    void note(std::uint32_t thread, std::optional<std::uint32_t> parent, std::optional<Instant> created)
+    {
+        if (m_known[thread])
+            return;
+        m_known[thread] = true;
+        m_parents[thread] = parent.value_or(none);
+        m_created[thread] = created;
+    }
+
+    // An event written before its session was created was copied there from the parent session.
+    std::uint32_t owner(std::uint32_t thread, Instant date)
+    {
+        m_passed.clear();
+        for (std::uint32_t current = thread;;) {
+            if (m_parents[current] == none || !m_created[current] || !(date < *m_created[current]) ||
+                std::find(m_passed.begin(), m_passed.end(), current) != m_passed.end())
+                return current;
+            m_passed.push_back(current);
+            current = m_parents[current];
+        }
+    }
+
+private:
+    std::unordered_map<std::string, std::uint32_t> m_ids;
+    std::vector<std::uint32_t> m_parents;
+    std::vector<std::optional<Instant>> m_created;
+    std::vector<bool> m_known;
+    std::vector<std::uint32_t> m_passed;
+};
+
+std::vector<std::size_t> offsetOrder(const std::vector<TokenEvent>& events)
+{
+    std::vector<std::size_t> order(events.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (!std::is_sorted(order.begin(), order.end(), [&events](std::size_t left, std::size_t right) {
+            return events[left].offset < events[right].offset;
+        }))
+        std::stable_sort(order.begin(), order.end(), [&events](std::size_t left, std::size_t right) {
+            return events[left].offset < events[right].offset;
+        });
+    return order;
+}
+
+class Counting
+{
+public:
+    Counting(Instant start, Instant until, Instant now, const Calendar& calendar, std::size_t events,
+             TokenAggregation::Result& result)
+        : m_start(start), m_until(until), m_now(now), m_result(result)
+    {
+        m_responses.reserve(events);
+        m_growth.reserve(events);
+        for (int day = 1; day <= 7; ++day)
+            m_boundaries.push_back(calendar.addingDays(start, day).value_or(until));
+    }
+
+    bool due(Instant date) const { return date >= m_start && date < m_until && date <= m_now; }
+
+    void countResponse(std::string_view response, Instant date, const TokenCounts& usage)
+    {
+        if (due(date) && m_responses.insert(response).second)
+            add(date, usage);
+    }
+
+    void countGrowth(const CountKey& key, const TokenCounts& usage)
+    {
+        if (due(key.date) && m_growth.insert(key).second)
+            add(key.date, usage);
+    }
+
+    void markPartialIfInWindow(Instant date)
+    {
+        if (date >= m_start)
+            m_result.intrinsicPartial = true;
+    }
+
+private:
+    void add(Instant date, const TokenCounts& usage)
+    {
+        // The day whose start is the last one not after the date.
+        const auto bucket = static_cast<qsizetype>(
+            std::upper_bound(m_boundaries.begin(), m_boundaries.end(), date) - m_boundaries.begin());
+        if (bucket >= m_result.days.size())
+            return;
+        DailyTokenUsage& day = m_result.days[bucket];
+        std::int64_t input = 0;
+        std::int64_t output = 0;
+        std::int64_t cached = 0;
+        std::int64_t both = 0;
+        if (__builtin_add_overflow(day.inputTokens, usage.input, &input) ||
+            __builtin_add_overflow(day.outputTokens, usage.output, &output) ||
+            __builtin_add_overflow(day.cachedInputTokens, usage.cached, &cached) ||
+            __builtin_add_overflow(input, output, &both)) {
+            m_result.intrinsicPartial = true;
+            return;
+        }
+        day.inputTokens = input;
+        day.outputTokens = output;
+        day.cachedInputTokens = cached;
+    }
+
+    Instant m_start;
+    Instant m_until;
+    Instant m_now;
+    std::vector<Instant> m_boundaries;
+    TokenAggregation::Result& m_result;
+    std::unordered_set<std::string_view> m_responses;
+    std::unordered_set<CountKey, CountKeyHash> m_growth;
+};
+
+// Codex starts a fork's file with a copy of the parent's history, stamped with the fork's time
+// rather than the original times: the leading counts that repeat the parent's running totals are
+// the parent's usage, already counted there, and only give the fork its starting totals.
+std::size_t copiedPrefix(const TokenFileState& state, const std::vector<std::size_t>& order,
+                         const std::unordered_map<std::string, TotalsSet>& totalsByThread)
+{
+    if (!state.parent || *state.parent == state.thread)
+        return 0;
+    const auto parent = totalsByThread.find(*state.parent);
+    if (parent == totalsByThread.end())
+        return 0;
+    std::size_t copied = 0;
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const TokenEvent& event = state.events[order[position]];
+        if (event.response)
+            continue;
+        if (!parent->second.contains(event.cumulative))
+            break;
+        copied = position + 1;
+    }
+    return copied;
+}
+
+} // namespace
+
+std::optional<std::size_t> TokenAggregation::pair(const std::vector<TokenEvent>& events,
+                                                  const std::vector<std::size_t>& order, std::size_t position)
+{
+    const TokenEvent& count = events[order[position]];
+    if (count.response || !count.last)
+        return std::nullopt;
+    std::optional<std::size_t> best;
+    double bestDistance = 0;
+    for (const std::size_t neighbour : {position - 1, position + 1}) {
+        if (neighbour >= order.size()) // also the wrap-around of position 0
+            continue;
+        const TokenEvent& candidate = events[order[neighbour]];
+        const double distance = std::fabs(candidate.date - count.date);
+        if (!candidate.response || candidate.counts != *count.last || !(distance <= pairSeconds))
+            continue;
+        if (!best || distance < bestDistance) {
+            best = neighbour;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& files, Instant start,
+                                                     Instant until, Instant now, const Calendar& calendar)
+{
+    Result result;
+    for (int day = 0; day < 7; ++day)
+        result.days.append(DailyTokenUsage{calendar.addingDays(start, day).value_or(start), 0, 0, 0});
+
+    Lineages lineages;
+    std::vector<std::uint32_t> threads;
+    std::vector<std::vector<std::size_t>> orders;
+    threads.reserve(files.size());
+    std::size_t events = 0;
+    for (const auto& [key, state] : files)
+        events += state.events.size();
+    orders.reserve(files.size());
+    // The running totals each session's own counts reached, to recognise a fork's copy of them.
+    std::unordered_map<std::string, TotalsSet> totalsByThread;
+    for (const auto& [key, state] : files) {
+        result.intrinsicPartial = result.intrinsicPartial || state.damaged;
+        const std::uint32_t thread = lineages.id(state.thread);
+        lineages.note(thread, state.parent ? std::optional(lineages.id(*state.parent)) : std::nullopt,
+                      state.created);
+        threads.push_back(thread);
+        orders.push_back(offsetOrder(state.events));
+        TotalsSet* totals = nullptr;
+        for (const TokenEvent& event : state.events) {
+            if (event.response)
+                continue;
+            if (!totals)
+                totals = &totalsByThread[state.thread];
+            totals->insert(event.cumulative);
+        }
+    }
+
+    std::unordered_set<CountKey, CountKeyHash> paired;
+    paired.reserve(events / 2);
+    std::size_t fileIndex = 0;
+    for (const auto& [key, state] : files) {
+        const std::vector<std::size_t>& order = orders[fileIndex];
+        for (std::size_t position = 0; position < order.size(); ++position) {
+            if (!pair(state.events, order, position))
+                continue;
+            const TokenEvent& count = state.events[order[position]];
+            paired.insert(CountKey{lineages.owner(threads[fileIndex], count.date), count.cumulative, 0});
+        }
+        ++fileIndex;
+    }
+
+    Counting counting(start, until, now, calendar, events, result);
+    fileIndex = 0;
+    for (const auto& [key, state] : files) {
+        const std::uint32_t thread = threads[fileIndex];
+        const std::vector<std::size_t>& order = orders[fileIndex++];
+        TokenCounts carried;
+        TokenCounts previous;
+        bool hasPrevious = false;
+        std::set<std::int64_t> skipped;
+        std::unordered_set<std::string_view> carriedResponses;
+        const std::size_t copied = copiedPrefix(state, order, totalsByThread);
+        for (std::size_t position = 0; position < order.size(); ++position) {
+            const TokenEvent& event = state.events[order[position]];
+            if (event.date > now && (!result.nextFutureEvent || event.date < *result.nextFutureEvent))
+                result.nextFutureEvent = event.date;
+            if (event.response) {
+                if (!skipped.contains(event.offset) && carriedResponses.insert(*event.response).second) {
+                    carried.input += event.counts.input;
+                    carried.output += event.counts.output;
+                    carried.cached += event.counts.cached;
+                }
+                counting.countResponse(*event.response, event.date, event.counts);
+                continue;
+            }
+            if (!state.identityVerified) {
+                result.intrinsicPartial = true;
+                continue;
+            }
+            const TokenCounts& current = event.cumulative;
+            if (const std::optional<std::size_t> record = pair(state.events, order, position);
+                record && event.offset < state.events[order[*record]].offset)
+                skipped.insert(state.events[order[*record]].offset);
+            const std::uint32_t eventOwner = lineages.owner(thread, event.date);
+            bool keepCarried = false;
+            if (position >= copied && !paired.contains(CountKey{eventOwner, current, 0})) {
+                std::optional<TokenCounts> growth;
+                if (hasPrevious && current.input >= previous.input && current.output >= previous.output &&
+                    current.cached >= previous.cached &&
+                    current.input - previous.input >= current.cached - previous.cached)
+                    growth = TokenCounts{current.input - previous.input, current.output - previous.output,
+                                         current.cached - previous.cached};
+                else if (event.last && *event.last == current)
+                    growth = current;
+                else
+                    counting.markPartialIfInWindow(event.date);
+                if (growth && growth->input + growth->output == 0) {
+                    keepCarried = true;
+                } else if (growth) {
+                    const TokenCounts net{growth->input - carried.input, growth->output - carried.output,
+                                          growth->cached - carried.cached};
+                    if (net.input < 0 || net.output < 0 || net.cached < 0 || net.input < net.cached)
+                        counting.markPartialIfInWindow(event.date);
+                    else if (net.input + net.output > 0)
+                        counting.countGrowth(CountKey{eventOwner, current, event.date}, net);
+                }
+            }
+            previous = current;
+            hasPrevious = true;
+            if (!keepCarried)
+                carried = TokenCounts{};
+        }
+    }
+    return result;
+}
+
+} // namespace ferrolune

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/usage/TokenHistoryRecords.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace ferrolune {
+
+// The token-history cache file as text: written compactly, read back only when every member
+// has its type and every state keeps the limits a scan keeps.
+class TokenHistoryCache final
+{
+public:
+    static constexpr std::size_t maximumFiles = 20'000;
+    static constexpr std::size_t maximumEvents = 250'000;
+    static constexpr std::int64_t maximumBytes = 67'108'864;
+
+    enum class Refusal
+    {
+        undecodable, // not the format at all, a torn file included
+        refused      // well formed, but another version, home or a state out of bounds
+    };
+
+    static std::string encode(const std::string& root, const TokenFileStates& files);
+    // The states, or why the text is not trusted.
+    static std::variant<TokenFileStates, Refusal> decode(std::string_view text, const std::string& root);
+};
+
+} // namespace ferrolune

@@ -1,0 +1,233 @@
+#include "core/conversations/ImportedSessionRepository.h"
+
+#include "core/conversations/ImportedSessionRepositoryError.h"
+#include "core/storage/ArchiveWriteError.h"
+#include "testsupport/TemporaryDirectory.h"
+
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrolune {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Case = ImportedSessionRepositoryError::Case;
+
+ConversationMessage message(int n, const QString& text = u"t"_s)
+{
+    return {u"m"_s + QString::number(n), ConversationMessage::Role::user, text, static_cast<Instant>(n)};
+}
+
+AgentSession session(const QString& id, int messages, Instant updatedAt, const QString& provider = u"codex"_s)
+{
+    AgentSession result;
+    result.id = u"import:"_s + id;
+    result.title = u"T"_s;
+    result.provider = AgentProvider(provider);
+    result.summary = u"s"_s;
+    result.updatedAt = updatedAt;
+    result.evidence = EvidenceKind::imported;
+    for (int i = 0; i < messages; ++i)
+        result.messages.append(message(i));
+    return result;
+}
+
+ImportedConversationBatch batch(QList<AgentSession> sessions)
+{
+    return {std::move(sessions), ConversationImportFormat::portableJSON};
+}
+
+std::optional<Case> failure(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const ImportedSessionRepositoryError& error) {
+        return error.reason();
+    }
+    return std::nullopt;
+}
+
+class ImportedSessionRepositoryTest : public testing::Test
+{
+protected:
+    test::TemporaryDirectory directory;
+    QString path = QString::fromStdString(directory.file("data/imported-conversations.json"));
+    ImportedSessionRepository repository{path};
+
+    void store(QList<AgentSession> sessions)
+    {
+        repository.save(ImportedSessionArchive{1, std::move(sessions), false});
+    }
+    QByteArray bytes() const { return QByteArray::fromStdString(test::readFile(path.toStdString())); }
+};
+
+TEST_F(ImportedSessionRepositoryTest, mergesSnapshotsWithoutLosingMessages)
+{
+    const AgentSession stored = session(u"a"_s, 3, 100);
+    AgentSession edited = stored;
+    edited.messages[1].text = u"changed"_s;
+    AgentSession otherLast = stored;
+    otherLast.messages[2].id = u"other"_s;
+    const struct
+    {
+        const char* name;
+        QList<AgentSession> incoming;
+        std::optional<Case> error;
+        QList<AgentSession> expected;
+    } cases[] = {
+        {"same snapshot keeps the stored one", {session(u"a"_s, 3, 100)}, std::nullopt, {stored}},
+        {"same messages, later time replaces",
+         {session(u"a"_s, 3, 200)},
+         std::nullopt,
+         {session(u"a"_s, 3, 200)}},
+        {"longer and later replaces", {session(u"a"_s, 5, 200)}, std::nullopt, {session(u"a"_s, 5, 200)}},
+        {"longer and equal time replaces",
+         {session(u"a"_s, 5, 100)},
+         std::nullopt,
+         {session(u"a"_s, 5, 100)}},
+        {"longer and earlier", {session(u"a"_s, 5, 50)}, Case::timestampRegression, {}},
+        {"prefix ignored, the rest merged",
+         {session(u"a"_s, 1, 300), session(u"b"_s, 1, 50)},
+         std::nullopt,
+         {stored, session(u"b"_s, 1, 50)}},
+        {"edited message", {edited}, Case::snapshotConflict, {}},
+        {"different last message", {otherLast}, Case::snapshotConflict, {}},
+        {"other provider", {session(u"a"_s, 3, 100, u"claude"_s)}, Case::snapshotConflict, {}},
+        {"order by time then id",
+         {session(u"c"_s, 1, 100), session(u"b"_s, 1, 400)},
+         std::nullopt,
+         {session(u"b"_s, 1, 400), stored, session(u"c"_s, 1, 100)}},
+        {"duplicate in the batch", {session(u"x"_s, 1, 1), session(u"x"_s, 1, 1)}, Case::invalidArchive, {}},
+    };
+    store({stored});
+    const QByteArray before = bytes();
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::optional<ImportedSessionArchive> merged;
+        EXPECT_EQ(failure([&] { merged = repository.merging(batch(test.incoming), true); }), test.error);
+        if (merged) {
+            EXPECT_EQ(merged->sessions, test.expected);
+            EXPECT_TRUE(merged->showingDemoData);
+        }
+        EXPECT_EQ(bytes(), before);
+    }
+}
+
+TEST_F(ImportedSessionRepositoryTest, importingTheSameFileTwiceKeepsTheBytes)
+{
+    const auto incoming = batch({session(u"a"_s, 2, 10), session(u"b"_s, 1, 10)});
+    repository.save(repository.merging(incoming, false));
+    const QByteArray first = bytes();
+    repository.save(repository.merging(incoming, false));
+    EXPECT_EQ(bytes(), first);
+    EXPECT_TRUE(first.contains("\n  \"schemaVersion\": 1"));
+    EXPECT_EQ(repository.load()->sessions.size(), 2);
+}
+
+TEST_F(ImportedSessionRepositoryTest, limitsHoldOnLoadSaveAndMerge)
+{
+    QList<AgentSession> thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand.append(session(QString::number(i), 25, i));
+    EXPECT_EQ(failure([&] { store(thousand); }), std::nullopt);
+    EXPECT_EQ(failure([&] { (void)repository.merging(batch({session(u"new"_s, 0, 1)}), false); }),
+              Case::limitExceeded);
+    thousand.removeLast();
+    store(thousand);
+    // 24,975 stored; 26 more only overflow once merged.
+    EXPECT_EQ(failure([&] { (void)repository.merging(batch({session(u"more"_s, 25, 1)}), false); }),
+              std::nullopt);
+    EXPECT_EQ(failure([&] { (void)repository.merging(batch({session(u"more"_s, 26, 1)}), false); }),
+              Case::limitExceeded);
+    EXPECT_EQ(failure([&] { (void)repository.merging(batch({session(u"big"_s, 25001, 1)}), false); }),
+              Case::limitExceeded);
+}
+
+TEST_F(ImportedSessionRepositoryTest, fileSizeCapIsExact)
+{
+    store({session(u"a"_s, 1, 1)});
+    QByteArray content = bytes();
+    content.append(QByteArray(ImportedSessionRepository::maximumFileBytes - content.size(), ' '));
+    test::writeFile(path.toStdString(), content.toStdString());
+    EXPECT_EQ(repository.load()->sessions.size(), 1);
+    test::writeFile(path.toStdString(), content.toStdString() + " ");
+    EXPECT_EQ(failure([&] { (void)repository.load(); }), Case::limitExceeded);
+}
+
+TEST_F(ImportedSessionRepositoryTest, anUnreadableFileBlocksMergeAndSave)
+{
+    const struct
+    {
+        const char* name;
+        std::string content;
+        Case expected;
+    } cases[] = {
+        {"newer version", R"({"schemaVersion":2,"sessions":"?"})", Case::unsupportedVersion},
+        {"not JSON", "{", Case::invalidArchive},
+        {"no flag", R"({"schemaVersion":1,"sessions":[]})", Case::invalidArchive},
+        {"demo session",
+         R"({"schemaVersion":1,"showingDemoData":true,"sessions":[{"id":"import:a","title":"T","projectName":"","provider":"codex","phase":"unknown","summary":"","updatedAt":0,"evidence":"imported","steps":[],"messages":[],"artifacts":[],"isDemo":true}]})",
+         Case::invalidArchive},
+    };
+    store({});
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        test::writeFile(path.toStdString(), test.content);
+        EXPECT_EQ(failure([&] { (void)repository.load(); }), test.expected);
+        EXPECT_EQ(failure([&] { (void)repository.merging(batch({session(u"a"_s, 1, 1)}), false); }),
+                  test.expected);
+        EXPECT_EQ(failure([&] { store({}); }), test.expected);
+        EXPECT_EQ(bytes(), QByteArray::fromStdString(test.content));
+    }
+}
+
+TEST_F(ImportedSessionRepositoryTest, incomingSessionsMustKeepTheRules)
+{
+    const auto broken = [](const std::function<void(AgentSession&)>& change) {
+        AgentSession result = session(u"a"_s, 1, 1);
+        change(result);
+        return result;
+    };
+    const QList<AgentSession> cases{
+        broken([](AgentSession& s) { s.id = u"a"_s; }),
+        broken([](AgentSession& s) { s.title = u" \n"_s; }),
+        broken([](AgentSession& s) { s.phase = SessionPhase::running; }),
+        broken([](AgentSession& s) { s.isDemo = true; }),
+        broken([](AgentSession& s) { s.provider = AgentProvider(); }),
+        broken([](AgentSession& s) { s.updatedAt = std::numeric_limits<double>::infinity(); }),
+        broken([](AgentSession& s) { s.messages.append(s.messages.first()); }),
+        broken([](AgentSession& s) { s.messages.first().id.clear(); }),
+    };
+    for (const AgentSession& incoming : cases)
+        EXPECT_EQ(failure([&] { (void)repository.merging(batch({incoming}), false); }), Case::invalidArchive);
+}
+
+TEST_F(ImportedSessionRepositoryTest, noFileMeansAnEmptyArchive)
+{
+    EXPECT_EQ(repository.load(), std::nullopt);
+    const auto merged = repository.merging(batch({session(u"b"_s, 1, 1), session(u"a"_s, 1, 1)}), true);
+    EXPECT_EQ(merged.sessions.first().id, u"import:a"_s);
+    repository.save(merged);
+    EXPECT_EQ(repository.load(), merged);
+}
+
+TEST_F(ImportedSessionRepositoryTest, aPipeOrLinkInPlaceIsRefusedWithoutBlocking)
+{
+    store({});
+    const std::string file = path.toStdString();
+    const std::string target = directory.file("elsewhere.json");
+    test::writeFile(target, test::readFile(file));
+    ::unlink(file.c_str());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_THROW((void)repository.load(), ArchiveWriteError);
+    ::unlink(file.c_str());
+    ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+    EXPECT_THROW((void)repository.load(), ArchiveWriteError);
+    EXPECT_THROW(store({}), ArchiveWriteError);
+}
+
+} // namespace
+} // namespace ferrolune

@@ -1,0 +1,346 @@
+#include "core/usage/CodexUsageHistoryReader.h"
+
+#include "CodexCorpus.h"
+#include "RolloutFixture.h"
+#include "core/codex/CodexReadError.h"
+#include "core/json/InternetDateTime.h"
+#include "core/model/Cancelled.h"
+#include "core/usage/TokenHistoryCache.h"
+
+#include <QString>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace ferrolune {
+namespace {
+
+using test::identityLine;
+using test::RolloutHome;
+using test::tokenCountLine;
+
+const Instant now = *InternetDateTime::parse(std::string_view("2026-03-10T12:00:00Z"));
+const Instant windowStart = *InternetDateTime::parse(std::string_view("2026-03-04T00:00:00Z"));
+const Calendar utc(QTimeZone::utc());
+constexpr const char* idA = "0199a000-0000-7000-8000-00000000000a";
+constexpr const char* idB = "0199a000-0000-7000-8000-00000000000b";
+
+CodexUsageHistoryReader::Budget generous(std::int64_t chunk = 1'048'576)
+{
+    return CodexUsageHistoryReader::Budget::make(1'000'000'000, 100, chunk);
+}
+
+class ReaderTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<CodexUsageHistoryReader> reader(bool withCache = true)
+    {
+        return std::make_unique<CodexUsageHistoryReader>(
+            QString::fromStdString(m_home.home()),
+            withCache ? QString::fromStdString(m_home.cache()) : QString(), [this] { return m_clock; });
+    }
+
+    // Passes until nothing is left to read.
+    static TokenUsageHistory settle(CodexUsageHistoryReader& reader,
+                                    CodexUsageHistoryReader::Budget budget = generous(), Instant at = now)
+    {
+        TokenUsageHistory history;
+        for (int pass = 0; pass < 100; ++pass) {
+            history = reader.scan(at, utc, budget, false);
+            if (!history.isScanning)
+                return history;
+        }
+        ADD_FAILURE() << "still scanning";
+        return history;
+    }
+
+    RolloutHome m_home;
+    double m_clock = 0;
+};
+
+TEST_F(ReaderTest, countsTheDaysAndPicksUpAppendsFromTheCacheAfterARestart)
+{
+    const std::string path = m_home.write(
+        idA,
+        identityLine(idA, now - 3600) + tokenCountLine(now - 3000, {100, 10, 0}, TokenCounts{100, 10, 0}) +
+            tokenCountLine(now - 2000, {250, 30, 50}, TokenCounts{150, 20, 50}),
+        now - 2000);
+    m_home.write(idB,
+                 identityLine(idB, now - 86400 * 2) +
+                     tokenCountLine(now - 86400 * 2, {7, 3, 0}, TokenCounts{7, 3, 0}),
+                 now - 86400 * 2, "2026/03/08");
+    {
+        auto first = reader();
+        const TokenUsageHistory history = settle(*first);
+        ASSERT_EQ(history.days.size(), 7);
+        EXPECT_EQ(history.days[0].date, windowStart);
+        EXPECT_EQ(history.days[6], (DailyTokenUsage{now - 43200, 250, 30, 50}));
+        EXPECT_EQ(history.days[4], (DailyTokenUsage{now - 43200 - 2 * 86400, 7, 3, 0}));
+        EXPECT_FALSE(history.isPartial);
+        EXPECT_FALSE(history.cacheUnavailable);
+        EXPECT_EQ(history.filesCompleted, 2);
+        EXPECT_EQ(history.filesTotal, 2);
+    }
+    auto restarted = reader();
+    const TokenUsageHistory again = restarted->scan(now + 60, utc, generous(), true);
+    EXPECT_EQ(restarted->bytesReadLastPass(), 0);
+    EXPECT_EQ(again.days[6].inputTokens, 250);
+    EXPECT_FALSE(again.isScanning);
+
+    RolloutHome::append(path, tokenCountLine(now - 1000, {400, 40, 50}, TokenCounts{150, 10, 0}), now - 1000);
+    const TokenUsageHistory appended = restarted->scan(now + 120, utc, generous(), false);
+    EXPECT_EQ(appended.days[6], (DailyTokenUsage{now - 43200, 400, 40, 50}));
+    EXPECT_GT(restarted->bytesReadLastPass(), 0);
+    EXPECT_LT(restarted->bytesReadLastPass(), 131'072 + 4096);
+}
+
+TEST_F(ReaderTest, readsTheIdentityThenTheLastChunkOfANewFile)
+{
+    constexpr std::int64_t mebibyte = 1'048'576;
+    std::string content = identityLine(idA, now - 3600);
+    const std::string filler = "{\"timestamp\":\"" + test::isoTime(now - 3500) +
+                               "\",\"type\":\"response_item\",\"payload\":{\"text\":\"" +
+                               std::string(900, 'x') + "\"}}\n";
+    while (content.size() + filler.size() < 10 * mebibyte)
+        content += filler;
+    content += std::string(10 * mebibyte - content.size() - 1, ' ') + "\n";
+    ASSERT_EQ(content.size(), 10 * mebibyte);
+    m_home.write(idA, content, now - 100);
+
+    auto scanner = reader(false);
+    scanner->scan(now, utc, generous(mebibyte), false);
+    EXPECT_EQ(scanner->bytesReadLastPass(), 131'072 + 256 + mebibyte + 131'072);
+    ASSERT_EQ(scanner->files().size(), 1U);
+    const TokenFileState& state = scanner->files().begin()->second;
+    EXPECT_TRUE(state.identityVerified);
+    EXPECT_EQ(state.end, 10 * mebibyte);
+    EXPECT_EQ(state.backfill, 9 * mebibyte);
+    EXPECT_FALSE(state.complete);
+}
+
+TEST_F(ReaderTest, parsesALineWrittenAcrossTwoPassesOnce)
+{
+    const std::string full = tokenCountLine(now - 1000, {500, 50, 0}, TokenCounts{400, 40, 0});
+    const std::string path = m_home.write(
+        idA,
+        identityLine(idA, now - 3600) + tokenCountLine(now - 3000, {100, 10, 0}, TokenCounts{100, 10, 0}) +
+            full.substr(0, 60),
+        now - 2000);
+    auto scanner = reader(false);
+    EXPECT_EQ(settle(*scanner).days[6].inputTokens, 100);
+    RolloutHome::append(path, full.substr(60), now - 1000);
+    const TokenUsageHistory history = settle(*scanner);
+    EXPECT_EQ(history.days[6], (DailyTokenUsage{now - 43200, 500, 50, 0}));
+    EXPECT_EQ(scanner->files().begin()->second.events.size(), 2U);
+}
+
+TEST_F(ReaderTest, parsesLinesUpToTheLongestAndSkipsLongerOnesSilently)
+{
+    for (const std::size_t length : {std::size_t{131'072}, std::size_t{131'073}}) {
+        SCOPED_TRACE(length);
+        RolloutHome home;
+        std::string line = tokenCountLine(now - 1000, {100, 10, 0}, TokenCounts{100, 10, 0});
+        line.pop_back();
+        line.insert(line.size() - 2, ",\"pad\":\"" + std::string(length - line.size() - 9, 'p') + "\"");
+        ASSERT_EQ(line.size(), length);
+        home.write(idA, identityLine(idA, now - 3600) + line + "\n", now - 1000);
+        CodexUsageHistoryReader scanner(QString::fromStdString(home.home()), QString());
+        const TokenUsageHistory history = settle(scanner);
+        EXPECT_EQ(history.days[6].inputTokens, length == 131'072 ? 100 : 0);
+        EXPECT_FALSE(history.isPartial);
+    }
+}
+
+TEST_F(ReaderTest, takesTheIdentityFromTheStartOfAVeryLongFirstLine)
+{
+    std::string identity = identityLine(idA, now - 3600);
+    identity.insert(identity.size() - 3, ",\"instructions\":\"" + std::string(200'000, 'i') + "\"");
+    m_home.write(idA, identity + tokenCountLine(now - 3000, {100, 10, 0}, TokenCounts{100, 10, 0}),
+                 now - 3000);
+    auto scanner = reader(false);
+    const TokenUsageHistory history = settle(*scanner);
+    EXPECT_EQ(history.days[6].inputTokens, 100);
+    EXPECT_FALSE(history.isPartial);
+    EXPECT_EQ(scanner->files().begin()->second.thread, tokenHistoryDigest(idA));
+}
+
+TEST_F(ReaderTest, rebuildsAFileThatWasRewritten)
+{
+    const std::string path = m_home.write(
+        idA,
+        identityLine(idA, now - 3600) + tokenCountLine(now - 3000, {100, 10, 0}, TokenCounts{100, 10, 0}),
+        now - 3000);
+    auto scanner = reader(false);
+    settle(*scanner);
+    // Same size, other content and time: the anchor and the time no longer match.
+    test::writeFile(path, identityLine(idA, now - 3600) +
+                              tokenCountLine(now - 3000, {300, 10, 0}, TokenCounts{300, 10, 0}));
+    RolloutHome::touch(path, now - 2500);
+    const TokenUsageHistory history = settle(*scanner);
+    EXPECT_EQ(history.days[6].inputTokens, 300);
+    EXPECT_EQ(scanner->files().begin()->second.events.size(), 1U);
+}
+
+TEST_F(ReaderTest, refusesALinkedRolloutFileAndReportsPartial)
+{
+    const std::string target = m_home.root().file("elsewhere.jsonl");
+    test::writeFile(target, identityLine(idA, now - 3600));
+    std::filesystem::create_directories(m_home.home() + "/sessions/2026/03/10");
+    std::filesystem::create_symlink(target, m_home.home() + "/sessions/2026/03/10/rollout-x-" +
+                                                std::string(idA) + ".jsonl");
+    auto scanner = reader(false);
+    const TokenUsageHistory history = scanner->scan(now, utc, generous(), false);
+    EXPECT_TRUE(history.isPartial);
+    EXPECT_FALSE(history.isScanning);
+    EXPECT_TRUE(scanner->files().empty());
+}
+
+TEST_F(ReaderTest, refusesALinkedHomeButNotALinkAboveIt)
+{
+    std::filesystem::create_directories(m_home.home());
+    const std::string linked = m_home.root().file("linked-codex");
+    std::filesystem::create_directory_symlink(m_home.home(), linked);
+    CodexUsageHistoryReader throughLink(QString::fromStdString(linked), QString());
+    try {
+        throughLink.scan(now, utc, generous(), false);
+        FAIL() << "no error";
+    } catch (const CodexReadError& error) {
+        EXPECT_EQ(error.reason(), CodexReadError::Case::invalidResponse);
+    }
+
+    const std::string parent = m_home.root().file("linked-root");
+    std::filesystem::create_directory_symlink(m_home.root().path(), parent);
+    m_home.write(idA,
+                 identityLine(idA, now - 3600) + tokenCountLine(now - 3000, {9, 1, 0}, TokenCounts{9, 1, 0}),
+                 now - 3000);
+    CodexUsageHistoryReader belowLink(QString::fromStdString(parent + "/codex"), QString());
+    EXPECT_EQ(settle(belowLink).days[6].inputTokens, 9);
+}
+
+TEST_F(ReaderTest, walksAtMost512EntriesAPass)
+{
+    std::filesystem::create_directories(m_home.home() + "/sessions");
+    for (int index = 0; index < 1300; ++index)
+        test::writeFile(m_home.home() + "/sessions/note-" + std::to_string(index) + ".txt", "");
+    auto scanner = reader(false);
+    std::vector<int> visited;
+    for (int pass = 0; pass < 3; ++pass) {
+        const TokenUsageHistory history = scanner->scan(now, utc, generous(), false);
+        visited.push_back(scanner->directoryEntriesVisitedLastPass());
+        EXPECT_EQ(history.isScanning, pass < 2);
+    }
+    EXPECT_EQ(visited, (std::vector<int>{512, 512, 276}));
+
+    // With everything read, the next walk runs quietly and still finds a new file at once.
+    m_home.write(idA,
+                 identityLine(idA, now - 3600) + tokenCountLine(now - 3000, {9, 1, 0}, TokenCounts{9, 1, 0}),
+                 now - 3000);
+    const TokenUsageHistory idle = scanner->scan(now, utc, generous(), false);
+    EXPECT_FALSE(idle.isScanning);
+    EXPECT_FALSE(idle.isPartial);
+    EXPECT_EQ(idle.days[6].inputTokens, 9);
+    EXPECT_GT(scanner->directoryEntriesVisitedLastPass(), 512);
+}
+
+TEST_F(ReaderTest, takesFilesModifiedFromTheWindowStart)
+{
+    const std::string content = identityLine(idA, windowStart);
+    m_home.write(idA, content, windowStart, "a");
+    m_home.write(idB, content, windowStart - 1, "b");
+    auto scanner = reader(false);
+    EXPECT_EQ(settle(*scanner).filesTotal, 1);
+}
+
+TEST_F(ReaderTest, rotatesThroughFilesWhenTheBudgetAllowsAFew)
+{
+    // Each new file costs its identity, its anchor and one backward read: 3 × its size at most.
+    const std::string content = identityLine(idA, now - 3600) + std::string(1000, ' ') + "\n";
+    for (int index = 0; index < 10; ++index)
+        m_home.write("0199a000-0000-7000-8000-0000000000" + std::to_string(10 + index), content, now - 100);
+    const std::int64_t perFile = static_cast<std::int64_t>(content.size()) * 2 + 256;
+    auto scanner = reader(false);
+    const auto budget = CodexUsageHistoryReader::Budget::make(2 * perFile + 1, 100, 4096);
+    for (const std::size_t expected : {3U, 6U, 9U, 10U}) {
+        scanner->scan(now, utc, budget, false);
+        EXPECT_EQ(scanner->files().size(), expected);
+    }
+}
+
+TEST_F(ReaderTest, aCancelledPassThrowsAndSavesNothing)
+{
+    m_home.write(idA, identityLine(idA, now - 3600), now - 100);
+    auto scanner = reader();
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(scanner->scan(now, utc, generous(), false, stop.get_token()), Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(m_home.cache()));
+    settle(*scanner);
+    EXPECT_TRUE(std::filesystem::exists(m_home.cache()));
+}
+
+TEST_F(ReaderTest, replacesATornCacheAndKeepsOneItMayNotTrust)
+{
+    m_home.write(idA,
+                 identityLine(idA, now - 3600) + tokenCountLine(now - 3000, {9, 1, 0}, TokenCounts{9, 1, 0}),
+                 now - 3000);
+    std::filesystem::create_directories(m_home.root().file("data"));
+    struct Case
+    {
+        std::string content;
+        bool unavailable;
+    };
+    const std::string otherHome = TokenHistoryCache::encode(tokenHistoryDigest("/elsewhere"), {});
+    for (const Case& item : {Case{"{\"version\":1,\"root\":\"ab", false}, Case{otherHome, true}}) {
+        SCOPED_TRACE(item.content);
+        test::writeFile(m_home.cache(), item.content);
+        auto scanner = reader();
+        const TokenUsageHistory history = settle(*scanner);
+        EXPECT_EQ(history.cacheUnavailable, item.unavailable);
+        EXPECT_EQ(history.days[6].inputTokens, 9);
+        const std::string after = test::readFile(m_home.cache());
+        if (item.unavailable)
+            EXPECT_EQ(after, item.content);
+        else
+            EXPECT_TRUE(std::holds_alternative<TokenFileStates>(
+                TokenHistoryCache::decode(after, tokenHistoryDigest(m_home.home()))));
+    }
+}
+
+TEST_F(ReaderTest, findsTheDaysOfAGeneratedCorpusAndReadsNothingAfterARestart)
+{
+    const test::CodexCorpus corpus =
+        test::CodexCorpus::generate(m_home.home(), now, 6'000'000, 1'000'000, 1'500'000, 34);
+    ASSERT_GT(corpus.files, 4);
+    const auto budget = CodexUsageHistoryReader::Budget::make(16'777'216, 100, 1'048'576);
+    std::optional<TokenUsageHistory> first;
+    {
+        auto scanner = reader();
+        first = settle(*scanner, budget);
+    }
+    ASSERT_EQ(first->days.size(), 7);
+    for (std::size_t index = 0; index < 7; ++index) {
+        SCOPED_TRACE(index);
+        const DailyTokenUsage& day = first->days[static_cast<qsizetype>(index)];
+        EXPECT_EQ(day.inputTokens, corpus.expected[index].input);
+        EXPECT_EQ(day.outputTokens, corpus.expected[index].output);
+        EXPECT_EQ(day.cachedInputTokens, corpus.expected[index].cached);
+    }
+    EXPECT_FALSE(first->isPartial);
+
+    auto restarted = reader();
+    const TokenUsageHistory again = restarted->scan(now, utc, budget, true);
+    EXPECT_EQ(restarted->bytesReadLastPass(), 0);
+    EXPECT_EQ(again.days, first->days);
+}
+
+TEST(ReaderBudgetTest, appliesItsFloors)
+{
+    const auto floor = CodexUsageHistoryReader::Budget::make(0, 0, 0);
+    EXPECT_EQ(floor.bytes, 4096);
+    EXPECT_EQ(floor.seconds, 0.01);
+    EXPECT_EQ(floor.chunk, 4096);
+    EXPECT_EQ(CodexUsageHistoryReader::Budget::make(5000, std::nan(""), 5000).seconds, 0.01);
+}
+
+} // namespace
+} // namespace ferrolune

@@ -1,0 +1,101 @@
+#include "core/usage/TokenHistoryCache.h"
+
+#include "core/json/JsonText.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace ferrolune {
+namespace {
+
+using Refusal = TokenHistoryCache::Refusal;
+const std::string root = tokenHistoryDigest("/home/someone/.codex");
+
+TokenFileStates sample()
+{
+    TokenFileState state;
+    state.inode = 18'000'000'000'000'000'000ULL;
+    state.device = -5;
+    state.end = 4000;
+    state.backfill = 1000;
+    state.mtime = 1'773'140'400.123456789;
+    state.anchor = tokenHistoryDigest("anchor");
+    state.complete = true;
+    state.thread = tokenHistoryDigest("thread");
+    state.parent = tokenHistoryDigest("parent");
+    state.created = 795'000'000.5;
+    state.identityVerified = true;
+    state.events = {
+        TokenEvent{4000, 795'000'100.25, tokenHistoryDigest("r"), {5, 1, 2}, {9, 2, 3}, std::nullopt},
+        TokenEvent{300, 795'000'000, std::nullopt, {9, 2, 3}, {9, 2, 3}, TokenCounts{4, 1, 0}}};
+    TokenFileState bare;
+    bare.thread = "t";
+    return {{tokenHistoryDigest("/a"), state}, {tokenHistoryDigest("/b"), bare}};
+}
+
+TEST(TokenHistoryCacheTest, readsBackWhatItWrote)
+{
+    const TokenFileStates files = sample();
+    const auto decoded = TokenHistoryCache::decode(TokenHistoryCache::encode(root, files), root);
+    ASSERT_TRUE(std::holds_alternative<TokenFileStates>(decoded));
+    EXPECT_EQ(std::get<TokenFileStates>(decoded), files);
+}
+
+TEST(TokenHistoryCacheTest, trustsOnlyAFileWithinItsLimits)
+{
+    using Edit = std::function<void(Json&)>;
+    const std::string key = tokenHistoryDigest("/a");
+    const auto event = [&key](Json& cache) -> Json& { return cache["files"][key]["events"][0]; };
+    struct Case
+    {
+        const char* name;
+        Edit edit;
+        std::optional<Refusal> refusal;
+    };
+    const Case cases[] = {
+        {"as written", [](Json&) {}, std::nullopt},
+        {"version 2", [](Json& cache) { cache["version"] = 2; }, Refusal::refused},
+        {"another home", [](Json& cache) { cache["root"] = tokenHistoryDigest("/other"); }, Refusal::refused},
+        {"largest count", [&](Json& cache) { event(cache)["counts"]["input"] = 10'000'000'000'000; },
+         std::nullopt},
+        {"count beyond", [&](Json& cache) { event(cache)["counts"]["input"] = 10'000'000'000'001; },
+         Refusal::refused},
+        {"cached above input",
+         [&](Json& cache) {
+             event(cache)["last"] = {{"input", 1}, {"output", 0}, {"cached", 2}};
+         },
+         Refusal::refused},
+        {"negative", [&](Json& cache) { event(cache)["cumulative"]["output"] = -1; }, Refusal::refused},
+        {"offset at end", [&](Json& cache) { event(cache)["offset"] = 4000; }, std::nullopt},
+        {"offset beyond end", [&](Json& cache) { event(cache)["offset"] = 4001; }, Refusal::refused},
+        {"backfill beyond end", [&](Json& cache) { cache["files"][key]["backfill"] = 4001; },
+         Refusal::refused},
+        {"null parent", [&](Json& cache) { cache["files"][key]["parent"] = nullptr; }, std::nullopt},
+        {"missing anchor", [&](Json& cache) { cache["files"][key].erase("anchor"); }, Refusal::undecodable},
+        {"text as a number", [&](Json& cache) { cache["files"][key]["end"] = "4000"; }, Refusal::undecodable},
+        {"too many files",
+         [](Json& cache) {
+             for (int index = 0; index < 19'999; ++index)
+                 cache["files"][std::to_string(index)] = cache["files"].begin().value();
+         },
+         Refusal::refused},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        Json cache = parseJson(TokenHistoryCache::encode(root, sample()));
+        item.edit(cache);
+        const auto decoded = TokenHistoryCache::decode(cache.dump(), root);
+        if (item.refusal)
+            EXPECT_EQ(std::get_if<Refusal>(&decoded) ? std::optional(std::get<Refusal>(decoded))
+                                                     : std::nullopt,
+                      item.refusal);
+        else
+            EXPECT_TRUE(std::holds_alternative<TokenFileStates>(decoded));
+    }
+    const std::string whole = TokenHistoryCache::encode(root, sample());
+    EXPECT_EQ(std::get<Refusal>(TokenHistoryCache::decode(whole.substr(0, whole.size() / 2), root)),
+              Refusal::undecodable);
+}
+
+} // namespace
+} // namespace ferrolune

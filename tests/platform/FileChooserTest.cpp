@@ -1,0 +1,184 @@
+#include "platform/FileChooser.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ferrolune {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString python = u"/usr/bin/python3"_s;
+const QString portal = u"org.freedesktop.portal.Desktop"_s;
+const QString portalPath = u"/org/freedesktop/portal/desktop"_s;
+const QString mockInterface = u"org.freedesktop.DBus.Mock"_s;
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The desktop portal mocked on a private bus; the test answers each request itself.
+class FileChooserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QCoreApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "platform_tests";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+        if (!QFile::exists(python) || QProcess::execute(python, {u"-c"_s, u"import dbusmock"_s}) != 0)
+            GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup installs it)";
+        bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
+        ASSERT_TRUE(bus.waitForReadyRead(10000));
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        connection = QDBusConnection::connectToBus(address, u"file-chooser-test"_s);
+        ASSERT_TRUE(connection.isConnected());
+        chooser = std::make_unique<FileChooser>(
+            [this](const QString&, FileChooser& self) {
+                ++fallbacks;
+                self.finish(FileChooser::Outcome::cancelled);
+            },
+            connection);
+        QObject::connect(chooser.get(), &FileChooser::finished,
+                         [this](FileChooser::Outcome outcome, const QUrl& url) {
+                             outcomes.append({outcome, url});
+                         });
+    }
+
+    void TearDown() override
+    {
+        chooser.reset();
+        QDBusConnection::disconnectFromBus(u"file-chooser-test"_s);
+        for (QProcess* process : {&mock, &bus}) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+
+    void startPortal()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, address);
+        mock.setProcessEnvironment(environment);
+        mock.start(python,
+                   {u"-m"_s, u"dbusmock"_s, portal, portalPath, u"org.freedesktop.portal.FileChooser"_s});
+        ASSERT_TRUE(
+            waitUntil([this] { return connection.interface()->isServiceRegistered(portal).value(); }));
+        call(portalPath, u"AddMethod"_s,
+             {u"org.freedesktop.portal.FileChooser"_s, u"OpenFile"_s, u"ssa{sv}"_s, u"o"_s,
+              u"ret = dbus.ObjectPath('/org/freedesktop/portal/desktop/request/1')"_s});
+    }
+
+    QDBusMessage call(const QString& path, const QString& method, const QVariantList& arguments)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(portal, path, mockInterface, method);
+        message.setArguments(arguments);
+        return connection.call(message);
+    }
+
+    // The OpenFile call the portal received: parent, title and options.
+    QVariantList openFileCall()
+    {
+        const QDBusMessage reply = call(portalPath, u"GetCalls"_s, {});
+        const QDBusArgument calls = reply.arguments().value(0).value<QDBusArgument>();
+        QVariantList arguments;
+        calls.beginArray();
+        while (!calls.atEnd()) {
+            quint64 time = 0;
+            QString method;
+            calls.beginStructure();
+            calls >> time >> method >> arguments;
+            calls.endStructure();
+        }
+        calls.endArray();
+        return arguments;
+    }
+
+    // Answers the request that the chooser's handle token names.
+    void respond(const QString& token, uint response, const QVariantMap& results)
+    {
+        QString sender = connection.baseService().mid(1);
+        sender.replace(u'.', u'_');
+        const QString path = portalPath + u"/request/"_s + sender + u'/' + token;
+        call(portalPath, u"EmitSignalDetailed"_s,
+             {u"org.freedesktop.portal.Request"_s, u"Response"_s, u"ua{sv}"_s,
+              QVariantList{response, results},
+              QVariantMap{{u"path"_s, QVariant::fromValue(QDBusObjectPath(path))}}});
+    }
+
+    QProcess bus;
+    QProcess mock;
+    QString address;
+    QDBusConnection connection{u"unset"_s};
+    int fallbacks = 0;
+    std::unique_ptr<FileChooser> chooser;
+    QList<std::pair<FileChooser::Outcome, QUrl>> outcomes;
+};
+
+TEST_F(FileChooserTest, asksThePortalAndReadsItsAnswer)
+{
+    startPortal();
+    const struct
+    {
+        uint response;
+        FileChooser::Outcome outcome;
+        QUrl url;
+    } cases[] = {
+        {0, FileChooser::Outcome::chosen, QUrl(u"file:///home/me/log.jsonl"_s)},
+        {1, FileChooser::Outcome::cancelled, {}},
+        {2, FileChooser::Outcome::failed, {}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.response);
+        outcomes.clear();
+        chooser->open(u"Choose"_s, 0x2a00005);
+        const QVariantList arguments = openFileCall();
+        ASSERT_EQ(arguments.size(), 3);
+        EXPECT_EQ(arguments[0].toString(), u"x11:2a00005"_s);
+        EXPECT_EQ(arguments[1].toString(), u"Choose"_s);
+        const QVariantMap options = qdbus_cast<QVariantMap>(arguments[2]);
+        const QString token = options.value(u"handle_token"_s).toString();
+        EXPECT_TRUE(token.startsWith(u"ferrolune_"_s));
+        EXPECT_TRUE(options.contains(u"filters"_s));
+        respond(token, test.response, {{u"uris"_s, QStringList{u"file:///home/me/log.jsonl"_s}}});
+        ASSERT_TRUE(waitUntil([this] { return !outcomes.isEmpty(); }));
+        EXPECT_EQ(outcomes.constFirst().first, test.outcome);
+        EXPECT_EQ(outcomes.constFirst().second, test.url);
+        EXPECT_FALSE(chooser->isOpen());
+        call(portalPath, u"ClearCalls"_s, {});
+    }
+    EXPECT_EQ(fallbacks, 0);
+}
+
+TEST_F(FileChooserTest, withoutAPortalTheFallbackAsks)
+{
+    chooser->open(u"Choose"_s);
+    EXPECT_EQ(fallbacks, 1);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_EQ(outcomes.constFirst().first, FileChooser::Outcome::cancelled);
+}
+
+} // namespace
+} // namespace ferrolune
