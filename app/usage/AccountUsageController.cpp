@@ -125,8 +125,8 @@ void AccountUsageController::refresh(const AgentProvider& provider)
     m_lastAttempts[provider] = m_clock();
     it->refreshing = true;
     it->error.reset();
+    // Owned by the read, which outlives a stop and even the controller.
     auto* cancellation = new TaskCancellation;
-    cancellation->setParent(this);
     m_tasks.insert(provider, cancellation);
     Q_EMIT changed();
     runRead(m_lifetime, m_reader, provider, generation, cancellation);
@@ -143,8 +143,10 @@ QCoro::Task<> AccountUsageController::runRead(std::weak_ptr<AccountUsageControll
     } catch (...) {
         error = std::current_exception();
     }
+    const bool cancelled = cancellation->isCancelled();
+    cancellation->deleteLater();
     const auto alive = controller.lock();
-    if (!alive || !cancellation || cancellation->isCancelled())
+    if (!alive || cancelled)
         co_return;
     (*alive)->apply(provider, generation, std::move(snapshot), error);
 }
@@ -173,8 +175,7 @@ void AccountUsageController::apply(const AgentProvider& provider, QUuid generati
         }
         it->refreshing = false;
     }
-    if (const auto task = m_tasks.take(provider))
-        task->deleteLater();
+    m_tasks.remove(provider);
     Q_EMIT changed();
 }
 
@@ -212,10 +213,8 @@ AccountUsageController::failure(const AgentProvider& provider, std::exception_pt
 void AccountUsageController::stop(const AgentProvider& provider)
 {
     m_generations[provider] = QUuid::createUuid();
-    if (const auto task = m_tasks.take(provider)) {
+    if (const auto task = m_tasks.take(provider))
         task->cancel();
-        task->deleteLater();
-    }
     const auto it = m_states.find(provider);
     if (it != m_states.end()) {
         it->snapshot.reset();

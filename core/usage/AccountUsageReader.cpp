@@ -7,8 +7,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
 #include <cerrno>
 #include <fcntl.h>
+#include <qcoro/qcorofuture.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +23,28 @@ namespace ferrolune {
 namespace {
 
 using Case = AccountUsageReadError::Case;
+
+// Runs `work` on the worker pool; the awaiting coroutine resumes on its own thread, where what
+// `work` threw is thrown again.
+QCoro::Task<> onWorker(std::function<void()> work)
+{
+    auto promise = std::make_shared<QPromise<std::exception_ptr>>();
+    QFuture<std::exception_ptr> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        std::exception_ptr error;
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        promise->addResult(error);
+        promise->finish();
+    });
+    const std::exception_ptr error = co_await future;
+    if (error)
+        std::rethrow_exception(error);
+}
 
 class Descriptor final
 {
@@ -166,27 +192,37 @@ bool AccountUsageReader::isSignedOut(const QString& credentialPath) const
 QCoro::Task<UsageSnapshot> AccountUsageReader::read(AgentProvider provider,
                                                     QPointer<TaskCancellation> cancellation) const
 {
-    // The reader is a value: the task keeps its own copy alive across the suspension.
+    // The reader is a value: the task keeps its own copy alive across the suspensions.
     const AccountUsageReader self = *this;
-    const QString location = self.credentialURL(provider);
     const bool workBuddy = provider == AgentProvider::workBuddy;
-    // A vendor this build knows no service for is never asked, and its credential never read.
-    if ((workBuddy ? self.m_endpoints.workBuddyService : self.m_endpoints.kimiCodeService).isEmpty())
-        throw AccountUsageReadError(Case::unsupported);
-    const QByteArray credential = self.readCredential(location);
-    const Json object = AccountUsageValues::object(credential);
-    AccountUsageRequest request =
-        workBuddy ? self.workBuddyRequest(object, location) : self.kimiCodeRequest(object);
+
+    // The agents' files are read on a worker: a home on a slow file system never stalls the caller.
+    QString location;
+    QByteArray credential;
+    AccountUsageRequest request;
+    co_await onWorker([&] {
+        location = self.credentialURL(provider);
+        // A vendor this build knows no service for is never asked, its credential never read.
+        if ((workBuddy ? self.m_endpoints.workBuddyService : self.m_endpoints.kimiCodeService).isEmpty())
+            throw AccountUsageReadError(Case::unsupported);
+        credential = self.readCredential(location);
+        const Json object = AccountUsageValues::object(credential);
+        request = workBuddy ? self.workBuddyRequest(object, location) : self.kimiCodeRequest(object);
+    });
+    if (cancellation && cancellation->isCancelled())
+        throw Cancelled();
 
     const QByteArray body = co_await self.m_transport->read(std::move(request), cancellation);
     if (cancellation && cancellation->isCancelled())
         throw Cancelled();
 
     // The answer belongs to the account that was signed in when it was asked for.
-    if (self.credentialURL(provider) != location)
-        throw AccountUsageReadError(Case::accountChanged);
-    if (self.readCredential(location) != credential || (workBuddy && self.isSignedOut(location)))
-        throw AccountUsageReadError(Case::accountChanged);
+    co_await onWorker([&] {
+        if (self.credentialURL(provider) != location)
+            throw AccountUsageReadError(Case::accountChanged);
+        if (self.readCredential(location) != credential || (workBuddy && self.isSignedOut(location)))
+            throw AccountUsageReadError(Case::accountChanged);
+    });
 
     const Instant now = currentInstant();
     co_return workBuddy ? parseWorkBuddy(body, now) : parseKimiCode(body, now);

@@ -213,6 +213,8 @@ TEST_F(AccountUsageControllerTest, DropsResultsOfStoppedReads)
     state = usage->states().value(AgentProvider::workBuddy);
     EXPECT_EQ(state.snapshot, std::nullopt);
     EXPECT_EQ(state.error, u"额度读取失败，请检查网络后刷新。"_s);
+    // The read stopped before its request left never sent it.
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(AccountUsageControllerTest, AFailureDropsTheBalanceButKeepsWhenItWasRead)
