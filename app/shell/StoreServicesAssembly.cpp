@@ -8,6 +8,7 @@
 #include "app/shell/InertStoreServices.h"
 #include "app/shell/UrlOpener.h"
 #include "app/store/SystemStoreClock.h"
+#include "app/usage/AccountUsageController.h"
 #include "app/usage/CodexUsageHistoryController.h"
 #include "app/workbench/SourceOpeningService.h"
 #include "core/continuity/IdleProjectBook.h"
@@ -17,6 +18,8 @@
 #include "core/conversations/ImportedSessionRepository.h"
 #include "core/harness/DeepSeekHarnessWeb.h"
 #include "core/servers/OpenCodeServerHTTP.h"
+#include "core/usage/AccountUsageHTTP.h"
+#include "platform/UptimeClock.h"
 
 namespace ferrolune {
 
@@ -32,8 +35,9 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.clipboard = std::make_unique<Clipboard>();
     services.urlOpener = std::make_unique<UrlOpener>();
 
-    // TODO(Usage and quota): the account usage controller.
-    services.accountUsageController = std::make_unique<InertAccountUsageController>();
+    services.accountUsageController = std::make_unique<AccountUsageController>(
+        dataDirectory, AccountUsageReader(home, std::make_shared<AccountUsageHTTP>(), environment),
+        &UptimeClock::continuous);
     services.codexUsageHistoryController =
         std::make_unique<CodexUsageHistoryController>(std::make_shared<CodexUsageHistoryReader>(
             CodexUsageHistoryReader::defaultHome(environment),

@@ -1,0 +1,38 @@
+#include "core/usage/AccountUsageEndpoints.h"
+
+#include "platform/BuildInfo.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+namespace {
+
+QString setting(const QString& key)
+{
+    return BuildInfo::value(key).value_or(QVariant()).toString().trimmed();
+}
+
+QUrl httpsService(const QString& host)
+{
+    if (host.isEmpty())
+        return {};
+    QUrl url;
+    url.setScheme(u"https"_s);
+    url.setHost(host);
+    return url.isValid() ? url : QUrl();
+}
+
+} // namespace
+
+AccountUsageEndpoints AccountUsageEndpoints::configured()
+{
+    AccountUsageEndpoints endpoints;
+    endpoints.workBuddyService = httpsService(setting(u"FerroluneWorkBuddyUsageHost"_s));
+    endpoints.kimiCodeService = httpsService(setting(u"FerroluneKimiCodeUsageHost"_s));
+    for (const QString& domain : setting(u"FerroluneWorkBuddyDomains"_s).split(u',', Qt::SkipEmptyParts))
+        endpoints.workBuddyDomains.append(domain.trimmed());
+    return endpoints;
+}
+
+} // namespace ferrolune

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStringList>
+#include <QUrl>
+
+namespace ferrolune {
+
+// Where the vendors' quota services answer. An empty service means the provider's quota is
+// not read at all.
+struct AccountUsageEndpoints
+{
+    // Scheme, host and port of the WorkBuddy billing service.
+    QUrl workBuddyService;
+    // Scheme, host and port of the Kimi Code usage service.
+    QUrl kimiCodeService;
+    // The service domains a WorkBuddy credential may name.
+    QStringList workBuddyDomains;
+
+    // The values built into this binary ("FerroluneWorkBuddyUsageHost",
+    // "FerroluneKimiCodeUsageHost", "FerroluneWorkBuddyDomains", comma-separated).
+    static AccountUsageEndpoints configured();
+};
+
+} // namespace ferrolune
