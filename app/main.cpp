@@ -25,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_HarnessPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace ferrolune;

@@ -1,5 +1,6 @@
 #include "app/shell/StoreServicesAssembly.h"
 
+#include "app/harness/DeepSeekHarnessServiceController.h"
 #include "app/panel/AgentPanelOverviewBuilder.h"
 #include "app/panel/LiveTaskDetailBuilder.h"
 #include "app/shell/Clipboard.h"
@@ -33,10 +34,11 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     // TODO(Connections page): the directory connections the user switches on.
     services.directoryController = std::make_unique<DirectorySessionsStandIn>(
         home, std::move(environment), static_cast<int>(settings.value().sessionLimit));
-    // TODO(Official hook connections), TODO(Local servers and OpenCode), TODO(DeepSeek harness).
+    // TODO(Official hook connections), TODO(Local servers and OpenCode).
     services.officialHookController = std::make_unique<InertOfficialHookController>();
     services.openCodeServerController = std::make_unique<InertOpenCodeServerController>();
-    services.deepSeekHarnessServiceController = std::make_unique<InertDeepSeekHarnessController>();
+    services.deepSeekHarnessServiceController =
+        DeepSeekHarnessServiceController::forApplication(*services.clock);
 
     // TODO(Conversation files): its repository and service.
     services.importedRepository = [](const QString&) {
