@@ -1,11 +1,15 @@
 #include "platform/SecretServiceKeychain.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QThread>
+#include <functional>
+#include <future>
 #include <qt6keychain/keychain.h>
 
 using namespace Qt::StringLiterals;
@@ -29,15 +33,32 @@ SecretServiceKeychain::Status statusOf(const QKeychain::Job& job)
     }
 }
 
-// Runs a job to its end on the calling thread.
-void runToEnd(QKeychain::Job& job)
+// Runs a job to its end and hands it to `collect`. The Secret Service client answers through
+// the main thread's GLib context, so the job runs there while the calling worker waits.
+void runToEnd(QKeychain::Job* job, const std::function<void(QKeychain::Job&)>& collect)
 {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() == application->thread()) {
+        job->setAutoDelete(false);
+        QEventLoop loop;
+        QObject::connect(job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+        job->start();
+        loop.exec();
+        collect(*job);
+        delete job;
+        return;
+    }
+    std::promise<void> finished;
+    job->moveToThread(application->thread());
+    QObject::connect(job, &QKeychain::Job::finished, job, [&](QKeychain::Job* done) {
+        collect(*done);
+        finished.set_value();
+    });
+    QMetaObject::invokeMethod(
+        job, [job] { job->start(); }, Qt::QueuedConnection);
+    finished.get_future().wait();
 }
 
 } // namespace
@@ -79,31 +100,36 @@ SecretServiceKeychain::ReadResult SecretServiceKeychain::read() const
 {
     if (const Status status = reachable(); status != Status::success)
         return {status, {}};
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setKey(m_account);
-    runToEnd(job);
-    return {statusOf(job), job.binaryData()};
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(m_account);
+    ReadResult result;
+    runToEnd(job, [&](QKeychain::Job& done) {
+        result = {statusOf(done), static_cast<QKeychain::ReadPasswordJob&>(done).binaryData()};
+    });
+    return result;
 }
 
 SecretServiceKeychain::Status SecretServiceKeychain::write(const QByteArray& data) const
 {
     if (const Status status = reachable(); status != Status::success)
         return status;
-    QKeychain::WritePasswordJob job(m_service);
-    job.setKey(m_account);
-    job.setBinaryData(data);
-    runToEnd(job);
-    return statusOf(job);
+    auto* job = new QKeychain::WritePasswordJob(m_service);
+    job->setKey(m_account);
+    job->setBinaryData(data);
+    Status status = Status::failed;
+    runToEnd(job, [&](QKeychain::Job& done) { status = statusOf(done); });
+    return status;
 }
 
 SecretServiceKeychain::Status SecretServiceKeychain::remove() const
 {
     if (const Status status = reachable(); status != Status::success)
         return status;
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setKey(m_account);
-    runToEnd(job);
-    return statusOf(job);
+    auto* job = new QKeychain::DeletePasswordJob(m_service);
+    job->setKey(m_account);
+    Status status = Status::failed;
+    runToEnd(job, [&](QKeychain::Job& done) { status = statusOf(done); });
+    return status;
 }
 
 } // namespace ferrolune

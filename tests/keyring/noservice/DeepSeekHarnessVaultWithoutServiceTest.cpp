@@ -16,7 +16,10 @@ TEST(VaultWithoutSecretServiceTest, everyOperationIsUnavailable)
     const DeepSeekHarnessKeychainConnectionVault vault(u"org.example.ferrolune-test"_s);
     const std::function<void()> operations[] = {
         [&] { vault.load(LuneKeychainAccessMode::silent); },
-        [&] { vault.save(u"http://127.0.0.1:8765/?token=abc-123"_s, LuneKeychainAccessMode::userInitiated); },
+        [&] {
+            vault.save(u"http://127.0.0.1:8765/?token=abcdefghijABCDEFGHIJ0123456789_-abcdefghijk"_s,
+                       LuneKeychainAccessMode::userInitiated);
+        },
         [&] { vault.clear(LuneKeychainAccessMode::silent); }};
     for (const auto& operation : operations) {
         try {
@@ -24,7 +27,10 @@ TEST(VaultWithoutSecretServiceTest, everyOperationIsUnavailable)
             static char name[] = "keyring_tests";
             static char* argv[] = {name, nullptr};
             static QCoreApplication application(argc, argv);
-            std::async(std::launch::async, operation).get();
+            auto result = std::async(std::launch::async, operation);
+            while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+                QCoreApplication::processEvents();
+            result.get();
             ADD_FAILURE() << "no error without a Secret Service";
         } catch (const DeepSeekHarnessConnectionVaultError& error) {
             EXPECT_EQ(error.reason(), DeepSeekHarnessConnectionVaultError::Case::unavailable);

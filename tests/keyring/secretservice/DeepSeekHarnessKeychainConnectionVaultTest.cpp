@@ -19,7 +19,7 @@ namespace ferrolune {
 namespace {
 
 using VaultCase = DeepSeekHarnessConnectionVaultError::Case;
-const QString launchURL = u"http://127.0.0.1:8765/?token=abc-123"_s;
+const QString launchURL = u"http://127.0.0.1:8765/?token=abcdefghijABCDEFGHIJ0123456789_-abcdefghijk"_s;
 
 // Keyring calls block; like the controller, the tests make them on a worker thread.
 template <typename Work> auto offMain(Work work)
@@ -31,7 +31,11 @@ template <typename Work> auto offMain(Work work)
     static QCoreApplication* application =
         QCoreApplication::instance() != nullptr ? nullptr : new QCoreApplication(argc, argv);
     (void)application;
-    return std::async(std::launch::async, work).get();
+    // The keyring answers through the main thread, which keeps turning while the worker waits.
+    auto result = std::async(std::launch::async, work);
+    while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    return result.get();
 }
 
 std::optional<VaultCase> vaultFailure(const std::function<void()>& work)
@@ -79,7 +83,8 @@ TEST_F(KeychainVaultTest, rejectedUrlCreatesNothing)
 
 TEST_F(KeychainVaultTest, unusableItemIsReportedAndKept)
 {
-    const QByteArray tooLong = "http://127.0.0.1:8765/?token=" + QByteArray(4097 - 29, 'a');
+    const QByteArray tooLong = "http://127.0.0.1:8765/?token=abcdefghijABCDEFGHIJ0123456789_-abcdefghijk" +
+                               QByteArray(4097 - 29 - 43, 'a');
     ASSERT_EQ(tooLong.size(), 4097);
     for (const QByteArray& planted :
          {tooLong, QByteArray("http://127.0.0.1:8765/?token=\xff\xfe"), QByteArray("https://example.com/")}) {
