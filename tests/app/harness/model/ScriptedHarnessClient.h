@@ -41,7 +41,7 @@ public:
         if (auto hold = holdSnapshot; hold && !hold->isDone())
             co_await qCoro(hold.get(), &DeepSeekHarnessCompletion::finished);
         if (snapshots.isEmpty())
-            co_return defaultStates;
+            co_return States(defaultStates); // a copy: the script keeps its default
         auto next = snapshots.takeFirst();
         if (const auto* failure = std::get_if<Failure>(&next))
             throw DeepSeekHarnessServiceError(*failure);
