@@ -491,7 +491,7 @@ QCoro::Task<void> DeepSeekHarnessServiceController::remember(quint64 generation,
 {
     QPointer<DeepSeekHarnessServiceController> self(this);
     const bool saved =
-        co_await onWorker<bool>(m_pool, [vault = m_vault, set = m_setRestoreAllowed, url, mode] {
+        co_await onWorker<bool>(m_pool, [vault = m_vault.get(), set = m_setRestoreAllowed, url, mode] {
             try {
                 vault->save(url, mode);
                 set(true);
@@ -527,7 +527,7 @@ QCoro::Task<void> DeepSeekHarnessServiceController::restore(quint64 generation, 
     QPointer<DeepSeekHarnessServiceController> self(this);
     // Nothing saved, a URL, or a failure.
     using Loaded = std::variant<std::monostate, QString, bool>;
-    const Loaded loaded = co_await onWorker<Loaded>(m_pool, [vault = m_vault, mode]() -> Loaded {
+    const Loaded loaded = co_await onWorker<Loaded>(m_pool, [vault = m_vault.get(), mode]() -> Loaded {
         try {
             const std::optional<QString> url = vault->load(mode);
             return url ? Loaded(*url) : Loaded();
@@ -590,7 +590,7 @@ QCoro::Task<void> DeepSeekHarnessServiceController::forgetSaved(quint64 generati
     QPointer<DeepSeekHarnessServiceController> self(this);
     using Outcome = std::pair<bool, bool>; // flag cleared, item deleted
     const Outcome outcome =
-        co_await onWorker<Outcome>(m_pool, [vault = m_vault, set = m_setRestoreAllowed, mode] {
+        co_await onWorker<Outcome>(m_pool, [vault = m_vault.get(), set = m_setRestoreAllowed, mode] {
             Outcome result{true, true};
             try {
                 set(false);
