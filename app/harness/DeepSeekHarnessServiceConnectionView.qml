@@ -8,7 +8,7 @@ import Ferrolune.Design
 Rectangle {
     id: view
 
-    required property DeepSeekHarnessConnectionForm form
+    required property var form
     readonly property var controller: form.controller
     readonly property var texts: form.texts
 

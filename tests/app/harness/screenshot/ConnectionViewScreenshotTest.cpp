@@ -24,7 +24,7 @@ import Ferrolune.Harness
 
 Rectangle {
     id: root
-    required property DeepSeekHarnessConnectionForm form
+    required property var form
     color: LuneTheme.background
     DeepSeekHarnessServiceConnectionView {
         x: 20
