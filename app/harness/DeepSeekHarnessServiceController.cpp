@@ -27,7 +27,17 @@ QCoro::Task<void> awaitCompletion(std::shared_ptr<DeepSeekHarnessCompletion> com
         co_await qCoro(completion.get(), &DeepSeekHarnessCompletion::finished);
 }
 
-// Runs blocking keyring work on `pool`; the result comes back on the calling thread.
+template <typename T>
+QCoro::Task<T> awaitResult(std::shared_ptr<std::optional<T>> result,
+                           std::shared_ptr<DeepSeekHarnessCompletion> done)
+{
+    co_await awaitCompletion(done);
+    co_return std::move(**result);
+}
+
+// Runs blocking keyring work on `pool`; the result comes back on the calling thread. Not a
+// coroutine itself: GCC 12 may destroy a coroutine's by-value parameter made from a temporary
+// twice, so the coroutine above only gets named copies.
 template <typename T> QCoro::Task<T> onWorker(QThreadPool& pool, std::function<T()> work)
 {
     auto result = std::make_shared<std::optional<T>>();
@@ -37,8 +47,7 @@ template <typename T> QCoro::Task<T> onWorker(QThreadPool& pool, std::function<T
         QMetaObject::invokeMethod(
             done.get(), [done] { done->finish(); }, Qt::QueuedConnection);
     });
-    co_await qCoro(done.get(), &DeepSeekHarnessCompletion::finished);
-    co_return std::move(**result);
+    return awaitResult<T>(result, done);
 }
 
 // Keeps the client alive until its connection is closed; nobody waits for it.
@@ -232,7 +241,8 @@ void DeepSeekHarnessServiceController::stopReading()
     m_balanceRequested = false;
     m_balanceRefreshing = false;
     auto done = std::make_shared<DeepSeekHarnessCompletion>();
-    closeChain(std::exchange(m_closingTask, done), m_client, std::move(polling), done);
+    auto previous = std::exchange(m_closingTask, done);
+    closeChain(previous, m_client, polling, done);
 }
 
 QCoro::Task<void> DeepSeekHarnessServiceController::closeChain(
@@ -442,8 +452,9 @@ void DeepSeekHarnessServiceController::enqueueCredentialOperation(CredentialOper
     m_credentialTask = done;
     ++m_credentialOperations;
     Q_EMIT stateChanged();
-    runCredentialOperation(std::move(previous), operation, m_credentialGeneration, std::move(url), mode,
-                           done);
+    const quint64 generation = m_credentialGeneration;
+    // Named arguments only: see onWorker.
+    runCredentialOperation(previous, operation, generation, url, mode, done);
 }
 
 QCoro::Task<void> DeepSeekHarnessServiceController::runCredentialOperation(
@@ -490,16 +501,17 @@ QCoro::Task<void> DeepSeekHarnessServiceController::remember(quint64 generation,
                                                              LuneKeychainAccessMode mode)
 {
     QPointer<DeepSeekHarnessServiceController> self(this);
-    const bool saved =
-        co_await onWorker<bool>(m_pool, [vault = m_vault.get(), set = m_setRestoreAllowed, url, mode] {
-            try {
-                vault->save(url, mode);
-                set(true);
-                return true;
-            } catch (...) {
-                return false;
-            }
-        });
+    // A temporary inside co_await would be destroyed twice by GCC 12.
+    auto pending = onWorker<bool>(m_pool, [vault = m_vault.get(), set = m_setRestoreAllowed, url, mode] {
+        try {
+            vault->save(url, mode);
+            set(true);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    });
+    const bool saved = co_await pending;
     if (!self || m_credentialGeneration != generation)
         co_return;
     m_credentialSaved = saved;
@@ -527,7 +539,8 @@ QCoro::Task<void> DeepSeekHarnessServiceController::restore(quint64 generation, 
     QPointer<DeepSeekHarnessServiceController> self(this);
     // Nothing saved, a URL, or a failure.
     using Loaded = std::variant<std::monostate, QString, bool>;
-    const Loaded loaded = co_await onWorker<Loaded>(m_pool, [vault = m_vault.get(), mode]() -> Loaded {
+    // A temporary inside co_await would be destroyed twice by GCC 12.
+    auto pending = onWorker<Loaded>(m_pool, [vault = m_vault.get(), mode]() -> Loaded {
         try {
             const std::optional<QString> url = vault->load(mode);
             return url ? Loaded(*url) : Loaded();
@@ -535,6 +548,7 @@ QCoro::Task<void> DeepSeekHarnessServiceController::restore(quint64 generation, 
             return Loaded(false);
         }
     });
+    const Loaded loaded = co_await pending;
     if (!self || m_credentialGeneration != generation)
         co_return;
     std::shared_ptr<DeepSeekHarnessServiceClient> client;
@@ -589,21 +603,22 @@ QCoro::Task<void> DeepSeekHarnessServiceController::forgetSaved(quint64 generati
 {
     QPointer<DeepSeekHarnessServiceController> self(this);
     using Outcome = std::pair<bool, bool>; // flag cleared, item deleted
-    const Outcome outcome =
-        co_await onWorker<Outcome>(m_pool, [vault = m_vault.get(), set = m_setRestoreAllowed, mode] {
-            Outcome result{true, true};
-            try {
-                set(false);
-            } catch (...) {
-                result.first = false;
-            }
-            try {
-                vault->clear(mode);
-            } catch (...) {
-                result.second = false;
-            }
-            return result;
-        });
+    // A temporary inside co_await would be destroyed twice by GCC 12.
+    auto pending = onWorker<Outcome>(m_pool, [vault = m_vault.get(), set = m_setRestoreAllowed, mode] {
+        Outcome result{true, true};
+        try {
+            set(false);
+        } catch (...) {
+            result.first = false;
+        }
+        try {
+            vault->clear(mode);
+        } catch (...) {
+            result.second = false;
+        }
+        return result;
+    });
+    const Outcome outcome = co_await pending;
     if (!self || m_credentialGeneration != generation)
         co_return;
     m_forgetUncommitted = !outcome.first && !outcome.second;
