@@ -1,5 +1,6 @@
 #include "app/shell/StoreServicesAssembly.h"
 
+#include "app/harness/DeepSeekHarnessServiceController.h"
 #include "app/panel/AgentPanelOverviewBuilder.h"
 #include "app/panel/LiveTaskDetailBuilder.h"
 #include "app/servers/OpenCodeServerController.h"
@@ -45,11 +46,12 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     // TODO(Connections page): the directory connections the user switches on.
     services.directoryController = std::make_unique<DirectorySessionsStandIn>(
         home, std::move(environment), static_cast<int>(settings.value().sessionLimit));
-    // TODO(Official hook connections), TODO(DeepSeek harness).
+    // TODO(Official hook connections).
     services.officialHookController = std::make_unique<InertOfficialHookController>();
     services.openCodeServerController =
         std::make_unique<OpenCodeServerController>(std::make_shared<OpenCodeServerHTTP>(), *services.clock);
-    services.deepSeekHarnessServiceController = std::make_unique<InertDeepSeekHarnessController>();
+    services.deepSeekHarnessServiceController =
+        DeepSeekHarnessServiceController::forApplication(*services.clock);
 
     services.importedRepository = [](const QString& path) {
         return std::make_unique<ImportedSessionRepository>(path);

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/harness/DeepSeekHarnessServiceController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace ferrolune {
+
+// The state of the dsh connection form that is the form's own (the typed URL, whether a new
+// address is being entered) and what it derives from the controller for the view.
+class DeepSeekHarnessConnectionForm : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(DeepSeekHarnessServiceController* controller READ controller WRITE setController NOTIFY
+                   controllerChanged)
+    Q_PROPERTY(bool directoryEnabled MEMBER m_directoryEnabled NOTIFY inputChanged)
+    Q_PROPERTY(bool runtimePaused MEMBER m_runtimePaused NOTIFY inputChanged)
+    Q_PROPERTY(QString launchURL READ launchURL WRITE setLaunchURL NOTIFY inputChanged)
+    Q_PROPERTY(bool editingAddress READ editingAddress NOTIFY inputChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY viewChanged)
+    Q_PROPERTY(bool statusWarns READ statusWarns NOTIFY viewChanged)
+    Q_PROPERTY(bool showsAddressEntry READ showsAddressEntry NOTIFY viewChanged)
+    Q_PROPERTY(bool canConnect READ canConnect NOTIFY viewChanged)
+    Q_PROPERTY(QString connectTitle READ connectTitle NOTIFY viewChanged)
+    Q_PROPERTY(bool canUpdateAddress READ canUpdateAddress NOTIFY viewChanged)
+    Q_PROPERTY(QString balanceButtonTitle READ balanceButtonTitle NOTIFY viewChanged)
+    Q_PROPERTY(QString detailsButtonTitle READ detailsButtonTitle NOTIFY viewChanged)
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+
+public:
+    explicit DeepSeekHarnessConnectionForm(QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(DeepSeekHarnessConnectionForm)
+
+    DeepSeekHarnessServiceController* controller() const { return m_controller; }
+    void setController(DeepSeekHarnessServiceController* controller);
+    const QString& launchURL() const { return m_launchURL; }
+    void setLaunchURL(const QString& text);
+    bool editingAddress() const { return m_editingAddress; }
+
+    QString statusText() const;
+    bool statusWarns() const;
+    bool showsAddressEntry() const;
+    bool canConnect() const;
+    QString connectTitle() const;
+    bool canUpdateAddress() const;
+    QString balanceButtonTitle() const;
+    QString detailsButtonTitle() const;
+    static QVariantMap texts();
+
+    // The form was shown: nothing typed survives leaving it.
+    Q_INVOKABLE void reset();
+    Q_INVOKABLE void submit();
+    Q_INVOKABLE void updateAddress();
+    Q_INVOKABLE void clearSavedConnection();
+
+Q_SIGNALS:
+    void controllerChanged();
+    void inputChanged();
+    void viewChanged();
+    // The dsh session directory should be switched on.
+    void enableDirectoryRequested();
+
+private:
+    QPointer<DeepSeekHarnessServiceController> m_controller;
+    bool m_directoryEnabled = false;
+    bool m_runtimePaused = false;
+    QString m_launchURL;
+    bool m_editingAddress = false;
+};
+
+} // namespace ferrolune
