@@ -1,13 +1,14 @@
 #include "core/usage/TokenAggregation.h"
 
+#include "core/usage/FlatHashSet.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <set>
+#include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace ferrolune {
 
@@ -53,7 +54,22 @@ struct CountKeyHash
     }
 };
 
-using TotalsSet = std::unordered_set<TokenCounts, CountsHash>;
+using CountKeys = FlatHashSet<CountKey, CountKeyHash>;
+using Responses = FlatHashSet<std::string_view, std::hash<std::string_view>>;
+
+// The running totals a session's own counts reached, by session, sorted for lookup.
+struct ThreadTotals
+{
+    std::uint32_t thread;
+    TokenCounts totals;
+
+    friend auto operator<=>(const ThreadTotals& left, const ThreadTotals& right)
+    {
+        return std::tie(left.thread, left.totals.input, left.totals.output, left.totals.cached) <=>
+               std::tie(right.thread, right.totals.input, right.totals.output, right.totals.cached);
+    }
+    friend bool operator==(const ThreadTotals&, const ThreadTotals&) = default;
+};
 
 // Sessions by a small number, with where each was forked from and when it was created.
 class Lineages
@@ -93,6 +109,8 @@ public:
         }
     }
 
+    std::size_t size() const { return m_parents.size(); }
+
 private:
     std::unordered_map<std::string, std::uint32_t> m_ids;
     std::vector<std::uint32_t> m_parents;
@@ -121,8 +139,8 @@ public:
              TokenAggregation::Result& result)
         : m_start(start), m_until(until), m_now(now), m_result(result)
     {
-        m_responses.reserve(events);
-        m_growth.reserve(events);
+        m_responses.reserve(events / 4);
+        m_growth.reserve(events / 4);
         for (int day = 1; day <= 7; ++day)
             m_boundaries.push_back(calendar.addingDays(start, day).value_or(until));
     }
@@ -131,13 +149,13 @@ public:
 
     void countResponse(std::string_view response, Instant date, const TokenCounts& usage)
     {
-        if (due(date) && m_responses.insert(response).second)
+        if (due(date) && m_responses.insert(response))
             add(date, usage);
     }
 
     void countGrowth(const CountKey& key, const TokenCounts& usage)
     {
-        if (due(key.date) && m_growth.insert(key).second)
+        if (due(key.date) && m_growth.insert(key))
             add(key.date, usage);
     }
 
@@ -177,27 +195,26 @@ private:
     Instant m_now;
     std::vector<Instant> m_boundaries;
     TokenAggregation::Result& m_result;
-    std::unordered_set<std::string_view> m_responses;
-    std::unordered_set<CountKey, CountKeyHash> m_growth;
+    Responses m_responses;
+    CountKeys m_growth;
 };
 
 // Codex starts a fork's file with a copy of the parent's history, stamped with the fork's time
 // rather than the original times: the leading counts that repeat the parent's running totals are
 // the parent's usage, already counted there, and only give the fork its starting totals.
-std::size_t copiedPrefix(const TokenFileState& state, const std::vector<std::size_t>& order,
-                         const std::unordered_map<std::string, TotalsSet>& totalsByThread)
+std::size_t copiedPrefix(const TokenFileState& state, std::uint32_t parent,
+                         const std::vector<std::size_t>& order,
+                         const std::vector<ThreadTotals>& totalsByThread)
 {
-    if (!state.parent || *state.parent == state.thread)
-        return 0;
-    const auto parent = totalsByThread.find(*state.parent);
-    if (parent == totalsByThread.end())
+    if (parent == none)
         return 0;
     std::size_t copied = 0;
     for (std::size_t position = 0; position < order.size(); ++position) {
         const TokenEvent& event = state.events[order[position]];
         if (event.response)
             continue;
-        if (!parent->second.contains(event.cumulative))
+        if (!std::binary_search(totalsByThread.begin(), totalsByThread.end(),
+                                ThreadTotals{parent, event.cumulative}))
             break;
         copied = position + 1;
     }
@@ -238,62 +255,87 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
 
     Lineages lineages;
     std::vector<std::uint32_t> threads;
+    std::vector<std::uint32_t> parents;
     std::vector<std::vector<std::size_t>> orders;
     threads.reserve(files.size());
-    std::size_t events = 0;
-    for (const auto& [key, state] : files)
-        events += state.events.size();
+    parents.reserve(files.size());
     orders.reserve(files.size());
-    // The running totals each session's own counts reached, to recognise a fork's copy of them.
-    std::unordered_map<std::string, TotalsSet> totalsByThread;
+    std::size_t events = 0;
     for (const auto& [key, state] : files) {
+        events += state.events.size();
         result.intrinsicPartial = result.intrinsicPartial || state.damaged;
         const std::uint32_t thread = lineages.id(state.thread);
-        lineages.note(thread, state.parent ? std::optional(lineages.id(*state.parent)) : std::nullopt,
-                      state.created);
+        const std::optional<std::uint32_t> parent =
+            state.parent ? std::optional(lineages.id(*state.parent)) : std::nullopt;
+        lineages.note(thread, parent, state.created);
         threads.push_back(thread);
+        parents.push_back(parent && *state.parent != state.thread ? *parent : none);
         orders.push_back(offsetOrder(state.events));
-        TotalsSet* totals = nullptr;
-        for (const TokenEvent& event : state.events) {
-            if (event.response)
-                continue;
-            if (!totals)
-                totals = &totalsByThread[state.thread];
-            totals->insert(event.cumulative);
-        }
     }
 
-    std::unordered_set<CountKey, CountKeyHash> paired;
-    paired.reserve(events / 2);
+    // Only sessions something was forked from need their totals, to recognise a fork's copy.
+    std::vector<bool> forked(lineages.size(), false);
+    for (const std::uint32_t parent : parents)
+        if (parent != none)
+            forked[parent] = true;
+    std::vector<ThreadTotals> totalsByThread;
     std::size_t fileIndex = 0;
     for (const auto& [key, state] : files) {
+        const std::uint32_t thread = threads[fileIndex++];
+        if (!forked[thread])
+            continue;
+        for (const TokenEvent& event : state.events)
+            if (!event.response)
+                totalsByThread.push_back(ThreadTotals{thread, event.cumulative});
+    }
+    std::sort(totalsByThread.begin(), totalsByThread.end());
+    totalsByThread.erase(std::unique(totalsByThread.begin(), totalsByThread.end()), totalsByThread.end());
+
+    // The answering record of each position, found once for both passes.
+    std::vector<std::uint32_t> partners(events, none);
+    std::vector<std::size_t> firstPartner;
+    firstPartner.reserve(files.size());
+    CountKeys paired;
+    paired.reserve(events / 4);
+    fileIndex = 0;
+    std::size_t base = 0;
+    for (const auto& [key, state] : files) {
         const std::vector<std::size_t>& order = orders[fileIndex];
+        firstPartner.push_back(base);
         for (std::size_t position = 0; position < order.size(); ++position) {
-            if (!pair(state.events, order, position))
+            const std::optional<std::size_t> record = pair(state.events, order, position);
+            if (!record)
                 continue;
+            partners[base + position] = static_cast<std::uint32_t>(*record);
             const TokenEvent& count = state.events[order[position]];
             paired.insert(CountKey{lineages.owner(threads[fileIndex], count.date), count.cumulative, 0});
         }
+        base += order.size();
         ++fileIndex;
     }
 
     Counting counting(start, until, now, calendar, events, result);
+    Responses carriedResponses;
+    std::vector<std::int64_t> skipped;
     fileIndex = 0;
     for (const auto& [key, state] : files) {
         const std::uint32_t thread = threads[fileIndex];
+        const std::uint32_t* partner = partners.data() + firstPartner[fileIndex];
+        const std::size_t copied = copiedPrefix(state, parents[fileIndex], orders[fileIndex], totalsByThread);
         const std::vector<std::size_t>& order = orders[fileIndex++];
         TokenCounts carried;
         TokenCounts previous;
         bool hasPrevious = false;
-        std::set<std::int64_t> skipped;
-        std::unordered_set<std::string_view> carriedResponses;
-        const std::size_t copied = copiedPrefix(state, order, totalsByThread);
+        skipped.clear();
+        carriedResponses.clear();
         for (std::size_t position = 0; position < order.size(); ++position) {
             const TokenEvent& event = state.events[order[position]];
             if (event.date > now && (!result.nextFutureEvent || event.date < *result.nextFutureEvent))
                 result.nextFutureEvent = event.date;
             if (event.response) {
-                if (!skipped.contains(event.offset) && carriedResponses.insert(*event.response).second) {
+                // Offsets join in ascending order.
+                if (!std::binary_search(skipped.begin(), skipped.end(), event.offset) &&
+                    carriedResponses.insert(*event.response)) {
                     carried.input += event.counts.input;
                     carried.output += event.counts.output;
                     carried.cached += event.counts.cached;
@@ -306,9 +348,11 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
                 continue;
             }
             const TokenCounts& current = event.cumulative;
-            if (const std::optional<std::size_t> record = pair(state.events, order, position);
-                record && event.offset < state.events[order[*record]].offset)
-                skipped.insert(state.events[order[*record]].offset);
+            if (partner[position] != none) {
+                const std::int64_t recordOffset = state.events[order[partner[position]]].offset;
+                if (event.offset < recordOffset)
+                    skipped.push_back(recordOffset);
+            }
             const std::uint32_t eventOwner = lineages.owner(thread, event.date);
             bool keepCarried = false;
             if (position >= copied && !paired.contains(CountKey{eventOwner, current, 0})) {
