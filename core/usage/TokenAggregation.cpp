@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <tuple>
@@ -55,7 +56,22 @@ struct CountKeyHash
 };
 
 using CountKeys = FlatHashSet<CountKey, CountKeyHash>;
-using Responses = FlatHashSet<std::string_view, std::hash<std::string_view>>;
+// Responses are digests, so their leading bytes are already well spread.
+struct ResponseHash
+{
+    std::size_t operator()(std::string_view response) const noexcept
+    {
+        if (response.size() < 16)
+            return std::hash<std::string_view>()(response);
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::memcpy(&head, response.data(), sizeof head);
+        std::memcpy(&tail, response.data() + response.size() - sizeof tail, sizeof tail);
+        return mix(head ^ mix(tail ^ response.size()));
+    }
+};
+
+using Responses = FlatHashSet<std::string_view, ResponseHash>;
 
 // The running totals a session's own counts reached, by session, sorted for lookup.
 struct ThreadTotals
@@ -355,7 +371,9 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
             }
             const std::uint32_t eventOwner = lineages.owner(thread, event.date);
             bool keepCarried = false;
-            if (position >= copied && !paired.contains(CountKey{eventOwner, current, 0})) {
+            // A count answered by its own record put its key among the paired ones.
+            if (position >= copied && partner[position] == none &&
+                !paired.contains(CountKey{eventOwner, current, 0})) {
                 std::optional<TokenCounts> growth;
                 if (hasPrevious && current.input >= previous.input && current.output >= previous.output &&
                     current.cached >= previous.cached &&
