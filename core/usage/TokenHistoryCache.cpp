@@ -18,7 +18,26 @@ struct Undecodable
 struct Refused
 {};
 
-void appendString(std::string& out, const std::string& text)
+// Counts the bytes an encoding would take, so that the text is allocated once: growing it by
+// doubling would hold the old and the new buffer of a cache of tens of megabytes at once.
+struct Measure
+{
+    std::size_t size = 0;
+
+    Measure& operator+=(std::string_view text)
+    {
+        size += text.size();
+        return *this;
+    }
+    Measure& operator+=(char)
+    {
+        ++size;
+        return *this;
+    }
+    void append(const char* first, const char* last) { size += static_cast<std::size_t>(last - first); }
+};
+
+template <typename Out> void appendString(Out& out, const std::string& text)
 {
     for (const char c : text) {
         if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
@@ -31,14 +50,14 @@ void appendString(std::string& out, const std::string& text)
     out += '"';
 }
 
-template <typename Number> void appendNumber(std::string& out, Number value)
+template <typename Out, typename Number> void appendNumber(Out& out, Number value)
 {
     char buffer[64];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, error == std::errc() ? end : buffer);
 }
 
-void appendCounts(std::string& out, const char* key, const TokenCounts& counts)
+template <typename Out> void appendCounts(Out& out, const char* key, const TokenCounts& counts)
 {
     out += key;
     out += "{\"input\":";
@@ -50,7 +69,7 @@ void appendCounts(std::string& out, const char* key, const TokenCounts& counts)
     out += '}';
 }
 
-void appendEvent(std::string& out, const TokenEvent& event)
+template <typename Out> void appendEvent(Out& out, const TokenEvent& event)
 {
     out += "{\"offset\":";
     appendNumber(out, event.offset);
@@ -67,7 +86,7 @@ void appendEvent(std::string& out, const TokenEvent& event)
     out += '}';
 }
 
-void appendState(std::string& out, const TokenFileState& state)
+template <typename Out> void appendState(Out& out, const TokenFileState& state)
 {
     out += "{\"inode\":";
     appendNumber(out, state.inode);
@@ -364,11 +383,9 @@ private:
     std::optional<Refusal> m_stateRefusal;
 };
 
-} // namespace
-
-std::string TokenHistoryCache::encode(const std::string& root, const TokenFileStates& files)
+template <typename Out> void encodeInto(Out& out, const std::string& root, const TokenFileStates& files)
 {
-    std::string out = "{\"version\":1,\"root\":";
+    out += "{\"version\":1,\"root\":";
     appendString(out, root);
     out += ",\"files\":{";
     bool first = true;
@@ -381,6 +398,17 @@ std::string TokenHistoryCache::encode(const std::string& root, const TokenFileSt
         appendState(out, fileState);
     }
     out += "}}";
+}
+
+} // namespace
+
+std::string TokenHistoryCache::encode(const std::string& root, const TokenFileStates& files)
+{
+    Measure measure;
+    encodeInto(measure, root, files);
+    std::string out;
+    out.reserve(measure.size);
+    encodeInto(out, root, files);
     return out;
 }
 
