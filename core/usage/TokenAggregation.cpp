@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
@@ -135,18 +136,58 @@ private:
     std::vector<std::uint32_t> m_passed;
 };
 
-std::vector<std::size_t> offsetOrder(const std::vector<TokenEvent>& events)
+// Events are appended as their lines are read, so nearly every file is already in offset order
+// and shares the one identity order; only the others get an order of their own.
+class OffsetOrders
 {
-    std::vector<std::size_t> order(events.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    if (!std::is_sorted(order.begin(), order.end(), [&events](std::size_t left, std::size_t right) {
-            return events[left].offset < events[right].offset;
-        }))
+public:
+    explicit OffsetOrders(std::size_t files) { m_orders.reserve(files); }
+
+    void add(const std::vector<TokenEvent>& events)
+    {
+        const auto earlier = [](const TokenEvent& left, const TokenEvent& right) {
+            return left.offset < right.offset;
+        };
+        if (std::is_sorted(events.begin(), events.end(), earlier)) {
+            m_orders.push_back(Order{none, events.size()});
+            m_longest = std::max(m_longest, events.size());
+            return;
+        }
+        std::vector<std::size_t> order(events.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), [&events](std::size_t left, std::size_t right) {
             return events[left].offset < events[right].offset;
         });
-    return order;
-}
+        m_orders.push_back(Order{static_cast<std::uint32_t>(m_sorted.size()), events.size()});
+        m_sorted.push_back(std::move(order));
+    }
+
+    // Call once every file was added.
+    void finish()
+    {
+        m_identity.resize(m_longest);
+        std::iota(m_identity.begin(), m_identity.end(), std::size_t{0});
+    }
+
+    std::span<const std::size_t> operator[](std::size_t file) const
+    {
+        const Order& order = m_orders[file];
+        if (order.sorted == none)
+            return std::span<const std::size_t>(m_identity.data(), order.size);
+        return m_sorted[order.sorted];
+    }
+
+private:
+    struct Order
+    {
+        std::uint32_t sorted;
+        std::size_t size;
+    };
+    std::vector<Order> m_orders;
+    std::vector<std::vector<std::size_t>> m_sorted;
+    std::vector<std::size_t> m_identity;
+    std::size_t m_longest = 0;
+};
 
 class Counting
 {
@@ -219,8 +260,7 @@ private:
 // rather than the original times: the leading counts that repeat the parent's running totals are
 // the parent's usage, already counted there, and only give the fork its starting totals.
 std::size_t copiedPrefix(const TokenFileState& state, std::uint32_t parent,
-                         const std::vector<std::size_t>& order,
-                         const std::vector<ThreadTotals>& totalsByThread)
+                         std::span<const std::size_t> order, const std::vector<ThreadTotals>& totalsByThread)
 {
     if (parent == none)
         return 0;
@@ -240,7 +280,7 @@ std::size_t copiedPrefix(const TokenFileState& state, std::uint32_t parent,
 } // namespace
 
 std::optional<std::size_t> TokenAggregation::pair(const std::vector<TokenEvent>& events,
-                                                  const std::vector<std::size_t>& order, std::size_t position)
+                                                  std::span<const std::size_t> order, std::size_t position)
 {
     const TokenEvent& count = events[order[position]];
     if (count.response || !count.last)
@@ -272,10 +312,9 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
     Lineages lineages;
     std::vector<std::uint32_t> threads;
     std::vector<std::uint32_t> parents;
-    std::vector<std::vector<std::size_t>> orders;
+    OffsetOrders orders(files.size());
     threads.reserve(files.size());
     parents.reserve(files.size());
-    orders.reserve(files.size());
     std::size_t events = 0;
     for (const auto& [key, state] : files) {
         events += state.events.size();
@@ -286,8 +325,9 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         lineages.note(thread, parent, state.created);
         threads.push_back(thread);
         parents.push_back(parent && *state.parent != state.thread ? *parent : none);
-        orders.push_back(offsetOrder(state.events));
+        orders.add(state.events);
     }
+    orders.finish();
 
     // Only sessions something was forked from need their totals, to recognise a fork's copy.
     std::vector<bool> forked(lineages.size(), false);
@@ -316,7 +356,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
     fileIndex = 0;
     std::size_t base = 0;
     for (const auto& [key, state] : files) {
-        const std::vector<std::size_t>& order = orders[fileIndex];
+        const std::span<const std::size_t> order = orders[fileIndex];
         firstPartner.push_back(base);
         for (std::size_t position = 0; position < order.size(); ++position) {
             const std::optional<std::size_t> record = pair(state.events, order, position);
@@ -338,7 +378,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         const std::uint32_t thread = threads[fileIndex];
         const std::uint32_t* partner = partners.data() + firstPartner[fileIndex];
         const std::size_t copied = copiedPrefix(state, parents[fileIndex], orders[fileIndex], totalsByThread);
-        const std::vector<std::size_t>& order = orders[fileIndex++];
+        const std::span<const std::size_t> order = orders[fileIndex++];
         TokenCounts carried;
         TokenCounts previous;
         bool hasPrevious = false;
