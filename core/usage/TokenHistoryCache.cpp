@@ -267,7 +267,8 @@ public:
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
-    std::variant<TokenFileStates, Refusal> result(const std::string& root) const
+    // Hands the states over rather than copying tens of megabytes of them.
+    std::variant<TokenFileStates, Refusal> result(const std::string& root)
     {
         if (!m_version || !m_root || !m_filesSeen || !m_version->is_number_integer() ||
             !m_root->is_string() || !m_filesAreObject)
@@ -282,7 +283,7 @@ public:
             return Refusal::refused;
         if (m_stateRefusal)
             return *m_stateRefusal;
-        return m_files;
+        return std::move(m_files);
     }
 
 private:
