@@ -13,6 +13,8 @@
 #include <fstream>
 #include <malloc.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,11 +108,16 @@ BENCHMARK(coldPasses)->Unit(benchmark::kMillisecond)->Iterations(3);
 void warmStart(benchmark::State& state)
 {
     Corpus& home = corpus();
-    {
-        std::filesystem::remove(home.cache);
+    // The cache is written by a child, so that the heap it leaves behind is not counted here.
+    std::filesystem::remove(home.cache);
+    if (const pid_t child = ::fork(); child == 0) {
         CodexUsageHistoryReader reader(QString::fromStdString(home.home), QString::fromStdString(home.cache));
         Settled settled;
         settle(reader, CodexUsageHistoryReader::Budget::make(INT64_MAX, 1e9, 8 * 1'048'576), settled);
+        ::_exit(0);
+    } else {
+        int status = 0;
+        ::waitpid(child, &status, 0);
     }
     std::int64_t read = 0;
     resetPeakMemory();
