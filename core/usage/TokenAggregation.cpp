@@ -39,24 +39,48 @@ struct CountsHash
 };
 
 // A count's identity across copies: the session that first wrote it, its running totals and,
-// for counted growth, its time.
-struct CountKey
+// when `dated` (counted growth), its time. It refers to its event rather than holding the
+// totals, and keeps part of its hash to turn most mismatches away without reading the event:
+// half the memory of the keys themselves at 250,000 events.
+template <bool dated> class CountKey
 {
-    std::uint32_t owner;
-    TokenCounts totals;
-    double date;
-    friend bool operator==(const CountKey&, const CountKey&) = default;
+public:
+    CountKey() = default;
+    CountKey(std::uint32_t owner, const TokenEvent& event)
+        : m_event(&event), m_owner(owner), m_tag(static_cast<std::uint32_t>(hash() >> 32))
+    {}
+
+    Instant date() const { return m_event->date; }
+
+    std::uint64_t hash() const
+    {
+        const std::uint64_t date = dated ? std::bit_cast<std::uint64_t>(m_event->date) : 0;
+        return mix(CountsHash()(m_event->cumulative) ^ mix(m_owner ^ mix(date)));
+    }
+
+    friend bool operator==(const CountKey& left, const CountKey& right)
+    {
+        return left.m_tag == right.m_tag && left.m_owner == right.m_owner &&
+               left.m_event->cumulative == right.m_event->cumulative &&
+               (!dated || left.m_event->date == right.m_event->date);
+    }
+
+private:
+    const TokenEvent* m_event = nullptr;
+    std::uint32_t m_owner = 0;
+    std::uint32_t m_tag = 0;
 };
 
 struct CountKeyHash
 {
-    std::size_t operator()(const CountKey& key) const noexcept
+    template <bool dated> std::size_t operator()(const CountKey<dated>& key) const noexcept
     {
-        return mix(CountsHash()(key.totals) ^ mix(key.owner ^ mix(std::bit_cast<std::uint64_t>(key.date))));
+        return static_cast<std::size_t>(key.hash());
     }
 };
 
-using CountKeys = FlatHashSet<CountKey, CountKeyHash>;
+using PairedKey = CountKey<false>;
+using GrowthKey = CountKey<true>;
 // Responses are digests, so their leading bytes are already well spread.
 struct ResponseHash
 {
@@ -210,10 +234,10 @@ public:
             add(date, usage);
     }
 
-    void countGrowth(const CountKey& key, const TokenCounts& usage)
+    void countGrowth(const GrowthKey& key, const TokenCounts& usage)
     {
-        if (due(key.date) && m_growth.insert(key))
-            add(key.date, usage);
+        if (due(key.date()) && m_growth.insert(key))
+            add(key.date(), usage);
     }
 
     void markPartialIfInWindow(Instant date)
@@ -253,7 +277,7 @@ private:
     std::vector<Instant> m_boundaries;
     TokenAggregation::Result& m_result;
     Responses m_responses;
-    CountKeys m_growth;
+    FlatHashSet<GrowthKey, CountKeyHash> m_growth;
 };
 
 // Codex starts a fork's file with a copy of the parent's history, stamped with the fork's time
@@ -351,7 +375,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
     std::vector<std::uint32_t> partners(events, none);
     std::vector<std::size_t> firstPartner;
     firstPartner.reserve(files.size());
-    CountKeys paired;
+    FlatHashSet<PairedKey, CountKeyHash> paired;
     paired.reserve(events / 4);
     fileIndex = 0;
     std::size_t base = 0;
@@ -364,7 +388,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
                 continue;
             partners[base + position] = static_cast<std::uint32_t>(*record);
             const TokenEvent& count = state.events[order[position]];
-            paired.insert(CountKey{lineages.owner(threads[fileIndex], count.date), count.cumulative, 0});
+            paired.insert(PairedKey(lineages.owner(threads[fileIndex], count.date), count));
         }
         base += order.size();
         ++fileIndex;
@@ -413,7 +437,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
             bool keepCarried = false;
             // A count answered by its own record put its key among the paired ones.
             if (position >= copied && partner[position] == none &&
-                !paired.contains(CountKey{eventOwner, current, 0})) {
+                !paired.contains(PairedKey(eventOwner, event))) {
                 std::optional<TokenCounts> growth;
                 if (hasPrevious && current.input >= previous.input && current.output >= previous.output &&
                     current.cached >= previous.cached &&
@@ -432,7 +456,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
                     if (net.input < 0 || net.output < 0 || net.cached < 0 || net.input < net.cached)
                         counting.markPartialIfInWindow(event.date);
                     else if (net.input + net.output > 0)
-                        counting.countGrowth(CountKey{eventOwner, current, event.date}, net);
+                        counting.countGrowth(GrowthKey(eventOwner, event), net);
                 }
             }
             previous = current;
