@@ -1,7 +1,7 @@
 // The Codex token history over a generated Codex home (FERROLUNE_CORPUS_MIB of rollout logs in
 // the window and as much older, default 1024): cold passes back to back, a warm start over the
 // cache, an unchanged pass, and the aggregation of 250,000 events. Peak RSS is reported with
-// each. Not run in CI.
+// each, measured from the start of its own timed part. Not run in CI.
 #include "core/usage/CodexUsageHistoryReader.h"
 #include "core/usage/TokenAggregation.h"
 #include "tests/core/usage/CodexCorpus.h"
@@ -10,7 +10,11 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
+#include <fstream>
+#include <malloc.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,20 +48,38 @@ Corpus& corpus()
     return instance;
 }
 
-void reportMemory(benchmark::State& state)
+// Starts a new peak, so that each benchmark reports its own rather than the corpus generator's
+// or an earlier benchmark's.
+void resetPeakMemory()
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    ::malloc_trim(0); // what earlier parts freed must not count
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+void reportMemory(benchmark::State& state)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            state.counters["peak_rss_mib"] = std::atof(line.c_str() + 6) / 1024.0;
+}
+
+struct Settled
+{
+    std::int64_t bytes = 0;
+    int passes = 0;
+    int aggregations = 0;
+};
+
 TokenUsageHistory settle(CodexUsageHistoryReader& reader, CodexUsageHistoryReader::Budget budget,
-                         std::int64_t& bytes)
+                         Settled& settled)
 {
     TokenUsageHistory history;
     do {
         history = reader.scan(now, utc, budget, false);
-        bytes += reader.bytesReadLastPass();
+        settled.bytes += reader.bytesReadLastPass();
+        ++settled.passes;
+        settled.aggregations += reader.aggregationRunsLastPass();
     } while (history.isScanning);
     return history;
 }
@@ -66,14 +88,17 @@ TokenUsageHistory settle(CodexUsageHistoryReader& reader, CodexUsageHistoryReade
 void coldPasses(benchmark::State& state)
 {
     Corpus& home = corpus();
-    std::int64_t bytes = 0;
+    Settled settled;
+    resetPeakMemory();
     for (auto _ : state) {
         CodexUsageHistoryReader reader(QString::fromStdString(home.home), QString());
-        settle(reader, CodexUsageHistoryReader::Budget::make(INT64_MAX, 1e9, 8 * 1'048'576), bytes);
+        settle(reader, CodexUsageHistoryReader::Budget::make(INT64_MAX, 1e9, 8 * 1'048'576), settled);
     }
     state.SetBytesProcessed(home.corpus.inWindowBytes * static_cast<std::int64_t>(state.iterations()));
-    state.counters["read_per_pass_bytes"] =
-        static_cast<double>(bytes) / static_cast<double>(state.iterations());
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["read_per_run_bytes"] = static_cast<double>(settled.bytes) / iterations;
+    state.counters["passes"] = settled.passes / iterations;
+    state.counters["aggregations"] = settled.aggregations / iterations;
     state.counters["events"] = home.corpus.tokenEvents;
     reportMemory(state);
 }
@@ -83,13 +108,19 @@ BENCHMARK(coldPasses)->Unit(benchmark::kMillisecond)->Iterations(3);
 void warmStart(benchmark::State& state)
 {
     Corpus& home = corpus();
-    {
-        std::filesystem::remove(home.cache);
+    // The cache is written by a child, so that the heap it leaves behind is not counted here.
+    std::filesystem::remove(home.cache);
+    if (const pid_t child = ::fork(); child == 0) {
         CodexUsageHistoryReader reader(QString::fromStdString(home.home), QString::fromStdString(home.cache));
-        std::int64_t bytes = 0;
-        settle(reader, CodexUsageHistoryReader::Budget::make(INT64_MAX, 1e9, 8 * 1'048'576), bytes);
+        Settled settled;
+        settle(reader, CodexUsageHistoryReader::Budget::make(INT64_MAX, 1e9, 8 * 1'048'576), settled);
+        ::_exit(0);
+    } else {
+        int status = 0;
+        ::waitpid(child, &status, 0);
     }
     std::int64_t read = 0;
+    resetPeakMemory();
     for (auto _ : state) {
         CodexUsageHistoryReader reader(QString::fromStdString(home.home), QString::fromStdString(home.cache));
         reader.scan(now, utc, CodexUsageHistoryReader::Budget::make(16'777'216, 0.5, 1'048'576), true);
@@ -106,11 +137,12 @@ void unchangedPass(benchmark::State& state)
 {
     Corpus& home = corpus();
     CodexUsageHistoryReader reader(QString::fromStdString(home.home), QString());
-    std::int64_t bytes = 0;
-    settle(reader, CodexUsageHistoryReader::Budget::make(INT64_MAX, 1e9, 8 * 1'048'576), bytes);
+    Settled settled;
+    settle(reader, CodexUsageHistoryReader::Budget::make(INT64_MAX, 1e9, 8 * 1'048'576), settled);
     reader.scan(now, utc, CodexUsageHistoryReader::Budget::make(16'777'216, 0.5, 1'048'576), false);
     std::int64_t read = 0;
     int aggregations = 0;
+    resetPeakMemory();
     for (auto _ : state) {
         reader.scan(now, utc, CodexUsageHistoryReader::Budget::make(16'777'216, 0.5, 1'048'576), false);
         read += reader.bytesReadLastPass();
@@ -145,6 +177,7 @@ void aggregation(benchmark::State& state)
         }
         files.emplace(tokenHistoryDigest("/f" + std::to_string(file)), std::move(fileState));
     }
+    resetPeakMemory();
     for (auto _ : state)
         benchmark::DoNotOptimize(TokenAggregation::aggregate(files, start, start + 7 * 86400, now, utc));
     reportMemory(state);

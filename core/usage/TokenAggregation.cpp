@@ -1,13 +1,16 @@
 #include "core/usage/TokenAggregation.h"
 
+#include "core/usage/FlatHashSet.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
-#include <set>
+#include <span>
+#include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace ferrolune {
 
@@ -36,24 +39,78 @@ struct CountsHash
 };
 
 // A count's identity across copies: the session that first wrote it, its running totals and,
-// for counted growth, its time.
-struct CountKey
+// when `dated` (counted growth), its time. It refers to its event rather than holding the
+// totals, and keeps part of its hash to turn most mismatches away without reading the event:
+// half the memory of the keys themselves at 250,000 events.
+template <bool dated> class CountKey
 {
-    std::uint32_t owner;
-    TokenCounts totals;
-    double date;
-    friend bool operator==(const CountKey&, const CountKey&) = default;
+public:
+    CountKey() = default;
+    CountKey(std::uint32_t owner, const TokenEvent& event)
+        : m_event(&event), m_owner(owner), m_tag(static_cast<std::uint32_t>(hash() >> 32))
+    {}
+
+    Instant date() const { return m_event->date; }
+
+    std::uint64_t hash() const
+    {
+        const std::uint64_t date = dated ? std::bit_cast<std::uint64_t>(m_event->date) : 0;
+        return mix(CountsHash()(m_event->cumulative) ^ mix(m_owner ^ mix(date)));
+    }
+
+    friend bool operator==(const CountKey& left, const CountKey& right)
+    {
+        return left.m_tag == right.m_tag && left.m_owner == right.m_owner &&
+               left.m_event->cumulative == right.m_event->cumulative &&
+               (!dated || left.m_event->date == right.m_event->date);
+    }
+
+private:
+    const TokenEvent* m_event = nullptr;
+    std::uint32_t m_owner = 0;
+    std::uint32_t m_tag = 0;
 };
 
 struct CountKeyHash
 {
-    std::size_t operator()(const CountKey& key) const noexcept
+    template <bool dated> std::size_t operator()(const CountKey<dated>& key) const noexcept
     {
-        return mix(CountsHash()(key.totals) ^ mix(key.owner ^ mix(std::bit_cast<std::uint64_t>(key.date))));
+        return static_cast<std::size_t>(key.hash());
     }
 };
 
-using TotalsSet = std::unordered_set<TokenCounts, CountsHash>;
+using PairedKey = CountKey<false>;
+using GrowthKey = CountKey<true>;
+// Responses are digests, so their leading bytes are already well spread.
+struct ResponseHash
+{
+    std::size_t operator()(std::string_view response) const noexcept
+    {
+        if (response.size() < 16)
+            return std::hash<std::string_view>()(response);
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::memcpy(&head, response.data(), sizeof head);
+        std::memcpy(&tail, response.data() + response.size() - sizeof tail, sizeof tail);
+        return mix(head ^ mix(tail ^ response.size()));
+    }
+};
+
+using Responses = FlatHashSet<std::string_view, ResponseHash>;
+
+// The running totals a session's own counts reached, by session, sorted for lookup.
+struct ThreadTotals
+{
+    std::uint32_t thread;
+    TokenCounts totals;
+
+    friend auto operator<=>(const ThreadTotals& left, const ThreadTotals& right)
+    {
+        return std::tie(left.thread, left.totals.input, left.totals.output, left.totals.cached) <=>
+               std::tie(right.thread, right.totals.input, right.totals.output, right.totals.cached);
+    }
+    friend bool operator==(const ThreadTotals&, const ThreadTotals&) = default;
+};
 
 // Sessions by a small number, with where each was forked from and when it was created.
 class Lineages
@@ -93,6 +150,8 @@ public:
         }
     }
 
+    std::size_t size() const { return m_parents.size(); }
+
 private:
     std::unordered_map<std::string, std::uint32_t> m_ids;
     std::vector<std::uint32_t> m_parents;
@@ -101,18 +160,58 @@ private:
     std::vector<std::uint32_t> m_passed;
 };
 
-std::vector<std::size_t> offsetOrder(const std::vector<TokenEvent>& events)
+// Events are appended as their lines are read, so nearly every file is already in offset order
+// and shares the one identity order; only the others get an order of their own.
+class OffsetOrders
 {
-    std::vector<std::size_t> order(events.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    if (!std::is_sorted(order.begin(), order.end(), [&events](std::size_t left, std::size_t right) {
-            return events[left].offset < events[right].offset;
-        }))
+public:
+    explicit OffsetOrders(std::size_t files) { m_orders.reserve(files); }
+
+    void add(const std::vector<TokenEvent>& events)
+    {
+        const auto earlier = [](const TokenEvent& left, const TokenEvent& right) {
+            return left.offset < right.offset;
+        };
+        if (std::is_sorted(events.begin(), events.end(), earlier)) {
+            m_orders.push_back(Order{none, events.size()});
+            m_longest = std::max(m_longest, events.size());
+            return;
+        }
+        std::vector<std::size_t> order(events.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), [&events](std::size_t left, std::size_t right) {
             return events[left].offset < events[right].offset;
         });
-    return order;
-}
+        m_orders.push_back(Order{static_cast<std::uint32_t>(m_sorted.size()), events.size()});
+        m_sorted.push_back(std::move(order));
+    }
+
+    // Call once every file was added.
+    void finish()
+    {
+        m_identity.resize(m_longest);
+        std::iota(m_identity.begin(), m_identity.end(), std::size_t{0});
+    }
+
+    std::span<const std::size_t> operator[](std::size_t file) const
+    {
+        const Order& order = m_orders[file];
+        if (order.sorted == none)
+            return std::span<const std::size_t>(m_identity.data(), order.size);
+        return m_sorted[order.sorted];
+    }
+
+private:
+    struct Order
+    {
+        std::uint32_t sorted;
+        std::size_t size;
+    };
+    std::vector<Order> m_orders;
+    std::vector<std::vector<std::size_t>> m_sorted;
+    std::vector<std::size_t> m_identity;
+    std::size_t m_longest = 0;
+};
 
 class Counting
 {
@@ -121,8 +220,8 @@ public:
              TokenAggregation::Result& result)
         : m_start(start), m_until(until), m_now(now), m_result(result)
     {
-        m_responses.reserve(events);
-        m_growth.reserve(events);
+        m_responses.reserve(events / 4);
+        m_growth.reserve(events / 4);
         for (int day = 1; day <= 7; ++day)
             m_boundaries.push_back(calendar.addingDays(start, day).value_or(until));
     }
@@ -131,14 +230,14 @@ public:
 
     void countResponse(std::string_view response, Instant date, const TokenCounts& usage)
     {
-        if (due(date) && m_responses.insert(response).second)
+        if (due(date) && m_responses.insert(response))
             add(date, usage);
     }
 
-    void countGrowth(const CountKey& key, const TokenCounts& usage)
+    void countGrowth(const GrowthKey& key, const TokenCounts& usage)
     {
-        if (due(key.date) && m_growth.insert(key).second)
-            add(key.date, usage);
+        if (due(key.date()) && m_growth.insert(key))
+            add(key.date(), usage);
     }
 
     void markPartialIfInWindow(Instant date)
@@ -177,27 +276,25 @@ private:
     Instant m_now;
     std::vector<Instant> m_boundaries;
     TokenAggregation::Result& m_result;
-    std::unordered_set<std::string_view> m_responses;
-    std::unordered_set<CountKey, CountKeyHash> m_growth;
+    Responses m_responses;
+    FlatHashSet<GrowthKey, CountKeyHash> m_growth;
 };
 
 // Codex starts a fork's file with a copy of the parent's history, stamped with the fork's time
 // rather than the original times: the leading counts that repeat the parent's running totals are
 // the parent's usage, already counted there, and only give the fork its starting totals.
-std::size_t copiedPrefix(const TokenFileState& state, const std::vector<std::size_t>& order,
-                         const std::unordered_map<std::string, TotalsSet>& totalsByThread)
+std::size_t copiedPrefix(const TokenFileState& state, std::uint32_t parent,
+                         std::span<const std::size_t> order, const std::vector<ThreadTotals>& totalsByThread)
 {
-    if (!state.parent || *state.parent == state.thread)
-        return 0;
-    const auto parent = totalsByThread.find(*state.parent);
-    if (parent == totalsByThread.end())
+    if (parent == none)
         return 0;
     std::size_t copied = 0;
     for (std::size_t position = 0; position < order.size(); ++position) {
         const TokenEvent& event = state.events[order[position]];
         if (event.response)
             continue;
-        if (!parent->second.contains(event.cumulative))
+        if (!std::binary_search(totalsByThread.begin(), totalsByThread.end(),
+                                ThreadTotals{parent, event.cumulative}))
             break;
         copied = position + 1;
     }
@@ -207,7 +304,7 @@ std::size_t copiedPrefix(const TokenFileState& state, const std::vector<std::siz
 } // namespace
 
 std::optional<std::size_t> TokenAggregation::pair(const std::vector<TokenEvent>& events,
-                                                  const std::vector<std::size_t>& order, std::size_t position)
+                                                  std::span<const std::size_t> order, std::size_t position)
 {
     const TokenEvent& count = events[order[position]];
     if (count.response || !count.last)
@@ -238,62 +335,87 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
 
     Lineages lineages;
     std::vector<std::uint32_t> threads;
-    std::vector<std::vector<std::size_t>> orders;
+    std::vector<std::uint32_t> parents;
+    OffsetOrders orders(files.size());
     threads.reserve(files.size());
+    parents.reserve(files.size());
     std::size_t events = 0;
-    for (const auto& [key, state] : files)
-        events += state.events.size();
-    orders.reserve(files.size());
-    // The running totals each session's own counts reached, to recognise a fork's copy of them.
-    std::unordered_map<std::string, TotalsSet> totalsByThread;
     for (const auto& [key, state] : files) {
+        events += state.events.size();
         result.intrinsicPartial = result.intrinsicPartial || state.damaged;
         const std::uint32_t thread = lineages.id(state.thread);
-        lineages.note(thread, state.parent ? std::optional(lineages.id(*state.parent)) : std::nullopt,
-                      state.created);
+        const std::optional<std::uint32_t> parent =
+            state.parent ? std::optional(lineages.id(*state.parent)) : std::nullopt;
+        lineages.note(thread, parent, state.created);
         threads.push_back(thread);
-        orders.push_back(offsetOrder(state.events));
-        TotalsSet* totals = nullptr;
-        for (const TokenEvent& event : state.events) {
-            if (event.response)
-                continue;
-            if (!totals)
-                totals = &totalsByThread[state.thread];
-            totals->insert(event.cumulative);
-        }
+        parents.push_back(parent && *state.parent != state.thread ? *parent : none);
+        orders.add(state.events);
     }
+    orders.finish();
 
-    std::unordered_set<CountKey, CountKeyHash> paired;
-    paired.reserve(events / 2);
+    // Only sessions something was forked from need their totals, to recognise a fork's copy.
+    std::vector<bool> forked(lineages.size(), false);
+    for (const std::uint32_t parent : parents)
+        if (parent != none)
+            forked[parent] = true;
+    std::vector<ThreadTotals> totalsByThread;
     std::size_t fileIndex = 0;
     for (const auto& [key, state] : files) {
-        const std::vector<std::size_t>& order = orders[fileIndex];
+        const std::uint32_t thread = threads[fileIndex++];
+        if (!forked[thread])
+            continue;
+        for (const TokenEvent& event : state.events)
+            if (!event.response)
+                totalsByThread.push_back(ThreadTotals{thread, event.cumulative});
+    }
+    std::sort(totalsByThread.begin(), totalsByThread.end());
+    totalsByThread.erase(std::unique(totalsByThread.begin(), totalsByThread.end()), totalsByThread.end());
+
+    // The answering record of each position, found once for both passes.
+    std::vector<std::uint32_t> partners(events, none);
+    std::vector<std::size_t> firstPartner;
+    firstPartner.reserve(files.size());
+    FlatHashSet<PairedKey, CountKeyHash> paired;
+    paired.reserve(events / 4);
+    fileIndex = 0;
+    std::size_t base = 0;
+    for (const auto& [key, state] : files) {
+        const std::span<const std::size_t> order = orders[fileIndex];
+        firstPartner.push_back(base);
         for (std::size_t position = 0; position < order.size(); ++position) {
-            if (!pair(state.events, order, position))
+            const std::optional<std::size_t> record = pair(state.events, order, position);
+            if (!record)
                 continue;
+            partners[base + position] = static_cast<std::uint32_t>(*record);
             const TokenEvent& count = state.events[order[position]];
-            paired.insert(CountKey{lineages.owner(threads[fileIndex], count.date), count.cumulative, 0});
+            paired.insert(PairedKey(lineages.owner(threads[fileIndex], count.date), count));
         }
+        base += order.size();
         ++fileIndex;
     }
 
     Counting counting(start, until, now, calendar, events, result);
+    Responses carriedResponses;
+    std::vector<std::int64_t> skipped;
     fileIndex = 0;
     for (const auto& [key, state] : files) {
         const std::uint32_t thread = threads[fileIndex];
-        const std::vector<std::size_t>& order = orders[fileIndex++];
+        const std::uint32_t* partner = partners.data() + firstPartner[fileIndex];
+        const std::size_t copied = copiedPrefix(state, parents[fileIndex], orders[fileIndex], totalsByThread);
+        const std::span<const std::size_t> order = orders[fileIndex++];
         TokenCounts carried;
         TokenCounts previous;
         bool hasPrevious = false;
-        std::set<std::int64_t> skipped;
-        std::unordered_set<std::string_view> carriedResponses;
-        const std::size_t copied = copiedPrefix(state, order, totalsByThread);
+        skipped.clear();
+        carriedResponses.clear();
         for (std::size_t position = 0; position < order.size(); ++position) {
             const TokenEvent& event = state.events[order[position]];
             if (event.date > now && (!result.nextFutureEvent || event.date < *result.nextFutureEvent))
                 result.nextFutureEvent = event.date;
             if (event.response) {
-                if (!skipped.contains(event.offset) && carriedResponses.insert(*event.response).second) {
+                // Offsets join in ascending order.
+                if (!std::binary_search(skipped.begin(), skipped.end(), event.offset) &&
+                    carriedResponses.insert(*event.response)) {
                     carried.input += event.counts.input;
                     carried.output += event.counts.output;
                     carried.cached += event.counts.cached;
@@ -306,12 +428,16 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
                 continue;
             }
             const TokenCounts& current = event.cumulative;
-            if (const std::optional<std::size_t> record = pair(state.events, order, position);
-                record && event.offset < state.events[order[*record]].offset)
-                skipped.insert(state.events[order[*record]].offset);
+            if (partner[position] != none) {
+                const std::int64_t recordOffset = state.events[order[partner[position]]].offset;
+                if (event.offset < recordOffset)
+                    skipped.push_back(recordOffset);
+            }
             const std::uint32_t eventOwner = lineages.owner(thread, event.date);
             bool keepCarried = false;
-            if (position >= copied && !paired.contains(CountKey{eventOwner, current, 0})) {
+            // A count answered by its own record put its key among the paired ones.
+            if (position >= copied && partner[position] == none &&
+                !paired.contains(PairedKey(eventOwner, event))) {
                 std::optional<TokenCounts> growth;
                 if (hasPrevious && current.input >= previous.input && current.output >= previous.output &&
                     current.cached >= previous.cached &&
@@ -330,7 +456,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
                     if (net.input < 0 || net.output < 0 || net.cached < 0 || net.input < net.cached)
                         counting.markPartialIfInWindow(event.date);
                     else if (net.input + net.output > 0)
-                        counting.countGrowth(CountKey{eventOwner, current, event.date}, net);
+                        counting.countGrowth(GrowthKey(eventOwner, event), net);
                 }
             }
             previous = current;

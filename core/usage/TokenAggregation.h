@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <optional>
+#include <span>
 
 namespace ferrolune {
 
@@ -29,7 +30,7 @@ public:
 
     // The usage record (by position in `order`) that answers the token count at `position`.
     static std::optional<std::size_t> pair(const std::vector<TokenEvent>& events,
-                                           const std::vector<std::size_t>& order, std::size_t position);
+                                           std::span<const std::size_t> order, std::size_t position);
 };
 
 } // namespace ferrolune

@@ -18,7 +18,26 @@ struct Undecodable
 struct Refused
 {};
 
-void appendString(std::string& out, const std::string& text)
+// Counts the bytes an encoding would take, so that the text is allocated once: growing it by
+// doubling would hold the old and the new buffer of a cache of tens of megabytes at once.
+struct Measure
+{
+    std::size_t size = 0;
+
+    Measure& operator+=(std::string_view text)
+    {
+        size += text.size();
+        return *this;
+    }
+    Measure& operator+=(char)
+    {
+        ++size;
+        return *this;
+    }
+    void append(const char* first, const char* last) { size += static_cast<std::size_t>(last - first); }
+};
+
+template <typename Out> void appendString(Out& out, const std::string& text)
 {
     for (const char c : text) {
         if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
@@ -31,14 +50,14 @@ void appendString(std::string& out, const std::string& text)
     out += '"';
 }
 
-template <typename Number> void appendNumber(std::string& out, Number value)
+template <typename Out, typename Number> void appendNumber(Out& out, Number value)
 {
     char buffer[64];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, error == std::errc() ? end : buffer);
 }
 
-void appendCounts(std::string& out, const char* key, const TokenCounts& counts)
+template <typename Out> void appendCounts(Out& out, const char* key, const TokenCounts& counts)
 {
     out += key;
     out += "{\"input\":";
@@ -50,7 +69,7 @@ void appendCounts(std::string& out, const char* key, const TokenCounts& counts)
     out += '}';
 }
 
-void appendEvent(std::string& out, const TokenEvent& event)
+template <typename Out> void appendEvent(Out& out, const TokenEvent& event)
 {
     out += "{\"offset\":";
     appendNumber(out, event.offset);
@@ -67,7 +86,7 @@ void appendEvent(std::string& out, const TokenEvent& event)
     out += '}';
 }
 
-void appendState(std::string& out, const TokenFileState& state)
+template <typename Out> void appendState(Out& out, const TokenFileState& state)
 {
     out += "{\"inode\":";
     appendNumber(out, state.inode);
@@ -165,7 +184,11 @@ TokenCounts counts(const Json& value)
     return result;
 }
 
-TokenEvent event(const Json& value, std::int64_t end)
+// An event of the cache, or why it is not trusted; kept in order so that a state's own faults are
+// found before those of its events.
+using DecodedEvent = std::variant<TokenEvent, Refusal>;
+
+TokenEvent event(const Json& value)
 {
     if (!value.is_object())
         throw Undecodable();
@@ -178,12 +201,21 @@ TokenEvent event(const Json& value, std::int64_t end)
     result.cumulative = counts(member(value, "cumulative"));
     if (const Json* last = optionalMember(value, "last"))
         result.last = counts(*last);
-    if (result.offset < 0 || result.offset > end || !std::isfinite(result.date))
-        throw Refused();
     return result;
 }
 
-TokenFileState state(const Json& value)
+DecodedEvent decodedEvent(const Json& value)
+{
+    try {
+        return event(value);
+    } catch (const Undecodable&) {
+        return Refusal::undecodable;
+    } catch (const Refused&) {
+        return Refusal::refused;
+    }
+}
+
+TokenFileState state(const Json& value, std::vector<DecodedEvent>& decoded)
 {
     if (!value.is_object())
         throw Undecodable();
@@ -207,14 +239,25 @@ TokenFileState state(const Json& value)
         throw Undecodable();
     if (result.end < 0 || result.backfill < 0 || result.backfill > result.end)
         throw Refused();
-    result.events.reserve(events.size());
-    for (const Json& item : events)
-        result.events.push_back(event(item, result.end));
+    result.events.reserve(decoded.size());
+    for (DecodedEvent& item : decoded) {
+        if (const Refusal* refusal = std::get_if<Refusal>(&item)) {
+            if (*refusal == Refusal::undecodable)
+                throw Undecodable();
+            throw Refused();
+        }
+        TokenEvent& event = std::get<TokenEvent>(item);
+        if (event.offset < 0 || event.offset > result.end || !std::isfinite(event.date))
+            throw Refused();
+        result.events.push_back(std::move(event));
+    }
     return result;
 }
 
 // Reads the cache as it streams by: one file state at a time becomes a document, is checked
-// and decoded, and is dropped, so reading a large cache never holds the whole of it twice.
+// and decoded, and is dropped, so reading a large cache never holds the whole of it twice. The
+// events of a state are decoded one by one as they end, as a document of them all would take
+// many times their size.
 class CacheReader final
 {
 public:
@@ -248,7 +291,8 @@ public:
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
-    std::variant<TokenFileStates, Refusal> result(const std::string& root) const
+    // Hands the states over rather than copying tens of megabytes of them.
+    std::variant<TokenFileStates, Refusal> result(const std::string& root)
     {
         if (!m_version || !m_root || !m_filesSeen || !m_version->is_number_integer() ||
             !m_root->is_string() || !m_filesAreObject)
@@ -263,7 +307,7 @@ public:
             return Refusal::refused;
         if (m_stateRefusal)
             return *m_stateRefusal;
-        return m_files;
+        return std::move(m_files);
     }
 
 private:
@@ -286,7 +330,14 @@ private:
         }
         if (m_stack.size() >= maximumDepth)
             return false;
+        // The state's own "events" member; a repeated one replaces the earlier, as in a document.
+        const bool events =
+            m_stack.size() == 1 && m_stack.front()->is_object() && m_key == "events" && container.is_array();
         m_stack.push_back(&place(std::move(container)));
+        if (events) {
+            m_events = m_stack.back();
+            m_decoded.clear();
+        }
         return true;
     }
 
@@ -297,6 +348,7 @@ private:
             return true;
         }
         m_stack.pop_back();
+        takeEvent();
         if (m_stack.empty())
             finish();
         return true;
@@ -305,9 +357,19 @@ private:
     bool value(Json scalar)
     {
         place(std::move(scalar));
+        takeEvent();
         if (m_stack.empty())
             finish();
         return true;
+    }
+
+    // An item of the state's "events" array was read whole: decode it and let it go.
+    void takeEvent()
+    {
+        if (m_stack.size() != 2 || m_stack.back() != m_events || !m_events->is_array() || m_events->empty())
+            return;
+        m_decoded.push_back(decodedEvent(m_events->back()));
+        m_events->erase(m_events->end() - 1);
     }
 
     Json& place(Json item)
@@ -340,7 +402,7 @@ private:
             }
         } else if (m_depth == 2) {
             try {
-                m_files.insert_or_assign(m_fileKey, state(m_current));
+                m_files.insert_or_assign(m_fileKey, state(m_current, m_decoded));
             } catch (const Undecodable&) {
                 m_stateRefusal = m_stateRefusal.value_or(Refusal::undecodable);
             } catch (const Refused&) {
@@ -348,11 +410,15 @@ private:
             }
         }
         m_current = Json();
+        m_events = nullptr;
+        m_decoded.clear();
     }
 
     std::size_t m_depth = 0; // containers open outside the documents being built
     std::vector<Json*> m_stack;
     Json m_current;
+    Json* m_events = nullptr;
+    std::vector<DecodedEvent> m_decoded;
     std::string m_key;
     std::string m_topKey;
     std::string m_fileKey;
@@ -364,11 +430,9 @@ private:
     std::optional<Refusal> m_stateRefusal;
 };
 
-} // namespace
-
-std::string TokenHistoryCache::encode(const std::string& root, const TokenFileStates& files)
+template <typename Out> void encodeInto(Out& out, const std::string& root, const TokenFileStates& files)
 {
-    std::string out = "{\"version\":1,\"root\":";
+    out += "{\"version\":1,\"root\":";
     appendString(out, root);
     out += ",\"files\":{";
     bool first = true;
@@ -381,6 +445,17 @@ std::string TokenHistoryCache::encode(const std::string& root, const TokenFileSt
         appendState(out, fileState);
     }
     out += "}}";
+}
+
+} // namespace
+
+std::string TokenHistoryCache::encode(const std::string& root, const TokenFileStates& files)
+{
+    Measure measure;
+    encodeInto(measure, root, files);
+    std::string out;
+    out.reserve(measure.size);
+    encodeInto(out, root, files);
     return out;
 }
 

@@ -97,5 +97,54 @@ TEST(TokenHistoryCacheTest, trustsOnlyAFileWithinItsLimits)
               Refusal::undecodable);
 }
 
+// Events are decoded as they stream by, before the state members that may follow them; the
+// state's own faults still come first, and a repeated member replaces the earlier one.
+TEST(TokenHistoryCacheTest, judgesEventsWrittenBeforeTheirState)
+{
+    using Ordered = nlohmann::ordered_json;
+    const std::string key = tokenHistoryDigest("/a");
+    struct Case
+    {
+        const char* name;
+        std::function<void(Ordered& state)> edit;
+        std::optional<Refusal> refusal;
+    };
+    const Case cases[] = {
+        {"as written", [](Ordered&) {}, std::nullopt},
+        {"offset beyond an end read later", [](Ordered& state) { state["events"][0]["offset"] = 4001; },
+         Refusal::refused},
+        {"state fault before an event fault",
+         [](Ordered& state) {
+             state["events"][0]["offset"] = 4001;
+             state.erase("anchor");
+         },
+         Refusal::undecodable},
+        {"event not an object", [](Ordered& state) { state["events"][1] = 5; }, Refusal::undecodable},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        Ordered cache = Ordered::parse(TokenHistoryCache::encode(root, sample()));
+        Ordered& written = cache["files"][key];
+        item.edit(written);
+        Ordered reordered = Ordered::object();
+        reordered["events"] = written["events"];
+        for (const auto& [name, value] : written.items())
+            reordered[name] = value;
+        written = reordered;
+        // A first "events" member that would not decode, replaced by the second.
+        std::string text = cache.dump();
+        const std::string opening = "\"" + key + "\":{";
+        text.insert(text.find(opening) + opening.size(), "\"events\":[5,{\"offset\":1}],");
+        const auto decoded = TokenHistoryCache::decode(text, root);
+        if (item.refusal) {
+            ASSERT_TRUE(std::holds_alternative<Refusal>(decoded));
+            EXPECT_EQ(std::get<Refusal>(decoded), *item.refusal);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<TokenFileStates>(decoded));
+            EXPECT_EQ(std::get<TokenFileStates>(decoded), sample());
+        }
+    }
+}
+
 } // namespace
 } // namespace ferrolune
