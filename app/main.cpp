@@ -4,7 +4,6 @@
 #include "app/panel/FerrolunePanelStore.h"
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/FerroluneApplicationDelegate.h"
-#include "app/shell/InertShellServices.h"
 #include "app/shell/LuneFeatureServices.h"
 #include "app/shell/LuneGlobalShortcut.h"
 #include "app/shell/LuneHoverMonitor.h"

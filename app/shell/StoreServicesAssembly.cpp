@@ -6,7 +6,7 @@
 #include "app/servers/OpenCodeServerController.h"
 #include "app/shell/Clipboard.h"
 #include "app/shell/DirectorySessionsStandIn.h"
-#include "app/shell/InertStoreServices.h"
+#include "app/shell/InertOfficialHookController.h"
 #include "app/shell/UrlOpener.h"
 #include "app/store/SystemStoreClock.h"
 #include "app/usage/AccountUsageController.h"
@@ -46,7 +46,6 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     // TODO(Connections page): the directory connections the user switches on.
     services.directoryController = std::make_unique<DirectorySessionsStandIn>(
         home, std::move(environment), static_cast<int>(settings.value().sessionLimit));
-    // TODO(Official hook connections).
     services.officialHookController = std::make_unique<InertOfficialHookController>();
     services.openCodeServerController =
         std::make_unique<OpenCodeServerController>(std::make_shared<OpenCodeServerHTTP>(), *services.clock);

@@ -55,6 +55,13 @@ struct StoreServices
     // Empty: the default process sampler, started only beside the default watcher.
     std::function<std::unique_ptr<CodexResourceObserving>(ResourceCallback)> codexResourceFactory;
 
+    // Outlives the store. The clock and the system services come before the controllers that
+    // are given them, so they are destroyed after them.
+    LuneAppSettingsInterface* settings = nullptr;
+    std::unique_ptr<StoreClock> clock;
+    std::unique_ptr<ClipboardInterface> clipboard;
+    std::unique_ptr<UrlOpenerInterface> urlOpener;
+
     std::unique_ptr<AccountUsageControllerInterface> accountUsageController;
     std::unique_ptr<CodexUsageHistoryControllerInterface> codexUsageHistoryController;
     std::unique_ptr<LocalDirectoryControllerInterface> directoryController;
@@ -78,12 +85,6 @@ struct StoreServices
     std::unique_ptr<AgentPanelOverviewBuilderInterface> agentPanelOverviewBuilder;
     std::function<std::unique_ptr<SourceOpeningServiceInterface>(std::optional<AgentProvider>)>
         sourceOpeningService;
-
-    // Outlives the store.
-    LuneAppSettingsInterface* settings = nullptr;
-    std::unique_ptr<StoreClock> clock;
-    std::unique_ptr<ClipboardInterface> clipboard;
-    std::unique_ptr<UrlOpenerInterface> urlOpener;
 };
 
 } // namespace ferrolune

@@ -1,0 +1,10 @@
+#include "app/shell/InertOfficialHookController.h"
+
+namespace ferrolune {
+
+QCoro::Task<void> InertOfficialHookController::disconnect(AgentHookProvider)
+{
+    co_return;
+}
+
+} // namespace ferrolune
