@@ -1,12 +1,8 @@
 #include "app/harness/DeepSeekHarnessConnectionForm.h"
 
-#include "RecordingVault.h"
-#include "ScriptedHarnessClient.h"
-#include "tests/testsupport/store/FakeStoreClock.h"
+#include "ConnectionFormFixture.h"
 
-#include <QCoreApplication>
 #include <QSignalSpy>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -14,85 +10,9 @@ using namespace Qt::StringLiterals;
 namespace ferrolune {
 namespace {
 
-using test::RecordingVault;
-using test::ScriptedHarnessClient;
-using Failure = DeepSeekHarnessServiceErrorCase;
-
-const QString launchURL = u"http://127.0.0.1:9/?token=t"_s;
-
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "harness_tests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
-
-// The controller states the form is drawn from.
-enum class State
-{
-    off,
-    connected,
-    remembered,
-    rejected,
-    busy,
-    editing,
-};
-
-// A form over a real controller, driven by scripted clients and a vault in memory.
-struct Form
-{
-    Form()
-    {
-        ensureApplication();
-        form.setController(&controller);
-    }
-    ~Form() { vault->setBlocked(false); }
-
-    // Lets the keyring work queued by the controller finish.
-    static void settle()
-    {
-        for (int turn = 0; turn < 20; ++turn) {
-            QCoreApplication::processEvents();
-            QTest::qWait(2);
-        }
-    }
-
-    void reach(State state, bool saveFails = false)
-    {
-        vault->failSave = saveFails;
-        if (state == State::off)
-            return;
-        controller.configure(true);
-        if (state == State::rejected)
-            nextConnect = Failure::authenticationRequired;
-        if (state == State::busy)
-            vault->setBlocked(true);
-        EXPECT_EQ(controller.connectLaunchURL(launchURL), true);
-        if (state != State::busy)
-            settle();
-        if (state == State::editing)
-            form.updateAddress();
-    }
-
-    FakeStoreClock clock;
-    std::shared_ptr<RecordingVault> vault = std::make_shared<RecordingVault>();
-    std::optional<Failure> nextConnect;
-    std::shared_ptr<ScriptedHarnessClient> nextClient;
-    DeepSeekHarnessServiceController controller{
-        [this](const QString& url) -> std::shared_ptr<DeepSeekHarnessServiceClient> {
-            if (!url.startsWith(u"http://127.0.0.1"_s))
-                throw DeepSeekHarnessServiceError(Failure::invalidLaunchURL);
-            auto client = std::make_shared<ScriptedHarnessClient>();
-            if (nextConnect)
-                client->connects.append(*std::exchange(nextConnect, std::nullopt));
-            return client;
-        },
-        clock, vault, [] { return false; }, [](bool) {}};
-    DeepSeekHarnessConnectionForm form;
-};
+using test::Form;
+using test::launchURL;
+using test::State;
 
 TEST(DeepSeekHarnessConnectionFormTest, elementsFollowTheControllerState)
 {
