@@ -35,6 +35,8 @@ enum class State
     rejected,
     busy,
     editing,
+    restoreFailed,
+    forgetFailed,
 };
 
 // A form over a real controller, driven by scripted clients and a vault in memory.
@@ -61,6 +63,13 @@ struct Form
         vault->failSave = saveFails;
         if (state == State::off)
             return;
+        if (state == State::restoreFailed) {
+            restoreAllowed = true;
+            vault->failLoad = true;
+            controller.configure(true);
+            settle();
+            return;
+        }
         controller.configure(true);
         if (state == State::rejected)
             nextConnect = Failure::authenticationRequired;
@@ -71,12 +80,17 @@ struct Form
             settle();
         if (state == State::editing)
             form.updateAddress();
+        if (state == State::forgetFailed) {
+            vault->failClear = true;
+            form.clearSavedConnection();
+            settle();
+        }
     }
 
     FakeStoreClock clock;
     std::shared_ptr<RecordingVault> vault = std::make_shared<RecordingVault>();
     std::optional<Failure> nextConnect;
-    std::shared_ptr<ScriptedHarnessClient> nextClient;
+    bool restoreAllowed = false;
     DeepSeekHarnessServiceController controller{
         [this](const QString& url) -> std::shared_ptr<DeepSeekHarnessServiceClient> {
             if (!url.startsWith(QStringLiteral(u"http://127.0.0.1")))
@@ -86,7 +100,7 @@ struct Form
                 client->connects.append(*std::exchange(nextConnect, std::nullopt));
             return client;
         },
-        clock, vault, [] { return false; }, [](bool) {}};
+        clock, vault, [this] { return restoreAllowed; }, [](bool) {}};
     DeepSeekHarnessConnectionForm form;
 };
 

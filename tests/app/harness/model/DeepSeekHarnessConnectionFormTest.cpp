@@ -44,6 +44,10 @@ TEST(DeepSeekHarnessConnectionFormTest, elementsFollowTheControllerState)
                   details},
              Case{"entering a new address", State::editing, false, true, true, true, again,
                   u"实时状态：已连接"_s, details},
+             Case{"restore failed", State::restoreFailed, false, true, false, true, first,
+                  u"实时状态：未连接"_s, u"连接实时状态"_s},
+             Case{"forget failed", State::forgetFailed, false, true, false, true, first,
+                  u"实时状态：未连接"_s, u"连接实时状态"_s},
          }) {
         SCOPED_TRACE(each.name);
         Form fixture;

@@ -91,6 +91,9 @@ TEST(ConnectionViewElementsTest, elementsAndDisabledRulesFollowTheController)
              Case{"remembering", State::busy, false, false, true, false, true, false, true, false},
              Case{"entering a new address", State::editing, false, true, false, false, true, true, false,
                   true},
+             Case{"restore failed", State::restoreFailed, false, true, false, false, false, false, false,
+                  true},
+             Case{"forget failed", State::forgetFailed, false, true, false, false, false, false, false, true},
          }) {
         SCOPED_TRACE(each.name);
         ensureGuiApplication();
@@ -104,15 +107,16 @@ TEST(ConnectionViewElementsTest, elementsAndDisabledRulesFollowTheController)
         EXPECT_EQ(view.showsText(u"已记住此连接，无需重复粘贴。"_s), each.rememberedNote);
         EXPECT_EQ(view.showsText(u"正在处理已保存的连接…"_s), each.processing);
         EXPECT_EQ(view.enabled("clearSavedButton"), each.clearEnabled);
-        EXPECT_FALSE(view.shows("restoreButton"));
-        EXPECT_FALSE(view.shows("retryForgetButton"));
+        EXPECT_EQ(view.active("restoreButton"), each.state == State::restoreFailed);
+        EXPECT_EQ(view.active("retryForgetButton"), each.state == State::forgetFailed);
         // Failures are shown verbatim.
         for (const auto& error : {fixture.controller.error(), fixture.controller.credentialError()}) {
             if (error) {
                 EXPECT_TRUE(view.showsText(*error));
             }
         }
-        EXPECT_EQ(fixture.controller.credentialError().has_value(), each.saveFails);
+        EXPECT_EQ(fixture.controller.credentialError().has_value(),
+                  each.saveFails || each.state == State::restoreFailed || each.state == State::forgetFailed);
     }
 }
 
