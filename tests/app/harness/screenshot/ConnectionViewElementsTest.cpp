@@ -146,4 +146,33 @@ TEST(ConnectionViewElementsTest, typingAndClickingGoThroughTheForm)
     EXPECT_FALSE(view.shows("addressEntry"));
 }
 
+TEST(ConnectionViewElementsTest, credentialButtonsAskTheKeyringOnTheUsersBehalf)
+{
+    struct Case
+    {
+        State state;
+        bool saveFails;
+        const char* button;
+        QString call;
+    };
+    for (const Case& each : {
+             Case{State::restoreFailed, false, "restoreButton", u"load user"_s},
+             Case{State::connected, true, "rememberButton", u"save user"_s},
+             Case{State::forgetFailed, false, "retryForgetButton", u"clear user"_s},
+             Case{State::remembered, false, "clearSavedButton", u"clear user"_s},
+         }) {
+        SCOPED_TRACE(each.button);
+        ensureGuiApplication();
+        Form fixture;
+        View view(fixture.form);
+        fixture.reach(each.state, each.saveFails);
+        const qsizetype before = fixture.vault->calls().size();
+        QQuickItem* button = view.named(each.button);
+        ASSERT_NE(button, nullptr);
+        QMetaObject::invokeMethod(button, "clicked");
+        Form::settle();
+        EXPECT_EQ(fixture.vault->calls().mid(before), QStringList{each.call});
+    }
+}
+
 } // namespace
