@@ -47,6 +47,7 @@ public:
         const QQuickItem* item = named(name);
         return item && item->isVisible() && item->isEnabled();
     }
+    QQuickItem* item() const { return root.get(); }
     // Inside a collapsed group an item is hidden but keeps its own enabled rule.
     bool enabled(const char* name) const
     {
@@ -143,6 +144,14 @@ TEST(ConnectionViewElementsTest, typingAndClickingGoThroughTheForm)
     EXPECT_TRUE(fixture.controller.connected());
     EXPECT_EQ(directoryRequests, 1);
     EXPECT_TRUE(field->property("text").toString().isEmpty());
+    EXPECT_FALSE(view.shows("addressEntry"));
+
+    // Leaving and reopening the card forgets a pasted URL.
+    fixture.form.updateAddress();
+    fixture.form.setLaunchURL(launchURL);
+    view.item()->setVisible(false);
+    view.item()->setVisible(true);
+    EXPECT_TRUE(fixture.form.launchURL().isEmpty());
     EXPECT_FALSE(view.shows("addressEntry"));
 }
 
