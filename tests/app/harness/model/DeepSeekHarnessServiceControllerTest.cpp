@@ -26,8 +26,10 @@ QCoreApplication& application()
     static int argc = 1;
     static char name[] = "harness_tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
+    // Other tests of this program may have made it first.
+    static QCoreApplication* instance =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    return *instance;
 }
 
 // A controller over scripted clients, a recording vault and a fake clock.

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/harness/DeepSeekHarnessConnectionForm.h"
+#include "tests/app/harness/model/RecordingVault.h"
+#include "tests/app/harness/model/ScriptedHarnessClient.h"
+#include "tests/testsupport/store/FakeStoreClock.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ferrolune::test {
+
+using Failure = DeepSeekHarnessServiceErrorCase;
+
+inline const QString launchURL = QStringLiteral(u"http://127.0.0.1:9/?token=t");
+
+// Other tests of the program may have made a (GUI) application first.
+inline void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "harness_tests";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
+// The controller states the form is drawn from.
+enum class State
+{
+    off,
+    connected,
+    remembered,
+    rejected,
+    busy,
+    editing,
+    restoreFailed,
+    forgetFailed,
+};
+
+// A form over a real controller, driven by scripted clients and a vault in memory.
+struct Form
+{
+    Form()
+    {
+        ensureApplication();
+        form.setController(&controller);
+    }
+    ~Form() { vault->setBlocked(false); }
+
+    // Lets the keyring work queued by the controller finish.
+    static void settle()
+    {
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+            QTest::qWait(2);
+        }
+    }
+
+    void reach(State state, bool saveFails = false)
+    {
+        vault->failSave = saveFails;
+        if (state == State::off)
+            return;
+        if (state == State::restoreFailed) {
+            restoreAllowed = true;
+            vault->failLoad = true;
+            controller.configure(true);
+            settle();
+            return;
+        }
+        controller.configure(true);
+        if (state == State::rejected)
+            nextConnect = Failure::authenticationRequired;
+        if (state == State::busy)
+            vault->setBlocked(true);
+        EXPECT_EQ(controller.connectLaunchURL(launchURL), true);
+        if (state != State::busy)
+            settle();
+        if (state == State::editing)
+            form.updateAddress();
+        if (state == State::forgetFailed) {
+            vault->failClear = true;
+            form.clearSavedConnection();
+            settle();
+        }
+    }
+
+    FakeStoreClock clock;
+    std::shared_ptr<RecordingVault> vault = std::make_shared<RecordingVault>();
+    std::optional<Failure> nextConnect;
+    bool restoreAllowed = false;
+    DeepSeekHarnessServiceController controller{
+        [this](const QString& url) -> std::shared_ptr<DeepSeekHarnessServiceClient> {
+            if (!url.startsWith(QStringLiteral(u"http://127.0.0.1")))
+                throw DeepSeekHarnessServiceError(Failure::invalidLaunchURL);
+            auto client = std::make_shared<ScriptedHarnessClient>();
+            if (nextConnect)
+                client->connects.append(*std::exchange(nextConnect, std::nullopt));
+            return client;
+        },
+        clock, vault, [this] { return restoreAllowed; }, [](bool) {}};
+    DeepSeekHarnessConnectionForm form;
+};
+
+} // namespace ferrolune::test
