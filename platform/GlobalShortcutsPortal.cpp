@@ -103,7 +103,7 @@ QString GlobalShortcutsPortal::trigger(std::uint32_t keysym, std::uint16_t modif
     std::array<char, 64> name{};
     if (xkb_keysym_get_name(keysym, name.data(), name.size()) <= 0)
         return {};
-    // The order and names of the shortcuts specification: modifiers first, then the key.
+    // The portal names modifiers first, then the key, each by its fixed name.
     constexpr std::array<std::pair<std::uint16_t, const char16_t*>, 4> names{{
         {X11KeyGrab::controlMask, u"CTRL"},
         {X11KeyGrab::mod1Mask, u"ALT"},

@@ -16,7 +16,7 @@ const QString service = u"org.freedesktop.Notifications"_s;
 const QString path = u"/org/freedesktop/Notifications"_s;
 const QString interface = u"org.freedesktop.Notifications"_s;
 const QString defaultAction = u"default"_s;
-// The freedesktop sound naming specification's name for a new message.
+// The desktop's standard sound name for a new message.
 const QString messageSound = u"message-new-instant"_s;
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/FileChooser.h"
 
+#include "tests/testsupport/dbus/PrivateBus.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -18,8 +20,8 @@ namespace ferrolune {
 namespace {
 
 using namespace Qt::StringLiterals;
+using test::PrivateBus;
 
-const QString python = u"/usr/bin/python3"_s;
 const QString portal = u"org.freedesktop.portal.Desktop"_s;
 const QString portalPath = u"/org/freedesktop/portal/desktop"_s;
 const QString mockInterface = u"org.freedesktop.DBus.Mock"_s;
@@ -48,19 +50,15 @@ protected:
             static char* argv[] = {name, nullptr};
             new QCoreApplication(argc, argv);
         }
-        if (!QFile::exists(python) || QProcess::execute(python, {u"-c"_s, u"import dbusmock"_s}) != 0)
+        if (!PrivateBus::hasDbusmock())
             GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup installs it)";
-        bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
-        ASSERT_TRUE(bus.waitForReadyRead(10000));
-        address = QString::fromUtf8(bus.readLine()).trimmed();
-        connection = QDBusConnection::connectToBus(address, u"file-chooser-test"_s);
-        ASSERT_TRUE(connection.isConnected());
+        ASSERT_TRUE(bus.start());
         chooser = std::make_unique<FileChooser>(
             [this](const QString&, FileChooser& self) {
                 ++fallbacks;
                 self.finish(FileChooser::Outcome::cancelled);
             },
-            connection);
+            bus.connection);
         QObject::connect(chooser.get(), &FileChooser::finished,
                          [this](FileChooser::Outcome outcome, const QUrl& url) {
                              outcomes.append({outcome, url});
@@ -70,22 +68,17 @@ protected:
     void TearDown() override
     {
         chooser.reset();
-        QDBusConnection::disconnectFromBus(u"file-chooser-test"_s);
-        for (QProcess* process : {&mock, &bus}) {
-            process->kill();
-            process->waitForFinished();
-        }
+        mock.kill();
+        mock.waitForFinished();
     }
 
     void startPortal()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, address);
-        mock.setProcessEnvironment(environment);
-        mock.start(python,
+        mock.setProcessEnvironment(bus.environment(u"DBUS_SESSION_BUS_ADDRESS"_s));
+        mock.start(PrivateBus::python,
                    {u"-m"_s, u"dbusmock"_s, portal, portalPath, u"org.freedesktop.portal.FileChooser"_s});
         ASSERT_TRUE(
-            waitUntil([this] { return connection.interface()->isServiceRegistered(portal).value(); }));
+            waitUntil([this] { return bus.connection.interface()->isServiceRegistered(portal).value(); }));
         call(portalPath, u"AddMethod"_s,
              {u"org.freedesktop.portal.FileChooser"_s, u"OpenFile"_s, u"ssa{sv}"_s, u"o"_s,
               u"ret = dbus.ObjectPath('/org/freedesktop/portal/desktop/request/1')"_s});
@@ -95,7 +88,7 @@ protected:
     {
         QDBusMessage message = QDBusMessage::createMethodCall(portal, path, mockInterface, method);
         message.setArguments(arguments);
-        return connection.call(message);
+        return bus.connection.call(message);
     }
 
     // The OpenFile call the portal received: parent, title and options.
@@ -119,7 +112,7 @@ protected:
     // Answers the request that the chooser's handle token names.
     void respond(const QString& token, uint response, const QVariantMap& results)
     {
-        QString sender = connection.baseService().mid(1);
+        QString sender = bus.connection.baseService().mid(1);
         sender.replace(u'.', u'_');
         const QString path = portalPath + u"/request/"_s + sender + u'/' + token;
         call(portalPath, u"EmitSignalDetailed"_s,
@@ -128,10 +121,8 @@ protected:
               QVariantMap{{u"path"_s, QVariant::fromValue(QDBusObjectPath(path))}}});
     }
 
-    QProcess bus;
+    PrivateBus bus{u"file-chooser-test"_s};
     QProcess mock;
-    QString address;
-    QDBusConnection connection{u"unset"_s};
     int fallbacks = 0;
     std::unique_ptr<FileChooser> chooser;
     QList<std::pair<FileChooser::Outcome, QUrl>> outcomes;

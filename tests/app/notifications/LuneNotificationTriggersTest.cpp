@@ -1,7 +1,7 @@
 #include "app/notifications/LuneNotificationTriggers.h"
 
 #include "tests/app/notifications/NotificationTestApplication.h"
-#include "tests/app/notifications/PrivateBus.h"
+#include "tests/testsupport/dbus/PrivateBus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusVariant>

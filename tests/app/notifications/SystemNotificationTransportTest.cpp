@@ -2,7 +2,7 @@
 #include "app/notifications/LuneSystemNotificationTransport.h"
 #include "core/notifications/LuneNotificationRepository.h"
 #include "tests/app/notifications/NotificationTestApplication.h"
-#include "tests/app/notifications/PrivateBus.h"
+#include "tests/testsupport/dbus/PrivateBus.h"
 #include "tests/core/storage/ScopedLanguage.h"
 #include "testsupport/TemporaryDirectory.h"
 
