@@ -2,8 +2,8 @@
 #include "app/notifications/LuneSystemNotificationTransport.h"
 #include "core/notifications/LuneNotificationRepository.h"
 #include "tests/app/notifications/NotificationTestApplication.h"
-#include "tests/testsupport/dbus/PrivateBus.h"
 #include "tests/core/storage/ScopedLanguage.h"
+#include "tests/testsupport/dbus/PrivateBus.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QCoroCore>
