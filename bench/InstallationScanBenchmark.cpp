@@ -1,7 +1,7 @@
 // The installation scan over a home with the eight command-line agents installed through npm
 // and 64 nvm versions: a cold scan (a new scanner, whose construction lists nvm) and a warm one.
 #include "core/installations/AgentInstallationScanner.h"
-#include "core/installations/AgentVersionMetadata.h"
+#include "core/model/AgentCatalog.h"
 
 #include <QFile>
 #include <algorithm>
@@ -25,14 +25,14 @@ public:
         char pattern[] = "/tmp/ferrolune-installations-bench-XXXXXX";
         m_path = ::mkdtemp(pattern);
         const std::string prefix = m_path + "/.npm-global";
-        for (const AgentProvider& provider : AgentProvider::allCases()) {
-            const auto packages = AgentVersionMetadata::packages(provider);
+        for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
+            const auto& packages = descriptor.versionSources.packages;
             if (packages.isEmpty())
                 continue;
             const std::string name = packages.first().name.toStdString();
             const std::string package = prefix + "/lib/node_modules/" + name;
             std::string bin = "{";
-            for (const QString& command : AgentVersionMetadata::commands(provider)) {
+            for (const QString& command : descriptor.versionSources.commands) {
                 bin += (bin.size() > 1 ? ",\"" : "\"") + command.toStdString() + "\":\"bin/cli.js\"";
                 fs::create_directories(prefix + "/bin");
                 fs::create_symlink(package + "/bin/cli.js", prefix + "/bin/" + command.toStdString());

@@ -8,6 +8,7 @@
 #include "core/codex/CodexInstallation.h"
 #include "core/hooks/AgentHookProviderMapping.h"
 #include "core/localization/LuneL.h"
+#include "core/model/AgentCatalog.h"
 #include "core/sessions/common/AgentIntegration.h"
 #include "core/sessions/common/SessionText.h"
 #include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
@@ -28,6 +29,15 @@ QString truth(bool value)
 QString latin(std::string_view name)
 {
     return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The feature names of the agent's own connection card, in the interface language.
+QStringList cardFeatures(const AgentProvider& provider)
+{
+    QStringList features;
+    for (const QString& feature : AgentCatalog::descriptor(provider).cardFeatures)
+        features.append(LuneL(feature));
+    return features;
 }
 
 } // namespace
@@ -63,9 +73,10 @@ bool LocalAgentConnections::installationFound(const AgentProvider& provider) con
 LocalAgentConnection LocalAgentConnections::localConnection(const AgentProvider& provider,
                                                             bool inspectInstallation) const
 {
-    if (provider == AgentProvider::codex)
+    const AgentDescriptor::Reader reader = AgentCatalog::descriptor(provider).reader;
+    if (reader == AgentDescriptor::Reader::codex)
         return codexConnection();
-    if (AgentIntegration::directoryProviders().contains(provider))
+    if (reader == AgentDescriptor::Reader::sessionDirectory)
         return directoryConnection(provider, inspectInstallation);
     return storedConnection(provider, inspectInstallation);
 }
@@ -91,8 +102,7 @@ LocalAgentConnection LocalAgentConnections::codexConnection() const
     connection.sessionCount = static_cast<int>(codex.archiveSessions().size());
     connection.lastReadAt = codex.codexLastReadAt();
     connection.error = codex.codexConnectionError();
-    connection.capabilities = {LuneL(u"对话目录"_s), LuneL(u"活动状态"_s), LuneL(u"账户用量"_s),
-                               LuneL(u"按需正文"_s), LuneL(u"打开应用"_s)};
+    connection.capabilities = cardFeatures(AgentProvider::codex);
     return connection;
 }
 
@@ -101,24 +111,26 @@ LocalAgentConnection LocalAgentConnections::directoryConnection(const AgentProvi
 {
     const StoreServices& services = m_context.services;
     const ObservationLifecycle& observation = *m_context.observation;
-    const bool kimi = provider == AgentProvider::kimiCode;
+    // The account usage controller reads this directory agent's quota beside its sessions.
+    const bool accountQuota =
+        AgentCatalog::descriptor(provider).quota == AgentDescriptor::Quota::accountUsage;
     const LocalDirectoryState directory = services.directoryController->states().value(provider);
     const AccountUsageState account =
-        kimi ? services.accountUsageController->states().value(provider) : AccountUsageState{};
+        accountQuota ? services.accountUsageController->states().value(provider) : AccountUsageState{};
 
     LocalAgentConnection connection(provider);
     connection.isSupported = true;
     connection.isInstalled =
         installationFound(provider) ||
-        (inspectInstallation && kimi && services.accountUsageController->isAvailable(provider));
+        (inspectInstallation && accountQuota && services.accountUsageController->isAvailable(provider));
     connection.isEnabled = directory.enabled || account.enabled;
     connection.isConnected = directory.connected || account.snapshot.has_value();
     connection.isRefreshing = directory.refreshing || account.refreshing;
     if (connection.isEnabled) {
-        // Kimi Code's quota keeps it live while only usage is observed.
+        // Its account quota keeps it live while only usage is observed.
         connection.isPaused =
-            observation.observationSuspended() ||
-            (!observation.observationSessionsEnabled() && (!kimi || !observation.observationUsageEnabled()));
+            observation.observationSuspended() || (!observation.observationSessionsEnabled() &&
+                                                   (!accountQuota || !observation.observationUsageEnabled()));
     }
     connection.sessionCount = static_cast<int>(directory.sessions.size());
     if (directory.lastReadAt && account.lastReadAt)
@@ -156,8 +168,7 @@ LocalAgentConnection LocalAgentConnections::storedConnection(const AgentProvider
         connection.capabilities.clear();
         return connection;
     }
-    connection.capabilities = {LuneL(u"对话目录"_s), LuneL(u"活动状态"_s), LuneL(u"积分余额"_s),
-                               LuneL(u"手动刷新"_s), LuneL(u"打开应用"_s)};
+    connection.capabilities = cardFeatures(provider);
     const AccountUsageState account = m_context.services.accountUsageController->states().value(provider);
     connection.isConnected = connection.isConnected || account.snapshot.has_value();
     connection.isRefreshing = connection.isRefreshing || account.refreshing;

@@ -6,7 +6,7 @@
 #include "app/store/WorkBuddySource.h"
 #include "core/hooks/AgentHookProviderMapping.h"
 #include "core/localization/LuneL.h"
-#include "core/sessions/common/AgentIntegration.h"
+#include "core/model/AgentCatalog.h"
 #include "core/sessions/workbuddy/WorkBuddyReadError.h"
 #include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
 
@@ -20,15 +20,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The providers whose quota the account usage controller reads.
-bool readsAccountUsage(const AgentProvider& provider)
-{
-    return provider == AgentProvider::workBuddy || provider == AgentProvider::kimiCode;
-}
+using Reader = AgentDescriptor::Reader;
 
-bool isDirectoryAgent(const AgentProvider& provider)
+Reader readerOf(const AgentProvider& provider)
 {
-    return AgentIntegration::directoryProviders().contains(provider);
+    return AgentCatalog::descriptor(provider).reader;
 }
 
 // Nobody looks at the outcome: the controller reports its own state.
@@ -84,9 +80,10 @@ void LocalAgentConnections::restoreLocalAgents()
 void LocalAgentConnections::connectLocalAgent(const AgentProvider& provider)
 {
     const StoreServices& services = m_context.services;
-    if (provider == AgentProvider::codex) {
+    const Reader reader = readerOf(provider);
+    if (reader == Reader::codex) {
         m_context.codex->refreshCodex(true);
-    } else if (isDirectoryAgent(provider)) {
+    } else if (reader == Reader::sessionDirectory) {
         SessionSources& sources = *m_context.sessions;
         sources.setShowingDemoData(false);
         services.directoryController->setEnabled(true, provider);
@@ -94,7 +91,7 @@ void LocalAgentConnections::connectLocalAgent(const AgentProvider& provider)
             services.accountUsageController->setKimiEnabled(true);
         sources.setSessions(sources.personalSessions());
         sources.rebuildUsage();
-    } else if (provider == AgentProvider::workBuddy) {
+    } else if (reader == Reader::workBuddy) {
         connectWorkBuddy();
     }
 }
@@ -125,34 +122,36 @@ void LocalAgentConnections::connectWorkBuddy()
 void LocalAgentConnections::refreshLocalAgent(const AgentProvider& provider)
 {
     const StoreServices& services = m_context.services;
-    if (provider == AgentProvider::codex) {
+    const AgentDescriptor descriptor = AgentCatalog::descriptor(provider);
+    if (descriptor.reader == Reader::codex) {
         m_context.codex->refreshCodex(true);
         return;
     }
-    if (readsAccountUsage(provider))
+    if (descriptor.quota == AgentDescriptor::Quota::accountUsage)
         services.accountUsageController->refresh(provider);
-    if (isDirectoryAgent(provider)) {
+    if (descriptor.reader == Reader::sessionDirectory) {
         services.directoryController->refresh(provider, true);
         return;
     }
-    if (provider == AgentProvider::workBuddy)
+    if (descriptor.reader == Reader::workBuddy)
         m_context.workBuddy->refreshWorkBuddyDirectory(true);
 }
 
 void LocalAgentConnections::disconnectLocalAgent(const AgentProvider& provider)
 {
     const StoreServices& services = m_context.services;
-    if (provider == AgentProvider::deepSeekHarness)
+    const AgentDescriptor descriptor = AgentCatalog::descriptor(provider);
+    if (descriptor.liveStatus == AgentDescriptor::LiveStatus::harnessService)
         services.deepSeekHarnessServiceController->disconnect(true);
-    if (provider == AgentProvider::codex) {
+    if (descriptor.reader == Reader::codex) {
         m_context.codex->disconnectCodex();
         return;
     }
-    if (provider == AgentProvider::openCode)
+    if (descriptor.liveStatus == AgentDescriptor::LiveStatus::openCodeServer)
         services.openCodeServerController->disconnect();
-    if (isDirectoryAgent(provider))
+    if (descriptor.reader == Reader::sessionDirectory)
         disconnectDirectoryAgent(provider);
-    else if (provider == AgentProvider::workBuddy)
+    else if (descriptor.reader == Reader::workBuddy)
         disconnectWorkBuddy();
 }
 

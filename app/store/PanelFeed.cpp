@@ -8,6 +8,7 @@
 #include "app/store/SessionSources.h"
 #include "app/store/WorkBuddySource.h"
 #include "core/hooks/AgentHookProviderMapping.h"
+#include "core/model/AgentCatalog.h"
 
 #include <QSet>
 #include <algorithm>
@@ -15,13 +16,6 @@
 namespace ferrolune {
 
 namespace {
-
-bool supportsQuota(const AgentProvider& agent)
-{
-    return agent == AgentProvider::codex || agent == AgentProvider::workBuddy ||
-           agent == AgentProvider::kimiCode || agent == AgentProvider::claude ||
-           agent == AgentProvider::deepSeekHarness;
-}
 
 bool harnessEvidenceFresh(const std::optional<DeepSeekHarnessActivityEvidence>& evidence, Instant now)
 {
@@ -126,12 +120,14 @@ AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported,
     const auto account = accounts.constFind(agent);
     const bool hasAccount = account != accounts.cend();
 
+    const AgentDescriptor descriptor = AgentCatalog::descriptor(agent);
     AgentPanelInput input;
     input.connection = panelConnection(agent);
     const std::optional<AgentHookProvider> hookProvider = agentHookProvider(agent);
     const bool hookOn = hookProvider && services.officialHookController->isEnabled(*hookProvider);
-    const bool openCodeOn = agent == AgentProvider::openCode && openCode.enabled();
-    const bool isHarness = agent == AgentProvider::deepSeekHarness;
+    const bool openCodeOn =
+        descriptor.liveStatus == AgentDescriptor::LiveStatus::openCodeServer && openCode.enabled();
+    const bool isHarness = descriptor.liveStatus == AgentDescriptor::LiveStatus::harnessService;
     const bool harnessCase = isHarness && harness.enabled();
     const std::optional<DeepSeekHarnessActivityEvidence> evidence =
         harnessCase ? harness.activityEvidence() : std::nullopt;
@@ -139,7 +135,7 @@ AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported,
 
     if (harnessCase || hookOn || openCodeOn)
         input.runtimeEnabled = true;
-    else if (agent == AgentProvider::codex || agent == AgentProvider::workBuddy)
+    else if (descriptor.liveStatus == AgentDescriptor::LiveStatus::reader)
         input.runtimeEnabled = input.connection.isEnabled;
 
     if (openCodeOn && openCode.error())
@@ -149,19 +145,19 @@ AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported,
     input.runtimeIdle = evidence && evidenceFresh && evidence->runningIDs.isEmpty();
     input.runtimePaused = !observation.observationSessionsEnabled();
     input.quotaPaused = !observation.observationUsageEnabled();
-    input.quotaSupported = supportsQuota(agent);
+    input.quotaSupported = descriptor.quota != AgentDescriptor::Quota::none;
 
-    if (agent == AgentProvider::codex) {
+    if (descriptor.quota == AgentDescriptor::Quota::codexAccount) {
         input.quotaEnabled = codex.archiveEnabled();
         input.quotaIssue = codex.codexConnectionError();
         input.quotaRefreshing = codex.codexIsRefreshing();
-    } else if (isHarness) {
+    } else if (descriptor.quota == AgentDescriptor::Quota::harnessBalance) {
         input.quotaEnabled = harnessCase;
         input.quotaIssue = harness.balanceError();
         input.quotaRefreshing = harness.balanceRefreshing();
     } else {
-        input.quotaEnabled = agent == AgentProvider::claude
-                                 ? services.officialHookController->isQuotaEnabled(AgentHookProvider::claude)
+        input.quotaEnabled = descriptor.quota == AgentDescriptor::Quota::officialHook && descriptor.hook
+                                 ? services.officialHookController->isQuotaEnabled(*descriptor.hook)
                                  : hasAccount && account->enabled;
         input.quotaIssue = hasAccount ? account->error : std::nullopt;
         input.quotaRefreshing = hasAccount && account->refreshing;

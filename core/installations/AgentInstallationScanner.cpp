@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -43,35 +44,23 @@ AgentInstallationScanner::AgentInstallationScanner(QString home,
       m_environment(std::move(environment))
 {}
 
-QStringList AgentInstallationScanner::desktopIds(const AgentProvider& provider)
-{
-    // The ids the vendors' Linux packages install; agents without a Linux build have none.
-    static const QHash<AgentProvider, QStringList> table{
-        {AgentProvider::codeBuddy, {u"codebuddy"_s}}, {AgentProvider::trae, {u"trae"_s}},
-        {AgentProvider::qoder, {u"qoder"_s}},         {AgentProvider::cursor, {u"cursor"_s}},
-        {AgentProvider::windsurf, {u"windsurf"_s}},   {AgentProvider::antigravity, {u"antigravity"_s}},
-    };
-    return table.value(provider);
-}
-
 QList<AgentInstallation> AgentInstallationScanner::scan() const
 {
     QList<AgentInstallation> installations;
     for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
         const AgentProvider& provider = descriptor.provider;
-        if (provider == AgentProvider::codex) {
-            installations.append(scanCodex());
+        const AgentVersionSources& sources = descriptor.versionSources;
+        if (sources.codexResolver) {
+            installations.append(scanCodex(provider));
             continue;
         }
         std::optional<AgentVersionMetadata::ApplicationMetadata> application;
         for (const QString& directory : m_applicationDirectories) {
-            for (const QString& id : desktopIds(provider)) {
+            for (const QString& id : sources.desktopIds) {
                 application =
                     AgentVersionMetadata::applicationMetadata(directory + u'/' + id + u".desktop"_s);
-                if (application && (provider != AgentProvider::doubaoWork ||
-                                    application->identifier == AgentIntegration::doubaoWorkBundleIdentifier))
+                if (application)
                     break;
-                application.reset();
             }
             if (application)
                 break;
@@ -84,7 +73,7 @@ QList<AgentInstallation> AgentInstallationScanner::scan() const
         installation.applicationFound = application.has_value();
         installation.commandFound = observation.commandFound;
         installation.dataFound = dataFound(provider);
-        if (!AgentVersionMetadata::commands(provider).isEmpty()) {
+        if (!sources.commands.isEmpty()) {
             installation.version = observation.version;
             installation.applicationVersion = application ? application->version : std::nullopt;
             installation.versionSource = observation.source;
@@ -104,15 +93,17 @@ QList<AgentInstallation> AgentInstallationScanner::scan() const
     return installations;
 }
 
-AgentInstallation AgentInstallationScanner::scanCodex() const
+AgentInstallation AgentInstallationScanner::scanCodex(const AgentProvider& provider) const
 {
     const CodexInstallation codex =
         CodexInstallation::detect(m_home, m_applicationDirectories, m_commandDirectories);
     AgentInstallation installation;
-    installation.provider = AgentProvider::codex;
+    installation.provider = provider;
     installation.applicationFound = codex.applicationPath.has_value();
     installation.commandFound = codex.executablePath.has_value();
-    installation.dataFound = QFileInfo(m_home + u"/.codex"_s).isDir();
+    const QStringList roots = AgentIntegration::dataRoots(provider, m_home, m_environment);
+    installation.dataFound = std::any_of(roots.cbegin(), roots.cend(),
+                                         [](const QString& root) { return QFileInfo(root).isDir(); });
     installation.version = codex.version;
     installation.applicationVersion = codex.version;
     if (codex.version) {
@@ -127,10 +118,11 @@ AgentInstallation AgentInstallationScanner::scanCodex() const
 
 bool AgentInstallationScanner::dataFound(const AgentProvider& provider) const
 {
-    if (provider == AgentProvider::openCode && m_environment.contains(u"OPENCODE_DB"_s)) {
+    const QString databaseVariable = AgentCatalog::descriptor(provider).dataRoots.databaseVariable;
+    if (!databaseVariable.isEmpty() && m_environment.contains(databaseVariable)) {
         std::optional<QString> database;
         try {
-            database = AgentIntegration::openCodeDatabaseOverride(m_home, m_environment);
+            database = AgentIntegration::databaseOverride(provider, m_home, m_environment);
         } catch (const std::exception&) {
             return false;
         }

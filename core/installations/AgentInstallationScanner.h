@@ -25,15 +25,12 @@ public:
     // One entry per catalog agent, in catalog order.
     QList<AgentInstallation> scan() const;
 
-    // The desktop ids that stand for an agent's desktop application, in search order.
-    static QStringList desktopIds(const AgentProvider& provider);
-
     const QString& home() const { return m_home; }
     const QStringList& applicationDirectories() const { return m_applicationDirectories; }
     const QStringList& commandDirectories() const { return m_commandDirectories; }
 
 private:
-    AgentInstallation scanCodex() const;
+    AgentInstallation scanCodex(const AgentProvider& provider) const;
     bool dataFound(const AgentProvider& provider) const;
 
     QString m_home;

@@ -2,6 +2,7 @@
 #include "core/installations/MetadataFailure.h"
 #include "core/json/JsonAccept.h"
 #include "core/json/Utf8Text.h"
+#include "core/model/AgentCatalog.h"
 #include "hooksupport/FileDescriptor.h"
 
 #include <QFile>
@@ -59,7 +60,7 @@ QString parentOf(const QString& path)
 }
 
 // The package's own directory, then those of its platform packages.
-QStringList packageDirectories(const QString& root, const AgentVersionMetadata::Package& package)
+QStringList packageDirectories(const QString& root, const AgentVersionSources::Package& package)
 {
     QStringList directories{root + u'/' + package.name};
     for (const QString& platform : package.platforms)
@@ -123,8 +124,8 @@ void requireSameTarget(const QString& url, const QString& target)
 }
 
 // The version the npm package `package` under `root` gives the executable `target`.
-Candidate npmEvidence(const QString& root, const AgentVersionMetadata::Package& package,
-                      const QString& target, const QString& url, const QString& name)
+Candidate npmEvidence(const QString& root, const AgentVersionSources::Package& package, const QString& target,
+                      const QString& url, const QString& name)
 {
     const QString packageDirectory = root + u'/' + package.name;
     const Manifest manifest = readManifest(packageDirectory + u"/package.json"_s);
@@ -165,7 +166,7 @@ Candidate npmEvidence(const QString& root, const AgentVersionMetadata::Package& 
     return {true, version, AgentVersionSource::npmPackage, AgentVersionIssue::none, package.name, target};
 }
 
-Candidate inspectCommand(const QString& url, const QString& name, const AgentProvider& provider,
+Candidate inspectCommand(const QString& url, const QString& name, const AgentVersionSources& sources,
                          const QString& home, const QStringList& npmRoots)
 {
     Candidate candidate;
@@ -181,8 +182,8 @@ Candidate inspectCommand(const QString& url, const QString& name, const AgentPro
     try {
         // Linux executables carry no code signature, so Kimi Code's native build has no
         // evidence of its own: its npm package decides.
-        if (provider == AgentProvider::claude &&
-            parentOf(target) == home + u"/.local/share/claude/versions"_s && url != target) {
+        if (!sources.nativeVersionsDirectory.isEmpty() &&
+            parentOf(target) == home + u'/' + sources.nativeVersionsDirectory && url != target) {
             if (const auto version =
                     AgentVersionMetadata::safeVersion(target.mid(target.lastIndexOf(u'/') + 1))) {
                 const FileDescriptor file(AgentVersionMetadata::openRegular(target, true));
@@ -196,7 +197,7 @@ Candidate inspectCommand(const QString& url, const QString& name, const AgentPro
             }
         }
         for (const QString& root : npmRoots) {
-            for (const AgentVersionMetadata::Package& package : AgentVersionMetadata::packages(provider)) {
+            for (const AgentVersionSources::Package& package : sources.packages) {
                 const QStringList directories = packageDirectories(root, package);
                 if (std::any_of(directories.cbegin(), directories.cend(),
                                 [&](const QString& directory) { return inside(target, directory); }))
@@ -267,8 +268,8 @@ QStringList npxEntries(const QString& root)
     return accepted;
 }
 
-// The DeepSeek harness as npx left it in its cache.
-QList<Candidate> inspectDeepSeekNPX(const QString& home)
+// The required package as npx left it in its cache.
+QList<Candidate> inspectNPX(const AgentVersionSources& sources, const QString& home)
 {
     const QString root = home + u"/.npm/_npx"_s;
     QStringList names;
@@ -284,10 +285,12 @@ QList<Candidate> inspectDeepSeekNPX(const QString& home)
     QList<Candidate> candidates;
     for (const QString& name : names) {
         const QString modules = root + u'/' + name + u"/node_modules"_s;
-        Candidate candidate = inspectCommand(modules + u"/.bin/dsh"_s, u"dsh"_s,
-                                             AgentProvider::deepSeekHarness, home, {modules});
-        if (candidate.target && inside(*candidate.target, modules + u"/@deepseek-ai/dsh"_s))
-            candidates.append(candidate);
+        for (const QString& command : sources.commands) {
+            Candidate candidate =
+                inspectCommand(modules + u"/.bin/"_s + command, command, sources, home, {modules});
+            if (candidate.target && inside(*candidate.target, modules + u'/' + sources.requiredPackage))
+                candidates.append(candidate);
+        }
     }
     return candidates;
 }
@@ -337,7 +340,8 @@ AgentVersionObservation merge(const QList<Candidate>& candidates)
 AgentVersionObservation AgentVersionMetadata::inspect(const AgentProvider& provider, const QString& home,
                                                       const QStringList& commandDirectories)
 {
-    const QStringList names = commands(provider);
+    const AgentVersionSources sources = AgentCatalog::descriptor(provider).versionSources;
+    const QStringList& names = sources.commands;
     if (names.isEmpty())
         return {};
     const QString base = physicalAlias(home);
@@ -348,27 +352,26 @@ AgentVersionObservation AgentVersionMetadata::inspect(const AgentProvider& provi
         directories.append(physical);
         npmRoots.append(parentOf(physical) + u"/lib/node_modules"_s);
     }
-    if (provider == AgentProvider::kimiCode)
-        directories.append(base + u"/.kimi-code/bin"_s);
-    if (provider == AgentProvider::openCode)
-        directories.append(base + u"/.opencode/bin"_s);
+    for (const QString& own : sources.commandDirectories)
+        directories.append(base + u'/' + own);
     directories = uniquePaths(directories);
     npmRoots = uniquePaths(npmRoots);
 
-    const bool harness = provider == AgentProvider::deepSeekHarness;
+    const bool packageRequired = !sources.requiredPackage.isEmpty();
     QList<Candidate> candidates;
     QSet<QString> seen;
     for (const QString& directory : directories) {
         for (const QString& name : names) {
             const QString url = directory + u'/' + name;
-            const Candidate candidate = inspectCommand(url, name, provider, base, npmRoots);
+            const Candidate candidate = inspectCommand(url, name, sources, base, npmRoots);
             if (!candidate.found && candidate.issue == AgentVersionIssue::notFound)
                 continue;
-            // Another program may answer to `dsh`; only the harness's own package counts.
-            if (harness && (!candidate.target ||
-                            std::none_of(npmRoots.cbegin(), npmRoots.cend(), [&](const QString& root) {
-                                return inside(*candidate.target, root + u"/@deepseek-ai/dsh"_s);
-                            })))
+            // Another program may answer to the same name; only the agent's own package counts.
+            if (packageRequired &&
+                (!candidate.target ||
+                 std::none_of(npmRoots.cbegin(), npmRoots.cend(), [&](const QString& root) {
+                     return inside(*candidate.target, root + u'/' + sources.requiredPackage);
+                 })))
                 continue;
             const QString key = candidate.target.value_or(url);
             if (seen.contains(key))
@@ -377,8 +380,8 @@ AgentVersionObservation AgentVersionMetadata::inspect(const AgentProvider& provi
             candidates.append(candidate);
         }
     }
-    if (harness && candidates.isEmpty())
-        candidates = inspectDeepSeekNPX(base);
+    if (packageRequired && candidates.isEmpty())
+        candidates = inspectNPX(sources, base);
     return merge(candidates);
 }
 

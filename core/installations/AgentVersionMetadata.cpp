@@ -139,45 +139,4 @@ AgentVersionMetadata::applicationMetadata(const QString& entryPath)
     return ApplicationMetadata{identifier, version};
 }
 
-QStringList AgentVersionMetadata::commands(const AgentProvider& provider)
-{
-    static const QHash<AgentProvider, QStringList> table{
-        {AgentProvider::claude, {u"claude"_s}},
-        {AgentProvider::qwenCode, {u"qwen"_s}},
-        {AgentProvider::geminiCLI, {u"gemini"_s}},
-        {AgentProvider::openCode, {u"opencode"_s, u"opencode2"_s}},
-        {AgentProvider::codeBuddy, {u"codebuddy"_s, u"cbc"_s, u"codebuddy-code"_s}},
-        {AgentProvider::qoder, {u"qoder"_s, u"qodercli"_s}},
-        {AgentProvider::kimiCode, {u"kimi"_s}},
-        {AgentProvider::deepSeekHarness, {u"dsh"_s}},
-    };
-    return table.value(provider);
-}
-
-QList<AgentVersionMetadata::Package> AgentVersionMetadata::packages(const AgentProvider& provider)
-{
-    // The platform packages npm installs beside the main one on Linux (glibc and musl builds).
-    const auto linuxBuilds = [](const QString& prefix, bool baseline) {
-        QStringList names{prefix + u"-linux-x64"_s, prefix + u"-linux-arm64"_s, prefix + u"-linux-x64-musl"_s,
-                          prefix + u"-linux-arm64-musl"_s};
-        if (baseline)
-            names << prefix + u"-linux-x64-baseline"_s << prefix + u"-linux-x64-baseline-musl"_s;
-        return names;
-    };
-    static const QHash<AgentProvider, QList<Package>> table{
-        {AgentProvider::claude,
-         {{u"@anthropic-ai/claude-code"_s, linuxBuilds(u"@anthropic-ai/claude-code"_s, false)}}},
-        {AgentProvider::qwenCode, {{u"@qwen-code/qwen-code"_s, {}}}},
-        {AgentProvider::geminiCLI, {{u"@google/gemini-cli"_s, {}}}},
-        {AgentProvider::openCode,
-         {{u"opencode-ai"_s, linuxBuilds(u"opencode"_s, true)},
-          {u"@opencode/cli"_s, linuxBuilds(u"@opencode/cli"_s, true)}}},
-        {AgentProvider::codeBuddy, {{u"@tencent-ai/codebuddy-code"_s, {}}}},
-        {AgentProvider::qoder, {{u"@qoder-ai/qodercli"_s, {}}}},
-        {AgentProvider::kimiCode, {{u"@moonshot-ai/kimi-code"_s, {}}}},
-        {AgentProvider::deepSeekHarness, {{u"@deepseek-ai/dsh"_s, {}}}},
-    };
-    return table.value(provider);
-}
-
 } // namespace ferrolune

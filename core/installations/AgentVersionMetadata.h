@@ -35,18 +35,10 @@ public:
     // The desktop id and, for an Electron build beside its Exec program, the version of the
     // desktop entry at `entryPath`; nothing when the entry is absent, linked or unreadable.
     static std::optional<ApplicationMetadata> applicationMetadata(const QString& entryPath);
-    // The merged evidence of every command of `provider` in `commandDirectories`; never throws.
+    // The merged evidence of every command of `provider` in `commandDirectories` and in the
+    // command directories of its version sources; never throws.
     static AgentVersionObservation inspect(const AgentProvider& provider, const QString& home,
                                            const QStringList& commandDirectories);
-
-    // The command names and the npm packages (with their platform packages) of an agent.
-    static QStringList commands(const AgentProvider& provider);
-    struct Package
-    {
-        QString name;
-        QStringList platforms;
-    };
-    static QList<Package> packages(const AgentProvider& provider);
 
     // The path the file system reaches without passing a system-made link in "/".
     static QString physicalAlias(const QString& path);

@@ -6,42 +6,207 @@ using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
+namespace {
+
+// The capability text of an agent Ferrolune cannot connect to.
+const char16_t* const importOnly = u"暂未适配自动连接 · 可导入记录";
+
+// The platform packages npm installs beside `prefix` on Linux (glibc and musl builds).
+QStringList linuxBuilds(const QString& prefix, bool baseline)
+{
+    QStringList names{prefix + u"-linux-x64"_s, prefix + u"-linux-arm64"_s, prefix + u"-linux-x64-musl"_s,
+                      prefix + u"-linux-arm64-musl"_s};
+    if (baseline)
+        names << prefix + u"-linux-x64-baseline"_s << prefix + u"-linux-x64-baseline-musl"_s;
+    return names;
+}
+
+// Built from ids rather than AgentProvider's members, which may not be initialized yet when
+// another file's static asks first.
+QList<AgentDescriptor> catalog()
+{
+    using enum AgentRegion;
+    using enum AgentKind;
+    using enum ConversationImportFormat;
+    using Reader = AgentDescriptor::Reader;
+    using Quota = AgentDescriptor::Quota;
+    using LiveStatus = AgentDescriptor::LiveStatus;
+    const QList<ConversationImportFormat> portable{portableJSON};
+    // An agent that is only offered for import.
+    const auto offered = [&](const char16_t* id, AgentRegion region, AgentKind kind,
+                             QStringList desktopIds = {}, const char16_t* capability = importOnly) {
+        return AgentDescriptor{.provider = AgentProvider(QString::fromUtf16(id)),
+                               .region = region,
+                               .kind = kind,
+                               .importFormats = portable,
+                               .capability = QString::fromUtf16(capability),
+                               .versionSources = {.desktopIds = std::move(desktopIds)}};
+    };
+    return {
+        {.provider = AgentProvider(u"codex"_s),
+         .region = international,
+         .kind = developer,
+         .importFormats = {portableJSON, codexJSONL},
+         .reader = Reader::codex,
+         .dataRoots = {.defaults = {u".codex"_s}},
+         .capability = u"对话目录 · 运行状态 · 账户额度"_s,
+         .cardFeatures = {u"对话目录"_s, u"活动状态"_s, u"账户用量"_s, u"按需正文"_s, u"打开应用"_s},
+         .versionSources = {.codexResolver = true},
+         .quota = Quota::codexAccount,
+         .liveStatus = LiveStatus::reader},
+        {.provider = AgentProvider(u"claude"_s),
+         .region = international,
+         .kind = developer,
+         .importFormats = {portableJSON, claudeJSONL},
+         .reader = Reader::sessionDirectory,
+         .dataRoots = {.overrideVariables = {u"CLAUDE_CONFIG_DIR"_s}, .defaults = {u".claude"_s}},
+         .capability = u"对话目录 · 可选官方事件与条件额度"_s,
+         .versionSources = {.commands = {u"claude"_s},
+                            .packages = {{u"@anthropic-ai/claude-code"_s,
+                                          linuxBuilds(u"@anthropic-ai/claude-code"_s, false)}},
+                            .nativeVersionsDirectory = u".local/share/claude/versions"_s},
+         .hook = AgentHookProvider::claude,
+         .quota = Quota::officialHook},
+        {.provider = AgentProvider(u"kimi-code"_s),
+         .region = domestic,
+         .kind = developer,
+         .importFormats = portable,
+         .reader = Reader::sessionDirectory,
+         .dataRoots = {.overrideVariables = {u"KIMI_CODE_HOME"_s, u"KIMI_SHARE_DIR"_s},
+                       .defaults = {u".kimi"_s, u".kimi-code"_s}},
+         .capability = u"对话目录 · 订阅额度 · 可选轮次开始与中断事件"_s,
+         .versionSources = {.commands = {u"kimi"_s},
+                            .commandDirectories = {u".kimi-code/bin"_s},
+                            .packages = {{u"@moonshot-ai/kimi-code"_s, {}}}},
+         .hook = AgentHookProvider::kimi,
+         .quota = Quota::accountUsage},
+        {.provider = AgentProvider(u"qwen-code"_s),
+         .region = domestic,
+         .kind = developer,
+         .importFormats = portable,
+         .reader = Reader::sessionDirectory,
+         .dataRoots = {.overrideVariables = {u"QWEN_RUNTIME_DIR"_s, u"QWEN_HOME"_s},
+                       .defaults = {u".qwen"_s}},
+         .capability = u"对话目录 · 可选官方轮次事件 · 无额度"_s,
+         .versionSources = {.commands = {u"qwen"_s}, .packages = {{u"@qwen-code/qwen-code"_s, {}}}},
+         .hook = AgentHookProvider::qwen},
+        {.provider = AgentProvider(u"workbuddy"_s),
+         .region = domestic,
+         .kind = chat,
+         .importFormats = portable,
+         .reader = Reader::workBuddy,
+         .dataRoots = {.defaults = {u".workbuddy"_s}},
+         .capability = u"对话目录 · 运行状态 · 积分余额"_s,
+         .cardFeatures = {u"对话目录"_s, u"活动状态"_s, u"积分余额"_s, u"手动刷新"_s, u"打开应用"_s},
+         .quota = Quota::accountUsage,
+         .liveStatus = LiveStatus::reader},
+        {.provider = AgentProvider(u"codebuddy"_s),
+         .region = domestic,
+         .kind = developer,
+         .importFormats = portable,
+         .reader = Reader::sessionDirectory,
+         .dataRoots = {.overrideVariables = {u"CODEBUDDY_CONFIG_DIR"_s}, .defaults = {u".codebuddy"_s}},
+         .capability = u"对话目录 · 可选官方等待与结束事件 · 无开始状态或额度"_s,
+         .versionSources = {.desktopIds = {u"codebuddy"_s},
+                            .commands = {u"codebuddy"_s, u"cbc"_s, u"codebuddy-code"_s},
+                            .packages = {{u"@tencent-ai/codebuddy-code"_s, {}}}},
+         .hook = AgentHookProvider::codebuddy},
+        offered(u"trae", domestic, developer, {u"trae"_s}),
+        {.provider = AgentProvider(u"qoder"_s),
+         .region = domestic,
+         .kind = developer,
+         .importFormats = portable,
+         .reader = Reader::sessionDirectory,
+         .dataRoots = {.overrideVariables = {u"QODER_CONFIG_DIR"_s},
+                       .defaults = {u".qoder"_s, u".qodercn"_s}},
+         .capability = u"对话目录 · 可选官方会话事件 · 无逐轮提醒或额度"_s,
+         .versionSources = {.desktopIds = {u"qoder"_s},
+                            .commands = {u"qoder"_s, u"qodercli"_s},
+                            .packages = {{u"@qoder-ai/qodercli"_s, {}}}},
+         .hook = AgentHookProvider::qoder},
+        {.provider = AgentProvider(u"deepseek-harness"_s),
+         .region = domestic,
+         .kind = developer,
+         .importFormats = portable,
+         .reader = Reader::sessionDirectory,
+         .dataRoots = {.overrideVariables = {u"DSH_HOME"_s}, .trimsOverride = true, .defaults = {u".dsh"_s}},
+         .capability = u"本机对话目录 · 可选本机运行状态与手动余额"_s,
+         .versionSources = {.commands = {u"dsh"_s},
+                            .packages = {{u"@deepseek-ai/dsh"_s, {}}},
+                            .requiredPackage = u"@deepseek-ai/dsh"_s},
+         .quota = Quota::harnessBalance,
+         .liveStatus = LiveStatus::harnessService},
+        {.provider = AgentProvider(u"cursor"_s),
+         .region = international,
+         .kind = developer,
+         .importFormats = portable,
+         .reader = Reader::sessionDirectory,
+         .dataRoots = {.baseVariable = u"XDG_CONFIG_HOME"_s,
+                       .defaultBase = u".config"_s,
+                       .defaults = {u"Cursor/User/globalStorage"_s}},
+         .capability = u"本机对话目录 · 可选官方会话事件 · 无额度"_s,
+         .versionSources = {.desktopIds = {u"cursor"_s}},
+         .hook = AgentHookProvider::cursor},
+        offered(u"windsurf", international, developer, {u"windsurf"_s}),
+        {.provider = AgentProvider(u"gemini-cli"_s),
+         .region = international,
+         .kind = developer,
+         .importFormats = portable,
+         .reader = Reader::sessionDirectory,
+         .dataRoots = {.baseVariable = u"GEMINI_CLI_HOME"_s,
+                       .defaults = {u".gemini"_s, u".cache/.gemini"_s},
+                       .sandboxUsesLastRoot = true},
+         .capability = u"本地 CLI 对话目录 · 暂无运行状态和额度"_s,
+         .versionSources = {.commands = {u"gemini"_s}, .packages = {{u"@google/gemini-cli"_s, {}}}}},
+        {.provider = AgentProvider(u"opencode"_s),
+         .region = international,
+         .kind = developer,
+         .importFormats = portable,
+         .reader = Reader::sessionDirectory,
+         .dataRoots = {.baseVariable = u"XDG_DATA_HOME"_s,
+                       .defaultBase = u".local/share"_s,
+                       .defaults = {u"opencode"_s},
+                       .databaseVariable = u"OPENCODE_DB"_s},
+         .capability = u"对话目录 · 可选官方本机服务状态 · 无额度"_s,
+         .versionSources = {.commands = {u"opencode"_s, u"opencode2"_s},
+                            .commandDirectories = {u".opencode/bin"_s},
+                            .packages = {{u"opencode-ai"_s, linuxBuilds(u"opencode"_s, true)},
+                                         {u"@opencode/cli"_s, linuxBuilds(u"@opencode/cli"_s, true)}}},
+         .liveStatus = LiveStatus::openCodeServer},
+        offered(u"antigravity", international, developer, {u"antigravity"_s}),
+        offered(u"doubao", domestic, chat),
+        offered(u"doubao-work", domestic, chat, {}, u"安装识别与打开 · 实时状态／剩余额度暂未接入"),
+        offered(u"kimi", domestic, chat),
+        offered(u"deepseek", domestic, chat),
+        offered(u"qianwen", domestic, chat),
+        offered(u"yuanbao", domestic, chat),
+        offered(u"chatgpt", international, chat),
+        offered(u"gemini", international, chat),
+    };
+}
+
+} // namespace
+
 const QList<AgentDescriptor>& AgentCatalog::all()
 {
-    static const QList<AgentDescriptor> catalog = [] {
-        using enum AgentRegion;
-        using enum AgentKind;
-        using enum ConversationImportFormat;
-        const auto entry = [](const char16_t* id, AgentRegion region, AgentKind kind,
-                              QList<ConversationImportFormat> formats = {portableJSON}) {
-            return AgentDescriptor{AgentProvider(QString::fromUtf16(id)), region, kind, std::move(formats)};
-        };
-        return QList<AgentDescriptor>{
-            entry(u"codex", international, developer, {portableJSON, codexJSONL}),
-            entry(u"claude", international, developer, {portableJSON, claudeJSONL}),
-            entry(u"kimi-code", domestic, developer),
-            entry(u"qwen-code", domestic, developer),
-            entry(u"workbuddy", domestic, chat),
-            entry(u"codebuddy", domestic, developer),
-            entry(u"trae", domestic, developer),
-            entry(u"qoder", domestic, developer),
-            entry(u"deepseek-harness", domestic, developer),
-            entry(u"cursor", international, developer),
-            entry(u"windsurf", international, developer),
-            entry(u"gemini-cli", international, developer),
-            entry(u"opencode", international, developer),
-            entry(u"antigravity", international, developer),
-            entry(u"doubao", domestic, chat),
-            entry(u"doubao-work", domestic, chat),
-            entry(u"kimi", domestic, chat),
-            entry(u"deepseek", domestic, chat),
-            entry(u"qianwen", domestic, chat),
-            entry(u"yuanbao", domestic, chat),
-            entry(u"chatgpt", international, chat),
-            entry(u"gemini", international, chat),
-        };
+    static const QList<AgentDescriptor> descriptors = catalog();
+    return descriptors;
+}
+
+AgentDescriptor AgentCatalog::descriptor(const AgentProvider& provider)
+{
+    static const QHash<AgentProvider, qsizetype> indices = [] {
+        QHash<AgentProvider, qsizetype> result;
+        for (qsizetype index = 0; index < all().size(); ++index)
+            result.insert(all().at(index).provider, index);
+        return result;
     }();
-    return catalog;
+    if (const auto found = indices.constFind(provider); found != indices.cend())
+        return all().at(*found);
+    AgentDescriptor unknown;
+    unknown.provider = provider;
+    unknown.capability = QString::fromUtf16(importOnly);
+    return unknown;
 }
 
 QString label(AgentRegion region)

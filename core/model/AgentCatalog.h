@@ -11,6 +11,9 @@ public:
     AgentCatalog() = delete;
 
     static const QList<AgentDescriptor>& all();
+    // The catalog's descriptor of `provider`; an unknown provider gets one that names it, offers
+    // no connection and carries the capability text of an agent that can only be imported.
+    static AgentDescriptor descriptor(const AgentProvider& provider);
 };
 
 } // namespace ferrolune

@@ -22,18 +22,19 @@ public:
     // override variable, when set, decides alone. Never checks the disk.
     static QStringList dataRoots(const AgentProvider& provider, const QString& home,
                                  const Environment& environment);
-    // The database named by OPENCODE_DB, nothing when it is unset; throws
-    // LocalDirectoryError(unsupportedDatabaseLocation) for an unusable value.
+    // The database the agent's database variable names, nothing when it is unset or the agent
+    // has none; throws LocalDirectoryError(unsupportedDatabaseLocation) for an unusable value.
+    static std::optional<QString> databaseOverride(const AgentProvider& provider, const QString& home,
+                                                   const Environment& environment);
+    // The database named by OPENCODE_DB (see databaseOverride).
     static std::optional<QString> openCodeDatabaseOverride(const QString& home,
                                                            const Environment& environment);
 
-    // The agents with a session-directory connection, in the order callers iterate them.
+    // The agents read by a session-directory reader, in the order callers iterate them.
     static const QList<AgentProvider>& directoryProviders();
     static bool supportsConnection(const AgentProvider& provider);
     // The one-line capability text of the agent's connection card, in the interface language.
     static QString capabilities(const AgentProvider& provider);
-
-    static inline const QString doubaoWorkBundleIdentifier = QStringLiteral("com.work.pc.doubao");
 
 private:
     static std::optional<QString> absoluteRoot(const QString& value);

@@ -208,10 +208,10 @@ TEST_F(InstallationScannerTest, CodexWithOnlyItsDataIsDetectedButNotInstalled)
 
 TEST_F(InstallationScannerTest, AScanStartsNoProgram)
 {
-    for (const AgentProvider& provider : AgentProvider::allCases()) {
-        for (const QString& command : AgentVersionMetadata::commands(provider))
+    for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
+        for (const QString& command : descriptor.versionSources.commands)
             tree.program("home/.local/bin/" + command.toStdString());
-        for (const QString& id : AgentInstallationScanner::desktopIds(provider))
+        for (const QString& id : descriptor.versionSources.desktopIds)
             desktopEntry("apps-a", id.toStdString(), "opt/" + id.toStdString() + "/" + id.toStdString(),
                          "1.0.0");
     }

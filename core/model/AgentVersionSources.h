@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace ferrolune {
+
+// Where the installation scanner finds an agent and its version, without starting a program.
+struct AgentVersionSources
+{
+    // An npm package and the platform packages npm installs beside it on Linux.
+    struct Package
+    {
+        QString name;
+        QStringList platforms;
+
+        friend bool operator==(const Package&, const Package&) = default;
+    };
+
+    // The desktop ids of the agent's application, in search order; its version is read from an
+    // Electron build's manifest when the agent has no commands.
+    QStringList desktopIds{};
+    // The command names searched in the command directories.
+    QStringList commands{};
+    // Further command directories, relative to the home, searched after the standard ones.
+    QStringList commandDirectories{};
+    // The npm packages whose manifests give a command's version.
+    QList<Package> packages{};
+    // A directory, relative to the home, whose entries are named after the versions a command
+    // links to (a native installer's layout).
+    QString nativeVersionsDirectory{};
+    // The one npm package a command must come from to count (another program may share its
+    // name); npx's cache is searched for it when no command directory holds it.
+    QString requiredPackage{};
+    // Found and versioned by the Codex installation resolver instead of the fields above.
+    bool codexResolver = false;
+
+    bool isEmpty() const { return desktopIds.isEmpty() && commands.isEmpty() && !codexResolver; }
+
+    friend bool operator==(const AgentVersionSources&, const AgentVersionSources&) = default;
+};
+
+} // namespace ferrolune

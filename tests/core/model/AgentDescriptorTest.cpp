@@ -1,0 +1,168 @@
+#include "core/hooks/AgentHookProviderMapping.h"
+#include "core/installations/AgentInstallationScanner.h"
+#include "core/localization/LuneLocalization.h"
+#include "core/model/AgentCatalog.h"
+#include "core/sessions/LocalSessionDirectoryReader.h"
+#include "core/sessions/common/AgentIntegration.h"
+#include "core/sessions/common/LocalDirectoryError.h"
+#include "core/sessions/common/LocalDirectoryRoots.h"
+#include "tests/core/json/QStringPrinter.h"
+#include "testsupport/TemporaryDirectory.h"
+
+#include <QDir>
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace ferrolune;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Reader = AgentDescriptor::Reader;
+using Quota = AgentDescriptor::Quota;
+using LiveStatus = AgentDescriptor::LiveStatus;
+
+std::string idOf(const AgentDescriptor& descriptor)
+{
+    return descriptor.id().toStdString();
+}
+
+// A relative path that stays below its base.
+bool staysBelow(const QString& relative)
+{
+    return !relative.startsWith(u'/') && !relative.split(u'/').contains(u".."_s);
+}
+
+// Whether the English catalog holds a text of its own for `chinese`.
+bool translated(const QString& chinese)
+{
+    return LuneLocalization::shared().render({chinese}, LuneLanguage::english) != chinese;
+}
+
+TEST(AgentDescriptorTest, EveryCatalogAgentIsDescribedWhole)
+{
+    QSet<QString> ids;
+    QSet<AgentHookProvider> hooks;
+    for (const AgentDescriptor& agent : AgentCatalog::all()) {
+        SCOPED_TRACE(idOf(agent));
+        EXPECT_FALSE(agent.id().isEmpty());
+        EXPECT_FALSE(ids.contains(agent.id()));
+        ids.insert(agent.id());
+        EXPECT_TRUE(AgentProvider::allCases().contains(agent.provider));
+        EXPECT_EQ(AgentCatalog::descriptor(agent.provider), agent);
+        EXPECT_TRUE(agent.importFormats.contains(ConversationImportFormat::portableJSON));
+        EXPECT_TRUE(translated(agent.capability)) << agent.capability.toStdString();
+        for (const QString& feature : agent.cardFeatures)
+            EXPECT_TRUE(translated(feature)) << feature.toStdString();
+
+        // An agent that is read keeps data Ferrolune can find; one that is not carries no
+        // connection of any kind.
+        const bool connected = agent.supportsConnection();
+        EXPECT_EQ(!agent.dataRoots.defaults.isEmpty(), connected);
+        if (!connected) {
+            EXPECT_EQ(agent.hook, std::nullopt);
+            EXPECT_EQ(agent.quota, Quota::none);
+            EXPECT_EQ(agent.liveStatus, LiveStatus::none);
+        }
+        // The agents read by their own client have a card of their own and report their status.
+        const bool ownClient = agent.reader == Reader::codex || agent.reader == Reader::workBuddy;
+        EXPECT_EQ(!agent.cardFeatures.isEmpty(), ownClient);
+        EXPECT_EQ(agent.liveStatus == LiveStatus::reader, ownClient);
+        EXPECT_EQ(agent.quota == Quota::codexAccount, agent.reader == Reader::codex);
+        EXPECT_EQ(agent.quota == Quota::harnessBalance, agent.liveStatus == LiveStatus::harnessService);
+        if (agent.quota == Quota::officialHook) {
+            EXPECT_NE(agent.hook, std::nullopt);
+        }
+
+        // The hook a descriptor names is the one the hook relay maps to this agent.
+        EXPECT_EQ(agent.hook, agentHookProvider(agent.provider));
+        if (agent.hook) {
+            EXPECT_FALSE(hooks.contains(*agent.hook));
+            hooks.insert(*agent.hook);
+        }
+
+        const AgentDataRoots& roots = agent.dataRoots;
+        for (const QString& relative : roots.defaults + QStringList{roots.defaultBase})
+            EXPECT_TRUE(staysBelow(relative)) << relative.toStdString();
+        EXPECT_FALSE(roots.sandboxUsesLastRoot && roots.defaults.size() < 2);
+        EXPECT_FALSE(roots.trimsOverride && roots.overrideVariables.isEmpty());
+
+        const AgentVersionSources& sources = agent.versionSources;
+        EXPECT_EQ(sources.codexResolver, agent.reader == Reader::codex);
+        // A session-directory agent is found by its command or its application.
+        if (agent.reader == Reader::sessionDirectory) {
+            EXPECT_FALSE(sources.isEmpty());
+        }
+        // Packages, own directories, version links and a required package all qualify commands.
+        if (!sources.packages.isEmpty() || !sources.commandDirectories.isEmpty() ||
+            !sources.nativeVersionsDirectory.isEmpty() || !sources.requiredPackage.isEmpty()) {
+            EXPECT_FALSE(sources.commands.isEmpty());
+        }
+        for (const QString& relative :
+             sources.commandDirectories + QStringList{sources.nativeVersionsDirectory})
+            EXPECT_TRUE(staysBelow(relative)) << relative.toStdString();
+        if (!sources.requiredPackage.isEmpty()) {
+            EXPECT_TRUE(
+                std::any_of(sources.packages.cbegin(), sources.packages.cend(),
+                            [&](const auto& package) { return package.name == sources.requiredPackage; }));
+        }
+    }
+    for (const AgentHookProvider hook : allCases<AgentHookProvider>())
+        EXPECT_TRUE(hooks.contains(hook)) << rawValue(hook);
+}
+
+TEST(AgentDescriptorTest, UnknownAgentOffersNothingButImport)
+{
+    const AgentDescriptor unknown = AgentCatalog::descriptor(AgentProvider(u"future-agent"_s));
+    EXPECT_EQ(unknown.provider, AgentProvider(u"future-agent"_s));
+    EXPECT_FALSE(unknown.supportsConnection());
+    EXPECT_TRUE(unknown.dataRoots.isEmpty());
+    EXPECT_EQ(unknown.capability, AgentCatalog::descriptor(AgentProvider::windsurf).capability);
+}
+
+// The session-directory readers, the directory list and the installation scanner all follow the
+// descriptors' readers and data roots.
+TEST(AgentDescriptorTest, ReadersAndScannerUseTheDescribedRoots)
+{
+    const test::TemporaryDirectory home;
+    const QString homePath = QString::fromStdString(home.path());
+    const AgentIntegration::Environment environment;
+
+    QSet<AgentProvider> directoryAgents;
+    for (const AgentProvider& provider : AgentIntegration::directoryProviders())
+        directoryAgents.insert(provider);
+
+    const LocalDirectoryRoots readerRoots(homePath, environment);
+    const LocalSessionDirectoryReader reader(homePath, environment, 10);
+    for (const AgentDescriptor& agent : AgentCatalog::all()) {
+        SCOPED_TRACE(idOf(agent));
+        const QStringList roots = AgentIntegration::dataRoots(agent.provider, homePath, environment);
+        EXPECT_EQ(roots.size(), agent.dataRoots.defaults.size());
+        for (const QString& root : roots) {
+            EXPECT_TRUE(root.startsWith(homePath + u'/')) << root.toStdString();
+            EXPECT_TRUE(QDir().mkpath(root));
+        }
+        EXPECT_EQ(readerRoots.dataRoots(agent.provider), roots);
+        EXPECT_EQ(AgentIntegration::supportsConnection(agent.provider), agent.supportsConnection());
+        const bool directory = agent.reader == Reader::sessionDirectory;
+        EXPECT_EQ(directoryAgents.contains(agent.provider), directory);
+        // Every directory agent has a reader of its family; the others are refused.
+        std::optional<LocalDirectoryError::Case> refusal;
+        try {
+            reader.read(agent.provider, 0);
+        } catch (const LocalDirectoryError& error) {
+            refusal = error.reason();
+        }
+        EXPECT_EQ(refusal == LocalDirectoryError::Case::unsupportedFormat, !directory);
+    }
+    EXPECT_EQ(directoryAgents.size(), AgentIntegration::directoryProviders().size());
+
+    const AgentInstallationScanner scanner(homePath, QStringList{}, QStringList{}, environment);
+    for (const AgentInstallation& installation : scanner.scan()) {
+        SCOPED_TRACE(installation.provider.rawValue().toStdString());
+        EXPECT_EQ(installation.dataFound,
+                  AgentCatalog::descriptor(installation.provider).supportsConnection());
+    }
+}
+
+} // namespace
