@@ -59,8 +59,7 @@ struct AgentDescriptor
     AgentDataRoots dataRoots{};
     // The one-line capability text of its connection card, in the source language.
     QString capability{};
-    // The feature names listed on a connection card of its own (Codex, WorkBuddy), in the
-    // source language; empty where the capability line stands alone.
+    // The feature names its own connection card lists (Codex, WorkBuddy), in the source language.
     QStringList cardFeatures{};
     // Where its installation and version are found.
     AgentVersionSources versionSources{};

@@ -18,8 +18,7 @@ struct AgentVersionSources
         friend bool operator==(const Package&, const Package&) = default;
     };
 
-    // The desktop ids of the agent's application, in search order; its version is read from an
-    // Electron build's manifest when the agent has no commands.
+    // The desktop ids of its application, in search order (versioned when it has no commands).
     QStringList desktopIds{};
     // The command names searched in the command directories.
     QStringList commands{};
@@ -27,11 +26,9 @@ struct AgentVersionSources
     QStringList commandDirectories{};
     // The npm packages whose manifests give a command's version.
     QList<Package> packages{};
-    // A directory, relative to the home, whose entries are named after the versions a command
-    // links to (a native installer's layout).
+    // A directory under the home whose entries, named by version, a native command links to.
     QString nativeVersionsDirectory{};
-    // The one npm package a command must come from to count (another program may share its
-    // name); npx's cache is searched for it when no command directory holds it.
+    // The one npm package a command must come from to count; also looked for in npx's cache.
     QString requiredPackage{};
     // Found and versioned by the Codex installation resolver instead of the fields above.
     bool codexResolver = false;
