@@ -2,7 +2,7 @@
 // between reads and on a new client each time (start, handshake and shutdown included), and a
 // history read whose turns answer is about 30 MiB. Peak memory is this process's alone.
 
-#include "core/codex/CodexReadOnlyClient.h"
+#include "core/codex/appserver/CodexReadOnlyClient.h"
 
 #include <QDir>
 #include <QTemporaryDir>

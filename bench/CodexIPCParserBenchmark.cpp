@@ -1,8 +1,8 @@
 // The Codex IPC projection parser over a frame of a long conversation, fed in 64 KiB chunks as
 // the socket delivers it, beside parseJson of the same frame, with the parser's peak memory at
 // two frame sizes; and one sample of the Codex execution processes among about 1,000 others.
-#include "core/codex/CodexIPCProjectionParser.h"
-#include "core/codex/CodexProcessResources.h"
+#include "core/codex/ipc/CodexIPCProjectionParser.h"
+#include "core/codex/resources/CodexProcessResources.h"
 #include "core/json/JsonText.h"
 
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // cold page cache), one observer configuration over 100 logs, and the observer's CPU while 10 of
 // 100 watched logs grow at 1 MB/s. FERROLUNE_CODEX_BENCH_BYTES sizes the tree (default 256 MiB),
 // FERROLUNE_CODEX_BENCH_DIR places it (default $TMPDIR/ferrolune-codex-bench); it is made once.
-#include "core/codex/CodexActivityObserver.h"
-#include "core/codex/CodexActivityReducer.h"
+#include "core/codex/activity/CodexActivityObserver.h"
+#include "core/codex/activity/CodexActivityReducer.h"
 #include "hooksupport/FileDescriptor.h"
 #include "hooksupport/PosixIO.h"
 

@@ -1,8 +1,8 @@
 // The Codex desktop IPC client against the fake hub: 8 followed conversations streamed 100
 // patches a second (patch-to-callback latency, peak memory), and its thread at rest, connected
 // with 8 follows and with no socket at all (CPU and wake-ups per second).
-#include "core/codex/CodexRuntimeObserver.h"
 #include "core/codex/CodexSessionID.h"
+#include "core/codex/ipc/CodexRuntimeObserver.h"
 #include "testsupport/CodexStreamingHub.h"
 #include "testsupport/TemporaryDirectory.h"
 

@@ -4,8 +4,8 @@
 // dropped string), where a patch's path cannot name the target of its value, and for a leading
 // byte-order mark, which parseJson skips.
 #include "Require.h"
-#include "core/codex/CodexIPCError.h"
-#include "core/codex/CodexIPCProjectionParser.h"
+#include "core/codex/ipc/CodexIPCError.h"
+#include "core/codex/ipc/CodexIPCProjectionParser.h"
 #include "core/json/JsonDecodeError.h"
 #include "core/json/JsonNumberToken.h"
 #include "core/json/JsonText.h"

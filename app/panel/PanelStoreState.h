@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/store/WorkbenchPage.h"
-#include "core/codex/AgentResourceSnapshot.h"
+#include "core/codex/resources/AgentResourceSnapshot.h"
 #include "core/continuity/ContinuityRecord.h"
 #include "core/continuity/IdleProject.h"
 #include "core/navigation/SourceOpenAction.h"

@@ -5,7 +5,7 @@
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
-#include "core/codex/CodexRefreshPolicy.h"
+#include "core/codex/appserver/CodexRefreshPolicy.h"
 #include "core/localization/LuneL.h"
 #include "core/usage/CodexUsageHistoryReader.h"
 

@@ -2,10 +2,10 @@
 
 #include "app/store/CodexDisconnectSave.h"
 #include "app/store/StoreContext.h"
-#include "core/codex/CodexCacheIO.h"
-#include "core/codex/CodexConnectionArchive.h"
-#include "core/codex/CodexOverviewService.h"
-#include "core/codex/CodexStoreSignature.h"
+#include "core/codex/appserver/CodexOverviewService.h"
+#include "core/codex/appserver/CodexStoreSignature.h"
+#include "core/codex/cache/CodexCacheIO.h"
+#include "core/codex/cache/CodexConnectionArchive.h"
 #include "core/model/AgentSession.h"
 #include "core/model/UsageSnapshot.h"
 

@@ -7,7 +7,7 @@
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "core/codex/CodexReadError.h"
-#include "core/codex/CodexReadOnlyClient.h"
+#include "core/codex/appserver/CodexReadOnlyClient.h"
 #include "core/localization/LuneL.h"
 #include "core/model/Cancelled.h"
 #include "core/sessions/common/SessionText.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/store/StoreContext.h"
-#include "core/codex/CodexHistoryResult.h"
+#include "core/codex/appserver/CodexHistoryResult.h"
 
 #include <QHash>
 #include <QObject>

@@ -4,10 +4,10 @@
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
-#include "core/codex/CodexActivityFusion.h"
-#include "core/codex/CodexActivityObserver.h"
-#include "core/codex/CodexReadOnlyClient.h"
-#include "core/codex/CodexResourceObserver.h"
+#include "core/codex/activity/CodexActivityFusion.h"
+#include "core/codex/activity/CodexActivityObserver.h"
+#include "core/codex/appserver/CodexReadOnlyClient.h"
+#include "core/codex/resources/CodexResourceObserver.h"
 #include "core/localization/LuneL.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/store/StoreContext.h"
-#include "core/codex/AgentResourceSnapshot.h"
-#include "core/codex/CodexActivitySnapshot.h"
 #include "core/codex/CodexModelConfiguration.h"
-#include "core/codex/CodexResourceObserving.h"
-#include "core/codex/CodexRuntimeHealth.h"
-#include "core/codex/CodexRuntimeObserver.h"
+#include "core/codex/activity/CodexActivitySnapshot.h"
+#include "core/codex/ipc/CodexRuntimeHealth.h"
+#include "core/codex/ipc/CodexRuntimeObserver.h"
+#include "core/codex/resources/AgentResourceSnapshot.h"
+#include "core/codex/resources/CodexResourceObserving.h"
 
 #include <QHash>
 #include <QObject>

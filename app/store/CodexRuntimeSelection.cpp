@@ -1,8 +1,8 @@
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/SessionSources.h"
-#include "core/codex/CodexActivityFusion.h"
-#include "core/codex/CodexReadOnlyClient.h"
+#include "core/codex/activity/CodexActivityFusion.h"
+#include "core/codex/appserver/CodexReadOnlyClient.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/store/StoreContext.h"
-#include "core/codex/AgentResourceSnapshot.h"
-#include "core/codex/CodexActivitySnapshot.h"
+#include "core/codex/activity/CodexActivitySnapshot.h"
+#include "core/codex/resources/AgentResourceSnapshot.h"
 #include "core/panel/AgentPanelInput.h"
 #include "core/panel/AgentPanelOverview.h"
 #include "core/panel/LiveTaskDetail.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/codex/CodexActivitySnapshot.h"
+#include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/model/AgentSession.h"
 #include "hooksupport/Instant.h"
 

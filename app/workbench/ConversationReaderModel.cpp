@@ -1,6 +1,6 @@
 #include "app/workbench/ConversationReaderModel.h"
 
-#include "core/codex/CodexReadOnlyClient.h"
+#include "core/codex/appserver/CodexReadOnlyClient.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/sessions/common/SessionText.h"

@@ -3,7 +3,7 @@
 #include "app/design/LuneSettingsPage.h"
 #include "app/store/LuneFeature.h"
 #include "app/store/WorkbenchPage.h"
-#include "core/codex/CodexActivitySnapshot.h"
+#include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/continuity/ContinuityRecord.h"
 #include "core/model/AgentSession.h"
 #include "core/navigation/SourceOpenAction.h"

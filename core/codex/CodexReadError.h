@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/codex/CodexReadMethod.h"
+#include "core/codex/appserver/CodexReadMethod.h"
 #include "hooksupport/TypedError.h"
 
 #include <QString>

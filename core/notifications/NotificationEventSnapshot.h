@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/codex/CodexActivitySnapshot.h"
+#include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/continuity/UserPreferences.h"
 #include "core/hooks/AgentHookSessionObservation.h"
 #include "core/model/AgentSession.h"

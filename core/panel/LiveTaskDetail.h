@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/codex/CodexActivitySnapshot.h"
 #include "core/codex/CodexModelConfiguration.h"
+#include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/harness/DeepSeekHarnessActivityEvidence.h"
 #include "core/hooks/AgentHookSessionObservation.h"
 #include "core/model/AgentProvider.h"

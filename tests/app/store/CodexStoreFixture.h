@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/codex/CodexAnswerFields.h"
-#include "core/codex/CodexCacheIO.h"
+#include "core/codex/appserver/CodexAnswerFields.h"
+#include "core/codex/cache/CodexCacheIO.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/fakecodex/FakeCodexScript.h"
 #include "testsupport/store/StoreOverFakes.h"

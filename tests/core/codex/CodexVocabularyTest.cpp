@@ -1,6 +1,6 @@
 #include "core/codex/CodexReadError.h"
-#include "core/codex/CodexReadMethod.h"
 #include "core/codex/CodexSessionID.h"
+#include "core/codex/appserver/CodexReadMethod.h"
 #include "tests/core/json/QStringPrinter.h"
 #include "tests/core/model/SharedLanguage.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/codex/CodexActivityObserver.h"
+#include "core/codex/activity/CodexActivityObserver.h"
 
 #include <QCoreApplication>
 #include <QList>

@@ -1,0 +1,46 @@
+#include "core/codex/activity/CodexActivitySnapshot.h"
+
+namespace ferrolune {
+
+CodexActivitySnapshot CodexActivitySnapshot::make(Fields fields)
+{
+    CodexActivitySnapshot snapshot;
+    snapshot.phase = fields.phase;
+    snapshot.lastActivityAt = fields.lastActivityAt;
+    snapshot.observedAt = fields.observedAt;
+    snapshot.evidenceLabel = std::move(fields.evidenceLabel);
+    snapshot.model = std::move(fields.model);
+    snapshot.modelReportedAt = fields.modelReportedAt;
+    snapshot.expiresAt = fields.expiresAt;
+    if (!snapshot.expiresAt && fields.phase != SessionPhase::unknown) {
+        snapshot.expiresAt =
+            fields.observedAt +
+            (fields.phase == SessionPhase::running ? runningLeaseSeconds : settledLeaseSeconds);
+    }
+    snapshot.runStartedAt = fields.runStartedAt;
+    snapshot.runEndedAt = fields.runEndedAt;
+    snapshot.runtimeObservedAt = fields.runtimeObservedAt;
+    snapshot.turnID = std::move(fields.turnID);
+    return snapshot;
+}
+
+SessionPhase CodexActivitySnapshot::phaseAt(Instant now) const
+{
+    if (!expiresAt || now > *expiresAt)
+        return SessionPhase::unknown;
+    const Instant reference = runtimeObservedAt.value_or(lastActivityAt.value_or(observedAt));
+    if (now < reference - futureToleranceSeconds)
+        return SessionPhase::unknown;
+    return phase;
+}
+
+bool CodexActivitySnapshot::hasSamePresentation(const CodexActivitySnapshot& other, Instant now) const
+{
+    return phaseAt(now) == other.phaseAt(now) && lastActivityAt == other.lastActivityAt &&
+           evidenceLabel == other.evidenceLabel && turnID == other.turnID &&
+           runStartedAt == other.runStartedAt && runEndedAt == other.runEndedAt && model == other.model &&
+           runtimeObservedAt.has_value() == other.runtimeObservedAt.has_value() &&
+           modelReportedAt.has_value() == other.modelReportedAt.has_value();
+}
+
+} // namespace ferrolune
