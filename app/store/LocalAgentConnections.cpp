@@ -32,8 +32,8 @@ QString latin(std::string_view name)
 
 } // namespace
 
-LocalAgentConnections::LocalAgentConnections(StoreContext& context, QObject* parent)
-    : QObject(parent), m_context(context)
+LocalAgentConnections::LocalAgentConnections(Uses uses, QObject* parent)
+    : QObject(parent), m_uses(std::move(uses))
 {}
 
 void LocalAgentConnections::setLocalConnection(const LocalAgentConnection& connection)
@@ -47,14 +47,14 @@ void LocalAgentConnections::setLocalConnection(const LocalAgentConnection& conne
 
 bool LocalAgentConnections::observationOff() const
 {
-    const ObservationLifecycle& observation = *m_context.observation;
+    const ObservationLifecycle& observation = m_uses.observation;
     return observation.observationSuspended() ||
            (!observation.observationSessionsEnabled() && !observation.observationUsageEnabled());
 }
 
 bool LocalAgentConnections::installationFound(const AgentProvider& provider) const
 {
-    const auto installations = m_context.services.directoryController->installations();
+    const auto installations = m_uses.directoryController.installations();
     const auto found = installations.constFind(provider);
     return found != installations.cend() &&
            (found->applicationFound || found->commandFound || found->dataFound);
@@ -72,14 +72,14 @@ LocalAgentConnection LocalAgentConnections::localConnection(const AgentProvider&
 
 LocalAgentConnection LocalAgentConnections::codexConnection() const
 {
-    const CodexConnection& codex = *m_context.codex;
+    const CodexConnection& codex = m_uses.codex;
     LocalAgentConnection connection(AgentProvider::codex);
     connection.isSupported = true;
-    if (m_context.services.codexExecutable) {
+    if (m_uses.codexExecutable) {
         connection.isInstalled = true;
     } else {
         // Codex's data folder alone does not mean there is anything to start.
-        const auto installations = m_context.services.directoryController->installations();
+        const auto installations = m_uses.directoryController.installations();
         const auto found = installations.constFind(AgentProvider::codex);
         connection.isInstalled =
             found != installations.cend() && (found->applicationFound || found->commandFound);
@@ -99,18 +99,17 @@ LocalAgentConnection LocalAgentConnections::codexConnection() const
 LocalAgentConnection LocalAgentConnections::directoryConnection(const AgentProvider& provider,
                                                                 bool inspectInstallation) const
 {
-    const StoreServices& services = m_context.services;
-    const ObservationLifecycle& observation = *m_context.observation;
+    const ObservationLifecycle& observation = m_uses.observation;
     const bool kimi = provider == AgentProvider::kimiCode;
-    const LocalDirectoryState directory = services.directoryController->states().value(provider);
+    const LocalDirectoryState directory = m_uses.directoryController.states().value(provider);
     const AccountUsageState account =
-        kimi ? services.accountUsageController->states().value(provider) : AccountUsageState{};
+        kimi ? m_uses.accountUsageController.states().value(provider) : AccountUsageState{};
 
     LocalAgentConnection connection(provider);
     connection.isSupported = true;
     connection.isInstalled =
         installationFound(provider) ||
-        (inspectInstallation && kimi && services.accountUsageController->isAvailable(provider));
+        (inspectInstallation && kimi && m_uses.accountUsageController.isAvailable(provider));
     connection.isEnabled = directory.enabled || account.enabled;
     connection.isConnected = directory.connected || account.snapshot.has_value();
     connection.isRefreshing = directory.refreshing || account.refreshing;
@@ -158,7 +157,7 @@ LocalAgentConnection LocalAgentConnections::storedConnection(const AgentProvider
     }
     connection.capabilities = {LuneL(u"对话目录"_s), LuneL(u"活动状态"_s), LuneL(u"积分余额"_s),
                                LuneL(u"手动刷新"_s), LuneL(u"打开应用"_s)};
-    const AccountUsageState account = m_context.services.accountUsageController->states().value(provider);
+    const AccountUsageState account = m_uses.accountUsageController.states().value(provider);
     connection.isConnected = connection.isConnected || account.snapshot.has_value();
     connection.isRefreshing = connection.isRefreshing || account.refreshing;
     return connection;
@@ -166,7 +165,7 @@ LocalAgentConnection LocalAgentConnections::storedConnection(const AgentProvider
 
 int LocalAgentConnections::detectedAgentCount() const
 {
-    const auto installations = m_context.services.directoryController->installations();
+    const auto installations = m_uses.directoryController.installations();
     return static_cast<int>(
         std::count_if(installations.cbegin(), installations.cend(), [](const auto& found) {
             return found.applicationFound || found.commandFound || found.dataFound;
@@ -175,16 +174,15 @@ int LocalAgentConnections::detectedAgentCount() const
 
 void LocalAgentConnections::copyAgentConnectionCheck()
 {
-    m_context.services.clipboard->setText(agentConnectionCheck());
+    m_uses.clipboard.setText(agentConnectionCheck());
 }
 
 QString LocalAgentConnections::agentConnectionCheck() const
 {
-    const StoreServices& services = m_context.services;
-    const CodexConnection& codex = *m_context.codex;
-    const CodexLiveActivity& live = *m_context.codexLive;
-    const Instant now = m_context.now();
-    QString report = services.directoryController->diagnosticReport();
+    const CodexConnection& codex = m_uses.codex;
+    const CodexLiveActivity& live = m_uses.codexLive;
+    const Instant now = m_uses.clock.now();
+    QString report = m_uses.directoryController.diagnosticReport();
 
     report += u"\ncodexResolver: "_s +
               CodexInstallation::detect(SessionText::systemHome()).diagnosticSummary() + u"; lastIssue="_s +
@@ -199,7 +197,7 @@ QString LocalAgentConnections::agentConnectionCheck() const
               QString::number(live.codexRuntimeIDs().size()) + u"; fresh="_s + QString::number(fresh) +
               u"; issue="_s + live.codexRuntimeIssue().value_or(u"none"_s);
 
-    const QList<UsageSnapshot>& usage = m_context.sessions->usage();
+    const QList<UsageSnapshot>& usage = m_uses.sessions.usage();
     for (const AgentProvider& provider :
          {AgentProvider::codex, AgentProvider::workBuddy, AgentProvider::kimiCode}) {
         const LocalAgentConnection connection = localConnection(provider, true);
@@ -212,7 +210,7 @@ QString LocalAgentConnections::agentConnectionCheck() const
                   truth(connection.error.has_value()) + u"; quotaReadable="_s + truth(quotaReadable);
     }
 
-    const OfficialHookControllerInterface& hooks = *services.officialHookController;
+    const OfficialHookControllerInterface& hooks = m_uses.officialHookController;
     const QList<AgentHookSessionObservation> observations = hooks.observations();
     const QString hookIssue = truth(hooks.error().has_value());
     for (const AgentHookProvider hook : allCases<AgentHookProvider>()) {
@@ -225,7 +223,7 @@ QString LocalAgentConnections::agentConnectionCheck() const
                   QString::number(freshEvents) + u"; issue="_s + hookIssue;
     }
 
-    const OpenCodeServerControllerInterface& openCode = *services.openCodeServerController;
+    const OpenCodeServerControllerInterface& openCode = m_uses.openCodeServerController;
     report += u"\nopencode-server: enabled="_s + truth(openCode.enabled()) + u"; version="_s +
               openCode.version().value_or(u"unknown"_s) + u"; issue="_s + truth(openCode.error().has_value());
     return report;

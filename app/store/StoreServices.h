@@ -1,11 +1,9 @@
 #pragma once
 
 #include "app/store/AccountUsageControllerInterface.h"
-#include "app/store/AgentPanelOverviewBuilderInterface.h"
 #include "app/store/ClipboardInterface.h"
 #include "app/store/CodexUsageHistoryControllerInterface.h"
 #include "app/store/DeepSeekHarnessServiceControllerInterface.h"
-#include "app/store/LiveTaskDetailBuilderInterface.h"
 #include "app/store/LocalDirectoryControllerInterface.h"
 #include "app/store/LuneAppSettingsInterface.h"
 #include "app/store/OfficialHookControllerInterface.h"
@@ -15,6 +13,7 @@
 #include "app/store/UrlOpenerInterface.h"
 #include "core/codex/AgentResourceSnapshot.h"
 #include "core/codex/CodexActivityObserving.h"
+#include "core/codex/CodexActivitySnapshot.h"
 #include "core/codex/CodexCacheIO.h"
 #include "core/codex/CodexResourceObserving.h"
 #include "core/continuity/IdleProjectBookInterface.h"
@@ -81,8 +80,6 @@ struct StoreServices
     FileFactory<IdleProjectBookInterface> idleBook;
     std::function<std::unique_ptr<ConversationFileConnectionInterface>()> fileConnection;
     std::unique_ptr<IdleProjectDetectorInterface> idleProjectDetector;
-    std::unique_ptr<LiveTaskDetailBuilderInterface> liveTaskDetailBuilder;
-    std::unique_ptr<AgentPanelOverviewBuilderInterface> agentPanelOverviewBuilder;
     std::function<std::unique_ptr<SourceOpeningServiceInterface>(std::optional<AgentProvider>)>
         sourceOpeningService;
 };
