@@ -1,8 +1,6 @@
 // The session list's two derived reads over 3,000 sessions from four sources: the merge and
 // sort behind every republish, and the workbench's search and filter of the published list.
 
-#include "app/panel/AgentPanelOverviewBuilder.h"
-#include "app/panel/LiveTaskDetailBuilder.h"
 #include "core/codex/CodexSessionID.h"
 #include "testsupport/store/StoreOverFakes.h"
 
@@ -72,8 +70,6 @@ void panelRedraw(benchmark::State& state)
     StoreOverFakes::ensureApplication();
     QTemporaryDir directory;
     StoreOverFakes fakes(directory.path());
-    fakes.services().liveTaskDetailBuilder = std::make_unique<LiveTaskDetailBuilder>();
-    fakes.services().agentPanelOverviewBuilder = std::make_unique<AgentPanelOverviewBuilder>();
     FerroluneStore& store = fakes.build();
     SessionSources& sources = *store.sessionSources();
     // Live Codex sessions: each of them becomes a task row.

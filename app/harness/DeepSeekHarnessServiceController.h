@@ -60,13 +60,13 @@ public:
     void disconnect(bool userInitiated) override;
     QCoro::Task<bool> finishCredentialChanges(double timeout) override;
     Q_INVOKABLE bool connectLaunchURL(const QString& launchURL);
-    Q_INVOKABLE void readBalance();
+    Q_INVOKABLE void readBalance() override;
     Q_INVOKABLE void restoreSavedConnection(bool userInitiated);
     Q_INVOKABLE void rememberConnection(bool userInitiated);
     Q_INVOKABLE void forget() { disconnect(true); }
 
     bool enabled() const override { return m_enabled; }
-    bool connected() const { return m_connected; }
+    bool connected() const override { return m_connected; }
     bool statusReadLimited() const override { return m_statusReadLimited; }
     bool needsNewURL() const { return m_needsNewURL; }
     std::optional<QString> error() const override { return m_error; }

@@ -68,7 +68,7 @@ PanelStoreState FerrolunePanelStore::state(Instant at) const
     state.overview = feed->panelOverview(state.liveTasks, at);
     const DeepSeekHarnessServiceControllerInterface* harness =
         m_store.services().deepSeekHarnessServiceController.get();
-    state.deepSeekHarnessConnected = harness->enabled();
+    state.deepSeekHarnessConnected = harness->connected();
     state.deepSeekHarnessBalanceRefreshing = harness->balanceRefreshing();
     state.codexResources = feed->codexResources(at);
     if (state.codexResources)
@@ -153,7 +153,7 @@ void FerrolunePanelStore::openSourceAgent(const QString& id)
 
 void FerrolunePanelStore::readDeepSeekHarnessBalance()
 {
-    // TODO(#39): the harness controller's balance read, once its interface offers it.
+    m_store.services().deepSeekHarnessServiceController->readBalance();
 }
 
 } // namespace ferrolune

@@ -116,7 +116,7 @@ QList<LuneNotificationEvent> FerroluneApplicationDelegate::notificationEvents() 
     state.idleProjects = m_store->idleProjects()->idleProjects();
     state.idleThresholdDays = m_store->idleProjects()->idleBook().archive().thresholdDays;
     if (const auto& hooks = m_store->services().officialHookController)
-        state.hookObservations = hooks->observations();
+        state.hookObservations = hooks->notificationObservations();
     state.codexIsConnected = m_store->codexConnection()->codexIsConnected();
     state.sessions = m_store->sessionSources()->sessions();
     state.codexActivities = m_store->codexLiveActivity()->codexActivities();

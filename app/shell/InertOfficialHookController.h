@@ -15,6 +15,7 @@ public:
     bool isEnabled(AgentHookProvider) const override { return false; }
     bool isQuotaEnabled(AgentHookProvider) const override { return false; }
     QList<AgentHookSessionObservation> observations() const override { return {}; }
+    QList<AgentHookSessionObservation> notificationObservations() const override { return {}; }
     QList<AgentSession> sessionRows() const override { return {}; }
     std::optional<UsageSnapshot> usageSnapshot() const override { return std::nullopt; }
     std::optional<QString> error() const override { return std::nullopt; }

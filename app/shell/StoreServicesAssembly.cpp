@@ -1,8 +1,6 @@
 #include "app/shell/StoreServicesAssembly.h"
 
 #include "app/harness/DeepSeekHarnessServiceController.h"
-#include "app/panel/AgentPanelOverviewBuilder.h"
-#include "app/panel/LiveTaskDetailBuilder.h"
 #include "app/servers/OpenCodeServerController.h"
 #include "app/shell/Clipboard.h"
 #include "app/shell/DirectorySessionsStandIn.h"
@@ -59,8 +57,6 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     services.idleBook = [](const QString& file) { return std::make_unique<IdleProjectBook>(file); };
     services.fileConnection = [] { return std::make_unique<ConversationFileConnection>(); };
     services.idleProjectDetector = std::make_unique<IdleProjectDetector>();
-    services.liveTaskDetailBuilder = std::make_unique<LiveTaskDetailBuilder>();
-    services.agentPanelOverviewBuilder = std::make_unique<AgentPanelOverviewBuilder>();
     UrlOpenerInterface* opener = services.urlOpener.get();
     services.sourceOpeningService = [opener](std::optional<AgentProvider> provider) {
         return std::make_unique<SourceOpeningService>(std::move(provider), *opener,

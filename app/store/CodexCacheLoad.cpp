@@ -48,12 +48,12 @@ void CodexConnection::applyCacheLoad(std::optional<CodexConnectionArchive> archi
         m_archive.usage.reset();
         publish(this, m_lastReadAt, m_archive.lastReadAt, &CodexConnection::codexLastReadAtChanged);
         if (m_archive.enabled || !m_archive.sessions.isEmpty()) {
-            SessionSources& sources = *m_context.sessions;
+            SessionSources& sources = m_uses.sessions;
             sources.setShowingDemoData(false);
             sources.setSessions(sources.personalSessions());
             sources.rebuildUsage();
             sources.selectFirstSession();
-            m_context.codexLive->updateCodexRuntimeSelection({});
+            m_uses.codexLive.updateCodexRuntimeSelection({});
         }
     }
     m_cacheLoaded = true;

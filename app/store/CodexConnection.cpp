@@ -2,6 +2,7 @@
 
 #include "app/store/CodexHistory.h"
 #include "app/store/CodexLiveActivity.h"
+#include "app/store/DataFile.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
@@ -15,8 +16,7 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-CodexConnection::CodexConnection(StoreContext& context, QObject* parent) : QObject(parent), m_context(context)
-{}
+CodexConnection::CodexConnection(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
 
 CodexConnection::~CodexConnection()
 {
@@ -42,11 +42,11 @@ void CodexConnection::setCodexConnectionError(std::optional<QString> error)
 
 void CodexConnection::openServices()
 {
-    const StoreServices& services = m_context.services;
-    m_overviewService = std::make_unique<CodexOverviewService>(services.codexExecutable, 20);
-    m_cacheIO = services.codexCacheIO
-                    ? services.codexCacheIO
-                    : std::make_shared<CodexCacheIO>(m_context.dataFile(u"codex-connection.json"_s));
+    m_overviewService = std::make_unique<CodexOverviewService>(m_uses.codexExecutable, 20);
+    m_cacheIO =
+        m_uses.codexCacheIO
+            ? m_uses.codexCacheIO
+            : std::make_shared<CodexCacheIO>(dataFile(m_uses.dataDirectory, u"codex-connection.json"_s));
 }
 
 bool CodexConnection::archiveEnabled() const
@@ -77,7 +77,7 @@ void CodexConnection::abandonRead(bool full)
     m_task.reset();
     setCodexIsRefreshing(false);
     if (full)
-        m_context.codexHistory->setCodexHistoryLoadingSessionID(std::nullopt);
+        m_uses.codexHistory.setCodexHistoryLoadingSessionID(std::nullopt);
 }
 
 void CodexConnection::fenceCacheLoad()
@@ -107,9 +107,9 @@ void CodexConnection::refreshCodexWhenChanged(double changedInterval, double idl
     if (!archiveEnabled() || m_isRefreshing)
         return;
     const std::optional<CodexStoreSignature> signature =
-        CodexStoreSignature::current(CodexUsageHistoryReader::defaultHome(m_context.services.environment));
+        CodexStoreSignature::current(CodexUsageHistoryReader::defaultHome(m_uses.environment));
     if (CodexRefreshPolicy::shouldRefreshInBackground(
-            lastAttempt(), m_context.now(), m_context.observation->observationRefreshInterval(), signature,
+            lastAttempt(), m_uses.clock.now(), m_uses.observation.observationRefreshInterval(), signature,
             m_storeSignatureAfterRead, changedInterval, idleInterval))
         refreshCodex(false);
 }
@@ -120,7 +120,7 @@ void CodexConnection::refreshCodexIfNeeded()
         return;
     // Never attempted nor read counts as the distant past.
     const Instant last = lastAttempt().value_or(std::numeric_limits<double>::lowest());
-    if (m_context.now() - last >= m_context.observation->observationRefreshInterval())
+    if (m_uses.clock.now() - last >= m_uses.observation.observationRefreshInterval())
         refreshCodex(false);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/store/CodexDisconnectSave.h"
-#include "app/store/StoreContext.h"
-#include "core/codex/appserver/CodexOverviewService.h"
-#include "core/codex/appserver/CodexStoreSignature.h"
+#include "app/store/CodexUsageHistoryControllerInterface.h"
+#include "app/store/StoreClock.h"
+#include "app/store/StoreServices.h"
 #include "core/codex/cache/CodexCacheIO.h"
 #include "core/codex/cache/CodexConnectionArchive.h"
+#include "core/codex/appserver/CodexOverviewService.h"
+#include "core/codex/appserver/CodexStoreSignature.h"
 #include "core/model/AgentSession.h"
 #include "core/model/UsageSnapshot.h"
 
@@ -16,6 +18,12 @@
 #include <optional>
 
 namespace ferrolune {
+
+class CodexHistory;
+class CodexLiveActivity;
+class LocalAgentConnections;
+class ObservationLifecycle;
+class SessionSources;
 
 // The Codex overview connection: the cached overview, its generations and the reads of it.
 class CodexConnection final : public QObject
@@ -28,7 +36,23 @@ class CodexConnection final : public QObject
     Q_PROPERTY(std::optional<double> codexLastReadAt READ codexLastReadAt NOTIFY codexLastReadAtChanged)
 
 public:
-    explicit CodexConnection(StoreContext& context, QObject* parent = nullptr);
+    // The services and parts it calls; parts are only called after the store is built.
+    struct Uses
+    {
+        SessionSources& sessions;
+        ObservationLifecycle& observation;
+        CodexHistory& codexHistory;
+        CodexLiveActivity& codexLive;
+        LocalAgentConnections& localAgents;
+        StoreClock& clock;
+        CodexUsageHistoryControllerInterface& codexUsageHistoryController;
+        decltype(StoreServices::codexCacheIO) codexCacheIO;
+        decltype(StoreServices::codexExecutable) codexExecutable;
+        decltype(StoreServices::environment) environment;
+        QString dataDirectory;
+    };
+
+    explicit CodexConnection(Uses uses, QObject* parent = nullptr);
     ~CodexConnection() override;
     Q_DISABLE_COPY_MOVE(CodexConnection)
 
@@ -120,7 +144,7 @@ private:
     void failCacheLoad();
     std::optional<Instant> lastAttempt() const;
 
-    StoreContext& m_context;
+    Uses m_uses;
     bool m_isConnected = false;
     bool m_isRefreshing = false;
     std::optional<QString> m_connectionError;

@@ -22,11 +22,11 @@ void CodexConnection::disconnectCodex()
     m_task.reset();
     setCodexIsRefreshing(false);
     setCodexIsConnected(false);
-    m_context.codexLive->stopCodexActivity();
-    m_context.codexHistory->setCodexHistoryLoadingSessionID(std::nullopt);
+    m_uses.codexLive.stopCodexActivity();
+    m_uses.codexHistory.setCodexHistoryLoadingSessionID(std::nullopt);
     m_archive.enabled = false;
     m_archive.usage.reset();
-    m_context.sessions->rebuildUsage();
+    m_uses.sessions.rebuildUsage();
     // An unreadable cache file is never written: reading stops for this run only.
     if (m_cacheError)
         return;
@@ -96,7 +96,7 @@ QCoro::Task<bool> CodexConnection::flushCodexDisconnect(std::shared_ptr<TaskCanc
 
 QString CodexConnection::codexConnectionStatus() const
 {
-    if (m_context.localAgents->localConnection(AgentProvider::codex, true).isPaused)
+    if (m_uses.localAgents.localConnection(AgentProvider::codex, true).isPaused)
         return LuneL(u"已暂停 · 保留目录"_s);
     if (m_isRefreshing)
         return LuneL(u"正在读取 Codex"_s);

@@ -2,6 +2,7 @@
 
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
+#include "app/store/CodexReadFailure.h"
 #include "app/store/DetachedTask.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
@@ -18,7 +19,7 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-CodexHistory::CodexHistory(StoreContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+CodexHistory::CodexHistory(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
 
 void CodexHistory::setCodexHistoryLoadingSessionID(std::optional<QString> id)
 {
@@ -44,8 +45,8 @@ void CodexHistory::setSessionError(const QString& sessionID, std::optional<QStri
 
 bool CodexHistory::canReadHistory(const QString& sessionID) const
 {
-    const ObservationLifecycle& observation = *m_context.observation;
-    const CodexConnection& codex = *m_context.codex;
+    const ObservationLifecycle& observation = m_uses.observation;
+    const CodexConnection& codex = m_uses.codex;
     if (observation.isTerminating() || observation.observationSuspended())
         return false;
     if (!observation.historyAccessEnabled())
@@ -65,14 +66,14 @@ void CodexHistory::loadCodexHistory(const QString& sessionID)
 {
     if (!canReadHistory(sessionID))
         return;
-    CodexConnection& codex = *m_context.codex;
+    CodexConnection& codex = m_uses.codex;
     codex.startOperation();
     codex.setCodexIsRefreshing(true);
     setCodexHistoryLoadingSessionID(sessionID);
     setSessionError(sessionID, std::nullopt);
     setError(std::nullopt);
     codex.m_task = std::make_shared<TaskCancellation>();
-    runRead(QPointer(this), m_context.services.codexExecutable, sessionID, codex.m_archive.accountKey,
+    runRead(QPointer(this), m_uses.codexExecutable, sessionID, codex.m_archive.accountKey,
             codex.m_operationID, codex.m_task);
 }
 
@@ -111,7 +112,7 @@ QCoro::Task<void> CodexHistory::runRead(QPointer<CodexHistory> self, std::option
 QCoro::Task<void> CodexHistory::applyCodexHistory(QPointer<CodexHistory> self, CodexHistoryResult result,
                                                   QString sessionID, QUuid operation)
 {
-    CodexConnection* codex = self->m_context.codex;
+    CodexConnection* codex = &self->m_uses.codex;
     if (codex->m_operationID != operation)
         co_return;
     if (!result.accountKey || !codex->m_archive.accountKey ||
@@ -146,14 +147,14 @@ QCoro::Task<void> CodexHistory::applyCodexHistory(QPointer<CodexHistory> self, C
         } catch (...) {
             failed = true;
         }
-        if (!self || self->m_context.codex->m_operationID != operation || (!saved && !failed))
+        if (!self || self->m_uses.codex.m_operationID != operation || (!saved && !failed))
             co_return;
-        codex = self->m_context.codex;
+        codex = &self->m_uses.codex;
         if (failed) {
             self->setError(LuneL(u"对话已读到，但保存失败，仍显示此前内容。"_s));
         } else {
             codex->m_archive = std::move(archive);
-            SessionSources& sources = *self->m_context.sessions;
+            SessionSources& sources = self->m_uses.sessions;
             if (!sources.showingDemoData())
                 sources.setSessions(sources.personalSessions());
         }
@@ -165,40 +166,33 @@ void CodexHistory::finishRead(const QString& sessionID)
 {
     setSessionError(sessionID, m_error);
     setCodexHistoryLoadingSessionID(std::nullopt);
-    m_context.codex->setCodexIsRefreshing(false);
-    m_context.codex->m_task.reset();
+    m_uses.codex.setCodexIsRefreshing(false);
+    m_uses.codex.m_task.reset();
 }
 
 QCoro::Task<void> CodexHistory::finishCodexHistoryFailure(QPointer<CodexHistory> self,
                                                           std::exception_ptr error, QString sessionID,
                                                           QUuid operation)
 {
-    std::optional<CodexReadError> readError;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CodexReadError& failure) {
-        readError = failure;
-    } catch (...) {
-    }
-    if (readError && readError->reason() == CodexReadError::Case::accountChanged) {
+    const CodexReadFailure failure = CodexReadFailure::of(error);
+    if (failure.readError && failure.readError->reason() == CodexReadError::Case::accountChanged) {
         co_await clearCodexHistoryIdentity(self, std::nullopt, operation);
         co_return;
     }
-    if (self->m_context.codex->m_operationID != operation)
+    if (self->m_uses.codex.m_operationID != operation)
         co_return;
-    const CodexReadError shown = readError.value_or(CodexReadError(CodexReadError::Case::requestFailed));
-    self->setError(shown.errorDescription());
+    self->setError(failure.shown().errorDescription());
     self->finishRead(sessionID);
 }
 
 QCoro::Task<void> CodexHistory::clearCodexHistoryIdentity(QPointer<CodexHistory> self,
                                                           std::optional<QString> accountKey, QUuid operation)
 {
-    CodexConnection* codex = self->m_context.codex;
+    CodexConnection* codex = &self->m_uses.codex;
     if (codex->m_operationID != operation)
         co_return;
     codex->setCodexIsConnected(false);
-    self->m_context.codexLive->stopCodexActivity();
+    self->m_uses.codexLive.stopCodexActivity();
     CodexConnectionArchive archive;
     archive.accountKey = std::move(accountKey);
     const std::shared_ptr<CodexCacheIO> cache = codex->m_cacheIO;
@@ -207,16 +201,16 @@ QCoro::Task<void> CodexHistory::clearCodexHistoryIdentity(QPointer<CodexHistory>
     } catch (...) {
         // The old account's content leaves memory either way.
     }
-    if (!self || self->m_context.codex->m_operationID != operation)
+    if (!self || self->m_uses.codex.m_operationID != operation)
         co_return;
-    codex = self->m_context.codex;
+    codex = &self->m_uses.codex;
     codex->m_archive = std::move(archive);
     codex->setCodexIsConnected(false);
     codex->setCodexIsRefreshing(false);
     self->setCodexHistoryLoadingSessionID(std::nullopt);
-    self->m_context.codexLive->stopCodexActivity();
+    self->m_uses.codexLive.stopCodexActivity();
     codex->setCodexConnectionError(LuneL(u"Codex 账户已变化，请重新连接后读取。"_s));
-    SessionSources& sources = *self->m_context.sessions;
+    SessionSources& sources = self->m_uses.sessions;
     if (!sources.showingDemoData()) {
         sources.setSessions(sources.personalSessions());
         sources.setUsage({});
@@ -225,14 +219,14 @@ QCoro::Task<void> CodexHistory::clearCodexHistoryIdentity(QPointer<CodexHistory>
 
 std::optional<Instant> CodexHistory::codexHistoryReadAt(const QString& sessionID) const
 {
-    const QMap<QString, Instant>& readAt = m_context.codex->m_archive.historyReadAt;
+    const QMap<QString, Instant>& readAt = m_uses.codex.m_archive.historyReadAt;
     const auto found = readAt.constFind(sessionID);
     return found == readAt.cend() ? std::nullopt : std::optional(*found);
 }
 
 bool CodexHistory::codexCanSaveProgress(const QString& sessionID) const
 {
-    const CodexConnectionArchive& archive = m_context.codex->m_archive;
+    const CodexConnectionArchive& archive = m_uses.codex.m_archive;
     if (!archive.historyReadAt.contains(sessionID) || !archive.historySourceUpdatedAt)
         return false;
     const auto recorded = archive.historySourceUpdatedAt->constFind(sessionID);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/store/StoreContext.h"
+#include "app/store/StoreServices.h"
 #include "core/codex/appserver/CodexHistoryResult.h"
 
 #include <QHash>
@@ -12,6 +12,11 @@
 
 namespace ferrolune {
 
+class CodexConnection;
+class CodexLiveActivity;
+class ObservationLifecycle;
+class SessionSources;
+
 // Codex conversation histories read into the store.
 class CodexHistory final : public QObject
 {
@@ -22,7 +27,17 @@ class CodexHistory final : public QObject
                    codexHistoryLoadingSessionIDChanged)
 
 public:
-    explicit CodexHistory(StoreContext& context, QObject* parent = nullptr);
+    // The services and parts it calls; parts are only called after the store is built.
+    struct Uses
+    {
+        SessionSources& sessions;
+        ObservationLifecycle& observation;
+        CodexConnection& codex;
+        CodexLiveActivity& codexLive;
+        decltype(StoreServices::codexExecutable) codexExecutable;
+    };
+
+    explicit CodexHistory(Uses uses, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(CodexHistory)
 
     const std::optional<QString>& codexHistoryError() const { return m_error; }
@@ -57,7 +72,7 @@ private:
     void setError(std::optional<QString> error);
     void setSessionError(const QString& sessionID, std::optional<QString> error);
 
-    StoreContext& m_context;
+    Uses m_uses;
     std::optional<QString> m_error;
     std::optional<QString> m_loadingSessionID;
     QHash<QString, QString> m_errors;

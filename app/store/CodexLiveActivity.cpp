@@ -16,9 +16,7 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-CodexLiveActivity::CodexLiveActivity(StoreContext& context, QObject* parent)
-    : QObject(parent), m_context(context)
-{}
+CodexLiveActivity::CodexLiveActivity(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
 
 CodexLiveActivity::~CodexLiveActivity()
 {
@@ -32,7 +30,7 @@ CodexLiveActivity::~CodexLiveActivity()
 
 QString CodexLiveActivity::codexHome() const
 {
-    const StoreServices::Environment& environment = m_context.services.environment;
+    const StoreServices::Environment& environment = m_uses.environment;
     const QString configured = environment.value(u"CODEX_HOME"_s);
     if (configured.startsWith(u'/'))
         return configured;
@@ -53,7 +51,7 @@ template <typename Step> void CodexLiveActivity::post(QUuid generation, Step ste
     QMetaObject::invokeMethod(
         this,
         [self, generation, step = std::move(step)]() mutable {
-            if (!self || self->m_generation != generation || !self->m_context.codex->codexIsConnected())
+            if (!self || self->m_generation != generation || !self->m_uses.codex.codexIsConnected())
                 return;
             step(*self);
         },
@@ -62,7 +60,7 @@ template <typename Step> void CodexLiveActivity::post(QUuid generation, Step ste
 
 bool CodexLiveActivity::observationLive() const
 {
-    const ObservationLifecycle& observation = *m_context.observation;
+    const ObservationLifecycle& observation = m_uses.observation;
     return !observation.isTerminating() && !observation.observationSuspended() &&
            observation.observationSessionsEnabled();
 }
@@ -82,8 +80,7 @@ void CodexLiveActivity::startObservers()
     m_generation = QUuid::createUuid();
     const QUuid generation = m_generation;
     const QString home = codexHome();
-    const StoreServices& services = m_context.services;
-    const bool defaults = !services.codexActivityFactory && !services.codexExecutable;
+    const bool defaults = !m_uses.codexActivityFactory && !m_uses.codexExecutable;
     if (defaults) {
         m_runtimeObserver = std::make_unique<CodexRuntimeObserver>(
             home,
@@ -98,7 +95,7 @@ void CodexLiveActivity::startObservers()
                      [snapshots](CodexLiveActivity& live) { live.handleRuntimeActivities(snapshots); });
             });
     }
-    if (defaults || services.codexResourceFactory) {
+    if (defaults || m_uses.codexResourceFactory) {
         StoreServices::ResourceCallback resources =
             [this, generation](const std::optional<AgentResourceSnapshot>& sample) {
                 post(generation, [sample](CodexLiveActivity& live) {
@@ -106,16 +103,16 @@ void CodexLiveActivity::startObservers()
                     Q_EMIT live.codexResourcesChanged();
                 });
             };
-        if (services.codexResourceFactory)
-            m_resourceObserver = services.codexResourceFactory(std::move(resources));
+        if (m_uses.codexResourceFactory)
+            m_resourceObserver = m_uses.codexResourceFactory(std::move(resources));
         else // Linux has no Codex app bundle to measure: it starts, and reports nothing.
             m_resourceObserver = std::make_unique<CodexResourceObserver>(std::move(resources));
     }
     auto fileHandler = [this, generation](const Snapshots& snapshots) {
         post(generation, [snapshots](CodexLiveActivity& live) { live.handleFileActivities(snapshots); });
     };
-    if (services.codexActivityFactory)
-        m_activityObserver = services.codexActivityFactory(fileHandler);
+    if (m_uses.codexActivityFactory)
+        m_activityObserver = m_uses.codexActivityFactory(fileHandler);
     else
         m_activityObserver = std::make_unique<CodexActivityObserver>(
             home,
@@ -128,7 +125,7 @@ void CodexLiveActivity::startObservers()
 
 void CodexLiveActivity::handleFileActivities(const Snapshots& snapshots)
 {
-    const Instant now = m_context.now();
+    const Instant now = m_uses.clock.now();
     QStringList rearm;
     for (auto entry = snapshots.cbegin(); entry != snapshots.cend(); ++entry) {
         const auto before = m_fileActivities.constFind(entry.key());
@@ -173,7 +170,7 @@ SessionPhase phaseOf(const std::optional<CodexActivitySnapshot>& snapshot, Insta
 
 void CodexLiveActivity::handleRuntimeActivities(const Snapshots& snapshots)
 {
-    const Instant now = m_context.now();
+    const Instant now = m_uses.clock.now();
     const Snapshots previous = m_runtimeActivities;
     m_runtimeActivities.clear();
     for (auto snapshot = snapshots.cbegin(); snapshot != snapshots.cend(); ++snapshot)
@@ -211,11 +208,11 @@ void CodexLiveActivity::handleRuntimeActivities(const Snapshots& snapshots)
 
 void CodexLiveActivity::handleActivityHint(const QString& sessionID)
 {
-    const QList<AgentSession> archive = m_context.codex->archiveSessions();
+    const QList<AgentSession> archive = m_uses.codex.archiveSessions();
     if (std::none_of(archive.cbegin(), archive.cend(),
                      [&](const AgentSession& session) { return session.id == sessionID; }))
         return;
-    const Instant now = m_context.now();
+    const Instant now = m_uses.clock.now();
     m_runtimeWriteHints.insert(sessionID, now);
     // The desktop shows it busy: re-armed only if that turn ends within 30 s.
     if (isActive(phaseOf(entry(m_runtimeActivities, sessionID), now)))
@@ -260,19 +257,13 @@ void CodexLiveActivity::stopCodexActivity()
     publish(this, m_resources, std::nullopt, &CodexLiveActivity::codexResourcesChanged);
     assignActivities({});
     setCodexModelConfigurations({});
-    SessionSources& sources = *m_context.sessions;
-    QList<AgentSession> sessions = sources.sessions();
-    for (AgentSession& session : sessions)
-        if (CodexReadOnlyClient::threadID(session.id))
-            session.phase = SessionPhase::unknown;
-    sources.setSessions(std::move(sessions));
 }
 
 QString CodexLiveActivity::codexRuntimeStatusLabel() const
 {
-    if (!m_context.codex->codexIsConnected())
+    if (!m_uses.codex.codexIsConnected())
         return LuneL(u"实时状态：未连接"_s);
-    const ObservationLifecycle& observation = *m_context.observation;
+    const ObservationLifecycle& observation = m_uses.observation;
     if (!observation.observationSessionsEnabled() || observation.observationSuspended())
         return LuneL(u"实时状态：已暂停"_s);
     switch (m_runtimeHealth) {
@@ -294,8 +285,8 @@ QString CodexLiveActivity::codexRuntimeStatusLabel() const
 
 bool CodexLiveActivity::codexRuntimeNeedsAttention() const
 {
-    const ObservationLifecycle& observation = *m_context.observation;
-    return m_context.codex->codexIsConnected() && observation.observationSessionsEnabled() &&
+    const ObservationLifecycle& observation = m_uses.observation;
+    return m_uses.codex.codexIsConnected() && observation.observationSessionsEnabled() &&
            !observation.observationSuspended() &&
            (m_runtimeHealth == CodexRuntimeHealth::retrying ||
             m_runtimeHealth == CodexRuntimeHealth::unsupported);
@@ -303,14 +294,14 @@ bool CodexLiveActivity::codexRuntimeNeedsAttention() const
 
 void CodexLiveActivity::recoverCodexRuntime()
 {
-    if (!m_context.codex->codexIsConnected() || !observationLive())
+    if (!m_uses.codex.codexIsConnected() || !observationLive())
         return;
-    const Instant now = m_context.now();
+    const Instant now = m_uses.clock.now();
     if (m_lastRecoveryAt && now - *m_lastRecoveryAt < 5)
         return;
     m_lastRecoveryAt = now;
     if (!m_runtimeObserver) {
-        m_context.codex->refreshCodex(true);
+        m_uses.codex.refreshCodex(true);
         return;
     }
     setRuntimeHealth(CodexRuntimeHealth::connecting);

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "app/store/StoreContext.h"
+#include "app/store/StoreClock.h"
+#include "app/store/StoreServices.h"
+#include "core/codex/resources/AgentResourceSnapshot.h"
+#include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/codex/CodexModelConfiguration.h"
 #include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/codex/ipc/CodexRuntimeHealth.h"
@@ -15,6 +18,10 @@
 
 namespace ferrolune {
 
+class CodexConnection;
+class ObservationLifecycle;
+class SessionSources;
+
 // Codex live activity: the session-log watcher, the desktop IPC follow and the process sampler.
 class CodexLiveActivity final : public QObject
 {
@@ -27,7 +34,20 @@ class CodexLiveActivity final : public QObject
 public:
     using Snapshots = QHash<QString, CodexActivitySnapshot>;
 
-    explicit CodexLiveActivity(StoreContext& context, QObject* parent = nullptr);
+    // The services and parts it calls; parts are only called after the store is built.
+    struct Uses
+    {
+        SessionSources& sessions;
+        ObservationLifecycle& observation;
+        CodexConnection& codex;
+        StoreClock& clock;
+        decltype(StoreServices::codexExecutable) codexExecutable;
+        decltype(StoreServices::environment) environment;
+        decltype(StoreServices::codexActivityFactory) codexActivityFactory;
+        decltype(StoreServices::codexResourceFactory) codexResourceFactory;
+    };
+
+    explicit CodexLiveActivity(Uses uses, QObject* parent = nullptr);
     ~CodexLiveActivity() override;
     Q_DISABLE_COPY_MOVE(CodexLiveActivity)
 
@@ -79,7 +99,7 @@ private:
     void setRuntimeHealth(CodexRuntimeHealth health);
     bool observationLive() const;
 
-    StoreContext& m_context;
+    Uses m_uses;
     CodexRuntimeHealth m_runtimeHealth = CodexRuntimeHealth::stopped;
     std::optional<AgentResourceSnapshot> m_resources;
     QHash<QString, CodexModelConfiguration> m_modelConfigurations;

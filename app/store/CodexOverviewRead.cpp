@@ -1,5 +1,6 @@
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
+#include "app/store/CodexReadFailure.h"
 #include "app/store/DetachedTask.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
@@ -34,7 +35,7 @@ void CodexConnection::cancelRetry()
 
 void CodexConnection::refreshCodex(bool force)
 {
-    const ObservationLifecycle& observation = *m_context.observation;
+    const ObservationLifecycle& observation = m_uses.observation;
     const bool sessionsEnabled = observation.observationSessionsEnabled();
     const bool usageEnabled = observation.observationUsageEnabled();
     if (observation.isTerminating() || observation.observationSuspended() ||
@@ -42,13 +43,13 @@ void CodexConnection::refreshCodex(bool force)
         return;
     // The token history is refreshed even while the cache is unreadable.
     if (usageEnabled)
-        m_context.services.codexUsageHistoryController->refresh(force);
+        m_uses.codexUsageHistoryController.refresh(force);
     if (m_cacheError) {
         setCodexConnectionError(m_cacheError);
         m_issueCode = u"invalidArchive"_s;
         return;
     }
-    m_lastAttemptAt = m_context.now();
+    m_lastAttemptAt = m_uses.clock.now();
     // A new read supersedes a disconnection not yet saved.
     m_disconnectSavePending = false;
     cancelRetry();
@@ -66,7 +67,7 @@ QCoro::Task<void> CodexConnection::runRead(QPointer<CodexConnection> self, bool 
                                            std::shared_ptr<TaskCancellation> cancellation)
 {
     CodexOverviewService* const service = self->m_overviewService.get();
-    const StoreServices::Environment environment = self->m_context.services.environment;
+    const StoreServices::Environment environment = self->m_uses.environment;
     std::optional<CodexReadResult> result;
     std::optional<CodexStoreSignature> signature;
     // Taken after the read, so the read's own changes to the databases count as seen. Named
@@ -148,7 +149,7 @@ QCoro::Task<void> CodexConnection::applyCodexOverview(QPointer<CodexConnection> 
     CodexConnectionArchive archive = self->m_archive;
     // Cached conversations belong to one account: another one starts afresh.
     if (!sameAccount(archive, result)) {
-        self->m_context.codexLive->stopCodexActivity();
+        self->m_uses.codexLive.stopCodexActivity();
         archive = CodexConnectionArchive();
     }
     archive.accountKey = result.accountKey;
@@ -181,14 +182,14 @@ void CodexConnection::publishOverview(const CodexReadResult& result, CodexConnec
     m_disconnectSavePending = false;
     publish(this, m_lastReadAt, m_archive.lastReadAt, &CodexConnection::codexLastReadAtChanged);
     setCodexIsConnected(true);
-    CodexLiveActivity& live = *m_context.codexLive;
+    CodexLiveActivity& live = m_uses.codexLive;
     if (result.sessionsRead)
         live.setCodexModelConfigurations(result.modelConfigurations);
     setCodexConnectionError(result.usageError);
     m_issueCode = result.usageError ? std::optional(u"usageUnavailable"_s) : std::nullopt;
-    if (result.sessionsRead && m_context.observation->observationSessionsEnabled())
+    if (result.sessionsRead && m_uses.observation.observationSessionsEnabled())
         live.observeCodexActivity(result.activityFiles);
-    SessionSources& sources = *m_context.sessions;
+    SessionSources& sources = m_uses.sessions;
     sources.setShowingDemoData(false);
     sources.setSessions(sources.personalSessions());
     sources.rebuildUsage();
@@ -206,10 +207,10 @@ void CodexConnection::publishOverview(const CodexReadResult& result, CodexConnec
 void CodexConnection::failSave()
 {
     setCodexIsConnected(false);
-    m_context.codexLive->stopCodexActivity();
+    m_uses.codexLive.stopCodexActivity();
     setCodexConnectionError(LuneL(u"读取到了 Codex，但保存失败；原有内容已保留。"_s));
     m_issueCode = u"cacheWriteFailed"_s;
-    m_context.sessions->rebuildUsage();
+    m_uses.sessions.rebuildUsage();
     setCodexIsRefreshing(false);
     m_task.reset();
 }
@@ -219,17 +220,13 @@ QCoro::Task<void> CodexConnection::finishCodexFailure(QPointer<CodexConnection> 
 {
     if (self->m_operationID != operation)
         co_return;
-    std::optional<CodexReadError> readError;
-    try {
-        std::rethrow_exception(error);
-    } catch (const Cancelled&) {
+    const CodexReadFailure failure = CodexReadFailure::of(error);
+    if (failure.cancelled) {
         self->setCodexIsRefreshing(false);
         self->m_task.reset();
         co_return;
-    } catch (const CodexReadError& failure) {
-        readError = failure;
-    } catch (...) {
     }
+    const std::optional<CodexReadError>& readError = failure.readError;
     static const QStringList retryable{u"disconnected"_s, u"timedOut"_s, u"launchFailed"_s,
                                        u"requestFailed"_s};
     const bool canRetry = readError && retryable.contains(readError->diagnosticCode());
@@ -237,14 +234,13 @@ QCoro::Task<void> CodexConnection::finishCodexFailure(QPointer<CodexConnection> 
     self->setCodexIsRefreshing(false);
     if (!canRetry || self->m_readFailures >= 3) {
         self->setCodexIsConnected(false);
-        self->m_context.codexLive->stopCodexActivity();
+        self->m_uses.codexLive.stopCodexActivity();
         self->m_overviewService->stop();
     }
-    const CodexReadError shown = readError.value_or(CodexReadError(CodexReadError::Case::requestFailed));
-    self->setCodexConnectionError(shown.errorDescription());
+    self->setCodexConnectionError(failure.shown().errorDescription());
     self->m_issueCode = readError ? readError->diagnosticCode() : u"requestFailed"_s;
     self->m_archive.usage.reset();
-    self->m_context.sessions->rebuildUsage();
+    self->m_uses.sessions.rebuildUsage();
 
     const std::shared_ptr<CodexCacheIO> cache = self->m_cacheIO;
     try {
@@ -264,10 +260,10 @@ QCoro::Task<void> CodexConnection::finishCodexFailure(QPointer<CodexConnection> 
 QCoro::Task<void> CodexConnection::retryAfter(QPointer<CodexConnection> self, double delay, QUuid operation,
                                               std::shared_ptr<TaskCancellation> cancellation)
 {
-    const bool slept = co_await self->m_context.clock().sleep(delay, cancellation);
+    const bool slept = co_await self->m_uses.clock.sleep(delay, cancellation);
     if (!slept || cancellation->isCancelled() || !self || self->m_operationID != operation)
         co_return;
-    const ObservationLifecycle& observation = *self->m_context.observation;
+    const ObservationLifecycle& observation = self->m_uses.observation;
     if (observation.isTerminating() || observation.observationSuspended())
         co_return;
     self->refreshCodex(false);

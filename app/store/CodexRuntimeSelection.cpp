@@ -43,10 +43,10 @@ QStringList idsWithPhase(const CodexLiveActivity::Snapshots& snapshots, Instant 
 
 void CodexLiveActivity::updateCodexRuntimeSelection(const QStringList& rearm)
 {
-    if (!m_context.codex->codexIsConnected() || !m_runtimeObserver)
+    if (!m_uses.codex.codexIsConnected() || !m_runtimeObserver)
         return;
-    const Instant now = m_context.now();
-    const QList<AgentSession> archive = m_context.codex->archiveSessions();
+    const Instant now = m_uses.clock.now();
+    const QList<AgentSession> archive = m_uses.codex.archiveSessions();
     QSet<QString> archiveIDs;
     // Newest first; sorting (time, id) pairs spares copying whole sessions.
     QList<std::pair<Instant, QString>> recent;
@@ -59,7 +59,7 @@ void CodexLiveActivity::updateCodexRuntimeSelection(const QStringList& rearm)
     pruneHints(m_runtimeWriteHints, archiveIDs, now);
 
     QStringList candidates;
-    if (const std::optional<QString>& selected = m_context.sessions->selectedSessionID())
+    if (const std::optional<QString>& selected = m_uses.sessions.selectedSessionID())
         candidates.append(*selected);
     candidates += idsWithPhase(m_runtimeActivities, now, worthFollowing);
     candidates += idsWithPhase(m_fileActivities, now,
@@ -90,7 +90,7 @@ void CodexLiveActivity::updateCodexRuntimeSelection(const QStringList& rearm)
 void CodexLiveActivity::publishCodexActivities()
 {
     QSet<QString> archiveIDs;
-    for (const AgentSession& session : m_context.codex->archiveSessions())
+    for (const AgentSession& session : m_uses.codex.archiveSessions())
         archiveIDs.insert(session.id);
     QSet<QString> candidates;
     for (const Snapshots* map : {&m_fileActivities, &m_runtimeActivities, &m_activities})
@@ -104,37 +104,15 @@ void CodexLiveActivity::publishCodexActivities()
             return found == map.cend() ? std::nullopt : std::optional(*found);
         };
         fused.insert(id, CodexActivityFusion::merge(optional(m_fileActivities), optional(m_runtimeActivities),
-                                                    optional(m_activities), m_context.now()));
+                                                    optional(m_activities), m_uses.clock.now()));
     }
     assignActivities(std::move(fused));
-
-    SessionSources& sources = *m_context.sessions;
-    if (sources.showingDemoData())
-        return;
-    const Instant now = m_context.now();
-    const auto livePhase = [&](const AgentSession& session) -> std::optional<SessionPhase> {
-        if (!CodexReadOnlyClient::threadID(session.id))
-            return std::nullopt;
-        const auto activity = m_activities.constFind(session.id);
-        return activity == m_activities.cend() ? SessionPhase::unknown : activity->phaseAt(now);
-    };
-    // Most reports move no phase: the list is copied only when one does.
-    const QList<AgentSession>& current = sources.sessions();
-    if (std::none_of(current.cbegin(), current.cend(), [&](const AgentSession& session) {
-            const std::optional<SessionPhase> phase = livePhase(session);
-            return phase && *phase != session.phase;
-        }))
-        return;
-    QList<AgentSession> sessions = current;
-    for (AgentSession& session : sessions)
-        session.phase = livePhase(session).value_or(session.phase);
-    sources.setSessions(std::move(sessions));
 }
 
 // Snapshots that would look the same on screen announce no change.
 void CodexLiveActivity::assignActivities(Snapshots activities)
 {
-    const Instant now = m_context.now();
+    const Instant now = m_uses.clock.now();
     bool same = activities.size() == m_activities.size();
     for (auto snapshot = activities.cbegin(); same && snapshot != activities.cend(); ++snapshot) {
         const auto current = m_activities.constFind(snapshot.key());

@@ -3,6 +3,7 @@
 #include "core/model/TokenUsageHistory.h"
 
 #include <QObject>
+#include <QString>
 #include <optional>
 
 namespace ferrolune {
@@ -21,6 +22,8 @@ public:
     virtual void configure(bool active) = 0;
     virtual void refresh(bool forceDiscovery) = 0;
     [[nodiscard]] virtual std::optional<TokenUsageHistory> snapshot() const = 0;
+    // Why the last read failed; nothing after a success or while off.
+    [[nodiscard]] virtual std::optional<QString> error() const = 0;
 
 Q_SIGNALS:
     // After snapshot or error changed.

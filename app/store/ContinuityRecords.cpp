@@ -1,7 +1,7 @@
 #include "app/store/ContinuityRecords.h"
 
 #include "app/store/CodexHistory.h"
-#include "app/store/FerroluneStore.h"
+#include "app/store/DataFile.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
@@ -39,15 +39,15 @@ QString workspaceErrorText(const std::exception_ptr& error)
 
 } // namespace
 
-ContinuityRecords::ContinuityRecords(StoreContext& context, QObject* parent)
-    : QObject(parent), m_context(context), m_continuityFilter(u"闲置项目"_s)
+ContinuityRecords::ContinuityRecords(Uses uses, QObject* parent)
+    : QObject(parent), m_uses(std::move(uses)), m_continuityFilter(u"闲置项目"_s)
 {}
 
 void ContinuityRecords::openFiles()
 {
-    m_repository.emplace(m_context.dataFile(u"workspace.json"_s));
+    m_repository.emplace(dataFile(m_uses.dataDirectory, u"workspace.json"_s));
     m_reminderInbox =
-        m_context.services.reminderInbox(m_context.dataFile(u"reminder-acknowledgements.json"_s));
+        m_uses.reminderInbox(dataFile(m_uses.dataDirectory, u"reminder-acknowledgements.json"_s));
 }
 
 void ContinuityRecords::loadWorkspace()
@@ -94,7 +94,7 @@ void ContinuityRecords::setContinuityFilter(QString filter)
 
 QList<ContinuityRecord> ContinuityRecords::visibleRecords() const
 {
-    const bool demo = m_context.sessions->showingDemoData();
+    const bool demo = m_uses.sessions.showingDemoData();
     QList<ContinuityRecord> visible;
     for (const ContinuityRecord& record : m_records) {
         if (record.isDemo == demo)
@@ -111,7 +111,7 @@ void ContinuityRecords::selectFirstRecord()
 
 QList<ContinuityRecord> ContinuityRecords::reminderRecords() const
 {
-    const QList<AgentSession>& sessions = m_context.sessions->sessions();
+    const QList<AgentSession>& sessions = m_uses.sessions.sessions();
     QList<ContinuityRecord> effective;
     for (const ContinuityRecord& record : visibleRecords())
         effective.append(ReminderPolicy::effectiveRecord(record, sessions));
@@ -120,23 +120,22 @@ QList<ContinuityRecord> ContinuityRecords::reminderRecords() const
 
 QList<ContinuityRecord> ContinuityRecords::dueRecords() const
 {
-    return m_reminderInbox->dueRecords(reminderRecords(), m_preferences, m_context.now(),
+    return m_reminderInbox->dueRecords(reminderRecords(), m_preferences, m_uses.clock.now(),
                                        QTimeZone::systemTimeZone());
 }
 
 void ContinuityRecords::changeReminder(const QString& recordID, const QString& done,
                                        const std::function<bool(const ContinuityRecord&)>& change)
 {
-    FerroluneStore& store = *m_context.store;
     if (m_storageError) {
-        store.notify(LuneL(u"本地续接记录暂不可写，提醒处理状态未改动"_s));
+        Q_EMIT toastRequested(LuneL(u"本地续接记录暂不可写，提醒处理状态未改动"_s));
         return;
     }
     const QList<ContinuityRecord> reminders = reminderRecords();
     const auto found = std::find_if(reminders.cbegin(), reminders.cend(),
                                     [&](const ContinuityRecord& record) { return record.id == recordID; });
     if (found == reminders.cend()) {
-        store.notify(ReminderInboxError(ReminderInboxErrorCase::occurrenceChanged).message());
+        Q_EMIT toastRequested(ReminderInboxError(ReminderInboxErrorCase::occurrenceChanged).message());
         return;
     }
     bool changed = false;
@@ -144,22 +143,22 @@ void ContinuityRecords::changeReminder(const QString& recordID, const QString& d
         changed = change(*found);
     } catch (const ReminderInboxError& error) {
         Q_EMIT reminderInboxChanged();
-        store.notify(error.message());
+        Q_EMIT toastRequested(error.message());
         return;
     } catch (...) {
         Q_EMIT reminderInboxChanged();
-        store.notify(ReminderInboxError(ReminderInboxErrorCase::storageUnavailable).message());
+        Q_EMIT toastRequested(ReminderInboxError(ReminderInboxErrorCase::storageUnavailable).message());
         return;
     }
     Q_EMIT reminderInboxChanged();
     if (changed)
-        store.notify(done);
+        Q_EMIT toastRequested(done);
 }
 
 void ContinuityRecords::acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected)
 {
     changeReminder(recordID, LuneL(u"已处理这次提醒，续接记录仍保留"_s), [&](const ContinuityRecord& record) {
-        return m_reminderInbox->acknowledge(record, expected, m_preferences, m_context.now(),
+        return m_reminderInbox->acknowledge(record, expected, m_preferences, m_uses.clock.now(),
                                             QTimeZone::systemTimeZone());
     });
 }
@@ -176,39 +175,38 @@ void ContinuityRecords::reloadReminderInbox()
     m_reminderInbox->reload();
     Q_EMIT reminderInboxChanged();
     const std::optional<ReminderInboxError> error = m_reminderInbox->storageError();
-    m_context.store->notify(error ? error->message() : LuneL(u"已重新读取提醒状态"_s));
+    Q_EMIT toastRequested(error ? error->message() : LuneL(u"已重新读取提醒状态"_s));
 }
 
 void ContinuityRecords::saveForLater(const AgentSession& given)
 {
     // A view's copy may be stale: the listed session of the same id and mode decides.
-    const QList<AgentSession>& listed = m_context.sessions->sessions();
+    const QList<AgentSession>& listed = m_uses.sessions.sessions();
     const auto current = std::find_if(listed.cbegin(), listed.cend(), [&](const AgentSession& candidate) {
         return candidate.id == given.id && candidate.isDemo == given.isDemo;
     });
     const AgentSession& session = current == listed.cend() ? given : *current;
-    FerroluneStore& store = *m_context.store;
-    if (session.isDemo != m_context.sessions->showingDemoData()) {
-        store.notify(LuneL(u"当前显示内容已切换，请返回对应模式后再记下进度"_s));
+    if (session.isDemo != m_uses.sessions.showingDemoData()) {
+        Q_EMIT toastRequested(LuneL(u"当前显示内容已切换，请返回对应模式后再记下进度"_s));
         return;
     }
     for (const ContinuityRecord& record : visibleRecords()) {
         if (record.sourceSessionIDs.contains(session.id) &&
             record.state != ContinuityRecord::State::completed) {
             openRecord(record.id);
-            store.notify(LuneL(u"已打开这条进度记录"_s));
+            Q_EMIT toastRequested(LuneL(u"已打开这条进度记录"_s));
             return;
         }
     }
-    CodexHistory& history = *m_context.codexHistory;
+    CodexHistory& history = m_uses.codexHistory;
     if (CodexSessionID::threadID(session.id) && !history.codexCanSaveProgress(session.id)) {
-        if (!m_context.observation->historyAccessEnabled()) {
-            store.notify(LuneL(u"请先启用独立对话，再读取内容并记下进度"_s));
+        if (!m_uses.observation.historyAccessEnabled()) {
+            Q_EMIT toastRequested(LuneL(u"请先启用独立对话，再读取内容并记下进度"_s));
         } else if (history.canReadHistory(session.id)) {
-            store.notify(LuneL(u"请先读取对话内容，再记下进度"_s));
+            Q_EMIT toastRequested(LuneL(u"请先读取对话内容，再记下进度"_s));
             history.loadCodexHistory(session.id);
         } else {
-            store.notify(LuneL(u"请先连接 Codex，或等待当前读取结束"_s));
+            Q_EMIT toastRequested(LuneL(u"请先连接 Codex，或等待当前读取结束"_s));
         }
         return;
     }
@@ -222,7 +220,7 @@ void ContinuityRecords::saveForLater(const AgentSession& given)
     record.sourceSessionIDs = {session.id};
     record.evidence = workBuddy ? EvidenceKind::userConfirmed : session.evidence;
     record.state = ContinuityRecord::State::active;
-    record.savedAt = m_context.now();
+    record.savedAt = m_uses.clock.now();
     record.lastProgressAt = session.updatedAt;
     record.isDemo = session.isDemo;
     QList<ContinuityRecord> copy = m_records;
@@ -230,7 +228,7 @@ void ContinuityRecords::saveForLater(const AgentSession& given)
     if (!persist(copy, m_preferences))
         return;
     openRecord(record.id);
-    store.notify(LuneL(u"进度已保存到本机"_s));
+    Q_EMIT toastRequested(LuneL(u"进度已保存到本机"_s));
 }
 
 void ContinuityRecords::openRecord(const QString& id)
@@ -253,19 +251,19 @@ void ContinuityRecords::openRecord(const QString& id)
         break;
     }
     setSelectedRecordID(id);
-    m_context.store->showPage(WorkbenchPage::continuity);
+    Q_EMIT pageRequested(WorkbenchPage::continuity);
 }
 
 bool ContinuityRecords::persist(const QList<ContinuityRecord>& records, const UserPreferences& preferences)
 {
     if (m_storageError) {
-        m_context.store->notify(LuneL(u"请先处理本地记录读取问题，原文件未改动"_s));
+        Q_EMIT toastRequested(LuneL(u"请先处理本地记录读取问题，原文件未改动"_s));
         return false;
     }
     try {
         m_repository->save(WorkspaceArchive{1, records, preferences});
     } catch (...) {
-        m_context.store->notify(LuneL(u"保存失败：{0}"_s, workspaceErrorText(std::current_exception())));
+        Q_EMIT toastRequested(LuneL(u"保存失败：{0}"_s, workspaceErrorText(std::current_exception())));
         return false;
     }
     setRecords(records);
@@ -275,8 +273,8 @@ bool ContinuityRecords::persist(const QList<ContinuityRecord>& records, const Us
 
 bool ContinuityRecords::updateRecord(const ContinuityRecord& record)
 {
-    if (record.isDemo != m_context.sessions->showingDemoData()) {
-        m_context.store->notify(LuneL(u"当前显示内容已切换，请返回对应模式后再修改"_s));
+    if (record.isDemo != m_uses.sessions.showingDemoData()) {
+        Q_EMIT toastRequested(LuneL(u"当前显示内容已切换，请返回对应模式后再修改"_s));
         return false;
     }
     QList<ContinuityRecord> copy = m_records;
@@ -288,7 +286,7 @@ bool ContinuityRecords::updateRecord(const ContinuityRecord& record)
     *found = record;
     if (!persist(copy, m_preferences))
         return false;
-    m_context.store->notify(LuneL(u"进度已保存"_s));
+    Q_EMIT toastRequested(LuneL(u"进度已保存"_s));
     return true;
 }
 
@@ -297,7 +295,7 @@ void ContinuityRecords::setRecordState(const ContinuityRecord& record, Continuit
     ContinuityRecord changed = record;
     changed.state = state;
     changed.remindAt = state == ContinuityRecord::State::snoozed
-                           ? std::optional<Instant>(m_context.now() + snoozeSeconds)
+                           ? std::optional<Instant>(m_uses.clock.now() + snoozeSeconds)
                            : std::nullopt;
     updateRecord(changed);
 }

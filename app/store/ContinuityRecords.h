@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/store/StoreContext.h"
+#include "app/store/StoreClock.h"
+#include "app/store/StoreServices.h"
+#include "app/store/WorkbenchPage.h"
 #include "core/continuity/ContinuityRecord.h"
 #include "core/continuity/UserPreferences.h"
 #include "core/storage/LocalWorkspaceRepository.h"
@@ -10,6 +12,10 @@
 #include <optional>
 
 namespace ferrolune {
+
+class CodexHistory;
+class ObservationLifecycle;
+class SessionSources;
 
 // Continuity records, reminder preferences and the reminder inbox over workspace.json and
 // reminder-acknowledgements.json.
@@ -26,7 +32,18 @@ class ContinuityRecords final : public QObject
 public:
     static constexpr double snoozeSeconds = 86400;
 
-    explicit ContinuityRecords(StoreContext& context, QObject* parent = nullptr);
+    // The services and parts it calls; parts are only called after the store is built.
+    struct Uses
+    {
+        SessionSources& sessions;
+        ObservationLifecycle& observation;
+        CodexHistory& codexHistory;
+        StoreClock& clock;
+        decltype(StoreServices::reminderInbox) reminderInbox;
+        QString dataDirectory;
+    };
+
+    explicit ContinuityRecords(Uses uses, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ContinuityRecords)
 
     // Builds the repository over workspace.json and the inbox, which reads its file at once.
@@ -71,6 +88,9 @@ public:
     void setRecordState(const ContinuityRecord& record, ContinuityRecord::State state);
 
 Q_SIGNALS:
+    // A message for the toast and a page to show; the store carries them out.
+    void toastRequested(const QString& message);
+    void pageRequested(ferrolune::WorkbenchPage page);
     void recordsChanged();
     void preferencesChanged();
     void selectedRecordIDChanged();
@@ -85,7 +105,7 @@ private:
                         const std::function<bool(const ContinuityRecord&)>& change);
     void failStorage(const QString& description);
 
-    StoreContext& m_context;
+    Uses m_uses;
     std::optional<LocalWorkspaceRepository> m_repository;
     std::unique_ptr<ReminderInboxInterface> m_reminderInbox;
     QList<ContinuityRecord> m_records;

@@ -1,6 +1,5 @@
 #include "app/store/ConversationFiles.h"
 #include "app/store/DetachedTask.h"
-#include "app/store/FerroluneStore.h"
 #include "app/store/Publish.h"
 #include "core/localization/LuneL.h"
 
@@ -31,7 +30,7 @@ QCoro::Task<void> ConversationFiles::runOperation(QPointer<ConversationFiles> se
     using Kind = FileOperation::Kind;
     // Every read of the file happens here, on the worker's own copy.
     auto box = std::make_shared<Connection>(std::move(copy));
-    const Instant now = self->m_context.now();
+    const Instant now = self->m_uses.clock.now();
     // A named step: GCC 12 destroys a closure temporary of a co_await full-expression twice.
     std::function<Connection()> step = [box, operation, now]() -> Connection {
         ConversationFileConnectionInterface& connection = **box;
@@ -67,7 +66,7 @@ QCoro::Task<void> ConversationFiles::runOperation(QPointer<ConversationFiles> se
 
 void ConversationFiles::finishOperation(Connection worked, FileOperation::Kind kind)
 {
-    const Instant now = m_context.now();
+    const Instant now = m_uses.clock.now();
     if (kind == FileOperation::Kind::confirm)
         worked->commitPreview(
             now, [this](const ImportedConversationBatch& batch) { importConversations(batch, true); });
@@ -106,7 +105,7 @@ void ConversationFiles::disconnectFile()
     Connection connection = m_fileConnection->clone();
     connection->disconnect();
     publishConnection(std::move(connection));
-    m_context.store->notify(LuneL(u"已断开文件，已保存的对话和进度仍保留"_s));
+    Q_EMIT toastRequested(LuneL(u"已断开文件，已保存的对话和进度仍保留"_s));
 }
 
 } // namespace ferrolune

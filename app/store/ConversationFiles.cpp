@@ -2,7 +2,7 @@
 
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/ContinuityRecords.h"
-#include "app/store/FerroluneStore.h"
+#include "app/store/DataFile.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "core/conversations/ImportedSessionRepositoryError.h"
@@ -14,9 +14,7 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-ConversationFiles::ConversationFiles(StoreContext& context, QObject* parent)
-    : QObject(parent), m_context(context)
-{}
+ConversationFiles::ConversationFiles(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
 
 ConversationFiles::~ConversationFiles()
 {
@@ -27,13 +25,13 @@ ConversationFiles::~ConversationFiles()
 void ConversationFiles::openFiles()
 {
     m_importedRepository =
-        m_context.services.importedRepository(m_context.dataFile(u"imported-conversations.json"_s));
-    m_fileConnection = m_context.services.fileConnection();
+        m_uses.importedRepository(dataFile(m_uses.dataDirectory, u"imported-conversations.json"_s));
+    m_fileConnection = m_uses.fileConnection();
 }
 
 void ConversationFiles::loadImported()
 {
-    SessionSources& sources = *m_context.sessions;
+    SessionSources& sources = m_uses.sessions;
     std::optional<ImportedSessionArchive> archive;
     try {
         archive = m_importedRepository->load();
@@ -41,7 +39,7 @@ void ConversationFiles::loadImported()
         publish(this, m_importStorageError,
                 std::optional<QString>(LuneL(u"导入记录暂时无法读取，原文件已保留；修复前不会覆盖。"_s)),
                 &ConversationFiles::importStorageErrorChanged);
-        const QList<ContinuityRecord>& records = m_context.continuity->records();
+        const QList<ContinuityRecord>& records = m_uses.continuity.records();
         if (std::any_of(records.begin(), records.end(), [](const auto& record) { return !record.isDemo; })) {
             sources.setShowingDemoData(false);
             sources.setSessions({});
@@ -63,7 +61,7 @@ void ConversationFiles::importConversations(const ImportedConversationBatch& bat
 {
     if (m_importStorageError)
         throw ImportedSessionRepositoryError(ImportedSessionRepositoryError::Case::invalidArchive);
-    SessionSources& sources = *m_context.sessions;
+    SessionSources& sources = m_uses.sessions;
     // A confirmed file is real data; a followed file's refresh keeps the mode it finds.
     const bool demo = !selectImported && sources.showingDemoData();
     const ImportedSessionArchive archive = m_importedRepository->merging(batch, demo);
@@ -77,9 +75,9 @@ void ConversationFiles::importConversations(const ImportedConversationBatch& bat
             sources.setSelectedSessionID(batch.sessions.first().id);
         else
             sources.selectFirstSession();
-        m_context.codexLive->updateCodexRuntimeSelection({});
-        m_context.store->showPage(WorkbenchPage::sessions);
-        m_context.store->notify(LuneL(u"对话已保存到本机"_s));
+        m_uses.codexLive.updateCodexRuntimeSelection({});
+        Q_EMIT pageRequested(WorkbenchPage::sessions);
+        Q_EMIT toastRequested(LuneL(u"对话已保存到本机"_s));
         return;
     }
     if (sources.showingDemoData())
@@ -87,24 +85,24 @@ void ConversationFiles::importConversations(const ImportedConversationBatch& bat
     sources.setSessions(sources.personalSessions());
     if (!sources.selectedSession()) {
         sources.selectFirstSession();
-        m_context.codexLive->updateCodexRuntimeSelection({});
+        m_uses.codexLive.updateCodexRuntimeSelection({});
     }
-    m_context.store->notify(LuneL(u"对话已保存到本机"_s));
+    Q_EMIT toastRequested(LuneL(u"对话已保存到本机"_s));
 }
 
 void ConversationFiles::setShowingDemoData(bool value)
 {
-    SessionSources& sources = *m_context.sessions;
+    SessionSources& sources = m_uses.sessions;
     if (m_importStorageError) {
         sources.setShowingDemoData(value);
         sources.refreshVisibleData();
-        m_context.store->notify(LuneL(u"已切换查看；导入档案暂不可写，已记下的进度仍可查看"_s));
+        Q_EMIT toastRequested(LuneL(u"已切换查看；导入档案暂不可写，已记下的进度仍可查看"_s));
         return;
     }
     try {
         m_importedRepository->save(ImportedSessionArchive{1, m_importedSessions, value});
     } catch (...) {
-        m_context.store->notify(LuneL(u"切换失败，原记录已保留"_s));
+        Q_EMIT toastRequested(LuneL(u"切换失败，原记录已保留"_s));
         return;
     }
     sources.setShowingDemoData(value);

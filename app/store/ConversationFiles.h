@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/store/StoreContext.h"
+#include "app/store/StoreClock.h"
+#include "app/store/StoreServices.h"
+#include "app/store/WorkbenchPage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,6 +10,10 @@
 #include <optional>
 
 namespace ferrolune {
+
+class CodexLiveActivity;
+class ContinuityRecords;
+class SessionSources;
 
 // The user-selected conversation file and the imported sessions over
 // imported-conversations.json.
@@ -19,7 +25,19 @@ class ConversationFiles final : public QObject
         std::optional<QString> importStorageError READ importStorageError NOTIFY importStorageErrorChanged)
 
 public:
-    explicit ConversationFiles(StoreContext& context, QObject* parent = nullptr);
+    // The services and parts it calls; parts are only called after the store is built.
+    struct Uses
+    {
+        SessionSources& sessions;
+        CodexLiveActivity& codexLive;
+        ContinuityRecords& continuity;
+        StoreClock& clock;
+        decltype(StoreServices::importedRepository) importedRepository;
+        decltype(StoreServices::fileConnection) fileConnection;
+        QString dataDirectory;
+    };
+
+    explicit ConversationFiles(Uses uses, QObject* parent = nullptr);
     ~ConversationFiles() override;
     Q_DISABLE_COPY_MOVE(ConversationFiles)
 
@@ -72,6 +90,9 @@ public:
     void setShowingDemoData(bool value);
 
 Q_SIGNALS:
+    // A message for the toast and a page to show; the store carries them out.
+    void toastRequested(const QString& message);
+    void pageRequested(ferrolune::WorkbenchPage page);
     void fileConnectionChanged();
     void fileOperationRunningChanged();
     void importStorageErrorChanged();
@@ -86,7 +107,7 @@ private:
     void finishOperation(Connection worked, FileOperation::Kind kind);
     void publishConnection(Connection connection);
 
-    StoreContext& m_context;
+    Uses m_uses;
     std::unique_ptr<ConversationFileConnectionInterface> m_fileConnection;
     std::unique_ptr<ImportedSessionRepositoryInterface> m_importedRepository;
     QList<AgentSession> m_importedSessions;

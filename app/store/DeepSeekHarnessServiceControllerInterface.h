@@ -27,7 +27,11 @@ public:
     // false with credentialError set when they did not.
     virtual QCoro::Task<bool> finishCredentialChanges(double timeout) = 0;
     [[nodiscard]] virtual std::optional<QString> credentialError() const = 0;
+    // Reads the account balance once; balanceRefreshing holds while the read runs.
+    virtual void readBalance() = 0;
     [[nodiscard]] virtual bool enabled() const = 0;
+    // The service answered the last session-list read.
+    [[nodiscard]] virtual bool connected() const = 0;
     [[nodiscard]] virtual bool statusReadLimited() const = 0;
     [[nodiscard]] virtual std::optional<QString> error() const = 0;
     [[nodiscard]] virtual std::optional<QString> balanceError() const = 0;

@@ -16,37 +16,139 @@
 
 namespace ferrolune {
 
-FerroluneStore::FerroluneStore(StoreServices services, QObject* parent)
-    : QObject(parent), m_context(std::make_unique<StoreContext>(std::move(services)))
+namespace {
+
+// A part's toasts and page changes are carried out by the store.
+template <typename Part> void carryOutRequests(FerroluneStore& store, Part& part)
 {
-    StoreContext& context = *m_context;
-    context.store = this;
-    m_sessions = std::make_unique<SessionSources>(context);
-    m_observation = std::make_unique<ObservationLifecycle>(context);
-    m_codex = std::make_unique<CodexConnection>(context);
-    m_codexHistory = std::make_unique<CodexHistory>(context);
-    m_codexLive = std::make_unique<CodexLiveActivity>(context);
-    m_localAgents = std::make_unique<LocalAgentConnections>(context);
-    m_workBuddy = std::make_unique<WorkBuddySource>(context);
-    m_panel = std::make_unique<PanelFeed>(context);
-    m_continuity = std::make_unique<ContinuityRecords>(context);
-    m_idle = std::make_unique<IdleProjects>(context);
-    m_opening = std::make_unique<SourceOpening>(context);
-    m_files = std::make_unique<ConversationFiles>(context);
-    context.sessions = m_sessions.get();
-    context.observation = m_observation.get();
-    context.codex = m_codex.get();
-    context.codexHistory = m_codexHistory.get();
-    context.codexLive = m_codexLive.get();
-    context.localAgents = m_localAgents.get();
-    context.workBuddy = m_workBuddy.get();
-    context.panel = m_panel.get();
-    context.continuity = m_continuity.get();
-    context.idle = m_idle.get();
-    context.opening = m_opening.get();
-    context.files = m_files.get();
-    connect(m_sessions.get(), &SessionSources::derivedStateChanged, this,
-            &FerroluneStore::derivedStateChanged);
+    QObject::connect(&part, &Part::toastRequested, &store, &FerroluneStore::notify);
+    QObject::connect(&part, &Part::pageRequested, &store, &FerroluneStore::showPage);
+}
+
+} // namespace
+
+FerroluneStore::FerroluneStore(StoreServices services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)),
+      m_sessions({.observation = m_observation,
+                  .codex = m_codex,
+                  .codexLive = m_codexLive,
+                  .workBuddy = m_workBuddy,
+                  .continuity = m_continuity,
+                  .files = m_files,
+                  .clock = *m_services.clock,
+                  .accountUsageController = *m_services.accountUsageController,
+                  .codexUsageHistoryController = *m_services.codexUsageHistoryController,
+                  .directoryController = *m_services.directoryController,
+                  .officialHookController = *m_services.officialHookController,
+                  .openCodeServerController = *m_services.openCodeServerController,
+                  .deepSeekHarnessServiceController = *m_services.deepSeekHarnessServiceController}),
+      m_observation({.sessions = m_sessions,
+                     .codex = m_codex,
+                     .codexHistory = m_codexHistory,
+                     .codexLive = m_codexLive,
+                     .localAgents = m_localAgents,
+                     .workBuddy = m_workBuddy,
+                     .files = m_files,
+                     .clock = *m_services.clock,
+                     .settings = m_services.settings,
+                     .accountUsageController = *m_services.accountUsageController,
+                     .codexUsageHistoryController = *m_services.codexUsageHistoryController,
+                     .directoryController = *m_services.directoryController,
+                     .officialHookController = *m_services.officialHookController,
+                     .openCodeServerController = *m_services.openCodeServerController,
+                     .deepSeekHarnessServiceController = *m_services.deepSeekHarnessServiceController}),
+      m_codex({.sessions = m_sessions,
+               .observation = m_observation,
+               .codexHistory = m_codexHistory,
+               .codexLive = m_codexLive,
+               .localAgents = m_localAgents,
+               .clock = *m_services.clock,
+               .codexUsageHistoryController = *m_services.codexUsageHistoryController,
+               .codexCacheIO = m_services.codexCacheIO,
+               .codexExecutable = m_services.codexExecutable,
+               .environment = m_services.environment,
+               .dataDirectory = m_services.dataDirectory}),
+      m_codexHistory({.sessions = m_sessions,
+                      .observation = m_observation,
+                      .codex = m_codex,
+                      .codexLive = m_codexLive,
+                      .codexExecutable = m_services.codexExecutable}),
+      m_codexLive({.sessions = m_sessions,
+                   .observation = m_observation,
+                   .codex = m_codex,
+                   .clock = *m_services.clock,
+                   .codexExecutable = m_services.codexExecutable,
+                   .environment = m_services.environment,
+                   .codexActivityFactory = m_services.codexActivityFactory,
+                   .codexResourceFactory = m_services.codexResourceFactory}),
+      m_localAgents({.sessions = m_sessions,
+                     .observation = m_observation,
+                     .codex = m_codex,
+                     .codexLive = m_codexLive,
+                     .workBuddy = m_workBuddy,
+                     .opening = m_opening,
+                     .clock = *m_services.clock,
+                     .clipboard = *m_services.clipboard,
+                     .urlOpener = *m_services.urlOpener,
+                     .accountUsageController = *m_services.accountUsageController,
+                     .directoryController = *m_services.directoryController,
+                     .officialHookController = *m_services.officialHookController,
+                     .openCodeServerController = *m_services.openCodeServerController,
+                     .deepSeekHarnessServiceController = *m_services.deepSeekHarnessServiceController,
+                     .codexExecutable = m_services.codexExecutable,
+                     .sourceOpeningService = m_services.sourceOpeningService}),
+      m_workBuddy({.sessions = m_sessions,
+                   .observation = m_observation,
+                   .codexLive = m_codexLive,
+                   .localAgents = m_localAgents,
+                   .clock = *m_services.clock,
+                   .workBuddyReader = m_services.workBuddyReader,
+                   .workBuddyActivityReader = m_services.workBuddyActivityReader,
+                   .workBuddyApplicationLaunch = m_services.workBuddyApplicationLaunch,
+                   .dataDirectory = m_services.dataDirectory}),
+      m_panel({.sessions = m_sessions,
+               .observation = m_observation,
+               .codex = m_codex,
+               .codexLive = m_codexLive,
+               .localAgents = m_localAgents,
+               .workBuddy = m_workBuddy,
+               .files = m_files,
+               .clock = *m_services.clock,
+               .officialHookController = *m_services.officialHookController,
+               .openCodeServerController = *m_services.openCodeServerController,
+               .deepSeekHarnessServiceController = *m_services.deepSeekHarnessServiceController}),
+      m_continuity({.sessions = m_sessions,
+                    .observation = m_observation,
+                    .codexHistory = m_codexHistory,
+                    .clock = *m_services.clock,
+                    .reminderInbox = m_services.reminderInbox,
+                    .dataDirectory = m_services.dataDirectory}),
+      m_idle({.sessions = m_sessions,
+              .continuity = m_continuity,
+              .opening = m_opening,
+              .clock = *m_services.clock,
+              .urlOpener = *m_services.urlOpener,
+              .idleProjectDetector = *m_services.idleProjectDetector,
+              .idleBook = m_services.idleBook,
+              .dataDirectory = m_services.dataDirectory}),
+      m_opening({.sessions = m_sessions,
+                 .codexLive = m_codexLive,
+                 .clipboard = *m_services.clipboard,
+                 .sourceOpeningService = m_services.sourceOpeningService}),
+      m_files({.sessions = m_sessions,
+               .codexLive = m_codexLive,
+               .continuity = m_continuity,
+               .clock = *m_services.clock,
+               .importedRepository = m_services.importedRepository,
+               .fileConnection = m_services.fileConnection,
+               .dataDirectory = m_services.dataDirectory})
+{
+    connect(&m_sessions, &SessionSources::derivedStateChanged, this, &FerroluneStore::derivedStateChanged);
+    carryOutRequests(*this, m_continuity);
+    carryOutRequests(*this, m_idle);
+    carryOutRequests(*this, m_opening);
+    carryOutRequests(*this, m_files);
+    connect(&m_observation, &ObservationLifecycle::terminationStarted, this, &FerroluneStore::cancelToast);
     construct();
 }
 
@@ -69,7 +171,7 @@ void FerroluneStore::setUtilityPage(std::optional<WorkbenchUtilityPage> page)
 void FerroluneStore::showPage(WorkbenchPage page)
 {
     setUtilityPage(std::nullopt);
-    m_context->services.settings->setFeatureRoute(std::nullopt);
+    m_services.settings->setFeatureRoute(std::nullopt);
     setPage(page);
 }
 
@@ -97,7 +199,7 @@ void FerroluneStore::cancelToast()
 QCoro::Task<void> FerroluneStore::clearToast(QPointer<FerroluneStore> self,
                                              std::shared_ptr<TaskCancellation> cancellation)
 {
-    co_await self->m_context->clock().sleep(3, cancellation);
+    co_await (*self->m_services.clock).sleep(3, cancellation);
     if (cancellation->isCancelled() || !self)
         co_return;
     self->dismissToast();

@@ -11,7 +11,7 @@
 #include "app/store/PanelFeed.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
-#include "app/store/StoreContext.h"
+#include "app/store/StoreServices.h"
 #include "app/store/WorkBuddySource.h"
 #include "app/store/WorkbenchPage.h"
 
@@ -64,22 +64,22 @@ public:
     void notify(const QString& message);
     void cancelToast();
 
-    SessionSources* sessionSources() const { return m_sessions.get(); }
-    ObservationLifecycle* observationLifecycle() const { return m_observation.get(); }
-    CodexConnection* codexConnection() const { return m_codex.get(); }
-    CodexHistory* codexHistory() const { return m_codexHistory.get(); }
-    CodexLiveActivity* codexLiveActivity() const { return m_codexLive.get(); }
-    LocalAgentConnections* localAgentConnections() const { return m_localAgents.get(); }
-    WorkBuddySource* workBuddySource() const { return m_workBuddy.get(); }
-    PanelFeed* panelFeed() const { return m_panel.get(); }
-    ContinuityRecords* continuityRecords() const { return m_continuity.get(); }
-    IdleProjects* idleProjects() const { return m_idle.get(); }
-    SourceOpening* sourceOpening() const { return m_opening.get(); }
-    ConversationFiles* conversationFiles() const { return m_files.get(); }
+    SessionSources* sessionSources() { return &m_sessions; }
+    ObservationLifecycle* observationLifecycle() { return &m_observation; }
+    CodexConnection* codexConnection() { return &m_codex; }
+    CodexHistory* codexHistory() { return &m_codexHistory; }
+    CodexLiveActivity* codexLiveActivity() { return &m_codexLive; }
+    LocalAgentConnections* localAgentConnections() { return &m_localAgents; }
+    WorkBuddySource* workBuddySource() { return &m_workBuddy; }
+    PanelFeed* panelFeed() { return &m_panel; }
+    ContinuityRecords* continuityRecords() { return &m_continuity; }
+    IdleProjects* idleProjects() { return &m_idle; }
+    SourceOpening* sourceOpening() { return &m_opening; }
+    ConversationFiles* conversationFiles() { return &m_files; }
 
     // The owned services, for views and the shell.
-    const StoreServices& services() const { return m_context->services; }
-    const QString& dataDirectory() const { return m_context->services.dataDirectory; }
+    const StoreServices& services() const { return m_services; }
+    const QString& dataDirectory() const { return m_services.dataDirectory; }
 
 Q_SIGNALS:
     void pageChanged();
@@ -97,20 +97,21 @@ private:
     static QCoro::Task<void> clearToast(QPointer<FerroluneStore> self,
                                         std::shared_ptr<TaskCancellation> cancellation);
 
-    // Declared first: the collaborators below are destroyed before what they share.
-    std::unique_ptr<StoreContext> m_context;
-    std::unique_ptr<SessionSources> m_sessions;
-    std::unique_ptr<ObservationLifecycle> m_observation;
-    std::unique_ptr<CodexConnection> m_codex;
-    std::unique_ptr<CodexHistory> m_codexHistory;
-    std::unique_ptr<CodexLiveActivity> m_codexLive;
-    std::unique_ptr<LocalAgentConnections> m_localAgents;
-    std::unique_ptr<WorkBuddySource> m_workBuddy;
-    std::unique_ptr<PanelFeed> m_panel;
-    std::unique_ptr<ContinuityRecords> m_continuity;
-    std::unique_ptr<IdleProjects> m_idle;
-    std::unique_ptr<SourceOpening> m_opening;
-    std::unique_ptr<ConversationFiles> m_files;
+    // Declared first: the parts below are destroyed before the services they share. Each part
+    // is handed the parts it calls before they are built; none calls another while being built.
+    StoreServices m_services;
+    SessionSources m_sessions;
+    ObservationLifecycle m_observation;
+    CodexConnection m_codex;
+    CodexHistory m_codexHistory;
+    CodexLiveActivity m_codexLive;
+    LocalAgentConnections m_localAgents;
+    WorkBuddySource m_workBuddy;
+    PanelFeed m_panel;
+    ContinuityRecords m_continuity;
+    IdleProjects m_idle;
+    SourceOpening m_opening;
+    ConversationFiles m_files;
 
     WorkbenchPage m_page = WorkbenchPage::usage;
     std::optional<WorkbenchUtilityPage> m_utilityPage;

@@ -18,49 +18,54 @@ namespace ferrolune {
 // first configureObservation does that.
 void FerroluneStore::construct()
 {
-    StoreContext& context = *m_context;
-    StoreServices& services = context.services;
+    StoreServices& services = m_services;
 
-    m_workBuddy->configureReaders();
-    m_codex->openServices();
+    m_workBuddy.configureReaders();
+    m_codex.openServices();
 
-    m_continuity->openFiles();
-    m_files->openFiles();
-    m_idle->openBook();
+    m_continuity.openFiles();
+    m_files.openFiles();
+    m_idle.openBook();
 
-    const Instant now = context.now();
-    m_sessions->setSessions(DemoFixtures::sessions(now));
-    m_sessions->setUsage(DemoFixtures::usage(now));
-    m_continuity->setRecords(DemoFixtures::records(now));
+    const Instant now = m_services.clock->now();
+    m_sessions.setSessions(DemoFixtures::sessions(now));
+    m_sessions.setUsage(DemoFixtures::usage(now));
+    m_continuity.setRecords(DemoFixtures::records(now));
 
     // The token history reports before any file is loaded.
     connect(services.codexUsageHistoryController.get(), &CodexUsageHistoryControllerInterface::changed,
-            m_sessions.get(), &SessionSources::rebuildUsage);
+            &m_sessions, &SessionSources::rebuildUsage);
+    // Its error is shown where the history is: the views hear of it as of every controller's state.
+    connect(services.codexUsageHistoryController.get(), &CodexUsageHistoryControllerInterface::changed, this,
+            &FerroluneStore::derivedStateChanged);
 
-    m_continuity->loadWorkspace();
-    m_files->loadImported();
+    m_continuity.loadWorkspace();
+    m_files.loadImported();
 
     // Whoever selects a session (an operation or a view), the desktop client follows it first.
-    connect(m_sessions.get(), &SessionSources::selectedSessionIDChanged, m_codexLive.get(),
-            [live = m_codexLive.get()] { live->updateCodexRuntimeSelection({}); });
-    m_sessions->selectFirstSession();
-    m_continuity->selectFirstRecord();
+    connect(&m_sessions, &SessionSources::selectedSessionIDChanged, &m_codexLive,
+            [live = &m_codexLive] { live->updateCodexRuntimeSelection({}); });
+    // Each session's phase is decided in one place: the sources, whenever the live activity moves.
+    connect(&m_codexLive, &CodexLiveActivity::codexActivitiesChanged, &m_sessions,
+            &SessionSources::decideCodexPhases);
+    m_sessions.selectFirstSession();
+    m_continuity.selectFirstRecord();
 
     wireChangeCallbacks();
     takeDirectoryData();
 
     services.directoryController->scan();
-    m_localAgents->restoreLocalAgents();
-    services.accountUsageController->setWorkBuddyEnabled(m_workBuddy->archive().enabled);
+    m_localAgents.restoreLocalAgents();
+    services.accountUsageController->setWorkBuddyEnabled(m_workBuddy.archive().enabled);
     services.accountUsageController->refreshAll();
 
-    m_codex->loadCache();
+    m_codex.loadCache();
 }
 
 void FerroluneStore::wireChangeCallbacks()
 {
-    const StoreServices& services = m_context->services;
-    SessionSources* sources = m_sessions.get();
+    const StoreServices& services = m_services;
+    SessionSources* sources = &m_sessions;
     connect(services.accountUsageController.get(), &AccountUsageControllerInterface::changed, sources,
             &SessionSources::mergeAccountUsage);
     connect(services.directoryController.get(), &LocalDirectoryControllerInterface::changed, sources,
@@ -77,15 +82,15 @@ void FerroluneStore::wireChangeCallbacks()
 // Directory sessions, or a directory connection the user switched on, end demo mode at once.
 void FerroluneStore::takeDirectoryData()
 {
-    const LocalDirectoryControllerInterface& directory = *m_context->services.directoryController;
+    const LocalDirectoryControllerInterface& directory = *m_services.directoryController;
     const auto states = directory.states();
     const bool enabled = std::any_of(states.begin(), states.end(),
                                      [](const LocalDirectoryState& state) { return state.enabled; });
     if (directory.sessions().isEmpty() && !enabled)
         return;
-    m_sessions->setShowingDemoData(false);
-    m_sessions->setSessions(m_sessions->personalSessions());
-    m_sessions->setUsage({});
+    m_sessions.setShowingDemoData(false);
+    m_sessions.setSessions(m_sessions.personalSessions());
+    m_sessions.setUsage({});
 }
 
 } // namespace ferrolune

@@ -1,7 +1,7 @@
 #include "app/store/IdleProjects.h"
 
 #include "app/store/ContinuityRecords.h"
-#include "app/store/FerroluneStore.h"
+#include "app/store/DataFile.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
@@ -15,11 +15,11 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-IdleProjects::IdleProjects(StoreContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+IdleProjects::IdleProjects(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
 
 void IdleProjects::openBook()
 {
-    m_book = m_context.services.idleBook(m_context.dataFile(u"idle-projects.json"_s));
+    m_book = m_uses.idleBook(dataFile(m_uses.dataDirectory, u"idle-projects.json"_s));
 }
 
 void IdleProjects::setSelectedIdleProjectID(std::optional<QString> id)
@@ -29,24 +29,24 @@ void IdleProjects::setSelectedIdleProjectID(std::optional<QString> id)
 
 QList<IdleProject> IdleProjects::idleProjects() const
 {
-    if (m_context.sessions->showingDemoData() || m_book->storageError())
+    if (m_uses.sessions.showingDemoData() || m_book->storageError())
         return {};
     const IdleProjectArchive& archive = m_book->archive();
-    return m_context.services.idleProjectDetector->idleProjects(
-        m_context.sessions->sessions(), archive.decisions, archive.thresholdDays, m_context.now());
+    return m_uses.idleProjectDetector.idleProjects(m_uses.sessions.sessions(), archive.decisions,
+                                                   archive.thresholdDays, m_uses.clock.now());
 }
 
 QList<IdleProjectDecision> IdleProjects::droppedIdleProjects() const
 {
-    if (m_context.sessions->showingDemoData())
+    if (m_uses.sessions.showingDemoData())
         return {};
-    const IdleProjectDetectorInterface& detector = *m_context.services.idleProjectDetector;
+    const IdleProjectDetectorInterface& detector = m_uses.idleProjectDetector;
     QList<IdleProjectDecision> dropped;
     for (const IdleProjectDecision& decision : m_book->archive().decisions) {
         if (decision.kind != IdleProjectDecision::Kind::dropped)
             continue;
         const std::optional<Instant> latest =
-            detector.latestActivity(decision.key, m_context.sessions->sessions());
+            detector.latestActivity(decision.key, m_uses.sessions.sessions());
         if (!latest || *latest <= decision.activityAtDecision)
             dropped.append(decision);
     }
@@ -67,20 +67,20 @@ std::optional<IdleProject> IdleProjects::selectedIdleProject() const
 
 void IdleProjects::openIdleProjects(const std::optional<QString>& key)
 {
-    m_context.continuity->setContinuityFilter(u"闲置项目"_s);
+    m_uses.continuity.setContinuityFilter(u"闲置项目"_s);
     if (key) {
         setSelectedIdleProjectID(key);
     } else {
         const QList<IdleProject> projects = idleProjects();
         setSelectedIdleProjectID(projects.isEmpty() ? std::nullopt : std::optional(projects.first().id));
     }
-    m_context.store->showPage(WorkbenchPage::continuity);
+    Q_EMIT pageRequested(WorkbenchPage::continuity);
 }
 
 std::optional<AgentSession> IdleProjects::openableSession(const IdleProject& project) const
 {
     for (const AgentSession& session : project.recentSessions) {
-        if (m_context.opening->sourceOpenAction(session).isAvailable)
+        if (m_uses.opening.sourceOpenAction(session).isAvailable)
             return session;
     }
     return std::nullopt;
@@ -98,14 +98,14 @@ QString IdleProjects::resumeLabel(const IdleProject& project) const
 void IdleProjects::resumeIdleProject(const IdleProject& project)
 {
     if (const std::optional<AgentSession> session = openableSession(project)) {
-        m_context.opening->openSourceAgent(*session);
+        m_uses.opening.openSourceAgent(*session);
     } else if (project.workspacePath && LuneLocalToolValidation::directoryExists(*project.workspacePath)) {
-        m_context.services.urlOpener->open(QUrl::fromLocalFile(*project.workspacePath));
+        m_uses.urlOpener.open(QUrl::fromLocalFile(*project.workspacePath));
     } else if (const std::optional<AgentSession> latest = project.latestSession()) {
-        m_context.opening->openSession(latest->id);
+        m_uses.opening.openSession(latest->id);
     }
     if (decideIdle(IdleProjectDecision::Kind::resumed, {project}, std::nullopt))
-        m_context.store->notify(
+        Q_EMIT toastRequested(
             LuneL(u"已记下。{0} 天内没有新动静才会再提醒这个项目"_s, m_book->archive().thresholdDays));
 }
 
@@ -115,10 +115,10 @@ bool IdleProjects::changeBook(const std::function<void(IdleProjectBookInterface&
     try {
         change(*copy);
     } catch (const IdleProjectError& error) {
-        m_context.store->notify(error.message());
+        Q_EMIT toastRequested(error.message());
         return false;
     } catch (...) {
-        m_context.store->notify(IdleProjectError(IdleProjectErrorCase::storageUnavailable).message());
+        Q_EMIT toastRequested(IdleProjectError(IdleProjectErrorCase::storageUnavailable).message());
         return false;
     }
     m_book = std::move(copy);
@@ -129,10 +129,10 @@ bool IdleProjects::changeBook(const std::function<void(IdleProjectBookInterface&
 bool IdleProjects::decideIdle(IdleProjectDecision::Kind kind, const QList<IdleProject>& projects,
                               std::optional<int> snoozeDays)
 {
-    if (m_context.sessions->showingDemoData())
+    if (m_uses.sessions.showingDemoData())
         return false;
-    const QList<AgentSession> sessions = m_context.sessions->sessions();
-    const Instant now = m_context.now();
+    const QList<AgentSession> sessions = m_uses.sessions.sessions();
+    const Instant now = m_uses.clock.now();
     if (!changeBook(
             [&](IdleProjectBookInterface& book) { book.decide(kind, projects, sessions, snoozeDays, now); }))
         return false;
@@ -152,26 +152,26 @@ void IdleProjects::keepSelectionIdle()
 void IdleProjects::snoozeIdleProject(const IdleProject& project, int days)
 {
     if (decideIdle(IdleProjectDecision::Kind::snoozed, {project}, days))
-        m_context.store->notify(LuneL(u"{0} 天后再提醒这个项目"_s, days));
+        Q_EMIT toastRequested(LuneL(u"{0} 天后再提醒这个项目"_s, days));
 }
 
 void IdleProjects::dropIdleProjects(const QList<IdleProject>& projects)
 {
     if (projects.isEmpty() || !decideIdle(IdleProjectDecision::Kind::dropped, projects, std::nullopt))
         return;
-    m_context.store->notify(projects.size() == 1
-                                ? LuneL(u"已放下，项目有新动静时会重新判断"_s)
-                                : LuneL(u"已放下 {0} 个项目，有新动静时会重新判断"_s, projects.size()));
+    Q_EMIT toastRequested(projects.size() == 1
+                              ? LuneL(u"已放下，项目有新动静时会重新判断"_s)
+                              : LuneL(u"已放下 {0} 个项目，有新动静时会重新判断"_s, projects.size()));
 }
 
 void IdleProjects::restoreIdleProject(const QString& key)
 {
     if (const std::optional<IdleProjectError> error = m_book->storageError()) {
-        m_context.store->notify(error->message());
+        Q_EMIT toastRequested(error->message());
         return;
     }
     if (changeBook([&](IdleProjectBookInterface& book) { book.forget(key); }))
-        m_context.store->notify(LuneL(u"已恢复提醒，仍按闲置天数判断"_s));
+        Q_EMIT toastRequested(LuneL(u"已恢复提醒，仍按闲置天数判断"_s));
 }
 
 void IdleProjects::setIdleThreshold(int days)
@@ -184,7 +184,7 @@ void IdleProjects::reloadIdleBook()
     m_book->reload();
     Q_EMIT idleBookChanged();
     const std::optional<IdleProjectError> error = m_book->storageError();
-    m_context.store->notify(error ? error->message() : LuneL(u"已重新读取闲置项目状态"_s));
+    Q_EMIT toastRequested(error ? error->message() : LuneL(u"已重新读取闲置项目状态"_s));
 }
 
 } // namespace ferrolune

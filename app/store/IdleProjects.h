@@ -1,12 +1,20 @@
 #pragma once
 
-#include "app/store/StoreContext.h"
+#include "app/store/StoreClock.h"
+#include "app/store/StoreServices.h"
+#include "app/store/UrlOpenerInterface.h"
+#include "app/store/WorkbenchPage.h"
+#include "core/continuity/IdleProjectDetectorInterface.h"
 
 #include <QObject>
 #include <functional>
 #include <optional>
 
 namespace ferrolune {
+
+class ContinuityRecords;
+class SessionSources;
+class SourceOpening;
 
 // Idle projects: the book of decisions and the selected project. Real mode only.
 class IdleProjects final : public QObject
@@ -16,7 +24,20 @@ class IdleProjects final : public QObject
                    setSelectedIdleProjectID NOTIFY selectedIdleProjectIDChanged)
 
 public:
-    explicit IdleProjects(StoreContext& context, QObject* parent = nullptr);
+    // The services and parts it calls; parts are only called after the store is built.
+    struct Uses
+    {
+        SessionSources& sessions;
+        ContinuityRecords& continuity;
+        SourceOpening& opening;
+        StoreClock& clock;
+        UrlOpenerInterface& urlOpener;
+        IdleProjectDetectorInterface& idleProjectDetector;
+        decltype(StoreServices::idleBook) idleBook;
+        QString dataDirectory;
+    };
+
+    explicit IdleProjects(Uses uses, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(IdleProjects)
 
     // Built over idle-projects.json, which it reads at once.
@@ -45,6 +66,9 @@ public:
     void reloadIdleBook();
 
 Q_SIGNALS:
+    // A message for the toast and a page to show; the store carries them out.
+    void toastRequested(const QString& message);
+    void pageRequested(ferrolune::WorkbenchPage page);
     void idleBookChanged();
     void selectedIdleProjectIDChanged();
 
@@ -55,7 +79,7 @@ private:
     bool changeBook(const std::function<void(IdleProjectBookInterface&)>& change);
     void keepSelectionIdle();
 
-    StoreContext& m_context;
+    Uses m_uses;
     std::unique_ptr<IdleProjectBookInterface> m_book;
     std::optional<QString> m_selectedID;
 };

@@ -42,8 +42,8 @@ QStringList cardFeatures(const AgentProvider& provider)
 
 } // namespace
 
-LocalAgentConnections::LocalAgentConnections(StoreContext& context, QObject* parent)
-    : QObject(parent), m_context(context)
+LocalAgentConnections::LocalAgentConnections(Uses uses, QObject* parent)
+    : QObject(parent), m_uses(std::move(uses))
 {}
 
 void LocalAgentConnections::setLocalConnection(const LocalAgentConnection& connection)
@@ -57,14 +57,14 @@ void LocalAgentConnections::setLocalConnection(const LocalAgentConnection& conne
 
 bool LocalAgentConnections::observationOff() const
 {
-    const ObservationLifecycle& observation = *m_context.observation;
+    const ObservationLifecycle& observation = m_uses.observation;
     return observation.observationSuspended() ||
            (!observation.observationSessionsEnabled() && !observation.observationUsageEnabled());
 }
 
 bool LocalAgentConnections::installationFound(const AgentProvider& provider) const
 {
-    const auto installations = m_context.services.directoryController->installations();
+    const auto installations = m_uses.directoryController.installations();
     const auto found = installations.constFind(provider);
     return found != installations.cend() &&
            (found->applicationFound || found->commandFound || found->dataFound);
@@ -83,14 +83,14 @@ LocalAgentConnection LocalAgentConnections::localConnection(const AgentProvider&
 
 LocalAgentConnection LocalAgentConnections::codexConnection() const
 {
-    const CodexConnection& codex = *m_context.codex;
+    const CodexConnection& codex = m_uses.codex;
     LocalAgentConnection connection(AgentProvider::codex);
     connection.isSupported = true;
-    if (m_context.services.codexExecutable) {
+    if (m_uses.codexExecutable) {
         connection.isInstalled = true;
     } else {
         // Codex's data folder alone does not mean there is anything to start.
-        const auto installations = m_context.services.directoryController->installations();
+        const auto installations = m_uses.directoryController.installations();
         const auto found = installations.constFind(AgentProvider::codex);
         connection.isInstalled =
             found != installations.cend() && (found->applicationFound || found->commandFound);
@@ -109,20 +109,19 @@ LocalAgentConnection LocalAgentConnections::codexConnection() const
 LocalAgentConnection LocalAgentConnections::directoryConnection(const AgentProvider& provider,
                                                                 bool inspectInstallation) const
 {
-    const StoreServices& services = m_context.services;
-    const ObservationLifecycle& observation = *m_context.observation;
+    const ObservationLifecycle& observation = m_uses.observation;
     // The account usage controller reads this directory agent's quota beside its sessions.
     const bool accountQuota =
         AgentCatalog::descriptor(provider).quota == AgentDescriptor::Quota::accountUsage;
-    const LocalDirectoryState directory = services.directoryController->states().value(provider);
+    const LocalDirectoryState directory = m_uses.directoryController.states().value(provider);
     const AccountUsageState account =
-        accountQuota ? services.accountUsageController->states().value(provider) : AccountUsageState{};
+        accountQuota ? m_uses.accountUsageController.states().value(provider) : AccountUsageState{};
 
     LocalAgentConnection connection(provider);
     connection.isSupported = true;
     connection.isInstalled =
         installationFound(provider) ||
-        (inspectInstallation && accountQuota && services.accountUsageController->isAvailable(provider));
+        (inspectInstallation && accountQuota && m_uses.accountUsageController.isAvailable(provider));
     connection.isEnabled = directory.enabled || account.enabled;
     connection.isConnected = directory.connected || account.snapshot.has_value();
     connection.isRefreshing = directory.refreshing || account.refreshing;
@@ -169,7 +168,7 @@ LocalAgentConnection LocalAgentConnections::storedConnection(const AgentProvider
         return connection;
     }
     connection.capabilities = cardFeatures(provider);
-    const AccountUsageState account = m_context.services.accountUsageController->states().value(provider);
+    const AccountUsageState account = m_uses.accountUsageController.states().value(provider);
     connection.isConnected = connection.isConnected || account.snapshot.has_value();
     connection.isRefreshing = connection.isRefreshing || account.refreshing;
     return connection;
@@ -177,7 +176,7 @@ LocalAgentConnection LocalAgentConnections::storedConnection(const AgentProvider
 
 int LocalAgentConnections::detectedAgentCount() const
 {
-    const auto installations = m_context.services.directoryController->installations();
+    const auto installations = m_uses.directoryController.installations();
     return static_cast<int>(
         std::count_if(installations.cbegin(), installations.cend(), [](const auto& found) {
             return found.applicationFound || found.commandFound || found.dataFound;
@@ -186,16 +185,15 @@ int LocalAgentConnections::detectedAgentCount() const
 
 void LocalAgentConnections::copyAgentConnectionCheck()
 {
-    m_context.services.clipboard->setText(agentConnectionCheck());
+    m_uses.clipboard.setText(agentConnectionCheck());
 }
 
 QString LocalAgentConnections::agentConnectionCheck() const
 {
-    const StoreServices& services = m_context.services;
-    const CodexConnection& codex = *m_context.codex;
-    const CodexLiveActivity& live = *m_context.codexLive;
-    const Instant now = m_context.now();
-    QString report = services.directoryController->diagnosticReport();
+    const CodexConnection& codex = m_uses.codex;
+    const CodexLiveActivity& live = m_uses.codexLive;
+    const Instant now = m_uses.clock.now();
+    QString report = m_uses.directoryController.diagnosticReport();
 
     report += u"\ncodexResolver: "_s +
               CodexInstallation::detect(SessionText::systemHome()).diagnosticSummary() + u"; lastIssue="_s +
@@ -210,7 +208,7 @@ QString LocalAgentConnections::agentConnectionCheck() const
               QString::number(live.codexRuntimeIDs().size()) + u"; fresh="_s + QString::number(fresh) +
               u"; issue="_s + live.codexRuntimeIssue().value_or(u"none"_s);
 
-    const QList<UsageSnapshot>& usage = m_context.sessions->usage();
+    const QList<UsageSnapshot>& usage = m_uses.sessions.usage();
     for (const AgentProvider& provider :
          {AgentProvider::codex, AgentProvider::workBuddy, AgentProvider::kimiCode}) {
         const LocalAgentConnection connection = localConnection(provider, true);
@@ -223,7 +221,7 @@ QString LocalAgentConnections::agentConnectionCheck() const
                   truth(connection.error.has_value()) + u"; quotaReadable="_s + truth(quotaReadable);
     }
 
-    const OfficialHookControllerInterface& hooks = *services.officialHookController;
+    const OfficialHookControllerInterface& hooks = m_uses.officialHookController;
     const QList<AgentHookSessionObservation> observations = hooks.observations();
     const QString hookIssue = truth(hooks.error().has_value());
     for (const AgentHookProvider hook : allCases<AgentHookProvider>()) {
@@ -236,7 +234,7 @@ QString LocalAgentConnections::agentConnectionCheck() const
                   QString::number(freshEvents) + u"; issue="_s + hookIssue;
     }
 
-    const OpenCodeServerControllerInterface& openCode = *services.openCodeServerController;
+    const OpenCodeServerControllerInterface& openCode = m_uses.openCodeServerController;
     report += u"\nopencode-server: enabled="_s + truth(openCode.enabled()) + u"; version="_s +
               openCode.version().value_or(u"unknown"_s) + u"; issue="_s + truth(openCode.error().has_value());
     return report;

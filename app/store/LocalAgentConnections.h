@@ -1,12 +1,27 @@
 #pragma once
 
-#include "app/store/StoreContext.h"
+#include "app/store/AccountUsageControllerInterface.h"
+#include "app/store/ClipboardInterface.h"
+#include "app/store/DeepSeekHarnessServiceControllerInterface.h"
+#include "app/store/LocalDirectoryControllerInterface.h"
+#include "app/store/OfficialHookControllerInterface.h"
+#include "app/store/OpenCodeServerControllerInterface.h"
+#include "app/store/StoreClock.h"
+#include "app/store/StoreServices.h"
+#include "app/store/UrlOpenerInterface.h"
 #include "core/sessions/workbuddy/LocalAgentConnection.h"
 
 #include <QHash>
 #include <QObject>
 
 namespace ferrolune {
+
+class CodexConnection;
+class CodexLiveActivity;
+class ObservationLifecycle;
+class SessionSources;
+class SourceOpening;
+class WorkBuddySource;
 
 // The connection card state of every local agent, the user's operations on one agent's
 // connection and the copyable connection check.
@@ -18,7 +33,28 @@ public:
     // The host of the Kimi Code web console; the page is always "/code/console" over HTTPS.
     static inline const QString kimiConsoleHost = QStringLiteral("www.kimi.com");
 
-    explicit LocalAgentConnections(StoreContext& context, QObject* parent = nullptr);
+    // The services and parts it calls; parts are only called after the store is built.
+    struct Uses
+    {
+        SessionSources& sessions;
+        ObservationLifecycle& observation;
+        CodexConnection& codex;
+        CodexLiveActivity& codexLive;
+        WorkBuddySource& workBuddy;
+        SourceOpening& opening;
+        StoreClock& clock;
+        ClipboardInterface& clipboard;
+        UrlOpenerInterface& urlOpener;
+        AccountUsageControllerInterface& accountUsageController;
+        LocalDirectoryControllerInterface& directoryController;
+        OfficialHookControllerInterface& officialHookController;
+        OpenCodeServerControllerInterface& openCodeServerController;
+        DeepSeekHarnessServiceControllerInterface& deepSeekHarnessServiceController;
+        decltype(StoreServices::codexExecutable) codexExecutable;
+        decltype(StoreServices::sourceOpeningService) sourceOpeningService;
+    };
+
+    explicit LocalAgentConnections(Uses uses, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(LocalAgentConnections)
 
     // Only the WorkBuddy entry is kept here; the other agents' cards are composed on demand.
@@ -59,7 +95,7 @@ private:
     void disconnectDirectoryAgent(const AgentProvider& provider);
     void disconnectWorkBuddy();
 
-    StoreContext& m_context;
+    Uses m_uses;
     QHash<AgentProvider, LocalAgentConnection> m_connections;
 };
 

@@ -47,7 +47,7 @@ QCoro::Task<void> launchQuietly(std::shared_ptr<SourceOpeningServiceInterface> s
 
 void LocalAgentConnections::restoreLocalAgents()
 {
-    WorkBuddySource& workBuddy = *m_context.workBuddy;
+    WorkBuddySource& workBuddy = m_uses.workBuddy;
     LocalAgentArchive archive;
     try {
         archive = LocalAgentArchive::load(workBuddy.archivePath());
@@ -67,28 +67,27 @@ void LocalAgentConnections::restoreLocalAgents()
 
     if (!archive.enabled && archive.sessions.isEmpty())
         return;
-    SessionSources& sources = *m_context.sessions;
+    SessionSources& sources = m_uses.sessions;
     sources.setShowingDemoData(false);
     sources.setSessions(sources.personalSessions());
     sources.setUsage({});
     sources.selectFirstSession();
-    m_context.codexLive->updateCodexRuntimeSelection({});
+    m_uses.codexLive.updateCodexRuntimeSelection({});
     if (archive.enabled)
         workBuddy.refreshWorkBuddyDirectory(false);
 }
 
 void LocalAgentConnections::connectLocalAgent(const AgentProvider& provider)
 {
-    const StoreServices& services = m_context.services;
     const Reader reader = readerOf(provider);
     if (reader == Reader::codex) {
-        m_context.codex->refreshCodex(true);
+        m_uses.codex.refreshCodex(true);
     } else if (reader == Reader::sessionDirectory) {
-        SessionSources& sources = *m_context.sessions;
+        SessionSources& sources = m_uses.sessions;
         sources.setShowingDemoData(false);
-        services.directoryController->setEnabled(true, provider);
+        m_uses.directoryController.setEnabled(true, provider);
         if (provider == AgentProvider::kimiCode)
-            services.accountUsageController->setKimiEnabled(true);
+            m_uses.accountUsageController.setKimiEnabled(true);
         sources.setSessions(sources.personalSessions());
         sources.rebuildUsage();
     } else if (reader == Reader::workBuddy) {
@@ -98,7 +97,7 @@ void LocalAgentConnections::connectLocalAgent(const AgentProvider& provider)
 
 void LocalAgentConnections::connectWorkBuddy()
 {
-    WorkBuddySource& workBuddy = *m_context.workBuddy;
+    WorkBuddySource& workBuddy = m_uses.workBuddy;
     if (workBuddy.localArchiveBlocked())
         return;
     LocalAgentArchive archive = workBuddy.archive();
@@ -115,40 +114,38 @@ void LocalAgentConnections::connectWorkBuddy()
     LocalAgentConnection connection = localConnection(AgentProvider::workBuddy, true);
     connection.isEnabled = true;
     setLocalConnection(connection);
-    m_context.services.accountUsageController->setWorkBuddyEnabled(true);
+    m_uses.accountUsageController.setWorkBuddyEnabled(true);
     refreshLocalAgent(AgentProvider::workBuddy);
 }
 
 void LocalAgentConnections::refreshLocalAgent(const AgentProvider& provider)
 {
-    const StoreServices& services = m_context.services;
     const AgentDescriptor descriptor = AgentCatalog::descriptor(provider);
     if (descriptor.reader == Reader::codex) {
-        m_context.codex->refreshCodex(true);
+        m_uses.codex.refreshCodex(true);
         return;
     }
     if (descriptor.quota == AgentDescriptor::Quota::accountUsage)
-        services.accountUsageController->refresh(provider);
+        m_uses.accountUsageController.refresh(provider);
     if (descriptor.reader == Reader::sessionDirectory) {
-        services.directoryController->refresh(provider, true);
+        m_uses.directoryController.refresh(provider, true);
         return;
     }
     if (descriptor.reader == Reader::workBuddy)
-        m_context.workBuddy->refreshWorkBuddyDirectory(true);
+        m_uses.workBuddy.refreshWorkBuddyDirectory(true);
 }
 
 void LocalAgentConnections::disconnectLocalAgent(const AgentProvider& provider)
 {
-    const StoreServices& services = m_context.services;
     const AgentDescriptor descriptor = AgentCatalog::descriptor(provider);
     if (descriptor.liveStatus == AgentDescriptor::LiveStatus::harnessService)
-        services.deepSeekHarnessServiceController->disconnect(true);
+        m_uses.deepSeekHarnessServiceController.disconnect(true);
     if (descriptor.reader == Reader::codex) {
-        m_context.codex->disconnectCodex();
+        m_uses.codex.disconnectCodex();
         return;
     }
     if (descriptor.liveStatus == AgentDescriptor::LiveStatus::openCodeServer)
-        services.openCodeServerController->disconnect();
+        m_uses.openCodeServerController.disconnect();
     if (descriptor.reader == Reader::sessionDirectory)
         disconnectDirectoryAgent(provider);
     else if (descriptor.reader == Reader::workBuddy)
@@ -157,19 +154,18 @@ void LocalAgentConnections::disconnectLocalAgent(const AgentProvider& provider)
 
 void LocalAgentConnections::disconnectDirectoryAgent(const AgentProvider& provider)
 {
-    const StoreServices& services = m_context.services;
-    services.directoryController->setEnabled(false, provider);
+    m_uses.directoryController.setEnabled(false, provider);
     if (const std::optional<AgentHookProvider> hook = agentHookProvider(provider))
-        disconnectHooks(services.officialHookController.get(), *hook);
+        disconnectHooks(&m_uses.officialHookController, *hook);
     if (provider == AgentProvider::kimiCode)
-        services.accountUsageController->setKimiEnabled(false);
+        m_uses.accountUsageController.setKimiEnabled(false);
 }
 
 void LocalAgentConnections::disconnectWorkBuddy()
 {
-    WorkBuddySource& workBuddy = *m_context.workBuddy;
+    WorkBuddySource& workBuddy = m_uses.workBuddy;
     workBuddy.stopWorkBuddyActivity();
-    m_context.services.accountUsageController->setWorkBuddyEnabled(false);
+    m_uses.accountUsageController.setWorkBuddyEnabled(false);
     workBuddy.abandonDirectoryRead();
 
     LocalAgentConnection connection = localConnection(AgentProvider::workBuddy, true);
@@ -199,15 +195,15 @@ void LocalAgentConnections::disconnectWorkBuddy()
 void LocalAgentConnections::openLocalAgent(const AgentProvider& provider)
 {
     if (provider == AgentProvider::codex) {
-        m_context.opening->openCodexApplication();
+        m_uses.opening.openCodexApplication();
     } else if (provider == AgentProvider::kimiCode) {
         QUrl console;
         console.setScheme(u"https"_s);
         console.setHost(kimiConsoleHost);
         console.setPath(u"/code/console"_s);
-        m_context.services.urlOpener->open(console);
+        m_uses.urlOpener.open(console);
     } else if (provider == AgentProvider::workBuddy && WorkBuddyReadOnlyClient::applicationURL()) {
-        launchQuietly(m_context.services.sourceOpeningService(AgentProvider::workBuddy),
+        launchQuietly(m_uses.sourceOpeningService(AgentProvider::workBuddy),
                       {LuneL(u"打开 WorkBuddy"_s), true, LuneL(u"打开应用"_s),
                        SourceDestination::of(SourceDestination::Kind::workBuddyApplication)});
     }

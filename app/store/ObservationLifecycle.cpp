@@ -15,8 +15,8 @@
 
 namespace ferrolune {
 
-ObservationLifecycle::ObservationLifecycle(StoreContext& context, QObject* parent)
-    : QObject(parent), m_context(context)
+ObservationLifecycle::ObservationLifecycle(Uses uses, QObject* parent)
+    : QObject(parent), m_uses(std::move(uses))
 {}
 
 ObservationLifecycle::~ObservationLifecycle()
@@ -28,16 +28,16 @@ bool ObservationLifecycle::harnessWanted(bool sessionsEnabled) const
 {
     if (m_terminating || !sessionsEnabled || m_suspended)
         return false;
-    const auto states = m_context.services.directoryController->states();
+    const auto states = m_uses.directoryController.states();
     const auto state = states.constFind(AgentProvider::deepSeekHarness);
     return state != states.constEnd() && state->enabled;
 }
 
 bool ObservationLifecycle::tokenHistoryWanted(bool usageEnabled) const
 {
-    if (!usageEnabled || m_suspended || !m_context.codex->codexIsConnected())
+    if (!usageEnabled || m_suspended || !m_uses.codex.codexIsConnected())
         return false;
-    const LuneAppSettingsInterface* settings = m_context.services.settings;
+    const LuneAppSettingsInterface* settings = m_uses.settings;
     return settings && settings->value().localTokenHistory.value_or(false);
 }
 
@@ -50,14 +50,12 @@ void ObservationLifecycle::configureObservation(bool sessionsEnabled, bool usage
     publish(this, m_sessionsEnabled, sessionsEnabled,
             &ObservationLifecycle::observationSessionsEnabledChanged);
     publish(this, m_usageEnabled, usageEnabled, &ObservationLifecycle::observationUsageEnabledChanged);
-
-    const StoreServices& services = m_context.services;
-    services.accountUsageController->configure(usageEnabled && !m_suspended);
-    services.codexUsageHistoryController->configure(tokenHistoryWanted(usageEnabled));
-    services.directoryController->configure(sessionsEnabled && !m_suspended);
-    services.officialHookController->configure(sessionsEnabled, usageEnabled, !m_suspended);
-    services.openCodeServerController->configure(sessionsEnabled && !m_suspended);
-    services.deepSeekHarnessServiceController->configure(harnessWanted(sessionsEnabled));
+    m_uses.accountUsageController.configure(usageEnabled && !m_suspended);
+    m_uses.codexUsageHistoryController.configure(tokenHistoryWanted(usageEnabled));
+    m_uses.directoryController.configure(sessionsEnabled && !m_suspended);
+    m_uses.officialHookController.configure(sessionsEnabled, usageEnabled, !m_suspended);
+    m_uses.openCodeServerController.configure(sessionsEnabled && !m_suspended);
+    m_uses.deepSeekHarnessServiceController.configure(harnessWanted(sessionsEnabled));
 
     m_refreshInterval = std::isfinite(refreshInterval) ? std::clamp(refreshInterval, 5.0, 3600.0) : 60.0;
     cancelLoop();
@@ -65,38 +63,38 @@ void ObservationLifecycle::configureObservation(bool sessionsEnabled, bool usage
         applyFeatureChange(sessionsEnabled, usageEnabled);
 
     if (m_suspended || (!sessionsEnabled && !usageEnabled)) {
-        m_context.codex->setCodexIsConnected(false);
+        m_uses.codex.setCodexIsConnected(false);
         return;
     }
-    if (sessionsEnabled && m_context.workBuddy->archive().enabled)
-        m_context.workBuddy->observeWorkBuddyActivity();
-    if (m_context.sessions->showingDemoData() && usageEnabled)
-        m_context.sessions->setUsage(DemoFixtures::usage(m_context.now()));
+    if (sessionsEnabled && m_uses.workBuddy.archive().enabled)
+        m_uses.workBuddy.observeWorkBuddyActivity();
+    if (m_uses.sessions.showingDemoData() && usageEnabled)
+        m_uses.sessions.setUsage(DemoFixtures::usage(m_uses.clock.now()));
     m_loop = std::make_shared<TaskCancellation>();
     runLoop(QPointer(this), m_refreshInterval, m_loop);
 }
 
 void ObservationLifecycle::applyFeatureChange(bool sessionsEnabled, bool usageEnabled)
 {
-    CodexConnection& codex = *m_context.codex;
+    CodexConnection& codex = m_uses.codex;
     codex.stopReads();
     // A history read in progress is left to finish.
-    if (codex.cacheLoaded() && !m_context.codexHistory->codexHistoryLoadingSessionID())
+    if (codex.cacheLoaded() && !m_uses.codexHistory.codexHistoryLoadingSessionID())
         codex.abandonRead(true);
     if (!sessionsEnabled) {
-        m_context.codexLive->stopCodexActivity();
-        m_context.workBuddy->stopWorkBuddyActivity();
-        m_context.workBuddy->abandonDirectoryRead();
-        m_context.localAgents->markWorkBuddyStopped();
+        m_uses.codexLive.stopCodexActivity();
+        m_uses.workBuddy.stopWorkBuddyActivity();
+        m_uses.workBuddy.abandonDirectoryRead();
+        m_uses.localAgents.markWorkBuddyStopped();
     }
     if (!usageEnabled) {
         codex.clearArchiveUsage();
-        m_context.sessions->setUsage({});
+        m_uses.sessions.setUsage({});
     }
     if (codex.cacheLoaded() && codex.archiveEnabled() && (sessionsEnabled || usageEnabled))
         codex.refreshCodex(true);
-    if (sessionsEnabled && m_context.workBuddy->archive().enabled)
-        m_context.workBuddy->refreshWorkBuddyDirectory(false);
+    if (sessionsEnabled && m_uses.workBuddy.archive().enabled)
+        m_uses.workBuddy.refreshWorkBuddyDirectory(false);
 }
 
 void ObservationLifecycle::cancelLoop()
@@ -110,7 +108,7 @@ QCoro::Task<void> ObservationLifecycle::runLoop(QPointer<ObservationLifecycle> s
                                                 std::shared_ptr<TaskCancellation> cancellation)
 {
     while (self && !cancellation->isCancelled()) {
-        const bool slept = co_await self->m_context.clock().sleep(period, cancellation);
+        const bool slept = co_await self->m_uses.clock.sleep(period, cancellation);
         if (!slept || !self || cancellation->isCancelled())
             co_return;
         self->runLoopPass();
@@ -119,19 +117,18 @@ QCoro::Task<void> ObservationLifecycle::runLoop(QPointer<ObservationLifecycle> s
 
 void ObservationLifecycle::runLoopPass()
 {
-    const StoreServices& services = m_context.services;
-    m_context.codex->refreshCodexWhenChanged(300, 1800);
-    services.accountUsageController->refreshAll();
+    m_uses.codex.refreshCodexWhenChanged(300, 1800);
+    m_uses.accountUsageController.refreshAll();
     for (const AgentProvider& provider : AgentIntegration::directoryProviders())
-        services.directoryController->refresh(provider, false);
-    m_context.workBuddy->refreshWorkBuddyDirectory(false);
+        m_uses.directoryController.refresh(provider, false);
+    m_uses.workBuddy.refreshWorkBuddyDirectory(false);
 }
 
 void ObservationLifecycle::configureHistoryAccess(bool enabled)
 {
     publish(this, m_historyAccessEnabled, enabled, &ObservationLifecycle::historyAccessEnabledChanged);
-    if (!enabled && m_context.codexHistory->codexHistoryLoadingSessionID())
-        m_context.codex->abandonRead(true);
+    if (!enabled && m_uses.codexHistory.codexHistoryLoadingSessionID())
+        m_uses.codex.abandonRead(true);
 }
 
 } // namespace ferrolune

@@ -1,6 +1,13 @@
 #pragma once
 
-#include "app/store/StoreContext.h"
+#include "app/store/AccountUsageControllerInterface.h"
+#include "app/store/CodexUsageHistoryControllerInterface.h"
+#include "app/store/DeepSeekHarnessServiceControllerInterface.h"
+#include "app/store/LocalDirectoryControllerInterface.h"
+#include "app/store/LuneAppSettingsInterface.h"
+#include "app/store/OfficialHookControllerInterface.h"
+#include "app/store/OpenCodeServerControllerInterface.h"
+#include "app/store/StoreClock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,6 +15,14 @@
 #include <optional>
 
 namespace ferrolune {
+
+class CodexConnection;
+class CodexHistory;
+class CodexLiveActivity;
+class ConversationFiles;
+class LocalAgentConnections;
+class SessionSources;
+class WorkBuddySource;
 
 // The store's clock and switchboard: which controllers are active, the periodic observation
 // loop, sleep and wake, and the orderly stop at quit.
@@ -29,7 +44,27 @@ public:
         double idle;
     };
 
-    explicit ObservationLifecycle(StoreContext& context, QObject* parent = nullptr);
+    // The services and parts it calls; parts are only called after the store is built.
+    struct Uses
+    {
+        SessionSources& sessions;
+        CodexConnection& codex;
+        CodexHistory& codexHistory;
+        CodexLiveActivity& codexLive;
+        LocalAgentConnections& localAgents;
+        WorkBuddySource& workBuddy;
+        ConversationFiles& files;
+        StoreClock& clock;
+        LuneAppSettingsInterface* settings;
+        AccountUsageControllerInterface& accountUsageController;
+        CodexUsageHistoryControllerInterface& codexUsageHistoryController;
+        LocalDirectoryControllerInterface& directoryController;
+        OfficialHookControllerInterface& officialHookController;
+        OpenCodeServerControllerInterface& openCodeServerController;
+        DeepSeekHarnessServiceControllerInterface& deepSeekHarnessServiceController;
+    };
+
+    explicit ObservationLifecycle(Uses uses, QObject* parent = nullptr);
     ~ObservationLifecycle() override;
     Q_DISABLE_COPY_MOVE(ObservationLifecycle)
 
@@ -60,6 +95,8 @@ public:
     bool tokenHistoryWanted(bool usageEnabled) const;
 
 Q_SIGNALS:
+    // Termination began: a toast still shown stops counting down.
+    void terminationStarted();
     void terminationErrorChanged();
     void historyAccessEnabledChanged();
     void observationSessionsEnabledChanged();
@@ -74,7 +111,7 @@ private:
                                      std::shared_ptr<TaskCancellation> cancellation);
     void runLoopPass();
 
-    StoreContext& m_context;
+    Uses m_uses;
     std::optional<QString> m_terminationError;
     bool m_historyAccessEnabled = true;
     bool m_sessionsEnabled = true;

@@ -2,7 +2,6 @@
 #include "app/store/CodexHistory.h"
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/ConversationFiles.h"
-#include "app/store/FerroluneStore.h"
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
@@ -30,37 +29,36 @@ void ObservationLifecycle::handleSystemWake()
         return;
     m_suspended = false;
     configureObservation(m_sessionsEnabled, m_usageEnabled, m_refreshInterval);
-    CodexConnection& codex = *m_context.codex;
+    CodexConnection& codex = m_uses.codex;
     if (codex.cacheLoaded() && codex.archiveEnabled())
         codex.refreshCodex(true);
-    if (m_context.workBuddy->archive().enabled)
-        m_context.workBuddy->refreshWorkBuddyDirectory(false);
+    if (m_uses.workBuddy.archive().enabled)
+        m_uses.workBuddy.refreshWorkBuddyDirectory(false);
 }
 
 // The feature flags and the Codex connection's enabled flag stay as they were, so that wake
 // restores the same configuration.
 void ObservationLifecycle::stopLifecycleObservation()
 {
-    const StoreServices& services = m_context.services;
-    CodexConnection& codex = *m_context.codex;
+    CodexConnection& codex = m_uses.codex;
     codex.stopReads();
-    services.openCodeServerController->configure(false);
-    services.deepSeekHarnessServiceController->configure(false);
-    services.officialHookController->configure(false, false, false);
-    services.directoryController->configure(false);
-    m_context.workBuddy->stopWorkBuddyActivity();
+    m_uses.openCodeServerController.configure(false);
+    m_uses.deepSeekHarnessServiceController.configure(false);
+    m_uses.officialHookController.configure(false, false, false);
+    m_uses.directoryController.configure(false);
+    m_uses.workBuddy.stopWorkBuddyActivity();
     cancelLoop();
-    services.accountUsageController->configure(false);
-    services.codexUsageHistoryController->configure(false);
+    m_uses.accountUsageController.configure(false);
+    m_uses.codexUsageHistoryController.configure(false);
     if (codex.cacheLoaded())
         codex.abandonRead(false);
     codex.setCodexIsConnected(false);
-    m_context.codexHistory->setCodexHistoryLoadingSessionID(std::nullopt);
-    m_context.codexLive->stopCodexActivity();
+    m_uses.codexHistory.setCodexHistoryLoadingSessionID(std::nullopt);
+    m_uses.codexLive.stopCodexActivity();
     codex.clearArchiveUsage();
-    m_context.sessions->setUsage({});
-    m_context.workBuddy->abandonDirectoryRead();
-    m_context.localAgents->markWorkBuddyStopped();
+    m_uses.sessions.setUsage({});
+    m_uses.workBuddy.abandonDirectoryRead();
+    m_uses.localAgents.markWorkBuddyStopped();
 }
 
 void ObservationLifecycle::setTerminationError(std::optional<QString> error)
@@ -75,10 +73,10 @@ void ObservationLifecycle::prepareForTermination()
     m_terminating = true;
     m_suspended = true;
     stopLifecycleObservation();
-    if (!m_context.codex->cacheLoaded())
-        m_context.codex->fenceCacheLoad();
-    m_context.files->cancelFileOperation();
-    m_context.store->cancelToast();
+    if (!m_uses.codex.cacheLoaded())
+        m_uses.codex.fenceCacheLoad();
+    m_uses.files.cancelFileOperation();
+    Q_EMIT terminationStarted();
 }
 
 namespace {
@@ -106,12 +104,12 @@ ObservationLifecycle::prepareForTerminationAfterSaving(double timeout,
     if (m_terminating)
         co_return true;
     QPointer self(this);
-    QPointer<CodexConnection> codex = m_context.codex;
+    QPointer<CodexConnection> codex = &m_uses.codex;
     if (codex->disconnectSavePending() && !codex->archiveEnabled()) {
         auto box = std::make_shared<std::optional<bool>>();
         auto save = std::make_shared<TaskCancellation>();
         flushInto(codex, box, save);
-        const double start = m_context.clock().uptime();
+        const double start = m_uses.clock.uptime();
         const double budget = std::isfinite(timeout) ? std::max(timeout, 0.0) : 5.0;
         while (true) {
             if (!self || cancellation->isCancelled() || *box == false) {
@@ -122,16 +120,15 @@ ObservationLifecycle::prepareForTerminationAfterSaving(double timeout,
                 save->cancel();
                 break;
             }
-            if (m_context.clock().uptime() >= start + budget) {
+            if (m_uses.clock.uptime() >= start + budget) {
                 codex->markCacheWritePending();
                 save->cancel();
                 co_return false;
             }
-            co_await m_context.clock().sleep(0.02, cancellation);
+            co_await m_uses.clock.sleep(0.02, cancellation);
         }
     }
-    DeepSeekHarnessServiceControllerInterface* harness =
-        m_context.services.deepSeekHarnessServiceController.get();
+    DeepSeekHarnessServiceControllerInterface* harness = &m_uses.deepSeekHarnessServiceController;
     const bool ok = co_await harness->finishCredentialChanges(timeout);
     if (!self)
         co_return false;

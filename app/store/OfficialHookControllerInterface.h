@@ -30,6 +30,8 @@ public:
     [[nodiscard]] virtual bool isEnabled(AgentHookProvider provider) const = 0;
     [[nodiscard]] virtual bool isQuotaEnabled(AgentHookProvider provider) const = 0;
     [[nodiscard]] virtual QList<AgentHookSessionObservation> observations() const = 0;
+    // The observations that may raise a notification, completed turns included, oldest first.
+    [[nodiscard]] virtual QList<AgentHookSessionObservation> notificationObservations() const = 0;
     [[nodiscard]] virtual QList<AgentSession> sessionRows() const = 0;
     [[nodiscard]] virtual std::optional<UsageSnapshot> usageSnapshot() const = 0;
     [[nodiscard]] virtual std::optional<QString> error() const = 0;

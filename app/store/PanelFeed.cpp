@@ -25,27 +25,26 @@ bool harnessEvidenceFresh(const std::optional<DeepSeekHarnessActivityEvidence>& 
 
 } // namespace
 
-PanelFeed::PanelFeed(StoreContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+PanelFeed::PanelFeed(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
 
 QList<LiveTaskDetail> PanelFeed::liveTaskDetails(Instant now) const
 {
-    const SessionSources& sessions = *m_context.sessions;
+    const SessionSources& sessions = m_uses.sessions;
     if (sessions.showingDemoData())
         return {};
-    const StoreServices& services = m_context.services;
-    const CodexLiveActivity& codex = *m_context.codexLive;
-    const bool connected = m_context.codex->codexIsConnected();
-    return services.liveTaskDetailBuilder->make(
+    const CodexLiveActivity& codex = m_uses.codexLive;
+    const bool connected = m_uses.codex.codexIsConnected();
+    return LiveTaskDetail::make(
         sessions.sessions(), connected ? codex.codexActivities() : QHash<QString, CodexActivitySnapshot>(),
         now, connected ? codex.codexModelConfigurations() : QHash<QString, CodexModelConfiguration>(),
-        m_context.workBuddy->activities(), services.officialHookController->observations(),
-        services.openCodeServerController->activityEvidence(),
-        services.deepSeekHarnessServiceController->activityEvidence());
+        m_uses.workBuddy.activities(), m_uses.officialHookController.observations(),
+        m_uses.openCodeServerController.activityEvidence(),
+        m_uses.deepSeekHarnessServiceController.activityEvidence());
 }
 
 std::optional<LiveTaskDetail> PanelFeed::liveTaskDetail(const QString& id) const
 {
-    const QList<LiveTaskDetail> tasks = liveTaskDetails(m_context.now());
+    const QList<LiveTaskDetail> tasks = liveTaskDetails(m_uses.clock.now());
     const auto found =
         std::find_if(tasks.cbegin(), tasks.cend(), [&](const LiveTaskDetail& task) { return task.id == id; });
     return found == tasks.cend() ? std::nullopt : std::optional(*found);
@@ -53,16 +52,16 @@ std::optional<LiveTaskDetail> PanelFeed::liveTaskDetail(const QString& id) const
 
 std::optional<CodexActivitySnapshot> PanelFeed::codexActivity(const QString& id) const
 {
-    const auto& activities = m_context.codexLive->codexActivities();
+    const auto& activities = m_uses.codexLive.codexActivities();
     const auto found = activities.constFind(id);
     return found == activities.cend() ? std::nullopt : std::optional(*found);
 }
 
 std::optional<AgentResourceSnapshot> PanelFeed::codexResources(Instant date) const
 {
-    if (!m_context.codex->codexIsConnected())
+    if (!m_uses.codex.codexIsConnected())
         return std::nullopt;
-    return resourcesAt(m_context.codexLive->codexResources(), date);
+    return resourcesAt(m_uses.codexLive.codexResources(), date);
 }
 
 std::optional<AgentResourceSnapshot>
@@ -75,34 +74,39 @@ PanelFeed::resourcesAt(const std::optional<AgentResourceSnapshot>& sample, Insta
 
 QList<AgentPanelOverview> PanelFeed::panelOverview(const QList<LiveTaskDetail>& tasks, Instant now) const
 {
-    const SessionSources& sessions = *m_context.sessions;
-    if (sessions.showingDemoData())
+    if (m_uses.sessions.showingDemoData())
+        return {};
+    return AgentPanelOverview::make(panelInputs(tasks, now), m_uses.sessions.usage(), tasks, now);
+}
+
+QList<AgentPanelInput> PanelFeed::panelInputs(const QList<LiveTaskDetail>& tasks, Instant now) const
+{
+    if (m_uses.sessions.showingDemoData())
         return {};
     QSet<AgentProvider> imported;
-    for (const AgentSession& session : m_context.files->importedSessions()) {
+    for (const AgentSession& session : m_uses.files.importedSessions()) {
         if (!session.isDemo)
             imported.insert(session.provider);
     }
-    const LiveTaskDetailBuilderInterface& builder = *m_context.services.liveTaskDetailBuilder;
     QList<AgentProvider> active;
     for (const LiveTaskDetail& task : tasks) {
-        if (builder.phase(task, now) == SessionPhase::running && !active.contains(task.provider))
+        if (task.phaseAt(now) == SessionPhase::running && !active.contains(task.provider))
             active.append(task.provider);
     }
     QList<AgentPanelInput> inputs;
     for (const AgentProvider& agent : active)
         inputs.append(panelInput(agent, imported.contains(agent), now));
-    return m_context.services.agentPanelOverviewBuilder->make(inputs, sessions.usage(), tasks, now);
+    return inputs;
 }
 
 LocalAgentConnection PanelFeed::panelConnection(const AgentProvider& agent) const
 {
     if (agent != AgentProvider::workBuddy)
-        return m_context.localAgents->localConnection(agent, false);
-    const auto& connections = m_context.localAgents->localConnections();
+        return m_uses.localAgents.localConnection(agent, false);
+    const auto& connections = m_uses.localAgents.localConnections();
     LocalAgentConnection connection = connections.value(agent, LocalAgentConnection(agent));
-    const ObservationLifecycle& observation = *m_context.observation;
-    connection.isEnabled = m_context.workBuddy->archive().enabled;
+    const ObservationLifecycle& observation = m_uses.observation;
+    connection.isEnabled = m_uses.workBuddy.archive().enabled;
     connection.isPaused = connection.isEnabled &&
                           (observation.observationSuspended() || (!observation.observationSessionsEnabled() &&
                                                                   !observation.observationUsageEnabled()));
@@ -111,12 +115,11 @@ LocalAgentConnection PanelFeed::panelConnection(const AgentProvider& agent) cons
 
 AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported, Instant now) const
 {
-    const StoreServices& services = m_context.services;
-    const ObservationLifecycle& observation = *m_context.observation;
-    const CodexConnection& codex = *m_context.codex;
-    const DeepSeekHarnessServiceControllerInterface& harness = *services.deepSeekHarnessServiceController;
-    const OpenCodeServerControllerInterface& openCode = *services.openCodeServerController;
-    const auto& accounts = m_context.sessions->accountUsageStates();
+    const ObservationLifecycle& observation = m_uses.observation;
+    const CodexConnection& codex = m_uses.codex;
+    const DeepSeekHarnessServiceControllerInterface& harness = m_uses.deepSeekHarnessServiceController;
+    const OpenCodeServerControllerInterface& openCode = m_uses.openCodeServerController;
+    const auto& accounts = m_uses.sessions.accountUsageStates();
     const auto account = accounts.constFind(agent);
     const bool hasAccount = account != accounts.cend();
 
@@ -124,7 +127,7 @@ AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported,
     AgentPanelInput input;
     input.connection = panelConnection(agent);
     const std::optional<AgentHookProvider> hookProvider = agentHookProvider(agent);
-    const bool hookOn = hookProvider && services.officialHookController->isEnabled(*hookProvider);
+    const bool hookOn = hookProvider && m_uses.officialHookController.isEnabled(*hookProvider);
     const bool openCodeOn =
         descriptor.liveStatus == AgentDescriptor::LiveStatus::openCodeServer && openCode.enabled();
     const bool isHarness = descriptor.liveStatus == AgentDescriptor::LiveStatus::harnessService;
@@ -157,7 +160,7 @@ AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported,
         input.quotaRefreshing = harness.balanceRefreshing();
     } else {
         input.quotaEnabled = descriptor.quota == AgentDescriptor::Quota::officialHook && descriptor.hook
-                                 ? services.officialHookController->isQuotaEnabled(*descriptor.hook)
+                                 ? m_uses.officialHookController.isQuotaEnabled(*descriptor.hook)
                                  : hasAccount && account->enabled;
         input.quotaIssue = hasAccount ? account->error : std::nullopt;
         input.quotaRefreshing = hasAccount && account->refreshing;

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "app/store/StoreContext.h"
-#include "core/codex/activity/CodexActivitySnapshot.h"
+#include "app/store/DeepSeekHarnessServiceControllerInterface.h"
+#include "app/store/OfficialHookControllerInterface.h"
+#include "app/store/OpenCodeServerControllerInterface.h"
+#include "app/store/StoreClock.h"
 #include "core/codex/resources/AgentResourceSnapshot.h"
+#include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/panel/AgentPanelInput.h"
 #include "core/panel/AgentPanelOverview.h"
 #include "core/panel/LiveTaskDetail.h"
@@ -11,6 +14,14 @@
 #include <optional>
 
 namespace ferrolune {
+
+class CodexConnection;
+class CodexLiveActivity;
+class ConversationFiles;
+class LocalAgentConnections;
+class ObservationLifecycle;
+class SessionSources;
+class WorkBuddySource;
 
 // The top panel's overview rows and live task feed, recomputed on every call from the store's
 // current state; it keeps nothing of its own.
@@ -22,7 +33,23 @@ public:
     // How long the harness's activity evidence is believed.
     static constexpr double harnessEvidenceLifetime = 40;
 
-    explicit PanelFeed(StoreContext& context, QObject* parent = nullptr);
+    // The services and parts it calls; parts are only called after the store is built.
+    struct Uses
+    {
+        SessionSources& sessions;
+        ObservationLifecycle& observation;
+        CodexConnection& codex;
+        CodexLiveActivity& codexLive;
+        LocalAgentConnections& localAgents;
+        WorkBuddySource& workBuddy;
+        ConversationFiles& files;
+        StoreClock& clock;
+        OfficialHookControllerInterface& officialHookController;
+        OpenCodeServerControllerInterface& openCodeServerController;
+        DeepSeekHarnessServiceControllerInterface& deepSeekHarnessServiceController;
+    };
+
+    explicit PanelFeed(Uses uses, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(PanelFeed)
 
     // Running tasks first, then newest activity first; empty in demo mode.
@@ -34,6 +61,8 @@ public:
     std::optional<AgentResourceSnapshot> codexResources(Instant date) const;
     // One row per agent with a running task among `tasks` at `now`.
     QList<AgentPanelOverview> panelOverview(const QList<LiveTaskDetail>& tasks, Instant now) const;
+    // What the overview is made from: one input per agent with a running task, in task order.
+    QList<AgentPanelInput> panelInputs(const QList<LiveTaskDetail>& tasks, Instant now) const;
 
     // `sample` when `date` lies within its window, ends included.
     static std::optional<AgentResourceSnapshot>
@@ -43,7 +72,7 @@ private:
     AgentPanelInput panelInput(const AgentProvider& agent, bool imported, Instant now) const;
     LocalAgentConnection panelConnection(const AgentProvider& agent) const;
 
-    StoreContext& m_context;
+    Uses m_uses;
 };
 
 } // namespace ferrolune

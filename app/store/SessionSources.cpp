@@ -7,21 +7,96 @@
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/WorkBuddySource.h"
+#include "core/codex/CodexReadOnlyClient.h"
 #include "core/demo/DemoFixtures.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-SessionSources::SessionSources(StoreContext& context, QObject* parent)
-    : QObject(parent), m_context(context), m_sessionFilter(u"全部"_s)
+namespace {
+
+constexpr double decayMargin = 0.001;
+
+} // namespace
+
+SessionSources::SessionSources(Uses uses, QObject* parent)
+    : QObject(parent), m_uses(std::move(uses)), m_sessionFilter(u"全部"_s)
 {}
+
+SessionSources::~SessionSources()
+{
+    decideAgainAt(std::nullopt);
+}
 
 void SessionSources::setSessions(QList<AgentSession> sessions)
 {
+    const Instant now = m_uses.clock.now();
+    std::optional<Instant> next;
+    QList<std::pair<qsizetype, SessionPhase>> moved;
+    for (qsizetype index = 0; index < sessions.size(); ++index) {
+        const AgentSession& session = std::as_const(sessions)[index];
+        // Sessions of the Codex connection; an imported Codex file keeps the phase it was read with.
+        if (session.isDemo || !CodexReadOnlyClient::threadID(session.id))
+            continue;
+        const SessionPhase phase = codexPhase(session, now, next);
+        if (phase != session.phase)
+            moved.append({index, phase});
+    }
+    // Most reports move no phase: the list is copied only when one does.
+    for (const auto& [index, phase] : std::as_const(moved))
+        sessions[index].phase = phase;
     publish(this, m_sessions, std::move(sessions), &SessionSources::sessionsChanged);
+    decideAgainAt(next);
+}
+
+void SessionSources::decideCodexPhases()
+{
+    setSessions(m_sessions);
+}
+
+// A stale activity shows unknown, and one reported ahead of the clock shows once it is due.
+SessionPhase SessionSources::codexPhase(const AgentSession& session, Instant now,
+                                        std::optional<Instant>& next) const
+{
+    const QHash<QString, CodexActivitySnapshot>& activities = m_uses.codexLive.codexActivities();
+    const auto activity = activities.constFind(session.id);
+    if (activity == activities.cend())
+        return SessionPhase::unknown;
+    const auto consider = [&](Instant change) {
+        if (change >= now && (!next || change < *next))
+            next = change;
+    };
+    if (activity->expiresAt)
+        consider(*activity->expiresAt);
+    const Instant reference =
+        activity->runtimeObservedAt.value_or(activity->lastActivityAt.value_or(activity->observedAt));
+    consider(reference - CodexActivitySnapshot::futureToleranceSeconds);
+    return activity->phaseAt(now);
+}
+
+void SessionSources::decideAgainAt(std::optional<Instant> at)
+{
+    if (m_decayWait)
+        m_decayWait->cancel();
+    m_decayWait.reset();
+    if (!at || !std::isfinite(*at))
+        return;
+    m_decayWait = std::make_shared<TaskCancellation>();
+    // Just past the instant: a phase changes once the time is beyond it.
+    waitToDecide(QPointer(this), *at - m_uses.clock.now() + decayMargin, m_decayWait);
+}
+
+QCoro::Task<void> SessionSources::waitToDecide(QPointer<SessionSources> self, double seconds,
+                                               std::shared_ptr<TaskCancellation> cancellation)
+{
+    const bool slept = co_await self->m_uses.clock.sleep(seconds, cancellation);
+    if (!slept || cancellation->isCancelled() || !self)
+        co_return;
+    self->decideCodexPhases();
 }
 
 void SessionSources::setUsage(QList<UsageSnapshot> usage)
@@ -56,19 +131,18 @@ void SessionSources::selectFirstSession()
 
 QList<AgentSession> SessionSources::personalSessions() const
 {
-    const Instant now = m_context.now();
-    const StoreServices& services = m_context.services;
+    const Instant now = m_uses.clock.now();
     QList<AgentSession> merged;
 
     // The stored live phase, never re-evaluated here: the activity merge decides when it decays.
-    const QHash<QString, CodexActivitySnapshot>& codexActivities = m_context.codexLive->codexActivities();
-    for (AgentSession session : m_context.codex->archiveSessions()) {
+    const QHash<QString, CodexActivitySnapshot>& codexActivities = m_uses.codexLive.codexActivities();
+    for (AgentSession session : m_uses.codex.archiveSessions()) {
         const auto activity = codexActivities.constFind(session.id);
         session.phase = activity == codexActivities.constEnd() ? SessionPhase::unknown : activity->phase;
         merged.append(std::move(session));
     }
 
-    const WorkBuddySource& workBuddy = *m_context.workBuddy;
+    const WorkBuddySource& workBuddy = m_uses.workBuddy;
     const QHash<QString, WorkBuddyActivitySnapshot>& workBuddyActivities = workBuddy.activities();
     const QList<AgentSession>& workBuddySessions =
         workBuddy.liveSessions() ? *workBuddy.liveSessions() : workBuddy.archive().sessions;
@@ -79,10 +153,10 @@ QList<AgentSession> SessionSources::personalSessions() const
         merged.append(std::move(session));
     }
 
-    merged.append(services.directoryController->sessions());
-    merged.append(services.officialHookController->sessionRows());
-    merged.append(services.openCodeServerController->sessionRows());
-    merged.append(m_context.files->importedSessions());
+    merged.append(m_uses.directoryController.sessions());
+    merged.append(m_uses.officialHookController.sessionRows());
+    merged.append(m_uses.openCodeServerController.sessionRows());
+    merged.append(m_uses.files.importedSessions());
 
     std::stable_sort(merged.begin(), merged.end(),
                      [](const AgentSession& a, const AgentSession& b) { return a.updatedAt > b.updatedAt; });
@@ -91,8 +165,8 @@ QList<AgentSession> SessionSources::personalSessions() const
 
 void SessionSources::mergeDirectoryConnections()
 {
-    const ObservationLifecycle& observation = *m_context.observation;
-    m_context.services.deepSeekHarnessServiceController->configure(
+    const ObservationLifecycle& observation = m_uses.observation;
+    m_uses.deepSeekHarnessServiceController.configure(
         observation.harnessWanted(observation.observationSessionsEnabled()));
     Q_EMIT derivedStateChanged();
     if (m_showingDemoData)
@@ -103,12 +177,11 @@ void SessionSources::mergeDirectoryConnections()
 
 void SessionSources::mergeOfficialObservations()
 {
-    const StoreServices& services = m_context.services;
     Q_EMIT derivedStateChanged();
-    const bool realData = !services.officialHookController->sessionRows().isEmpty() ||
-                          services.officialHookController->usageSnapshot().has_value() ||
-                          !services.openCodeServerController->sessionRows().isEmpty() ||
-                          services.deepSeekHarnessServiceController->enabled();
+    const bool realData = !m_uses.officialHookController.sessionRows().isEmpty() ||
+                          m_uses.officialHookController.usageSnapshot().has_value() ||
+                          !m_uses.openCodeServerController.sessionRows().isEmpty() ||
+                          m_uses.deepSeekHarnessServiceController.enabled();
     if (realData)
         setShowingDemoData(false);
     if (!m_showingDemoData)
@@ -118,7 +191,7 @@ void SessionSources::mergeOfficialObservations()
 
 void SessionSources::mergeAccountUsage()
 {
-    const AccountUsageControllerInterface& accounts = *m_context.services.accountUsageController;
+    const AccountUsageControllerInterface& accounts = m_uses.accountUsageController;
     publish(this, m_accountUsageStates, accounts.states(), &SessionSources::accountUsageStatesChanged);
     if (!accounts.snapshots().isEmpty()) {
         setShowingDemoData(false);

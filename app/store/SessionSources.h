@@ -1,13 +1,30 @@
 #pragma once
 
-#include "app/store/StoreContext.h"
+#include "app/store/AccountUsageControllerInterface.h"
+#include "app/store/CodexUsageHistoryControllerInterface.h"
+#include "app/store/DeepSeekHarnessServiceControllerInterface.h"
+#include "app/store/LocalDirectoryControllerInterface.h"
+#include "app/store/OfficialHookControllerInterface.h"
+#include "app/store/OpenCodeServerControllerInterface.h"
+#include "app/store/StoreClock.h"
+#include "app/store/TaskCancellation.h"
 #include "core/model/AgentSession.h"
 #include "core/model/UsageSnapshot.h"
 #include "core/usage/AccountUsageState.h"
 
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
+#include <memory>
 
 namespace ferrolune {
+
+class CodexConnection;
+class CodexLiveActivity;
+class ContinuityRecords;
+class ConversationFiles;
+class ObservationLifecycle;
+class WorkBuddySource;
 
 // The merged session and usage lists every view reads, the session search and filter, and
 // demo mode.
@@ -23,7 +40,26 @@ class SessionSources final : public QObject
     Q_PROPERTY(bool showingDemoData READ showingDemoData NOTIFY showingDemoDataChanged)
 
 public:
-    explicit SessionSources(StoreContext& context, QObject* parent = nullptr);
+    // The services and parts it calls; parts are only called after the store is built.
+    struct Uses
+    {
+        ObservationLifecycle& observation;
+        CodexConnection& codex;
+        CodexLiveActivity& codexLive;
+        WorkBuddySource& workBuddy;
+        ContinuityRecords& continuity;
+        ConversationFiles& files;
+        StoreClock& clock;
+        AccountUsageControllerInterface& accountUsageController;
+        CodexUsageHistoryControllerInterface& codexUsageHistoryController;
+        LocalDirectoryControllerInterface& directoryController;
+        OfficialHookControllerInterface& officialHookController;
+        OpenCodeServerControllerInterface& openCodeServerController;
+        DeepSeekHarnessServiceControllerInterface& deepSeekHarnessServiceController;
+    };
+
+    explicit SessionSources(Uses uses, QObject* parent = nullptr);
+    ~SessionSources() override;
     Q_DISABLE_COPY_MOVE(SessionSources)
 
     const QList<AgentSession>& sessions() const { return m_sessions; }
@@ -34,6 +70,7 @@ public:
     const QString& sessionFilter() const { return m_sessionFilter; }
     bool showingDemoData() const { return m_showingDemoData; }
 
+    // Publishes `sessions` with each Codex session's phase decided at the clock's now.
     void setSessions(QList<AgentSession> sessions);
     void setUsage(QList<UsageSnapshot> usage);
     void setSelectedSessionID(std::optional<QString> id);
@@ -54,6 +91,8 @@ public:
     std::optional<AgentSession> selectedSession() const;
     // The id of the first session, nothing when there is none.
     void selectFirstSession();
+    // Decides the Codex sessions' phases again, after their live activity changed.
+    void decideCodexPhases();
 
 Q_SIGNALS:
     void sessionsChanged();
@@ -68,8 +107,15 @@ Q_SIGNALS:
 
 private:
     std::optional<UsageSnapshot> codexUsageEntry() const;
+    // The live activity's phase at `now` for a session of the Codex connection, and when it next
+    // changes.
+    SessionPhase codexPhase(const AgentSession& session, Instant now, std::optional<Instant>& next) const;
+    // Sleeps until `at`, then decides the phases again; replaces the earlier wait.
+    void decideAgainAt(std::optional<Instant> at);
+    static QCoro::Task<void> waitToDecide(QPointer<SessionSources> self, double seconds,
+                                          std::shared_ptr<TaskCancellation> cancellation);
 
-    StoreContext& m_context;
+    Uses m_uses;
     QList<AgentSession> m_sessions;
     QList<UsageSnapshot> m_usage;
     QHash<AgentProvider, AccountUsageState> m_accountUsageStates;
@@ -77,6 +123,7 @@ private:
     QString m_search;
     QString m_sessionFilter;
     bool m_showingDemoData = true;
+    std::shared_ptr<TaskCancellation> m_decayWait;
 };
 
 } // namespace ferrolune

@@ -14,33 +14,32 @@ using namespace Qt::StringLiterals;
 
 void SessionSources::rebuildUsage()
 {
-    const ObservationLifecycle& observation = *m_context.observation;
-    m_context.services.codexUsageHistoryController->configure(
+    const ObservationLifecycle& observation = m_uses.observation;
+    m_uses.codexUsageHistoryController.configure(
         observation.tokenHistoryWanted(observation.observationUsageEnabled()));
     if (!observation.observationUsageEnabled() || observation.observationSuspended()) {
         setUsage({});
         return;
     }
     if (m_showingDemoData) {
-        setUsage(DemoFixtures::usage(m_context.now()));
+        setUsage(DemoFixtures::usage(m_uses.clock.now()));
         return;
     }
     QList<UsageSnapshot> usage;
     if (std::optional<UsageSnapshot> codex = codexUsageEntry())
         usage.append(std::move(*codex));
-    usage.append(m_context.services.accountUsageController->snapshots());
-    if (std::optional<UsageSnapshot> hook = m_context.services.officialHookController->usageSnapshot())
+    usage.append(m_uses.accountUsageController.snapshots());
+    if (std::optional<UsageSnapshot> hook = m_uses.officialHookController.usageSnapshot())
         usage.append(std::move(*hook));
     setUsage(std::move(usage));
 }
 
 std::optional<UsageSnapshot> SessionSources::codexUsageEntry() const
 {
-    if (!m_context.codex->codexIsConnected())
+    if (!m_uses.codex.codexIsConnected())
         return std::nullopt;
-    std::optional<UsageSnapshot> entry = m_context.codex->archiveUsage();
-    const std::optional<TokenUsageHistory> history =
-        m_context.services.codexUsageHistoryController->snapshot();
+    std::optional<UsageSnapshot> entry = m_uses.codex.archiveUsage();
+    const std::optional<TokenUsageHistory> history = m_uses.codexUsageHistoryController.snapshot();
     if (!history)
         return entry;
     if (!entry) {
@@ -61,13 +60,13 @@ std::optional<UsageSnapshot> SessionSources::codexUsageEntry() const
 
 void SessionSources::refreshVisibleData()
 {
-    setSessions(m_showingDemoData ? DemoFixtures::sessions(m_context.now()) : personalSessions());
+    setSessions(m_showingDemoData ? DemoFixtures::sessions(m_uses.clock.now()) : personalSessions());
     rebuildUsage();
     setSearch(QString());
     setSessionFilter(u"全部"_s);
     selectFirstSession();
-    m_context.codexLive->updateCodexRuntimeSelection({});
-    m_context.continuity->selectFirstRecord();
+    m_uses.codexLive.updateCodexRuntimeSelection({});
+    m_uses.continuity.selectFirstRecord();
 }
 
 QList<AgentSession> SessionSources::filteredSessions() const

@@ -1,7 +1,6 @@
 #include "app/store/SourceOpening.h"
 
 #include "app/store/CodexLiveActivity.h"
-#include "app/store/FerroluneStore.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "core/localization/LuneL.h"
@@ -13,18 +12,18 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-SourceOpening::SourceOpening(StoreContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+SourceOpening::SourceOpening(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
 
 SourceOpenAction SourceOpening::sourceOpenAction(const AgentSession& session) const
 {
     // The listed copy decides, so an action never outlives a change of the list.
-    const QList<AgentSession>& listed = m_context.sessions->sessions();
+    const QList<AgentSession>& listed = m_uses.sessions.sessions();
     const auto found = std::find_if(listed.cbegin(), listed.cend(), [&](const AgentSession& candidate) {
         return candidate.id == session.id && candidate.provider == session.provider &&
                candidate.isDemo == session.isDemo;
     });
     if (found != listed.cend())
-        return m_context.services.sourceOpeningService(found->provider)->action(*found);
+        return m_uses.sourceOpeningService(found->provider)->action(*found);
     return {LuneL(u"记录已更新"_s), false, LuneL(u"请从当前动态列表重新选择。"_s), std::nullopt};
 }
 
@@ -33,8 +32,7 @@ void SourceOpening::openSourceAgent(const AgentSession& session)
     if (m_opening)
         return;
     setError(std::nullopt);
-    std::shared_ptr<SourceOpeningServiceInterface> service =
-        m_context.services.sourceOpeningService(session.provider);
+    std::shared_ptr<SourceOpeningServiceInterface> service = m_uses.sourceOpeningService(session.provider);
     SourceOpenAction action = sourceOpenAction(session);
     if (!action.isAvailable) {
         setError(action.detail);
@@ -52,7 +50,7 @@ void SourceOpening::openCodexApplication()
     setError(std::nullopt);
     SourceOpenAction action{LuneL(u"打开 Codex"_s), true, LuneL(u"打开应用"_s),
                             SourceDestination::of(SourceDestination::Kind::codexApplication)};
-    open(QPointer(this), m_context.services.sourceOpeningService(std::nullopt), std::move(action),
+    open(QPointer(this), m_uses.sourceOpeningService(std::nullopt), std::move(action),
          LuneL(u"未能打开 Codex，请检查应用后重试。"_s));
 }
 
@@ -82,7 +80,7 @@ QCoro::Task<void> SourceOpening::open(QPointer<SourceOpening> self,
 
 void SourceOpening::openSession(const QString& id)
 {
-    SessionSources* sessions = m_context.sessions;
+    SessionSources* sessions = &m_uses.sessions;
     const QList<AgentSession>& listed = sessions->sessions();
     if (std::none_of(listed.cbegin(), listed.cend(),
                      [&](const AgentSession& session) { return session.id == id; }))
@@ -90,21 +88,21 @@ void SourceOpening::openSession(const QString& id)
     sessions->setSearch({});
     sessions->setSessionFilter(u"全部"_s);
     sessions->setSelectedSessionID(id);
-    m_context.codexLive->updateCodexRuntimeSelection({});
-    m_context.store->showPage(WorkbenchPage::sessions);
+    m_uses.codexLive.updateCodexRuntimeSelection({});
+    Q_EMIT pageRequested(WorkbenchPage::sessions);
 }
 
 void SourceOpening::copySourceTitle(const AgentSession& session)
 {
-    const QList<AgentSession>& listed = m_context.sessions->sessions();
+    const QList<AgentSession>& listed = m_uses.sessions.sessions();
     const auto found = std::find_if(listed.cbegin(), listed.cend(), [&](const AgentSession& candidate) {
         return candidate.id == session.id && candidate.provider == AgentProvider::deepSeekHarness &&
                !candidate.isDemo;
     });
     if (found == listed.cend() || found->title.trimmed().isEmpty())
         return;
-    m_context.services.clipboard->setText(found->title);
-    m_context.store->notify(LuneL(u"已复制标题，可在 dsh 侧栏搜索"_s));
+    m_uses.clipboard.setText(found->title);
+    Q_EMIT toastRequested(LuneL(u"已复制标题，可在 dsh 侧栏搜索"_s));
 }
 
 void SourceOpening::setError(std::optional<QString> error)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/store/ClipboardInterface.h"
 #include "app/store/SourceOpeningServiceInterface.h"
-#include "app/store/StoreContext.h"
+#include "app/store/StoreServices.h"
+#include "app/store/WorkbenchPage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,6 +11,9 @@
 #include <optional>
 
 namespace ferrolune {
+
+class CodexLiveActivity;
+class SessionSources;
 
 // Opening a session's source; its failure stays in place rather than in a toast.
 class SourceOpening final : public QObject
@@ -18,7 +23,16 @@ class SourceOpening final : public QObject
     Q_PROPERTY(bool sourceIsOpening READ sourceIsOpening NOTIFY sourceIsOpeningChanged)
 
 public:
-    explicit SourceOpening(StoreContext& context, QObject* parent = nullptr);
+    // The services and parts it calls; parts are only called after the store is built.
+    struct Uses
+    {
+        SessionSources& sessions;
+        CodexLiveActivity& codexLive;
+        ClipboardInterface& clipboard;
+        decltype(StoreServices::sourceOpeningService) sourceOpeningService;
+    };
+
+    explicit SourceOpening(Uses uses, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(SourceOpening)
 
     const std::optional<QString>& sourceOpenError() const { return m_error; }
@@ -37,6 +51,9 @@ public:
     void openCodexApplication();
 
 Q_SIGNALS:
+    // A message for the toast and a page to show; the store carries them out.
+    void toastRequested(const QString& message);
+    void pageRequested(ferrolune::WorkbenchPage page);
     void sourceOpenErrorChanged();
     void sourceIsOpeningChanged();
 
@@ -47,7 +64,7 @@ private:
                                   std::shared_ptr<SourceOpeningServiceInterface> service,
                                   SourceOpenAction action, std::optional<QString> failureText);
 
-    StoreContext& m_context;
+    Uses m_uses;
     std::optional<QString> m_error;
     bool m_opening = false;
 };

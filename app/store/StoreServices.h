@@ -1,11 +1,9 @@
 #pragma once
 
 #include "app/store/AccountUsageControllerInterface.h"
-#include "app/store/AgentPanelOverviewBuilderInterface.h"
 #include "app/store/ClipboardInterface.h"
 #include "app/store/CodexUsageHistoryControllerInterface.h"
 #include "app/store/DeepSeekHarnessServiceControllerInterface.h"
-#include "app/store/LiveTaskDetailBuilderInterface.h"
 #include "app/store/LocalDirectoryControllerInterface.h"
 #include "app/store/LuneAppSettingsInterface.h"
 #include "app/store/OfficialHookControllerInterface.h"
@@ -13,9 +11,10 @@
 #include "app/store/SourceOpeningServiceInterface.h"
 #include "app/store/StoreClock.h"
 #include "app/store/UrlOpenerInterface.h"
-#include "core/codex/activity/CodexActivityObserving.h"
-#include "core/codex/cache/CodexCacheIO.h"
 #include "core/codex/resources/AgentResourceSnapshot.h"
+#include "core/codex/activity/CodexActivityObserving.h"
+#include "core/codex/activity/CodexActivitySnapshot.h"
+#include "core/codex/cache/CodexCacheIO.h"
 #include "core/codex/resources/CodexResourceObserving.h"
 #include "core/continuity/IdleProjectBookInterface.h"
 #include "core/continuity/IdleProjectDetectorInterface.h"
@@ -81,8 +80,6 @@ struct StoreServices
     FileFactory<IdleProjectBookInterface> idleBook;
     std::function<std::unique_ptr<ConversationFileConnectionInterface>()> fileConnection;
     std::unique_ptr<IdleProjectDetectorInterface> idleProjectDetector;
-    std::unique_ptr<LiveTaskDetailBuilderInterface> liveTaskDetailBuilder;
-    std::unique_ptr<AgentPanelOverviewBuilderInterface> agentPanelOverviewBuilder;
     std::function<std::unique_ptr<SourceOpeningServiceInterface>(std::optional<AgentProvider>)>
         sourceOpeningService;
 };

@@ -38,14 +38,14 @@ QCoro::Task<void> WorkBuddySource::runActivity(QPointer<WorkBuddySource> self, A
         } else {
             self->clearWorkBuddyActivity();
         }
-        if (!self || !co_await self->m_context.clock().sleep(3, cancellation))
+        if (!self || !co_await self->m_uses.clock.sleep(3, cancellation))
             co_return;
     }
 }
 
 void WorkBuddySource::applyActivity(const WorkBuddyReadSnapshot& snapshot)
 {
-    const Instant now = m_context.now();
+    const Instant now = m_uses.clock.now();
     bool activityChanged = snapshot.activities.size() != m_activities.size();
     for (auto read = snapshot.activities.cbegin(); !activityChanged && read != snapshot.activities.cend();
          ++read) {
@@ -58,7 +58,7 @@ void WorkBuddySource::applyActivity(const WorkBuddyReadSnapshot& snapshot)
     m_activities = snapshot.activities;
     if (activityChanged || sessionsChanged)
         Q_EMIT sourceChanged();
-    if (activityChanged || sessionsChanged || m_context.sessions->showingDemoData())
+    if (activityChanged || sessionsChanged || m_uses.sessions.showingDemoData())
         republishSessions();
 }
 
@@ -69,7 +69,7 @@ void WorkBuddySource::clearWorkBuddyActivity()
     m_activities.clear();
     m_liveSessions.reset();
     Q_EMIT sourceChanged();
-    SessionSources& sources = *m_context.sessions;
+    SessionSources& sources = m_uses.sessions;
     if (!sources.showingDemoData())
         sources.setSessions(sources.personalSessions());
 }

@@ -1,6 +1,7 @@
 #include "app/store/WorkBuddySource.h"
 
 #include "app/store/CodexLiveActivity.h"
+#include "app/store/DataFile.h"
 #include "app/store/DetachedTask.h"
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/ObservationLifecycle.h"
@@ -14,8 +15,8 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-WorkBuddySource::WorkBuddySource(StoreContext& context, QObject* parent)
-    : QObject(parent), m_context(context), m_gate(std::make_shared<WorkBuddySnapshotGate>())
+WorkBuddySource::WorkBuddySource(Uses uses, QObject* parent)
+    : QObject(parent), m_uses(std::move(uses)), m_gate(std::make_shared<WorkBuddySnapshotGate>())
 {}
 
 WorkBuddySource::~WorkBuddySource()
@@ -48,22 +49,21 @@ QCoro::Task<WorkBuddyReadSnapshot> readActivity(std::shared_ptr<WorkBuddySnapsho
 
 void WorkBuddySource::configureReaders()
 {
-    const StoreServices& services = m_context.services;
-    if (services.workBuddyReader) {
-        m_reader = [read = services.workBuddyReader](bool) { return read(); };
+    if (m_uses.workBuddyReader) {
+        m_reader = [read = m_uses.workBuddyReader](bool) { return read(); };
     } else {
         m_reader = [gate = m_gate](bool force) { return readDirectory(gate, force); };
     }
-    if (services.workBuddyActivityReader)
-        m_activityReader = services.workBuddyActivityReader;
-    else if (!services.workBuddyReader)
+    if (m_uses.workBuddyActivityReader)
+        m_activityReader = m_uses.workBuddyActivityReader;
+    else if (!m_uses.workBuddyReader)
         m_activityReader = [gate = m_gate](Instant launch) { return readActivity(gate, launch); };
 }
 
 std::optional<Instant> WorkBuddySource::applicationLaunch() const
 {
-    if (m_context.services.workBuddyApplicationLaunch)
-        return m_context.services.workBuddyApplicationLaunch();
+    if (m_uses.workBuddyApplicationLaunch)
+        return m_uses.workBuddyApplicationLaunch();
     return WorkBuddyReadOnlyClient::applicationLaunchedAt();
 }
 
@@ -101,12 +101,12 @@ void WorkBuddySource::abandonDirectoryRead()
 
 QString WorkBuddySource::archivePath() const
 {
-    return m_context.dataFile(u"local-agent-connections.json"_s);
+    return dataFile(m_uses.dataDirectory, u"local-agent-connections.json"_s);
 }
 
 bool WorkBuddySource::readable() const
 {
-    const ObservationLifecycle& observation = *m_context.observation;
+    const ObservationLifecycle& observation = m_uses.observation;
     return !observation.isTerminating() && !observation.observationSuspended() &&
            observation.observationSessionsEnabled() && m_archive.enabled && !m_localArchiveBlocked;
 }
@@ -120,7 +120,7 @@ void WorkBuddySource::refreshWorkBuddyDirectory(bool force)
         m_task->cancel();
     m_operation = QUuid::createUuid();
 
-    LocalAgentConnections& agents = *m_context.localAgents;
+    LocalAgentConnections& agents = m_uses.localAgents;
     LocalAgentConnection entry = agents.localConnections().value(
         AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
     // A background read of a connected or failed card shows no progress.
@@ -163,7 +163,7 @@ void WorkBuddySource::applyRead(const QList<AgentSession>& sessions, bool force)
     if (changed || force) {
         LocalAgentArchive read = m_archive;
         read.sessions = sessions;
-        read.lastReadAt = m_context.now();
+        read.lastReadAt = m_uses.clock.now();
         try {
             read.save(archivePath());
         } catch (...) {
@@ -173,7 +173,7 @@ void WorkBuddySource::applyRead(const QList<AgentSession>& sessions, bool force)
         setArchive(std::move(read));
     }
 
-    LocalAgentConnections& agents = *m_context.localAgents;
+    LocalAgentConnections& agents = m_uses.localAgents;
     LocalAgentConnection entry = agents.localConnections().value(
         AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
     if (force || changed || !entry.isConnected || entry.isRefreshing || entry.error) {
@@ -186,13 +186,13 @@ void WorkBuddySource::applyRead(const QList<AgentSession>& sessions, bool force)
         agents.setLocalConnection(entry);
     }
 
-    SessionSources& sources = *m_context.sessions;
+    SessionSources& sources = m_uses.sessions;
     if (!changed && !sources.showingDemoData())
         return;
     republishSessions();
     if (!sources.selectedSession()) {
         sources.selectFirstSession();
-        m_context.codexLive->updateCodexRuntimeSelection({});
+        m_uses.codexLive.updateCodexRuntimeSelection({});
     }
 }
 
@@ -207,7 +207,7 @@ void WorkBuddySource::failRead(const std::exception_ptr& error)
     } catch (...) {
         // Anything else is in practice a save that failed.
     }
-    LocalAgentConnections& agents = *m_context.localAgents;
+    LocalAgentConnections& agents = m_uses.localAgents;
     LocalAgentConnection entry = agents.localConnections().value(
         AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
     if (!entry.isRefreshing && !entry.isConnected && entry.error == message)
@@ -220,7 +220,7 @@ void WorkBuddySource::failRead(const std::exception_ptr& error)
 
 void WorkBuddySource::republishSessions()
 {
-    SessionSources& sources = *m_context.sessions;
+    SessionSources& sources = m_uses.sessions;
     if (sources.showingDemoData()) {
         sources.setShowingDemoData(false);
         sources.rebuildUsage();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/store/StoreContext.h"
+#include "app/store/StoreClock.h"
+#include "app/store/StoreServices.h"
 #include "core/sessions/workbuddy/LocalAgentArchive.h"
 #include "core/sessions/workbuddy/WorkBuddySnapshotGate.h"
 
@@ -9,6 +10,11 @@
 #include <QUuid>
 
 namespace ferrolune {
+
+class CodexLiveActivity;
+class LocalAgentConnections;
+class ObservationLifecycle;
+class SessionSources;
 
 // The WorkBuddy local source: its two readers, the archived and live sessions and their
 // activity.
@@ -20,7 +26,21 @@ public:
     using DirectoryReader = std::function<QCoro::Task<QList<AgentSession>>(bool force)>;
     using ActivityReader = std::function<QCoro::Task<WorkBuddyReadSnapshot>(Instant launchedAt)>;
 
-    explicit WorkBuddySource(StoreContext& context, QObject* parent = nullptr);
+    // The services and parts it calls; parts are only called after the store is built.
+    struct Uses
+    {
+        SessionSources& sessions;
+        ObservationLifecycle& observation;
+        CodexLiveActivity& codexLive;
+        LocalAgentConnections& localAgents;
+        StoreClock& clock;
+        decltype(StoreServices::workBuddyReader) workBuddyReader;
+        decltype(StoreServices::workBuddyActivityReader) workBuddyActivityReader;
+        decltype(StoreServices::workBuddyApplicationLaunch) workBuddyApplicationLaunch;
+        QString dataDirectory;
+    };
+
+    explicit WorkBuddySource(Uses uses, QObject* parent = nullptr);
     ~WorkBuddySource() override;
     Q_DISABLE_COPY_MOVE(WorkBuddySource)
 
@@ -71,7 +91,7 @@ private:
     // Ends demo mode and republishes the merged sessions.
     void republishSessions();
 
-    StoreContext& m_context;
+    Uses m_uses;
     std::shared_ptr<WorkBuddySnapshotGate> m_gate;
     DirectoryReader m_reader;
     ActivityReader m_activityReader;

@@ -44,7 +44,7 @@ public:
     void configure(bool active) override;
     void refresh(bool forceDiscovery) override;
     std::optional<TokenUsageHistory> snapshot() const override { return m_snapshot; }
-    const std::optional<QString>& error() const { return m_error; }
+    std::optional<QString> error() const override { return m_error; }
 
     bool isActive() const { return m_active; }
     // The pause before the next pass, while one is waiting.

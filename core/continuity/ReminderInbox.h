@@ -21,7 +21,7 @@ public:
     bool canWrite() const { return !m_storageError; }
 
     // Answers from memory, also while storageError is set.
-    bool isAcknowledged(const ContinuityRecord& record) const;
+    bool isAcknowledged(const ContinuityRecord& record) const override;
     QList<ContinuityRecord> dueRecords(const QList<ContinuityRecord>& records,
                                        const UserPreferences& preferences, Instant now,
                                        const QTimeZone& calendar) const override;

@@ -28,6 +28,9 @@ public:
     [[nodiscard]] virtual QList<ContinuityRecord> dueRecords(const QList<ContinuityRecord>& records,
                                                              const UserPreferences& preferences, Instant now,
                                                              const QTimeZone& calendar) const = 0;
+    // Whether the record's current occurrence was acknowledged; answers also while storageError
+    // is set.
+    [[nodiscard]] virtual bool isAcknowledged(const ContinuityRecord& record) const = 0;
     // Throws ReminderInboxError; false when that occurrence was already acknowledged.
     virtual bool acknowledge(const ContinuityRecord& record, const ReminderOccurrence& expected,
                              const UserPreferences& preferences, Instant now, const QTimeZone& calendar) = 0;

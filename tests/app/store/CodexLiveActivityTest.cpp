@@ -157,6 +157,36 @@ TEST_F(CodexLiveActivityTest, PublishingFusesArchiveSessionsAndGatesUnchangedLoo
     EXPECT_EQ(changes.size(), 2);
 }
 
+// The published phase is the one the activity has now: a report that runs out turns its session
+// unknown at its expiry, with no report in between, and a session without activity is unknown.
+TEST_F(CodexLiveActivityTest, ThePublishedPhaseRunsOutWithItsActivity)
+{
+    connect({thread(1), thread(2)});
+    SessionSources& sources = *fakes.store().sessionSources();
+    const auto phaseOf = [&sources](const QString& id) -> std::optional<SessionPhase> {
+        for (const AgentSession& session : sources.sessions())
+            if (session.id == id)
+                return session.phase;
+        return std::nullopt;
+    };
+    const CodexActivitySnapshot running = snapshot(SessionPhase::running, fakes.clock->now());
+    ASSERT_TRUE(running.expiresAt);
+    probe->callback({{sessionID(1), running}});
+    StoreOverFakes::settle();
+    EXPECT_EQ(phaseOf(sessionID(1)), SessionPhase::running);
+    EXPECT_EQ(phaseOf(sessionID(2)), SessionPhase::unknown);
+
+    QSignalSpy published(&sources, &SessionSources::sessionsChanged);
+    fakes.clock->advance(*running.expiresAt - fakes.clock->now() - 1);
+    EXPECT_EQ(phaseOf(sessionID(1)), SessionPhase::running) << "not yet expired";
+    EXPECT_EQ(published.count(), 0);
+    fakes.clock->advance(2);
+    EXPECT_EQ(phaseOf(sessionID(1)), SessionPhase::unknown);
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(live().codexActivities().value(sessionID(1)).phaseAt(fakes.clock->now()),
+              SessionPhase::unknown);
+}
+
 TEST_F(CodexLiveActivityTest, ReportsWhileDisconnectedAreDropped)
 {
     connect({thread(1)});

@@ -11,52 +11,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// Hands out the tasks a test sets and records what the store passed in; a task whose id is in
-// `stale` no longer reads as running.
-class RecordingTaskBuilder final : public LiveTaskDetailBuilderInterface
-{
-public:
-    QList<LiveTaskDetail> make(const QList<AgentSession>& sessions,
-                               const QHash<QString, CodexActivitySnapshot>& activities, Instant,
-                               const QHash<QString, CodexModelConfiguration>& configurations,
-                               const QHash<QString, WorkBuddyActivitySnapshot>&,
-                               const QList<AgentHookSessionObservation>&,
-                               const std::optional<OpenCodeActivityEvidence>&,
-                               const std::optional<DeepSeekHarnessActivityEvidence>&) const override
-    {
-        ++calls;
-        lastSessions = sessions;
-        lastActivityCount = activities.size() + configurations.size();
-        return tasks;
-    }
-    SessionPhase phase(const LiveTaskDetail& task, Instant) const override
-    {
-        return stale.contains(task.id) ? SessionPhase::unknown : task.phase;
-    }
-
-    QList<LiveTaskDetail> tasks;
-    QSet<QString> stale;
-    mutable int calls = 0;
-    mutable QList<AgentSession> lastSessions;
-    mutable qsizetype lastActivityCount = -1;
-};
-
-class RecordingOverviewBuilder final : public AgentPanelOverviewBuilderInterface
-{
-public:
-    QList<AgentPanelOverview> make(const QList<AgentPanelInput>& inputs, const QList<UsageSnapshot>&,
-                                   const QList<LiveTaskDetail>& tasks, Instant) const override
-    {
-        ++calls;
-        lastInputs = inputs;
-        lastTaskCount = tasks.size();
-        return {};
-    }
-
-    mutable int calls = 0;
-    mutable QList<AgentPanelInput> lastInputs;
-    mutable qsizetype lastTaskCount = -1;
-};
+// The instant every redraw of these tests happens at.
+constexpr Instant taskTime = 1000;
 
 // The harness's state as a test sets it.
 class ScriptedHarness final : public DeepSeekHarnessServiceControllerInterface
@@ -66,7 +22,9 @@ public:
     void disconnect(bool) override {}
     QCoro::Task<bool> finishCredentialChanges(double) override { co_return true; }
     std::optional<QString> credentialError() const override { return std::nullopt; }
+    void readBalance() override {}
     bool enabled() const override { return isEnabled; }
+    bool connected() const override { return isEnabled; }
     bool statusReadLimited() const override { return limited; }
     std::optional<QString> error() const override { return failure; }
     std::optional<QString> balanceError() const override { return balanceFailure; }
@@ -81,13 +39,18 @@ public:
     std::optional<DeepSeekHarnessActivityEvidence> evidence;
 };
 
+// A task seen a second ago whose evidence holds for ten more seconds at `now`, or, `stale`, ran
+// out a second ago.
 LiveTaskDetail task(const QString& id, const AgentProvider& provider,
-                    SessionPhase phase = SessionPhase::running)
+                    SessionPhase phase = SessionPhase::running, bool stale = false)
 {
     LiveTaskDetail made;
     made.id = id;
     made.provider = provider;
     made.phase = phase;
+    made.lastActivityAt = taskTime - 1;
+    made.runtimeObservedAt = taskTime - 1;
+    made.expiresAt = stale ? taskTime - 1 : taskTime + 10;
     return made;
 }
 
@@ -96,14 +59,8 @@ class PanelFeedTest : public ::testing::Test
 protected:
     PanelFeedTest()
     {
-        auto tasks = std::make_unique<RecordingTaskBuilder>();
-        auto overview = std::make_unique<RecordingOverviewBuilder>();
         auto scripted = std::make_unique<ScriptedHarness>();
-        taskBuilder = tasks.get();
-        overviewBuilder = overview.get();
         harness = scripted.get();
-        fakes.services().liveTaskDetailBuilder = std::move(tasks);
-        fakes.services().agentPanelOverviewBuilder = std::move(overview);
         fakes.services().deepSeekHarnessServiceController = std::move(scripted);
         AgentSession demo = makeSession(u"imported-demo"_s, 10, AgentProvider::claude);
         demo.isDemo = true;
@@ -116,11 +73,10 @@ protected:
 
     PanelFeed& feed() { return *fakes.store().panelFeed(); }
 
-    // The input the overview was built from for `agent`, after one redraw at `now`.
-    std::optional<AgentPanelInput> inputAfterRedraw(const AgentProvider& agent, Instant now)
+    // The input the overview is made from for `agent`, when `tasks` are shown at taskTime.
+    std::optional<AgentPanelInput> inputFor(const AgentProvider& agent, const QList<LiveTaskDetail>& tasks)
     {
-        feed().panelOverview(feed().liveTaskDetails(now), now);
-        for (const AgentPanelInput& input : overviewBuilder->lastInputs) {
+        for (const AgentPanelInput& input : feed().panelInputs(tasks, taskTime)) {
             if (input.connection.provider == agent)
                 return input;
         }
@@ -129,44 +85,56 @@ protected:
 
     TemporaryDirectory directory;
     StoreOverFakes fakes{QString::fromStdString(directory.path())};
-    RecordingTaskBuilder* taskBuilder = nullptr;
-    RecordingOverviewBuilder* overviewBuilder = nullptr;
     ScriptedHarness* harness = nullptr;
 };
 
 TEST_F(PanelFeedTest, OnlyAgentsWithARunningTaskGetAnInput)
 {
-    const Instant now = 1000;
-    feed().panelOverview({}, now);
-    EXPECT_EQ(overviewBuilder->calls, 1);
-    EXPECT_TRUE(overviewBuilder->lastInputs.isEmpty());
+    const Instant now = taskTime;
+    EXPECT_TRUE(feed().panelInputs({}, now).isEmpty());
 
-    taskBuilder->tasks = {task(u"c1"_s, AgentProvider::codex), task(u"c2"_s, AgentProvider::codex),
-                          task(u"k"_s, AgentProvider::claude, SessionPhase::turnEnded),
-                          task(u"q"_s, AgentProvider::qwenCode)};
-    taskBuilder->stale = {u"q"_s};
-    feed().panelOverview(feed().liveTaskDetails(now), now);
-    ASSERT_EQ(overviewBuilder->lastInputs.size(), 1);
-    EXPECT_EQ(overviewBuilder->lastInputs.first().connection.provider, AgentProvider::codex);
-    EXPECT_EQ(overviewBuilder->lastTaskCount, 4) << "the overview sees every task, not only running ones";
+    const QList<LiveTaskDetail> tasks = {task(u"c1"_s, AgentProvider::codex),
+                                         task(u"c2"_s, AgentProvider::codex),
+                                         task(u"k"_s, AgentProvider::claude, SessionPhase::turnEnded),
+                                         task(u"q"_s, AgentProvider::qwenCode, SessionPhase::running, true)};
+    const QList<AgentPanelInput> inputs = feed().panelInputs(tasks, now);
+    ASSERT_EQ(inputs.size(), 1);
+    EXPECT_EQ(inputs.first().connection.provider, AgentProvider::codex);
+    EXPECT_EQ(feed().panelOverview(tasks, now),
+              AgentPanelOverview::make(inputs, fakes.store().sessionSources()->usage(), tasks, now))
+        << "the overview sees every task, not only running ones";
 }
 
 TEST_F(PanelFeedTest, DemoModeEmptiesBothViews)
 {
-    taskBuilder->tasks = {task(u"c1"_s, AgentProvider::codex)};
+    const QList<LiveTaskDetail> tasks = {task(u"c1"_s, AgentProvider::codex)};
     fakes.store().sessionSources()->setShowingDemoData(true);
-    EXPECT_TRUE(feed().liveTaskDetails(1000).isEmpty());
-    EXPECT_TRUE(feed().panelOverview(taskBuilder->tasks, 1000).isEmpty());
-    EXPECT_EQ(taskBuilder->calls, 0);
-    EXPECT_EQ(overviewBuilder->calls, 0);
+    EXPECT_TRUE(feed().liveTaskDetails(taskTime).isEmpty());
+    EXPECT_TRUE(feed().panelInputs(tasks, taskTime).isEmpty());
+    EXPECT_TRUE(feed().panelOverview(tasks, taskTime).isEmpty());
 }
 
+// The model read from the Codex configuration reaches a Codex row only while Codex is connected.
 TEST_F(PanelFeedTest, DisconnectedCodexLendsNoActivity)
 {
+    const QString id = u"codex-live:00000000-0000-4000-8000-000000000001"_s;
+    fakes.store().sessionSources()->setSessions({makeSession(id, taskTime - 5, AgentProvider::codex)});
+    const std::optional<CodexModelConfiguration> configuration =
+        CodexModelConfiguration::make(u"gpt-test"_s, taskTime - 2);
+    ASSERT_TRUE(configuration);
+    fakes.store().codexLiveActivity()->setCodexModelConfigurations({{id, *configuration}});
+    const auto modelOf = [&]() -> std::optional<QString> {
+        for (const LiveTaskDetail& shown : feed().liveTaskDetails(taskTime))
+            if (shown.id == id)
+                return shown.model;
+        return std::nullopt;
+    };
+
+    fakes.store().codexConnection()->setCodexIsConnected(true);
+    EXPECT_EQ(modelOf(), u"gpt-test"_s);
     fakes.store().codexConnection()->setCodexIsConnected(false);
-    feed().liveTaskDetails(1000);
-    EXPECT_EQ(taskBuilder->lastActivityCount, 0);
-    EXPECT_FALSE(feed().codexResources(1000));
+    EXPECT_EQ(modelOf(), std::nullopt);
+    EXPECT_FALSE(feed().codexResources(taskTime));
 }
 
 TEST(PanelFeedResources, SampleIsBelievedFromOneSecondEarlyToTwelveLate)
@@ -186,8 +154,8 @@ TEST(PanelFeedResources, SampleIsBelievedFromOneSecondEarlyToTwelveLate)
 // Evidence counts for 40 s from when it was read and never before.
 TEST_F(PanelFeedTest, HarnessIssueAndIdleFollowTheEvidence)
 {
-    const Instant now = 1000;
-    taskBuilder->tasks = {task(u"d"_s, AgentProvider::deepSeekHarness)};
+    const Instant now = taskTime;
+    const QList<LiveTaskDetail> tasks = {task(u"d"_s, AgentProvider::deepSeekHarness)};
     const struct
     {
         bool limited;
@@ -206,7 +174,7 @@ TEST_F(PanelFeedTest, HarnessIssueAndIdleFollowTheEvidence)
         harness->evidence.reset();
         if (each.observedAt)
             harness->evidence = DeepSeekHarnessActivityEvidence{*each.observedAt, {}, {}};
-        const std::optional<AgentPanelInput> input = inputAfterRedraw(AgentProvider::deepSeekHarness, now);
+        const std::optional<AgentPanelInput> input = inputFor(AgentProvider::deepSeekHarness, tasks);
         ASSERT_TRUE(input);
         EXPECT_TRUE(input->runtimeEnabled);
         EXPECT_TRUE(input->quotaEnabled);
@@ -220,8 +188,8 @@ TEST_F(PanelFeedTest, DisabledHarnessStillReportsItsBalanceState)
     harness->isEnabled = false;
     harness->failure = u"down"_s;
     harness->balanceFailure = u"no balance"_s;
-    taskBuilder->tasks = {task(u"d"_s, AgentProvider::deepSeekHarness)};
-    const std::optional<AgentPanelInput> input = inputAfterRedraw(AgentProvider::deepSeekHarness, 1000);
+    const std::optional<AgentPanelInput> input =
+        inputFor(AgentProvider::deepSeekHarness, {task(u"d"_s, AgentProvider::deepSeekHarness)});
     ASSERT_TRUE(input);
     EXPECT_FALSE(input->runtimeEnabled);
     EXPECT_FALSE(input->quotaEnabled);
@@ -232,9 +200,10 @@ TEST_F(PanelFeedTest, DisabledHarnessStillReportsItsBalanceState)
 
 TEST_F(PanelFeedTest, ImportedDemoSessionsDoNotMarkTheirAgent)
 {
-    taskBuilder->tasks = {task(u"c"_s, AgentProvider::codex), task(u"k"_s, AgentProvider::claude)};
-    const std::optional<AgentPanelInput> codex = inputAfterRedraw(AgentProvider::codex, 1000);
-    const std::optional<AgentPanelInput> claude = inputAfterRedraw(AgentProvider::claude, 1000);
+    const QList<LiveTaskDetail> tasks = {task(u"c"_s, AgentProvider::codex),
+                                         task(u"k"_s, AgentProvider::claude)};
+    const std::optional<AgentPanelInput> codex = inputFor(AgentProvider::codex, tasks);
+    const std::optional<AgentPanelInput> claude = inputFor(AgentProvider::claude, tasks);
     ASSERT_TRUE(codex && claude);
     EXPECT_TRUE(codex->imported);
     EXPECT_FALSE(claude->imported);

@@ -1,4 +1,5 @@
 #include "app/store/FerroluneStore.h"
+#include "core/continuity/ReminderInbox.h"
 #include "core/continuity/ReminderPolicy.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/SessionBuilders.h"
@@ -55,6 +56,7 @@ public:
     {
         return records;
     }
+    bool isAcknowledged(const ContinuityRecord&) const override { return false; }
     bool acknowledge(const ContinuityRecord& record, const ReminderOccurrence&, const UserPreferences&,
                      Instant, const QTimeZone&) override
     {
@@ -134,6 +136,39 @@ TEST_F(RemindersTest, UnreadableWorkspaceLeavesRemindersAlone)
     records().acknowledgeReminder(u"r"_s, ReminderOccurrence{u"r"_s, false, 0, std::nullopt});
     EXPECT_EQ(toast(), u"本地续接记录暂不可写，提醒处理状态未改动"_s);
     EXPECT_TRUE(script->asked.isEmpty());
+}
+
+// Over the real inbox file: the occurrence the user handled is known as handled and is due no more.
+TEST(ReminderInboxOfTheStore, AnAcknowledgedReminderIsKnownAndNoLongerDue)
+{
+    TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    fakes.services().reminderInbox = [](const QString& file) {
+        return std::make_unique<ReminderInbox>(file);
+    };
+    fakes.build();
+    fakes.store().sessionSources()->setShowingDemoData(false);
+    ContinuityRecords& records = *fakes.store().continuityRecords();
+    UserPreferences preferences = records.preferences();
+    preferences.remindersEnabled = true;
+    preferences.quietHoursEnabled = false;
+    ContinuityRecord record;
+    record.id = u"r"_s;
+    record.lastProgressAt = fakes.clock->now() - 3600;
+    record.remindAt = fakes.clock->now() - 60;
+    ASSERT_TRUE(records.persist({record}, preferences));
+
+    const QList<ContinuityRecord> due = records.dueRecords();
+    ASSERT_EQ(due.size(), 1);
+    EXPECT_FALSE(records.reminderInbox().isAcknowledged(due.first()));
+    records.acknowledgeReminder(u"r"_s, ReminderOccurrence::of(due.first()));
+    EXPECT_EQ(fakes.store().toast(), u"已处理这次提醒，续接记录仍保留"_s);
+    EXPECT_TRUE(records.reminderInbox().isAcknowledged(due.first()));
+    EXPECT_TRUE(records.dueRecords().isEmpty());
+
+    ContinuityRecord moved = due.first();
+    moved.remindAt = fakes.clock->now() - 30;
+    EXPECT_FALSE(records.reminderInbox().isAcknowledged(moved)) << "a new occurrence is not handled yet";
 }
 
 } // namespace

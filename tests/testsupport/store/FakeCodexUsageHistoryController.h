@@ -11,10 +11,12 @@ public:
     void configure(bool active) override { configured.append(active); }
     void refresh(bool forceDiscovery) override { refreshed.append(forceDiscovery); }
     std::optional<TokenUsageHistory> snapshot() const override { return currentSnapshot; }
+    std::optional<QString> error() const override { return currentError; }
 
     QList<bool> configured;
     QList<bool> refreshed;
     std::optional<TokenUsageHistory> currentSnapshot;
+    std::optional<QString> currentError;
 };
 
 } // namespace ferrolune

@@ -23,7 +23,9 @@ public:
         co_return finishes;
     }
     std::optional<QString> credentialError() const override { return currentCredentialError; }
+    void readBalance() override { ++balanceReads; }
     bool enabled() const override { return isEnabled; }
+    bool connected() const override { return isConnected; }
     bool statusReadLimited() const override { return false; }
     std::optional<QString> error() const override { return std::nullopt; }
     std::optional<QString> balanceError() const override { return std::nullopt; }
@@ -40,6 +42,8 @@ public:
     std::optional<QString> credentialErrorOnFailure;
     std::optional<QString> currentCredentialError;
     bool isEnabled = false;
+    bool isConnected = false;
+    int balanceReads = 0;
 };
 
 } // namespace ferrolune

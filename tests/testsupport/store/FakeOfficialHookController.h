@@ -25,6 +25,7 @@ public:
     bool isEnabled(AgentHookProvider provider) const override { return enabled.contains(provider); }
     bool isQuotaEnabled(AgentHookProvider provider) const override { return quotaEnabled.contains(provider); }
     QList<AgentHookSessionObservation> observations() const override { return seen; }
+    QList<AgentHookSessionObservation> notificationObservations() const override { return notifiable; }
     QList<AgentSession> sessionRows() const override { return rows; }
     std::optional<UsageSnapshot> usageSnapshot() const override { return quota; }
     std::optional<QString> error() const override { return std::nullopt; }
@@ -42,6 +43,7 @@ public:
     QList<AgentHookProvider> enabled;
     QList<AgentHookProvider> quotaEnabled;
     QList<AgentHookSessionObservation> seen;
+    QList<AgentHookSessionObservation> notifiable;
 };
 
 } // namespace ferrolune

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/store/AgentPanelOverviewBuilderInterface.h"
 #include "app/store/ClipboardInterface.h"
-#include "app/store/LiveTaskDetailBuilderInterface.h"
 #include "app/store/SourceOpeningServiceInterface.h"
 #include "app/store/UrlOpenerInterface.h"
 #include "core/continuity/IdleProjectBookInterface.h"
@@ -29,6 +27,7 @@ public:
     {
         return {};
     }
+    bool isAcknowledged(const ContinuityRecord&) const override { return false; }
     bool acknowledge(const ContinuityRecord&, const ReminderOccurrence&, const UserPreferences&, Instant,
                      const QTimeZone&) override
     {
@@ -90,31 +89,6 @@ public:
     bool canRefresh() const override { return false; }
     std::optional<QString> selectedURL() const override { return std::nullopt; }
     std::optional<QString> previewURL() const override { return std::nullopt; }
-};
-
-class InertLiveTaskDetailBuilder final : public LiveTaskDetailBuilderInterface
-{
-public:
-    QList<LiveTaskDetail> make(const QList<AgentSession>&, const QHash<QString, CodexActivitySnapshot>&,
-                               Instant, const QHash<QString, CodexModelConfiguration>&,
-                               const QHash<QString, WorkBuddyActivitySnapshot>&,
-                               const QList<AgentHookSessionObservation>&,
-                               const std::optional<OpenCodeActivityEvidence>&,
-                               const std::optional<DeepSeekHarnessActivityEvidence>&) const override
-    {
-        return {};
-    }
-    SessionPhase phase(const LiveTaskDetail& task, Instant) const override { return task.phase; }
-};
-
-class InertAgentPanelOverviewBuilder final : public AgentPanelOverviewBuilderInterface
-{
-public:
-    QList<AgentPanelOverview> make(const QList<AgentPanelInput>&, const QList<UsageSnapshot>&,
-                                   const QList<LiveTaskDetail>&, Instant) const override
-    {
-        return {};
-    }
 };
 
 class InertSourceOpeningService final : public SourceOpeningServiceInterface

@@ -62,8 +62,6 @@ StoreOverFakes::StoreOverFakes(QString dataDirectory)
     m_services.idleBook = [](const QString&) { return std::make_unique<InertIdleProjectBook>(); };
     m_services.fileConnection = [] { return std::make_unique<InertConversationFileConnection>(); };
     m_services.idleProjectDetector = std::make_unique<InertIdleProjectDetector>();
-    m_services.liveTaskDetailBuilder = std::make_unique<InertLiveTaskDetailBuilder>();
-    m_services.agentPanelOverviewBuilder = std::make_unique<InertAgentPanelOverviewBuilder>();
     m_services.sourceOpeningService = [](std::optional<AgentProvider>) {
         return std::make_unique<InertSourceOpeningService>();
     };

@@ -1,11 +1,16 @@
 #include "app/panel/FerrolunePanelStore.h"
 
+#include "app/harness/DeepSeekHarnessServiceController.h"
+#include "app/store/PanelFeed.h"
 #include "app/store/SessionSources.h"
+#include "tests/app/harness/model/RecordingVault.h"
+#include "tests/app/harness/model/ScriptedHarnessClient.h"
 #include "tests/testsupport/panel/OffscreenScene.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
@@ -77,6 +82,50 @@ TEST(FerrolunePanelStoreTest, PassesThePanelsOtherRequestsOn)
                 << "examples are not opened";
         }
     }
+}
+
+// The panel's balance button reaches the dsh service, and the panel calls dsh connected only
+// while the service answers, not merely while it is switched on.
+TEST(FerrolunePanelStoreTest, TheBalanceButtonReadsTheDshBalance)
+{
+    test::ensureGuiApplication();
+    test::TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    auto client = std::make_shared<test::ScriptedHarnessClient>();
+    client->connects = {DeepSeekHarnessServiceErrorCase::connectionFailed};
+    DeepSeekHarnessBalance balance;
+    balance.wallets = {{u"CNY"_s, Decimal::fromText(std::string_view("8.25")).value()}};
+    balance.readAt = fakes.clock->now();
+    client->balances = {balance};
+    auto made = std::make_unique<DeepSeekHarnessServiceController>(
+        [client](const QString&) -> std::shared_ptr<DeepSeekHarnessServiceClient> { return client; },
+        *fakes.clock, std::make_shared<test::RecordingVault>(), [] { return false; }, [](bool) {});
+    DeepSeekHarnessServiceController* harness = made.get();
+    fakes.services().deepSeekHarnessServiceController = std::move(made);
+    FerroluneStore& store = fakes.build();
+    StoreOverFakes::settle();
+    FerrolunePanelStore panel(store);
+
+    harness->configure(true);
+    ASSERT_TRUE(harness->connectLaunchURL(u"http://127.0.0.1:9/?token=t"_s));
+    ASSERT_TRUE(harness->enabled());
+    ASSERT_FALSE(harness->connected());
+    EXPECT_FALSE(panel.state(fakes.clock->now()).deepSeekHarnessConnected);
+    panel.readDeepSeekHarnessBalance();
+    EXPECT_FALSE(client->calls.contains(u"balance"_s)) << "no read while the service does not answer";
+
+    fakes.clock->advance(fakes.clock->sleeps().last());
+    ASSERT_TRUE(QTest::qWaitFor([harness] { return harness->connected(); }, 10000));
+    EXPECT_TRUE(panel.state(fakes.clock->now()).deepSeekHarnessConnected);
+
+    QSignalSpy changed(&panel, &PanelStore::changed);
+    panel.readDeepSeekHarnessBalance();
+    EXPECT_TRUE(panel.state(fakes.clock->now()).deepSeekHarnessBalanceRefreshing);
+    ASSERT_TRUE(QTest::qWaitFor([harness] { return harness->balance().has_value(); }, 10000));
+    EXPECT_EQ(client->calls.count(u"balance"_s), 1);
+    EXPECT_FALSE(panel.state(fakes.clock->now()).deepSeekHarnessBalanceRefreshing);
+    EXPECT_GT(changed.count(), 0);
+    EXPECT_EQ(harness->balance()->updatedAt, balance.readAt);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "DelegateFixture.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/SessionSources.h"
+#include "core/notifications/NotificationEventSnapshot.h"
+#include "testsupport/store/FakeOfficialHookController.h"
+#include "testsupport/store/SessionBuilders.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +79,43 @@ TEST_F(NotificationRouting, AnUpdateRelaunchWaitsForTheSettingsSheet)
     settings.settingsSheetDismissed();
     QCoreApplication::processEvents();
     EXPECT_EQ(relaunches, 1);
+}
+
+// The controller's current observations have moved on; the completed turn is only among the
+// observations it keeps for notifications.
+TEST_F(NotificationRouting, ACompletedHookTurnNoLongerCurrentIsStillNotified)
+{
+    FakeOfficialHookController* hooks = nullptr;
+    adjustStoreServices = [&hooks](StoreServices& services) {
+        auto held = std::make_unique<FakeOfficialHookController>();
+        hooks = held.get();
+        services.officialHookController = std::move(held);
+    };
+    auto& launched = makeDelegate();
+    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
+    ASSERT_TRUE(hooks && log->snapshot);
+
+    AgentHookSessionObservation completed;
+    completed.id = "claude:s1";
+    completed.phase = SessionPhase::turnEnded;
+    completed.lastEventKind = AgentHookEventKind::turnEnded;
+    completed.receivedAt = 800000000;
+    completed.supportsReliableNotification = true;
+    completed.occurrenceID = "turn-1";
+    AgentHookSessionObservation current = completed;
+    current.phase = SessionPhase::running;
+    current.lastEventKind = AgentHookEventKind::running;
+    current.occurrenceID = "turn-2";
+    hooks->seen = {current};
+    hooks->notifiable = {completed};
+    hooks->publish({makeSession(u"official-hook:claude:s1"_s, 800000000, AgentProvider::claude)});
+    ASSERT_FALSE(launched.store()->sessionSources()->showingDemoData());
+
+    const QList<LuneNotificationEvent> events = log->snapshot();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().kind, LuneNotificationKind::completed);
+    EXPECT_EQ(events.first().sourceID, NotificationEventSnapshot::hookSourcePrefix + u"claude:s1"_s);
+    EXPECT_EQ(events.first().occurrenceID, u"turn-1"_s);
 }
 
 } // namespace
