@@ -12,8 +12,8 @@
 namespace ferrolune {
 
 // The board page: four columns computed at one instant per redraw, redrawn every 30 s and on
-// every change of its part of the store's state, and the inspection sheet of one session while the sessions
-// page is off.
+// every change of its part of the store's state, and the inspection sheet of one session while
+// the sessions page is off.
 class BoardModel : public QObject
 {
     Q_OBJECT
