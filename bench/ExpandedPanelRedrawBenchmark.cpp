@@ -41,9 +41,12 @@ void expandedPanelRedraw(benchmark::State& state)
 import QtQuick
 import Ferrolune.Panel
 CompactPanelView {
+    id: root
     required property var store
-    model.store: store
-    model.phase: LuneCompactPhase.Expanded
+    model: CompactPanelModel {
+        store: root.store
+        phase: LuneCompactPhase.Expanded
+    }
 }
 )",
                       QUrl(u"qrc:/expanded.qml"_s));

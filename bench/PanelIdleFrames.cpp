@@ -39,8 +39,11 @@ int main(int argc, char* argv[])
 import QtQuick
 import Ferrolune.Panel
 CompactPanelView {
+    id: root
     required property var store
-    model.store: store
+    model: CompactPanelModel {
+        store: root.store
+    }
 }
 )",
                       QUrl(u"qrc:/idle.qml"_s));

@@ -9,20 +9,21 @@ import Ferrolune.Panel
 Item {
     id: view
 
-    property alias model: panelModel
+    // Made and fed by whoever hosts the panel.
+    required property CompactPanelModel model
     // Slots: the header, the hover card, the opened pages and the dock.
     property Component header: PanelHeaderView {
-        panel: panelModel
-        preview: panelModel.phase === LuneCompactPhase.Preview
+        panel: view.model
+        preview: view.model.phase === LuneCompactPhase.Preview
     }
     property Component hoverPreview: HoverPreviewCard {
-        panel: panelModel
+        panel: view.model
     }
     property Component pages: PanelPagesView {
-        panel: panelModel
+        panel: view.model
     }
     property Component dock: PanelDockView {
-        panel: panelModel
+        panel: view.model
     }
 
     signal toggleRequested()
@@ -30,21 +31,21 @@ Item {
     signal openRequested()
     signal heightMeasured(int phase, int revision, real height)
 
-    readonly property real expansion: panelModel.phase === LuneCompactPhase.Resident ? 0 : 1
-    readonly property real bodyHeight: panelModel.phase === LuneCompactPhase.Expanded
-                                       ? Math.max(0, panelModel.desiredHeight - 56) : panelModel.desiredHeight
+    readonly property real expansion: view.model.phase === LuneCompactPhase.Resident ? 0 : 1
+    readonly property real bodyHeight: view.model.phase === LuneCompactPhase.Expanded
+                                       ? Math.max(0, view.model.desiredHeight - 56) : view.model.desiredHeight
 
     focus: true
-    Keys.onEscapePressed: panelModel.dismissOneLevel()
-    Component.onCompleted: panelModel.appear()
+    Keys.onEscapePressed: view.model.dismissOneLevel()
+    Component.onCompleted: view.model.appear()
 
-    CompactPanelModel {
-        id: panelModel
+    Connections {
+        target: view.model
 
-        onToggleRequested: view.toggleRequested()
-        onCollapseRequested: view.collapseRequested()
-        onOpenRequested: view.openRequested()
-        onHeightMeasured: (phase, revision, height) => view.heightMeasured(phase, revision, height)
+        function onToggleRequested() { view.toggleRequested() }
+        function onCollapseRequested() { view.collapseRequested() }
+        function onOpenRequested() { view.openRequested() }
+        function onHeightMeasured(phase, revision, height) { view.heightMeasured(phase, revision, height) }
     }
 
     NotchContour {
@@ -57,7 +58,7 @@ Item {
 
     property real contourExpansion: expansion
     Behavior on contourExpansion {
-        enabled: panelModel.animated
+        enabled: view.model.animated
         NumberAnimation { duration: 350; easing.type: Easing.InOutQuad }
     }
 
@@ -81,18 +82,18 @@ Item {
 
         Loader {
             anchors.fill: parent
-            active: panelModel.phase === LuneCompactPhase.Resident
+            active: view.model.phase === LuneCompactPhase.Resident
             opacity: active ? 1 : 0
-            Behavior on opacity { enabled: panelModel.animated; NumberAnimation { duration: 200 } }
-            sourceComponent: ResidentStripView { model: panelModel }
+            Behavior on opacity { enabled: view.model.animated; NumberAnimation { duration: 200 } }
+            sourceComponent: ResidentStripView { model: view.model }
         }
 
         Column {
             anchors.fill: parent
-            visible: panelModel.phase !== LuneCompactPhase.Resident
+            visible: view.model.phase !== LuneCompactPhase.Resident
             spacing: 0
 
-            Item { width: parent.width; height: panelModel.topInset }
+            Item { width: parent.width; height: view.model.topInset }
             Loader {
                 width: parent.width
                 sourceComponent: view.header
@@ -100,21 +101,21 @@ Item {
             AgentPanelOverviewView {
                 x: 30
                 width: parent.width - 60
-                model: panelModel
+                model: view.model
             }
             // Below the grid, so that a card it covers before the column has laid it out
             // still takes the click.
             Loader {
                 width: parent.width
                 z: -1
-                active: panelModel.phase === LuneCompactPhase.Preview
+                active: view.model.phase === LuneCompactPhase.Preview
                 sourceComponent: view.hoverPreview
             }
             Loader {
                 width: parent.width
                 z: -1
                 height: Math.max(0, body.height - y)
-                active: panelModel.phase === LuneCompactPhase.Expanded
+                active: view.model.phase === LuneCompactPhase.Expanded
                 sourceComponent: view.pages
             }
         }
@@ -136,12 +137,12 @@ Item {
         anchors.top: body.bottom
         anchors.topMargin: 8
         width: parent.width
-        opacity: panelModel.phase === LuneCompactPhase.Expanded ? 1 : 0
-        active: panelModel.phase === LuneCompactPhase.Expanded || opacity > 0
+        opacity: view.model.phase === LuneCompactPhase.Expanded ? 1 : 0
+        active: view.model.phase === LuneCompactPhase.Expanded || opacity > 0
         sourceComponent: view.dock
 
         Behavior on opacity {
-            enabled: panelModel.animated
+            enabled: view.model.animated
             NumberAnimation { duration: 350; easing.type: Easing.InOutQuad }
         }
     }

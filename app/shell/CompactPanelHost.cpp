@@ -5,6 +5,7 @@
 #include "app/panel/PanelDock.h"
 #include "app/panel/PanelStore.h"
 #include "app/shell/FerrolunePanel.h"
+#include "app/shell/ShellLogging.h"
 #include "app/shell/X11Availability.h"
 #include "app/store/LuneAppSettingsInterface.h"
 #include "core/localization/LuneL.h"
@@ -87,19 +88,17 @@ void CompactPanelHost::ensureCompactPanel()
             Q_EMIT self->m_presentation.dismissRequested();
     };
     m_panelStore = m_hooks.makeStore();
-    m_panel->setSource(QUrl(u"qrc:/qt/qml/Ferrolune/Panel/CompactPanelView.qml"_s));
+    m_model = std::make_unique<CompactPanelModel>();
     bindContent();
+    m_panel->setInitialProperties({{u"model"_s, QVariant::fromValue(m_model.get())}});
+    m_panel->setSource(QUrl(u"qrc:/qt/qml/Ferrolune/Panel/CompactPanelView.qml"_s));
+    if (!m_panel->rootObject())
+        qCWarning(shellLog) << "The panel's content could not be made:" << m_panel->errors();
     connect(&m_presentation, &LuneCompactPresentation::valueChanged, this, &CompactPanelHost::mask);
 }
 
 void CompactPanelHost::bindContent()
 {
-    QQuickItem* root = m_panel->rootObject();
-    if (!root)
-        return;
-    m_model = root->property("model").value<CompactPanelModel*>();
-    if (!m_model)
-        return;
     m_model->setSettings(&m_settings);
     m_model->setStore(m_panelStore.get());
     const auto present = [this] {
@@ -110,19 +109,19 @@ void CompactPanelHost::bindContent()
         m_model->setRevision(value.revision);
     };
     present();
-    connect(&m_presentation, &LuneCompactPresentation::valueChanged, m_model, present);
-    connect(&m_presentation, &LuneCompactPresentation::dismissRequested, m_model,
+    connect(&m_presentation, &LuneCompactPresentation::valueChanged, m_model.get(), present);
+    connect(&m_presentation, &LuneCompactPresentation::dismissRequested, m_model.get(),
             &CompactPanelModel::dismissOneLevel);
     const QPointer<CompactPanelHost> self(this);
-    connect(m_model, &CompactPanelModel::toggleRequested, this, &CompactPanelHost::toggleExpansion);
-    connect(m_model, &CompactPanelModel::collapseRequested, this, &CompactPanelHost::collapse);
-    connect(m_model, &CompactPanelModel::openRequested, this, [self] {
+    connect(m_model.get(), &CompactPanelModel::toggleRequested, this, &CompactPanelHost::toggleExpansion);
+    connect(m_model.get(), &CompactPanelModel::collapseRequested, this, &CompactPanelHost::collapse);
+    connect(m_model.get(), &CompactPanelModel::openRequested, this, [self] {
         QTimer::singleShot(0, self, [self] {
             if (self && self->m_hooks.presentWorkbench)
                 self->m_hooks.presentWorkbench();
         });
     });
-    connect(m_model, &CompactPanelModel::heightMeasured, this,
+    connect(m_model.get(), &CompactPanelModel::heightMeasured, this,
             [this](LuneCompactPhase measuredPhase, int revision, double height) {
                 updateCompactHeight({measuredPhase, revision, height});
             });
@@ -215,13 +214,12 @@ void CompactPanelHost::mask()
     const LuneCompactPhase current = m_presentation.value().phase;
     const double expansion = current == LuneCompactPhase::Resident ? 0 : 1;
     // The content draws its body above the dock's place; without a compositor whatever it leaves
-    // transparent shows black, so that place counts only while the content has a dock.
-    const QQuickItem* root = m_panel->rootObject();
+    // transparent shows black, so only the dock's bar counts there.
     const bool expanded = current == LuneCompactPhase::Expanded;
     const int body = expanded ? std::max(0, size.height() - dockAllowance) : size.height();
     QRegion region(
         NotchContour::path(QRectF(0, 0, size.width(), body), expansion).toFillPolygon().toPolygon());
-    if (expanded && root && !root->property("dock").isNull() && m_model) {
+    if (expanded && m_model) {
         // Only the dock's bar: the rest of its row would show black beside it.
         const double width = PanelDock::width(PanelDock::dockPages(m_model->configuration().enabled).size());
         QPainterPath bar;

@@ -90,9 +90,10 @@ private:
 
     LuneAppSettingsInterface& m_settings;
     Hooks m_hooks;
+    // The panel's model outlives its window, whose content reads it.
+    std::unique_ptr<CompactPanelModel> m_model;
     std::unique_ptr<FerrolunePanel> m_panel;
     std::unique_ptr<PanelStore> m_panelStore;
-    QPointer<CompactPanelModel> m_model;
     LuneCompactPresentation m_presentation;
     LuneCompactInteraction m_interaction;
     double m_transitionDuration = 0.3;

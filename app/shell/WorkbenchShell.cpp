@@ -25,7 +25,6 @@ WorkbenchShell::WorkbenchShell(std::function<void()> quit, QObject* parent)
 void WorkbenchShell::follow(FerroluneStore& store)
 {
     m_store = &store;
-    m_sessions.follow(store.sessionSources());
     connect(store.sessionSources(), &SessionSources::showingDemoDataChanged, this,
             &WorkbenchShell::showingDemoDataChanged);
     Q_EMIT showingDemoDataChanged();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/shell/WorkbenchSessionList.h"
 #include "hooksupport/Instant.h"
 
 #include <QObject>
@@ -12,15 +11,13 @@ namespace ferrolune {
 
 class FerroluneStore;
 
-// What the workbench window shows around the page content: the session list, the in-place
-// message when no tray host exists, the clock that relative times are read against, and the
-// texts of the window itself.
+// What the workbench window shows around the page content: the in-place message when no tray host exists, the
+// clock that relative times are read against, and the texts of the window itself.
 class WorkbenchShell final : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the workbench window")
-    Q_PROPERTY(ferrolune::WorkbenchSessionList* sessions READ sessions CONSTANT)
     Q_PROPERTY(bool trayHostMissing READ trayHostMissing NOTIFY trayHostMissingChanged)
     Q_PROPERTY(bool showingDemoData READ showingDemoData NOTIFY showingDemoDataChanged)
     // Seconds since 2001, refreshed every 30 s.
@@ -38,7 +35,6 @@ public:
     void follow(FerroluneStore& store);
     void setTrayHostMissing(bool missing);
 
-    WorkbenchSessionList* sessions() { return &m_sessions; }
     bool trayHostMissing() const { return m_trayHostMissing; }
     bool showingDemoData() const;
     double now() const { return m_now; }
@@ -59,7 +55,6 @@ private:
     void tick();
 
     std::function<void()> m_quit;
-    WorkbenchSessionList m_sessions;
     FerroluneStore* m_store = nullptr;
     bool m_trayHostMissing = false;
     Instant m_now = 0;

@@ -2,6 +2,7 @@
 
 #include "app/design/LuneAppSettings.h"
 #include "app/shell/LuneMainMenu.h"
+#include "app/shell/ShellLogging.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -87,7 +88,7 @@ QQuickWindow* WorkbenchWindow::createPopout(const AgentSession& session)
          {u"sessionId"_s, session.id}});
     auto* window = qobject_cast<QQuickWindow*>(created);
     if (!window) {
-        qWarning("The pop-out window could not be made: %s", qPrintable(component.errorString()));
+        qCWarning(shellLog) << "The pop-out window could not be made:" << component.errorString();
         delete created;
         return nullptr;
     }

@@ -7,7 +7,7 @@
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/WorkBuddySource.h"
-#include "core/codex/CodexReadOnlyClient.h"
+#include "core/codex/appserver/CodexReadOnlyClient.h"
 #include "core/demo/DemoFixtures.h"
 
 #include <algorithm>

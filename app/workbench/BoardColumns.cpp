@@ -1,7 +1,5 @@
 #include "app/workbench/BoardColumns.h"
 
-#include "app/workbench/SessionWorkspaceModel.h"
-
 namespace ferrolune {
 
 using namespace Qt::StringLiterals;
@@ -51,9 +49,7 @@ QList<AgentSession> visibleSessions(const QString& key, Instant at, const BoardI
     if (input.sessionLimit <= 0)
         return shown;
     for (const AgentSession& session : input.sessions) {
-        const bool live = !session.isDemo && session.provider == AgentProvider::codex;
-        const auto activity = live ? input.activity(session.id) : std::nullopt;
-        if (boardColumnKey(SessionWorkspaceModel::rowPhase(session, activity, at)) != key)
+        if (boardColumnKey(session.phase) != key)
             continue;
         if (key == completedKey && !retained(session, at, input))
             continue;

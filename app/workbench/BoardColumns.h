@@ -11,8 +11,9 @@
 
 namespace ferrolune {
 
-// What the board's column rule reads: the store's sessions (newest first), their Codex live
-// activity and the two settings that bound a column.
+// What the board's column rule reads: the store's sessions (newest first) at the phases the
+// store decided, their Codex live activity (when a run ended) and the two settings that bound
+// a column.
 struct BoardInput
 {
     QList<AgentSession> sessions;

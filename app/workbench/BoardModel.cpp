@@ -17,6 +17,14 @@ BoardModel::BoardModel(QObject* parent) : QObject(parent)
     connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this, &BoardModel::refresh);
 }
 
+BoardModel::~BoardModel()
+{
+    // Ending the watch publishes a state this object must no longer hear.
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_watch.reset();
+}
+
 void BoardModel::setStore(WorkbenchStore* store)
 {
     if (m_store == store)
@@ -24,10 +32,35 @@ void BoardModel::setStore(WorkbenchStore* store)
     if (m_store)
         disconnect(m_store, nullptr, this, nullptr);
     m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::changed, this, &BoardModel::refresh);
+    m_shown = {};
+    m_facts = {};
+    if (m_store) {
+        connect(m_store, &WorkbenchStore::stateChanged, this, &BoardModel::storeDidChange);
+        m_shown = shownPart(m_store->state());
+    }
+    m_watch.watch(m_store, m_inspected.value_or(QString()));
     refresh();
     Q_EMIT storeChanged();
+}
+
+BoardModel::Part BoardModel::shownPart(const WorkbenchState& state)
+{
+    return {state.sessions.sessions, state.sessions.activities, state.settings.sessionLimit,
+            state.settings.finishedRetention, state.settings.enabledFeatures};
+}
+
+void BoardModel::storeDidChange()
+{
+    const WorkbenchState& state = m_store->state();
+    WorkbenchSessionFacts facts = m_inspected ? state.detail.factsOf(*m_inspected) : WorkbenchSessionFacts();
+    const bool factsChanged = facts != m_facts;
+    m_facts = std::move(facts);
+    if (Part shown = shownPart(state); shown != m_shown) {
+        m_shown = std::move(shown);
+        refresh();
+    } else if (factsChanged) {
+        Q_EMIT inspectionChanged();
+    }
 }
 
 QList<AgentSession> BoardModel::visibleSessions(const QString& key, Instant at) const
@@ -35,10 +68,15 @@ QList<AgentSession> BoardModel::visibleSessions(const QString& key, Instant at) 
     if (!m_store)
         return {};
     const BoardInput input{
-        .sessions = m_store->sessions(),
-        .activity = [store = m_store.get()](const QString& id) { return store->codexActivity(id); },
-        .sessionLimit = m_store->sessionLimit(),
-        .finishedRetention = m_store->finishedRetention(),
+        .sessions = m_shown.sessions,
+        .activity = [&activities =
+                         m_shown.activities](const QString& id) -> std::optional<CodexActivitySnapshot> {
+            if (const auto found = activities.constFind(id); found != activities.cend())
+                return *found;
+            return std::nullopt;
+        },
+        .sessionLimit = m_shown.sessionLimit,
+        .finishedRetention = m_shown.finishedRetention,
     };
     return ferrolune::visibleSessions(key, at, input);
 }
@@ -71,7 +109,7 @@ std::optional<AgentSession> BoardModel::inspectedSession() const
 {
     if (!m_store || !m_inspected)
         return std::nullopt;
-    for (const AgentSession& session : m_store->sessions()) {
+    for (const AgentSession& session : m_shown.sessions) {
         if (session.id == *m_inspected)
             return session;
     }
@@ -84,9 +122,9 @@ QVariantMap BoardModel::inspection() const
     if (!session)
         return {{u"found"_s, false}};
     SessionPhase phase = session->phase;
-    if (const auto live = m_store->liveTaskDetail(session->id))
+    if (const auto& live = m_facts.liveTask)
         phase = live->phaseAt(m_store->now());
-    const SourceOpenAction action = m_store->sourceOpenAction(*session);
+    const SourceOpenAction& action = m_facts.sourceAction;
     return {{u"found"_s, true},
             {u"providerId"_s, session->provider.id()},
             {u"providerName"_s, session->provider.name()},
@@ -94,7 +132,7 @@ QVariantMap BoardModel::inspection() const
             {u"phase"_s, QString::fromLatin1(rawValue(phase))},
             {u"sourceLabel"_s, action.label},
             {u"sourceAvailable"_s, action.isAvailable},
-            {u"showsPopout"_s, m_store->enabledFeatures().contains(LuneFeature::popout)}};
+            {u"showsPopout"_s, m_shown.enabledFeatures.contains(LuneFeature::popout)}};
 }
 
 QVariantMap BoardModel::texts() const
@@ -110,20 +148,25 @@ void BoardModel::activate(const QString& sessionID)
 {
     if (!m_store)
         return;
-    if (m_store->enabledFeatures().contains(LuneFeature::sessions)) {
+    if (m_shown.enabledFeatures.contains(LuneFeature::sessions)) {
         m_store->openSession(sessionID);
         m_store->setFeatureRoute(std::nullopt);
         return;
     }
-    m_inspected = sessionID;
-    Q_EMIT inspectionChanged();
+    inspect(sessionID);
 }
 
 void BoardModel::closeInspection()
 {
-    if (!m_inspected)
-        return;
-    m_inspected.reset();
+    if (m_inspected)
+        inspect(std::nullopt);
+}
+
+void BoardModel::inspect(const std::optional<QString>& sessionID)
+{
+    m_inspected = sessionID;
+    m_watch.watch(m_store, sessionID.value_or(QString()));
+    m_facts = m_store && sessionID ? m_store->state().detail.factsOf(*sessionID) : WorkbenchSessionFacts();
     Q_EMIT inspectionChanged();
 }
 

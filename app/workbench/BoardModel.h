@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/workbench/SessionWatch.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QPointer>
@@ -11,7 +12,8 @@
 namespace ferrolune {
 
 // The board page: four columns computed at one instant per redraw, redrawn every 30 s and on
-// every store change, and the inspection sheet of one session while the sessions page is off.
+// every change of its part of the store's state, and the inspection sheet of one session while
+// the sessions page is off.
 class BoardModel : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ public:
     static constexpr int refreshInterval = 30'000;
 
     explicit BoardModel(QObject* parent = nullptr);
+    ~BoardModel() override;
     Q_DISABLE_COPY_MOVE(BoardModel)
 
     WorkbenchStore* store() const { return m_store; }
@@ -55,9 +58,27 @@ Q_SIGNALS:
     void inspectionChanged();
 
 private:
+    // The part of the store's state the columns show.
+    struct Part
+    {
+        QList<AgentSession> sessions;
+        QHash<QString, CodexActivitySnapshot> activities;
+        qint64 sessionLimit = 0;
+        double finishedRetention = 0;
+        std::set<LuneFeature> enabledFeatures;
+
+        friend bool operator==(const Part&, const Part&) = default;
+    };
+    static Part shownPart(const WorkbenchState& state);
+    void storeDidChange();
+    void inspect(const std::optional<QString>& sessionID);
     std::optional<AgentSession> inspectedSession() const;
 
     QPointer<WorkbenchStore> m_store;
+    Part m_shown;
+    // The inspected session's facts; it is watched while the sheet is open.
+    WorkbenchSessionFacts m_facts;
+    SessionWatch m_watch;
     QVariantList m_columns;
     std::optional<QString> m_inspected;
     QTimer m_timer;

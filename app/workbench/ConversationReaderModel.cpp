@@ -1,5 +1,6 @@
 #include "app/workbench/ConversationReaderModel.h"
 
+#include "app/design/LuneDateTexts.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
@@ -29,8 +30,50 @@ void ConversationReaderModel::setStore(WorkbenchStore* store)
     disconnect(m_storeConnection);
     m_store = store;
     if (store)
-        m_storeConnection = connect(store, &WorkbenchStore::changed, this, &ConversationReaderModel::refresh);
+        m_storeConnection =
+            connect(store, &WorkbenchStore::stateChanged, this, &ConversationReaderModel::storeDidChange);
+    m_watch.watch(m_store, m_sessionID);
     Q_EMIT storeChanged();
+    refresh();
+}
+
+ConversationReaderModel::~ConversationReaderModel()
+{
+    // Ending the watch publishes a state this object must no longer hear.
+    disconnect(m_storeConnection);
+    m_watch.reset();
+}
+
+ConversationReaderModel::Shown ConversationReaderModel::shown() const
+{
+    Shown shown;
+    if (!m_store)
+        return shown;
+    const WorkbenchState& state = m_store->state();
+    const QList<AgentSession>& sessions = state.sessions.sessions;
+    const auto found = std::find_if(sessions.cbegin(), sessions.cend(), [this](const AgentSession& session) {
+        return session.id == m_sessionID;
+    });
+    if (found != sessions.cend())
+        shown.session = *found;
+    shown.messageLimit = state.settings.messageLimit;
+    shown.clock = state.settings.clock;
+    shown.historyLoadingSessionID = state.detail.historyLoadingSessionID;
+    shown.facts = state.detail.factsOf(m_sessionID);
+    return shown;
+}
+
+void ConversationReaderModel::storeDidChange()
+{
+    Shown next = shown();
+    if (next == m_shown)
+        return;
+    // Only a changed session or limit changes the rows.
+    if (next.session == m_shown.session && next.messageLimit == m_shown.messageLimit) {
+        m_shown = std::move(next);
+        Q_EMIT stateChanged();
+        return;
+    }
     refresh();
 }
 
@@ -39,6 +82,7 @@ void ConversationReaderModel::setSessionID(const QString& id)
     if (m_sessionID == id)
         return;
     m_sessionID = id;
+    m_watch.watch(m_store, m_sessionID);
     Q_EMIT sessionIDChanged();
     refresh();
 }
@@ -54,22 +98,14 @@ void ConversationReaderModel::setQuery(const QString& query)
 
 void ConversationReaderModel::refresh()
 {
-    m_session.reset();
-    if (m_store) {
-        const auto sessions = m_store->sessions();
-        const auto found =
-            std::find_if(sessions.cbegin(), sessions.cend(),
-                         [this](const AgentSession& session) { return session.id == m_sessionID; });
-        if (found != sessions.cend())
-            m_session = *found;
-    }
+    m_shown = shown();
     beginResetModel();
     m_rows.clear();
-    if (m_session) {
-        const int limit = static_cast<int>(m_store->messageLimit());
+    if (m_shown.session) {
+        const int limit = static_cast<int>(m_shown.messageLimit);
         const QString you = LuneL(u"你"_s);
-        const QString agent = m_session->provider.name();
-        for (const auto& message : std::as_const(m_session->messages)) {
+        const QString agent = m_shown.session->provider.name();
+        for (const auto& message : std::as_const(m_shown.session->messages)) {
             if (!m_query.isEmpty() && !message.text.contains(m_query, Qt::CaseInsensitive))
                 continue;
             const bool collapsed = SessionText::characterCount(message.text) > limit;
@@ -84,60 +120,62 @@ void ConversationReaderModel::refresh()
 
 QString ConversationReaderModel::provider() const
 {
-    return m_session ? m_session->provider.rawValue() : QString();
+    return m_shown.session ? m_shown.session->provider.rawValue() : QString();
 }
 
 QString ConversationReaderModel::providerName() const
 {
-    return m_session ? m_session->provider.name() : QString();
+    return m_shown.session ? m_shown.session->provider.name() : QString();
 }
 
 bool ConversationReaderModel::showsReadButton() const
 {
-    return m_session && CodexReadOnlyClient::threadID(m_sessionID).has_value();
+    return m_shown.session && CodexReadOnlyClient::threadID(m_sessionID).has_value();
 }
 
 bool ConversationReaderModel::readEnabled() const
 {
-    return showsReadButton() && m_store->canReadHistory(m_sessionID) &&
-           !m_store->codexHistoryLoadingSessionID().has_value();
+    return showsReadButton() && m_shown.facts.canReadHistory && !m_shown.historyLoadingSessionID.has_value();
 }
 
 bool ConversationReaderModel::returnEnabled() const
 {
-    return m_session && m_store->sourceOpenAction(*m_session).isAvailable;
+    return m_shown.session && m_shown.facts.sourceAction.isAvailable;
 }
 
 QString ConversationReaderModel::readTitle() const
 {
-    const bool reading = m_store && m_store->codexHistoryLoadingSessionID() == m_sessionID;
+    const bool reading = m_store && m_shown.historyLoadingSessionID == m_sessionID;
     return reading ? LuneL(u"读取中…"_s) : LuneL(u"读取最新正文"_s);
 }
 
 QString ConversationReaderModel::readLine() const
 {
-    if (!m_session)
+    if (!m_shown.session)
         return {};
-    const auto readAt = m_store->codexHistoryReadAt(m_sessionID);
-    return readAt ? LuneL(u"读取于 "_s) + m_store->dateTimeText(*readAt) : QString();
+    const auto& readAt = m_shown.facts.historyReadAt;
+    return readAt
+               ? LuneL(u"读取于 "_s) + LuneDateTexts::dateTime(*readAt, m_shown.clock,
+                                                               LuneLocalization::shared().resolvedLanguage())
+               : QString();
 }
 
 bool ConversationReaderModel::partialHistory() const
 {
-    return m_session && m_store->codexHistoryHasMore(m_sessionID);
+    return m_shown.session && m_shown.facts.historyHasMore;
 }
 
 QString ConversationReaderModel::errorText() const
 {
-    if (!m_session)
+    if (!m_shown.session)
         return {};
-    const auto error = m_store->codexHistoryError(m_sessionID);
+    const auto& error = m_shown.facts.historyError;
     return error ? LuneLocalization::shared().display(*error) : QString();
 }
 
 QString ConversationReaderModel::emptyDetail() const
 {
-    if (m_session && m_session->provider == AgentProvider::workBuddy)
+    if (m_shown.session && m_shown.session->provider == AgentProvider::workBuddy)
         return LuneL(u"WorkBuddy 当前只提供对话目录，可返回来源继续。"_s);
     return LuneL(u"点击读取最新正文，或返回来源查看。"_s);
 }
@@ -183,7 +221,7 @@ void ConversationReaderModel::readLatest()
 void ConversationReaderModel::returnToSource()
 {
     if (returnEnabled())
-        m_store->openSourceAgent(*m_session);
+        m_store->openSourceAgent(*m_shown.session);
 }
 
 } // namespace ferrolune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/workbench/SessionWatch.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QAbstractListModel>
@@ -41,6 +42,7 @@ public:
     };
 
     explicit ConversationReaderModel(QObject* parent = nullptr);
+    ~ConversationReaderModel() override;
     // Texts of the view, by their Chinese source, in the interface language; `revision` changes
     // with the language.
     Q_INVOKABLE static QString text(const QString& key);
@@ -55,10 +57,10 @@ public:
     const QString& query() const { return m_query; }
     void setQuery(const QString& query);
 
-    bool available() const { return m_session.has_value(); }
+    bool available() const { return m_shown.session.has_value(); }
     QString provider() const;
     QString providerName() const;
-    bool hasMessages() const { return m_session && !m_session->messages.isEmpty(); }
+    bool hasMessages() const { return m_shown.session && !m_shown.session->messages.isEmpty(); }
     bool showsReadButton() const;
     bool readEnabled() const;
     bool returnEnabled() const;
@@ -90,14 +92,29 @@ private:
         bool collapsed = false;
     };
 
+    // The part of the store's state the reader shows.
+    struct Shown
+    {
+        std::optional<AgentSession> session;
+        qint64 messageLimit = 0;
+        QString clock;
+        std::optional<QString> historyLoadingSessionID;
+        WorkbenchSessionFacts facts;
+
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    Shown shown() const;
+    void storeDidChange();
     void refresh();
 
     QPointer<WorkbenchStore> m_store;
+    SessionWatch m_watch;
+    Shown m_shown;
+
     int m_revision = 0;
     QMetaObject::Connection m_storeConnection;
     QString m_sessionID;
     QString m_query;
-    std::optional<AgentSession> m_session;
     QList<Row> m_rows;
 };
 

@@ -11,26 +11,47 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
                                                  QObject* parent)
     : WorkbenchStore(parent), m_store(store), m_settings(settings)
 {
-    const auto announce = [this] { Q_EMIT changed(); };
-    SessionSources* sources = m_store.sessionSources();
-    for (const auto signal : {&SessionSources::sessionsChanged, &SessionSources::searchChanged,
-                              &SessionSources::sessionFilterChanged, &SessionSources::showingDemoDataChanged,
-                              &SessionSources::derivedStateChanged})
-        connect(sources, signal, this, announce);
-    connect(sources, &SessionSources::selectedSessionIDChanged, this,
-            &WorkbenchStore::selectedSessionIDChanged);
-    connect(m_store.codexLiveActivity(), &CodexLiveActivity::codexActivitiesChanged, this, announce);
-    connect(m_store.continuityRecords(), &ContinuityRecords::recordsChanged, this, announce);
-    connect(m_store.continuityRecords(), &ContinuityRecords::storageErrorChanged, this, announce);
-    connect(m_store.codexHistory(), &CodexHistory::codexHistoryLoadingSessionIDChanged, this, announce);
-    connect(m_store.codexHistory(), &CodexHistory::codexHistoryErrorsChanged, this, announce);
-    // Whether a history may be read, or progress saved, follows the connection and its reads.
-    connect(m_store.codexConnection(), &CodexConnection::codexIsRefreshingChanged, this, announce);
-    connect(m_store.codexConnection(), &CodexConnection::codexIsConnectedChanged, this, announce);
-    connect(m_store.sourceOpening(), &SourceOpening::sourceIsOpeningChanged, this, announce);
-    connect(&m_store, &FerroluneStore::derivedStateChanged, this, announce);
-    connect(&m_settings, &LuneAppSettings::settingsDidChange, this, announce);
+    followStore();
     followWindowState();
+    m_state = build();
+}
+
+void FerroluneWorkbenchStore::followStore()
+{
+    const auto update = [this] { this->update(); };
+    SessionSources* sources = m_store.sessionSources();
+    for (const auto signal :
+         {&SessionSources::sessionsChanged, &SessionSources::searchChanged,
+          &SessionSources::sessionFilterChanged, &SessionSources::showingDemoDataChanged,
+          &SessionSources::derivedStateChanged, &SessionSources::selectedSessionIDChanged})
+        connect(sources, signal, this, update);
+    connect(m_store.codexLiveActivity(), &CodexLiveActivity::codexActivitiesChanged, this, update);
+    connect(m_store.continuityRecords(), &ContinuityRecords::recordsChanged, this, update);
+    connect(m_store.continuityRecords(), &ContinuityRecords::storageErrorChanged, this, update);
+    connect(m_store.codexHistory(), &CodexHistory::codexHistoryLoadingSessionIDChanged, this, update);
+    connect(m_store.codexHistory(), &CodexHistory::codexHistoryErrorsChanged, this, update);
+    // Whether a history may be read, or progress saved, follows the connection and its reads.
+    connect(m_store.codexConnection(), &CodexConnection::codexIsRefreshingChanged, this, update);
+    connect(m_store.codexConnection(), &CodexConnection::codexIsConnectedChanged, this, update);
+    connect(m_store.sourceOpening(), &SourceOpening::sourceIsOpeningChanged, this, update);
+    connect(&m_store, &FerroluneStore::derivedStateChanged, this, update);
+    connect(&m_settings, &LuneAppSettings::settingsDidChange, this, update);
+}
+
+WorkbenchState FerroluneWorkbenchStore::build() const
+{
+    WorkbenchSessionsState sessions = sessionsState();
+    WorkbenchDetailState detail = detailState(sessions);
+    return {std::move(sessions), settingsState(), std::move(detail), windowState()};
+}
+
+void FerroluneWorkbenchStore::update()
+{
+    WorkbenchState next = build();
+    if (next == m_state)
+        return;
+    m_state = std::move(next);
+    Q_EMIT stateChanged();
 }
 
 Instant FerroluneWorkbenchStore::now() const
@@ -38,24 +59,87 @@ Instant FerroluneWorkbenchStore::now() const
     return m_store.services().clock->now();
 }
 
-QList<AgentSession> FerroluneWorkbenchStore::sessions() const
+void FerroluneWorkbenchStore::watchSession(const QString& sessionID)
 {
-    return m_store.sessionSources()->sessions();
+    if (m_watched[sessionID]++ == 0)
+        update();
 }
 
-QList<AgentSession> FerroluneWorkbenchStore::filteredSessions() const
+void FerroluneWorkbenchStore::unwatchSession(const QString& sessionID)
 {
-    return m_store.sessionSources()->filteredSessions();
+    const auto found = m_watched.find(sessionID);
+    if (found == m_watched.end() || --*found > 0)
+        return;
+    m_watched.erase(found);
+    update();
 }
 
-bool FerroluneWorkbenchStore::showingDemoData() const
+WorkbenchSessionsState FerroluneWorkbenchStore::sessionsState() const
 {
-    return m_store.sessionSources()->showingDemoData();
+    const SessionSources& sources = *m_store.sessionSources();
+    return {
+        .sessions = sources.sessions(),
+        .filteredSessions = sources.filteredSessions(),
+        .showingDemoData = sources.showingDemoData(),
+        .search = sources.search(),
+        .filter = sources.sessionFilter(),
+        .selectedSessionID = sources.selectedSessionID(),
+        .activities = m_store.codexLiveActivity()->codexActivities(),
+        .codexHasMoreThreads = m_store.codexConnection()->archiveHasMoreThreads(),
+    };
 }
 
-QString FerroluneWorkbenchStore::search() const
+WorkbenchSettingsState FerroluneWorkbenchStore::settingsState() const
 {
-    return m_store.sessionSources()->search();
+    const LuneUIConfiguration& configuration = m_settings.configuration();
+    return {
+        .sessionLimit = configuration.sessionLimit,
+        .messageLimit = configuration.messageLimit,
+        .animations = configuration.animations,
+        .clock = configuration.clock,
+        .enabledFeatures = configuration.enabled,
+        .finishedRetention = configuration.finishedRetention,
+    };
+}
+
+WorkbenchDetailState FerroluneWorkbenchStore::detailState(const WorkbenchSessionsState& sessions) const
+{
+    const CodexHistory& history = *m_store.codexHistory();
+    WorkbenchDetailState detail{
+        .facts = {},
+        .visibleRecords = m_store.continuityRecords()->visibleRecords(),
+        .historyLoadingSessionID = history.codexHistoryLoadingSessionID(),
+        .sourceIsOpening = m_store.sourceOpening()->sourceIsOpening(),
+        .storageError = m_store.continuityRecords()->storageError(),
+        .codexConnectionEnabled = m_store.codexConnection()->archiveEnabled(),
+    };
+    if (m_watched.isEmpty())
+        return detail;
+    // The live tasks are derived for every session at once; only the watched ones are kept.
+    QHash<QString, LiveTaskDetail> liveTasks;
+    for (const LiveTaskDetail& task : m_store.panelFeed()->liveTaskDetails(now())) {
+        if (m_watched.contains(task.id))
+            liveTasks.insert(task.id, task);
+    }
+    for (const AgentSession& session : sessions.sessions) {
+        if (!m_watched.contains(session.id) || detail.facts.contains(session.id))
+            continue;
+        const auto error = history.codexHistoryErrors().constFind(session.id);
+        const auto live = liveTasks.constFind(session.id);
+        detail.facts.insert(session.id,
+                            {
+                                .sourceAction = m_store.sourceOpening()->sourceOpenAction(session),
+                                .canReadHistory = history.canReadHistory(session.id),
+                                .canSaveProgress = history.codexCanSaveProgress(session.id),
+                                .historyError = error == history.codexHistoryErrors().cend()
+                                                    ? std::nullopt
+                                                    : std::optional(*error),
+                                .historyReadAt = history.codexHistoryReadAt(session.id),
+                                .historyHasMore = m_store.codexConnection()->historyHasMore(session.id),
+                                .liveTask = live == liveTasks.cend() ? std::nullopt : std::optional(*live),
+                            });
+    }
+    return detail;
 }
 
 void FerroluneWorkbenchStore::setSearch(const QString& search)
@@ -63,111 +147,14 @@ void FerroluneWorkbenchStore::setSearch(const QString& search)
     m_store.sessionSources()->setSearch(search);
 }
 
-QString FerroluneWorkbenchStore::sessionFilter() const
-{
-    return m_store.sessionSources()->sessionFilter();
-}
-
 void FerroluneWorkbenchStore::setSessionFilter(const QString& filter)
 {
     m_store.sessionSources()->setSessionFilter(filter);
 }
 
-std::optional<QString> FerroluneWorkbenchStore::selectedSessionID() const
-{
-    return m_store.sessionSources()->selectedSessionID();
-}
-
 void FerroluneWorkbenchStore::setSelectedSessionID(const std::optional<QString>& id)
 {
     m_store.sessionSources()->setSelectedSessionID(id);
-}
-
-std::optional<CodexActivitySnapshot> FerroluneWorkbenchStore::codexActivity(const QString& sessionID) const
-{
-    return m_store.panelFeed()->codexActivity(sessionID);
-}
-
-bool FerroluneWorkbenchStore::codexHasMoreThreads() const
-{
-    return m_store.codexConnection()->archiveHasMoreThreads();
-}
-
-qint64 FerroluneWorkbenchStore::sessionLimit() const
-{
-    return m_settings.configuration().sessionLimit;
-}
-
-bool FerroluneWorkbenchStore::animations() const
-{
-    return m_settings.configuration().animations;
-}
-
-bool FerroluneWorkbenchStore::popoutEnabled() const
-{
-    return m_settings.configuration().enabled.contains(LuneFeature::popout);
-}
-
-QString FerroluneWorkbenchStore::dateTimeText(Instant date) const
-{
-    return m_settings.dateTimeText(date);
-}
-
-QString FerroluneWorkbenchStore::clockText(Instant date) const
-{
-    return m_settings.clockText(date);
-}
-
-QList<ContinuityRecord> FerroluneWorkbenchStore::visibleRecords() const
-{
-    return m_store.continuityRecords()->visibleRecords();
-}
-
-std::optional<QString> FerroluneWorkbenchStore::codexHistoryLoadingSessionID() const
-{
-    return m_store.codexHistory()->codexHistoryLoadingSessionID();
-}
-
-SourceOpenAction FerroluneWorkbenchStore::sourceOpenAction(const AgentSession& session) const
-{
-    return m_store.sourceOpening()->sourceOpenAction(session);
-}
-
-bool FerroluneWorkbenchStore::sourceIsOpening() const
-{
-    return m_store.sourceOpening()->sourceIsOpening();
-}
-
-std::optional<QString> FerroluneWorkbenchStore::storageError() const
-{
-    return m_store.continuityRecords()->storageError();
-}
-
-bool FerroluneWorkbenchStore::codexCanSaveProgress(const QString& sessionID) const
-{
-    return m_store.codexHistory()->codexCanSaveProgress(sessionID);
-}
-
-bool FerroluneWorkbenchStore::canReadHistory(const QString& sessionID) const
-{
-    return m_store.codexHistory()->canReadHistory(sessionID);
-}
-
-std::optional<QString> FerroluneWorkbenchStore::codexHistoryError(const QString& sessionID) const
-{
-    const auto& errors = m_store.codexHistory()->codexHistoryErrors();
-    const auto found = errors.constFind(sessionID);
-    return found == errors.cend() ? std::nullopt : std::optional(*found);
-}
-
-std::optional<LiveTaskDetail> FerroluneWorkbenchStore::liveTaskDetail(const QString& sessionID) const
-{
-    return m_store.panelFeed()->liveTaskDetail(sessionID);
-}
-
-bool FerroluneWorkbenchStore::codexConnectionEnabled() const
-{
-    return m_store.codexConnection()->archiveEnabled();
 }
 
 void FerroluneWorkbenchStore::openSourceAgent(const AgentSession& session)
@@ -199,21 +186,6 @@ void FerroluneWorkbenchStore::openPopout(const AgentSession& session)
 {
     if (m_popoutOpener)
         m_popoutOpener(session);
-}
-
-qint64 FerroluneWorkbenchStore::messageLimit() const
-{
-    return m_settings.configuration().messageLimit;
-}
-
-std::optional<Instant> FerroluneWorkbenchStore::codexHistoryReadAt(const QString& sessionID) const
-{
-    return m_store.codexHistory()->codexHistoryReadAt(sessionID);
-}
-
-bool FerroluneWorkbenchStore::codexHistoryHasMore(const QString& sessionID) const
-{
-    return m_store.codexConnection()->historyHasMore(sessionID);
 }
 
 void FerroluneWorkbenchStore::showConnections()

@@ -16,28 +16,46 @@ using namespace Qt::StringLiterals;
 
 void FerroluneWorkbenchStore::followWindowState()
 {
-    const auto announce = [this] { Q_EMIT changed(); };
+    const auto update = [this] { this->update(); };
     for (const auto signal : {&FerroluneStore::pageChanged, &FerroluneStore::utilityPageChanged,
                               &FerroluneStore::showSettingsChanged, &FerroluneStore::toastChanged})
-        connect(&m_store, signal, this, announce);
-    connect(&m_settings, &LuneAppSettings::featureRouteChanged, this, announce);
-    connect(m_store.conversationFiles(), &ConversationFiles::importStorageErrorChanged, this, announce);
-    connect(m_store.sourceOpening(), &SourceOpening::sourceOpenErrorChanged, this, announce);
+        connect(&m_store, signal, this, update);
+    connect(&m_settings, &LuneAppSettings::featureRouteChanged, this, update);
+    connect(m_store.conversationFiles(), &ConversationFiles::importStorageErrorChanged, this, update);
+    connect(m_store.sourceOpening(), &SourceOpening::sourceOpenErrorChanged, this, update);
     for (const auto signal :
          {&CodexConnection::codexIsConnectedChanged, &CodexConnection::codexLastReadAtChanged,
           &CodexConnection::codexConnectionErrorChanged})
-        connect(m_store.codexConnection(), signal, this, announce);
-    connect(m_store.continuityRecords(), &ContinuityRecords::reminderInboxChanged, this, announce);
+        connect(m_store.codexConnection(), signal, this, update);
+    connect(m_store.continuityRecords(), &ContinuityRecords::reminderInboxChanged, this, update);
 }
 
-WorkbenchPage FerroluneWorkbenchStore::page() const
+WorkbenchWindowState FerroluneWorkbenchStore::windowState() const
 {
-    return m_store.page();
-}
-
-std::optional<WorkbenchUtilityPage> FerroluneWorkbenchStore::utilityPage() const
-{
-    return m_store.utilityPage();
+    const ContinuityRecords& continuity = *m_store.continuityRecords();
+    const CodexConnection& codex = *m_store.codexConnection();
+    WorkbenchWindowState window{
+        .page = m_store.page(),
+        .utilityPage = m_store.utilityPage(),
+        .featureRoute = m_settings.featureRoute(),
+        .toast = m_store.toast(),
+        .importStorageError = m_store.conversationFiles()->importStorageError(),
+        .sourceOpenError = m_store.sourceOpening()->sourceOpenError(),
+        .codexLastReadAt = codex.codexLastReadAt(),
+        .codexIsConnected = codex.codexIsConnected(),
+        .codexConnectionStatus = codex.codexConnectionStatus(),
+        .reminderStorageError = std::nullopt,
+        .dueRecordIDs = {},
+        .showSettings = m_store.showSettings(),
+    };
+    if (continuity.reminderInbox().storageError()) {
+        window.reminderStorageError = LuneL(u"提醒状态暂不可用"_s);
+        return window;
+    }
+    for (const ContinuityRecord& record : continuity.reminderInbox().dueRecords(
+             continuity.records(), continuity.preferences(), now(), QTimeZone::systemTimeZone()))
+        window.dueRecordIDs.append(record.id);
+    return window;
 }
 
 void FerroluneWorkbenchStore::setUtilityPage(std::optional<WorkbenchUtilityPage> page)
@@ -45,76 +63,9 @@ void FerroluneWorkbenchStore::setUtilityPage(std::optional<WorkbenchUtilityPage>
     m_store.setUtilityPage(page);
 }
 
-std::optional<LuneFeature> FerroluneWorkbenchStore::featureRoute() const
-{
-    return m_settings.featureRoute();
-}
-
 void FerroluneWorkbenchStore::setFeatureRoute(std::optional<LuneFeature> feature)
 {
     m_settings.setFeatureRoute(feature);
-}
-
-std::set<LuneFeature> FerroluneWorkbenchStore::enabledFeatures() const
-{
-    return m_settings.value().enabled;
-}
-
-double FerroluneWorkbenchStore::finishedRetention() const
-{
-    return m_settings.value().finishedRetention;
-}
-
-std::optional<QString> FerroluneWorkbenchStore::toast() const
-{
-    return m_store.toast();
-}
-
-std::optional<QString> FerroluneWorkbenchStore::importStorageError() const
-{
-    return m_store.conversationFiles()->importStorageError();
-}
-
-std::optional<QString> FerroluneWorkbenchStore::sourceOpenError() const
-{
-    return m_store.sourceOpening()->sourceOpenError();
-}
-
-std::optional<Instant> FerroluneWorkbenchStore::codexLastReadAt() const
-{
-    return m_store.codexConnection()->codexLastReadAt();
-}
-
-bool FerroluneWorkbenchStore::codexIsConnected() const
-{
-    return m_store.codexConnection()->codexIsConnected();
-}
-
-QString FerroluneWorkbenchStore::codexConnectionStatus() const
-{
-    return m_store.codexConnection()->codexConnectionStatus();
-}
-
-std::optional<QString> FerroluneWorkbenchStore::reminderStorageError() const
-{
-    if (!m_store.continuityRecords()->reminderInbox().storageError())
-        return std::nullopt;
-    return LuneL(u"提醒状态暂不可用"_s);
-}
-
-QStringList FerroluneWorkbenchStore::dueRecordIDs() const
-{
-    const ContinuityRecords& continuity = *m_store.continuityRecords();
-    QStringList ids;
-    for (const ContinuityRecord& record : continuity.reminderInbox().dueRecords(
-             continuity.records(), continuity.preferences(), now(), QTimeZone::systemTimeZone()))
-        ids.append(record.id);
-    return ids;
-}
-
-bool FerroluneWorkbenchStore::showSettings() const
-{
-    return m_store.showSettings();
 }
 
 void FerroluneWorkbenchStore::setShowSettings(bool show)

@@ -42,7 +42,12 @@ void PopoutChooserModel::setStore(WorkbenchStore* store)
     disconnect(m_storeConnection);
     m_store = store;
     if (store)
-        m_storeConnection = connect(store, &WorkbenchStore::changed, this, &PopoutChooserModel::refresh);
+        m_storeConnection = connect(store, &WorkbenchStore::stateChanged, this, [this] {
+            // Only the sessions and their limit are listed here.
+            const WorkbenchState& state = m_store->state();
+            if (state.sessions.sessions != m_sessions || state.settings.sessionLimit != m_sessionLimit)
+                refresh();
+        });
     Q_EMIT storeChanged();
     refresh();
 }
@@ -58,10 +63,11 @@ void PopoutChooserModel::setSearch(const QString& search)
 
 void PopoutChooserModel::refresh()
 {
-    const auto sessions = m_store ? m_store->sessions() : QList<AgentSession>();
+    m_sessions = m_store ? m_store->state().sessions.sessions : QList<AgentSession>();
+    m_sessionLimit = m_store ? m_store->state().settings.sessionLimit : 0;
     beginResetModel();
-    m_rows = listed(sessions, m_search, m_store ? m_store->sessionLimit() : 0);
-    m_storeEmpty = sessions.isEmpty();
+    m_rows = listed(m_sessions, m_search, m_sessionLimit);
+    m_storeEmpty = m_sessions.isEmpty();
     endResetModel();
     Q_EMIT rowsChanged();
 }

@@ -89,7 +89,7 @@ void QuickRoutesModel::redraw()
 
 QString QuickRoutesModel::checkedText() const
 {
-    return LuneL(u"检查于 "_s) + (m_store ? m_store->clockText(m_checkedAt) : QString());
+    return LuneL(u"检查于 "_s) + (m_store ? m_store->state().settings.clockText(m_checkedAt) : QString());
 }
 
 QVariantMap QuickRoutesModel::texts() const

@@ -1,6 +1,6 @@
 #include "app/workbench/SessionDetail.h"
 
-#include "app/workbench/WorkbenchStore.h"
+#include "app/workbench/WorkbenchState.h"
 #include "core/codex/CodexSessionID.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
@@ -29,43 +29,48 @@ QVariantMap SessionDetail::Button::map() const
     return {{u"label"_s, label}, {u"enabled"_s, enabled}, {u"prominent"_s, prominent}, {u"help"_s, help}};
 }
 
-SessionDetail SessionDetail::make(const WorkbenchStore& store, const AgentSession& session,
-                                  const std::optional<CodexActivitySnapshot>& activity, SessionPhase phase)
+SessionDetail SessionDetail::make(const WorkbenchState& state, const AgentSession& session,
+                                  const WorkbenchSessionFacts& facts)
 {
+    const WorkbenchDetailState& store = state.detail;
+    const WorkbenchSettingsState& settings = state.settings;
+    const auto activity = state.sessions.activities.contains(session.id)
+                              ? std::optional(state.sessions.activities.value(session.id))
+                              : std::nullopt;
     const bool harness = session.provider == AgentProvider::deepSeekHarness;
     std::optional<QString> existingRecord;
-    for (const ContinuityRecord& record : store.visibleRecords()) {
+    for (const ContinuityRecord& record : store.visibleRecords) {
         if (record.state != ContinuityRecord::State::completed &&
             record.sourceSessionIDs.contains(session.id)) {
             existingRecord = record.id;
             break;
         }
     }
-    const bool isReading = store.codexHistoryLoadingSessionID() == session.id;
-    const SourceOpenAction action = store.sourceOpenAction(session);
+    const bool isReading = store.historyLoadingSessionID == session.id;
+    const SourceOpenAction& action = facts.sourceAction;
     const bool hasThread = CodexSessionID::threadID(session.id).has_value();
-    const bool canSave = !store.storageError() && (!hasThread || store.codexCanSaveProgress(session.id));
+    const bool canSave = !store.storageError && (!hasThread || facts.canSaveProgress);
 
     SessionDetail detail;
     if (!session.summary.isEmpty())
         detail.summary = session.isDemo ? session.summary : LuneL(u"上次记录："_s) + session.summary;
     if (activity) {
-        detail.activity = phase == SessionPhase::unknown
+        detail.activity = session.phase == SessionPhase::unknown
                               ? LuneL(u"近期活动尚未确认"_s)
                               : LuneLocalization::shared().display(activity->evidenceLabel);
-        detail.activityTooltip = LuneL(u"检查于 "_s) + store.dateTimeText(activity->observedAt);
+        detail.activityTooltip = LuneL(u"检查于 "_s) + settings.dateTimeText(activity->observedAt);
     } else if (!session.isDemo) {
         detail.activity = LuneL(u"已保存的进展，当前状态以来源为准"_s);
     }
-    if (const auto task = store.liveTaskDetail(session.id); task && task->model && !task->model->isEmpty()) {
+    if (const auto& task = facts.liveTask; task && task->model && !task->model->isEmpty()) {
         detail.model = modelLabel(*task) + u"："_s + *task->model;
         if (after1970(task->modelReportedAt)) {
-            detail.modelTimeTooltip = store.dateTimeText(*task->modelReportedAt);
+            detail.modelTimeTooltip = settings.dateTimeText(*task->modelReportedAt);
             detail.modelTime = detail.modelTimeTooltip + LuneL(u" 记录"_s);
         }
     }
 
-    detail.open = {action.label, action.isAvailable && !store.sourceIsOpening(), action.isAvailable,
+    detail.open = {action.label, action.isAvailable && !store.sourceIsOpening, action.isAvailable,
                    action.detail};
     if (!session.isDemo && harness)
         detail.copyTitle = {LuneL(u"复制标题"_s), !session.title.trimmed().isEmpty(), false,
@@ -80,12 +85,12 @@ SessionDetail SessionDetail::make(const WorkbenchStore& store, const AgentSessio
     } else if (hasThread) {
         detail.progressKind = Progress::read;
         detail.progress = {isReading ? LuneL(u"正在读取"_s) : LuneL(u"读取进度"_s),
-                           !store.storageError() && store.canReadHistory(session.id) && !isReading, false,
+                           !store.storageError && facts.canReadHistory && !isReading, false,
                            LuneL(u"读取最近内容后，可记下进度；浏览动态不会读取正文"_s)};
     } else {
         detail.progress = {LuneL(u"记下进度"_s), false, false, LuneL(u"本地记录暂时无法保存"_s)};
     }
-    if (store.popoutEnabled())
+    if (settings.popoutEnabled())
         detail.popoutLabel = LuneL(u"独立对话"_s);
 
     if (!action.isAvailable || harness)
@@ -93,12 +98,12 @@ SessionDetail SessionDetail::make(const WorkbenchStore& store, const AgentSessio
     if (!session.isDemo && harness)
         detail.signInHint = LuneL(u"若网页要求登录，请重新打开 dsh 终端显示的地址。"_s);
     if (!existingRecord && hasThread && !canSave && !isReading) {
-        detail.progressHint = !store.popoutEnabled() ? LuneL(u"在功能设置中启用独立对话后，可读取内容。"_s)
-                              : store.codexConnectionEnabled() ? LuneL(u"先读取内容，再记进度"_s)
-                                                               : LuneL(u"连接 Codex 后可记进度"_s);
+        detail.progressHint = !settings.popoutEnabled() ? LuneL(u"在功能设置中启用独立对话后，可读取内容。"_s)
+                              : store.codexConnectionEnabled ? LuneL(u"先读取内容，再记进度"_s)
+                                                             : LuneL(u"连接 Codex 后可记进度"_s);
     }
     if (!existingRecord) {
-        if (const auto error = store.codexHistoryError(session.id))
+        if (const auto& error = facts.historyError)
             detail.readError = LuneLocalization::shared().display(*error);
     }
     return detail;

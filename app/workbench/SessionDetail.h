@@ -11,7 +11,8 @@
 
 namespace ferrolune {
 
-class WorkbenchStore;
+struct WorkbenchState;
+struct WorkbenchSessionFacts;
 
 // What an expanded session row shows below its head, derived from the store at one redraw. An
 // empty text is an element left out.
@@ -77,8 +78,9 @@ public:
     QVariantMap copyTitleButton() const { return copyTitle.map(); }
     QVariantMap progressButton() const { return progress.map(); }
 
-    static SessionDetail make(const WorkbenchStore& store, const AgentSession& session,
-                              const std::optional<CodexActivitySnapshot>& activity, SessionPhase phase);
+    // The detail of `session`, at the phase the store decided, with its watched facts.
+    static SessionDetail make(const WorkbenchState& state, const AgentSession& session,
+                              const WorkbenchSessionFacts& facts);
 
     friend bool operator==(const SessionDetail&, const SessionDetail&) = default;
 };

@@ -1,6 +1,5 @@
 #include "app/workbench/SessionDetailModel.h"
 
-#include "app/workbench/SessionWorkspaceModel.h"
 #include "core/localization/LuneLocalization.h"
 
 namespace ferrolune {
@@ -11,6 +10,14 @@ SessionDetailModel::SessionDetailModel(QObject* parent) : QObject(parent)
             &SessionDetailModel::update);
 }
 
+SessionDetailModel::~SessionDetailModel()
+{
+    // Ending the watch publishes a state this object must no longer hear.
+    if (m_store)
+        m_store->disconnect(this);
+    m_watch.reset();
+}
+
 void SessionDetailModel::setStore(WorkbenchStore* store)
 {
     if (m_store == store)
@@ -19,7 +26,8 @@ void SessionDetailModel::setStore(WorkbenchStore* store)
         m_store->disconnect(this);
     m_store = store;
     if (m_store)
-        connect(m_store, &WorkbenchStore::changed, this, &SessionDetailModel::update);
+        connect(m_store, &WorkbenchStore::stateChanged, this, &SessionDetailModel::update);
+    m_watch.watch(m_store, m_sessionID);
     update();
     Q_EMIT storeChanged();
 }
@@ -29,6 +37,7 @@ void SessionDetailModel::setSessionID(const QString& id)
     if (m_sessionID == id)
         return;
     m_sessionID = id;
+    m_watch.watch(m_store, m_sessionID);
     update();
     Q_EMIT sessionIDChanged();
 }
@@ -37,7 +46,7 @@ std::optional<AgentSession> SessionDetailModel::session() const
 {
     if (!m_store)
         return std::nullopt;
-    for (const AgentSession& session : m_store->sessions()) {
+    for (const AgentSession& session : m_store->state().sessions.sessions) {
         if (session.id == m_sessionID)
             return session;
     }
@@ -48,9 +57,8 @@ void SessionDetailModel::update()
 {
     SessionDetail detail;
     if (const auto shown = session()) {
-        const auto activity = m_store->codexActivity(shown->id);
-        detail = SessionDetail::make(*m_store, *shown, activity,
-                                     SessionWorkspaceModel::rowPhase(*shown, activity, m_store->now()));
+        const WorkbenchState& state = m_store->state();
+        detail = SessionDetail::make(state, *shown, state.detail.factsOf(shown->id));
     }
     if (detail == m_detail)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/workbench/SessionDetail.h"
+#include "app/workbench/SessionWatch.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QObject>
@@ -9,8 +10,8 @@
 
 namespace ferrolune {
 
-// The detail of one expanded session row: derived again on every store change, and the
-// detail's controls, each a call of the store.
+// The detail of one expanded session row: derived again on every published state, and the
+// detail's controls, each a call of the store. It watches its session meanwhile.
 class SessionDetailModel : public QObject
 {
     Q_OBJECT
@@ -21,6 +22,7 @@ class SessionDetailModel : public QObject
 
 public:
     explicit SessionDetailModel(QObject* parent = nullptr);
+    ~SessionDetailModel() override;
     Q_DISABLE_COPY_MOVE(SessionDetailModel)
 
     WorkbenchStore* store() const { return m_store; }
@@ -45,6 +47,7 @@ private:
 
     QPointer<WorkbenchStore> m_store;
     QString m_sessionID;
+    SessionWatch m_watch;
     SessionDetail m_detail;
 };
 

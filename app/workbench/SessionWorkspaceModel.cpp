@@ -25,12 +25,10 @@ void SessionWorkspaceModel::setStore(WorkbenchStore* store)
     if (m_store)
         m_store->disconnect(this);
     m_store = store;
+    m_shown = {};
     if (m_store) {
-        connect(m_store, &WorkbenchStore::changed, this, &SessionWorkspaceModel::refresh);
-        connect(m_store, &WorkbenchStore::selectedSessionIDChanged, this, [this] {
-            refresh();
-            revealSelection();
-        });
+        connect(m_store, &WorkbenchStore::stateChanged, this, &SessionWorkspaceModel::storeDidChange);
+        m_shown = shownPart(m_store->state());
         m_timer.start();
     } else {
         m_timer.stop();
@@ -47,13 +45,21 @@ void SessionWorkspaceModel::setReduceMotion(bool reduce)
     Q_EMIT pageChanged();
 }
 
-SessionPhase SessionWorkspaceModel::rowPhase(const AgentSession& session,
-                                             const std::optional<CodexActivitySnapshot>& activity,
-                                             Instant now)
+SessionWorkspaceModel::Part SessionWorkspaceModel::shownPart(const WorkbenchState& state)
 {
-    if (session.isDemo || session.provider != AgentProvider::codex)
-        return session.phase;
-    return activity ? activity->phaseAt(now) : SessionPhase::unknown;
+    return {state.sessions, state.settings.sessionLimit, state.settings.animations, state.settings.clock};
+}
+
+void SessionWorkspaceModel::storeDidChange()
+{
+    Part shown = shownPart(m_store->state());
+    if (shown == m_shown)
+        return;
+    const bool selectionMoved = shown.sessions.selectedSessionID != m_shown.sessions.selectedSessionID;
+    m_shown = std::move(shown);
+    refresh();
+    if (selectionMoved)
+        revealSelection();
 }
 
 SessionRow SessionWorkspaceModel::makeRow(const AgentSession& session, Instant now) const
@@ -61,11 +67,14 @@ SessionRow SessionWorkspaceModel::makeRow(const AgentSession& session, Instant n
     SessionRow row;
     row.store = m_store;
     row.session = session;
-    row.activity = m_store->codexActivity(session.id);
-    row.phase = rowPhase(session, row.activity, now);
+    row.activity = m_shown.sessions.activities.contains(session.id)
+                       ? std::optional(m_shown.sessions.activities.value(session.id))
+                       : std::nullopt;
+    // The store decided the phase; the activity only dates the row.
+    row.phase = session.phase;
     if (row.activity && row.activity->lastActivityAt)
         row.activityTimeText = LuneDateTexts::relativeTime(*row.activity->lastActivityAt, now);
-    row.selected = m_store->selectedSessionID() == session.id;
+    row.selected = m_shown.sessions.selectedSessionID == session.id;
     row.expanded = m_expanded == session.id;
     return row;
 }
@@ -76,8 +85,8 @@ void SessionWorkspaceModel::refresh()
     QList<AgentSession> matching;
     if (m_store) {
         const Instant now = m_store->now();
-        matching = m_store->filteredSessions();
-        const qsizetype shown = std::clamp<qint64>(m_store->sessionLimit(), 0, matching.size());
+        matching = m_shown.sessions.filteredSessions;
+        const qsizetype shown = std::clamp<qint64>(m_shown.sessionLimit, 0, matching.size());
         rows.reserve(shown);
         for (qsizetype index = 0; index < shown; ++index)
             rows.append(makeRow(matching.at(index), now));
@@ -140,7 +149,10 @@ QVariant SessionWorkspaceModel::data(const QModelIndex& index, int role) const
     }
     case TimeTooltipRole: {
         const auto at = row.shownActivityAt();
-        return at && m_store ? LuneL(u"最近活动于 "_s) + m_store->dateTimeText(*at) : QString();
+        return at && m_store ? LuneL(u"最近活动于 "_s) +
+                                   LuneDateTexts::dateTime(*at, m_shown.clock,
+                                                           LuneLocalization::shared().resolvedLanguage())
+                             : QString();
     }
     case SelectedRole:
         return row.selected;
@@ -180,13 +192,13 @@ QString SessionWorkspaceModel::countText() const
 {
     if (!m_store)
         return {};
-    const qint64 limit = std::min<qint64>(m_store->sessionLimit(), m_matching);
+    const qint64 limit = std::min<qint64>(m_shown.sessionLimit, m_matching);
     return LuneL(u"{0} / {1} 项动态"_s, limit, qint64(m_matching));
 }
 
 bool SessionWorkspaceModel::showsCodexLimit() const
 {
-    return m_store && !m_store->showingDemoData() && m_store->codexHasMoreThreads();
+    return m_store && !m_shown.sessions.showingDemoData && m_shown.sessions.codexHasMoreThreads;
 }
 
 QString SessionWorkspaceModel::emptyTitle() const
@@ -202,17 +214,17 @@ QString SessionWorkspaceModel::emptyDetail() const
 
 bool SessionWorkspaceModel::showsConnectButton() const
 {
-    return !m_store || m_store->sessions().isEmpty();
+    return !m_store || m_shown.sessions.sessions.isEmpty();
 }
 
 int SessionWorkspaceModel::animationDuration() const
 {
-    return m_store && m_store->animations() && !m_reduceMotion ? animationMilliseconds : 0;
+    return m_store && m_shown.animations && !m_reduceMotion ? animationMilliseconds : 0;
 }
 
 QString SessionWorkspaceModel::filter() const
 {
-    return m_store ? m_store->sessionFilter() : QString();
+    return m_store ? m_shown.sessions.filter : QString();
 }
 
 QVariantMap SessionWorkspaceModel::texts() const
@@ -230,7 +242,7 @@ QVariantMap SessionWorkspaceModel::texts() const
         {u"codexLimitTooltip"_s, LuneL(u"Codex 最多载入最近 500 条未归档对话，搜索与筛选仅包含已载入内容"_s)},
         {u"connect"_s, LuneL(u"连接 Agent"_s)},
         {u"example"_s, LuneL(u"示例"_s)},
-        {u"search"_s, m_store ? m_store->search() : QString()}};
+        {u"search"_s, m_store ? m_shown.sessions.search : QString()}};
 }
 
 void SessionWorkspaceModel::toggle(const QString& sessionID)
@@ -245,7 +257,7 @@ void SessionWorkspaceModel::toggle(const QString& sessionID)
 
 void SessionWorkspaceModel::setSearch(const QString& search)
 {
-    if (m_store && m_store->search() != search)
+    if (m_store && m_shown.sessions.search != search)
         m_store->setSearch(search);
 }
 
@@ -270,10 +282,10 @@ void SessionWorkspaceModel::revealSelection()
 {
     if (!m_store)
         return;
-    const auto selected = m_store->selectedSessionID();
+    const auto selected = m_shown.sessions.selectedSessionID;
     if (!selected)
         return;
-    const QList<AgentSession> matching = m_store->filteredSessions();
+    const QList<AgentSession>& matching = m_shown.sessions.filteredSessions;
     for (qsizetype index = 0; index < matching.size(); ++index) {
         if (matching.at(index).id != *selected)
             continue;

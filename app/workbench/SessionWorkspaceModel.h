@@ -81,10 +81,6 @@ public:
     QString filter() const;
     QVariantMap texts() const;
 
-    // The phase a row shows: a real Codex session's live phase, any other session's own.
-    static SessionPhase rowPhase(const AgentSession& session,
-                                 const std::optional<CodexActivitySnapshot>& activity, Instant now);
-
     // Selects the session, then expands it or, when it was the expanded one, collapses it.
     Q_INVOKABLE void toggle(const QString& sessionID);
     Q_INVOKABLE void setSearch(const QString& search);
@@ -103,9 +99,22 @@ Q_SIGNALS:
     void revealRequested(int row);
 
 private:
+    // The part of the store's state the list shows.
+    struct Part
+    {
+        WorkbenchSessionsState sessions;
+        qint64 sessionLimit = 0;
+        bool animations = false;
+        QString clock;
+
+        friend bool operator==(const Part&, const Part&) = default;
+    };
+    static Part shownPart(const WorkbenchState& state);
+    void storeDidChange();
     SessionRow makeRow(const AgentSession& session, Instant now) const;
 
     QPointer<WorkbenchStore> m_store;
+    Part m_shown;
     QList<SessionRow> m_rows;
     qsizetype m_matching = 0;
     std::optional<QString> m_expanded;

@@ -1,5 +1,6 @@
 #include "app/workbench/WorkbenchModel.h"
 
+#include "app/workbench/WorkbenchLogging.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
@@ -33,8 +34,11 @@ WorkbenchModel::WorkbenchModel(QObject* parent) : QObject(parent)
     m_reminderTimer.setParent(this);
     m_reminderTimer.setObjectName(u"reminderTimer"_s);
     m_reminderTimer.setInterval(reminderInterval);
-    // Reminders fall due while nothing is published: the footer reads them again.
-    connect(&m_reminderTimer, &QTimer::timeout, this, &WorkbenchModel::contentChanged);
+    // Reminders fall due while nothing else changes: the store reads them again.
+    connect(&m_reminderTimer, &QTimer::timeout, this, [this] {
+        if (m_store)
+            m_store->refresh();
+    });
     connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this, [this] {
         m_sidebar.retitle();
         Q_EMIT contentChanged();
@@ -51,40 +55,53 @@ void WorkbenchModel::setStore(WorkbenchStore* store)
     m_lastPage.reset();
     m_lastEnabled.reset();
     if (m_store) {
-        connect(m_store, &WorkbenchStore::changed, this, &WorkbenchModel::storeDidChange);
+        connect(m_store, &WorkbenchStore::stateChanged, this, [this] {
+            if (shownPart(m_store->state()) != m_shown)
+                storeDidChange();
+        });
         m_reminderTimer.start();
     } else {
         m_reminderTimer.stop();
     }
+    m_shown = {};
     storeDidChange();
     Q_EMIT storeChanged();
+}
+
+WorkbenchModel::Part WorkbenchModel::shownPart(const WorkbenchState& state)
+{
+    return {state.window, state.settings.enabledFeatures, state.sessions.showingDemoData,
+            state.sessions.sessions.size(), state.detail.storageError};
 }
 
 void WorkbenchModel::storeDidChange()
 {
     if (!m_store)
         return;
+    m_shown = shownPart(m_store->state());
     // The observers see a change, never the first state.
-    const WorkbenchPage page = m_store->page();
+    const WorkbenchPage page = m_shown.window.page;
     const bool pageMoved = m_lastPage && *m_lastPage != page;
     m_lastPage = page;
-    const std::set<LuneFeature> enabled = m_store->enabledFeatures();
+    const std::set<LuneFeature> enabled = m_shown.enabledFeatures;
     const bool featuresChanged = m_lastEnabled && *m_lastEnabled != enabled;
     m_lastEnabled = enabled;
     if (pageMoved) {
-        if (m_store->featureRoute())
+        if (m_shown.window.featureRoute)
             m_store->setFeatureRoute(std::nullopt);
-        if (m_store->utilityPage())
+        if (m_store->state().window.utilityPage)
             m_store->setUtilityPage(std::nullopt);
     }
     if (featuresChanged)
         repairPageAfterFeatureChange();
+    // An intent above may have published a newer state; draw that one.
+    m_shown = shownPart(m_store->state());
 
     QList<WorkbenchSidebarModel::Entry> entries;
     for (const LuneFeature feature : allLuneFeatures) {
-        if (m_store->enabledFeatures().contains(feature))
-            entries.append({feature, isSelected(feature, m_store->page(), m_store->utilityPage(),
-                                                m_store->featureRoute())});
+        if (m_shown.enabledFeatures.contains(feature))
+            entries.append({feature, isSelected(feature, m_shown.window.page, m_shown.window.utilityPage,
+                                                m_shown.window.featureRoute)});
     }
     m_sidebar.setEntries(std::move(entries));
     Q_EMIT contentChanged();
@@ -92,10 +109,10 @@ void WorkbenchModel::storeDidChange()
 
 void WorkbenchModel::repairPageAfterFeatureChange()
 {
-    if (m_store->featureRoute())
+    if (m_store->state().window.featureRoute)
         return;
-    const std::set<LuneFeature> enabled = m_store->enabledFeatures();
-    const WorkbenchPage page = m_store->page();
+    const std::set<LuneFeature> enabled = m_store->state().settings.enabledFeatures;
+    const WorkbenchPage page = m_store->state().window.page;
     const bool lost = (page == WorkbenchPage::sessions && !enabled.contains(LuneFeature::sessions)) ||
                       (page == WorkbenchPage::usage && !enabled.contains(LuneFeature::usage));
     if (!lost)
@@ -153,8 +170,8 @@ QString WorkbenchModel::pageArea() const
 {
     if (!m_store)
         return u"disabled"_s;
-    return pageArea(m_store->page(), m_store->utilityPage(), m_store->featureRoute(),
-                    m_store->enabledFeatures());
+    return pageArea(m_shown.window.page, m_shown.window.utilityPage, m_shown.window.featureRoute,
+                    m_shown.enabledFeatures);
 }
 
 QString WorkbenchModel::pageTitle() const
@@ -171,9 +188,22 @@ QString WorkbenchModel::pageTitle() const
     return {};
 }
 
+WorkbenchPageEntry WorkbenchModel::pageEntry(const QString& area)
+{
+    if (auto found = WorkbenchPages::entry(area))
+        return *found;
+    qCWarning(workbenchLog) << "No page is listed for the area" << area;
+    return {area, WorkbenchPageEntry::Kind::pending, {}};
+}
+
+QString WorkbenchModel::slotOf(const WorkbenchPageEntry& entry)
+{
+    return entry.kind == WorkbenchPageEntry::Kind::slot ? entry.target : QString();
+}
+
 bool WorkbenchModel::connectionsSelected() const
 {
-    return m_store && m_store->utilityPage() == WorkbenchUtilityPage::connections;
+    return m_store && m_shown.window.utilityPage == WorkbenchUtilityPage::connections;
 }
 
 QStringList WorkbenchModel::banners() const
@@ -182,7 +212,7 @@ QStringList WorkbenchModel::banners() const
     if (!m_store)
         return shown;
     for (const auto& text :
-         {m_store->storageError(), m_store->importStorageError(), m_store->sourceOpenError()}) {
+         {m_shown.storageError, m_shown.window.importStorageError, m_shown.window.sourceOpenError}) {
         if (text)
             shown.append(LuneLocalization::shared().display(*text));
     }
@@ -191,35 +221,35 @@ QStringList WorkbenchModel::banners() const
 
 QString WorkbenchModel::toast() const
 {
-    const auto text = m_store ? m_store->toast() : std::nullopt;
+    const auto text = m_store ? m_shown.window.toast : std::nullopt;
     return text ? LuneLocalization::shared().display(*text) : QString();
 }
 
 bool WorkbenchModel::showSettings() const
 {
-    return m_store && m_store->showSettings();
+    return m_store && m_shown.window.showSettings;
 }
 
 QVariantMap WorkbenchModel::footer() const
 {
     if (!m_store)
         return {};
-    const bool demo = m_store->showingDemoData();
+    const bool demo = m_shown.showingDemoData;
     QVariantMap footer{
         {u"icon"_s, demo ? u"play.rectangle"_s : u"internaldrive"_s},
         {u"source"_s, demo ? LuneL(u"示例数据"_s) : LuneL(u"本机来源"_s)},
-        {u"detail"_s, demo ? LuneL(u"仅供体验"_s) : LuneL(u"{0} 项动态"_s, m_store->sessions().size())},
+        {u"detail"_s, demo ? LuneL(u"仅供体验"_s) : LuneL(u"{0} 项动态"_s, m_shown.sessionCount)},
         {u"codexStatus"_s, QString()},
         {u"reminder"_s, QString()},
     };
-    if (!demo && (m_store->codexLastReadAt() || m_store->codexIsConnected()))
-        footer[u"codexStatus"_s] = m_store->codexConnectionStatus();
-    if (m_store->reminderStorageError()) {
+    if (!demo && (m_shown.window.codexLastReadAt || m_shown.window.codexIsConnected))
+        footer[u"codexStatus"_s] = m_shown.window.codexConnectionStatus;
+    if (m_shown.window.reminderStorageError) {
         footer[u"reminder"_s] = u"error"_s;
         footer[u"reminderText"_s] = LuneL(u"提醒状态暂不可用"_s);
         footer[u"reminderTooltip"_s] = LuneL(u"打开接着做，重新读取提醒状态"_s);
         footer[u"reminderIcon"_s] = u"exclamationmark.circle"_s;
-    } else if (const QStringList due = m_store->dueRecordIDs(); !due.isEmpty()) {
+    } else if (const QStringList& due = m_shown.window.dueRecordIDs; !due.isEmpty()) {
         footer[u"reminder"_s] = u"due"_s;
         footer[u"reminderText"_s] = LuneL(u"{0} 件事待回看"_s, due.size());
         footer[u"reminderTooltip"_s] = LuneL(u"查看需要回看的事"_s);
@@ -231,7 +261,7 @@ QVariantMap WorkbenchModel::footer() const
 QVariantList WorkbenchModel::segments() const
 {
     QVariantList shown;
-    const std::set<LuneFeature> enabled = m_store ? m_store->enabledFeatures() : std::set<LuneFeature>{};
+    const std::set<LuneFeature> enabled = m_store ? m_shown.enabledFeatures : std::set<LuneFeature>{};
     if (enabled.contains(LuneFeature::usage))
         shown.append(segment(WorkbenchPage::usage, u"用量"_s, u"chart.bar.xaxis"_s));
     if (enabled.contains(LuneFeature::sessions))
@@ -244,7 +274,7 @@ QString WorkbenchModel::selectedSegment() const
 {
     if (!m_store)
         return {};
-    const WorkbenchPage page = m_store->page();
+    const WorkbenchPage page = m_shown.window.page;
     return rawPage(page == WorkbenchPage::board ? WorkbenchPage::sessions : page);
 }
 
@@ -312,11 +342,11 @@ void WorkbenchModel::openReminder()
 {
     if (!m_store)
         return;
-    if (m_store->reminderStorageError()) {
+    if (m_shown.window.reminderStorageError) {
         m_store->showPage(WorkbenchPage::continuity);
         return;
     }
-    const QStringList due = m_store->dueRecordIDs();
+    const QStringList due = m_shown.window.dueRecordIDs;
     if (!due.isEmpty())
         m_store->openRecord(due.constFirst());
 }
@@ -334,7 +364,7 @@ void WorkbenchModel::selectSegment(const QString& page)
 
 void WorkbenchModel::closeSettings()
 {
-    if (m_store && m_store->showSettings())
+    if (m_store && m_store->state().window.showSettings)
         m_store->setShowSettings(false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/workbench/WorkbenchPages.h"
 #include "app/workbench/WorkbenchSidebarModel.h"
 #include "app/workbench/WorkbenchStore.h"
 
@@ -24,6 +25,12 @@ class WorkbenchModel : public QObject
     // One of pageAreas.
     Q_PROPERTY(QString pageArea READ pageArea NOTIFY contentChanged)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY contentChanged)
+    // What the page table names for the page area and the settings sheet: a view's file, or
+    // the name of the slot the window fills; both empty for the placeholder.
+    Q_PROPERTY(QUrl pageView READ pageView NOTIFY contentChanged)
+    Q_PROPERTY(QString pageSlot READ pageSlot NOTIFY contentChanged)
+    Q_PROPERTY(QUrl settingsView READ settingsView CONSTANT)
+    Q_PROPERTY(QString settingsSlot READ settingsSlot CONSTANT)
     Q_PROPERTY(bool connectionsSelected READ connectionsSelected NOTIFY contentChanged)
     Q_PROPERTY(QStringList banners READ banners NOTIFY contentChanged)
     Q_PROPERTY(QString toast READ toast NOTIFY contentChanged)
@@ -49,6 +56,10 @@ public:
     int sidebarWidth() const;
     QString pageArea() const;
     QString pageTitle() const;
+    QUrl pageView() const { return pageEntry(pageArea()).viewUrl(); }
+    QString pageSlot() const { return slotOf(pageEntry(pageArea())); }
+    QUrl settingsView() const { return pageEntry(WorkbenchPages::settingsArea).viewUrl(); }
+    QString settingsSlot() const { return slotOf(pageEntry(WorkbenchPages::settingsArea)); }
     bool connectionsSelected() const;
     QStringList banners() const;
     QString toast() const;
@@ -84,10 +95,26 @@ Q_SIGNALS:
     void contentChanged();
 
 private:
+    // The part of the store's state the window shows.
+    struct Part
+    {
+        WorkbenchWindowState window;
+        std::set<LuneFeature> enabledFeatures;
+        bool showingDemoData = false;
+        qsizetype sessionCount = 0;
+        std::optional<QString> storageError;
+
+        friend bool operator==(const Part&, const Part&) = default;
+    };
+    static Part shownPart(const WorkbenchState& state);
+    // The table's entry of `area`; the placeholder, with a warning, for an area it lacks.
+    static WorkbenchPageEntry pageEntry(const QString& area);
+    static QString slotOf(const WorkbenchPageEntry& entry);
     void storeDidChange();
     void repairPageAfterFeatureChange();
 
     QPointer<WorkbenchStore> m_store;
+    Part m_shown;
     WorkbenchSidebarModel m_sidebar;
     std::optional<WorkbenchPage> m_lastPage;
     std::optional<std::set<LuneFeature>> m_lastEnabled;

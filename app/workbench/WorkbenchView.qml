@@ -11,10 +11,20 @@ Rectangle {
 
     required property WorkbenchStore store
     property alias model: workbench
-    // Stand-ins the shell fills with its own pieces of the settings sheet.
-    property Component settingsContent: null
-    // The local services page, which the shell builds over its own clipboard and browser.
+    // The slots of the page table the shell fills: the local services page, which it builds
+    // over its own clipboard and browser.
     property Component serversPage: null
+
+    // The component of a slot the page table names; null while nobody fills it.
+    function slotComponent(name) {
+        switch (name) {
+        case "servers":
+            return view.serversPage
+        case "disabled":
+            return disabledPage
+        }
+        return null
+    }
 
     implicitWidth: 1060
     implicitHeight: 730
@@ -165,29 +175,15 @@ Rectangle {
                 }
             }
 
-            Loader {
+            PageLoader {
                 id: pageArea
                 objectName: "pageArea"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                sourceComponent: {
-                    switch (workbench.pageArea) {
-                    case "sessions":
-                        return sessionsPage;
-                    case "routes":
-                        return routesPage;
-                    case "kanban":
-                        return boardPage;
-                    case "popout":
-                        return popoutPage;
-                    case "servers":
-                        return view.serversPage ? view.serversPage : pendingPage;
-                    case "disabled":
-                        return disabledPage;
-                    default:
-                        return pendingPage;
-                    }
-                }
+                store: view.store
+                viewUrl: workbench.pageView
+                slotComponent: view.slotComponent(workbench.pageSlot)
+                placeholder: pendingPage
             }
         }
 
@@ -353,8 +349,11 @@ Rectangle {
             border.color: LuneTheme.line
         }
 
-        contentItem: Loader {
-            sourceComponent: view.settingsContent ? view.settingsContent : settingsPending
+        contentItem: PageLoader {
+            store: view.store
+            viewUrl: workbench.settingsView
+            slotComponent: view.slotComponent(workbench.settingsSlot)
+            placeholder: settingsPending
         }
     }
 
@@ -364,38 +363,6 @@ Rectangle {
         PendingPage {
             title: workbench.texts.settings
             color: "transparent"
-        }
-    }
-
-    Component {
-        id: sessionsPage
-
-        SessionWorkspaceView {
-            store: view.store
-        }
-    }
-
-    Component {
-        id: routesPage
-
-        QuickRoutesView {
-            store: view.store
-        }
-    }
-
-    Component {
-        id: popoutPage
-
-        LunePopoutChooser {
-            store: view.store
-        }
-    }
-
-    Component {
-        id: boardPage
-
-        BoardView {
-            store: view.store
         }
     }
 

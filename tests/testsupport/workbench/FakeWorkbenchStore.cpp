@@ -1,8 +1,6 @@
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
-#include "app/design/LuneDateTexts.h"
 #include "core/demo/DemoFixtures.h"
-#include "core/localization/LuneLocalization.h"
 #include "core/navigation/SourceNavigationPolicy.h"
 
 namespace ferrolune {
@@ -21,80 +19,120 @@ FakeWorkbenchStore* FakeWorkbenchStore::demo(Instant now, QObject* parent)
     return store;
 }
 
-QList<AgentSession> FakeWorkbenchStore::filteredSessions() const
+WorkbenchState FakeWorkbenchStore::build() const
 {
-    QList<AgentSession> shown;
+    WorkbenchState built;
+    WorkbenchSessionsState& listed = built.sessions;
+    listed.sessions = sessionList;
     for (const AgentSession& session : sessionList) {
         const bool kept = filter == u"全部"_s || (filter == u"需关注"_s && needsAttention(session.phase)) ||
                           (filter == u"进行中"_s && session.phase == SessionPhase::running);
         const QString text = session.title + u' ' + session.projectName + u' ' + session.provider.name();
         if (kept && (searchText.isEmpty() || text.contains(searchText, Qt::CaseInsensitive)))
-            shown.append(session);
+            listed.filteredSessions.append(session);
     }
-    return shown;
+    listed.showingDemoData = demoData;
+    listed.search = searchText;
+    listed.filter = filter;
+    listed.selectedSessionID = selection;
+    listed.activities = activities;
+    listed.codexHasMoreThreads = hasMoreThreads;
+
+    built.settings = {.sessionLimit = limit,
+                      .messageLimit = characterLimit,
+                      .animations = animate,
+                      .clock = u"24"_s,
+                      .enabledFeatures = enabled,
+                      .finishedRetention = retention};
+
+    WorkbenchDetailState& detail = built.detail;
+    for (const ContinuityRecord& record : records) {
+        if (record.isDemo == demoData)
+            detail.visibleRecords.append(record);
+    }
+    detail.historyLoadingSessionID = loadingID;
+    detail.sourceIsOpening = opening;
+    detail.storageError = storage;
+    detail.codexConnectionEnabled = codexEnabled;
+    for (const AgentSession& session : sessionList) {
+        if (watched.contains(session.id) && !detail.facts.contains(session.id))
+            detail.facts.insert(session.id, factsOf(session));
+    }
+
+    built.window = {.page = currentPage,
+                    .utilityPage = utility,
+                    .featureRoute = route,
+                    .toast = toastText,
+                    .importStorageError = importError,
+                    .sourceOpenError = openError,
+                    .codexLastReadAt = codexReadAt,
+                    .codexIsConnected = codexConnected,
+                    .codexConnectionStatus = codexStatus,
+                    .reminderStorageError = reminderError,
+                    .dueRecordIDs = dueRecords,
+                    .showSettings = settingsShown};
+    return built;
+}
+
+WorkbenchSessionFacts FakeWorkbenchStore::factsOf(const AgentSession& session) const
+{
+    const QString& id = session.id;
+    return {
+        .sourceAction = SourceNavigationPolicy::action(session, true, true, false, false),
+        .canReadHistory = readable.contains(id),
+        .canSaveProgress = savable.contains(id),
+        .historyError = historyErrors.contains(id) ? std::optional(historyErrors.value(id)) : std::nullopt,
+        .historyReadAt = historyReadAt.contains(id) ? std::optional(historyReadAt.value(id)) : std::nullopt,
+        .historyHasMore = historyHasMore.contains(id),
+        .liveTask = liveTasks.contains(id) ? std::optional(liveTasks.value(id)) : std::nullopt};
+}
+
+const WorkbenchState& FakeWorkbenchStore::state() const
+{
+    m_state = build();
+    return m_state;
+}
+
+void FakeWorkbenchStore::publish()
+{
+    WorkbenchState next = build();
+    if (next == m_published)
+        return;
+    m_published = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+void FakeWorkbenchStore::watchSession(const QString& sessionID)
+{
+    if (watched[sessionID]++ == 0)
+        publish();
+}
+
+void FakeWorkbenchStore::unwatchSession(const QString& sessionID)
+{
+    const auto found = watched.find(sessionID);
+    if (found == watched.end() || --*found > 0)
+        return;
+    watched.erase(found);
+    publish();
 }
 
 void FakeWorkbenchStore::setSearch(const QString& search)
 {
     searchText = search;
-    Q_EMIT changed();
+    publish();
 }
 
 void FakeWorkbenchStore::setSessionFilter(const QString& value)
 {
     filter = value;
-    Q_EMIT changed();
+    publish();
 }
 
 void FakeWorkbenchStore::setSelectedSessionID(const std::optional<QString>& id)
 {
-    if (selection == id)
-        return;
     selection = id;
-    Q_EMIT selectedSessionIDChanged();
-}
-
-std::optional<CodexActivitySnapshot> FakeWorkbenchStore::codexActivity(const QString& sessionID) const
-{
-    const auto found = activities.constFind(sessionID);
-    return found == activities.cend() ? std::nullopt : std::optional(*found);
-}
-
-QString FakeWorkbenchStore::dateTimeText(Instant date) const
-{
-    return LuneDateTexts::dateTime(date, u"24"_s, LuneLocalization::shared().resolvedLanguage());
-}
-
-QString FakeWorkbenchStore::clockText(Instant date) const
-{
-    return LuneDateTexts::clock(date, u"24"_s, LuneLocalization::shared().resolvedLanguage());
-}
-
-QList<ContinuityRecord> FakeWorkbenchStore::visibleRecords() const
-{
-    QList<ContinuityRecord> visible;
-    for (const ContinuityRecord& record : records) {
-        if (record.isDemo == demoData)
-            visible.append(record);
-    }
-    return visible;
-}
-
-SourceOpenAction FakeWorkbenchStore::sourceOpenAction(const AgentSession& session) const
-{
-    return SourceNavigationPolicy::action(session, true, true, false, false);
-}
-
-std::optional<QString> FakeWorkbenchStore::codexHistoryError(const QString& sessionID) const
-{
-    const auto found = historyErrors.constFind(sessionID);
-    return found == historyErrors.cend() ? std::nullopt : std::optional(*found);
-}
-
-std::optional<LiveTaskDetail> FakeWorkbenchStore::liveTaskDetail(const QString& sessionID) const
-{
-    const auto found = liveTasks.constFind(sessionID);
-    return found == liveTasks.cend() ? std::nullopt : std::optional(*found);
+    publish();
 }
 
 void FakeWorkbenchStore::openSourceAgent(const AgentSession& session)

@@ -9,7 +9,7 @@
 namespace ferrolune {
 
 // A workbench store over plain fields: tests set what the store would publish, call `publish()`
-// and read the operations the pages called from `calls`.
+// and read the operations the pages called from `calls`. The state is built from the fields.
 class FakeWorkbenchStore final : public WorkbenchStore
 {
 public:
@@ -28,7 +28,6 @@ public:
     bool hasMoreThreads = false;
     qint64 limit = 100;
     bool animate = true;
-    bool popout = true;
     QList<ContinuityRecord> records;
     std::optional<QString> loadingID;
     bool opening = false;
@@ -58,45 +57,22 @@ public:
     QStringList dueRecords;
     bool settingsShown = false;
 
-    void publish() { Q_EMIT changed(); }
+    // Publishes the state the fields describe, when it differs from the last one published.
+    void publish();
+    // The facts the fields give `session`.
+    WorkbenchSessionFacts factsOf(const AgentSession& session) const;
+    // How often each session is watched now.
+    QHash<QString, int> watched;
 
+    // Built from the fields at every call, so a test may set them before handing the store over.
+    const WorkbenchState& state() const override;
     Instant now() const override { return clock; }
-    QList<AgentSession> sessions() const override { return sessionList; }
-    QList<AgentSession> filteredSessions() const override;
-    bool showingDemoData() const override { return demoData; }
-    QString search() const override { return searchText; }
+    void watchSession(const QString& sessionID) override;
+    void unwatchSession(const QString& sessionID) override;
+    void refresh() override { publish(); }
     void setSearch(const QString& search) override;
-    QString sessionFilter() const override { return filter; }
     void setSessionFilter(const QString& value) override;
-    std::optional<QString> selectedSessionID() const override { return selection; }
     void setSelectedSessionID(const std::optional<QString>& id) override;
-    std::optional<CodexActivitySnapshot> codexActivity(const QString& sessionID) const override;
-    bool codexHasMoreThreads() const override { return hasMoreThreads; }
-    qint64 sessionLimit() const override { return limit; }
-    bool animations() const override { return animate; }
-    bool popoutEnabled() const override { return popout; }
-    qint64 messageLimit() const override { return characterLimit; }
-    std::optional<Instant> codexHistoryReadAt(const QString& sessionID) const override
-    {
-        return historyReadAt.contains(sessionID) ? std::optional(historyReadAt.value(sessionID))
-                                                 : std::nullopt;
-    }
-    bool codexHistoryHasMore(const QString& sessionID) const override
-    {
-        return historyHasMore.contains(sessionID);
-    }
-    QString dateTimeText(Instant date) const override;
-    QString clockText(Instant date) const override;
-    QList<ContinuityRecord> visibleRecords() const override;
-    std::optional<QString> codexHistoryLoadingSessionID() const override { return loadingID; }
-    SourceOpenAction sourceOpenAction(const AgentSession& session) const override;
-    bool sourceIsOpening() const override { return opening; }
-    std::optional<QString> storageError() const override { return storage; }
-    bool codexCanSaveProgress(const QString& sessionID) const override { return savable.contains(sessionID); }
-    bool canReadHistory(const QString& sessionID) const override { return readable.contains(sessionID); }
-    std::optional<QString> codexHistoryError(const QString& sessionID) const override;
-    std::optional<LiveTaskDetail> liveTaskDetail(const QString& sessionID) const override;
-    bool codexConnectionEnabled() const override { return codexEnabled; }
     void openSourceAgent(const AgentSession& session) override;
     void copySourceTitle(const AgentSession& session) override;
     void openRecord(const QString& recordID) override;
@@ -108,26 +84,18 @@ public:
     void showPage(WorkbenchPage page) override;
     bool openUrl(const QUrl& url) override;
     void copyText(const QString& text) override;
-    WorkbenchPage page() const override { return currentPage; }
-    std::optional<WorkbenchUtilityPage> utilityPage() const override { return utility; }
     void setUtilityPage(std::optional<WorkbenchUtilityPage> page) override;
-    std::optional<LuneFeature> featureRoute() const override { return route; }
     void setFeatureRoute(std::optional<LuneFeature> feature) override;
-    std::set<LuneFeature> enabledFeatures() const override { return enabled; }
-    double finishedRetention() const override { return retention; }
-    std::optional<QString> toast() const override { return toastText; }
-    std::optional<QString> importStorageError() const override { return importError; }
-    std::optional<QString> sourceOpenError() const override { return openError; }
-    std::optional<Instant> codexLastReadAt() const override { return codexReadAt; }
-    bool codexIsConnected() const override { return codexConnected; }
-    QString codexConnectionStatus() const override { return codexStatus; }
-    std::optional<QString> reminderStorageError() const override { return reminderError; }
-    QStringList dueRecordIDs() const override { return dueRecords; }
-    bool showSettings() const override { return settingsShown; }
     void setShowSettings(bool show) override;
     void setSettingsDestination(LuneSettingsPage destination) override;
     void settingsSheetShown() override;
     void settingsSheetDismissed() override;
+
+private:
+    WorkbenchState build() const;
+
+    mutable WorkbenchState m_state;
+    WorkbenchState m_published;
 };
 
 } // namespace ferrolune

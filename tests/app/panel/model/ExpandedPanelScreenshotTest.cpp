@@ -28,9 +28,11 @@ Rectangle {
         x: 20
         width: 680
         height: 640
-        model.store: root.store
-        model.cameraWidth: 180
-        model.phase: LuneCompactPhase.Expanded
+        model: CompactPanelModel {
+            store: root.store
+            cameraWidth: 180
+            phase: LuneCompactPhase.Expanded
+        }
     }
     PanelDockModel {
         id: dock

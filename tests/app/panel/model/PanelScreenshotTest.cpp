@@ -33,15 +33,19 @@ Rectangle {
         CompactPanelView {
             width: 680
             height: 40
-            model.store: root.store
-            model.cameraWidth: 180
+            model: CompactPanelModel {
+                store: root.store
+                cameraWidth: 180
+            }
         }
         CompactPanelView {
             width: 680
             height: 330
-            model.store: root.store
-            model.cameraWidth: 180
-            model.phase: LuneCompactPhase.Preview
+            model: CompactPanelModel {
+                store: root.store
+                cameraWidth: 180
+                phase: LuneCompactPhase.Preview
+            }
         }
     }
 }

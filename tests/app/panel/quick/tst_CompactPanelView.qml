@@ -6,6 +6,9 @@ import Ferrolune.Testing
 Item {
     id: root
 
+    // The store as the panel models name it: inside a model, `store` is the model's own.
+    readonly property alias panelStore: store
+
     width: 720
     height: 400
 
@@ -21,7 +24,9 @@ Item {
         CompactPanelView {
             width: 680
             height: 320
-            model.store: store
+            model: CompactPanelModel {
+                store: root.panelStore
+            }
         }
     }
 

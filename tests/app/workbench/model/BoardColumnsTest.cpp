@@ -56,15 +56,15 @@ struct ColumnCase
     QString column;
 };
 
-TEST(BoardColumns, EachSessionGoesToTheColumnOfItsEffectivePhase)
+// The store decided each session's phase; the live activity never moves a card.
+TEST(BoardColumns, EachSessionGoesToTheColumnOfItsPublishedPhase)
 {
     const ColumnCase cases[] = {
         {"real Codex without activity", AgentProvider::codex, false, SessionPhase::running, std::nullopt,
-         unknown},
-        {"real Codex follows activity", AgentProvider::codex, false, SessionPhase::turnEnded,
-         SessionPhase::running, inProgress},
-        {"demo Codex follows its stored phase", AgentProvider::codex, true, SessionPhase::running,
-         std::nullopt, inProgress},
+         inProgress},
+        {"real Codex whose activity says otherwise", AgentProvider::codex, false, SessionPhase::turnEnded,
+         SessionPhase::running, completed},
+        {"demo Codex", AgentProvider::codex, true, SessionPhase::running, std::nullopt, inProgress},
         {"other agent ignores activity", AgentProvider::claude, false, SessionPhase::failed,
          SessionPhase::running, attention},
         {"waiting for approval", AgentProvider::claude, false, SessionPhase::waitingForApproval, std::nullopt,

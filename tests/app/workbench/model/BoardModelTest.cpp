@@ -33,21 +33,22 @@ TEST_F(BoardModelTest, EmptyBoardHasFourColumnsCountingZero)
     EXPECT_EQ(column(0).value(u"key"_s), u"进行中"_s);
 }
 
-TEST_F(BoardModelTest, AnExpiringActivityMovesOnTheNextRedrawWithoutAStoreChange)
+// Phases come from the store, but time alone ends a completed card's stay.
+TEST_F(BoardModelTest, AnEndedRunLeavesOnTheNextRedrawWithoutAStoreChange)
 {
-    store->sessionList = {makeSession(u"c"_s, AgentProvider::codex)};
-    store->activities.insert(u"c"_s, activityAt(store->clock));
+    store->sessionList = {makeSession(u"c"_s, AgentProvider::codex, SessionPhase::turnEnded)};
+    store->activities.insert(u"c"_s, endedRunAt(store->clock));
+    store->retention = 3600;
     model.setStore(store.get());
-    EXPECT_EQ(cards(0), QStringList{u"c"_s});
+    EXPECT_EQ(cards(2), QStringList{u"c"_s});
 
     store->clock += 3600;
-    EXPECT_EQ(cards(0), QStringList{u"c"_s});
+    EXPECT_EQ(cards(2), QStringList{u"c"_s});
     // What the 30-s timer runs; it is running and restarts on each change.
     QSignalSpy redrawn(&model, &BoardModel::columnsChanged);
     model.refresh();
     EXPECT_EQ(redrawn.size(), 1);
-    EXPECT_TRUE(cards(0).isEmpty());
-    EXPECT_EQ(cards(3), QStringList{u"c"_s});
+    EXPECT_TRUE(cards(2).isEmpty());
 }
 
 TEST_F(BoardModelTest, CardOpensTheWorkspaceWhileSessionsAreEnabled)

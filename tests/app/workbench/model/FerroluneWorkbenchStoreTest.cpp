@@ -3,7 +3,11 @@
 #include "WorkbenchFixture.h"
 #include "app/design/LuneAppSettings.h"
 #include "app/store/CodexConnection.h"
+#include "app/workbench/BoardModel.h"
+#include "app/workbench/ConversationReaderModel.h"
+#include "app/workbench/PopoutChooserModel.h"
 #include "app/workbench/SessionWorkspaceModel.h"
+#include "app/workbench/WorkbenchModel.h"
 #include "core/hooks/AgentHookSessionRow.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/StoreOverFakes.h"
@@ -59,20 +63,83 @@ TEST(FerroluneWorkbenchStore, CodexStatusIsTheStores)
     FerroluneStore& store = fakes.build();
     LuneAppSettings settings(nullptr);
     FerroluneWorkbenchStore workbench(store, settings);
-    EXPECT_FALSE(workbench.codexConnectionStatus().isEmpty());
-    EXPECT_EQ(workbench.codexConnectionStatus(), store.codexConnection()->codexConnectionStatus());
+    EXPECT_FALSE(workbench.state().window.codexConnectionStatus.isEmpty());
+    EXPECT_EQ(workbench.state().window.codexConnectionStatus,
+              store.codexConnection()->codexConnectionStatus());
 }
 
+// A watched session carries its facts while listed; once the list drops it, no action outlives it.
 TEST(FerroluneWorkbenchStore, ActionOfASessionNoLongerListed)
 {
     TemporaryDirectory directory;
     StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    FerroluneStore& store = fakes.build();
     LuneAppSettings settings(nullptr);
-    FerroluneWorkbenchStore workbench(fakes.build(), settings);
-    const SourceOpenAction action = workbench.sourceOpenAction(makeSession(u"gone"_s));
-    EXPECT_EQ(action.label, u"记录已更新"_s);
+    FerroluneWorkbenchStore workbench(store, settings);
+    store.sessionSources()->setSessions({makeSession(u"gone"_s)});
+    workbench.watchSession(u"gone"_s);
+    EXPECT_TRUE(workbench.state().detail.facts.contains(u"gone"_s));
+
+    store.sessionSources()->setSessions({makeSession(u"other"_s)});
+    const SourceOpenAction action = workbench.state().detail.factsOf(u"gone"_s).sourceAction;
+    EXPECT_FALSE(workbench.state().detail.facts.contains(u"gone"_s));
     EXPECT_FALSE(action.isAvailable);
     EXPECT_FALSE(action.destination);
+}
+
+// A change of the store that touches nothing the workbench shows publishes nothing, so no model
+// redraws; a change of the search redraws the list alone.
+TEST(FerroluneWorkbenchStore, PublishesOnlyWhatChanged)
+{
+    TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    FerroluneStore& store = fakes.build();
+    LuneAppSettings settings(nullptr);
+    settings.configure(QString::fromStdString(directory.path()));
+    FerroluneWorkbenchStore workbench(store, settings);
+    AgentSession talk = makeSession(u"a"_s);
+    talk.messages = {{.id = u"m"_s, .role = ConversationMessage::Role::user, .text = u"hello"_s}};
+    store.sessionSources()->setSessions({talk, makeSession(u"b"_s, AgentProvider::codex)});
+
+    SessionWorkspaceModel list;
+    list.setStore(&workbench);
+    PopoutChooserModel chooser;
+    chooser.setStore(&workbench);
+    ConversationReaderModel reader;
+    reader.setStore(&workbench);
+    reader.setSessionID(u"a"_s);
+    WorkbenchModel window;
+    window.setStore(&workbench);
+    BoardModel board;
+    board.setStore(&workbench);
+    ASSERT_EQ(list.rowCount(), 2);
+    ASSERT_EQ(reader.rowCount(), 1);
+
+    QSignalSpy published(&workbench, &WorkbenchStore::stateChanged);
+    QSignalSpy listResets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy listPage(&list, &SessionWorkspaceModel::pageChanged);
+    QSignalSpy chooserResets(&chooser, &QAbstractItemModel::modelReset);
+    QSignalSpy readerResets(&reader, &QAbstractItemModel::modelReset);
+    QSignalSpy windowContent(&window, &WorkbenchModel::contentChanged);
+    QSignalSpy columns(&board, &BoardModel::columnsChanged);
+    const std::vector<QSignalSpy*> redraws{&listResets,   &listPage,      &chooserResets,
+                                           &readerResets, &windowContent, &columns};
+
+    QSignalSpy settingsChanged(&settings, &LuneAppSettings::settingsDidChange);
+    settings.update([](LuneUIConfiguration& value) { value.glassDepth = 0.5; });
+    ASSERT_EQ(settingsChanged.count(), 1);
+    Q_EMIT store.derivedStateChanged();
+    store.sessionSources()->setSessions(store.sessionSources()->sessions());
+    EXPECT_EQ(published.count(), 0);
+    for (const QSignalSpy* spy : redraws)
+        EXPECT_EQ(spy->count(), 0) << spy->signal().toStdString();
+
+    workbench.setSearch(u"Codex"_s);
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(listResets.count(), 1);
+    EXPECT_EQ(list.rowCount(), 1);
+    for (const QSignalSpy* spy : {&chooserResets, &readerResets, &windowContent, &columns})
+        EXPECT_EQ(spy->count(), 0) << spy->signal().toStdString();
 }
 
 // A hook observation the state machine cannot vouch for is not "in progress" anywhere.

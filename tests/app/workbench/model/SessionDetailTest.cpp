@@ -13,9 +13,11 @@ const QString codexID = u"codex-live:0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"_s;
 class SessionDetailTest : public WorkbenchTest
 {
 protected:
-    SessionDetail detail(const AgentSession& session, SessionPhase phase = SessionPhase::turnEnded) const
+    // The detail at the phase the store decided for the session.
+    SessionDetail detail(AgentSession session, SessionPhase phase = SessionPhase::turnEnded) const
     {
-        return SessionDetail::make(*store, session, store->codexActivity(session.id), phase);
+        session.phase = phase;
+        return SessionDetail::make(store->state(), session, store->factsOf(session));
     }
     static ContinuityRecord record(const QString& sessionID, ContinuityRecord::State state)
     {
@@ -62,10 +64,10 @@ TEST_F(SessionDetailTest, ProgressButtonFollowsTheCodexConversation)
 TEST_F(SessionDetailTest, ProgressHintSaysWhatIsMissing)
 {
     const AgentSession codex = makeSession(codexID, AgentProvider::codex);
-    store->popout = false;
+    store->enabled.erase(LuneFeature::popout);
     EXPECT_EQ(detail(codex).progressHint, u"在功能设置中启用独立对话后，可读取内容。"_s);
     EXPECT_FALSE(detail(codex).progress.enabled);
-    store->popout = true;
+    store->enabled.insert(LuneFeature::popout);
     EXPECT_EQ(detail(codex).progressHint, u"连接 Codex 后可记进度"_s);
 }
 

@@ -97,20 +97,27 @@ TEST_F(SessionWorkspaceModelTest, SelectionElsewhereRevealsWithoutExpanding)
     EXPECT_EQ(reveal.count(), 1);
 }
 
-TEST_F(SessionWorkspaceModelTest, RealCodexPhaseIsLiveAndReevaluatedOnRefresh)
+// The store decides a session's phase; the row shows it as published, whatever the live activity
+// or the clock say.
+TEST_F(SessionWorkspaceModelTest, RowShowsThePhaseTheStorePublished)
 {
     store->sessionList = {makeSession(u"codex-a"_s, AgentProvider::codex, SessionPhase::running),
-                          makeSession(u"codex-b"_s, AgentProvider::codex, SessionPhase::running)};
-    store->activities.insert(u"codex-a"_s, activityAt(store->clock));
+                          makeSession(u"codex-b"_s, AgentProvider::codex, SessionPhase::waitingForUser)};
+    store->activities.insert(u"codex-a"_s, activityAt(store->clock, SessionPhase::turnEnded));
     model.setStore(store.get());
     EXPECT_EQ(role(0, SessionWorkspaceModel::PhaseRole), u"running"_s);
-    EXPECT_EQ(role(1, SessionWorkspaceModel::PhaseRole), u"unknown"_s);
+    EXPECT_EQ(role(1, SessionWorkspaceModel::PhaseRole), u"waitingForUser"_s);
 
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     store->clock += 10 * 60;
     model.refresh();
-    EXPECT_EQ(role(0, SessionWorkspaceModel::PhaseRole), u"unknown"_s);
-    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(role(0, SessionWorkspaceModel::PhaseRole), u"running"_s);
+
+    store->sessionList[0].phase = SessionPhase::turnEnded;
+    store->publish();
+    EXPECT_EQ(role(0, SessionWorkspaceModel::PhaseRole), u"turnEnded"_s);
+    ASSERT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes.at(1).at(0).toModelIndex().row(), 0);
 }
 
 TEST_F(SessionWorkspaceModelTest, UnchangedRefreshAnnouncesNothing)
@@ -153,6 +160,7 @@ TEST_F(SessionWorkspaceModelTest, AnimatesOnlyWhenAllowed)
     EXPECT_EQ(model.animationDuration(), 0);
     model.setReduceMotion(false);
     store->animate = false;
+    store->publish();
     EXPECT_EQ(model.animationDuration(), 0);
 }
 

@@ -33,20 +33,20 @@ QStringList columnCards(const BoardModel& model, int index)
 class TimedRedrawTest : public WorkbenchTest
 {};
 
-TEST_F(TimedRedrawTest, BoardMovesAnExpiredActivityOnItsOwnTimer)
+TEST_F(TimedRedrawTest, BoardDropsAnEndedRunOnItsOwnTimer)
 {
-    store->sessionList = {makeSession(u"c"_s, AgentProvider::codex)};
-    store->activities.insert(u"c"_s, activityAt(store->clock));
+    store->sessionList = {makeSession(u"c"_s, AgentProvider::codex, SessionPhase::turnEnded)};
+    store->activities.insert(u"c"_s, endedRunAt(store->clock));
+    store->retention = 3600;
     BoardModel model;
     model.setStore(store.get());
-    ASSERT_EQ(columnCards(model, 0), QStringList{u"c"_s});
+    ASSERT_EQ(columnCards(model, 2), QStringList{u"c"_s});
 
     runningTimer(model, u"refreshTimer"_s, BoardModel::refreshInterval);
     store->clock += 3600;
     QSignalSpy redrawn(&model, &BoardModel::columnsChanged);
     ASSERT_TRUE(redrawn.wait(2000));
-    EXPECT_TRUE(columnCards(model, 0).isEmpty());
-    EXPECT_EQ(columnCards(model, 3), QStringList{u"c"_s});
+    EXPECT_TRUE(columnCards(model, 2).isEmpty());
 }
 
 TEST_F(TimedRedrawTest, FooterShowsANewlyDueReminderOnItsOwnTimer)
@@ -56,7 +56,7 @@ TEST_F(TimedRedrawTest, FooterShowsANewlyDueReminderOnItsOwnTimer)
     EXPECT_EQ(model.footer().value(u"reminder"_s), QString());
 
     runningTimer(model, u"reminderTimer"_s, WorkbenchModel::reminderInterval);
-    // Falls due without any publication of the store.
+    // Falls due without any other change: the timer has the store read it again.
     store->dueRecords = {u"r1"_s};
     QSignalSpy redrawn(&model, &WorkbenchModel::contentChanged);
     ASSERT_TRUE(redrawn.wait(2000));

@@ -28,6 +28,14 @@ inline CodexActivitySnapshot activityAt(Instant lastActivityAt, SessionPhase pha
                                         .evidenceLabel = QStringLiteral("evidence")});
 }
 
+// A Codex run that ended at `endedAt`, seen then.
+inline CodexActivitySnapshot endedRunAt(Instant endedAt)
+{
+    CodexActivitySnapshot ended = activityAt(endedAt, SessionPhase::turnEnded);
+    ended.runEndedAt = endedAt;
+    return ended;
+}
+
 // A store of its own per test.
 class WorkbenchTest : public ::testing::Test
 {

@@ -220,11 +220,13 @@ TEST_F(WorkbenchModelTest, ReminderItem)
 
     store->dueRecords = {u"r1"_s, u"r2"_s};
     store->reminderError = u"broken"_s;
+    store->publish();
     EXPECT_EQ(model.footer().value(u"reminder"_s), u"error"_s);
     model.openReminder();
     EXPECT_EQ(store->currentPage, Page::continuity);
 
     store->reminderError.reset();
+    store->publish();
     EXPECT_EQ(model.footer().value(u"reminderText"_s), u"2 件事待回看"_s);
     model.openReminder();
     EXPECT_TRUE(store->calls.contains(u"openRecord r1"_s));

@@ -56,7 +56,7 @@ public:
     // The id of the first demo session that has messages to read.
     Q_INVOKABLE QString sessionWithMessages(ferrolune::WorkbenchStore* store) const
     {
-        for (const AgentSession& session : store->sessions()) {
+        for (const AgentSession& session : store->state().sessions.sessions) {
             if (!session.messages.isEmpty())
                 return session.id;
         }

@@ -1,0 +1,7 @@
+#include "app/shell/ShellLogging.h"
+
+namespace ferrolune {
+
+Q_LOGGING_CATEGORY(shellLog, "ferrolune.app.shell")
+
+} // namespace ferrolune

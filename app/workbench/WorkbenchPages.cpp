@@ -1,0 +1,42 @@
+#include "app/workbench/WorkbenchPages.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+using Kind = WorkbenchPageEntry::Kind;
+
+QUrl WorkbenchPageEntry::viewUrl() const
+{
+    return kind == Kind::view ? QUrl(u"qrc:/qt/qml/Ferrolune/Workbench/"_s + target) : QUrl();
+}
+
+const QList<WorkbenchPageEntry>& WorkbenchPages::entries()
+{
+    static const QList<WorkbenchPageEntry> table{
+        {u"sessions"_s, Kind::view, u"SessionWorkspaceView.qml"_s},
+        {u"routes"_s, Kind::view, u"QuickRoutesView.qml"_s},
+        {u"kanban"_s, Kind::view, u"BoardView.qml"_s},
+        {u"popout"_s, Kind::view, u"LunePopoutChooser.qml"_s},
+        {u"servers"_s, Kind::slot, u"servers"_s},
+        {u"disabled"_s, Kind::slot, u"disabled"_s},
+        {u"gettingStarted"_s, Kind::pending, {}},
+        {u"connections"_s, Kind::pending, {}},
+        {u"continuity"_s, Kind::pending, {}},
+        {u"usage"_s, Kind::pending, {}},
+        {u"actions"_s, Kind::pending, {}},
+        {u"views"_s, Kind::pending, {}},
+        {settingsArea, Kind::pending, {}},
+    };
+    return table;
+}
+
+std::optional<WorkbenchPageEntry> WorkbenchPages::entry(const QString& area)
+{
+    for (const WorkbenchPageEntry& candidate : entries()) {
+        if (candidate.area == area)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+} // namespace ferrolune

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/store/LuneFeature.h"
+#include "app/store/WorkbenchPage.h"
+#include "core/codex/activity/CodexActivitySnapshot.h"
+#include "core/continuity/ContinuityRecord.h"
+#include "core/model/AgentSession.h"
+#include "core/navigation/SourceOpenAction.h"
+#include "core/panel/LiveTaskDetail.h"
+#include "hooksupport/Instant.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <set>
+
+namespace ferrolune {
+
+// The session list: every published session (its phase decided by the store), the search and
+// filter, the selection and the Codex live activity shown beside a row.
+struct WorkbenchSessionsState
+{
+    QList<AgentSession> sessions;
+    // The sessions that match the search and filter, in the store's order.
+    QList<AgentSession> filteredSessions;
+    bool showingDemoData = false;
+    QString search;
+    // Always one of the Chinese values "全部", "需关注", "进行中".
+    QString filter = QStringLiteral("全部");
+    std::optional<QString> selectedSessionID;
+    QHash<QString, CodexActivitySnapshot> activities;
+    // The Codex reader loaded only part of the threads that exist.
+    bool codexHasMoreThreads = false;
+
+    friend bool operator==(const WorkbenchSessionsState&, const WorkbenchSessionsState&) = default;
+};
+
+// The settings the pages read.
+struct WorkbenchSettingsState
+{
+    qint64 sessionLimit = 100;
+    // Characters per message in a conversation reader.
+    qint64 messageLimit = 20000;
+    bool animations = true;
+    // The clock setting dates and times are written in ("auto", "12" or "24").
+    QString clock = QStringLiteral("24");
+    std::set<LuneFeature> enabledFeatures{allLuneFeatures.begin(), allLuneFeatures.end()};
+    // Seconds a completed session stays on the board; below 0 for ever.
+    double finishedRetention = 86400;
+
+    bool popoutEnabled() const { return enabledFeatures.contains(LuneFeature::popout); }
+    // The date and time, or the time of day, of `date` as the clock setting writes them.
+    QString dateTimeText(Instant date) const;
+    QString clockText(Instant date) const;
+
+    friend bool operator==(const WorkbenchSettingsState&, const WorkbenchSettingsState&) = default;
+};
+
+// What a session's detail, inspection or reader shows beyond the session itself.
+struct WorkbenchSessionFacts
+{
+    SourceOpenAction sourceAction;
+    bool canReadHistory = false;
+    bool canSaveProgress = false;
+    std::optional<QString> historyError;
+    std::optional<Instant> historyReadAt;
+    // The last history read left earlier content out.
+    bool historyHasMore = false;
+    std::optional<LiveTaskDetail> liveTask;
+
+    friend bool operator==(const WorkbenchSessionFacts&, const WorkbenchSessionFacts&) = default;
+};
+
+// The details shown of single sessions: the facts of every watched session (see
+// WorkbenchStore::watchSession) and what every detail shares.
+struct WorkbenchDetailState
+{
+    QHash<QString, WorkbenchSessionFacts> facts;
+    QList<ContinuityRecord> visibleRecords;
+    std::optional<QString> historyLoadingSessionID;
+    bool sourceIsOpening = false;
+    // The continuity records could not be saved.
+    std::optional<QString> storageError;
+    // The Codex local connection, installation inspected, is enabled.
+    bool codexConnectionEnabled = false;
+
+    // The facts of `sessionID`; defaults for a session nobody watches.
+    WorkbenchSessionFacts factsOf(const QString& sessionID) const { return facts.value(sessionID); }
+
+    friend bool operator==(const WorkbenchDetailState&, const WorkbenchDetailState&) = default;
+};
+
+// The window around the pages: navigation, notices, footer and the settings sheet.
+struct WorkbenchWindowState
+{
+    WorkbenchPage page = WorkbenchPage::usage;
+    std::optional<WorkbenchUtilityPage> utilityPage;
+    std::optional<LuneFeature> featureRoute;
+    std::optional<QString> toast;
+    std::optional<QString> importStorageError;
+    std::optional<QString> sourceOpenError;
+    std::optional<Instant> codexLastReadAt;
+    bool codexIsConnected = false;
+    QString codexConnectionStatus;
+    std::optional<QString> reminderStorageError;
+    // The due continuity records' ids, first due first.
+    QStringList dueRecordIDs;
+    bool showSettings = false;
+
+    friend bool operator==(const WorkbenchWindowState&, const WorkbenchWindowState&) = default;
+};
+
+// Everything the workbench's pages show, at one change of the store. A page reads only its part
+// and redraws only when that part differs; a new page adds its part here.
+struct WorkbenchState
+{
+    WorkbenchSessionsState sessions;
+    WorkbenchSettingsState settings;
+    WorkbenchDetailState detail;
+    WorkbenchWindowState window;
+
+    friend bool operator==(const WorkbenchState&, const WorkbenchState&) = default;
+};
+
+} // namespace ferrolune
