@@ -6,6 +6,7 @@
 #include "testsupport/LockHolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -131,6 +132,47 @@ TEST_F(RelayLoadTest, AStormOfRefusedRelaysIsCountedInFull)
         for (const std::string& name : entries("metrics"))
             EXPECT_FALSE(name.starts_with("pending-")) << name << " was not folded";
     }
+}
+
+// More refused relays than there are pending names, a wave of them at a time, while every slot
+// and the counters stay held: after one quiet invocation, and the application's fold, every
+// relay of the storm is a counted drop.
+TEST_F(RelayLoadTest, AStormPastThePendingBoundIsCountedInFull)
+{
+    constexpr std::size_t relays = sanitizedBuild ? 400 : 2001;
+    constexpr std::size_t atOnce = sanitizedBuild ? 64 : 256;
+    ::mkdir(m_root.file("locks").c_str(), 0700);
+    ::mkdir(m_root.file("metrics").c_str(), 0700);
+    {
+        std::vector<std::unique_ptr<LockHolder>> holders;
+        for (int slot = 0; slot < 4; ++slot)
+            holders.push_back(
+                std::make_unique<LockHolder>(m_root.file("locks/slot-" + std::to_string(slot) + ".lock")));
+        holders.push_back(std::make_unique<LockHolder>(m_root.file("metrics/counters.lock")));
+        std::atomic<std::size_t> next = 0;
+        std::vector<RelayRun> runs(relays);
+        std::vector<std::thread> threads;
+        for (std::size_t thread = 0; thread < atOnce; ++thread) {
+            threads.emplace_back([&] {
+                for (std::size_t index = next++; index < relays; index = next++)
+                    runs[index] =
+                        relayOnce("claude", "Stop", claudeInput("Stop", "storm-" + std::to_string(index)));
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const RelayRun& run : runs)
+            EXPECT_TRUE(exitedCleanly(run));
+    }
+
+    EXPECT_TRUE(exitedCleanly(relayOnce("claude", "Stop", claudeInput("Stop", "quiet"))));
+    const nlohmann::json foldedByTheRelay =
+        nlohmann::json::parse(readFile(m_root.file("metrics/drops.json")));
+    EXPECT_GT(foldedByTheRelay.value("busy", std::uint64_t{0}), 0u) << "the quiet relay folded nothing";
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(drops(), (nlohmann::json{{"busy", relays}}));
+    for (const std::string& name : entries("metrics"))
+        EXPECT_TRUE(name == "drops.json" || name == "counters.lock") << name << " was left";
 }
 
 } // namespace
