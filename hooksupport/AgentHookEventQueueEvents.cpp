@@ -47,18 +47,6 @@ std::optional<Record> readRecord(const AgentHookDirectory& events, const std::st
     }
 }
 
-// The index serves only to save work: one that cannot be written is rebuilt by the next append.
-// Only appends use it, under the queue lock, so it need not be replaced in one step; the old one
-// goes first because a rename over a file makes the file system start writing the new one out.
-void saveIndex(const AgentHookDirectory& events, const AgentHookRecordIndex& index) noexcept
-{
-    try {
-        events.remove(AgentHookRecordIndex::fileName);
-        events.atomicWrite(index.encode(), AgentHookRecordIndex::fileName);
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now, double lockWait) const
@@ -125,7 +113,7 @@ void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now,
         liveBytes += static_cast<std::size_t>(status.st_size);
     }
     if (liveCount >= AgentHookLimits::eventCount || liveBytes + record.size() > AgentHookLimits::queueBytes) {
-        saveIndex(events, index);
+        index.save(events);
         throw AgentHookFailure(Case::full);
     }
     events.atomicWrite(record, recordName(envelope));
@@ -133,7 +121,7 @@ void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now,
     {};
     if (::fstatat(events.descriptor(), recordName(envelope).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         index.add(recordName(envelope), status, AgentHookRecordIndex::factsOf(envelope));
-    saveIndex(events, index);
+    index.save(events);
 }
 
 std::vector<AgentHookEnvelope> AgentHookEventQueue::consume(AgentHookProvider provider,

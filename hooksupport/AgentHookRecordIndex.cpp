@@ -1,9 +1,12 @@
 #include "hooksupport/AgentHookRecordIndex.h"
 
 #include "hooksupport/AgentHookFailure.h"
+#include "hooksupport/PosixIO.h"
 #include "hooksupport/Uuid.h"
 
 #include <charconv>
+#include <cstdint>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +29,38 @@ template <typename Number> void appendNumber(std::string& out, Number value)
     char buffer[64];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, error == std::errc() ? end : buffer);
+}
+
+// The last line: this prefix and a digest of everything before it.
+constexpr std::string_view sealPrefix = "seal ";
+
+std::uint64_t digest(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char byte : bytes) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The lines before a matching seal; nothing when the seal is missing or does not match.
+std::optional<std::string_view> unsealed(std::string_view content)
+{
+    if (!content.ends_with('\n'))
+        return std::nullopt;
+    const std::size_t sealStart = content.rfind('\n', content.size() - 2);
+    const std::size_t bodyEnd = sealStart == std::string_view::npos ? 0 : sealStart + 1;
+    std::string_view seal = content.substr(bodyEnd, content.size() - bodyEnd - 1);
+    std::uint64_t expected = 0;
+    if (!seal.starts_with(sealPrefix))
+        return std::nullopt;
+    seal.remove_prefix(sealPrefix.size());
+    const auto [end, error] = std::from_chars(seal.data(), seal.data() + seal.size(), expected, 16);
+    if (error != std::errc() || end != seal.data() + seal.size() ||
+        expected != digest(content.substr(0, bodyEnd)))
+        return std::nullopt;
+    return content.substr(0, bodyEnd);
 }
 
 // The fields of one line: name, inode, size, change seconds and nanoseconds, provider,
@@ -52,7 +87,10 @@ AgentHookRecordIndex AgentHookRecordIndex::load(const AgentHookDirectory& events
         return index;
     }
     index.m_written = status.st_mtim;
-    std::string_view rest = content;
+    const std::optional<std::string_view> body = unsealed(content);
+    if (!body)
+        return index;
+    std::string_view rest = *body;
     while (!rest.empty()) {
         const std::size_t lineEnd = std::min(rest.find('\n'), rest.size());
         std::string_view line = rest.substr(0, lineEnd);
@@ -138,7 +176,27 @@ std::string AgentHookRecordIndex::encode() const
         appendNumber(out, entry.facts.receivedAt);
         out += '\n';
     }
+    char hex[16];
+    const auto [end, error] = std::to_chars(hex, hex + sizeof hex, digest(out), 16);
+    out += sealPrefix;
+    out.append(hex, error == std::errc() ? end : hex);
+    out += '\n';
     return out;
+}
+
+void AgentHookRecordIndex::save(const AgentHookDirectory& events) const noexcept
+{
+    try {
+        const std::string bytes = encode();
+        const FileDescriptor file = events.openFile(fileName, O_RDWR | O_CREAT);
+        const ssize_t written = PosixIO::transferFully(bytes.size(), [&](std::size_t done) {
+            return ::pwrite(file.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        });
+        if (written == static_cast<ssize_t>(bytes.size()))
+            (void)::ftruncate(file.get(), static_cast<off_t>(bytes.size()));
+    } catch (...) {
+        // Only work is lost: the next append reads what it cannot trust.
+    }
 }
 
 } // namespace ferrolune

@@ -43,6 +43,12 @@ public:
     // Adds record `name`, checked and read as `status` showed it.
     void add(const std::string& name, const struct stat& status, Facts facts);
 
+    // Writes the index over the one in `events`, in place: only appends use it, under the queue
+    // lock, and a file made anew on every append makes the file system hunt for a free inode
+    // past the ones just freed. A write cut short leaves a seal that does not match, and the
+    // next load ignores the whole index. Reports nothing.
+    void save(const AgentHookDirectory& events) const noexcept;
+
     std::string encode() const;
 
 private:
