@@ -119,6 +119,14 @@ TEST_F(AgentHookRecordIndexTest, OnlyARecordChangedSinceItWasIndexedIsReadAgain)
     EXPECT_TRUE(opened.contains(touched.receiptID + ".json"));
     EXPECT_TRUE(stored(kept) && stored(touched));
 
+    // An index torn by a write cut short is ignored whole, even where its lines still parse.
+    const std::string index = m_root.file("events/records.index");
+    test::writeFile(index, "torn.json 1 2 3 4 claude " + std::string(firstGeneration) + " 1\n" +
+                               test::readFile(index));
+    ageIndex();
+    opened = openedBy([&] { append("torn"); });
+    EXPECT_TRUE(opened.contains(kept.receiptID + ".json"));
+
     // An index that does not parse only costs the reads it would have saved.
     test::writeFile(m_root.file("events/records.index"),
                     kept.receiptID + ".json 1 2 3 4 claude " + firstGeneration + " x\n\n \ngarbage\n");
