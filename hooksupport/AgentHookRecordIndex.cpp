@@ -127,7 +127,7 @@ const AgentHookRecordIndex::Facts* AgentHookRecordIndex::find(const std::string&
                                                               const struct stat& status) const
 {
     // The checks a read makes of the file's status; its access list is covered by the change time.
-    if (!S_ISREG(status.st_mode) || status.st_uid != ::getuid() || (status.st_mode & 077) != 0 ||
+    if (!S_ISREG(status.st_mode) || status.st_uid != m_user || (status.st_mode & 077) != 0 ||
         status.st_nlink != 1)
         return nullptr;
     const auto found = m_entries.find(name);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace ferrolune {
@@ -71,6 +72,8 @@ private:
     std::unordered_map<std::string, Entry> m_entries;
     // When the loaded index was last written; entries changed at or after it are not trusted.
     timespec m_written{};
+    // Asked once per load rather than once per record.
+    uid_t m_user = ::getuid();
 };
 
 } // namespace ferrolune
