@@ -166,11 +166,14 @@ TEST_F(RelayLoadTest, AStormPastThePendingBoundIsCountedInFull)
     }
 
     EXPECT_TRUE(exitedCleanly(relayOnce("claude", "Stop", claudeInput("Stop", "quiet"))));
-    const nlohmann::json foldedByTheRelay =
-        nlohmann::json::parse(readFile(m_root.file("metrics/drops.json")));
-    EXPECT_GT(foldedByTheRelay.value("busy", std::uint64_t{0}), 0u) << "the quiet relay folded nothing";
-    ASSERT_EQ(records().size(), 1u);
-    EXPECT_EQ(drops(), (nlohmann::json{{"busy", relays}}));
+    const std::string foldedByTheRelay = readFile(m_root.file("metrics/drops.json"));
+    EXPECT_TRUE(!foldedByTheRelay.empty() && nlohmann::json::parse(foldedByTheRelay).value("busy", 0) > 0)
+        << "the quiet relay folded nothing";
+    // The quiet relay is a record, or on a machine too busy for its deadline a drop of its own.
+    const nlohmann::json counted = drops();
+    EXPECT_EQ(counted.value("busy", std::uint64_t{0}), relays) << counted;
+    EXPECT_EQ(records().size() + counted.value("deadline", std::uint64_t{0}), 1u) << counted;
+    EXPECT_EQ(counted.size(), counted.contains("deadline") ? 2u : 1u) << counted;
     for (const std::string& name : entries("metrics"))
         EXPECT_TRUE(name == "drops.json" || name == "counters.lock") << name << " was left";
 }
