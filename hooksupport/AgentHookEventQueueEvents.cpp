@@ -28,20 +28,13 @@ std::string recordName(const AgentHookEnvelope& envelope)
     return envelope.receiptID + ".json";
 }
 
-struct Record
-{
-    AgentHookEnvelope envelope;
-    std::size_t bytes = 0;
-};
-
 // A record file that can be read and decoded; nothing for one that cannot. With `checked`, the
 // status of the file read.
-std::optional<Record> readRecord(const AgentHookDirectory& events, const std::string& name,
-                                 struct stat* checked = nullptr)
+std::optional<AgentHookEnvelope> readRecord(const AgentHookDirectory& events, const std::string& name,
+                                            struct stat* checked = nullptr)
 {
     try {
-        const std::string bytes = events.read(name, AgentHookLimits::eventBytes, checked);
-        return Record{AgentHookEnvelope::decode(bytes), bytes.size()};
+        return AgentHookEnvelope::decode(events.read(name, AgentHookLimits::eventBytes, checked));
     } catch (const AgentHookFailure&) {
         return std::nullopt;
     }
@@ -100,9 +93,9 @@ void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now,
         if (::fstatat(events.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
             if (const AgentHookRecordIndex::Facts* previous = known.find(name, status))
                 facts = *previous;
-            else if (const std::optional<Record> existing = readRecord(events, name, &status);
-                     existing && existing->envelope.isValid(now, notBefore))
-                facts = AgentHookRecordIndex::factsOf(existing->envelope);
+            else if (const std::optional<AgentHookEnvelope> existing = readRecord(events, name, &status);
+                     existing && existing->isValid(now, notBefore))
+                facts = AgentHookRecordIndex::factsOf(*existing);
         }
         if (!facts || !isLive(*facts)) {
             events.remove(name);
@@ -139,12 +132,12 @@ std::vector<AgentHookEnvelope> AgentHookEventQueue::consume(AgentHookProvider pr
     for (const std::string& name : names) {
         if (!isRecordName(name))
             continue;
-        std::optional<Record> record = readRecord(events, name);
+        std::optional<AgentHookEnvelope> record = readRecord(events, name);
         if (!record) {
             events.remove(name);
             continue;
         }
-        AgentHookEnvelope* envelope = &record->envelope;
+        AgentHookEnvelope* envelope = &*record;
         if (envelope->provider != provider)
             continue;
         events.remove(name);
