@@ -65,7 +65,10 @@ void Relay::worker()
                        m_deadline.bound(AgentHookEventQueue::appendLockWait, writeMargin));
     } catch (...) {
         record(Case::invalidInput);
+        return;
     }
+    // Drops left by relays that could not count them wait for whoever comes next.
+    m_queue.foldLeftDrops(m_deadline.at() - writeMargin);
 }
 
 void Relay::frontEnd()

@@ -5,6 +5,7 @@
 #include "hooksupport/PosixIO.h"
 #include "hooksupport/Uuid.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,7 +81,7 @@ AgentHookDirectory AgentHookDirectory::child(std::string_view name, bool create)
     return AgentHookDirectory(std::move(opened));
 }
 
-std::string AgentHookDirectory::read(std::string_view name, std::size_t maxBytes) const
+std::string AgentHookDirectory::read(std::string_view name, std::size_t maxBytes, struct stat* checked) const
 {
     requireComponent(name);
     const FileDescriptor file(
@@ -91,14 +92,25 @@ std::string AgentHookDirectory::read(std::string_view name, std::size_t maxBytes
     if (static_cast<std::size_t>(status.st_size) > maxBytes)
         throw AgentHookFailure(Case::invalidState);
 
-    // The byte past the limit shows a file that grew beyond it since the check.
-    std::string content(maxBytes + 1, '\0');
-    const ssize_t count = PosixIO::readFully(file.get(), content.data(), content.size());
-    if (count < 0)
-        throw AgentHookFailure(Case::io);
-    if (static_cast<std::size_t>(count) > maxBytes)
-        throw AgentHookFailure(Case::invalidState);
-    content.resize(static_cast<std::size_t>(count));
+    // Room for the size checked and one byte more, which shows a file that grew since; the
+    // room grows with it up to the byte past the limit.
+    std::string content(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::size_t length = 0;
+    for (;;) {
+        const ssize_t count =
+            PosixIO::readFully(file.get(), content.data() + length, content.size() - length);
+        if (count < 0)
+            throw AgentHookFailure(Case::io);
+        length += static_cast<std::size_t>(count);
+        if (length > maxBytes)
+            throw AgentHookFailure(Case::invalidState);
+        if (length < content.size())
+            break;
+        content.resize(std::min(2 * content.size(), maxBytes + 1));
+    }
+    content.resize(length);
+    if (checked != nullptr)
+        *checked = status;
     return content;
 }
 

@@ -31,8 +31,9 @@ public:
     // The private sub-directory `name`, made first when `create` is true.
     AgentHookDirectory child(std::string_view name, bool create) const;
 
-    // The whole content of the private regular file `name`, at most `maxBytes` bytes.
-    std::string read(std::string_view name, std::size_t maxBytes) const;
+    // The whole content of the private regular file `name`, at most `maxBytes` bytes; with
+    // `checked`, also the status of the very file that was checked and read.
+    std::string read(std::string_view name, std::size_t maxBytes, struct stat* checked = nullptr) const;
 
     // Replaces or creates `name` through a ".write-" temporary and a rename: readers see the old
     // content or the new one, never a part. Nothing is synced to disk.

@@ -29,13 +29,18 @@ bool isValidID(const std::optional<std::string>& id)
 }
 } // namespace
 
-bool AgentHookEnvelope::isValid(Instant now, Instant notBefore) const
+bool AgentHookEnvelope::receivedWithin(Instant receivedAt, Instant now, Instant notBefore)
 {
     // Comparisons are written so that a NaN time fails them.
+    return receivedAt >= notBefore && receivedAt <= now + clockAllowance &&
+           now - receivedAt <= AgentHookLimits::eventLifetime;
+}
+
+bool AgentHookEnvelope::isValid(Instant now, Instant notBefore) const
+{
     if (schemaVersion != 1 || !Uuid::isValid(generation) || !Uuid::isValid(receiptID))
         return false;
-    if (!(receivedAt >= notBefore && receivedAt <= now + clockAllowance &&
-          now - receivedAt <= AgentHookLimits::eventLifetime))
+    if (!receivedWithin(receivedAt, now, notBefore))
         return false;
     if (!isValidID(sessionID) || !isValidID(conversationID) || !isValidID(sourceEventID))
         return false;

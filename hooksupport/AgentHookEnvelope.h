@@ -37,6 +37,8 @@ struct AgentHookEnvelope
 
     // Acceptable at `now` and received no earlier than `notBefore`; writer and reader share it.
     bool isValid(Instant now, Instant notBefore) const;
+    // The part of isValid() that changes with time alone.
+    static bool receivedWithin(Instant receivedAt, Instant now, Instant notBefore);
 
     nlohmann::json toJson() const;
     // Throws AgentHookFailure(invalidState) on a missing or wrong-typed required key, an unknown

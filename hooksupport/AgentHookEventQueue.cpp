@@ -17,14 +17,28 @@ constexpr std::size_t providerEntryLimit = 4096;
 
 } // namespace
 
-AgentHookDirectory AgentHookEventQueue::root() const
+const AgentHookDirectory& AgentHookEventQueue::root() const
 {
-    return AgentHookDirectory(m_dataRoot, false);
+    if (!m_root)
+        m_root.emplace(m_dataRoot, false);
+    return *m_root;
 }
 
-AgentHookDirectory AgentHookEventQueue::providerDirectory(AgentHookProvider provider) const
+const AgentHookDirectory& AgentHookEventQueue::child(const std::string& name, bool create) const
 {
-    return root().child("private", false).child(rawValue(provider), false);
+    auto found = m_directories.find(name);
+    if (found == m_directories.end())
+        found = m_directories.emplace(name, root().child(name, create)).first;
+    return found->second;
+}
+
+const AgentHookDirectory& AgentHookEventQueue::providerDirectory(AgentHookProvider provider) const
+{
+    const std::string path = "private/" + std::string(rawValue(provider));
+    auto found = m_directories.find(path);
+    if (found == m_directories.end())
+        found = m_directories.emplace(path, child("private", false).child(rawValue(provider), false)).first;
+    return found->second;
 }
 
 AgentHookConnection AgentHookEventQueue::loadConnection(const AgentHookDirectory& directory)
@@ -59,7 +73,7 @@ void AgentHookEventQueue::validateConnection(AgentHookProvider provider, std::st
 
 AgentHookConnection AgentHookEventQueue::disable(AgentHookProvider provider) const
 {
-    const AgentHookDirectory directory = providerDirectory(provider);
+    const AgentHookDirectory& directory = providerDirectory(provider);
     const AgentHookFileLock held = directory.lock("connection.lock", true);
     loadConnection(directory);
     const AgentHookConnection record{1, false, Uuid::random().text()};
@@ -97,7 +111,7 @@ std::optional<std::string> AgentHookEventQueue::originalStatusLineCommand(AgentH
 
 AgentHookFileLock AgentHookEventQueue::concurrencySlot() const
 {
-    const AgentHookDirectory locks = root().child("locks", true);
+    const AgentHookDirectory& locks = child("locks", true);
     for (std::size_t index = 0; index < AgentHookLimits::concurrency; ++index) {
         try {
             return locks.lock("slot-" + std::to_string(index) + ".lock", true);

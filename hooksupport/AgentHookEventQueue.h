@@ -8,6 +8,7 @@
 #include "hooksupport/AgentHookProvider.h"
 #include "hooksupport/Instant.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,8 @@ namespace ferrolune {
 
 // The on-disk channel between the relay tool and the application: connection records, the saved
 // status line, event records, concurrency slots and drop counters under the hook data root.
-// It keeps no state; every operation opens the root anew, which must already exist.
+// The root, which must already exist, is opened and checked once per object, on first use, and
+// so is each directory below it; the files in them are checked on every access.
 // Failures are AgentHookFailure.
 class AgentHookEventQueue final
 {
@@ -54,6 +56,10 @@ public:
     // file under metrics/, which the next holder of the lock folds in. Reports nothing.
     void recordDrop(AgentHookFailure::Case failure, double deadline) const noexcept;
 
+    // Folds pending drops into the counters when a relay left some, within `deadline`
+    // (monotonic seconds); finding none costs one look-up, not a listing. Reports nothing.
+    void foldLeftDrops(double deadline) const noexcept;
+
     // Folds every pending drop into the counters and sweeps stale temporaries of metrics/,
     // waiting at most `lockWait` seconds for the counters lock. Reports nothing; what it cannot
     // fold now stays pending.
@@ -65,14 +71,19 @@ public:
                                            Instant notBefore, Instant now) const;
 
 private:
-    AgentHookDirectory root() const;
-    AgentHookDirectory providerDirectory(AgentHookProvider provider) const;
+    const AgentHookDirectory& root() const;
+    // The checked sub-directory `name` of the root, made first when `create` is true.
+    const AgentHookDirectory& child(const std::string& name, bool create) const;
+    const AgentHookDirectory& providerDirectory(AgentHookProvider provider) const;
     // The valid record in `directory`, or `invalidState`.
     static AgentHookConnection loadConnection(const AgentHookDirectory& directory);
     // `disabled` or `staleGeneration` unless the record is on with `generation`.
     static void requireCurrent(const AgentHookConnection& connection, std::string_view generation);
 
     std::string m_dataRoot;
+    // Directories already opened and checked, keyed by their path below the root.
+    mutable std::optional<AgentHookDirectory> m_root;
+    mutable std::map<std::string, AgentHookDirectory, std::less<>> m_directories;
 };
 
 } // namespace ferrolune

@@ -5,7 +5,11 @@
 // "pending-<failure>-<index>" instead: made in one exclusive create, so a relay killed at any
 // point leaves the drop whole or not at all. Whoever next holds the lock folds those files into
 // drops.json and removes them. The index runs from 0 to 255 per failure, which bounds a storm
-// to 3072 such files; a drop beyond that goes uncounted.
+// to 3072 such files; a drop beyond that is added to its failure's tally, one file per failure
+// that holds a count (AgentHookDropTally). Whoever leaves a drop also makes the marker
+// "drops-pending", so that relays with nothing to count learn of pending drops without listing
+// metrics/; a fold removes the marker before it lists, and makes it again when it leaves any.
+#include "hooksupport/AgentHookDropTally.h"
 #include "hooksupport/AgentHookEventQueue.h"
 #include "hooksupport/AgentHookJson.h"
 #include "hooksupport/AgentHookLimits.h"
@@ -29,6 +33,7 @@ using Counters = std::map<std::string, std::uint64_t>;
 constexpr std::size_t countersBytes = 4096;
 constexpr double countersLockRetry = 0.001;
 constexpr std::string_view pendingPrefix = "pending-";
+constexpr const char* pendingMarker = "drops-pending";
 constexpr std::size_t pendingPerFailure = 256;
 // Entries of metrics/: every pending file, the counters, the lock, and room for strays.
 constexpr std::size_t metricsEntryLimit = 4096;
@@ -54,11 +59,12 @@ Counters readCounters(const AgentHookDirectory& metrics)
     return counters;
 }
 
-void count(Counters& counters, std::string_view failure)
+void count(Counters& counters, std::string_view failure, std::uint64_t drops = 1)
 {
     std::uint64_t& value = counters[std::string(failure)];
-    if (value < std::numeric_limits<std::uint64_t>::max())
-        ++value;
+    value = drops > std::numeric_limits<std::uint64_t>::max() - value
+                ? std::numeric_limits<std::uint64_t>::max()
+                : value + drops;
 }
 
 // The failure a pending-drop name carries, or nothing for a name that is not one we write.
@@ -89,9 +95,15 @@ bool ownPendingFile(const AgentHookDirectory& metrics, const std::string& name)
            (status.st_mode & 077) == 0 && status.st_size == 0;
 }
 
-// Leaves the drop for the next holder of counters.lock. Starting at an index of our own keeps
-// relays failing together from probing the same names.
-void leavePending(const AgentHookDirectory& metrics, Case failure) noexcept
+void markPending(const AgentHookDirectory& metrics) noexcept
+{
+    const FileDescriptor marker(::openat(metrics.descriptor(), pendingMarker,
+                                         O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+}
+
+// Leaves the drop for the next holder of counters.lock, in a tally once every name is taken.
+// Starting at an index of our own keeps relays failing together from probing the same names.
+void leavePending(const AgentHookDirectory& metrics, Case failure, double deadline) noexcept
 {
     try {
         const std::string stem = std::string(pendingPrefix) + std::string(rawValue(failure)) + "-";
@@ -101,29 +113,53 @@ void leavePending(const AgentHookDirectory& metrics, Case failure) noexcept
             const FileDescriptor file(
                 ::openat(metrics.descriptor(), name.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-            if (file.valid() || errno != EEXIST)
+            if (file.valid())
+                return markPending(metrics);
+            if (errno != EEXIST)
                 return;
         }
+        AgentHookDropTally::add(metrics, failure, deadline);
+        markPending(metrics);
     } catch (...) {
         // Out of memory: the drop goes uncounted.
     }
 }
 
-// Under counters.lock: adds up to `limit` pending drops and `own`, writes the counters, then
-// removes the pending files it folded. Stops taking pending files at `deadline`. A file that is
-// not one of ours is removed without being counted.
+// Under counters.lock: adds up to `limit` pending drops and tallies and `own`, writes the
+// counters, then removes the pending files and tallies it folded. Stops taking them at
+// `deadline`. A file that is not one of ours is removed without being counted.
 void fold(const AgentHookDirectory& metrics, std::optional<Case> own, double deadline, std::size_t limit)
 {
     Counters counters = readCounters(metrics);
     std::vector<std::string> folded;
+    // Locked until removed, so that no relay adds to a tally already counted.
+    std::vector<AgentHookDropTally> tallies;
+    // Gone before the listing: a drop left after it makes the marker again.
+    metrics.remove(pendingMarker);
+    bool left = false;
     try {
         const std::vector<std::string> names = metrics.names(metricsEntryLimit);
         metrics.removeStaleTemporaries(names, AgentHookLimits::temporaryLifetime, currentInstant());
         for (const std::string& name : names) {
-            if (folded.size() >= limit || monotonicSeconds() >= deadline)
-                break;
-            if (!name.starts_with(pendingPrefix))
+            const bool tally = name.starts_with(AgentHookDropTally::prefix);
+            if (!tally && !name.starts_with(pendingPrefix))
                 continue;
+            if (folded.size() + tallies.size() >= limit || monotonicSeconds() >= deadline) {
+                left = true;
+                break;
+            }
+            if (tally) {
+                try {
+                    if (std::optional<AgentHookDropTally> taken =
+                            AgentHookDropTally::take(metrics, name, deadline)) {
+                        count(counters, rawValue(taken->failure()), taken->count());
+                        tallies.push_back(std::move(*taken));
+                    }
+                } catch (const AgentHookFailure&) {
+                    left = true;
+                }
+                continue;
+            }
             const std::optional<Case> failure = pendingFailure(name);
             if (!failure || !ownPendingFile(metrics, name)) {
                 metrics.remove(name);
@@ -134,22 +170,31 @@ void fold(const AgentHookDirectory& metrics, std::optional<Case> own, double dea
         }
     } catch (const AgentHookFailure&) {
         // Unlistable: only our own drop is counted this time.
+        left = true;
     }
     if (own)
         count(counters, rawValue(*own));
-    if (folded.empty() && !own)
+    if (folded.empty() && tallies.empty() && !own) {
+        if (left)
+            markPending(metrics);
         return;
+    }
     try {
         metrics.atomicWrite(nlohmann::json(counters).dump(), "drops.json");
     } catch (const AgentHookFailure&) {
         // The pending files stay for the next fold; our own drop joins them.
+        markPending(metrics);
         if (own)
-            leavePending(metrics, *own);
+            leavePending(metrics, *own, deadline);
         return;
     }
     // Removed only once counted: a fold cut short counts a drop twice rather than never.
     for (const std::string& name : folded)
         metrics.remove(name);
+    for (const AgentHookDropTally& tally : tallies)
+        metrics.remove(tally.name());
+    if (left)
+        markPending(metrics);
 }
 
 } // namespace
@@ -157,12 +202,12 @@ void fold(const AgentHookDirectory& metrics, std::optional<Case> own, double dea
 void AgentHookEventQueue::recordDrop(AgentHookFailure::Case failure, double deadline) const noexcept
 {
     try {
-        const AgentHookDirectory metrics = root().child("metrics", true);
+        const AgentHookDirectory& metrics = child("metrics", true);
         std::optional<AgentHookFileLock> held;
         try {
             held = metrics.lock("counters.lock", deadline - monotonicSeconds(), countersLockRetry);
         } catch (const AgentHookFailure&) {
-            leavePending(metrics, failure);
+            leavePending(metrics, failure, deadline);
             return;
         }
         fold(metrics, failure, deadline, relayFoldLimit);
@@ -171,10 +216,28 @@ void AgentHookEventQueue::recordDrop(AgentHookFailure::Case failure, double dead
     }
 }
 
+void AgentHookEventQueue::foldLeftDrops(double deadline) const noexcept
+{
+    try {
+        // Only a hint: the fold it starts goes through the checked directory.
+        struct stat marker
+        {};
+        if (::fstatat(root().descriptor(), (std::string("metrics/") + pendingMarker).c_str(), &marker,
+                      AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+        const AgentHookDirectory& metrics = child("metrics", false);
+        const AgentHookFileLock held =
+            metrics.lock("counters.lock", deadline - monotonicSeconds(), countersLockRetry);
+        fold(metrics, std::nullopt, deadline, relayFoldLimit);
+    } catch (...) {
+        // Nothing held or nothing readable: the pending drops wait for the next fold.
+    }
+}
+
 void AgentHookEventQueue::foldPendingDrops(double lockWait) const noexcept
 {
     try {
-        const AgentHookDirectory metrics = root().child("metrics", true);
+        const AgentHookDirectory& metrics = child("metrics", true);
         const AgentHookFileLock held = metrics.lock("counters.lock", lockWait, countersLockRetry);
         fold(metrics, std::nullopt, std::numeric_limits<double>::infinity(),
              std::numeric_limits<std::size_t>::max());

@@ -1,10 +1,13 @@
 // Appending event records to the queue and draining them.
 #include "hooksupport/AgentHookEventQueue.h"
 #include "hooksupport/AgentHookLimits.h"
+#include "hooksupport/AgentHookRecordIndex.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 
 namespace ferrolune {
 
@@ -25,18 +28,13 @@ std::string recordName(const AgentHookEnvelope& envelope)
     return envelope.receiptID + ".json";
 }
 
-struct Record
-{
-    AgentHookEnvelope envelope;
-    std::size_t bytes = 0;
-};
-
-// A record file that can be read and decoded; nothing for one that cannot.
-std::optional<Record> readRecord(const AgentHookDirectory& events, const std::string& name)
+// A record file that can be read and decoded; nothing for one that cannot. With `checked`, the
+// status of the file read.
+std::optional<AgentHookEnvelope> readRecord(const AgentHookDirectory& events, const std::string& name,
+                                            struct stat* checked = nullptr)
 {
     try {
-        const std::string bytes = events.read(name, AgentHookLimits::eventBytes);
-        return Record{AgentHookEnvelope::decode(bytes), bytes.size()};
+        return AgentHookEnvelope::decode(events.read(name, AgentHookLimits::eventBytes, checked));
     } catch (const AgentHookFailure&) {
         return std::nullopt;
     }
@@ -51,8 +49,7 @@ void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now,
         throw AgentHookFailure(Case::expired);
     validateConnection(envelope.provider, envelope.generation);
 
-    const AgentHookDirectory dataRoot = root();
-    const AgentHookDirectory events = dataRoot.child("events", true);
+    const AgentHookDirectory& events = child("events", true);
     const AgentHookFileLock queueLock = events.lock("queue.lock", lockWait);
     // The application may have turned the connection off while we waited.
     validateConnection(envelope.provider, envelope.generation);
@@ -68,35 +65,56 @@ void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now,
         if (found == connections.end()) {
             std::optional<AgentHookConnection> loaded;
             try {
-                loaded = loadConnection(dataRoot.child("private", false).child(rawValue(provider), false));
+                loaded = loadConnection(providerDirectory(provider));
             } catch (const AgentHookFailure&) {
             }
             found = connections.emplace(provider, std::move(loaded)).first;
         }
         return found->second;
     };
+    const auto isLive = [&](const AgentHookRecordIndex::Facts& facts) {
+        if (!AgentHookEnvelope::receivedWithin(facts.receivedAt, now, notBefore))
+            return false;
+        const std::optional<AgentHookConnection>& owner = liveConnection(facts.provider);
+        return owner && owner->enabled && owner->generation == facts.generation;
+    };
 
+    // A record unchanged since an earlier append checked it is judged by what that one learnt.
+    const AgentHookRecordIndex known = AgentHookRecordIndex::load(events);
+    AgentHookRecordIndex index;
     std::size_t liveCount = 0;
     std::size_t liveBytes = 0;
     for (const std::string& name : events.names(entryLimit)) {
         if (!isRecordName(name))
             continue;
-        const std::optional<Record> existing = readRecord(events, name);
-        bool live = existing && existing->envelope.isValid(now, notBefore);
-        if (live) {
-            const std::optional<AgentHookConnection>& owner = liveConnection(existing->envelope.provider);
-            live = owner && owner->enabled && owner->generation == existing->envelope.generation;
+        struct stat status
+        {};
+        std::optional<AgentHookRecordIndex::Facts> facts;
+        if (::fstatat(events.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (const AgentHookRecordIndex::Facts* previous = known.find(name, status))
+                facts = *previous;
+            else if (const std::optional<AgentHookEnvelope> existing = readRecord(events, name, &status);
+                     existing && existing->isValid(now, notBefore))
+                facts = AgentHookRecordIndex::factsOf(*existing);
         }
-        if (!live) {
+        if (!facts || !isLive(*facts)) {
             events.remove(name);
             continue;
         }
+        index.add(name, status, *facts);
         ++liveCount;
-        liveBytes += existing->bytes;
+        liveBytes += static_cast<std::size_t>(status.st_size);
     }
-    if (liveCount >= AgentHookLimits::eventCount || liveBytes + record.size() > AgentHookLimits::queueBytes)
+    if (liveCount >= AgentHookLimits::eventCount || liveBytes + record.size() > AgentHookLimits::queueBytes) {
+        index.save(events);
         throw AgentHookFailure(Case::full);
+    }
     events.atomicWrite(record, recordName(envelope));
+    struct stat status
+    {};
+    if (::fstatat(events.descriptor(), recordName(envelope).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        index.add(recordName(envelope), status, AgentHookRecordIndex::factsOf(envelope));
+    index.save(events);
 }
 
 std::vector<AgentHookEnvelope> AgentHookEventQueue::consume(AgentHookProvider provider,
@@ -104,7 +122,7 @@ std::vector<AgentHookEnvelope> AgentHookEventQueue::consume(AgentHookProvider pr
                                                             Instant now) const
 {
     validateConnection(provider, generation);
-    const AgentHookDirectory events = root().child("events", true);
+    const AgentHookDirectory& events = child("events", true);
     const AgentHookFileLock queueLock = events.lock("queue.lock", consumeLockWait);
     const std::vector<std::string> names = events.names(entryLimit);
     events.removeStaleTemporaries(names, AgentHookLimits::temporaryLifetime, now);
@@ -114,12 +132,12 @@ std::vector<AgentHookEnvelope> AgentHookEventQueue::consume(AgentHookProvider pr
     for (const std::string& name : names) {
         if (!isRecordName(name))
             continue;
-        std::optional<Record> record = readRecord(events, name);
+        std::optional<AgentHookEnvelope> record = readRecord(events, name);
         if (!record) {
             events.remove(name);
             continue;
         }
-        AgentHookEnvelope* envelope = &record->envelope;
+        AgentHookEnvelope* envelope = &*record;
         if (envelope->provider != provider)
             continue;
         events.remove(name);

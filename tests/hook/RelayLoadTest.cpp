@@ -6,6 +6,7 @@
 #include "testsupport/LockHolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -131,6 +132,50 @@ TEST_F(RelayLoadTest, AStormOfRefusedRelaysIsCountedInFull)
         for (const std::string& name : entries("metrics"))
             EXPECT_FALSE(name.starts_with("pending-")) << name << " was not folded";
     }
+}
+
+// More refused relays than there are pending names, a wave of them at a time, while every slot
+// and the counters stay held: after one quiet invocation, and the application's fold, every
+// relay of the storm is a counted drop.
+TEST_F(RelayLoadTest, AStormPastThePendingBoundIsCountedInFull)
+{
+    constexpr std::size_t relays = sanitizedBuild ? 400 : 2001;
+    constexpr std::size_t atOnce = sanitizedBuild ? 64 : 256;
+    ::mkdir(m_root.file("locks").c_str(), 0700);
+    ::mkdir(m_root.file("metrics").c_str(), 0700);
+    {
+        std::vector<std::unique_ptr<LockHolder>> holders;
+        for (int slot = 0; slot < 4; ++slot)
+            holders.push_back(
+                std::make_unique<LockHolder>(m_root.file("locks/slot-" + std::to_string(slot) + ".lock")));
+        holders.push_back(std::make_unique<LockHolder>(m_root.file("metrics/counters.lock")));
+        std::atomic<std::size_t> next = 0;
+        std::vector<RelayRun> runs(relays);
+        std::vector<std::thread> threads;
+        for (std::size_t thread = 0; thread < atOnce; ++thread) {
+            threads.emplace_back([&] {
+                for (std::size_t index = next++; index < relays; index = next++)
+                    runs[index] =
+                        relayOnce("claude", "Stop", claudeInput("Stop", "storm-" + std::to_string(index)));
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const RelayRun& run : runs)
+            EXPECT_TRUE(exitedCleanly(run));
+    }
+
+    EXPECT_TRUE(exitedCleanly(relayOnce("claude", "Stop", claudeInput("Stop", "quiet"))));
+    const std::string foldedByTheRelay = readFile(m_root.file("metrics/drops.json"));
+    EXPECT_TRUE(!foldedByTheRelay.empty() && nlohmann::json::parse(foldedByTheRelay).value("busy", 0) > 0)
+        << "the quiet relay folded nothing";
+    // The quiet relay is a record, or on a machine too busy for its deadline a drop of its own.
+    const nlohmann::json counted = drops();
+    EXPECT_EQ(counted.value("busy", std::uint64_t{0}), relays) << counted;
+    EXPECT_EQ(records().size() + counted.value("deadline", std::uint64_t{0}), 1u) << counted;
+    EXPECT_EQ(counted.size(), counted.contains("deadline") ? 2u : 1u) << counted;
+    for (const std::string& name : entries("metrics"))
+        EXPECT_TRUE(name == "drops.json" || name == "counters.lock") << name << " was left";
 }
 
 } // namespace

@@ -71,6 +71,7 @@ protected:
     {
         std::vector<std::string> names = test::directoryEntries(m_root.file("events"));
         std::erase(names, "queue.lock");
+        std::erase(names, "records.index");
         return names;
     }
 
@@ -473,18 +474,60 @@ TEST_F(AgentHookPendingDropTest, ADropThatCannotWaitIsLeftPendingUntilTheNextFol
     EXPECT_TRUE(pendingFiles().empty());
 }
 
-TEST_F(AgentHookPendingDropTest, PendingDropsAreBoundedPerFailure)
+// Past the bound of pending names, drops of a failure are tallied in one file that grows by a
+// byte each, so a storm leaves a bounded number of files and still loses no drop.
+TEST_F(AgentHookPendingDropTest, DropsBeyondThePendingBoundAreTalliedInOneFile)
 {
     for (int index = 0; index < 256; ++index)
         test::writeFile(m_root.file("metrics/pending-busy-" + std::to_string(index)), "");
     {
         const test::LockHolder holder(m_root.file("metrics/counters.lock"));
-        m_queue.recordDrop(AgentHookFailure::Case::busy, monotonicSeconds());
+        for (int drop = 0; drop < 3; ++drop)
+            m_queue.recordDrop(AgentHookFailure::Case::busy, monotonicSeconds());
         m_queue.recordDrop(AgentHookFailure::Case::full, monotonicSeconds());
         EXPECT_EQ(pendingFiles().size(), 257u) << "no room for another busy drop, room for a full one";
+        EXPECT_EQ(test::readFile(m_root.file("metrics/tally-busy")).size(), 3u);
     }
     m_queue.foldPendingDrops(1.0);
-    EXPECT_EQ(drops(), (nlohmann::json{{"busy", 256}, {"full", 1}}));
+    EXPECT_EQ(drops(), (nlohmann::json{{"busy", 259}, {"full", 1}}));
+    EXPECT_TRUE(pendingFiles().empty());
+    EXPECT_FALSE(entryExists(m_root.file("metrics/tally-busy")));
+
+    // A tally counted and removed is started afresh by the next drop.
+    for (int index = 0; index < 256; ++index)
+        test::writeFile(m_root.file("metrics/pending-io-" + std::to_string(index)), "");
+    {
+        const test::LockHolder holder(m_root.file("metrics/counters.lock"));
+        m_queue.recordDrop(AgentHookFailure::Case::io, monotonicSeconds());
+    }
+    m_queue.foldPendingDrops(1.0);
+    EXPECT_EQ(drops(), (nlohmann::json{{"busy", 259}, {"full", 1}, {"io", 257}}));
+}
+
+// A relay with nothing of its own to count folds what others left, learning of it from a marker
+// instead of listing metrics/; the marker stays for as long as anything is left.
+TEST_F(AgentHookPendingDropTest, ARelayFoldsLeftDropsOnlyWhenTheMarkerSaysSome)
+{
+    const std::string marker = m_root.file("metrics/drops-pending");
+    test::writeFile(m_root.file("metrics/pending-io-3"), "");
+    m_queue.foldLeftDrops(monotonicSeconds() + 1);
+    EXPECT_EQ(pendingFiles(), std::vector<std::string>{"pending-io-3"}) << "no marker, no fold";
+
+    {
+        const test::LockHolder holder(m_root.file("metrics/counters.lock"));
+        for (int drop = 0; drop < 200; ++drop)
+            m_queue.recordDrop(AgentHookFailure::Case::busy, monotonicSeconds());
+        EXPECT_TRUE(entryExists(marker));
+        m_queue.foldLeftDrops(monotonicSeconds() + 0.02);
+        EXPECT_EQ(pendingFiles().size(), 201u) << "the counters are held";
+    }
+    EXPECT_TRUE(entryExists(marker));
+    for (int round = 0; round < 200 && !pendingFiles().empty(); ++round) {
+        ASSERT_TRUE(entryExists(marker)) << pendingFiles().size() << " drops left unmarked";
+        m_queue.foldLeftDrops(monotonicSeconds() + 1);
+    }
+    EXPECT_EQ(drops(), (nlohmann::json{{"busy", 200}, {"io", 1}}));
+    EXPECT_FALSE(entryExists(marker));
 }
 
 TEST_F(AgentHookPendingDropTest, TheFoldCountsOnlyFilesItsRelaysMake)
@@ -510,14 +553,24 @@ TEST_F(AgentHookPendingDropTest, TheFoldCountsOnlyFilesItsRelaysMake)
                     ::chmod(path.c_str(), 0644);
                 }},
           Stray{"pending-io-3", [&](const std::string& path) { ::link(outside.c_str(), path.c_str()); }},
-          Stray{"pending-io-4", [&](const std::string& path) { ::symlink(outside.c_str(), path.c_str()); }}})
+          Stray{"pending-io-4", [&](const std::string& path) { ::symlink(outside.c_str(), path.c_str()); }},
+          Stray{"tally-nothing", [](const std::string& path) { test::writeFile(path, "11"); }},
+          Stray{"tally-busy", [&](const std::string& path) { ::symlink(outside.c_str(), path.c_str()); }},
+          Stray{"tally-full", [&](const std::string& path) { ::link(outside.c_str(), path.c_str()); }},
+          Stray{"tally-deadline", [&](const std::string& path) {
+                    test::writeFile(path, "11");
+                    ::chmod(path.c_str(), 0640);
+                }}})
         stray.make(metrics + stray.name);
     ::mkdir((metrics + "pending-io-5").c_str(), 0700);
 
     m_queue.foldPendingDrops(1.0);
     EXPECT_EQ(drops(), (nlohmann::json{{"io", 1}}));
     EXPECT_EQ(pendingFiles(), std::vector<std::string>{"pending-io-5"}) << "a directory is left alone";
+    for (const char* tally : {"tally-nothing", "tally-busy", "tally-full", "tally-deadline"})
+        EXPECT_FALSE(entryExists(metrics + tally)) << tally;
     EXPECT_TRUE(entryExists(outside)) << "links are removed, never followed";
+    EXPECT_EQ(test::readFile(outside), "");
 }
 
 } // namespace
