@@ -117,6 +117,8 @@ bool copyUserAttributes(int from, int to)
 
 } // namespace
 
+TestSeam<void(const std::string& path)> AgentConfigFiles::beforeReplacement;
+
 bool AgentConfigFiles::inHome(const std::string& path) const
 {
     return path == m_home || startsWithDirectory(path, m_home);
@@ -215,6 +217,8 @@ void AgentConfigFiles::replace(const std::string& path, std::string_view data,
                                const Callback& beforeExchange, const Callback& beforeRecovery,
                                const std::optional<std::string>& recoveryDirectory) const
 {
+    if (const auto seam = beforeReplacement.get())
+        seam(path);
     if (data.size() > sizeLimit)
         throw AgentConfigError(Case::invalidConfiguration);
     const FileDescriptor parent = directory(parentOf(path), true, privateOnly);

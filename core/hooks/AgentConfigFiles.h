@@ -2,6 +2,7 @@
 
 #include "core/hooks/AgentConfigSnapshot.h"
 #include "hooksupport/FileDescriptor.h"
+#include "hooksupport/TestSeam.h"
 
 #include <functional>
 #include <optional>
@@ -47,6 +48,9 @@ public:
 
     // Writes a private record (0600 in 0700 directories) over exactly the version read just before.
     void privateWrite(std::string_view data, const std::string& path) const;
+
+    // Called with the path at the start of every replacement; unset in the application.
+    static TestSeam<void(const std::string& path)> beforeReplacement;
 
     const std::string& home() const { return m_home; }
     const std::string& dataRoot() const { return m_dataRoot; }

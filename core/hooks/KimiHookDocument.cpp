@@ -396,7 +396,9 @@ KimiHookDocument::Replacement KimiHookDocument::replacing(const std::vector<json
 {
     std::vector<bool> removed(m_entries.size(), false);
     Replacement result;
-    for (const auto& entry : owned) {
+    result.found.assign(owned.size(), false);
+    for (std::size_t wantedIndex = 0; wantedIndex < owned.size(); ++wantedIndex) {
+        const json& entry = owned[wantedIndex];
         const QString wanted = normalized(render(entry));
         for (std::size_t index = 0; index < m_entries.size(); ++index) {
             if (removed[index])
@@ -407,6 +409,7 @@ KimiHookDocument::Replacement KimiHookDocument::replacing(const std::vector<json
                 text += (line > m_entries[index].range.first ? "\n" : "") + m_lines[line];
             if (normalized(text) == wanted) {
                 removed[index] = true;
+                result.found[wantedIndex] = true;
                 ++result.removed;
                 break;
             }
