@@ -71,6 +71,23 @@ std::optional<AgentConfigOwnership> pendingOwnership(const AgentConfigTransforma
     return pending;
 }
 
+// What an interrupted apply of this provider left in the directories it writes to; the
+// operation lock keeps every other apply of it out.
+void removeTemporariesOfEarlierApplies(const AgentConfigFiles& guard, int privateDirectory,
+                                       const std::string& target)
+{
+    AgentConfigFiles::removeTemporaries(privateDirectory);
+    if (const FileDescriptor backups(
+            ::openat(privateDirectory, "backups", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        backups.valid())
+        AgentConfigFiles::removeTemporaries(backups.get());
+    try {
+        const FileDescriptor agent = guard.directory(target.substr(0, target.rfind('/')), false, false);
+        AgentConfigFiles::removeTemporaries(agent.get());
+    } catch (const MissingDirectory&) {
+    }
+}
+
 std::optional<std::string> fingerprintOf(const std::optional<AgentConfigSnapshot>& snapshot)
 {
     return snapshot ? std::optional<std::string>(snapshot->fingerprint()) : std::nullopt;
@@ -116,6 +133,7 @@ AgentConfigReceipt AgentConfigIntegration::apply(const AgentConfigPlan& plan,
     const FileDescriptor privateDescriptor = guard.directory(directory, true, true);
     const FileDescriptor operationLock = lockFile(privateDescriptor.get(), ".operation.lock", false);
     const FileDescriptor connectionLock = lockFile(privateDescriptor.get(), "connection.lock", true);
+    removeTemporariesOfEarlierApplies(guard, privateDescriptor.get(), plan.targetPath);
 
     const auto file = guard.snapshot(plan.targetPath, false);
     const auto ownershipFile = guard.snapshot(ownershipPath(provider), true);

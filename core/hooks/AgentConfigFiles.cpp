@@ -2,6 +2,7 @@
 
 #include "core/hooks/AgentConfigError.h"
 #include "hooksupport/AgentHookDirectory.h"
+#include "hooksupport/DirectoryStream.h"
 #include "hooksupport/PosixIO.h"
 #include "hooksupport/Uuid.h"
 
@@ -21,6 +22,8 @@ using Case = AgentConfigErrorCase;
 
 constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int readFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+constexpr std::string_view temporaryPrefix = ".ferrolune-";
+constexpr std::string_view temporarySuffix = ".tmp";
 
 bool startsWithDirectory(const std::string& path, const std::string& directory)
 {
@@ -226,7 +229,7 @@ void AgentConfigFiles::replace(const std::string& path, std::string_view data,
     if (!sameContent(snapshot(parent.get(), name, privateOnly), expected))
         throw AgentConfigError(Case::changed);
 
-    const std::string temporary = ".ferrolune-" + freshUuid() + ".tmp";
+    const std::string temporary = std::string(temporaryPrefix) + freshUuid() + std::string(temporarySuffix);
     FileDescriptor file(::openat(parent.get(), temporary.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid())
@@ -345,6 +348,35 @@ void AgentConfigFiles::retainExchange(int parent, const std::string& temporary,
         throw AgentConfigError(Case::recoveryRequired);
     preserve = false;
     ::fsync(parent);
+}
+
+bool AgentConfigFiles::isTemporaryName(std::string_view name)
+{
+    if (!name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix))
+        return false;
+    const std::string_view middle =
+        name.substr(temporaryPrefix.size(), name.size() - temporaryPrefix.size() - temporarySuffix.size());
+    const auto uuid = Uuid::parse(middle);
+    return uuid && uuid->text() == middle;
+}
+
+void AgentConfigFiles::removeTemporaries(int directory)
+{
+    DirectoryStream stream = DirectoryStream::openAt(directory, ".");
+    std::size_t visited = 0;
+    while (const auto entry = stream.next()) {
+        if (++visited > entryLimit)
+            return;
+        if (!isTemporaryName(*entry))
+            continue;
+        const std::string name(*entry);
+        struct stat status
+        {};
+        // unlinkat never follows a link that took the name since, and refuses a directory.
+        if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == ::getuid())
+            ::unlinkat(directory, name.c_str(), 0);
+    }
 }
 
 void AgentConfigFiles::privateWrite(std::string_view data, const std::string& path) const

@@ -46,6 +46,13 @@ public:
     void retainExchange(int parent, const std::string& temporary,
                         const std::optional<std::string>& recoveryDirectory, bool& preserve) const;
 
+    // Unlinks the temporaries ".ferrolune-<UUID>.tmp" an interrupted replacement left in the open
+    // directory `directory`: regular files of the user, never through a link, at most the first
+    // `entryLimit` entries looked at. The caller holds the lock that keeps its own writers out.
+    static constexpr std::size_t entryLimit = 10'000;
+    static void removeTemporaries(int directory);
+    static bool isTemporaryName(std::string_view name);
+
     // Writes a private record (0600 in 0700 directories) over exactly the version read just before.
     void privateWrite(std::string_view data, const std::string& path) const;
 

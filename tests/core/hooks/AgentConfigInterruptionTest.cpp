@@ -197,6 +197,13 @@ TEST(AgentConfigInterruption, KeepsEveryEntryOwnedWhenAReEnableIsKilled)
                 const std::string bytes = readFile(target);
                 EXPECT_EQ(bytes.find("ferrolune-hook"), std::string::npos) << bytes;
                 EXPECT_EQ(content(scenario.provider, bytes), content(scenario.provider, scenario.original));
+                const std::string ours =
+                    home.file("data/private/") + std::string(rawValue(scenario.provider));
+                for (const auto& directory :
+                     {editor.directoryOf(scenario.provider), ours, ours + "/backups"}) {
+                    for (const auto& name : directoryEntries(directory))
+                        EXPECT_FALSE(AgentConfigFiles::isTemporaryName(name)) << directory << "/" << name;
+                }
                 killed = killed || point == 0;
             }
         }
