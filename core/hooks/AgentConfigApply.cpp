@@ -25,11 +25,13 @@ FileDescriptor lockFile(int directory, const char* name, bool checkACL)
 {
     FileDescriptor lock(
         ::openat(directory, name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock.valid())
+        throw AgentConfigError(ioFailureOr(errno, Case::unsafePath));
     struct stat status
     {};
-    if (!lock.valid() || ::fstat(lock.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != ::getuid() || status.st_nlink != 1 || (status.st_mode & 07777) != 0600 ||
-        status.st_size > 2'097'152 || (checkACL && !AgentHookDirectory::restrictedACL(lock.get(), false)))
+    if (::fstat(lock.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid() ||
+        status.st_nlink != 1 || (status.st_mode & 07777) != 0600 || status.st_size > 2'097'152 ||
+        (checkACL && !AgentHookDirectory::restrictedACL(lock.get(), false)))
         throw AgentConfigError(Case::unsafePath);
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
         throw AgentConfigError(errno == EWOULDBLOCK ? Case::busy : Case::unsafePath);

@@ -140,7 +140,7 @@ FileDescriptor AgentConfigFiles::directory(const std::string& path, bool create,
         int opened = ::openat(current.get(), piece.c_str(), directoryFlags);
         if (opened < 0 && errno == ENOENT && create && startsWithDirectory(built, m_home)) {
             if (::mkdirat(current.get(), piece.c_str(), 0700) != 0 && errno != EEXIST)
-                throw AgentConfigError(Case::unavailable);
+                throw AgentConfigError(ioFailureOr(errno, Case::unavailable));
             opened = ::openat(current.get(), piece.c_str(), directoryFlags);
         }
         if (opened < 0) {
@@ -233,7 +233,7 @@ void AgentConfigFiles::replace(const std::string& path, std::string_view data,
     FileDescriptor file(::openat(parent.get(), temporary.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid())
-        throw AgentConfigError(Case::unavailable);
+        throw AgentConfigError(ioFailureOr(errno, Case::unavailable));
     bool preserve = false;
     // Runs on every way out: the temporary holds the new content, or the displaced old version,
     // and goes unless it is a version that must survive.
@@ -262,7 +262,7 @@ void AgentConfigFiles::replace(const std::string& path, std::string_view data,
     {};
     if (::fchmod(file.get(), mode) != 0 || !PosixIO::writeFully(file.get(), data) ||
         ::fsync(file.get()) != 0 || ::fstat(file.get(), &written) != 0)
-        throw AgentConfigError(Case::unavailable);
+        throw AgentConfigError(ioFailureOr(errno, Case::unavailable));
     file.reset();
 
     if (beforeExchange)
