@@ -121,6 +121,7 @@ bool copyUserAttributes(int from, int to)
 } // namespace
 
 TestSeam<void(const std::string& path)> AgentConfigFiles::beforeReplacement;
+TestSeam<void(const std::string& name)> AgentConfigFiles::fileOpened;
 
 bool AgentConfigFiles::inHome(const std::string& path) const
 {
@@ -174,11 +175,17 @@ std::optional<AgentConfigSnapshot> AgentConfigFiles::snapshot(int parent, const 
             return std::nullopt;
         throw AgentConfigError(Case::unsafePath);
     }
+    if (const auto seam = fileOpened.get())
+        seam(name);
     AgentConfigSnapshot result;
     struct stat& before = result.info;
-    if (::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_uid != ::getuid() ||
-        before.st_nlink != 1 || (before.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
-        static_cast<std::size_t>(before.st_size) > sizeLimit ||
+    if (::fstat(file.get(), &before) != 0)
+        throw AgentConfigError(Case::unsafePath);
+    // The agent saved a new version by rename after we opened this one.
+    if (S_ISREG(before.st_mode) && before.st_nlink == 0)
+        throw AgentConfigError(Case::changed);
+    if (!S_ISREG(before.st_mode) || before.st_uid != ::getuid() || before.st_nlink != 1 ||
+        (before.st_mode & (S_IWGRP | S_IWOTH)) != 0 || static_cast<std::size_t>(before.st_size) > sizeLimit ||
         !AgentHookDirectory::restrictedACL(file.get(), false) ||
         (privateOnly && (before.st_mode & 07777) != 0600))
         throw AgentConfigError(Case::unsafePath);

@@ -56,8 +56,10 @@ public:
     // Writes a private record (0600 in 0700 directories) over exactly the version read just before.
     void privateWrite(std::string_view data, const std::string& path) const;
 
-    // Called with the path at the start of every replacement; unset in the application.
+    // Called with the path at the start of every replacement, and with the name once a file to
+    // read is open; unset in the application.
     static TestSeam<void(const std::string& path)> beforeReplacement;
+    static TestSeam<void(const std::string& name)> fileOpened;
 
     const std::string& home() const { return m_home; }
     const std::string& dataRoot() const { return m_dataRoot; }

@@ -28,6 +28,15 @@ mode_t modeOf(const std::string& path)
     return status.st_mode & 07777;
 }
 
+// The agent's save by rename, landing while the old version is open for reading.
+std::string savedByRename;
+std::string renamedOver;
+
+void saveByRename(const std::string&)
+{
+    ::rename(savedByRename.c_str(), renamedOver.c_str());
+}
+
 class AgentConfigFilesTest : public ::testing::Test
 {
 protected:
@@ -297,6 +306,21 @@ TEST_F(AgentConfigFilesTest, RemovesOnlyItsOwnLeftTemporaries)
         EXPECT_EQ(::lstat(at(row.name).c_str(), &status) != 0, row.removed) << row.name;
     }
     EXPECT_EQ(readFile(outside), "kept");
+}
+
+// A file the agent replaced by rename while it was read has no link left: that is a change,
+// not an unsafe path.
+TEST_F(AgentConfigFilesTest, ReportsAFileRenamedOverDuringTheReadAsChanged)
+{
+    writeFile(settings(), "{}");
+    savedByRename = m_home.file(".claude/settings.json.new");
+    renamedOver = settings();
+    writeFile(savedByRename, "{\"model\": \"opus\"}");
+    {
+        const TestSeam<void(const std::string&)>::Scope seam(AgentConfigFiles::fileOpened, saveByRename);
+        EXPECT_EQ(configFailure([&] { read(settings()); }), Case::changed);
+    }
+    EXPECT_EQ(read(settings())->bytes, "{\"model\": \"opus\"}");
 }
 
 } // namespace
