@@ -264,6 +264,9 @@ AgentConfigIntegration::transform(const std::optional<std::string>& bytes, Agent
     } else {
         result.bytes = document.replacing(updated, {"hooks", "statusLine", "version"});
         result.changed = true;
+        // Refused in the preview already, before apply writes a backup or a record.
+        if (result.bytes.size() > AgentConfigFiles::sizeLimit)
+            throw AgentConfigError(Case::invalidConfiguration);
     }
     if (enable) {
         result.ownership = AgentConfigOwnership{1,

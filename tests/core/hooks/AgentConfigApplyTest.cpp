@@ -319,4 +319,21 @@ TEST_F(AgentConfigApplyTest, ReportsAFullDiskAsAnIOFailure)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + the case given, 1 for none or a changed file";
 }
 
+// New content past the size limit is refused by the preview, before a backup or a record exists.
+TEST_F(AgentConfigApplyTest, RefusesAnOversizedResultInThePreview)
+{
+    ::mkdir(m_home.file(".claude").c_str(), 0700);
+    std::string settings = "{\"permissions\": {\"allow\": [";
+    while (settings.size() < AgentConfigFiles::sizeLimit - 200)
+        settings += "\"Bash(tool --flag)\", ";
+    settings += "\"Read\"]}}\n";
+    writeFile(m_home.file(".claude/settings.json"), settings);
+    EXPECT_EQ(configFailure([&] { editor().plan(Provider::claude, true, false); }),
+              Case::invalidConfiguration);
+    struct stat status
+    {};
+    EXPECT_NE(::lstat(root().append("/private").c_str(), &status), 0);
+    EXPECT_EQ(readFile(m_home.file(".claude/settings.json")), settings);
+}
+
 } // namespace
