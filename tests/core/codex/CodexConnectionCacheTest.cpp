@@ -213,8 +213,9 @@ TEST_F(CodexConnectionCacheTest, saveRefusesAFileChangedSinceTheLoad)
         if (test.fileAtLoad)
             writeArchive(validJson());
         const CodexConnectionRepository repository(path());
-        const CodexConnectionRepository copy = repository;
-        const auto loaded = copy.load();
+        // Loaded through a copy, as the cache's thread does.
+        const auto loaded = [copy = repository] { return copy.load(); }();
+        ASSERT_EQ(loaded.has_value(), test.fileAtLoad);
         test.meanwhile();
         const bool existed = ::access(path().toLocal8Bit().constData(), F_OK) == 0;
         const std::string before = existed ? bytes() : std::string();
