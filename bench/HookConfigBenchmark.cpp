@@ -4,6 +4,7 @@
 #include "core/hooks/AgentConfigIntegration.h"
 #include "core/hooks/AgentConfigSnapshot.h"
 #include "core/hooks/AgentHookInstaller.h"
+#include "core/hooks/KimiHookDocument.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -101,5 +102,18 @@ void BM_InstallRelayTool(benchmark::State& state)
     reportPeakMemory(state);
 }
 BENCHMARK(BM_InstallRelayTool)->Unit(benchmark::kMillisecond);
+
+// A Kimi Code config.toml near its size limit made of one-key tables, the worst shape for a
+// check that compares tables with the keys seen before.
+void BM_CheckKimiTables(benchmark::State& state)
+{
+    std::string bytes;
+    for (int index = 0; bytes.size() < KimiHookDocument::sizeLimit - 32; ++index)
+        bytes += "[t" + std::to_string(index) + "]\nk = 1\n";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KimiHookDocument(bytes).lines().size());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_CheckKimiTables)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include "core/conversations/ImportedSessionRepositoryError.h"
 #include "core/json/JsonRecord.h"
+#include "core/storage/ArchiveWriteError.h"
 #include "core/storage/DurableArchiveWriter.h"
 
 #include <QFile>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -46,14 +49,55 @@ ImportedSessionArchive decodeArchive(const QByteArray& bytes)
     }
 }
 
+ImportedSessionArchive decodeValid(const QByteArray& bytes)
+{
+    ImportedSessionArchive archive = decodeArchive(bytes);
+    ImportedSessionRepository::validate(archive);
+    return archive;
+}
+
 bool startsWith(const QList<ConversationMessage>& messages, const QList<ConversationMessage>& prefix)
 {
     return prefix.size() <= messages.size() && std::equal(prefix.begin(), prefix.end(), messages.begin());
 }
 
+// The stored sessions with the incoming ones reconciled in, newest first.
+QList<AgentSession> combined(const QList<AgentSession>& stored, const QList<AgentSession>& incoming)
+{
+    QHash<QString, AgentSession> byID;
+    for (const AgentSession& session : stored)
+        byID.insert(session.id, session);
+    for (const AgentSession& session : incoming) {
+        const auto found = byID.find(session.id);
+        if (found != byID.end())
+            *found = ImportedSessionRepository::reconcile(*found, session);
+        else
+            byID.insert(session.id, session);
+    }
+    QList<AgentSession> sessions = byID.values();
+    std::stable_sort(sessions.begin(), sessions.end(), [](const AgentSession& a, const AgentSession& b) {
+        if (a.updatedAt != b.updatedAt)
+            return a.updatedAt > b.updatedAt;
+        return a.id < b.id;
+    });
+    return sessions;
+}
+
 } // namespace
 
-std::optional<ImportedSessionArchive> ImportedSessionRepository::load() const
+struct ImportedSessionRepository::State
+{
+    QMutex lock;
+    // Absent until the first load or save; then the bytes last read or written, or nothing when
+    // no file existed.
+    std::optional<std::optional<QByteArray>> baseline;
+};
+
+ImportedSessionRepository::ImportedSessionRepository(QString filePath)
+    : m_filePath(std::move(filePath)), m_state(std::make_shared<State>())
+{}
+
+std::optional<QByteArray> ImportedSessionRepository::readBytes() const
 {
     const QByteArray path = QFile::encodeName(m_filePath);
     struct stat status
@@ -67,11 +111,17 @@ std::optional<ImportedSessionArchive> ImportedSessionRepository::load() const
         throw Error(Error::Case::limitExceeded);
     // The writer's read refuses a link, a pipe or a file grown past the cap, so nothing here
     // can block start-up or read without bound.
-    const std::optional<QByteArray> bytes = DurableArchiveWriter::read(m_filePath, maximumFileBytes);
-    if (!bytes)
-        return std::nullopt;
-    ImportedSessionArchive archive = decodeArchive(*bytes);
-    validate(archive);
+    return DurableArchiveWriter::read(m_filePath, maximumFileBytes);
+}
+
+std::optional<ImportedSessionArchive> ImportedSessionRepository::load() const
+{
+    QMutexLocker locker(&m_state->lock);
+    const std::optional<QByteArray> bytes = readBytes();
+    std::optional<ImportedSessionArchive> archive;
+    if (bytes)
+        archive = decodeValid(*bytes);
+    m_state->baseline = bytes;
     return archive;
 }
 
@@ -129,24 +179,11 @@ ImportedSessionArchive ImportedSessionRepository::merging(const ImportedConversa
                                                           bool showingDemoData) const
 {
     validate(ImportedSessionArchive{1, batch.sessions, false});
-    const ImportedSessionArchive stored = load().value_or(ImportedSessionArchive{});
-    QHash<QString, AgentSession> byID;
-    for (const AgentSession& session : stored.sessions)
-        byID.insert(session.id, session);
-    for (const AgentSession& session : batch.sessions) {
-        const auto found = byID.find(session.id);
-        if (found != byID.end())
-            *found = reconcile(*found, session);
-        else
-            byID.insert(session.id, session);
-    }
-    QList<AgentSession> sessions = byID.values();
-    std::stable_sort(sessions.begin(), sessions.end(), [](const AgentSession& a, const AgentSession& b) {
-        if (a.updatedAt != b.updatedAt)
-            return a.updatedAt > b.updatedAt;
-        return a.id < b.id;
-    });
-    ImportedSessionArchive merged{1, std::move(sessions), showingDemoData};
+    // What the caller last loaded stays the baseline: a save of this result merges anew if the
+    // file differs from it.
+    const std::optional<QByteArray> bytes = readBytes();
+    const ImportedSessionArchive stored = bytes ? decodeValid(*bytes) : ImportedSessionArchive{};
+    ImportedSessionArchive merged{1, combined(stored.sessions, batch.sessions), showingDemoData};
     validate(merged);
     return merged;
 }
@@ -163,13 +200,30 @@ QByteArray ImportedSessionRepository::encode(const ImportedSessionArchive& archi
 
 void ImportedSessionRepository::save(const ImportedSessionArchive& archive)
 {
-    // A stored file that cannot be read is never replaced.
-    (void)load();
     validate(archive);
-    const QByteArray bytes = encode(archive);
-    if (bytes.size() > maximumFileBytes)
-        throw Error(Error::Case::limitExceeded);
-    DurableArchiveWriter::write(bytes, m_filePath);
+    QMutexLocker locker(&m_state->lock);
+    for (int attempt = 0;; ++attempt) {
+        const std::optional<QByteArray> onDisk = readBytes();
+        ImportedSessionArchive written = archive;
+        if (onDisk && (!m_state->baseline || *m_state->baseline != onDisk)) {
+            // Another writer's sessions are kept; a stored file that cannot be read is never
+            // replaced.
+            const ImportedSessionArchive stored = decodeValid(*onDisk);
+            written.sessions = combined(stored.sessions, archive.sessions);
+            validate(written);
+        }
+        const QByteArray bytes = encode(written);
+        if (bytes.size() > maximumFileBytes)
+            throw Error(Error::Case::limitExceeded);
+        try {
+            DurableArchiveWriter::write(bytes, m_filePath, DurableArchiveWriter::Expectation::bytes(onDisk));
+            m_state->baseline = bytes;
+            return;
+        } catch (const ArchiveWriteError& error) {
+            if (error.reason() != ArchiveWriteError::Case::changed || attempt > 0)
+                throw;
+        }
+    }
 }
 
 } // namespace ferrolune

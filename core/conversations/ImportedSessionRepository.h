@@ -3,6 +3,7 @@
 #include "core/conversations/ImportedSessionRepositoryInterface.h"
 
 #include <QString>
+#include <memory>
 
 namespace ferrolune {
 
@@ -15,13 +16,16 @@ public:
     static constexpr qsizetype maximumSessions = 1000;
     static constexpr qsizetype maximumMessages = 25000;
 
-    explicit ImportedSessionRepository(QString filePath) : m_filePath(std::move(filePath)) {}
+    explicit ImportedSessionRepository(QString filePath);
 
     const QString& filePath() const { return m_filePath; }
 
     std::optional<ImportedSessionArchive> load() const override;
     ImportedSessionArchive merging(const ImportedConversationBatch& batch,
                                    bool showingDemoData) const override;
+    // Writes over the bytes last loaded or saved. When another writer changed the file since,
+    // its sessions are merged in and the write is tried once more; a second change, a session
+    // that cannot be merged or an unreadable file is thrown, the file left as it was.
     void save(const ImportedSessionArchive& archive) override;
 
     // Throws ImportedSessionRepositoryError when the archive breaks a rule or a limit.
@@ -32,7 +36,13 @@ public:
     static QByteArray encode(const ImportedSessionArchive& archive);
 
 private:
+    struct State;
+
+    // The file's bytes read with the caps, nothing when it does not exist.
+    std::optional<QByteArray> readBytes() const;
+
     QString m_filePath;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace ferrolune

@@ -4,6 +4,7 @@
 #include "hooksupport/AgentHookDirectory.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,15 +25,69 @@ FileDescriptor lockFile(int directory, const char* name, bool checkACL)
 {
     FileDescriptor lock(
         ::openat(directory, name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock.valid())
+        throw AgentConfigError(ioFailureOr(errno, Case::unsafePath));
     struct stat status
     {};
-    if (!lock.valid() || ::fstat(lock.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != ::getuid() || status.st_nlink != 1 || (status.st_mode & 07777) != 0600 ||
-        status.st_size > 2'097'152 || (checkACL && !AgentHookDirectory::restrictedACL(lock.get(), false)))
+    if (::fstat(lock.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid() ||
+        status.st_nlink != 1 || (status.st_mode & 07777) != 0600 || status.st_size > 2'097'152 ||
+        (checkACL && !AgentHookDirectory::restrictedACL(lock.get(), false)))
         throw AgentConfigError(Case::unsafePath);
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
         throw AgentConfigError(errno == EWOULDBLOCK ? Case::busy : Case::unsafePath);
     return lock;
+}
+
+// The record written before the exchange: the new entries, and beside them those the exchange
+// takes out, with the generations that wrote them.
+std::optional<AgentConfigOwnership> pendingOwnership(const AgentConfigTransformation& transformation,
+                                                     const std::optional<AgentConfigOwnership>& ownership)
+{
+    if (!transformation.ownership)
+        return std::nullopt;
+    AgentConfigOwnership pending = *transformation.ownership;
+    if (!ownership || !ownership->active)
+        return pending;
+    pending.previousHooks = transformation.supersededHooks;
+    pending.previousStatusLines = transformation.supersededStatusLines;
+    std::vector<std::string> candidates = ownership->previousGenerations;
+    candidates.insert(candidates.begin(), ownership->generation);
+    for (const auto& generation : candidates) {
+        const std::string word = "'" + generation + "'";
+        const auto writes = [&](const std::string& value) {
+            // The canonical JSON of an entry holds its command line, which names its generation.
+            return value.find(word) != std::string::npos;
+        };
+        bool used =
+            std::any_of(pending.previousStatusLines.begin(), pending.previousStatusLines.end(), writes);
+        for (const auto& hook : pending.previousHooks)
+            used = used || writes(hook.value);
+        if (used && std::find(pending.previousGenerations.begin(), pending.previousGenerations.end(),
+                              generation) == pending.previousGenerations.end())
+            pending.previousGenerations.push_back(generation);
+    }
+    if (pending.previousGenerations.empty()) {
+        pending.previousHooks.clear();
+        pending.previousStatusLines.clear();
+    }
+    return pending;
+}
+
+// What an interrupted apply of this provider left in the directories it writes to; the
+// operation lock keeps every other apply of it out.
+void removeTemporariesOfEarlierApplies(const AgentConfigFiles& guard, int privateDirectory,
+                                       const std::string& target)
+{
+    AgentConfigFiles::removeTemporaries(privateDirectory);
+    if (const FileDescriptor backups(
+            ::openat(privateDirectory, "backups", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        backups.valid())
+        AgentConfigFiles::removeTemporaries(backups.get());
+    try {
+        const FileDescriptor agent = guard.directory(target.substr(0, target.rfind('/')), false, false);
+        AgentConfigFiles::removeTemporaries(agent.get());
+    } catch (const MissingDirectory&) {
+    }
 }
 
 std::optional<std::string> fingerprintOf(const std::optional<AgentConfigSnapshot>& snapshot)
@@ -80,6 +135,7 @@ AgentConfigReceipt AgentConfigIntegration::apply(const AgentConfigPlan& plan,
     const FileDescriptor privateDescriptor = guard.directory(directory, true, true);
     const FileDescriptor operationLock = lockFile(privateDescriptor.get(), ".operation.lock", false);
     const FileDescriptor connectionLock = lockFile(privateDescriptor.get(), "connection.lock", true);
+    removeTemporariesOfEarlierApplies(guard, privateDescriptor.get(), plan.targetPath);
 
     const auto file = guard.snapshot(plan.targetPath, false);
     const auto ownershipFile = guard.snapshot(ownershipPath(provider), true);
@@ -103,8 +159,8 @@ AgentConfigReceipt AgentConfigIntegration::apply(const AgentConfigPlan& plan,
     receipt.warnings = transformation.warnings;
     const bool remove = plan.operation == AgentConfigOperation::remove;
     const std::string inactive =
-        AgentConfigOwnership{1,     provider, plan.targetPath, plan.generation, {}, std::nullopt, true,
-                             false, true}
+        AgentConfigOwnership{
+            1, provider, plan.targetPath, plan.generation, {}, std::nullopt, true, false, true, {}, {}, {}}
             .encoded();
     if (!transformation.changed) {
         if (remove && ownership && ownership->active) {
@@ -139,8 +195,10 @@ AgentConfigReceipt AgentConfigIntegration::apply(const AgentConfigPlan& plan,
                              {"statusLine", transformation.originalStatusLine.value_or(json())}};
         guard.privateWrite(record.dump(2), statusLinePath);
     }
-    if (transformation.ownership)
-        guard.privateWrite(transformation.ownership->encoded(), ownershipPath(provider));
+    // Until the exchange is done the file may still hold the entries this change takes out.
+    const auto pending = pendingOwnership(transformation, ownership);
+    if (pending)
+        guard.privateWrite(pending->encoded(), ownershipPath(provider));
     if (remove)
         writeConnection(provider, false, plan.generation);
 
@@ -180,7 +238,9 @@ AgentConfigReceipt AgentConfigIntegration::apply(const AgentConfigPlan& plan,
     }
     if (remove)
         guard.privateWrite(inactive, ownershipPath(provider));
-    else
+    else if (pending && *pending != *transformation.ownership)
+        guard.privateWrite(transformation.ownership->encoded(), ownershipPath(provider));
+    if (!remove)
         writeConnection(provider, true, plan.generation);
     receipt.changed = true;
     receipt.resultingSHA256 = sha256Hex(transformation.bytes);

@@ -2,6 +2,8 @@
 
 #include "hooksupport/TypedError.h"
 
+#include <cerrno>
+
 namespace ferrolune {
 
 enum class AgentConfigErrorCase
@@ -15,11 +17,12 @@ enum class AgentConfigErrorCase
     busy,
     unavailable,
     recoveryRequired,
+    ioFailure,
 };
 
 template <> struct EnumNames<AgentConfigErrorCase>
 {
-    static constexpr std::array<std::string_view, 9> names{
+    static constexpr std::array<std::string_view, 10> names{
         "unsafePath",
         "invalidConfiguration",
         "unsupportedSchema",
@@ -29,6 +32,7 @@ template <> struct EnumNames<AgentConfigErrorCase>
         "busy",
         "unavailable",
         "recoveryRequired",
+        "ioFailure",
     };
 };
 
@@ -39,6 +43,14 @@ class AgentConfigError final : public TypedError<AgentConfigErrorCase>
 public:
     using TypedError::TypedError;
 };
+
+// `ioFailure` for an error of the disk itself (full, over quota, read-only, failing), which no
+// change of paths or permissions cures; `otherwise` for any other.
+inline AgentConfigErrorCase ioFailureOr(int error, AgentConfigErrorCase otherwise)
+{
+    const bool disk = error == ENOSPC || error == EDQUOT || error == EIO || error == EROFS;
+    return disk ? AgentConfigErrorCase::ioFailure : otherwise;
+}
 
 // A directory on the way to a configuration file does not exist and may not be made.
 class MissingDirectory final : public std::exception

@@ -2,6 +2,7 @@
 
 #include "core/hooks/AgentConfigError.h"
 #include "hooksupport/AgentHookDirectory.h"
+#include "hooksupport/DirectoryStream.h"
 #include "hooksupport/PosixIO.h"
 #include "hooksupport/Uuid.h"
 
@@ -21,6 +22,8 @@ using Case = AgentConfigErrorCase;
 
 constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int readFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+constexpr std::string_view temporaryPrefix = ".ferrolune-";
+constexpr std::string_view temporarySuffix = ".tmp";
 
 bool startsWithDirectory(const std::string& path, const std::string& directory)
 {
@@ -117,6 +120,9 @@ bool copyUserAttributes(int from, int to)
 
 } // namespace
 
+TestSeam<void(const std::string& path)> AgentConfigFiles::beforeReplacement;
+TestSeam<void(const std::string& name)> AgentConfigFiles::fileOpened;
+
 bool AgentConfigFiles::inHome(const std::string& path) const
 {
     return path == m_home || startsWithDirectory(path, m_home);
@@ -135,7 +141,7 @@ FileDescriptor AgentConfigFiles::directory(const std::string& path, bool create,
         int opened = ::openat(current.get(), piece.c_str(), directoryFlags);
         if (opened < 0 && errno == ENOENT && create && startsWithDirectory(built, m_home)) {
             if (::mkdirat(current.get(), piece.c_str(), 0700) != 0 && errno != EEXIST)
-                throw AgentConfigError(Case::unavailable);
+                throw AgentConfigError(ioFailureOr(errno, Case::unavailable));
             opened = ::openat(current.get(), piece.c_str(), directoryFlags);
         }
         if (opened < 0) {
@@ -169,11 +175,17 @@ std::optional<AgentConfigSnapshot> AgentConfigFiles::snapshot(int parent, const 
             return std::nullopt;
         throw AgentConfigError(Case::unsafePath);
     }
+    if (const auto seam = fileOpened.get())
+        seam(name);
     AgentConfigSnapshot result;
     struct stat& before = result.info;
-    if (::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_uid != ::getuid() ||
-        before.st_nlink != 1 || (before.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
-        static_cast<std::size_t>(before.st_size) > sizeLimit ||
+    if (::fstat(file.get(), &before) != 0)
+        throw AgentConfigError(Case::unsafePath);
+    // The agent saved a new version by rename after we opened this one.
+    if (S_ISREG(before.st_mode) && before.st_nlink == 0)
+        throw AgentConfigError(Case::changed);
+    if (!S_ISREG(before.st_mode) || before.st_uid != ::getuid() || before.st_nlink != 1 ||
+        (before.st_mode & (S_IWGRP | S_IWOTH)) != 0 || static_cast<std::size_t>(before.st_size) > sizeLimit ||
         !AgentHookDirectory::restrictedACL(file.get(), false) ||
         (privateOnly && (before.st_mode & 07777) != 0600))
         throw AgentConfigError(Case::unsafePath);
@@ -215,6 +227,8 @@ void AgentConfigFiles::replace(const std::string& path, std::string_view data,
                                const Callback& beforeExchange, const Callback& beforeRecovery,
                                const std::optional<std::string>& recoveryDirectory) const
 {
+    if (const auto seam = beforeReplacement.get())
+        seam(path);
     if (data.size() > sizeLimit)
         throw AgentConfigError(Case::invalidConfiguration);
     const FileDescriptor parent = directory(parentOf(path), true, privateOnly);
@@ -222,11 +236,11 @@ void AgentConfigFiles::replace(const std::string& path, std::string_view data,
     if (!sameContent(snapshot(parent.get(), name, privateOnly), expected))
         throw AgentConfigError(Case::changed);
 
-    const std::string temporary = ".ferrolune-" + freshUuid() + ".tmp";
+    const std::string temporary = std::string(temporaryPrefix) + freshUuid() + std::string(temporarySuffix);
     FileDescriptor file(::openat(parent.get(), temporary.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid())
-        throw AgentConfigError(Case::unavailable);
+        throw AgentConfigError(ioFailureOr(errno, Case::unavailable));
     bool preserve = false;
     // Runs on every way out: the temporary holds the new content, or the displaced old version,
     // and goes unless it is a version that must survive.
@@ -255,7 +269,7 @@ void AgentConfigFiles::replace(const std::string& path, std::string_view data,
     {};
     if (::fchmod(file.get(), mode) != 0 || !PosixIO::writeFully(file.get(), data) ||
         ::fsync(file.get()) != 0 || ::fstat(file.get(), &written) != 0)
-        throw AgentConfigError(Case::unavailable);
+        throw AgentConfigError(ioFailureOr(errno, Case::unavailable));
     file.reset();
 
     if (beforeExchange)
@@ -341,6 +355,35 @@ void AgentConfigFiles::retainExchange(int parent, const std::string& temporary,
         throw AgentConfigError(Case::recoveryRequired);
     preserve = false;
     ::fsync(parent);
+}
+
+bool AgentConfigFiles::isTemporaryName(std::string_view name)
+{
+    if (!name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix))
+        return false;
+    const std::string_view middle =
+        name.substr(temporaryPrefix.size(), name.size() - temporaryPrefix.size() - temporarySuffix.size());
+    const auto uuid = Uuid::parse(middle);
+    return uuid && uuid->text() == middle;
+}
+
+void AgentConfigFiles::removeTemporaries(int directory)
+{
+    DirectoryStream stream = DirectoryStream::openAt(directory, ".");
+    std::size_t visited = 0;
+    while (const auto entry = stream.next()) {
+        if (++visited > entryLimit)
+            return;
+        if (!isTemporaryName(*entry))
+            continue;
+        const std::string name(*entry);
+        struct stat status
+        {};
+        // unlinkat never follows a link that took the name since, and refuses a directory.
+        if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == ::getuid())
+            ::unlinkat(directory, name.c_str(), 0);
+    }
 }
 
 void AgentConfigFiles::privateWrite(std::string_view data, const std::string& path) const

@@ -2,6 +2,7 @@
 
 #include "core/hooks/AgentConfigSnapshot.h"
 #include "hooksupport/FileDescriptor.h"
+#include "hooksupport/TestSeam.h"
 
 #include <functional>
 #include <optional>
@@ -45,8 +46,20 @@ public:
     void retainExchange(int parent, const std::string& temporary,
                         const std::optional<std::string>& recoveryDirectory, bool& preserve) const;
 
+    // Unlinks the temporaries ".ferrolune-<UUID>.tmp" an interrupted replacement left in the open
+    // directory `directory`: regular files of the user, never through a link, at most the first
+    // `entryLimit` entries looked at. The caller holds the lock that keeps its own writers out.
+    static constexpr std::size_t entryLimit = 10'000;
+    static void removeTemporaries(int directory);
+    static bool isTemporaryName(std::string_view name);
+
     // Writes a private record (0600 in 0700 directories) over exactly the version read just before.
     void privateWrite(std::string_view data, const std::string& path) const;
+
+    // Called with the path at the start of every replacement, and with the name once a file to
+    // read is open; unset in the application.
+    static TestSeam<void(const std::string& path)> beforeReplacement;
+    static TestSeam<void(const std::string& name)> fileOpened;
 
     const std::string& home() const { return m_home; }
     const std::string& dataRoot() const { return m_dataRoot; }

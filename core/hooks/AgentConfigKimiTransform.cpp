@@ -4,6 +4,8 @@
 #include "core/hooks/ConfigurationDocument.h"
 #include "core/hooks/KimiHookDocument.h"
 
+#include <algorithm>
+
 namespace ferrolune {
 
 AgentConfigTransformation
@@ -19,11 +21,13 @@ AgentConfigIntegration::transformKimi(const std::optional<std::string>& bytes, A
         if (ownership->provider != AgentConfigProvider::kimi ||
             ownership->targetPath != target(AgentConfigProvider::kimi))
             throw AgentConfigError(Case::changed);
-        for (const auto& hook : ownership->hooks) {
-            auto entry = nlohmann::json::parse(hook.value, nullptr, false);
-            if (!entry.is_object())
-                throw AgentConfigError(Case::invalidConfiguration);
-            owned.push_back(std::move(entry));
+        for (const auto* list : {&ownership->hooks, &ownership->previousHooks}) {
+            for (const auto& hook : *list) {
+                auto entry = nlohmann::json::parse(hook.value, nullptr, false);
+                if (!entry.is_object())
+                    throw AgentConfigError(Case::invalidConfiguration);
+                owned.push_back(std::move(entry));
+            }
         }
     }
     AgentConfigTransformation result;
@@ -36,7 +40,17 @@ AgentConfigIntegration::transformKimi(const std::optional<std::string>& bytes, A
         }
     }
     const auto replacement = document.replacing(owned, adding);
-    if (replacement.removed < owned.size())
+    // Entries of earlier generations follow the recorded ones and are not missed when absent.
+    const std::size_t recorded = ownership && ownership->active ? ownership->hooks.size() : 0;
+    for (std::size_t index = 0; index < owned.size(); ++index) {
+        if (replacement.found[index])
+            result.supersededHooks.push_back(index < recorded ? ownership->hooks[index]
+                                                              : ownership->previousHooks[index - recorded]);
+    }
+    const bool interrupted = ownership && !ownership->previousGenerations.empty();
+    if (!interrupted && std::find(replacement.found.begin(),
+                                  replacement.found.begin() + static_cast<std::ptrdiff_t>(recorded),
+                                  false) != replacement.found.begin() + static_cast<std::ptrdiff_t>(recorded))
         result.warnings.emplace_back(changedEntryWarning);
     result.bytes = replacement.bytes;
     result.changed = replacement.bytes != input;
@@ -49,7 +63,10 @@ AgentConfigIntegration::transformKimi(const std::optional<std::string>& bytes, A
                                                 std::nullopt,
                                                 !document.entries().empty(),
                                                 true,
-                                                true};
+                                                true,
+                                                {},
+                                                {},
+                                                {}};
     }
     return result;
 }

@@ -54,10 +54,23 @@ std::string AgentConfigOwnership::encoded() const
         {"active", active},
         {"originallyHadVersion", originallyHadVersion},
     };
-    for (const auto& hook : hooks)
-        record["hooks"].push_back({{"event", hook.event}, {"value", base64(hook.value)}});
+    const auto entries = [](const std::vector<AgentConfigOwnedHook>& list) {
+        auto array = nlohmann::json::array();
+        for (const auto& hook : list)
+            array.push_back({{"event", hook.event}, {"value", base64(hook.value)}});
+        return array;
+    };
+    record["hooks"] = entries(hooks);
     if (statusLine)
         record["statusLine"] = base64(*statusLine);
+    if (!previousGenerations.empty()) {
+        record["previousGenerations"] = previousGenerations;
+        record["previousHooks"] = entries(previousHooks);
+        auto lines = nlohmann::json::array();
+        for (const auto& line : previousStatusLines)
+            lines.push_back(base64(line));
+        record["previousStatusLines"] = std::move(lines);
+    }
     return record.dump();
 }
 
@@ -76,11 +89,24 @@ AgentConfigOwnership AgentConfigOwnership::decoded(const std::string& bytes)
     ownership.provider = *provider;
     ownership.targetPath = member(record, "targetPath", Type::string).get<std::string>();
     ownership.generation = member(record, "generation", Type::string).get<std::string>();
-    for (const auto& hook : member(record, "hooks", Type::array)) {
-        if (!hook.is_object())
-            throw AgentConfigError(Case::invalidConfiguration);
-        ownership.hooks.push_back({member(hook, "event", Type::string).get<std::string>(),
-                                   unbase64(member(hook, "value", Type::string))});
+    const auto entries = [&](const nlohmann::json& list, std::vector<AgentConfigOwnedHook>& into) {
+        for (const auto& hook : list) {
+            if (!hook.is_object())
+                throw AgentConfigError(Case::invalidConfiguration);
+            into.push_back({member(hook, "event", Type::string).get<std::string>(),
+                            unbase64(member(hook, "value", Type::string))});
+        }
+    };
+    entries(member(record, "hooks", Type::array), ownership.hooks);
+    if (record.contains("previousGenerations")) {
+        for (const auto& generation : member(record, "previousGenerations", Type::array)) {
+            if (!generation.is_string())
+                throw AgentConfigError(Case::invalidConfiguration);
+            ownership.previousGenerations.push_back(generation.get<std::string>());
+        }
+        entries(member(record, "previousHooks", Type::array), ownership.previousHooks);
+        for (const auto& line : member(record, "previousStatusLines", Type::array))
+            ownership.previousStatusLines.push_back(unbase64(line));
     }
     if (const auto line = record.find("statusLine"); line != record.end() && !line->is_null())
         ownership.statusLine = unbase64(*line);

@@ -32,6 +32,12 @@ struct AgentConfigOwnership
     bool originallyHadHooks = false;
     bool active = false;
     bool originallyHadVersion = false;
+    // What earlier generations put in the file and a replacement in progress takes out: recorded
+    // before the file is exchanged, so that an interruption leaves no entry of ours unrecorded.
+    // Taken out when found, never missed with a warning; empty once a replacement completed.
+    std::vector<std::string> previousGenerations;
+    std::vector<AgentConfigOwnedHook> previousHooks;
+    std::vector<std::string> previousStatusLines;
 
     friend bool operator==(const AgentConfigOwnership&, const AgentConfigOwnership&) = default;
 

@@ -67,21 +67,44 @@ AgentConfigIntegration::decodeOwnership(const std::optional<AgentConfigSnapshot>
     } else if (!record.hooks.empty() || record.statusLine) {
         invalid();
     }
-    for (const auto& hook : record.hooks) {
+    const auto ownEntry = [&](const AgentConfigOwnedHook& hook, const std::string& generation) {
         const auto written = [&](bool legacy) {
             return ConfigurationDocument::canonical(
-                ownedEntry(record.provider, hook.event, record.generation, legacy));
+                ownedEntry(record.provider, hook.event, generation, legacy));
         };
-        const bool legacyQwen = record.provider == AgentConfigProvider::qwen && hook.value == written(true);
-        if (hook.value != written(false) && !legacyQwen)
+        return hook.value == written(false) ||
+               (record.provider == AgentConfigProvider::qwen && hook.value == written(true));
+    };
+    const auto ownStatusLine = [&](const std::string& text, const std::string& generation) {
+        const json line = json::parse(text, nullptr, false);
+        return record.provider == AgentConfigProvider::claude && line.is_object() &&
+               line.value("type", json()) == "command" &&
+               line.value("command", json()) ==
+                   command(AgentConfigProvider::claude, "statusline", generation);
+    };
+    for (const auto& hook : record.hooks) {
+        if (!ownEntry(hook, record.generation))
             invalid();
     }
-    if (record.statusLine) {
-        const json line = json::parse(*record.statusLine, nullptr, false);
-        if (record.provider != AgentConfigProvider::claude || !line.is_object() ||
-            line.value("type", json()) != "command" ||
-            line.value("command", json()) !=
-                command(AgentConfigProvider::claude, "statusline", record.generation))
+    if (record.statusLine && !ownStatusLine(*record.statusLine, record.generation))
+        invalid();
+    // Entries of earlier generations: each must be exactly what one of them wrote.
+    const auto& previous = record.previousGenerations;
+    if (!record.active && (!previous.empty() || !record.previousHooks.empty()))
+        invalid();
+    for (const auto& generation : previous) {
+        if (!Uuid::isValid(generation))
+            invalid();
+    }
+    for (const auto& hook : record.previousHooks) {
+        if (std::find(eventList.begin(), eventList.end(), hook.event) == eventList.end() ||
+            std::none_of(previous.begin(), previous.end(),
+                         [&](const std::string& generation) { return ownEntry(hook, generation); }))
+            invalid();
+    }
+    for (const auto& line : record.previousStatusLines) {
+        if (std::none_of(previous.begin(), previous.end(),
+                         [&](const std::string& generation) { return ownStatusLine(line, generation); }))
             invalid();
     }
     return record;

@@ -3,6 +3,8 @@
 #include "core/hooks/AgentConfigIntegration.h"
 #include "core/hooks/ConfigurationDocument.h"
 
+#include <algorithm>
+
 namespace ferrolune {
 
 namespace {
@@ -172,27 +174,41 @@ AgentConfigIntegration::transform(const std::optional<std::string>& bytes, Agent
     if (active) {
         if (ownership->provider != provider || ownership->targetPath != target(provider))
             throw AgentConfigError(Case::changed);
-        for (const auto& owned : ownership->hooks) {
+        const auto takeOut = [&](const AgentConfigOwnedHook& owned) {
             json entries = hooks.contains(owned.event) ? hooks[owned.event] : json::array();
             auto match = entries.begin();
             while (match != entries.end() && ConfigurationDocument::canonical(*match) != owned.value)
                 ++match;
-            if (match == entries.end()) {
-                result.warnings.emplace_back(changedEntryWarning);
-                continue;
-            }
+            if (match == entries.end())
+                return false;
             entries.erase(match);
             removed = true;
+            result.supersededHooks.push_back(owned);
             if (entries.empty())
                 hooks.erase(owned.event);
             else
                 hooks[owned.event] = std::move(entries);
+            return true;
+        };
+        // A record that still lists earlier generations was written by a change cut short: its
+        // new entries may never have reached the file, which is no edit of the user's.
+        const bool interrupted = !ownership->previousGenerations.empty();
+        for (const auto& owned : ownership->hooks) {
+            if (!takeOut(owned) && !interrupted)
+                result.warnings.emplace_back(changedEntryWarning);
         }
-        if (ownership->statusLine) {
-            if (line && ConfigurationDocument::canonical(*line) == *ownership->statusLine) {
+        for (const auto& owned : ownership->previousHooks)
+            takeOut(owned);
+        const auto& previousLines = ownership->previousStatusLines;
+        const std::string current = line ? ConfigurationDocument::canonical(*line) : std::string();
+        const bool previousLine =
+            line && std::find(previousLines.begin(), previousLines.end(), current) != previousLines.end();
+        if (ownership->statusLine || previousLine) {
+            if (line && (current == ownership->statusLine || previousLine)) {
+                result.supersededStatusLines.push_back(current);
                 line = loadOriginalStatusLine(provider);
                 removed = true;
-            } else {
+            } else if (!interrupted) {
                 result.warnings.push_back("The status line was changed after setup and is preserved.");
                 if (enable && statusLine)
                     throw AgentConfigError(Case::changed);
@@ -248,6 +264,9 @@ AgentConfigIntegration::transform(const std::optional<std::string>& bytes, Agent
     } else {
         result.bytes = document.replacing(updated, {"hooks", "statusLine", "version"});
         result.changed = true;
+        // Refused in the preview already, before apply writes a backup or a record.
+        if (result.bytes.size() > AgentConfigFiles::sizeLimit)
+            throw AgentConfigError(Case::invalidConfiguration);
     }
     if (enable) {
         result.ownership = AgentConfigOwnership{1,
@@ -258,7 +277,10 @@ AgentConfigIntegration::transform(const std::optional<std::string>& bytes, Agent
                                                 ownedStatusLine,
                                                 originallyHadHooks,
                                                 true,
-                                                originallyHadVersion};
+                                                originallyHadVersion,
+                                                {},
+                                                {},
+                                                {}};
     }
     return result;
 }

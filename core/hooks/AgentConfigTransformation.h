@@ -26,6 +26,9 @@ struct AgentConfigTransformation
     // The status line the file held before Ferrolune's was put in; null means none.
     std::optional<nlohmann::json> originalStatusLine;
     bool saveOriginalStatusLine = false;
+    // Ferrolune's entries, of the recorded or an earlier generation, that this change takes out.
+    std::vector<AgentConfigOwnedHook> supersededHooks;
+    std::vector<std::string> supersededStatusLines;
     std::vector<std::string> warnings;
 };
 

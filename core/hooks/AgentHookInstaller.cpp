@@ -36,10 +36,10 @@ std::string parentOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string freshName(const char* prefix)
+std::string freshName(std::string_view prefix)
 {
     try {
-        return prefix + Uuid::random().text();
+        return std::string(prefix) + Uuid::random().text();
     } catch (const AgentHookFailure&) {
         fail(Case::io);
     }
@@ -298,6 +298,33 @@ void exchange(const AgentHookDirectory& bin, const std::string& temporary, const
     fail(Case::recoveryRequired);
 }
 
+// Keeps a copy of the tool being replaced as "ferrolune-hook.previous-<sha>", written under a
+// temporary name first so that an interruption never leaves a partial copy under that name. A
+// partial copy an older install left there, a prefix of the tool, is ours and is replaced.
+void keepPrevious(const AgentHookDirectory& bin, Temporaries& temporaries, const FileSnapshot& current)
+{
+    const std::string previous = std::string(toolName) + ".previous-" + current.hash();
+    std::optional<FileSnapshot> leftover;
+    if (exists(bin.descriptor(), previous)) {
+        leftover = snapshot(bin.descriptor(), previous, toolLimit, 0700);
+        if (leftover->hash() == current.hash())
+            return;
+        const bool partial = leftover->bytes.size() < current.bytes.size() &&
+                             current.bytes.compare(0, leftover->bytes.size(), leftover->bytes) == 0;
+        if (!partial)
+            fail(Case::conflict);
+    }
+    const std::string copy = freshName(AgentHookInstaller::temporaryPrefix);
+    bool& preserve = temporaries.add(copy);
+    writeExclusive(current.bytes, bin.descriptor(), copy, 0700);
+    rename(bin.descriptor(), copy, bin.descriptor(), previous, leftover.has_value());
+    // The displaced partial copy now carries the temporary name and goes with it.
+    if (leftover && !sameFile(quietly(bin.descriptor(), copy, toolLimit, 0700), leftover)) {
+        preserve = true;
+        fail(Case::conflict);
+    }
+}
+
 } // namespace
 
 AgentHookInstallation AgentHookInstaller::install(const AgentHookInstallPlan& plan) const
@@ -341,7 +368,7 @@ AgentHookInstallation AgentHookInstaller::install(const AgentHookInstallPlan& pl
         record["team"] = *plan.team;
     // The record is written before the tool moves, so a full disk cannot part the two.
     const auto writeRecord = [&] {
-        const std::string name = freshName(".hook-owner-");
+        const std::string name = freshName(ownerTemporaryPrefix);
         bool& preserve = temporaries.add(name);
         writeExclusive(record.dump(), bin.descriptor(), name, 0600);
         return std::pair<std::string, bool*>(name, &preserve);
@@ -359,7 +386,7 @@ AgentHookInstallation AgentHookInstaller::install(const AgentHookInstallPlan& pl
         return {executable, plan.sourceHash, false};
     }
 
-    const std::string temporary = freshName(".hook-install-");
+    const std::string temporary = freshName(temporaryPrefix);
     bool& preserveTool = temporaries.add(temporary);
     writeExclusive(found.bytes, bin.descriptor(), temporary, 0700);
     validatePair(found.identity, verify(binPath + "/" + temporary), plan.profile);
@@ -370,16 +397,8 @@ AgentHookInstallation AgentHookInstaller::install(const AgentHookInstallPlan& pl
     const Existing again = existing(plan.dataRoot, found);
     if (!sameFile(again.helper, before.helper) || !sameFile(again.ownership, before.ownership))
         fail(Case::conflict);
-    if (before.helper) {
-        const FileSnapshot current = snapshot(bin.descriptor(), toolName, toolLimit, 0700);
-        const std::string previous = std::string(toolName) + ".previous-" + before.helper->hash();
-        if (exists(bin.descriptor(), previous)) {
-            if (snapshot(bin.descriptor(), previous, toolLimit, 0700).hash() != before.helper->hash())
-                fail(Case::conflict);
-        } else {
-            writeExclusive(current.bytes, bin.descriptor(), previous, 0700);
-        }
-    }
+    if (before.helper)
+        keepPrevious(bin, temporaries, snapshot(bin.descriptor(), toolName, toolLimit, 0700));
     const auto [ownerTemporary, preserveOwner] = writeRecord();
     const FileSnapshot freshOwner = snapshot(bin.descriptor(), ownerTemporary, toolLimit, 0600);
     const FileSnapshot freshTool = snapshot(bin.descriptor(), temporary, toolLimit, 0700);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ferrolune {
 
@@ -66,6 +67,11 @@ public:
     // proves that the copy is intact, not who made it.
     AgentHookInstaller();
     explicit AgentHookInstaller(Verify check) : verify(std::move(check)) {}
+
+    // Names of the tool's and the owner record's temporaries, each followed by a UUID; the start-up
+    // sweep removes those an interrupted install left.
+    static constexpr std::string_view temporaryPrefix = ".hook-install-";
+    static constexpr std::string_view ownerTemporaryPrefix = ".hook-owner-";
 
     Verify verify;
     std::function<void()> beforeExecutableExchange;

@@ -27,6 +27,8 @@ bool sameStatus(const struct stat& before, const struct stat& after)
 
 } // namespace
 
+TestSeam<void(const std::string& name)> exclusiveFileCreated;
+
 void fail(AgentHookInstallErrorCase reason)
 {
     throw AgentHookInstallError(reason);
@@ -153,6 +155,8 @@ void writeExclusive(std::string_view data, int directory, const std::string& nam
         ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!file.valid())
         fail(Case::conflict);
+    if (const auto seam = exclusiveFileCreated.get())
+        seam(name);
     if (!PosixIO::writeFully(file.get(), data) || ::fchmod(file.get(), mode) != 0 ||
         ::fsync(file.get()) != 0) {
         file.reset();

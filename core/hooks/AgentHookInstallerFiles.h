@@ -2,6 +2,7 @@
 
 #include "core/hooks/AgentHookInstaller.h"
 #include "hooksupport/FileDescriptor.h"
+#include "hooksupport/TestSeam.h"
 
 #include <cstddef>
 #include <optional>
@@ -44,6 +45,9 @@ bool exists(int directory, const std::string& name);
 FileSnapshot snapshot(int directory, const std::string& name, std::size_t maxBytes,
                       std::optional<mode_t> privateMode);
 void writeExclusive(std::string_view data, int directory, const std::string& name, mode_t mode);
+// Called with the name once writeExclusive created the file, before any byte is written; unset in
+// the application.
+extern TestSeam<void(const std::string& name)> exclusiveFileCreated;
 // Renames within or between directories; `exchange` swaps, otherwise the target must not exist.
 void rename(int from, const std::string& name, int to, const std::string& target, bool exchange);
 

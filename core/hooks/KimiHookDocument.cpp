@@ -6,9 +6,7 @@
 #include <QStringDecoder>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <regex>
-#include <set>
+#include <unordered_map>
 
 namespace ferrolune {
 
@@ -111,6 +109,37 @@ bool validBasicEscapes(std::string_view text)
     return !inside;
 }
 
+// [+-]?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, checked in one pass.
+bool decimalNumber(std::string_view text)
+{
+    std::size_t at = 0;
+    const auto digits = [&] {
+        const std::size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        return at - start;
+    };
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    const std::size_t start = at;
+    const std::size_t integer = digits();
+    if (integer == 0 || (integer > 1 && text[start] == '0'))
+        return false;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (digits() == 0)
+            return false;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        if (digits() == 0)
+            return false;
+    }
+    return at == text.size();
+}
+
 json value(const std::string& text)
 {
     if (text.empty())
@@ -149,16 +178,16 @@ json value(const std::string& text)
         }
         return decoded;
     }
-    static const std::regex number(R"(^[+-]?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?$)");
-    if (!std::regex_match(text, number))
+    if (!decimalNumber(text))
         unsupported();
     const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
     std::int64_t integer = 0;
     const auto [end, error] = std::from_chars(begin, text.data() + text.size(), integer);
     if (error == std::errc() && end == text.data() + text.size())
         return integer;
-    const double real = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(real))
+    double real = 0;
+    const auto [last, failure] = std::from_chars(begin, text.data() + text.size(), real);
+    if (failure != std::errc() || last != text.data() + text.size() || !std::isfinite(real))
         invalid();
     return real;
 }
@@ -197,10 +226,45 @@ Path tablePath(const std::string& text)
     return path;
 }
 
-bool isPrefix(const Path& prefix, const Path& path)
+// Every table and key path seen, one node per path, so that each check costs the length of its
+// own path rather than the number of paths seen before.
+class PathTree
 {
-    return prefix.size() < path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
-}
+public:
+    struct Node
+    {
+        bool key = false;
+        bool table = false;
+        // A table lies strictly below this path.
+        bool tableBelow = false;
+    };
+
+    // The nodes of `path` below `from`, each prefix's first and the whole path's last, made where
+    // missing.
+    std::vector<std::size_t> walk(const Path& path, std::size_t from = 0)
+    {
+        std::vector<std::size_t> trail;
+        trail.reserve(path.size());
+        std::size_t parent = from;
+        for (const auto& component : path) {
+            std::string name(reinterpret_cast<const char*>(&parent), sizeof parent);
+            name += component;
+            const auto [found, added] = m_children.try_emplace(std::move(name), m_nodes.size());
+            if (added)
+                m_nodes.emplace_back();
+            parent = found->second;
+            trail.push_back(parent);
+        }
+        return trail;
+    }
+
+    Node& operator[](std::size_t index) { return m_nodes[index]; }
+
+private:
+    // Node 0 is the root.
+    std::vector<Node> m_nodes = std::vector<Node>(1);
+    std::unordered_map<std::string, std::size_t> m_children;
+};
 
 std::string quote(const std::string& text)
 {
@@ -232,11 +296,11 @@ KimiHookDocument::KimiHookDocument(const std::string& bytes)
         start = end + 1;
     }
 
-    Path current;
+    // The node of the table the current keys belong to; 0 for the top level.
+    std::size_t current = 0;
     bool inHook = false;
     Entry open;
-    std::set<Path> tables;
-    std::set<Path> keys;
+    PathTree seen;
     const auto close = [&] {
         if (inHook)
             m_entries.push_back(std::move(open));
@@ -250,7 +314,7 @@ KimiHookDocument::KimiHookDocument(const std::string& bytes)
         if (line.front() == '[') {
             close();
             if (line == "[[hooks]]") {
-                current = {"hooks", "#" + std::to_string(m_entries.size())};
+                current = seen.walk({"hooks", "#" + std::to_string(m_entries.size())}).back();
                 inHook = true;
                 open.range = {index, index + 1};
                 continue;
@@ -258,14 +322,19 @@ KimiHookDocument::KimiHookDocument(const std::string& bytes)
             if (line.back() != ']' || line.rfind("[[", 0) == 0 || line.size() < 2)
                 unsupported();
             Path path = tablePath(line.substr(1, line.size() - 2));
-            if (path.front() == "hooks" || tables.contains(path) || keys.contains(path))
+            if (path.front() == "hooks")
                 unsupported();
-            for (const auto& key : keys) {
-                if (isPrefix(key, path))
+            const auto trail = seen.walk(path);
+            for (const std::size_t node : trail) {
+                if (seen[node].key)
                     unsupported();
             }
-            tables.insert(path);
-            current = std::move(path);
+            if (seen[trail.back()].table)
+                unsupported();
+            seen[trail.back()].table = true;
+            for (std::size_t above = 0; above + 1 < trail.size(); ++above)
+                seen[trail[above]].tableBelow = true;
+            current = trail.back();
             continue;
         }
         const std::size_t equals = line.find('=');
@@ -273,17 +342,12 @@ KimiHookDocument::KimiHookDocument(const std::string& bytes)
             invalid();
         const std::string key = trimmed(std::string_view(line).substr(0, equals));
         const std::string text = trimmed(std::string_view(line).substr(equals + 1));
-        if (!validKey(key) || (key == "hooks" && current.empty()))
+        if (!validKey(key) || (key == "hooks" && current == 0))
             unsupported();
-        Path keyPath = current;
-        keyPath.push_back(key);
-        if (keys.contains(keyPath) || tables.contains(keyPath))
+        auto& node = seen[seen.walk({key}, current).back()];
+        if (node.key || node.table || node.tableBelow)
             invalid();
-        for (const auto& table : tables) {
-            if (isPrefix(keyPath, table))
-                invalid();
-        }
-        keys.insert(keyPath);
+        node.key = true;
         json parsed = value(text);
         if (!inHook)
             continue;
@@ -332,7 +396,9 @@ KimiHookDocument::Replacement KimiHookDocument::replacing(const std::vector<json
 {
     std::vector<bool> removed(m_entries.size(), false);
     Replacement result;
-    for (const auto& entry : owned) {
+    result.found.assign(owned.size(), false);
+    for (std::size_t wantedIndex = 0; wantedIndex < owned.size(); ++wantedIndex) {
+        const json& entry = owned[wantedIndex];
         const QString wanted = normalized(render(entry));
         for (std::size_t index = 0; index < m_entries.size(); ++index) {
             if (removed[index])
@@ -343,6 +409,7 @@ KimiHookDocument::Replacement KimiHookDocument::replacing(const std::vector<json
                 text += (line > m_entries[index].range.first ? "\n" : "") + m_lines[line];
             if (normalized(text) == wanted) {
                 removed[index] = true;
+                result.found[wantedIndex] = true;
                 ++result.removed;
                 break;
             }

@@ -29,6 +29,8 @@ public:
     {
         std::string bytes;
         std::size_t removed = 0;
+        // Per owned entry, in the order given: whether it was found and taken out.
+        std::vector<bool> found;
     };
 
     explicit KimiHookDocument(const std::string& bytes);

@@ -43,6 +43,8 @@ const char* configMessage(Case reason)
         return "暂时无法访问官方接入配置，请稍后重试。";
     case Case::recoveryRequired:
         return "配置发生并发冲突，已保留恢复文件，请检查后重新预览。";
+    case Case::ioFailure:
+        return "读写本机文件失败，磁盘可能已满或出错；现有内容已保留。";
     }
     return otherFailure;
 }

@@ -1,5 +1,6 @@
 #include "core/storage/ArchiveTemporarySweep.h"
 
+#include "core/hooks/AgentHookInstaller.h"
 #include "core/storage/AppDataLease.h"
 #include "core/storage/DurableArchiveWriter.h"
 #include "core/storage/PrivateArchivePath.h"
@@ -75,12 +76,17 @@ ArchiveTemporarySweep::Result ArchiveTemporarySweep::run(const AppDataLease& lea
 
 bool ArchiveTemporarySweep::isTemporaryName(std::string_view name)
 {
-    const std::string_view prefix = DurableArchiveWriter::temporaryPrefix;
-    if (!name.starts_with(prefix))
-        return false;
-    const std::string_view rest = name.substr(prefix.size());
-    const auto uuid = Uuid::parse(rest);
-    return uuid && uuid->text() == rest;
+    // The durable writer's, and the relay installer's in the hook data root below.
+    for (const std::string_view prefix :
+         {std::string_view(DurableArchiveWriter::temporaryPrefix), AgentHookInstaller::temporaryPrefix,
+          AgentHookInstaller::ownerTemporaryPrefix}) {
+        if (!name.starts_with(prefix))
+            continue;
+        const std::string_view rest = name.substr(prefix.size());
+        const auto uuid = Uuid::parse(rest);
+        return uuid && uuid->text() == rest;
+    }
+    return false;
 }
 
 } // namespace ferrolune

@@ -26,12 +26,13 @@ public:
         bool complete = true;
     };
 
-    // Unlinks the writer's temporaries in the leased data directory and its folders: regular
+    // Unlinks the writers' temporaries in the leased data directory and its folders: regular
     // files of the effective user under a temporary name, never through a link. Throws
     // ArchiveWriteError when the data directory fails the writer's checks.
     static Result run(const AppDataLease& lease);
 
-    // The writer's temporary prefix followed by an upper-case UUID, and nothing else.
+    // A temporary prefix of the writer or of the relay installer followed by an upper-case UUID,
+    // and nothing else.
     static bool isTemporaryName(std::string_view name);
 };
 

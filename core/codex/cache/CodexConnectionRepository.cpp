@@ -4,7 +4,18 @@
 #include "core/storage/ArchiveWriteError.h"
 #include "core/storage/DurableArchiveWriter.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 namespace ferrolune {
+
+struct CodexConnectionRepository::State
+{
+    QMutex lock;
+    // Absent until the first load or save; then the bytes last read or written, or nothing when
+    // no file existed.
+    std::optional<std::optional<QByteArray>> baseline;
+};
 
 namespace {
 
@@ -13,12 +24,17 @@ using Case = CodexReadErrorCase;
 // A refusal of the writer's checks is a file we cannot use; a failing disk passes as it is.
 [[noreturn]] void rethrowWriterError(const ArchiveWriteError& error)
 {
-    if (error.reason() == ArchiveWriteError::Case::unavailable)
+    if (error.reason() == ArchiveWriteError::Case::unavailable ||
+        error.reason() == ArchiveWriteError::Case::changed)
         throw error;
     throw CodexReadError(Case::invalidArchive);
 }
 
 } // namespace
+
+CodexConnectionRepository::CodexConnectionRepository(QString fileURL)
+    : m_fileURL(std::move(fileURL)), m_state(std::make_shared<State>())
+{}
 
 CodexConnectionRepository::Loaded CodexConnectionRepository::loadWithBytes() const
 {
@@ -42,21 +58,28 @@ CodexConnectionRepository::Loaded CodexConnectionRepository::loadWithBytes() con
 
 std::optional<CodexConnectionArchive> CodexConnectionRepository::load() const
 {
-    return loadWithBytes().archive;
+    QMutexLocker locker(&m_state->lock);
+    Loaded loaded = loadWithBytes();
+    m_state->baseline = std::move(loaded.bytes);
+    return std::move(loaded.archive);
 }
 
 void CodexConnectionRepository::save(const CodexConnectionArchive& archive) const
 {
-    const Loaded current = loadWithBytes();
+    QMutexLocker locker(&m_state->lock);
+    // Bytes seen before were valid; a first save checks what is there, never writing over a
+    // file it cannot read.
+    const std::optional<QByteArray> expected = m_state->baseline ? *m_state->baseline : loadWithBytes().bytes;
     if (!archive.isValid())
         throw CodexReadError(Case::invalidArchive);
     const std::string text = dumpJson(encodeJson(archive));
     if (text.size() > static_cast<std::size_t>(maximumFileSize))
         throw CodexReadError(Case::responseTooLarge);
     try {
-        // Refused when the file changed since the validating read above.
-        DurableArchiveWriter::write(QByteArray(text.data(), static_cast<qsizetype>(text.size())), m_fileURL,
-                                    DurableArchiveWriter::Expectation::bytes(current.bytes));
+        // Refused when the file changed since it was read.
+        const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+        DurableArchiveWriter::write(bytes, m_fileURL, DurableArchiveWriter::Expectation::bytes(expected));
+        m_state->baseline = bytes;
     } catch (const ArchiveWriteError& error) {
         rethrowWriterError(error);
     }

@@ -2,9 +2,11 @@
 
 #include "core/conversations/ImportedSessionRepositoryError.h"
 #include "core/storage/ArchiveWriteError.h"
+#include "core/storage/ArchiveWriteSeam.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QFile>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -227,6 +229,79 @@ TEST_F(ImportedSessionRepositoryTest, aPipeOrLinkInPlaceIsRefusedWithoutBlocking
     ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
     EXPECT_THROW((void)repository.load(), ArchiveWriteError);
     EXPECT_THROW(store({}), ArchiveWriteError);
+}
+
+// Writes made by another process while a save is under way: each adds one session.
+int otherWrites = 0;
+int otherWritesMade = 0;
+std::string otherPath;
+
+bool writeAsAnotherProcess(ArchiveWriteSeam::Step step)
+{
+    if (step != ArchiveWriteSeam::Step::verify || otherWrites == 0)
+        return false;
+    --otherWrites;
+    ++otherWritesMade;
+    auto archive = ImportedSessionRepository(QString::fromStdString(otherPath)).load().value();
+    archive.sessions.append(session(u"during"_s + QString::number(otherWritesMade), 1, 50));
+    test::writeFile(otherPath, ImportedSessionRepository::encode(archive).toStdString());
+    return false;
+}
+
+// The demo-data switch saves the list it loaded: sessions another writer stored meanwhile (a sync
+// tool, a restored backup) are merged in, never dropped; a second change during the retry is
+// reported with the other writer's file left as it is.
+TEST_F(ImportedSessionRepositoryTest, aSessionStoredByAnotherWriterIsNeverLost)
+{
+    const struct
+    {
+        const char* name;
+        bool storedBeforeSave;
+        int writesDuringSave;
+        bool saved;
+    } cases[] = {
+        {"between load and save", true, 0, true},
+        {"during the write", false, 1, true},
+        {"both", true, 1, true},
+        {"during the write and its retry", false, 2, false},
+    };
+    otherPath = path.toStdString();
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all(directory.file("data"));
+        ImportedSessionRepository mine(path);
+        mine.save(ImportedSessionArchive{1, {session(u"mine"_s, 2, 10)}, false});
+        const auto loaded = mine.load();
+        ASSERT_TRUE(loaded);
+        if (test.storedBeforeSave) {
+            ImportedSessionRepository other(path);
+            other.save(other.merging(batch({session(u"synced"_s, 1, 20)}), false));
+        }
+        otherWrites = test.writesDuringSave;
+        otherWritesMade = 0;
+        const ArchiveWriteSeam::Scope seam(ArchiveWriteSeam::handler, writeAsAnotherProcess);
+        const ImportedSessionArchive switched{1, loaded->sessions, true};
+        if (!test.saved) {
+            EXPECT_THROW(mine.save(switched), ArchiveWriteError);
+            EXPECT_EQ(ImportedSessionRepository(path).load()->sessions.size(), 1 + otherWritesMade);
+            continue;
+        }
+        ASSERT_NO_THROW(mine.save(switched));
+        const auto stored = ImportedSessionRepository(path).load();
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->showingDemoData);
+        QStringList ids;
+        for (const auto& kept : stored->sessions)
+            ids.append(kept.id);
+        QStringList expected{u"import:mine"_s};
+        if (test.storedBeforeSave)
+            expected.append(u"import:synced"_s);
+        if (test.writesDuringSave > 0)
+            expected.append(u"import:during1"_s);
+        ids.sort();
+        expected.sort();
+        EXPECT_EQ(ids, expected);
+    }
 }
 
 } // namespace

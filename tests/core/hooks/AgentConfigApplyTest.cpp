@@ -7,8 +7,13 @@
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QByteArray>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ferrolune;
 using namespace ferrolune::test;
@@ -274,6 +279,61 @@ TEST_F(AgentConfigApplyTest, ChecksOwnershipRecords)
     EXPECT_TRUE(state.hasOwnedRegistration);
     EXPECT_FALSE(state.isEnabled);
     EXPECT_EQ(state.generation, json::parse(readFile(privateFile("ownership.json")))["generation"]);
+}
+
+// A full disk is the disk's failure, not the paths': it gets its own message and the agent's
+// file stays as it was. The home is a small file system of the child's own, where one may be
+// mounted.
+TEST_F(AgentConfigApplyTest, ReportsAFullDiskAsAnIOFailure)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", m_home.path().c_str(), "tmpfs", 0, "size=4m,nr_inodes=64,mode=0700") != 0)
+            ::_exit(77);
+        for (const auto& directory : {root(), root() + "/bin", root() + "/private",
+                                      root() + "/private/claude", m_home.file(".claude")})
+            ::mkdir(directory.c_str(), 0700);
+        writeFile(root() + "/bin/ferrolune-hook", "#!/bin/sh\nexit 0\n");
+        ::chmod((root() + "/bin/ferrolune-hook").c_str(), 0700);
+        writeFile(m_home.file(".claude/settings.json"), "{}");
+        const auto plan = editor().plan(Provider::claude, false, false);
+        for (int n = 0;; ++n) {
+            const int file =
+                ::open(m_home.file("filler-" + std::to_string(n)).c_str(), O_CREAT | O_WRONLY, 0600);
+            if (file < 0)
+                break;
+            ::close(file);
+        }
+        const auto failure = configFailure([&] { editor().apply(plan, consent(plan)); });
+        const bool kept = readFile(m_home.file(".claude/settings.json")) == "{}";
+        ::_exit(failure == Case::ioFailure && kept ? 0 : failure ? 10 + static_cast<int>(*failure) : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no file system can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + the case given, 1 for none or a changed file";
+}
+
+// New content past the size limit is refused by the preview, before a backup or a record exists.
+TEST_F(AgentConfigApplyTest, RefusesAnOversizedResultInThePreview)
+{
+    ::mkdir(m_home.file(".claude").c_str(), 0700);
+    std::string settings = "{\"permissions\": {\"allow\": [";
+    while (settings.size() < AgentConfigFiles::sizeLimit - 200)
+        settings += "\"Bash(tool --flag)\", ";
+    settings += "\"Read\"]}}\n";
+    writeFile(m_home.file(".claude/settings.json"), settings);
+    EXPECT_EQ(configFailure([&] { editor().plan(Provider::claude, true, false); }),
+              Case::invalidConfiguration);
+    struct stat status
+    {};
+    EXPECT_NE(::lstat(root().append("/private").c_str(), &status), 0);
+    EXPECT_EQ(readFile(m_home.file(".claude/settings.json")), settings);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "testsupport/Unprivileged.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -25,6 +26,15 @@ mode_t modeOf(const std::string& path)
     {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
+}
+
+// The agent's save by rename, landing while the old version is open for reading.
+std::string savedByRename;
+std::string renamedOver;
+
+void saveByRename(const std::string&)
+{
+    ::rename(savedByRename.c_str(), renamedOver.c_str());
 }
 
 class AgentConfigFilesTest : public ::testing::Test
@@ -246,6 +256,71 @@ TEST_F(AgentConfigFilesTest, RetainsAConflictItCannotUndo)
     const auto left = temporaries(root() + "/private/claude");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(readFile(root() + "/private/claude/" + left[0]), "theirs");
+}
+
+// Only the exact temporary names of ours go: regular files of the user, never what a link points
+// to, never a directory, a FIFO or another account's file under such a name.
+TEST_F(AgentConfigFilesTest, RemovesOnlyItsOwnLeftTemporaries)
+{
+    const std::string uuid = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+    const std::string directory = m_home.file(".claude");
+    const auto at = [&](const std::string& name) { return directory + "/" + name; };
+    const std::string outside = m_home.file("outside.json");
+    writeFile(outside, "kept");
+    struct Row
+    {
+        std::string name;
+        std::function<void(const std::string&)> make;
+        bool removed;
+    };
+    const auto file = [](const std::string& path) { writeFile(path, "old settings"); };
+    const Row rows[] = {
+        {".ferrolune-" + uuid + ".tmp", file, true},
+        {".ferrolune-e621e1f8-c36c-495a-93fc-0c247a3e6e5f.tmp", file, false},
+        {".ferrolune-" + uuid + ".tmp.bak", file, false},
+        {".ferrolune-" + uuid, file, false},
+        {"ferrolune-" + uuid + ".tmp", file, false},
+        {".ferrolune-write-" + uuid, file, false},
+        {".ferrolune-" + uuid.substr(0, 35) + "A.tmp",
+         [&](const std::string& path) { ASSERT_EQ(::symlink(outside.c_str(), path.c_str()), 0); }, false},
+        {".ferrolune-" + uuid.substr(0, 35) + "B.tmp",
+         [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }, false},
+        {".ferrolune-" + uuid.substr(0, 35) + "C.tmp",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, false},
+        {".ferrolune-" + uuid.substr(0, 35) + "D.tmp",
+         [&](const std::string& path) {
+             file(path);
+             if (runningAsRoot()) {
+                 ASSERT_EQ(::chown(path.c_str(), foreignUid(), foreignUid()), 0);
+             }
+         },
+         !runningAsRoot()},
+    };
+    for (const auto& row : rows)
+        row.make(at(row.name));
+    const FileDescriptor descriptor = files().directory(directory, false, false);
+    AgentConfigFiles::removeTemporaries(descriptor.get());
+    for (const auto& row : rows) {
+        struct stat status
+        {};
+        EXPECT_EQ(::lstat(at(row.name).c_str(), &status) != 0, row.removed) << row.name;
+    }
+    EXPECT_EQ(readFile(outside), "kept");
+}
+
+// A file the agent replaced by rename while it was read has no link left: that is a change,
+// not an unsafe path.
+TEST_F(AgentConfigFilesTest, ReportsAFileRenamedOverDuringTheReadAsChanged)
+{
+    writeFile(settings(), "{}");
+    savedByRename = m_home.file(".claude/settings.json.new");
+    renamedOver = settings();
+    writeFile(savedByRename, "{\"model\": \"opus\"}");
+    {
+        const TestSeam<void(const std::string&)>::Scope seam(AgentConfigFiles::fileOpened, saveByRename);
+        EXPECT_EQ(configFailure([&] { read(settings()); }), Case::changed);
+    }
+    EXPECT_EQ(read(settings())->bytes, "{\"model\": \"opus\"}");
 }
 
 } // namespace

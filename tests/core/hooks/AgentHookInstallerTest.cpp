@@ -3,13 +3,19 @@
 
 #include "TypedFailure.h"
 #include "core/hooks/AgentConfigSnapshot.h"
+#include "core/hooks/AgentHookInstallerFiles.h"
+#include "core/storage/AppDataLease.h"
+#include "core/storage/ArchiveTemporarySweep.h"
 #include "testsupport/LockHolder.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QProcess>
+#include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ferrolune;
@@ -27,6 +33,15 @@ struct stat statusOf(const std::string& path)
     {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
     return status;
+}
+
+// Files an install may create before it is killed as it creates the next one.
+int filesBeforeKill = 0;
+
+void killAtFileCreation(const std::string&)
+{
+    if (filesBeforeKill-- == 0)
+        ::raise(SIGKILL);
 }
 
 class AgentHookInstallerTest : public ::testing::Test
@@ -368,6 +383,66 @@ TEST_F(AgentHookInstallerTest, NeverReplacesAToolSwappedInMeanwhile)
     ASSERT_EQ(conflicts.size(), 1u);
     EXPECT_EQ(readFile(bin("conflicts/" + conflicts[0])), "theirs");
     EXPECT_EQ(statusOf(bin("conflicts/" + conflicts[0])).st_mode & 07777, 0600u);
+}
+
+// An update killed as it creates any of its files (point 0 to 2), or just before it moves the new
+// tool in (point 3), leaves no partial file under a name of ours: the next install succeeds and
+// the start-up sweep takes what the killed one left.
+TEST_F(AgentHookInstallerTest, RecoversFromAnUpdateKilledAtEveryStep)
+{
+    const std::string previous = bin("ferrolune-hook.previous-" + sha256Hex("tool version 1"));
+    for (int point = 0; point <= 3; ++point) {
+        SCOPED_TRACE(point);
+        std::filesystem::remove_all(root());
+        setTool("tool version 1");
+        install();
+        setTool("tool version 2");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            filesBeforeKill = point;
+            const TestSeam<void(const std::string&)>::Scope seam(hookinstall::exclusiveFileCreated,
+                                                                 killAtFileCreation);
+            AgentHookInstaller killed = m_installer;
+            killed.beforeExecutableExchange = [] { ::raise(SIGKILL); };
+            try {
+                killed.install(killed.plan(bundle(), root()));
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(readFile(bin("ferrolune-hook")), "tool version 1");
+        EXPECT_FALSE(temporaries().empty());
+
+        EXPECT_EQ(installFailure([&] { EXPECT_TRUE(install().didChange); }), std::nullopt);
+        EXPECT_EQ(readFile(bin("ferrolune-hook")), "tool version 2");
+        EXPECT_EQ(readFile(previous), "tool version 1");
+        const AppDataLease lease(QString::fromStdString(data()));
+        EXPECT_TRUE(ArchiveTemporarySweep::run(lease).complete);
+        EXPECT_TRUE(temporaries().empty());
+        EXPECT_EQ(readFile(bin("ferrolune-hook")), "tool version 2");
+    }
+}
+
+// A partial previous copy an older install left, a prefix of the tool, is replaced; any other
+// content under that name stays a conflict.
+TEST_F(AgentHookInstallerTest, ReplacesAPartialPreviousCopyOfItsOwn)
+{
+    const std::string previous = bin("ferrolune-hook.previous-" + sha256Hex("tool version 1"));
+    for (const std::string partial : {"", "tool ver"}) {
+        std::filesystem::remove_all(root());
+        setTool("tool version 1");
+        install();
+        writeFile(previous, partial);
+        ::chmod(previous.c_str(), 0700);
+        setTool("tool version 2");
+        EXPECT_EQ(installFailure([&] { install(); }), std::nullopt) << partial;
+        EXPECT_EQ(readFile(previous), "tool version 1");
+        EXPECT_TRUE(temporaries().empty());
+    }
 }
 
 } // namespace

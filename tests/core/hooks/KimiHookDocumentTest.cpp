@@ -119,4 +119,40 @@ TEST(KimiHookDocument, RefusesWhatItCannotReadWithCertainty)
         EXPECT_EQ(failure(bytes), expected) << bytes;
 }
 
+// Hostile files near the size limit: a long number and many tables are read in one pass, with
+// the same verdicts as on small files.
+TEST(KimiHookDocument, ReadsLargeFilesInOnePass)
+{
+    const auto many = [](std::size_t count, const auto& line) {
+        std::string bytes;
+        for (std::size_t index = 0; index < count; ++index)
+            bytes += line(std::to_string(index));
+        return bytes;
+    };
+    std::string deep = "[a";
+    for (int index = 0; index < 60'000; ++index)
+        deep += ".b";
+    deep += "]\n";
+    const std::string longFraction = "x = 0." + std::string(KimiHookDocument::sizeLimit - 16, '7') + "\n";
+    const std::string tables = many(60'000, [](const std::string& n) { return "[t" + n + "]\nk = 1\n"; });
+    const std::string dotted = many(50'000, [](const std::string& n) { return "[d.t" + n + "]\nk = 1\n"; });
+    const std::string keys = deep + many(70'000, [](const std::string& n) { return "k" + n + " = 1\n"; });
+    const std::vector<std::pair<std::string, std::optional<Case>>> rows = {
+        {longFraction, std::nullopt},
+        {"x = 0." + std::string(KimiHookDocument::sizeLimit - 16, '7') + "e\n", Case::unsupportedSchema},
+        {"x = 1" + std::string(KimiHookDocument::sizeLimit - 16, '0') + "\n", Case::invalidConfiguration},
+        {tables, std::nullopt},
+        {tables + "[t59999]\n", Case::unsupportedSchema},
+        {tables + "[t17.k.x]\n", Case::unsupportedSchema},
+        {dotted, std::nullopt},
+        {dotted + "[d]\nt123 = 1\n", Case::invalidConfiguration},
+        {keys, std::nullopt},
+        {keys + "k69999 = 2\n", Case::invalidConfiguration},
+    };
+    for (const auto& [bytes, expected] : rows) {
+        ASSERT_LE(bytes.size(), KimiHookDocument::sizeLimit);
+        EXPECT_EQ(failure(bytes), expected) << bytes.substr(0, 40);
+    }
+}
+
 } // namespace

@@ -197,6 +197,8 @@ TEST(OfficialHookReads, GivesEachErrorItsFixedMessage)
          "暂时无法访问官方接入配置，请稍后重试。"},
         {std::make_exception_ptr(AgentConfigError(Config::recoveryRequired)),
          "配置发生并发冲突，已保留恢复文件，请检查后重新预览。"},
+        {std::make_exception_ptr(AgentConfigError(Config::ioFailure)),
+         "读写本机文件失败，磁盘可能已满或出错；现有内容已保留。"},
         {std::make_exception_ptr(AgentHookInstallError(Install::unsafePath)),
          "事件助手路径或权限未通过安全检查，请检查后重试。"},
         {std::make_exception_ptr(AgentHookInstallError(Install::wrongIdentity)),

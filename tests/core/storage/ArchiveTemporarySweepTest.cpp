@@ -31,6 +31,10 @@ TEST(ArchiveTemporarySweep, RecognisesOnlyTheWritersOwnNames)
         {".ferrolune-write-E621E1F8-C36C-495A-93FC-0C247A3E6E5F.bak", false},
         {".ferrolune-write-E621E1F8C36C495A93FC0C247A3E6E5F", false},
         {".write-E621E1F8-C36C-495A-93FC-0C247A3E6E5F", false},
+        {".hook-install-E621E1F8-C36C-495A-93FC-0C247A3E6E5F", true},
+        {".hook-owner-E621E1F8-C36C-495A-93FC-0C247A3E6E5F", true},
+        {".hook-install-E621E1F8-C36C-495A-93FC-0C247A3E6E5F.conflict", false},
+        {".hook-lock-E621E1F8-C36C-495A-93FC-0C247A3E6E5F", false},
         {"E621E1F8-C36C-495A-93FC-0C247A3E6E5F", false},
         {"file.json", false},
     };

@@ -1,13 +1,17 @@
 #include "core/codex/CodexReadError.h"
 #include "core/codex/cache/CodexCacheIO.h"
+#include "core/storage/ArchiveWriteError.h"
 #include "core/storage/DurableArchiveWriter.h"
 #include "tests/core/codex/ObserverProbe.h"
 #include "tests/core/codex/TaskWait.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QCoroTask>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ferrolune::test {
 namespace {
@@ -176,6 +180,63 @@ TEST_F(CodexConnectionCacheTest, saveLeavesOnlyTheFileAndItsBackup)
     ASSERT_EQ(::stat(directory.file("data").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     EXPECT_EQ(CodexConnectionRepository(path()).load(), archive);
+}
+
+// What the caller loaded is what a save may replace: a file another process changed, made or
+// deleted since is left as it is. A copy of the repository shares what was loaded.
+TEST_F(CodexConnectionCacheTest, saveRefusesAFileChangedSinceTheLoad)
+{
+    const struct
+    {
+        const char* name;
+        bool fileAtLoad;
+        std::function<void()> meanwhile;
+        bool saved;
+    } cases[] = {
+        {"unchanged", true, [] {}, true},
+        {"changed", true,
+         [&] {
+             writeArchive(validWith({{"enabled", false}}));
+         },
+         false},
+        {"deleted", true, [&] { ::unlink(path().toLocal8Bit().constData()); }, false},
+        {"made", false,
+         [&] {
+             writeArchive(validWith({{"enabled", false}}));
+         },
+         false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all(directory.file("data"));
+        ::mkdir(directory.file("data").c_str(), 0700);
+        if (test.fileAtLoad)
+            writeArchive(validJson());
+        const CodexConnectionRepository repository(path());
+        // Loaded through a copy, as the cache's thread does.
+        const auto loaded = [copy = repository] { return copy.load(); }();
+        ASSERT_EQ(loaded.has_value(), test.fileAtLoad);
+        test.meanwhile();
+        const bool existed = ::access(path().toLocal8Bit().constData(), F_OK) == 0;
+        const std::string before = existed ? bytes() : std::string();
+        CodexConnectionArchive archive;
+        archive.sessions = {codexSession(threadA)};
+        if (test.saved) {
+            EXPECT_NO_THROW(repository.save(archive));
+            EXPECT_EQ(CodexConnectionRepository(path()).load(), archive);
+            continue;
+        }
+        try {
+            repository.save(archive);
+            ADD_FAILURE() << "saved over another writer's file";
+        } catch (const ArchiveWriteError& error) {
+            EXPECT_EQ(error.reason(), ArchiveWriteError::Case::changed);
+        }
+        EXPECT_EQ(::access(path().toLocal8Bit().constData(), F_OK) == 0, existed);
+        if (existed) {
+            EXPECT_EQ(bytes(), before);
+        }
+    }
 }
 
 TEST_F(CodexConnectionCacheTest, fenceDropsOvertakenSaves)
