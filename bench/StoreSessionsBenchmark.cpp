@@ -3,25 +3,20 @@
 
 #include "app/panel/AgentPanelOverviewBuilder.h"
 #include "app/panel/LiveTaskDetailBuilder.h"
+#include "bench/support/PeakMemory.h"
 #include "core/codex/CodexSessionID.h"
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-long peakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using ferrolune::bench::peakResidentKiB;
 
 QList<AgentSession> sessions(const QString& prefix, int count, const AgentProvider& provider)
 {
