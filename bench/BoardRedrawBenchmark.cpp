@@ -2,23 +2,18 @@
 // half of them Codex sessions looked up in their live activity on every pass.
 
 #include "app/workbench/BoardModel.h"
+#include "bench/support/PeakMemory.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-long peakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using ferrolune::bench::peakResidentKiB;
 
 void redrawAtTheLimit(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 // between reads and on a new client each time (start, handshake and shutdown included), and a
 // history read whose turns answer is about 30 MiB. Peak memory is this process's alone.
 
+#include "bench/support/PeakMemory.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
 
 #include <QDir>
@@ -18,17 +19,7 @@ namespace {
 
 const QString fakeCodex = QStringLiteral(FERROLUNE_FAKE_CODEX);
 
-long peakResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string name; status >> name;) {
-        long value = 0;
-        if (name == "VmHWM:" && status >> value)
-            return value;
-        status.ignore(4096, '\n');
-    }
-    return -1;
-}
+using ferrolune::bench::peakResidentKiB;
 
 std::string uuid(int index)
 {

@@ -5,6 +5,7 @@
 
 #include "app/store/FerroluneStore.h"
 #include "app/store/SystemStoreClock.h"
+#include "bench/support/PeakMemory.h"
 #include "testsupport/CodexStreamingHub.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/fakecodex/FakeCodexScript.h"
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
@@ -95,12 +95,7 @@ double percentile(std::vector<double> values, double fraction)
                            static_cast<std::size_t>(fraction * static_cast<double>(values.size())))];
 }
 
-long peakResidentKiB()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using ferrolune::bench::peakResidentKiB;
 
 void streamedReports(benchmark::State& state)
 {

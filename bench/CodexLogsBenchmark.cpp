@@ -2,6 +2,7 @@
 // cold page cache), one observer configuration over 100 logs, and the observer's CPU while 10 of
 // 100 watched logs grow at 1 MB/s. FERROLUNE_CODEX_BENCH_BYTES sizes the tree (default 256 MiB),
 // FERROLUNE_CODEX_BENCH_DIR places it (default $TMPDIR/ferrolune-codex-bench); it is made once.
+#include "bench/support/PeakMemory.h"
 #include "core/codex/activity/CodexActivityObserver.h"
 #include "core/codex/activity/CodexActivityReducer.h"
 #include "hooksupport/FileDescriptor.h"
@@ -150,15 +151,7 @@ const Tree& tree()
     return made;
 }
 
-long peakResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:"))
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return 0;
-}
+using ferrolune::bench::peakResidentKiB;
 
 std::uint64_t bytesReadBySyscalls()
 {

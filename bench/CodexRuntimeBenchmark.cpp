@@ -1,6 +1,7 @@
 // The Codex desktop IPC client against the fake hub: 8 followed conversations streamed 100
 // patches a second (patch-to-callback latency, peak memory), and its thread at rest, connected
 // with 8 follows and with no socket at all (CPU and wake-ups per second).
+#include "bench/support/PeakMemory.h"
 #include "core/codex/CodexSessionID.h"
 #include "core/codex/ipc/CodexRuntimeObserver.h"
 #include "testsupport/CodexStreamingHub.h"
@@ -16,7 +17,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -52,12 +52,7 @@ std::vector<std::string> threads()
     return ids;
 }
 
-long peakResidentKiB()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using ferrolune::bench::peakResidentKiB;
 
 // The observer's thread: its CPU nanoseconds and context switches so far.
 struct ThreadUse

@@ -2,6 +2,7 @@
 // projects with 2,000 decisions, and the due reminders of 2,000 records with 10,000
 // acknowledgements in the inbox.
 
+#include "bench/support/PeakMemory.h"
 #include "core/continuity/IdleProjectDetector.h"
 #include "core/continuity/ReminderInbox.h"
 
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
@@ -19,12 +19,7 @@ namespace {
 constexpr double day = 86400;
 constexpr Instant now = 800000000;
 
-long peakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using ferrolune::bench::peakResidentKiB;
 
 void idleProjects(benchmark::State& state)
 {

@@ -2,23 +2,18 @@
 // (the model the first frame shows) and one keystroke of the search.
 
 #include "app/workbench/ConversationReaderModel.h"
+#include "bench/support/PeakMemory.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-long peakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using ferrolune::bench::peakResidentKiB;
 
 struct Reader
 {

@@ -2,6 +2,7 @@
 // 500 listed sessions, from the store's change announcement to the rendered frame, offscreen.
 // Reports the peak resident memory beside the time. Target: under 16 ms.
 
+#include "bench/support/PeakMemory.h"
 #include "tests/testsupport/panel/FakePanelStore.h"
 
 #include <QGuiApplication>
@@ -12,7 +13,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 #include <memory>
-#include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
@@ -70,9 +70,7 @@ CompactPanelView {
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(window.grabWindow());
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    state.counters["peak_rss_MiB"] = static_cast<double>(ferrolune::bench::peakResidentKiB()) / 1024;
 }
 
 BENCHMARK(expandedPanelRedraw)->Unit(benchmark::kMillisecond);

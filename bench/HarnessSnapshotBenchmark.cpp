@@ -1,6 +1,7 @@
 // One dsh session-list read over loopback: 500 rows in a reply of about 2 MiB, on a connected
 // service (the two pings, the request and the decoding), with the peak memory it reached.
 
+#include "bench/support/PeakMemory.h"
 #include "core/harness/DeepSeekHarnessService.h"
 #include "core/harness/DeepSeekHarnessURLSessionTransport.h"
 #include "core/json/JsonText.h"
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <benchmark/benchmark.h>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 using namespace ferrolune;
@@ -17,17 +17,7 @@ using ferrolune::testing::LoopbackHttpServer;
 
 namespace {
 
-long peakResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string name; status >> name;) {
-        long value = 0;
-        if (name == "VmHWM:" && status >> value)
-            return value;
-        status.ignore(4096, '\n');
-    }
-    return -1;
-}
+using ferrolune::bench::peakResidentKiB;
 
 template <typename T> T wait(QCoro::Task<T> task)
 {

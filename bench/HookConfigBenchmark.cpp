@@ -1,6 +1,7 @@
 // Enabling an agent's hooks on the largest settings file accepted, and installing a relay tool of
 // the size of our unstripped helper. Peak resident memory is reported beside the time.
 
+#include "bench/support/PeakMemory.h"
 #include "core/hooks/AgentConfigIntegration.h"
 #include "core/hooks/AgentConfigSnapshot.h"
 #include "core/hooks/AgentHookInstaller.h"
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace ferrolune;
@@ -26,9 +26,7 @@ void write(const std::string& path, const std::string& bytes, mode_t mode)
 
 void reportPeakMemory(benchmark::State& state)
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_MiB"] = static_cast<double>(ferrolune::bench::peakResidentKiB()) / 1024.0;
 }
 
 // A settings.json just under 2 MiB once Claude Code's six entries and status line are added.

@@ -1,5 +1,6 @@
 // The installation scan over a home with the eight command-line agents installed through npm
 // and 64 nvm versions: a cold scan (a new scanner, whose construction lists nvm) and a warm one.
+#include "bench/support/PeakMemory.h"
 #include "core/installations/AgentInstallationScanner.h"
 #include "core/model/AgentCatalog.h"
 
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -64,9 +64,7 @@ private:
 
 double peakResidentMiB()
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return static_cast<double>(ferrolune::bench::peakResidentKiB()) / 1024.0;
 }
 
 AgentInstallationScanner scannerOf(const Home& home)

@@ -1,6 +1,7 @@
 // The JSONL walk at its limits: 500 Claude Code logs of 128 KiB read cold, again unchanged by a
 // reader that keeps its memo, with one log appended to, and as 500 logs of lines that are no
 // JSON; and one log of 500 MB, of which only the sampled ends may be read.
+#include "bench/support/PeakMemory.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
 
 #include <benchmark/benchmark.h>
@@ -215,7 +216,7 @@ void measure(benchmark::State& state, const Home& home, Read mode)
         sessions = snapshot.sessions.size();
         benchmark::DoNotOptimize(sessions);
         state.PauseTiming();
-        peak = std::max(peak, procValue("/proc/self/status", "VmHWM") - start);
+        peak = std::max(peak, ferrolune::bench::peakResidentKiB() - start);
         state.ResumeTiming();
     }
     state.counters["sessions"] = static_cast<double>(sessions);

@@ -1,11 +1,11 @@
 // One scan of the local listeners with 50 development servers running.
+#include "bench/support/PeakMemory.h"
 #include "core/servers/LocalServerMonitor.h"
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <csignal>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,10 +63,8 @@ void BM_ScanFiftyListeners(benchmark::State& state)
         found = endpoints.size();
         benchmark::DoNotOptimize(endpoints.data());
     }
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
     state.counters["endpoints"] = static_cast<double>(found);
-    state.counters["peak_rss_kib"] = static_cast<double>(usage.ru_maxrss);
+    state.counters["peak_rss_kib"] = static_cast<double>(ferrolune::bench::peakResidentKiB());
 }
 BENCHMARK(BM_ScanFiftyListeners)->Unit(benchmark::kMillisecond);
 

@@ -2,13 +2,13 @@
 // the pass writes the ledger once (consumed before it is shown) through the durable writer.
 
 #include "app/notifications/LuneNotificationCoordinator.h"
+#include "bench/support/PeakMemory.h"
 #include "core/notifications/LuneNotificationRepository.h"
 
 #include <QCoreApplication>
 #include <QCoroCore>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
@@ -17,12 +17,7 @@ namespace {
 
 constexpr Instant now = 800000000;
 
-long peakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using ferrolune::bench::peakResidentKiB;
 
 // Takes everything at once, as a desktop server that answers quickly.
 class AcceptingTransport final : public LuneNotificationTransport

@@ -2,6 +2,7 @@
 // store without running tasks, in an offscreen window, for the given seconds (default 60).
 // Prints the frame count and the peak resident memory. Target: about zero frames.
 
+#include "bench/support/PeakMemory.h"
 #include "tests/testsupport/panel/FakePanelStore.h"
 
 #include <QGuiApplication>
@@ -13,7 +14,6 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <memory>
-#include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
@@ -68,9 +68,7 @@ CompactPanelView {
     });
     application.exec();
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     QTextStream(stdout) << "idle frames in " << seconds << " s: " << frames
-                        << "\npeak RSS: " << usage.ru_maxrss << " KiB\n";
+                        << "\npeak RSS: " << ferrolune::bench::peakResidentKiB() << " KiB\n";
     return 0;
 }

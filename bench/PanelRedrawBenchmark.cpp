@@ -2,6 +2,7 @@
 // and 100 OpenCode sessions, then the overview rows, the running snapshot and the next deadline,
 // evaluated at one instant as the panel does.
 
+#include "bench/support/PeakMemory.h"
 #include "core/panel/AgentPanelOverview.h"
 #include "core/panel/CompactPanelRefreshDeadline.h"
 #include "core/panel/CompactTaskSnapshot.h"
@@ -9,7 +10,6 @@
 
 #include <QUuid>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
@@ -18,12 +18,7 @@ namespace {
 
 constexpr Instant now = 800000000;
 
-long peakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using ferrolune::bench::peakResidentKiB;
 
 AgentSession session(QString id, const AgentProvider& provider, int index)
 {

@@ -1,4 +1,5 @@
 // A cold read of each database- or file-backed agent, at the limits one read may reach.
+#include "bench/support/PeakMemory.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
 
 #include <benchmark/benchmark.h>
@@ -6,7 +7,6 @@
 #include <fstream>
 #include <sqlite3.h>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -158,12 +158,7 @@ private:
     sqlite3* m_writer = nullptr;
 };
 
-long peakResidentKiB()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using ferrolune::bench::peakResidentKiB;
 
 void coldRead(benchmark::State& state, const char16_t* providerID, Home::Fill fill)
 {

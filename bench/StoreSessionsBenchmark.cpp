@@ -1,25 +1,20 @@
 // The session list's two derived reads over 3,000 sessions from four sources: the merge and
 // sort behind every republish, and the workbench's search and filter of the published list.
 
+#include "bench/support/PeakMemory.h"
 #include "core/codex/CodexSessionID.h"
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-long peakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using ferrolune::bench::peakResidentKiB;
 
 QList<AgentSession> sessions(const QString& prefix, int count, const AgentProvider& provider)
 {

@@ -2,6 +2,7 @@
 // the window and as much older, default 1024): cold passes back to back, a warm start over the
 // cache, an unchanged pass, and the aggregation of 250,000 events. Peak RSS is reported with
 // each, measured from the start of its own timed part. Not run in CI.
+#include "bench/support/PeakMemory.h"
 #include "core/usage/CodexUsageHistoryReader.h"
 #include "core/usage/TokenAggregation.h"
 #include "tests/core/usage/CodexCorpus.h"
@@ -58,10 +59,7 @@ void resetPeakMemory()
 
 void reportMemory(benchmark::State& state)
 {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:"))
-            state.counters["peak_rss_mib"] = std::atof(line.c_str() + 6) / 1024.0;
+    state.counters["peak_rss_mib"] = static_cast<double>(ferrolune::bench::peakResidentKiB()) / 1024.0;
 }
 
 struct Settled

@@ -2,23 +2,18 @@
 // Codex sessions with live activity, every row compared with the one drawn before.
 
 #include "app/workbench/SessionWorkspaceModel.h"
+#include "bench/support/PeakMemory.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-long peakResidentKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using ferrolune::bench::peakResidentKiB;
 
 void refreshAtTheLimit(benchmark::State& state)
 {

@@ -1,26 +1,17 @@
 #include "hooksupport/Instant.h"
 
-#include <ctime>
+#include "hooksupport/ClockSeconds.h"
 
 namespace ferrolune {
 
-namespace {
-double readClock(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-} // namespace
-
 Instant currentInstant()
 {
-    return instantFromUnix(readClock(CLOCK_REALTIME));
+    return instantFromUnix(clockSeconds(CLOCK_REALTIME));
 }
 
 double monotonicSeconds()
 {
-    return readClock(CLOCK_MONOTONIC);
+    return clockSeconds(CLOCK_MONOTONIC);
 }
 
 } // namespace ferrolune

@@ -1,6 +1,10 @@
 #include "hooksupport/PosixIO.h"
 
+#include "hooksupport/Instant.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <unistd.h>
 
 namespace ferrolune {
@@ -50,6 +54,19 @@ bool PosixIO::writeFully(int descriptor, std::string_view data) noexcept
         return false;
     }
     return true;
+}
+
+int PosixIO::poll(pollfd* entries, std::size_t count, int milliseconds) noexcept
+{
+    const double deadline = monotonicSeconds() + milliseconds / 1000.0;
+    int wait = milliseconds;
+    for (;;) {
+        const int ready = ::poll(entries, static_cast<nfds_t>(count), wait);
+        if (ready >= 0 || errno != EINTR)
+            return ready;
+        if (milliseconds >= 0)
+            wait = static_cast<int>(std::max(0.0, std::ceil((deadline - monotonicSeconds()) * 1000)));
+    }
 }
 
 } // namespace ferrolune

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <poll.h>
 #include <string_view>
 #include <sys/types.h>
 
@@ -27,6 +28,11 @@ public:
 
     // Writes all of `data`; a write that takes nothing fails with EIO.
     static bool writeFully(int descriptor, std::string_view data) noexcept;
+
+    // One poll(2) over `count` entries for at most `milliseconds` (negative: without end); after
+    // a signal's interruption it waits on for what is left of that time. The number of ready
+    // entries, 0 once the time is up, or -1.
+    static int poll(pollfd* entries, std::size_t count, int milliseconds) noexcept;
 
     // Calls `transfer(done)`, a system call that moves part of `size` bytes and returns how many
     // (or -1 with errno), until all have moved or it returns 0; a signal's interruption is

@@ -1,11 +1,13 @@
 #include "platform/ProcessTable.h"
 
+#include "hooksupport/DirectoryStream.h"
+#include "hooksupport/PosixIO.h"
+
 #include <QFile>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -34,10 +36,7 @@ std::optional<std::string> readSmall(const std::string& path)
     if (descriptor < 0)
         return std::nullopt;
     std::array<char, 4096> buffer{};
-    ssize_t count = 0;
-    do {
-        count = ::read(descriptor, buffer.data(), buffer.size());
-    } while (count < 0 && errno == EINTR);
+    const ssize_t count = PosixIO::readSome(descriptor, buffer.data(), buffer.size());
     ::close(descriptor);
     if (count < 0)
         return std::nullopt;
@@ -94,14 +93,11 @@ std::uint64_t ProcessTable::Stat::startMicroseconds() const
 std::vector<pid_t> ProcessTable::processIDs()
 {
     std::vector<pid_t> result;
-    DIR* directory = ::opendir("/proc");
-    if (!directory)
-        return result;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (const auto pid = number<pid_t>(entry->d_name); pid && *pid > 0)
+    DirectoryStream directory = DirectoryStream::open("/proc");
+    while (const auto name = directory.next()) {
+        if (const auto pid = number<pid_t>(*name); pid && *pid > 0)
             result.push_back(*pid);
     }
-    ::closedir(directory);
     return result;
 }
 

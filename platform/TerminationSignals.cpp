@@ -1,5 +1,7 @@
 #include "platform/TerminationSignals.h"
 
+#include "hooksupport/PosixIO.h"
+
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
@@ -20,7 +22,7 @@ extern "C" void forwardSignal(int signalNumber)
     const int saved = errno;
     const auto number = static_cast<unsigned char>(signalNumber);
     // A full pipe already holds a request to stop.
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
+    [[maybe_unused]] const ssize_t written = PosixIO::writeSome(signalPipe[1], &number, 1);
     errno = saved;
 }
 
@@ -61,7 +63,7 @@ TerminationSignals::~TerminationSignals()
 void TerminationSignals::readPending()
 {
     unsigned char number = 0;
-    while (::read(signalPipe[0], &number, 1) == 1)
+    while (PosixIO::readSome(signalPipe[0], &number, 1) == 1)
         Q_EMIT received(number);
 }
 

@@ -1,26 +1,17 @@
 #include "platform/UptimeClock.h"
 
-#include <ctime>
+#include "hooksupport/ClockSeconds.h"
 
 namespace ferrolune {
 
-namespace {
-double readClock(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-} // namespace
-
 double UptimeClock::uptime()
 {
-    return readClock(CLOCK_MONOTONIC);
+    return clockSeconds(CLOCK_MONOTONIC);
 }
 
 double UptimeClock::continuous()
 {
-    return readClock(CLOCK_BOOTTIME);
+    return clockSeconds(CLOCK_BOOTTIME);
 }
 
 } // namespace ferrolune

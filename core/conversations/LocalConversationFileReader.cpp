@@ -3,6 +3,7 @@
 #include "core/conversations/ConversationImporter.h"
 #include "core/json/JsonDecodeError.h"
 #include "core/json/JsonText.h"
+#include "hooksupport/PosixIO.h"
 
 #include <QFile>
 #include <QUrl>
@@ -191,11 +192,10 @@ LocalConversationFileReader::readBoundedFile(const QString& path, const Observer
         const qint64 request = std::min(chunkBytes, maximumFileBytes + 1 - bytes.size());
         const qsizetype held = bytes.size();
         bytes.resize(held + request);
-        const ssize_t count = ::read(descriptor.get(), bytes.data() + held, static_cast<size_t>(request));
+        const ssize_t count =
+            PosixIO::readSome(descriptor.get(), bytes.data() + held, static_cast<size_t>(request));
         if (count < 0) {
             bytes.resize(held);
-            if (errno == EINTR)
-                continue;
             throw ReadError::fromErrno(errno);
         }
         bytes.resize(held + count);

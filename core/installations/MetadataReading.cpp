@@ -2,6 +2,7 @@
 #include "core/installations/MetadataFailure.h"
 #include "core/sessions/common/SessionText.h"
 #include "hooksupport/FileDescriptor.h"
+#include "hooksupport/PosixIO.h"
 #include "platform/PhysicalAlias.h"
 
 #include <QFile>
@@ -140,12 +141,9 @@ QByteArray AgentVersionMetadata::readMetadata(const QString& path)
     QByteArray bytes;
     std::array<char, chunkBytes> chunk{};
     for (;;) {
-        const ssize_t count = ::read(file.get(), chunk.data(), chunk.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t count = PosixIO::readSome(file.get(), chunk.data(), chunk.size());
+        if (count < 0)
             throw MetadataFailure(AgentVersionIssue::accessDenied);
-        }
         if (count == 0)
             break;
         if (bytes.size() + count > maximumFileBytes)

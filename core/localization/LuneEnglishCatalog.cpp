@@ -1,7 +1,7 @@
 #include "core/localization/LuneEnglishCatalog.h"
 
 #include <QFile>
-#include <QtDebug>
+#include <QLoggingCategory>
 #include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
@@ -9,6 +9,8 @@ using namespace Qt::StringLiterals;
 namespace ferrolune {
 
 namespace {
+
+Q_LOGGING_CATEGORY(localizationLog, "ferrolune.core.localization")
 
 QString fromJson(const nlohmann::json& value)
 {
@@ -21,20 +23,20 @@ QList<LuneEnglishCatalog::Row> loadRows()
 {
     QFile file(u":/ferrolune/localization/english-catalog.json"_s);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("English catalog missing from the resources");
+        qCWarning(localizationLog, "English catalog missing from the resources");
         return {};
     }
     const QByteArray bytes = file.readAll();
     const auto table = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (!table.is_array()) {
-        qWarning("English catalog is not a JSON array");
+        qCWarning(localizationLog, "English catalog is not a JSON array");
         return {};
     }
     QList<LuneEnglishCatalog::Row> rows;
     rows.reserve(qsizetype(table.size()));
     for (const auto& row : table) {
         if (!row.is_array() || row.size() != 2 || !row[0].is_string() || !row[1].is_string()) {
-            qWarning("English catalog row is not a pair of strings");
+            qCWarning(localizationLog, "English catalog row is not a pair of strings");
             return {};
         }
         rows.append({fromJson(row[0]), fromJson(row[1])});

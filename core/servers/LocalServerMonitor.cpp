@@ -4,6 +4,7 @@
 #include "core/model/Cancelled.h"
 #include "core/servers/LocalServerError.h"
 #include "hooksupport/FileDescriptor.h"
+#include "hooksupport/PosixIO.h"
 #include "platform/ChildProcess.h"
 #include "platform/ProcessTable.h"
 #include "platform/UptimeClock.h"
@@ -108,13 +109,13 @@ public:
             if (buffer.size() > LocalServerMonitor::outputLimit)
                 throw LocalServerError(LocalServerError::Case::scanUnavailable);
             pollfd wait{fd, POLLIN, 0};
-            ::poll(&wait, 1, 100);
-            const ssize_t count = ::read(fd, block, sizeof block);
+            PosixIO::poll(&wait, 1, 100);
+            const ssize_t count = PosixIO::readSome(fd, block, sizeof block);
             if (count == 0)
                 return buffer;
             if (count > 0)
                 buffer.append(block, count);
-            else if (errno != EAGAIN && errno != EINTR)
+            else if (errno != EAGAIN)
                 throw LocalServerError(LocalServerError::Case::scanUnavailable);
             if (UptimeClock::uptime() >= end)
                 throw LocalServerError(LocalServerError::Case::scanUnavailable);

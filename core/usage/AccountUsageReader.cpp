@@ -4,6 +4,7 @@
 #include "core/sessions/common/AgentIntegration.h"
 #include "core/usage/AccountUsageReadError.h"
 #include "core/usage/AccountUsageValues.h"
+#include "hooksupport/PosixIO.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -152,18 +153,7 @@ QByteArray AccountUsageReader::readCredential(const QString& path) const
         throw AccountUsageReadError(Case::notSignedIn);
     // One byte past the cap tells a file that grew since fstat from one of exactly the cap.
     QByteArray bytes(maximumCredentialBytes + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t count =
-            ::read(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw AccountUsageReadError(Case::notSignedIn);
-        if (count == 0)
-            break;
-        filled += count;
-    }
+    const ssize_t filled = PosixIO::readFully(file.get(), bytes.data(), static_cast<size_t>(bytes.size()));
     if (filled < 1 || filled > maximumCredentialBytes)
         throw AccountUsageReadError(Case::notSignedIn);
     bytes.truncate(filled);

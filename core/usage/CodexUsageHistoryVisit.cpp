@@ -1,6 +1,7 @@
 #include "core/model/Cancelled.h"
 #include "core/usage/CodexUsageHistoryReader.h"
 #include "hooksupport/FileDescriptor.h"
+#include "hooksupport/PosixIO.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,7 +53,7 @@ std::vector<char>& CodexUsageHistoryReader::bytes(int descriptor, std::int64_t s
     m_buffer.resize(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
     if (count <= 0)
         return m_buffer;
-    const ssize_t got = ::pread(descriptor, m_buffer.data(), static_cast<std::size_t>(count), start);
+    const ssize_t got = PosixIO::readAt(descriptor, m_buffer.data(), static_cast<std::size_t>(count), start);
     m_bytesReadLastPass += std::max<ssize_t>(got, 0);
     m_buffer.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
     return m_buffer;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -30,6 +31,9 @@ struct Pipe
     FileDescriptor writeEnd;
 };
 
+// How often the handler below ran.
+std::atomic<int> interruptions = 0;
+
 // A handler without SA_RESTART, so a blocked read or write returns early with EINTR or a
 // partial count, as it does in a program that handles signals.
 class InterruptingSignal final
@@ -38,7 +42,7 @@ public:
     InterruptingSignal()
     {
         struct sigaction action = {};
-        action.sa_handler = [](int) {};
+        action.sa_handler = [](int) { interruptions.fetch_add(1); };
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGUSR1, &action, &m_previous);
     }
@@ -56,6 +60,17 @@ void interruptUntil(pthread_t thread, const std::atomic<bool>& done)
     while (!done.load()) {
         ::pthread_kill(thread, SIGUSR1);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// Signals `thread` `times` times, each time waiting until the handler has run.
+void interrupt(pthread_t thread, int times)
+{
+    for (int count = 0; count < times; ++count) {
+        const int before = interruptions.load();
+        ::pthread_kill(thread, SIGUSR1);
+        while (interruptions.load() == before)
+            std::this_thread::yield();
     }
 }
 
@@ -168,6 +183,37 @@ TEST(PosixIO, ReadAtReadsFromTheOffsetWithoutMovingThePosition)
     errno = 0;
     EXPECT_EQ(PosixIO::readAt(pipe.readEnd.get(), &byte, 1, 0), -1);
     EXPECT_EQ(errno, ESPIPE);
+}
+
+TEST(PosixIO, PollWaitsThroughSignalsUntilItsEventComes)
+{
+    const InterruptingSignal signal;
+    Pipe pipe;
+    const pthread_t poller = ::pthread_self();
+    std::thread writer([&] {
+        interrupt(poller, 200);
+        EXPECT_TRUE(PosixIO::writeFully(pipe.writeEnd.get(), "x"));
+    });
+    pollfd entry{pipe.readEnd.get(), POLLIN, 0};
+    const int ready = PosixIO::poll(&entry, 1, -1);
+    writer.join();
+    EXPECT_EQ(ready, 1);
+    EXPECT_NE(entry.revents & POLLIN, 0);
+}
+
+TEST(PosixIO, PollEndsWhenItsTimeIsUpThoughSignalsKeepComing)
+{
+    const InterruptingSignal signal;
+    Pipe pipe;
+    std::atomic<bool> done = false;
+    // A wait that started its whole time afresh after each signal would never end here.
+    std::thread interrupter(interruptUntil, ::pthread_self(), std::cref(done));
+    pollfd entry{pipe.readEnd.get(), POLLIN, 0};
+    const int ready = PosixIO::poll(&entry, 1, 50);
+    done = true;
+    interrupter.join();
+    EXPECT_EQ(ready, 0);
+    EXPECT_EQ(entry.revents, 0);
 }
 
 TEST(PosixIO, TransferFullyStopsAtTheEndAndRepeatsInterruptions)

@@ -46,13 +46,10 @@ QStringList childEnvironment()
 bool pollInput(int descriptor, int milliseconds)
 {
     pollfd entry{descriptor, POLLIN, 0};
-    for (;;) {
-        const int ready = ::poll(&entry, 1, milliseconds);
-        if (ready >= 0)
-            return ready > 0;
-        if (errno != EINTR)
-            throw CodexReadError(Case::disconnected);
-    }
+    const int ready = PosixIO::poll(&entry, 1, milliseconds);
+    if (ready < 0)
+        throw CodexReadError(Case::disconnected);
+    return ready > 0;
 }
 
 // A whole number when the JSON value is one; the id of a response must be.

@@ -2,10 +2,9 @@
 
 #include "core/codex/ipc/CodexIPCError.h"
 #include "core/codex/ipc/CodexIPCSocket.h"
+#include "hooksupport/PosixIO.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <sys/socket.h>
 
 namespace ferrolune {
 
@@ -23,10 +22,7 @@ std::optional<IPCValue> CodexIPCFrameReader::readOnce(int descriptor, double now
         return std::nullopt;
     const std::size_t wanted = m_remaining == 0 ? headerBytes - m_header.size()
                                                 : std::min(chunkBytes, static_cast<std::size_t>(m_remaining));
-    ssize_t received = -1;
-    do
-        received = ::recv(descriptor, m_buffer.data(), wanted, 0);
-    while (received < 0 && errno == EINTR);
+    const ssize_t received = PosixIO::readSome(descriptor, m_buffer.data(), wanted);
     if (received < 1)
         throw CodexIPCError(CodexIPCErrorCase::malformed);
     const auto count = static_cast<std::size_t>(received);

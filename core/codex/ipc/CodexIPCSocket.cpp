@@ -2,6 +2,7 @@
 
 #include "core/codex/ipc/CodexConnectionInterruption.h"
 #include "core/codex/ipc/CodexIPCError.h"
+#include "hooksupport/PosixIO.h"
 
 #include <cerrno>
 #include <cstring>
@@ -53,9 +54,7 @@ void awaitConnected(int descriptor, const std::function<bool()>& stopped,
         if (stopped() || uptime() - start >= CodexIPCSocket::connectTimeoutSeconds)
             unavailable();
         pollfd entry{descriptor, POLLOUT, 0};
-        const int ready = ::poll(&entry, 1, CodexIPCSocket::waitMilliseconds);
-        if (ready < 0 && errno == EINTR)
-            continue;
+        const int ready = PosixIO::poll(&entry, 1, CodexIPCSocket::waitMilliseconds);
         if (ready < 0)
             unavailable();
         if (ready == 0)
@@ -108,22 +107,17 @@ void CodexIPCSocket::connect(int socket, const std::string& path, const std::fun
 
 void CodexIPCSocket::send(int descriptor, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 1)
-            throw CodexIPCError(CodexIPCErrorCase::malformed);
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
+    const ssize_t sent = PosixIO::transferFully(bytes.size(), [&](std::size_t done) {
+        return ::send(descriptor, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    });
+    if (sent < 0 || static_cast<std::size_t>(sent) < bytes.size())
+        throw CodexIPCError(CodexIPCErrorCase::malformed);
 }
 
 bool CodexIPCSocket::waitReadable(int descriptor, int milliseconds)
 {
     pollfd entry{descriptor, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, milliseconds);
-    if (ready < 0 && errno == EINTR)
-        return false;
+    const int ready = PosixIO::poll(&entry, 1, milliseconds);
     if (ready < 0)
         throw CodexIPCError(CodexIPCErrorCase::malformed);
     return ready > 0;

@@ -9,11 +9,6 @@
 
 namespace ferrolune {
 
-PosixFile::DirectoryStream PosixFile::openDirectory(const QString& path)
-{
-    return DirectoryStream(::opendir(nativePath(path).constData()));
-}
-
 bool PosixFile::exists(const QString& path)
 {
     struct stat status

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <dirent.h>
-#include <memory>
 #include <optional>
 
 namespace ferrolune {
@@ -12,14 +10,6 @@ class PosixFile
 {
 public:
     PosixFile() = delete;
-
-    struct DirectoryCloser
-    {
-        void operator()(DIR* stream) const { ::closedir(stream); }
-    };
-    using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
-    // Null when the directory cannot be opened (errno tells why).
-    static DirectoryStream openDirectory(const QString& path);
 
     // Something is there, a dangling link included.
     static bool exists(const QString& path);

@@ -6,6 +6,7 @@
 #include "core/sessions/common/SessionText.h"
 #include "core/sessions/kimi/KimiBudgetError.h"
 #include "hooksupport/FileDescriptor.h"
+#include "hooksupport/PosixIO.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,18 +42,9 @@ bool isLowerHex(QChar character)
 QByteArray readUpTo(int descriptor, qint64 size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t count = ::read(descriptor, bytes.data() + done, static_cast<size_t>(size - done));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(LocalDirectoryError::classifyErrno(errno));
-        }
-        if (count == 0)
-            break;
-        done += count;
-    }
+    const ssize_t done = PosixIO::readFully(descriptor, bytes.data(), static_cast<size_t>(size));
+    if (done < 0)
+        fail(LocalDirectoryError::classifyErrno(errno));
     bytes.truncate(done);
     return bytes;
 }

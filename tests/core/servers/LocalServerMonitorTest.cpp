@@ -3,9 +3,9 @@
 #include "../codex/ObserverProbe.h"
 #include "../codex/TaskWait.h"
 #include "core/servers/LocalServerError.h"
-#include "platform/ChildProcess.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/Unprivileged.h"
+#include "testsupport/network/LoopbackListener.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +14,6 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,41 +212,7 @@ TEST_F(LocalServerScanTest, AcceptsExactlyTheOutputLimit)
     EXPECT_TRUE(waitForTask(LocalServerMonitor::scan({}, lsof)).isEmpty());
 }
 
-// A real listener copied as "node" and started from bash, which stays its parent.
-class Listener final
-{
-public:
-    Listener(const TemporaryDirectory& directory, const QString& port, const QString& prefix = {})
-    {
-        const QString node = QString::fromStdString(directory.file("node"));
-        if (!QFile::exists(node))
-            QFile::copy(listenerProgram, node);
-        ::chmod(node.toLocal8Bit().constData(), 0755);
-        m_child = std::make_unique<ChildProcess>(
-            ChildProcess::Options{u"/bin/bash"_s,
-                                  {u"-c"_s, prefix + u'\'' + node + u"' "_s + port + u"; true"_s},
-                                  {},
-                                  {},
-                                  false,
-                                  false,
-                                  true});
-        pollfd wait{m_child->output(), POLLIN, 0};
-        ::poll(&wait, 1, 5000);
-        char line[64] = {};
-        const ssize_t count = ::read(m_child->output(), line, sizeof line - 1);
-        if (count > 0)
-            std::sscanf(line, "%d %d", &m_port, &m_pid);
-    }
-
-    int port() const { return m_port; }
-    pid_t pid() const { return m_pid; }
-    bool alive() const { return m_pid > 0 && ::kill(m_pid, 0) == 0; }
-
-private:
-    std::unique_ptr<ChildProcess> m_child;
-    int m_port = 0;
-    pid_t m_pid = 0;
-};
+using ferrolune::testing::LoopbackListener;
 
 QCoro::Task<bool> ended(QCoro::Task<> task)
 {
@@ -291,7 +256,7 @@ TEST_F(LocalServerScanTest, RefusesAnUnstoppableEndpointWithoutScanning)
 TEST_F(LocalServerScanTest, StopsARealListenerStartedFromAShell)
 {
     ::chmod(directory.path().c_str(), 0755);
-    Listener listener(directory, u"auto"_s);
+    LoopbackListener listener(listenerProgram, directory.path(), u"auto"_s);
     ASSERT_GT(listener.port(), 0);
     const auto endpoint = find(waitForTask(LocalServerMonitor::scan()), listener.pid());
     ASSERT_TRUE(endpoint);
@@ -311,13 +276,13 @@ TEST_F(LocalServerScanTest, StopsARealListenerStartedFromAShell)
 TEST_F(LocalServerScanTest, RefusesAServerRestartedOnTheSamePort)
 {
     ::chmod(directory.path().c_str(), 0755);
-    auto first = std::make_unique<Listener>(directory, u"auto"_s);
+    auto first = std::make_unique<LoopbackListener>(listenerProgram, directory.path(), u"auto"_s);
     ASSERT_GT(first->port(), 0);
     const auto endpoint = find(waitForTask(LocalServerMonitor::scan()), first->pid());
     ASSERT_TRUE(endpoint && endpoint->canStop);
     const int port = first->port();
     first.reset();
-    Listener second(directory, QString::number(port));
+    LoopbackListener second(listenerProgram, directory.path(), QString::number(port));
     ASSERT_EQ(second.port(), port);
 
     EXPECT_EQ(stopError(*endpoint), Case::staleIdentity);
@@ -329,7 +294,8 @@ TEST_F(LocalServerScanTest, NeverStopsAnotherUsersListener)
     if (!runningAsRoot())
         GTEST_SKIP() << "only root can start a listener as another account";
     ::chmod(directory.path().c_str(), 0755);
-    Listener listener(directory, u"auto"_s, u"setpriv --reuid=65534 --regid=65534 --clear-groups "_s);
+    LoopbackListener listener(listenerProgram, directory.path(), u"auto"_s,
+                              u"setpriv --reuid=65534 --regid=65534 --clear-groups "_s);
     ASSERT_GT(listener.port(), 0);
     const auto endpoint = find(waitForTask(LocalServerMonitor::scan()), listener.pid());
     ASSERT_TRUE(endpoint);

@@ -1,13 +1,12 @@
 #include "app/servers/LocalServersPage.h"
 
-#include "platform/ChildProcess.h"
 #include "testsupport/TemporaryDirectory.h"
+#include "testsupport/network/LoopbackListener.h"
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,17 +167,11 @@ TEST_F(LocalServersPageTest, ShowsThePlaceholderOnlyWhenNothingListens)
 TEST_F(LocalServersPageTest, StopsAConfirmedListenerAndChecksItsPorts)
 {
     ::chmod(directory.path().c_str(), 0755);
-    const QString node = QString::fromStdString(directory.file("node"));
-    QFile::copy(QStringLiteral(FERROLUNE_BINARY_DIR "/local_listener"), node);
-    ChildProcess listener(ChildProcess::Options{
-        u"/bin/bash"_s, {u"-c"_s, u"'"_s + node + u"' auto; true"_s}, {}, {}, false, false, true});
-    pollfd wait{listener.output(), POLLIN, 0};
-    ::poll(&wait, 1, 5000);
-    char line[64] = {};
-    ASSERT_GT(::read(listener.output(), line, sizeof line - 1), 0);
-    int port = 0;
-    int pid = 0;
-    std::sscanf(line, "%d %d", &port, &pid);
+    const ferrolune::testing::LoopbackListener listener(
+        QStringLiteral(FERROLUNE_BINARY_DIR "/local_listener"), directory.path(), u"auto"_s);
+    ASSERT_GT(listener.port(), 0);
+    const int port = listener.port();
+    const pid_t pid = listener.pid();
 
     LocalServersPage page(clipboard, opener);
     page.shown();
