@@ -25,8 +25,17 @@ double modification(const struct stat& info)
     return static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
 }
 
-// Opens `relative` below the home without passing any symbolic link on the way.
-int openBelow(int home, const std::string& relative)
+bool matchesTokenType(const char* suffix, std::size_t available)
+{
+    constexpr std::string_view usage = "usage_record\"";
+    constexpr std::string_view count = "count\"";
+    const std::string_view rest(suffix, available);
+    return rest.starts_with(usage) || rest.starts_with(count);
+}
+
+} // namespace
+
+int CodexUsageHistoryReader::openBelow(int home, const std::string& relative)
 {
     open_how how{};
     how.flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
@@ -37,15 +46,12 @@ int openBelow(int home, const std::string& relative)
     return ::openat(home, relative.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool matchesTokenType(const char* suffix, std::size_t available)
+std::string CodexUsageHistoryReader::threadOfPath(const std::string& path)
 {
-    constexpr std::string_view usage = "usage_record\"";
-    constexpr std::string_view count = "count\"";
-    const std::string_view rest(suffix, available);
-    return rest.starts_with(usage) || rest.starts_with(count);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string stem = name.substr(0, name.size() - 6);
+    return tokenHistoryDigest(stem.size() > 36 ? stem.substr(stem.size() - 36) : stem);
 }
-
-} // namespace
 
 std::vector<char>& CodexUsageHistoryReader::bytes(int descriptor, std::int64_t start, std::int64_t count)
 {
@@ -116,9 +122,7 @@ bool CodexUsageHistoryReader::visit(std::size_t index, const Window& window, con
         state.device = static_cast<std::int64_t>(info.st_dev);
         state.end = state.backfill = size;
         state.mtime = mtime;
-        const std::string name = candidate.path.substr(candidate.path.rfind('/') + 1);
-        const std::string stem = name.substr(0, name.size() - 6);
-        state.thread = tokenHistoryDigest(stem.size() > 36 ? stem.substr(stem.size() - 36) : stem);
+        state.thread = threadOfPath(candidate.path);
         const std::vector<char>& head = bytes(file.get(), 0, std::min(size, maxLine));
         const auto newline = std::find(head.begin(), head.end(), '\n');
         if (newline == head.end())
