@@ -102,7 +102,7 @@ private:
                     TokenAggregation::ParentHistory& into, const std::stop_token& stop);
     bool readRange(int descriptor, std::int64_t low, std::int64_t high, Instant start, TokenFileState& state,
                    const std::stop_token& stop);
-    std::vector<char>& bytes(int descriptor, std::int64_t start, std::int64_t count);
+    std::string_view bytes(int descriptor, std::int64_t start, std::int64_t count);
     std::string anchorBefore(int descriptor, std::int64_t end);
     // The session digest a rollout file's name gives: its last 36 characters before ".jsonl".
     static std::string threadOfPath(const std::string& path);
@@ -160,7 +160,9 @@ private:
     TokenAggregation::ParentHistories m_untrackedParents;
 
     CodexRolloutRecords m_records;
-    std::vector<char> m_buffer;
+    // One read buffer for every read, grown to the largest and never cleared.
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_bufferCapacity = 0;
     bool m_passUnavailable = false;
 };
 
