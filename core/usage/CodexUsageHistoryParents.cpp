@@ -2,6 +2,7 @@
 #include "core/usage/CodexUsageHistoryReader.h"
 #include "hooksupport/FileDescriptor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sys/stat.h>
@@ -16,6 +17,10 @@ namespace ferrolune {
 void CodexUsageHistoryReader::lookUpParents(Instant windowStart, const Budget& budget,
                                             const std::stop_token& stop)
 {
+    const bool anyFork = std::any_of(m_files.begin(), m_files.end(),
+                                     [](const auto& entry) { return entry.second.parent.has_value(); });
+    if (!anyFork && m_parentLookups.empty())
+        return;
     std::set<std::string> tracked;
     for (const auto& [key, state] : m_files)
         tracked.insert(state.thread);
@@ -49,17 +54,18 @@ void CodexUsageHistoryReader::lookUpParents(Instant windowStart, const Budget& b
         if (wanted.contains(thread))
             found.try_emplace(std::move(thread), candidate.relative);
     }
-    for (const auto& [parent, forked] : wanted) {
-        m_parentLookups[parent] = ParentLookup{windowStart, forked};
-        m_untrackedParents.erase(parent);
-        const auto file = found.find(parent);
-        if (file == found.end())
-            continue; // the copy counts as before
-        TokenAggregation::ParentHistory history;
-        readParent(file->second, windowStart, forked, budget, history, stop);
-        m_untrackedParents[parent] = std::move(history);
-    }
     m_memo.reset();
+    for (const auto& [parent, forked] : wanted) {
+        m_untrackedParents.erase(parent);
+        // Without its file the copy counts as before.
+        if (const auto file = found.find(parent); file != found.end()) {
+            TokenAggregation::ParentHistory history;
+            readParent(file->second, windowStart, forked, budget, history, stop);
+            m_untrackedParents[parent] = std::move(history);
+        }
+        // Noted once read, so that a cancelled read is tried again.
+        m_parentLookups[parent] = ParentLookup{windowStart, forked};
+    }
 }
 
 void CodexUsageHistoryReader::readParent(const std::string& relative, Instant windowStart, Instant forked,
