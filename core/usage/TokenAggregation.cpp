@@ -216,14 +216,12 @@ private:
 class Counting
 {
 public:
-    // Sized for `records` responses and `counts` growth keys, so that neither set grows while
-    // counting.
-    Counting(Instant start, Instant until, Instant now, const Calendar& calendar, std::size_t records,
-             std::size_t counts, TokenAggregation::Result& result)
+    Counting(Instant start, Instant until, Instant now, const Calendar& calendar, std::size_t events,
+             TokenAggregation::Result& result)
         : m_start(start), m_until(until), m_now(now), m_result(result)
     {
-        m_responses.reserve(records);
-        m_growth.reserve(counts);
+        m_responses.reserve(events / 4);
+        m_growth.reserve(events / 4);
         for (int day = 1; day <= 7; ++day)
             m_boundaries.push_back(calendar.addingDays(start, day).value_or(until));
     }
@@ -346,12 +344,8 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
     threads.reserve(files.size());
     parents.reserve(files.size());
     std::size_t events = 0;
-    std::size_t records = 0;
     for (const auto& [key, state] : files) {
         events += state.events.size();
-        records +=
-            static_cast<std::size_t>(std::count_if(state.events.begin(), state.events.end(),
-                                                   [](const TokenEvent& event) { return event.response; }));
         result.intrinsicPartial = result.intrinsicPartial || state.damaged;
         const std::uint32_t thread = lineages.id(state.thread);
         const std::optional<std::uint32_t> parent =
@@ -393,7 +387,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
     std::vector<std::size_t> firstPartner;
     firstPartner.reserve(files.size());
     FlatHashSet<PairedKey, CountKeyHash> paired;
-    paired.reserve(std::min(events - records, 2 * records));
+    paired.reserve(events / 4);
     fileIndex = 0;
     std::size_t base = 0;
     for (const auto& [key, state] : files) {
@@ -411,10 +405,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         ++fileIndex;
     }
 
-    std::size_t settled = 0;
-    for (const auto& [thread, history] : untrackedParents)
-        settled += history.responses.size();
-    Counting counting(start, until, now, calendar, records + settled, events - records, result);
+    Counting counting(start, until, now, calendar, events, result);
     for (const auto& [thread, history] : untrackedParents) {
         const std::uint32_t id = lineages.id(thread);
         if (id < forked.size() && forked[id])
