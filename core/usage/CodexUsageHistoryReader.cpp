@@ -144,6 +144,8 @@ TokenUsageHistory CodexUsageHistoryReader::scanPass(Instant now, const Calendar&
     for (const RolloutCandidate& candidate : m_candidates)
         pending += !m_failed.contains(candidate.key) && !isDone(candidate);
     m_lastScanFinished = pending == 0 && !discovering;
+    if (!m_memo || m_memo->start != window.start)
+        lookUpParents(window.start, budget, stop);
     checkStop(stop);
     save(m_lastScanFinished, now);
     return aggregate(window, now, calendar, pending, count, m_passUnavailable || !m_failed.empty(),
@@ -314,8 +316,8 @@ TokenUsageHistory CodexUsageHistoryReader::aggregate(const Window& window, Insta
         m_memo->lastNow = now;
     } else {
         ++m_aggregationRunsLastPass;
-        TokenAggregation::Result result =
-            TokenAggregation::aggregate(m_files, window.start, window.until, now, calendar);
+        TokenAggregation::Result result = TokenAggregation::aggregate(m_files, window.start, window.until,
+                                                                      now, calendar, m_untrackedParents);
         m_memo = Memo{window.start,           window.until,           calendar, now, result.nextFutureEvent,
                       std::move(result.days), result.intrinsicPartial};
     }

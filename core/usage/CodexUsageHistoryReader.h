@@ -4,6 +4,7 @@
 #include "core/model/TokenUsageHistory.h"
 #include "core/usage/CodexRolloutDiscovery.h"
 #include "core/usage/CodexRolloutRecords.h"
+#include "core/usage/TokenAggregation.h"
 #include "core/usage/TokenHistoryRecords.h"
 
 #include <QHash>
@@ -96,10 +97,17 @@ private:
     void finishDiscovery(const std::stop_token& stop);
     bool visit(std::size_t index, const Window& window, const Budget& budget, const std::stop_token& stop);
     bool isDone(const RolloutCandidate& candidate) const;
+    void lookUpParents(Instant windowStart, const Budget& budget, const std::stop_token& stop);
+    void readParent(const std::string& relative, Instant windowStart, Instant forked, const Budget& budget,
+                    TokenAggregation::ParentHistory& into, const std::stop_token& stop);
     bool readRange(int descriptor, std::int64_t low, std::int64_t high, Instant start, TokenFileState& state,
                    const std::stop_token& stop);
-    std::vector<char>& bytes(int descriptor, std::int64_t start, std::int64_t count);
+    std::string_view bytes(int descriptor, std::int64_t start, std::int64_t count);
     std::string anchorBefore(int descriptor, std::int64_t end);
+    // The session digest a rollout file's name gives: its last 36 characters before ".jsonl".
+    static std::string threadOfPath(const std::string& path);
+    // Opens `relative` below the home without passing any symbolic link on the way.
+    static int openBelow(int home, const std::string& relative);
     void prune(TokenFileState& state, Instant start, std::size_t othersEvents);
     void load();
     void save(bool finished, Instant now);
@@ -141,8 +149,20 @@ private:
     int m_fileOpenAttemptsLastPass = 0;
     int m_aggregationRunsLastPass = 0;
 
+    // Parents of forks that no tracked file holds, found by name; the window start and the fork's
+    // instant each was read for, also for parents that were not found.
+    struct ParentLookup
+    {
+        Instant windowStart;
+        Instant forked;
+    };
+    std::map<std::string, ParentLookup> m_parentLookups;
+    TokenAggregation::ParentHistories m_untrackedParents;
+
     CodexRolloutRecords m_records;
-    std::vector<char> m_buffer;
+    // One read buffer for every read, grown to the largest and never cleared.
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_bufferCapacity = 0;
     bool m_passUnavailable = false;
 };
 

@@ -4,6 +4,7 @@
 #include "hooksupport/PosixIO.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +12,9 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ferrolune {
 
@@ -26,16 +30,32 @@ double modification(const struct stat& info)
     return static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
 }
 
-// Opens `relative` below the home without passing any symbolic link on the way.
-int openBelow(int home, const std::string& relative)
+constexpr std::string_view marker = "\"token_";
+
+// The next `"token_` at or after `from`, or nullptr: sixteen places at a time, by three of its
+// bytes, before the whole text is compared.
+const char* findMarker(const char* from, const char* end)
 {
-    open_how how{};
-    how.flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
-    const long opened = ::syscall(SYS_openat2, home, relative.c_str(), &how, sizeof how);
-    if (opened >= 0 || errno != ENOSYS)
-        return static_cast<int>(opened);
-    return ::openat(home, relative.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i k = _mm_set1_epi8('k');
+    const __m128i underscore = _mm_set1_epi8('_');
+    for (; end - from >= 16 + static_cast<std::ptrdiff_t>(marker.size()); from += 16) {
+        const auto at = [from](std::size_t shift) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + shift));
+        };
+        const __m128i hits =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(0), quote), _mm_cmpeq_epi8(at(3), k)),
+                          _mm_cmpeq_epi8(at(marker.size() - 1), underscore));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            const char* candidate = from + std::countr_zero(mask);
+            if (std::memcmp(candidate, marker.data(), marker.size()) == 0)
+                return candidate;
+        }
+    }
+#endif
+    return static_cast<const char*>(
+        ::memmem(from, static_cast<std::size_t>(end - from), marker.data(), marker.size()));
 }
 
 bool matchesTokenType(const char* suffix, std::size_t available)
@@ -48,22 +68,43 @@ bool matchesTokenType(const char* suffix, std::size_t available)
 
 } // namespace
 
-std::vector<char>& CodexUsageHistoryReader::bytes(int descriptor, std::int64_t start, std::int64_t count)
+int CodexUsageHistoryReader::openBelow(int home, const std::string& relative)
 {
-    m_buffer.resize(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    open_how how{};
+    how.flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    const long opened = ::syscall(SYS_openat2, home, relative.c_str(), &how, sizeof how);
+    if (opened >= 0 || errno != ENOSYS)
+        return static_cast<int>(opened);
+    return ::openat(home, relative.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+}
+
+std::string CodexUsageHistoryReader::threadOfPath(const std::string& path)
+{
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string stem = name.substr(0, name.size() - 6);
+    return tokenHistoryDigest(stem.size() > 36 ? stem.substr(stem.size() - 36) : stem);
+}
+
+std::string_view CodexUsageHistoryReader::bytes(int descriptor, std::int64_t start, std::int64_t count)
+{
     if (count <= 0)
-        return m_buffer;
-    const ssize_t got = PosixIO::readAt(descriptor, m_buffer.data(), static_cast<std::size_t>(count), start);
+        return {};
+    const auto wanted = static_cast<std::size_t>(count);
+    if (m_bufferCapacity < wanted) {
+        m_buffer.reset(); // the old one goes before the new one comes
+        m_buffer = std::make_unique_for_overwrite<char[]>(wanted);
+        m_bufferCapacity = wanted;
+    }
+    const ssize_t got = PosixIO::readAt(descriptor, m_buffer.get(), wanted, start);
     m_bytesReadLastPass += std::max<ssize_t>(got, 0);
-    m_buffer.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-    return m_buffer;
+    return std::string_view(m_buffer.get(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
 }
 
 std::string CodexUsageHistoryReader::anchorBefore(int descriptor, std::int64_t end)
 {
     const std::int64_t from = std::max<std::int64_t>(end - anchorBytes, 0);
-    const std::vector<char>& data = bytes(descriptor, from, end - from);
-    return tokenHistoryDigest(std::string_view(data.data(), data.size()));
+    return tokenHistoryDigest(bytes(descriptor, from, end - from));
 }
 
 bool CodexUsageHistoryReader::visit(std::size_t index, const Window& window, const Budget& budget,
@@ -117,16 +158,13 @@ bool CodexUsageHistoryReader::visit(std::size_t index, const Window& window, con
         state.device = static_cast<std::int64_t>(info.st_dev);
         state.end = state.backfill = size;
         state.mtime = mtime;
-        const std::string name = candidate.path.substr(candidate.path.rfind('/') + 1);
-        const std::string stem = name.substr(0, name.size() - 6);
-        state.thread = tokenHistoryDigest(stem.size() > 36 ? stem.substr(stem.size() - 36) : stem);
-        const std::vector<char>& head = bytes(file.get(), 0, std::min(size, maxLine));
-        const auto newline = std::find(head.begin(), head.end(), '\n');
-        if (newline == head.end())
-            m_records.readIdentityPrefix(std::string_view(head.data(), head.size()), state);
+        state.thread = threadOfPath(candidate.path);
+        const std::string_view head = bytes(file.get(), 0, std::min(size, maxLine));
+        const std::size_t newline = head.find('\n');
+        if (newline == std::string_view::npos)
+            m_records.readIdentityPrefix(head, state);
         else
-            m_records.readIdentity(
-                std::string_view(head.data(), static_cast<std::size_t>(newline - head.begin())), state);
+            m_records.readIdentity(head.substr(0, newline), state);
         state.anchor = anchorBefore(file.get(), size);
     }
 
@@ -166,7 +204,7 @@ bool CodexUsageHistoryReader::readRange(int descriptor, std::int64_t low, std::i
                                         TokenFileState& state, const std::stop_token& stop)
 {
     const std::int64_t from = std::max<std::int64_t>(low - maxLine, 0);
-    const std::vector<char>& data = bytes(descriptor, from, high - from);
+    const std::string_view data = bytes(descriptor, from, high - from);
     if (static_cast<std::int64_t>(data.size()) < high - from) {
         state.damaged = true;
         return false;
@@ -178,12 +216,11 @@ bool CodexUsageHistoryReader::readRange(int descriptor, std::int64_t low, std::i
     // Whether `position` is the start of a line: never for the fragment before the first newline
     // of a read that does not begin at the file's start.
     bool atBoundary = from == 0;
-    static constexpr std::string_view marker = "\"token_";
     while (position < size) {
-        const void* hit = ::memmem(base + position, size - position, marker.data(), marker.size());
+        const char* hit = findMarker(base + position, base + size);
         if (!hit)
             break;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+        const std::size_t at = static_cast<std::size_t>(hit - base);
         const void* previous = ::memrchr(base + position, '\n', at - position);
         std::size_t lineStart = position;
         if (previous) {

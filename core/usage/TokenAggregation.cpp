@@ -234,6 +234,9 @@ public:
             add(date, usage);
     }
 
+    // A response already counted before the window, in a file no longer tracked.
+    void settle(std::string_view response) { m_responses.insert(response); }
+
     void countGrowth(const GrowthKey& key, const TokenCounts& usage)
     {
         if (due(key.date()) && m_growth.insert(key))
@@ -327,7 +330,8 @@ std::optional<std::size_t> TokenAggregation::pair(const std::vector<TokenEvent>&
 }
 
 TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& files, Instant start,
-                                                     Instant until, Instant now, const Calendar& calendar)
+                                                     Instant until, Instant now, const Calendar& calendar,
+                                                     const ParentHistories& untrackedParents)
 {
     Result result;
     for (int day = 0; day < 7; ++day)
@@ -359,6 +363,13 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         if (parent != none)
             forked[parent] = true;
     std::vector<ThreadTotals> totalsByThread;
+    for (const auto& [thread, history] : untrackedParents) {
+        const std::uint32_t id = lineages.id(thread);
+        if (id >= forked.size() || !forked[id])
+            continue;
+        for (const TokenCounts& totals : history.totals)
+            totalsByThread.push_back(ThreadTotals{id, totals});
+    }
     std::size_t fileIndex = 0;
     for (const auto& [key, state] : files) {
         const std::uint32_t thread = threads[fileIndex++];
@@ -395,6 +406,12 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
     }
 
     Counting counting(start, until, now, calendar, events, result);
+    for (const auto& [thread, history] : untrackedParents) {
+        const std::uint32_t id = lineages.id(thread);
+        if (id < forked.size() && forked[id])
+            for (const std::string& response : history.responses)
+                counting.settle(response);
+    }
     Responses carriedResponses;
     std::vector<std::int64_t> skipped;
     fileIndex = 0;

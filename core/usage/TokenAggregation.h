@@ -5,8 +5,11 @@
 #include "core/usage/TokenHistoryRecords.h"
 
 #include <QList>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace ferrolune {
 
@@ -16,6 +19,16 @@ namespace ferrolune {
 class TokenAggregation final
 {
 public:
+    // What a fork copied from a parent session that no tracked file holds (its file is older
+    // than the window): the parent's running totals and usage records before the window.
+    struct ParentHistory
+    {
+        std::vector<TokenCounts> totals;
+        std::vector<std::string> responses; // digests
+    };
+    // By the parent's session digest.
+    using ParentHistories = std::map<std::string, ParentHistory>;
+
     struct Result
     {
         QList<DailyTokenUsage> days;
@@ -26,7 +39,7 @@ public:
 
     // `start` is the first day's start, `until` the start of the day after the seventh.
     static Result aggregate(const TokenFileStates& files, Instant start, Instant until, Instant now,
-                            const Calendar& calendar);
+                            const Calendar& calendar, const ParentHistories& untrackedParents = {});
 
     // The usage record (by position in `order`) that answers the token count at `position`.
     static std::optional<std::size_t> pair(const std::vector<TokenEvent>& events,

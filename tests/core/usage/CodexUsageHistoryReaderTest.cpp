@@ -333,6 +333,68 @@ TEST_F(ReaderTest, findsTheDaysOfAGeneratedCorpusAndReadsNothingAfterARestart)
     EXPECT_EQ(again.days, first->days);
 }
 
+TEST_F(ReaderTest, countsAForkOfAnOlderSessionOnce)
+{
+    constexpr const char* parentId = "0199a000-0000-7000-8000-0000000000f0";
+    constexpr const char* forkId = "0199a000-0000-7000-8000-0000000000f1";
+    enum class Parent
+    {
+        inWindow,
+        older,
+        olderArchived,
+        missing
+    };
+    struct Case
+    {
+        const char* name;
+        Parent parent;
+        DailyTokenUsage today;
+    };
+    const Instant today = now - 43200;
+    const Case cases[] = {
+        // The parent's 1,000 + 200 and the fork's own 300 + 50.
+        {"parent inside the window", Parent::inWindow, {today, 1550, 155, 0}},
+        {"parent older than the window", Parent::older, {today, 350, 35, 0}},
+        {"parent older than the window and archived", Parent::olderArchived, {today, 350, 35, 0}},
+        // Nothing tells the copy from the fork's own use.
+        {"parent older than the window and gone", Parent::missing, {today, 1550, 155, 0}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        RolloutHome home;
+        const Instant parentAt = item.parent == Parent::inWindow ? now - 7200 : now - 9 * 86400;
+        // A count, then a record and the count it answers, `spacing` seconds apart.
+        const auto history = [](Instant at, double spacing) {
+            return tokenCountLine(at, {1000, 100, 0}, TokenCounts{1000, 100, 0}) +
+                   test::usageRecordLine(at + spacing, "resp-1", {200, 20, 0}, {1200, 120, 0}) +
+                   tokenCountLine(at + spacing * 1.01, {1200, 120, 0}, TokenCounts{200, 20, 0});
+        };
+        const std::string parent = identityLine(parentId, parentAt) + history(parentAt + 10, 100);
+        if (item.parent == Parent::olderArchived)
+            home.writeArchived(parentId, parent, parentAt + 200);
+        else if (item.parent != Parent::missing)
+            home.write(parentId, parent, parentAt + 200, "2026/03/01");
+        // Codex copies the parent's lines into the fork, stamped with the fork's instant.
+        const Instant forkAt = now - 3600;
+        home.write(forkId,
+                   identityLine(forkId, forkAt, std::string(parentId)) + history(forkAt, 0) +
+                       tokenCountLine(forkAt + 600, {1500, 150, 0}, TokenCounts{300, 30, 0}) +
+                       test::usageRecordLine(forkAt + 900, "resp-2", {50, 5, 0}, {1550, 155, 0}) +
+                       tokenCountLine(forkAt + 903, {1550, 155, 0}, TokenCounts{50, 5, 0}),
+                   forkAt + 903);
+        for (const bool restarted : {false, true}) {
+            SCOPED_TRACE(restarted ? "from the cache" : "from the logs");
+            CodexUsageHistoryReader scanner(QString::fromStdString(home.home()),
+                                            QString::fromStdString(home.cache()));
+            const TokenUsageHistory result = settle(scanner);
+            EXPECT_EQ(result.days[6], item.today);
+            for (qsizetype day = 0; day < 6; ++day)
+                EXPECT_EQ(result.days[day].inputTokens, 0);
+            EXPECT_FALSE(result.isPartial);
+        }
+    }
+}
+
 TEST(ReaderBudgetTest, appliesItsFloors)
 {
     const auto floor = CodexUsageHistoryReader::Budget::make(0, 0, 0);

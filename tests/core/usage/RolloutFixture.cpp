@@ -79,6 +79,16 @@ std::string RolloutHome::write(const std::string& id, const std::string& content
     return path;
 }
 
+std::string RolloutHome::writeArchived(const std::string& id, const std::string& content, Instant modified)
+{
+    const std::string directory = m_home + "/archived_sessions";
+    std::filesystem::create_directories(directory);
+    const std::string path = directory + "/rollout-2026-03-01T09-00-00-" + id + ".jsonl";
+    writeFile(path, content);
+    touch(path, modified);
+    return path;
+}
+
 void RolloutHome::append(const std::string& path, const std::string& content, Instant modified)
 {
     std::ofstream(path, std::ios::app | std::ios::binary) << content;

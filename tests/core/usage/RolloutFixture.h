@@ -29,6 +29,8 @@ public:
     // Writes sessions/<folder>/rollout-<id>.jsonl with `content`, modified at `modified`; the path.
     std::string write(const std::string& id, const std::string& content, Instant modified,
                       const std::string& folder = "2026/03/10");
+    // Writes archived_sessions/rollout-<id>.jsonl, where Codex moves the files of archived sessions.
+    std::string writeArchived(const std::string& id, const std::string& content, Instant modified);
     static void append(const std::string& path, const std::string& content, Instant modified);
     static void touch(const std::string& path, Instant modified);
 
