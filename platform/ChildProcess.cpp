@@ -196,8 +196,11 @@ bool ChildProcess::waitForExit(double seconds)
 
 void ChildProcess::signalGroup(int signal)
 {
-    if (!m_reaped)
-        ::kill(-m_pid, signal);
+    if (m_reaped)
+        return;
+    ::kill(-m_pid, signal);
+    // Until it is reaped the child's id is still ours, even after it left its group.
+    ::kill(m_pid, signal);
 }
 
 void ChildProcess::reap()

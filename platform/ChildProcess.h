@@ -33,7 +33,8 @@ public:
 
     // Throws std::system_error when the program cannot be started; nothing then runs.
     explicit ChildProcess(const Options& options);
-    // Ends the group at once (SIGKILL) and reaps the child unless that already happened.
+    // Ends the group and the child at once (SIGKILL) and reaps the child unless that already
+    // happened.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -51,9 +52,10 @@ public:
     // Waits until the child has ended or `seconds` of monotonic time have passed, checking every
     // 20 ms. Whether it ended.
     bool waitForExit(double seconds);
-    // Sends `signal` to the child's whole group.
+    // Sends `signal` to the child's whole group, and to the child itself, which may have left
+    // the group.
     void signalGroup(int signal);
-    // Kills what is left of the group and reaps the child. Idempotent.
+    // Kills what is left of the group and the child itself, and reaps the child. Idempotent.
     void reap();
 
     // Ignores SIGPIPE for the whole process, once; the constructor calls it.

@@ -140,6 +140,21 @@ TEST_F(CodexReadOnlyClientTest, closeEndsStubbornChildAndItsGroup)
     client->close();
 }
 
+TEST_F(CodexReadOnlyClientTest, closeEndsAChildThatLeftItsGroup)
+{
+    // Neither end of input, SIGTERM nor a signal to its old group reaches it.
+    fake.write({{"ignoreEnd", true}, {"leaveGroup", true}});
+    const auto client = start();
+    const pid_t child = fake.starts().at(0)["pid"].get<pid_t>();
+
+    const auto begin = std::chrono::steady_clock::now();
+    client->close();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_LT(seconds, 6);
+    EXPECT_TRUE(processGone(child));
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), -1);
+}
+
 TEST_F(CodexReadOnlyClientTest, missingProgramFailsToLaunch)
 {
     expectFailure(Case::launchFailed,

@@ -5,6 +5,7 @@
 //   "log": path of the log (JSON lines: {"start": …}, {"line": text}, {"grandchild": pid})
 //   "ignoreEnd": keep running after standard input ends, and ignore SIGTERM
 //   "grandchild": start a child that sleeps until it is killed
+//   "leaveGroup": move into the parent's process group
 //   "answers": {method: [step, …]}: the steps of one method in turn, the last repeating.
 // A step: "result" or "error" to answer with; "before"/"after": lines written around the
 // answer in the same write; "raw": a text written instead of an answer; "delay": seconds to
@@ -159,6 +160,8 @@ static int run(int argc, char** argv)
     const bool ignoreEnd = script.value("ignoreEnd", false);
     if (ignoreEnd)
         ::signal(SIGTERM, SIG_IGN);
+    if (script.value("leaveGroup", false))
+        ::setpgid(0, ::getpgid(::getppid()));
     if (script.value("grandchild", false))
         startGrandchild();
 
