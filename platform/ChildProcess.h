@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 namespace ferrolune {
 
@@ -55,17 +57,24 @@ public:
     // Sends `signal` to the child's whole group, and to the child itself, which may have left
     // the group.
     void signalGroup(int signal);
-    // Kills what is left of the group and the child itself, and reaps the child. Idempotent.
+    // Kills what is left of the group and the child itself, and reaps the child. Then, while
+    // something still holds the child's output pipe (a descendant that left the group, even
+    // in a session of its own), kills every process of ours that holds either of its pipes.
+    // A descendant that let go of both pipes is out of reach. Idempotent.
     void reap();
 
     // Ignores SIGPIPE for the whole process, once; the constructor calls it.
     static void ignoreBrokenPipe();
 
 private:
+    void endPipeHolders();
+
     pid_t m_pid = -1;
     bool m_reaped = false;
     FileDescriptor m_input;
     FileDescriptor m_output;
+    // The inodes of the pipes the child was given.
+    std::vector<std::uint64_t> m_pipes;
 };
 
 } // namespace ferrolune

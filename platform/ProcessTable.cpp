@@ -1,6 +1,7 @@
 #include "platform/ProcessTable.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -187,6 +188,31 @@ std::optional<double> ProcessTable::bootTime()
             return line.mid(6).trimmed().toDouble();
     }
     return std::nullopt;
+}
+
+bool ProcessTable::holdsPipe(pid_t pid, const std::vector<std::uint64_t>& inodes)
+{
+    const std::string directoryPath = procPath(pid, "fd");
+    DIR* directory = ::opendir(directoryPath.c_str());
+    if (!directory)
+        return false;
+    std::vector<std::string> wanted;
+    for (const std::uint64_t inode : inodes)
+        wanted.push_back("pipe:[" + std::to_string(inode) + "]");
+    std::array<char, 64> target{};
+    bool found = false;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const ssize_t length = ::readlinkat(::dirfd(directory), entry->d_name, target.data(), target.size());
+        const std::string_view link(target.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+        if (std::find(wanted.begin(), wanted.end(), link) != wanted.end()) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(directory);
+    return found;
 }
 
 } // namespace ferrolune

@@ -47,6 +47,8 @@ public:
     static std::optional<std::uint64_t> residentBytes(pid_t pid);
     // Unix seconds at which the machine booted.
     static std::optional<double> bootTime();
+    // Whether one of the process's open descriptors is a pipe with one of these inodes.
+    static bool holdsPipe(pid_t pid, const std::vector<std::uint64_t>& inodes);
 };
 
 } // namespace ferrolune

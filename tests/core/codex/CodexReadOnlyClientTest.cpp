@@ -155,6 +155,24 @@ TEST_F(CodexReadOnlyClientTest, closeEndsAChildThatLeftItsGroup)
     EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), -1);
 }
 
+TEST_F(CodexReadOnlyClientTest, closeEndsAGrandchildInASessionOfItsOwn)
+{
+    // The child ends instead of answering; its grandchild keeps the output open and ignores
+    // SIGTERM.
+    fake.write(Json::parse(R"({"sessionGrandchild": true,
+        "answers": {"account/read": [{"exit": 0}]}})"));
+    const auto client = start(1);
+    pid_t grandchild = 0;
+    for (const Json& record : fake.log())
+        if (record.contains("grandchild"))
+            grandchild = record["grandchild"].get<pid_t>();
+    ASSERT_GT(grandchild, 0);
+    expectFailure(Case::requestTimedOut, [&] { client->readOverview(false, true); });
+
+    client->close();
+    EXPECT_TRUE(processGone(grandchild));
+}
+
 TEST_F(CodexReadOnlyClientTest, missingProgramFailsToLaunch)
 {
     expectFailure(Case::launchFailed,

@@ -5,6 +5,8 @@
 //   "log": path of the log (JSON lines: {"start": …}, {"line": text}, {"grandchild": pid})
 //   "ignoreEnd": keep running after standard input ends, and ignore SIGTERM
 //   "grandchild": start a child that sleeps until it is killed
+//   "sessionGrandchild": the same in a session of its own, ignoring SIGTERM and holding the
+//     output
 //   "leaveGroup": move into the parent's process group
 //   "answers": {method: [step, …]}: the steps of one method in turn, the last repeating.
 // A step: "result" or "error" to answer with; "before"/"after": lines written around the
@@ -121,10 +123,12 @@ std::string standardError()
     return size > 0 ? std::string(target, static_cast<std::size_t>(size)) : std::string();
 }
 
-void startGrandchild()
+void startGrandchild(bool ownSession)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (ownSession)
+            ::setsid();
         ::signal(SIGTERM, SIG_IGN);
         waitForever();
     }
@@ -162,8 +166,8 @@ static int run(int argc, char** argv)
         ::signal(SIGTERM, SIG_IGN);
     if (script.value("leaveGroup", false))
         ::setpgid(0, ::getpgid(::getppid()));
-    if (script.value("grandchild", false))
-        startGrandchild();
+    if (script.value("grandchild", false) || script.value("sessionGrandchild", false))
+        startGrandchild(script.value("sessionGrandchild", false));
 
     const Json answers = script.value("answers", Json::object());
     std::map<std::string, std::size_t> used;
