@@ -190,6 +190,31 @@ std::optional<double> ProcessTable::bootTime()
     return std::nullopt;
 }
 
+std::optional<std::string> ProcessTable::mountNamespace(pid_t pid)
+{
+    std::array<char, 256> buffer{};
+    const ssize_t length = ::readlink(procPath(pid, "ns/mnt").c_str(), buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size())
+        return std::nullopt;
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+std::optional<bool> ProcessTable::rootHasEntry(pid_t pid, const std::string& name)
+{
+    struct stat status
+    {};
+    if (::lstat(procPath(pid, "root/" + name).c_str(), &status) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    return std::nullopt;
+}
+
+std::optional<std::string> ProcessTable::controlGroups(pid_t pid)
+{
+    return readSmall(procPath(pid, "cgroup"));
+}
+
 bool ProcessTable::holdsPipe(pid_t pid, const std::vector<std::uint64_t>& inodes)
 {
     const std::string directoryPath = procPath(pid, "fd");
