@@ -9,6 +9,7 @@
 #include "platform/UptimeClock.h"
 
 #include <QDir>
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QStringConverter>
@@ -200,6 +201,7 @@ QList<LocalServerEndpoint> LocalServerMonitor::parse(QStringView output, const P
 {
     QList<LocalServerEndpoint> result;
     QSet<QString> seen;
+    QHash<pid_t, std::optional<ProcessIdentity>> identities;
     std::optional<pid_t> current;
     bool ipv6 = false;
     for (const QStringView line : output.split(u'\n', Qt::SkipEmptyParts)) {
@@ -232,7 +234,11 @@ QList<LocalServerEndpoint> LocalServerMonitor::parse(QStringView output, const P
             address = ipv6 ? u"[::]"_s : u"0.0.0.0"_s;
         if (!acceptedAddress(address))
             continue;
-        const auto identity = lookup(*current);
+        // One look per process, however often the output names it.
+        auto known = identities.find(*current);
+        if (known == identities.end())
+            known = identities.insert(*current, lookup(*current));
+        const std::optional<ProcessIdentity>& identity = *known;
         if (!identity)
             continue;
         LocalServerEndpoint endpoint;

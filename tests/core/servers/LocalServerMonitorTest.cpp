@@ -167,6 +167,21 @@ TEST(LocalServerMonitorTest, StopsOnlyUserRuntimesStartedFromAShell)
     }
 }
 
+TEST(LocalServerMonitorTest, LooksUpEachProcessOnce)
+{
+    // A misbehaving lsof naming one process over and over.
+    QString output;
+    for (int i = 0; i < 20000; ++i)
+        output += u"p4242\nf3\ntIPv4\nn127.0.0.1:3000\n"_s;
+    int lookups = 0;
+    const auto lookup = [&lookups](pid_t pid) -> std::optional<LocalServerMonitor::ProcessIdentity> {
+        ++lookups;
+        return runtime(pid);
+    };
+    EXPECT_EQ(LocalServerMonitor::parse(output, lookup, 0).size(), 1);
+    EXPECT_EQ(lookups, 1);
+}
+
 class LocalServerScanTest : public ::testing::Test
 {
 protected:
