@@ -87,7 +87,7 @@ QByteArray requestHead(const QNetworkRequest& request, const QByteArray& method,
 BoundedHttpExchange::BoundedHttpExchange(QNetworkRequest request, QByteArray method, QByteArray body,
                                          BoundedHttpRequest::Limits limits,
                                          BoundedHttpRequest::HeadCheck headCheck)
-    : m_request(std::move(request)), m_method(std::move(method)), m_body(std::move(body)), m_limits(limits),
+    : m_request(request), m_method(std::move(method)), m_body(std::move(body)), m_limits(limits),
       m_headCheck(std::move(headCheck)),
       m_parser({limits.maximumBytes}, m_method.compare("HEAD", Qt::CaseInsensitive) == 0)
 {

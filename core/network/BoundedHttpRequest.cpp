@@ -41,7 +41,7 @@ QCoro::Task<BoundedHttpResponse> BoundedHttpRequest::run(QNetworkRequest request
         throw BoundedHttpError(Case::cancelled);
 
     auto exchange = std::unique_ptr<BoundedHttpExchange, LaterDeleter>(new BoundedHttpExchange(
-        prepared(std::move(request)), std::move(method), std::move(body), limits, std::move(headCheck)));
+        prepared(request), std::move(method), std::move(body), limits, std::move(headCheck)));
     QMetaObject::Connection cancelled;
     if (cancellation)
         cancelled = QObject::connect(
