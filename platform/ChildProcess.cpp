@@ -1,5 +1,6 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/ProcessTable.h"
 #include "platform/UptimeClock.h"
 
 #include <QFile>
@@ -7,7 +8,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -37,6 +41,24 @@ std::pair<FileDescriptor, FileDescriptor> makePipe()
         throwSystemError(errno);
     return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
+
+std::uint64_t inodeOf(int descriptor)
+{
+    struct stat status
+    {};
+    return ::fstat(descriptor, &status) == 0 ? status.st_ino : 0;
+}
+
+// Whether a writer still holds the pipe whose reading end this is.
+bool hasWriters(int reading)
+{
+    // A poll that fails counts as a writer: the search below costs time, never a survivor.
+    pollfd entry{reading, POLLIN, 0};
+    return ::poll(&entry, 1, 0) < 0 || (entry.revents & POLLHUP) == 0;
+}
+
+// Rounds of looking for holders: one that forks while it is killed leaves its copy to the next.
+constexpr int pipeHolderRounds = 3;
 
 // Owns the byte strings an argv or envp array points into.
 class CStringList final
@@ -128,12 +150,14 @@ ChildProcess::ChildProcess(const Options& options)
     std::pair<FileDescriptor, FileDescriptor> outputPipe;
     if (options.pipeInput) {
         inputPipe = makePipe();
+        m_pipes.push_back(inodeOf(inputPipe.first.get()));
         actions.duplicate(inputPipe.first.get(), STDIN_FILENO);
     } else {
         actions.openNull(STDIN_FILENO, O_RDONLY);
     }
     if (options.pipeOutput) {
         outputPipe = makePipe();
+        m_pipes.push_back(inodeOf(outputPipe.first.get()));
         actions.duplicate(outputPipe.second.get(), STDOUT_FILENO);
     } else {
         actions.openNull(STDOUT_FILENO, O_WRONLY);
@@ -196,8 +220,11 @@ bool ChildProcess::waitForExit(double seconds)
 
 void ChildProcess::signalGroup(int signal)
 {
-    if (!m_reaped)
-        ::kill(-m_pid, signal);
+    if (m_reaped)
+        return;
+    ::kill(-m_pid, signal);
+    // Until it is reaped the child's id is still ours, even after it left its group.
+    ::kill(m_pid, signal);
 }
 
 void ChildProcess::reap()
@@ -209,6 +236,34 @@ void ChildProcess::reap()
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
     m_reaped = true;
+    endPipeHolders();
+}
+
+void ChildProcess::endPipeHolders()
+{
+    // The usual end: the child and all it started are gone, and so are their pipe ends.
+    if (m_output.get() < 0 || !hasWriters(m_output.get()))
+        return;
+    const pid_t self = ::getpid();
+    for (int round = 0; round < pipeHolderRounds; ++round) {
+        bool found = false;
+        for (const pid_t pid : ProcessTable::processIDs()) {
+            const auto holds = [&] { return ProcessTable::holdsPipe(pid, m_pipes); };
+            if (pid == self || !holds())
+                continue;
+            // The descriptor pins the process, so the one checked again is the one killed.
+            const int pinned = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+            if (pinned < 0)
+                continue;
+            const FileDescriptor descriptor(pinned);
+            if (!holds())
+                continue;
+            ::syscall(SYS_pidfd_send_signal, pinned, SIGKILL, nullptr, 0);
+            found = true;
+        }
+        if (!found)
+            return;
+    }
 }
 
 } // namespace ferrolune

@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 namespace ferrolune {
 
@@ -33,7 +35,8 @@ public:
 
     // Throws std::system_error when the program cannot be started; nothing then runs.
     explicit ChildProcess(const Options& options);
-    // Ends the group at once (SIGKILL) and reaps the child unless that already happened.
+    // Ends the group and the child at once (SIGKILL) and reaps the child unless that already
+    // happened.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -51,19 +54,27 @@ public:
     // Waits until the child has ended or `seconds` of monotonic time have passed, checking every
     // 20 ms. Whether it ended.
     bool waitForExit(double seconds);
-    // Sends `signal` to the child's whole group.
+    // Sends `signal` to the child's whole group, and to the child itself, which may have left
+    // the group.
     void signalGroup(int signal);
-    // Kills what is left of the group and reaps the child. Idempotent.
+    // Kills what is left of the group and the child itself, and reaps the child. Then, while
+    // something still holds the child's output pipe (a descendant that left the group, even
+    // in a session of its own), kills every process of ours that holds either of its pipes.
+    // A descendant that let go of both pipes is out of reach. Idempotent.
     void reap();
 
     // Ignores SIGPIPE for the whole process, once; the constructor calls it.
     static void ignoreBrokenPipe();
 
 private:
+    void endPipeHolders();
+
     pid_t m_pid = -1;
     bool m_reaped = false;
     FileDescriptor m_input;
     FileDescriptor m_output;
+    // The inodes of the pipes the child was given.
+    std::vector<std::uint64_t> m_pipes;
 };
 
 } // namespace ferrolune

@@ -4,6 +4,7 @@
 #include "hooksupport/PosixIO.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -183,6 +184,56 @@ std::optional<double> ProcessTable::bootTime()
             return line.mid(6).trimmed().toDouble();
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ProcessTable::mountNamespace(pid_t pid)
+{
+    std::array<char, 256> buffer{};
+    const ssize_t length = ::readlink(procPath(pid, "ns/mnt").c_str(), buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size())
+        return std::nullopt;
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+std::optional<bool> ProcessTable::rootHasEntry(pid_t pid, const std::string& name)
+{
+    struct stat status
+    {};
+    if (::lstat(procPath(pid, "root/" + name).c_str(), &status) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    return std::nullopt;
+}
+
+std::optional<std::string> ProcessTable::controlGroups(pid_t pid)
+{
+    return readSmall(procPath(pid, "cgroup"));
+}
+
+bool ProcessTable::holdsPipe(pid_t pid, const std::vector<std::uint64_t>& inodes)
+{
+    const std::string directoryPath = procPath(pid, "fd");
+    DIR* directory = ::opendir(directoryPath.c_str());
+    if (!directory)
+        return false;
+    std::vector<std::string> wanted;
+    for (const std::uint64_t inode : inodes)
+        wanted.push_back("pipe:[" + std::to_string(inode) + "]");
+    std::array<char, 64> target{};
+    bool found = false;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const ssize_t length = ::readlinkat(::dirfd(directory), entry->d_name, target.data(), target.size());
+        const std::string_view link(target.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+        if (std::find(wanted.begin(), wanted.end(), link) != wanted.end()) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(directory);
+    return found;
 }
 
 } // namespace ferrolune

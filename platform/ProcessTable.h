@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -47,6 +48,15 @@ public:
     static std::optional<std::uint64_t> residentBytes(pid_t pid);
     // Unix seconds at which the machine booted.
     static std::optional<double> bootTime();
+    // The mount namespace as the kernel names it ("mnt:[4026531841]").
+    static std::optional<std::string> mountNamespace(pid_t pid);
+    // Whether `name` exists in the process's own root directory; nothing when that cannot be
+    // looked at.
+    static std::optional<bool> rootHasEntry(pid_t pid, const std::string& name);
+    // The control-group lines of /proc/<pid>/cgroup ("0::/user.slice/…").
+    static std::optional<std::string> controlGroups(pid_t pid);
+    // Whether one of the process's open descriptors is a pipe with one of these inodes.
+    static bool holdsPipe(pid_t pid, const std::vector<std::uint64_t>& inodes);
 };
 
 } // namespace ferrolune

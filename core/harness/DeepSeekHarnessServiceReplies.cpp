@@ -2,6 +2,7 @@
 #include "core/json/JsonCoding.h"
 #include "core/json/JsonDecodeError.h"
 #include "core/json/JsonText.h"
+#include "core/json/JsonUniqueKeys.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -122,7 +123,7 @@ DeepSeekHarnessService::decodeSessionStates(const DeepSeekHarnessServiceResponse
                                             const QString& rpcId)
 {
     requireJsonContentType(response);
-    const Json document = parseJson(response.body);
+    const Json document = parseJsonUniqueKeys(response.body);
     const Json* value = envelopeValue(document, rpcId, true);
     if (!value)
         refuse();
@@ -168,7 +169,7 @@ QList<DeepSeekHarnessBalance::Wallet>
 DeepSeekHarnessService::decodeWallets(const DeepSeekHarnessServiceResponse& response, const QString& rpcId)
 {
     requireJsonContentType(response);
-    const Json document = parseJson(response.body);
+    const Json document = parseJsonUniqueKeys(response.body);
     const Json* value = envelopeValue(document, rpcId, true);
     if (!value)
         refuse(Case::accountUnavailable);

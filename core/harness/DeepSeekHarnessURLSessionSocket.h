@@ -3,6 +3,7 @@
 #include "core/harness/DeepSeekHarnessServiceSocket.h"
 #include "core/model/TaskCancellation.h"
 
+#include <QElapsedTimer>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,8 @@
 namespace ferrolune {
 
 // The dsh multiplexer WebSocket, only ever pinged: it closes itself (code 1001) on a missed
-// pong, and for good as soon as the service sends anything or the connection drops.
+// pong, and for good as soon as the service sends anything, floods it with control frames
+// (pings it must answer, pongs it never asked for) or the connection drops.
 class DeepSeekHarnessURLSessionSocket final : public QObject, public DeepSeekHarnessServiceSocket
 {
     Q_OBJECT
@@ -58,6 +60,9 @@ private:
     void settle(Outcome outcome);
     void closeNow();
     void observeClosure();
+    // Counts a control frame the service sent unasked; a flood of them closes the socket.
+    void noteUnaskedControlFrame();
+    void noteWritten(qint64 bytes);
 
     Timeouts m_timeouts;
     QWebSocket m_socket;
@@ -65,6 +70,12 @@ private:
     QTimer m_lifetime;
     Outcome m_outcome = Outcome::waiting;
     bool m_closed = false;
+    // Closed for a flood of control frames: checks fail instead of finding it closed.
+    bool m_flooded = false;
+    // Bytes of our own pings not yet reported written; anything beyond answers a ping.
+    qint64 m_ownBytes = 0;
+    QElapsedTimer m_controlWindow;
+    int m_controlFrames = 0;
 };
 
 } // namespace ferrolune

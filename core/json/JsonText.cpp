@@ -2,9 +2,13 @@
 
 #include "core/json/Decimal.h"
 #include "core/json/JsonDecodeError.h"
+#include "core/json/JsonUniqueKeys.h"
 
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace ferrolune {
 
@@ -27,7 +31,7 @@ class ExactNumberBuilder
 public:
     using Base = nlohmann::detail::json_sax_dom_parser<Json>;
 
-    explicit ExactNumberBuilder(Json& root) : m_base(root) {}
+    ExactNumberBuilder(Json& root, bool uniqueKeys) : m_base(root), m_uniqueKeys(uniqueKeys) {}
 
     bool null() { return m_base.null(); }
     bool boolean(bool value) { return m_base.boolean(value); }
@@ -43,9 +47,24 @@ public:
     }
     bool string(Json::string_t& value) { return m_base.string(value); }
     bool binary(Json::binary_t& value) { return m_base.binary(value); }
-    bool start_object(std::size_t length) { return enter() && m_base.start_object(length); }
-    bool key(Json::string_t& value) { return m_base.key(value); }
-    bool end_object() { return leave() && m_base.end_object(); }
+    bool start_object(std::size_t length)
+    {
+        if (m_uniqueKeys)
+            m_keys.emplace_back();
+        return enter() && m_base.start_object(length);
+    }
+    bool key(Json::string_t& value)
+    {
+        if (m_uniqueKeys && !m_keys.back().insert(value).second)
+            return false;
+        return m_base.key(value);
+    }
+    bool end_object()
+    {
+        if (m_uniqueKeys)
+            m_keys.pop_back();
+        return leave() && m_base.end_object();
+    }
     bool start_array(std::size_t length) { return enter() && m_base.start_array(length); }
     bool end_array() { return leave() && m_base.end_array(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
@@ -59,6 +78,9 @@ private:
     }
 
     Base m_base;
+    bool m_uniqueKeys;
+    // The keys of every object still open, innermost last, when repeats are refused.
+    std::vector<std::unordered_set<std::string>> m_keys;
     std::size_t m_depth = 0;
 };
 
@@ -98,16 +120,14 @@ void dumpInto(std::string& out, const Json& value, int indent, int depth)
     out += isObject ? '}' : ']';
 }
 
-} // namespace
-
-Json parseJson(std::string_view text)
+Json parseText(std::string_view text, bool uniqueKeys)
 {
     // The library's reader takes a NUL byte for the end of its input and would accept
     // whatever follows one; JSON text never holds a raw NUL (a string escapes it).
     if (text.find('\0') != std::string_view::npos)
         throw JsonDecodeError(JsonDecodeError::Kind::malformed);
     Json root;
-    ExactNumberBuilder builder(root);
+    ExactNumberBuilder builder(root, uniqueKeys);
     bool parsed = false;
     try {
         parsed = Json::sax_parse(text, &builder);
@@ -117,6 +137,18 @@ Json parseJson(std::string_view text)
     if (!parsed)
         throw JsonDecodeError(JsonDecodeError::Kind::malformed);
     return root;
+}
+
+} // namespace
+
+Json parseJson(std::string_view text)
+{
+    return parseText(text, false);
+}
+
+Json parseJsonUniqueKeys(std::string_view text)
+{
+    return parseText(text, true);
 }
 
 std::string dumpJson(const Json& value, int indent)

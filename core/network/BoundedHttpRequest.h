@@ -14,7 +14,8 @@ namespace ferrolune {
 
 // One HTTP exchange with a local service that nothing on the way may change: no redirect
 // followed, no proxy, no cookies, no cache, no answered authentication challenge, an
-// uncompressed body read up to a hard cap. A new network manager serves every call.
+// uncompressed body read up to a hard cap, whatever the status. A connection of its own
+// serves every call.
 class BoundedHttpRequest final
 {
 public:

@@ -10,6 +10,7 @@
 #include "platform/UptimeClock.h"
 
 #include <QDir>
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QStringConverter>
@@ -52,7 +53,11 @@ QString lastComponent(const QString& path)
 bool knownRuntime(const QString& name)
 {
     static const QSet<QString> runtimes{u"node"_s, u"nodejs"_s, u"bun"_s, u"deno"_s, u"ruby"_s, u"php"_s};
-    if (runtimes.contains(name) || name == u"python" || name.startsWith(u"python3"))
+    if (runtimes.contains(name) || name == u"python" || name == u"python3")
+        return true;
+    // "python3.11", and nothing else that merely starts with "python3".
+    if (name.startsWith(u"python3.") && name.size() > 8 &&
+        std::all_of(name.begin() + 8, name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return true;
     // Debian's alternatives resolve to versioned names ("ruby3.1", "php8.2").
     for (const QString& versioned : {u"ruby"_s, u"php"_s}) {
@@ -129,9 +134,12 @@ private:
 } // namespace
 
 bool LocalServerMonitor::mayStop(uid_t uid, std::optional<uid_t> parentUID, const QString& path,
-                                 const std::optional<QString>& parentPath, pid_t pid)
+                                 const std::optional<QString>& parentPath, pid_t pid, bool confined)
 {
-    if (uid != ::getuid() || uid == mixedUser || parentUID != uid)
+    if (uid != ::getuid() || uid == mixedUser || parentUID != uid || confined)
+        return false;
+    // The file it runs is gone: nothing proves what it was.
+    if (path.endsWith(u" (deleted)"))
         return false;
     if (!knownRuntime(lastComponent(path).toLower()))
         return false;
@@ -142,6 +150,26 @@ bool LocalServerMonitor::mayStop(uid_t uid, std::optional<uid_t> parentUID, cons
     if (sandboxedPath(path))
         return false;
     return pid > 1 && pid != ::getpid();
+}
+
+bool LocalServerMonitor::confined(pid_t pid)
+{
+    const auto ours = ProcessTable::mountNamespace(::getpid());
+    const auto theirs = ProcessTable::mountNamespace(pid);
+    if (!ours || !theirs || *ours != *theirs)
+        return true;
+    if (ProcessTable::rootHasEntry(pid, ".flatpak-info") != false)
+        return true;
+    const auto groups = ProcessTable::controlGroups(pid);
+    if (!groups)
+        return true;
+    // Snaps and Flatpak apps run in scopes named after them ("snap.x.y-….scope",
+    // "app-flatpak-x-….scope").
+    for (const QString& part : QString::fromUtf8(*groups).replace(u'\n', u'/').split(u'/')) {
+        if (part.startsWith(u"snap.") || part.startsWith(u"app-flatpak-"))
+            return true;
+    }
+    return false;
 }
 
 std::optional<LocalServerMonitor::ProcessIdentity> LocalServerMonitor::process(pid_t pid)
@@ -159,6 +187,7 @@ std::optional<LocalServerMonitor::ProcessIdentity> LocalServerMonitor::process(p
     identity.pid = pid;
     identity.uid = users->real == users->effective ? users->real : mixedUser;
     identity.path = *path;
+    identity.confined = confined(pid);
     identity.start = QString::number(pid) + u':' + QString::number(stat->startSeconds()) + u':' +
                      QString::number(stat->startMicroseconds());
     if (const auto parentUsers = ProcessTable::userIDs(stat->parent)) {
@@ -173,6 +202,7 @@ QList<LocalServerEndpoint> LocalServerMonitor::parse(QStringView output, const P
 {
     QList<LocalServerEndpoint> result;
     QSet<QString> seen;
+    QHash<pid_t, std::optional<ProcessIdentity>> identities;
     std::optional<pid_t> current;
     bool ipv6 = false;
     for (const QStringView line : output.split(u'\n', Qt::SkipEmptyParts)) {
@@ -205,7 +235,11 @@ QList<LocalServerEndpoint> LocalServerMonitor::parse(QStringView output, const P
             address = ipv6 ? u"[::]"_s : u"0.0.0.0"_s;
         if (!acceptedAddress(address))
             continue;
-        const auto identity = lookup(*current);
+        // One look per process, however often the output names it.
+        auto known = identities.find(*current);
+        if (known == identities.end())
+            known = identities.insert(*current, lookup(*current));
+        const std::optional<ProcessIdentity>& identity = *known;
         if (!identity)
             continue;
         LocalServerEndpoint endpoint;
@@ -215,8 +249,8 @@ QList<LocalServerEndpoint> LocalServerMonitor::parse(QStringView output, const P
         endpoint.processName = lastComponent(identity->path);
         endpoint.executablePath = identity->path;
         endpoint.identity = identity->start;
-        endpoint.canStop =
-            mayStop(identity->uid, identity->parentUID, identity->path, identity->parentPath, *current);
+        endpoint.canStop = mayStop(identity->uid, identity->parentUID, identity->path, identity->parentPath,
+                                   *current, identity->confined);
         if (!endpoint.canStop)
             endpoint.stopRestriction = LuneL(u"仅允许停止当前用户从开发终端启动且身份可确认的运行时进程。"_s);
         endpoint.observedAt = now;
@@ -316,7 +350,7 @@ QCoro::Task<void> LocalServerMonitor::stop(LocalServerEndpoint endpoint,
     const auto again = process(endpoint.pid);
     if (!again || again->start != endpoint.identity || again->path != endpoint.executablePath)
         throw LocalServerError(LocalServerError::Case::staleIdentity);
-    if (!mayStop(again->uid, again->parentUID, again->path, again->parentPath, again->pid))
+    if (!mayStop(again->uid, again->parentUID, again->path, again->parentPath, again->pid, again->confined))
         throw LocalServerError(LocalServerError::Case::stopDenied);
     if (cancellation && cancellation->isCancelled())
         throw Cancelled();

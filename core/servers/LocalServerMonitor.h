@@ -34,6 +34,9 @@ public:
         QString start;
         std::optional<QString> parentPath;
         std::optional<uid_t> parentUID;
+        // Runs apart from us: in another mount namespace, a Flatpak sandbox or a snap, or
+        // where that cannot be told.
+        bool confined = false;
     };
     using ProcessLookup = std::function<std::optional<ProcessIdentity>(pid_t)>;
 
@@ -46,7 +49,9 @@ public:
     static QCoro::Task<void> stop(LocalServerEndpoint endpoint, QPointer<TaskCancellation> cancellation = {},
                                   QString lsof = defaultLsof);
     static bool mayStop(uid_t uid, std::optional<uid_t> parentUID, const QString& path,
-                        const std::optional<QString>& parentPath, pid_t pid);
+                        const std::optional<QString>& parentPath, pid_t pid, bool confined);
+    // Whether the process runs apart from us (see ProcessIdentity::confined).
+    static bool confined(pid_t pid);
 
     // The blocking body of a scan.
     static QList<LocalServerEndpoint> scanSync(const QString& lsof);

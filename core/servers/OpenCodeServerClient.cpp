@@ -1,5 +1,6 @@
 #include "core/servers/OpenCodeServerClient.h"
 
+#include "core/json/JsonUniqueKeys.h"
 #include "core/model/Cancelled.h"
 #include "core/model/ProjectWorkspace.h"
 #include "core/servers/OpenCodeServerError.h"
@@ -114,7 +115,7 @@ QCoro::Task<Json> OpenCodeServerClient::request(OpenCodeServerClient self, QStri
         fail(OpenCodeServerError::Case::invalidResponse);
     Json value;
     try {
-        value = parseJson(body);
+        value = parseJsonUniqueKeys(body);
     } catch (const std::exception&) {
         fail(OpenCodeServerError::Case::invalidResponse);
     }

@@ -2,6 +2,7 @@
 
 #include "core/json/InternetDateTime.h"
 #include "core/json/JsonNumberToken.h"
+#include "core/json/JsonUniqueKeys.h"
 #include "core/usage/AccountUsageReadError.h"
 
 #include <QList>
@@ -29,7 +30,7 @@ void AccountUsageValues::refuse()
 Json AccountUsageValues::object(const QByteArray& bytes)
 {
     try {
-        Json document = parseJson(bytes);
+        Json document = parseJsonUniqueKeys(bytes);
         if (document.is_object())
             return document;
     } catch (const std::exception&) {

@@ -164,6 +164,15 @@ TEST(DeepSeekHarnessRepliesTest, RefusesEnvelopesThatAnswerSomethingElse)
                   DeepSeekHarnessService::sessionStates(response, rpcId);
               }),
               Case::invalidResponse);
+    // A wrong id followed by the right one is a repeated key, not the right id.
+    EXPECT_EQ(errorOf([] {
+                  auto response = reply(listOf(Json::array()));
+                  const QByteArray right = "\"rpcId\":\"" + rpcId.toUtf8() + "\"";
+                  response.body.replace(right, "\"rpcId\":\"WRONG\"," + right);
+                  ASSERT_TRUE(response.body.contains("WRONG"));
+                  DeepSeekHarnessService::sessionStates(response, rpcId);
+              }),
+              Case::invalidResponse);
 }
 
 TEST(DeepSeekHarnessRepliesTest, WantsExactlyOneJsonContentType)

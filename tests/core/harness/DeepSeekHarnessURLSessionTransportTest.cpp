@@ -101,6 +101,16 @@ TEST_F(DeepSeekHarnessURLSessionTransportTest, ClosesTheSocketWhenTheServiceSend
     EXPECT_EQ(errorOf([&] { waitForEnd(socket->check()); }), Case::notConnected);
 }
 
+TEST_F(DeepSeekHarnessURLSessionTransportTest, DropsAServiceThatFloodsItWithPings)
+{
+    const auto socket = open();
+    ASSERT_EQ(server.openWebSockets(), 1);
+    server.floodPings();
+    // Each ping would be answered and the answers queued for ever; the socket goes instead.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.openWebSockets() == 0; }, 5000));
+    EXPECT_EQ(errorOf([&] { waitForEnd(socket->check()); }), Case::connectionFailed);
+}
+
 TEST_F(DeepSeekHarnessURLSessionTransportTest, ClosesTheSocketWhenTheConnectionDrops)
 {
     auto socket = std::make_unique<LoopbackHttpServer>();

@@ -1,4 +1,5 @@
 #include "core/json/JsonCoding.h"
+#include "core/json/JsonUniqueKeys.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -34,6 +35,24 @@ TEST(JsonTextTest, RefusesWhatIsNotStrictJson)
         }
     }
     EXPECT_NO_THROW(parseJson(std::string(512, '[') + std::string(512, ']')));
+}
+
+TEST(JsonTextTest, RefusesRepeatedKeysOnlyWhenAsked)
+{
+    EXPECT_EQ(parseJson(std::string(R"({"a":1,"a":2})"))["a"], 2);
+    for (const std::string& text :
+         {std::string(R"({"a":1,"a":2})"), std::string(R"({"o":{"b":1,"c":{},"b":2}})"),
+          std::string(R"([{"x":1},{"y":1,"y":1}])")}) {
+        try {
+            parseJsonUniqueKeys(text);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const JsonDecodeError& error) {
+            EXPECT_EQ(error.kind(), JsonDecodeError::Kind::malformed);
+        }
+    }
+    // The same key in different objects is no repeat.
+    const Json siblings = parseJsonUniqueKeys(std::string(R"({"a":{"a":1},"b":[{"a":2},{"a":3}]})"));
+    EXPECT_EQ(siblings["b"][1]["a"], 3);
 }
 
 TEST(JsonTextTest, PrettyOutputMatchesTheLibraryLayout)

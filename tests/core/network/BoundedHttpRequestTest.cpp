@@ -161,3 +161,61 @@ TEST_F(BoundedHttpRequestTest, LeavesOutHeadersThatAreNotText)
     }
     EXPECT_TRUE(text);
 }
+
+TEST_F(BoundedHttpRequestTest, RefusesHeadsItCannotTrust)
+{
+    QByteArray manyFields = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 101; ++i)
+        manyFields += "X-Field-" + QByteArray::number(i) + ": 1\r\n";
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"lengths that disagree", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc"},
+        {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 2x\r\n\r\nab"},
+        {"a header line past the head's limit",
+         "HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(70000, 'h') + "\r\n\r\n"},
+        {"too many fields", manyFields + "\r\n"},
+        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n"},
+        {"a folded header", "HTTP/1.1 200 OK\r\nX-A: 1\r\n folded\r\nContent-Length: 0\r\n\r\n"},
+        {"a switch of protocols never asked for", "HTTP/1.1 101 Switching Protocols\r\n\r\n"},
+        {"a chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"},
+    };
+    for (const auto& [name, head] : cases) {
+        LoopbackHttpServer::Reply reply;
+        reply.head = head;
+        answer(reply);
+        EXPECT_EQ(failureOf(100000), BoundedHttpError::Case::transportFailed) << name;
+    }
+}
+
+TEST_F(BoundedHttpRequestTest, SkipsInterimAnswersAndJoinsRepeatedHeaders)
+{
+    LoopbackHttpServer::Reply reply;
+    reply.head = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX-Tag: a\r\nSet-Cookie: x=1\r\nx-tag: b\r\n"
+                 "Set-Cookie: y=2\r\nContent-Length: 2\r\n\r\nok";
+    answer(reply);
+    const auto response = get(100);
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(response.body, "ok");
+    const QList<std::pair<QString, QString>> expected{
+        {u"X-Tag"_qs, u"a, b"_qs}, {u"Set-Cookie"_qs, u"x=1\ny=2"_qs}, {u"Content-Length"_qs, u"2"_qs}};
+    EXPECT_EQ(response.headers, expected);
+}
+
+TEST_F(BoundedHttpRequestTest, ReadsNothingOnceTheExchangeEnded)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                warnings.append(message);
+        });
+    answer(LoopbackHttpServer::response(200, {}, QByteArray(3 * 65536, 'y'), true));
+    const auto tooLarge = failureOf(65536);
+    answer(LoopbackHttpServer::response(401, {{"WWW-Authenticate", "Basic realm=\"x\""}},
+                                        QByteArray(200000, 'n')));
+    const auto challenge = failureOf(1000);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(tooLarge, BoundedHttpError::Case::responseTooLarge);
+    EXPECT_EQ(challenge, BoundedHttpError::Case::responseTooLarge);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}

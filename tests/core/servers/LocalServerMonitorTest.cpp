@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <csignal>
 #include <filesystem>
@@ -29,8 +30,8 @@ const QString listenerProgram = QStringLiteral(FERROLUNE_BINARY_DIR "/local_list
 // A user runtime started from bash, stoppable unless a case says otherwise.
 LocalServerMonitor::ProcessIdentity runtime(pid_t pid)
 {
-    return {pid,       ::getuid(), u"/usr/bin/node"_s, QString::number(pid) + u":10:5"_s, u"/usr/bin/bash"_s,
-            ::getuid()};
+    return {pid,        ::getuid(), u"/usr/bin/node"_s, QString::number(pid) + u":10:5"_s, u"/usr/bin/bash"_s,
+            ::getuid(), false};
 }
 
 struct ParseCase
@@ -137,7 +138,12 @@ TEST(LocalServerMonitorTest, StopsOnlyUserRuntimesStartedFromAShell)
         {"python3.11 from dash", me, me, u"/usr/bin/python3.11"_s, u"/usr/bin/dash"_s, 4242, true},
         {"ruby3.1 from npm", me, me, u"/usr/bin/ruby3.1"_s, u"/usr/bin/npm"_s, 4242, true},
         {"python", me, me, u"/usr/bin/python"_s, u"/bin/zsh"_s, 4242, true},
+        {"python3", me, me, u"/usr/bin/python3"_s, u"/bin/zsh"_s, 4242, true},
         {"python2", me, me, u"/usr/bin/python2"_s, u"/bin/zsh"_s, 4242, false},
+        {"a deleted python3", me, me, u"/usr/bin/python3 (deleted)"_s, u"/bin/zsh"_s, 4242, false},
+        {"a deleted node", me, me, u"/usr/bin/node (deleted)"_s, u"/bin/zsh"_s, 4242, false},
+        {"a name that starts with python3", me, me, u"/usr/bin/python3-config"_s, u"/bin/zsh"_s, 4242, false},
+        {"python3. without a version", me, me, u"/usr/bin/python3."_s, u"/bin/zsh"_s, 4242, false},
         {"an unknown runtime", me, me, u"/usr/bin/java"_s, u"/bin/zsh"_s, 4242, false},
         {"started by an editor", me, me, u"/usr/bin/node"_s, u"/usr/bin/code"_s, 4242, false},
         {"no parent", me, std::nullopt, u"/usr/bin/node"_s, std::nullopt, 4242, false},
@@ -150,9 +156,29 @@ TEST(LocalServerMonitorTest, StopsOnlyUserRuntimesStartedFromAShell)
         {"pid 1", me, me, u"/usr/bin/node"_s, u"/bin/bash"_s, 1, false},
         {"this process", me, me, u"/usr/bin/node"_s, u"/bin/bash"_s, ::getpid(), false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(LocalServerMonitor::mayStop(c.uid, c.parentUID, c.path, c.parentPath, c.pid), c.allowed)
+    for (const Case& c : cases) {
+        EXPECT_EQ(LocalServerMonitor::mayStop(c.uid, c.parentUID, c.path, c.parentPath, c.pid, false),
+                  c.allowed)
             << c.name;
+        // Nothing that runs apart from us is stoppable.
+        EXPECT_FALSE(LocalServerMonitor::mayStop(c.uid, c.parentUID, c.path, c.parentPath, c.pid, true))
+            << c.name;
+    }
+}
+
+TEST(LocalServerMonitorTest, LooksUpEachProcessOnce)
+{
+    // A misbehaving lsof naming one process over and over.
+    QString output;
+    for (int i = 0; i < 20000; ++i)
+        output += u"p4242\nf3\ntIPv4\nn127.0.0.1:3000\n"_s;
+    int lookups = 0;
+    const auto lookup = [&lookups](pid_t pid) -> std::optional<LocalServerMonitor::ProcessIdentity> {
+        ++lookups;
+        return runtime(pid);
+    };
+    EXPECT_EQ(LocalServerMonitor::parse(output, lookup, 0).size(), 1);
+    EXPECT_EQ(lookups, 1);
 }
 
 class LocalServerScanTest : public ::testing::Test
@@ -271,6 +297,34 @@ TEST_F(LocalServerScanTest, StopsARealListenerStartedFromAShell)
     while (listener.alive() && timer.elapsed() < 3000)
         QThread::msleep(20);
     EXPECT_FALSE(listener.alive());
+}
+
+TEST_F(LocalServerScanTest, NeverStopsAListenerWhoseExecutableWasDeleted)
+{
+    ::chmod(directory.path().c_str(), 0755);
+    LoopbackListener listener(listenerProgram, directory.path(), u"auto"_s, {}, "python3");
+    ASSERT_GT(listener.port(), 0);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(directory.file("python3"))));
+    const auto endpoint = find(waitForTask(LocalServerMonitor::scan()), listener.pid());
+    ASSERT_TRUE(endpoint);
+    EXPECT_FALSE(endpoint->canStop) << endpoint->executablePath.toStdString();
+    EXPECT_EQ(stopError(*endpoint), Case::stopDenied);
+    EXPECT_TRUE(listener.alive());
+}
+
+TEST_F(LocalServerScanTest, NeverStopsAListenerInAnotherMountNamespace)
+{
+    if (QProcess::execute(u"unshare"_s, {u"--mount"_s, u"true"_s}) != 0)
+        GTEST_SKIP() << "this account cannot create a mount namespace";
+    ::chmod(directory.path().c_str(), 0755);
+    LoopbackListener listener(listenerProgram, directory.path(), u"auto"_s, u"unshare --mount "_s);
+    ASSERT_GT(listener.port(), 0);
+    const auto endpoint = find(waitForTask(LocalServerMonitor::scan()), listener.pid());
+    ASSERT_TRUE(endpoint);
+    EXPECT_FALSE(endpoint->canStop);
+    EXPECT_TRUE(LocalServerMonitor::confined(listener.pid()));
+    EXPECT_FALSE(LocalServerMonitor::confined(::getpid()));
+    EXPECT_TRUE(listener.alive());
 }
 
 TEST_F(LocalServerScanTest, RefusesAServerRestartedOnTheSamePort)

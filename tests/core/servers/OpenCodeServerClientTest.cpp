@@ -277,6 +277,9 @@ TEST_F(OpenCodeServerClientTest, ChecksTheServerInformation)
     }
     transport->bodies[u"/global/health"_s] = "not json";
     EXPECT_EQ(failure(client()), Case::invalidResponse);
+    // A repeated key is refused, not read as its last value.
+    transport->bodies[u"/global/health"_s] = R"({"healthy":false,"healthy":true,"version":"1.18.29"})";
+    EXPECT_EQ(failure(client()), Case::invalidResponse);
     transport->bodies[u"/global/health"_s] = QByteArray(1048577, ' ');
     EXPECT_EQ(failure(client()), Case::invalidResponse);
 }

@@ -240,6 +240,8 @@ TEST(AccountUsageResponseTest, RefusesAKimiCodeAnswerOfAnotherShapeWhole)
         R"({"usages":{"limit_7d":"x"}})",
         R"({"usages":{"limit_7d":{"used_ratio":0.1,"reset_time":5}}})",
         R"({"usages":{"limit_7d":{"used_ratio":0.1,"reset_time":"2026-05-04T00:00:00"}}})",
+        // A repeated key is refused, not read as its last value.
+        R"({"usages":{"limit_7d":{"used_ratio":0.25,"used_ratio":7}}})",
         R"({"usage":{"limit":0,"used":0}})",
         R"({"usage":"x"})",
         R"({"limits":[{"detail":{"limit":1,"used":0},"window":{"duration":0,"timeUnit":"TIME_UNIT_HOUR"}}]})",

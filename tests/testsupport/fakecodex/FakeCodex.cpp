@@ -5,6 +5,9 @@
 //   "log": path of the log (JSON lines: {"start": …}, {"line": text}, {"grandchild": pid})
 //   "ignoreEnd": keep running after standard input ends, and ignore SIGTERM
 //   "grandchild": start a child that sleeps until it is killed
+//   "sessionGrandchild": the same in a session of its own, ignoring SIGTERM and holding the
+//     output
+//   "leaveGroup": move into the parent's process group
 //   "answers": {method: [step, …]}: the steps of one method in turn, the last repeating.
 // A step: "result" or "error" to answer with; "before"/"after": lines written around the
 // answer in the same write; "raw": a text written instead of an answer; "delay": seconds to
@@ -120,10 +123,12 @@ std::string standardError()
     return size > 0 ? std::string(target, static_cast<std::size_t>(size)) : std::string();
 }
 
-void startGrandchild()
+void startGrandchild(bool ownSession)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (ownSession)
+            ::setsid();
         ::signal(SIGTERM, SIG_IGN);
         waitForever();
     }
@@ -159,8 +164,10 @@ static int run(int argc, char** argv)
     const bool ignoreEnd = script.value("ignoreEnd", false);
     if (ignoreEnd)
         ::signal(SIGTERM, SIG_IGN);
-    if (script.value("grandchild", false))
-        startGrandchild();
+    if (script.value("leaveGroup", false))
+        ::setpgid(0, ::getpgid(::getppid()));
+    if (script.value("grandchild", false) || script.value("sessionGrandchild", false))
+        startGrandchild(script.value("sessionGrandchild", false));
 
     const Json answers = script.value("answers", Json::object());
     std::map<std::string, std::size_t> used;

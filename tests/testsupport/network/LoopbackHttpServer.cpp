@@ -33,6 +33,24 @@ public:
                 socket->write(frame(0x1, text));
     }
 
+    void floodPings()
+    {
+        for (QTcpSocket* socket : std::as_const(m_webSockets)) {
+            if (!socket)
+                continue;
+            auto sent = std::make_shared<qint64>(0);
+            const auto pump = [socket, sent] {
+                while (*sent < LoopbackHttpServer::pingFloodLimit && socket->bytesToWrite() < 65536 &&
+                       socket->state() == QAbstractSocket::ConnectedState) {
+                    socket->write(frame(0x9, "ping"));
+                    ++*sent;
+                }
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+            pump();
+        }
+    }
+
     void stop()
     {
         m_server.close();
@@ -271,6 +289,12 @@ void LoopbackHttpServer::push(const QByteArray& text)
 {
     QMetaObject::invokeMethod(
         m_worker, [this, text] { m_worker->push(text); }, Qt::BlockingQueuedConnection);
+}
+
+void LoopbackHttpServer::floodPings()
+{
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->floodPings(); }, Qt::BlockingQueuedConnection);
 }
 
 QList<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const

@@ -62,6 +62,10 @@ public:
     void setAnswerPings(bool answer);
     // Sends a text message on every open WebSocket.
     void push(const QByteArray& text);
+    // Sends pings on every open WebSocket as fast as it takes them, until it closes or
+    // `pingFloodLimit` went out.
+    void floodPings();
+    static constexpr qint64 pingFloodLimit = 1000000;
 
     QList<Request> requests() const;
     // Close codes the WebSocket clients sent, in order.

@@ -13,9 +13,9 @@ using namespace Qt::StringLiterals;
 namespace ferrolune::testing {
 
 LoopbackListener::LoopbackListener(const QString& program, const std::string& directory, const QString& port,
-                                   const QString& prefix)
+                                   const QString& prefix, const std::string& name)
 {
-    const QString node = QString::fromStdString(directory + "/node");
+    const QString node = QString::fromStdString(directory + '/' + name);
     if (!QFile::exists(node))
         QFile::copy(program, node);
     ::chmod(QFile::encodeName(node).constData(), 0755);

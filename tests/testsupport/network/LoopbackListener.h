@@ -11,14 +11,14 @@ class ChildProcess;
 
 namespace ferrolune::testing {
 
-// A real listener on 127.0.0.1: `program` (the tests' listener) copied as "node" into
-// `directory` and started from bash, which stays its parent, on `port` ("auto" for a free one),
-// behind `prefix` when given. Ready once constructed; port() is 0 when it did not start.
+// A real listener on 127.0.0.1: `program` (the tests' listener) copied as `name` ("node" unless
+// given) into `directory` and started from bash, which stays its parent, on `port` ("auto" for a
+// free one), behind `prefix` when given. Ready once constructed; port() is 0 when it did not start.
 class LoopbackListener final
 {
 public:
     LoopbackListener(const QString& program, const std::string& directory, const QString& port,
-                     const QString& prefix = {});
+                     const QString& prefix = {}, const std::string& name = "node");
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;

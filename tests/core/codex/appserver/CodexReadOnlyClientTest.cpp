@@ -140,6 +140,39 @@ TEST_F(CodexReadOnlyClientTest, closeEndsStubbornChildAndItsGroup)
     client->close();
 }
 
+TEST_F(CodexReadOnlyClientTest, closeEndsAChildThatLeftItsGroup)
+{
+    // Neither end of input, SIGTERM nor a signal to its old group reaches it.
+    fake.write({{"ignoreEnd", true}, {"leaveGroup", true}});
+    const auto client = start();
+    const pid_t child = fake.starts().at(0)["pid"].get<pid_t>();
+
+    const auto begin = std::chrono::steady_clock::now();
+    client->close();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    EXPECT_LT(seconds, 6);
+    EXPECT_TRUE(processGone(child));
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), -1);
+}
+
+TEST_F(CodexReadOnlyClientTest, closeEndsAGrandchildInASessionOfItsOwn)
+{
+    // The child ends instead of answering; its grandchild keeps the output open and ignores
+    // SIGTERM.
+    fake.write(Json::parse(R"({"sessionGrandchild": true,
+        "answers": {"account/read": [{"exit": 0}]}})"));
+    const auto client = start(1);
+    pid_t grandchild = 0;
+    for (const Json& record : fake.log())
+        if (record.contains("grandchild"))
+            grandchild = record["grandchild"].get<pid_t>();
+    ASSERT_GT(grandchild, 0);
+    expectFailure(Case::requestTimedOut, [&] { client->readOverview(false, true); });
+
+    client->close();
+    EXPECT_TRUE(processGone(grandchild));
+}
+
 TEST_F(CodexReadOnlyClientTest, missingProgramFailsToLaunch)
 {
     expectFailure(Case::launchFailed,

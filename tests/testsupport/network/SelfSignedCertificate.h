@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArray>
+#include <utility>
+
+namespace ferrolune::testing {
+
+// A fresh self-signed certificate for 127.0.0.1 and its key, in PEM.
+std::pair<QByteArray, QByteArray> selfSignedLocalhost();
+
+} // namespace ferrolune::testing
