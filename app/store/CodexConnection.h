@@ -4,10 +4,10 @@
 #include "app/store/CodexUsageHistoryControllerInterface.h"
 #include "app/store/StoreClock.h"
 #include "app/store/StoreServices.h"
-#include "core/codex/cache/CodexCacheIO.h"
-#include "core/codex/cache/CodexConnectionArchive.h"
 #include "core/codex/appserver/CodexOverviewService.h"
 #include "core/codex/appserver/CodexStoreSignature.h"
+#include "core/codex/cache/CodexCacheIO.h"
+#include "core/codex/cache/CodexConnectionArchive.h"
 #include "core/model/AgentSession.h"
 #include "core/model/UsageSnapshot.h"
 

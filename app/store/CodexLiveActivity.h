@@ -2,8 +2,6 @@
 
 #include "app/store/StoreClock.h"
 #include "app/store/StoreServices.h"
-#include "core/codex/resources/AgentResourceSnapshot.h"
-#include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/codex/CodexModelConfiguration.h"
 #include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/codex/ipc/CodexRuntimeHealth.h"
