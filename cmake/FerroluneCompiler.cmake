@@ -1,12 +1,16 @@
 # Compiler settings shared by every target of ours.
 
 # Paths under the source tree are hashed relative to it and the build directory is left out,
-# so a fresh clone in another folder hits what an earlier one compiled.
+# so a fresh clone in another folder hits what an earlier one compiled. Precompiled headers are
+# cached only when their defines and time macros are not held against them. The depend mode takes
+# the headers from the compiler's own dependency file instead of running the preprocessor again
+# on each miss, which is most of a cold build's ccache overhead.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
+  get_filename_component(FERROLUNE_CCACHE_BASEDIR "${PROJECT_SOURCE_DIR}" DIRECTORY)
   set(CMAKE_CXX_COMPILER_LAUNCHER
-    "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" CCACHE_NOHASHDIR=1
-    "${CCACHE_PROGRAM}")
+    "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${FERROLUNE_CCACHE_BASEDIR}" CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime "${CCACHE_PROGRAM}")
 endif()
 
 add_library(ferrolune_warnings INTERFACE)

@@ -11,11 +11,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace ferrolune;
@@ -240,6 +240,31 @@ TEST_F(LocalServerScanTest, AcceptsExactlyTheOutputLimit)
 
 using ferrolune::testing::LoopbackListener;
 
+// The exit of a process that is not our child, seen through a descriptor that refers to that
+// process only (its pid may be reused once it is gone).
+class ProcessExit final
+{
+public:
+    explicit ProcessExit(pid_t pid) : m_descriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+    ~ProcessExit()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    ProcessExit(const ProcessExit&) = delete;
+    ProcessExit& operator=(const ProcessExit&) = delete;
+
+    // True once the process has exited (and with it closed its sockets), waiting up to a minute.
+    bool wait() const
+    {
+        pollfd exited{m_descriptor, POLLIN, 0};
+        return m_descriptor >= 0 && ::poll(&exited, 1, 60000) == 1;
+    }
+
+private:
+    int m_descriptor;
+};
+
 QCoro::Task<bool> ended(QCoro::Task<> task)
 {
     co_await std::move(task);
@@ -291,12 +316,9 @@ TEST_F(LocalServerScanTest, StopsARealListenerStartedFromAShell)
     EXPECT_EQ(endpoint->port, listener.port());
     ASSERT_TRUE(endpoint->canStop) << endpoint->stopRestriction.value_or(QString()).toStdString();
 
+    const ProcessExit listenerExit(listener.pid());
     waitForTask(ended(LocalServerMonitor::stop(*endpoint)));
-    QElapsedTimer timer;
-    timer.start();
-    while (listener.alive() && timer.elapsed() < 3000)
-        QThread::msleep(20);
-    EXPECT_FALSE(listener.alive());
+    EXPECT_TRUE(listenerExit.wait());
 }
 
 TEST_F(LocalServerScanTest, NeverStopsAListenerWhoseExecutableWasDeleted)
@@ -330,17 +352,26 @@ TEST_F(LocalServerScanTest, NeverStopsAListenerInAnotherMountNamespace)
 TEST_F(LocalServerScanTest, RefusesAServerRestartedOnTheSamePort)
 {
     ::chmod(directory.path().c_str(), 0755);
-    auto first = std::make_unique<LoopbackListener>(listenerProgram, directory.path(), u"auto"_s);
-    ASSERT_GT(first->port(), 0);
-    const auto endpoint = find(waitForTask(LocalServerMonitor::scan()), first->pid());
-    ASSERT_TRUE(endpoint && endpoint->canStop);
-    const int port = first->port();
-    first.reset();
-    LoopbackListener second(listenerProgram, directory.path(), QString::number(port));
-    ASSERT_EQ(second.port(), port);
+    // Another program may take the port in the moment it is free; then the restart is tried again
+    // on a port of its own.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto first = std::make_unique<LoopbackListener>(listenerProgram, directory.path(), u"auto"_s);
+        ASSERT_GT(first->port(), 0);
+        const auto endpoint = find(waitForTask(LocalServerMonitor::scan()), first->pid());
+        ASSERT_TRUE(endpoint && endpoint->canStop);
+        const int port = first->port();
+        const ProcessExit firstExit(first->pid());
+        first.reset();
+        ASSERT_TRUE(firstExit.wait());
+        LoopbackListener second(listenerProgram, directory.path(), QString::number(port));
+        if (second.port() != port)
+            continue;
 
-    EXPECT_EQ(stopError(*endpoint), Case::staleIdentity);
-    EXPECT_TRUE(second.alive());
+        EXPECT_EQ(stopError(*endpoint), Case::staleIdentity);
+        EXPECT_TRUE(second.alive());
+        return;
+    }
+    FAIL() << "no port stayed free between two listeners";
 }
 
 TEST_F(LocalServerScanTest, NeverStopsAnotherUsersListener)

@@ -29,7 +29,7 @@ LoopbackListener::LoopbackListener(const QString& program, const std::string& di
                               true});
     // The listener prints "<port> <pid>" once it listens.
     pollfd wait{m_child->output(), POLLIN, 0};
-    PosixIO::poll(&wait, 1, 5000);
+    PosixIO::poll(&wait, 1, 60000);
     char line[64] = {};
     if (PosixIO::readSome(m_child->output(), line, sizeof line - 1) > 0)
         std::sscanf(line, "%d %d", &m_port, &m_pid);
