@@ -5,16 +5,6 @@
 
 option(FERROLUNE_PRECOMPILED_HEADERS "Precompile the heavy third-party headers per target" ON)
 
-# Sources (relative to the top of the tree) compiled without the precompiled header: with it,
-# GCC 12 at -O2 reports a false -Warray-bounds inside std::string in them.
-set(FERROLUNE_PCH_EXCLUDED
-  tests/core/continuity/ReminderInboxTest.cpp
-  tests/core/sessions/common/LocalDirectoryFrameTest.cpp
-  tests/core/sessions/gemini/GeminiDifferentialTest.cpp
-  tests/core/sessions/jsonl/JsonlDifferentialTest.cpp
-  tests/core/usage/CodexRolloutRecordsTest.cpp
-  tests/core/usage/TokenAggregationTest.cpp)
-
 # Every target defined under `dir`, recursively.
 function(_ferrolune_targets_under dir out)
   get_property(found DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
@@ -112,14 +102,10 @@ function(ferrolune_precompile_heavy_headers)
     if(FERROLUNE_PRECOMPILED_HEADERS)
       _ferrolune_heavy_headers(${target} headers)
       target_precompile_headers(${target} PRIVATE ${headers})
-      get_target_property(directory ${target} SOURCE_DIR)
-      foreach(source IN LISTS sources)
-        get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${directory}")
-        file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
-        if(relative IN_LIST FERROLUNE_PCH_EXCLUDED)
-          set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-        endif()
-      endforeach()
+      # With a precompiled header GCC 12 at -O2 reports false -Warray-bounds, -Wstringop-*
+      # and -Wrestrict errors inside std::string (in whichever source happens to inline
+      # it); clang still checks bounds.
+      target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-restrict>")
       # Without its timestamp, clang's header is the same bytes each time, so ccache can reuse it.
       target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
     endif()
