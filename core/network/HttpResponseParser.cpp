@@ -67,12 +67,13 @@ std::optional<qint64> decimalLength(QByteArrayView text)
 std::optional<qint64> hexLength(QByteArrayView text)
 {
     const qsizetype end = text.indexOf(';');
-    text = trimmedBlanks(end < 0 ? text : text.first(end));
-    if (text.isEmpty() || text.size() > 15)
+    // Held as bytes: a view of the trimmed copy would outlive it.
+    const QByteArray digits = trimmedBlanks(end < 0 ? text : text.first(end));
+    if (digits.isEmpty() || digits.size() > 15)
         return std::nullopt;
     bool ok = false;
-    const qint64 value = text.toByteArray().toLongLong(&ok, 16);
-    if (!ok || value < 0 || text.startsWith('+') || text.startsWith('-'))
+    const qint64 value = digits.toLongLong(&ok, 16);
+    if (!ok || value < 0 || digits.startsWith('+') || digits.startsWith('-'))
         return std::nullopt;
     return value;
 }
