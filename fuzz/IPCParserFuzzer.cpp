@@ -1,14 +1,15 @@
 // Feeds arbitrary bytes to the Codex IPC projection parser, whole and in chunks of sizes drawn
 // from the input. Both give one outcome; a value it returns stays within the parser's bounds;
 // and it judges a text as parseJson does, except where it must not decode (an escape in a
-// dropped string), where a patch's path cannot name the target of its value, and for a leading
-// byte-order mark, which parseJson skips.
+// dropped string), where a patch's path cannot name the target of its value, where an object
+// repeats a key, and for a leading byte-order mark, which parseJson skips.
 #include "Require.h"
 #include "core/codex/ipc/CodexIPCError.h"
 #include "core/codex/ipc/CodexIPCProjectionParser.h"
 #include "core/json/JsonDecodeError.h"
 #include "core/json/JsonNumberToken.h"
 #include "core/json/JsonText.h"
+#include "core/json/JsonUniqueKeys.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,17 @@ std::optional<Json> json(std::string_view input)
     }
 }
 
+// An object that repeats a key: JSON keeps the last value, the parser may judge the first.
+bool repeatsAKey(std::string_view input)
+{
+    try {
+        parseJsonUniqueKeys(input);
+        return false;
+    } catch (const JsonDecodeError&) {
+        return true;
+    }
+}
+
 // A patch with a value whose path holds an element that is neither a string nor a whole number
 // from 0 to 100,000: the parser refuses it, JSON does not.
 bool holdsUnreadablePatchPath(const Json& document)
@@ -150,6 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else if (std::holds_alternative<DecodeFailure>(whole))
         require(!document);
     else if (std::get<CodexIPCError::Case>(whole) == CodexIPCError::Case::malformed)
-        require(!document || holdsUnreadablePatchPath(*document));
+        require(!document || holdsUnreadablePatchPath(*document) || repeatsAKey(input));
     return 0;
 }
