@@ -1,6 +1,7 @@
 // Opening files of the hook data root and taking the advisory locks that guard them.
 #include "hooksupport/AgentHookDirectory.h"
 #include "hooksupport/AgentHookFailure.h"
+#include "hooksupport/PosixIO.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,15 +55,9 @@ AgentHookFileLock AgentHookDirectory::lock(std::string_view name, double waitUpT
     const double wait = std::isnan(waitUpTo) || waitUpTo < 0 ? 0 : waitUpTo;
     // The monotonic clock: a wall clock set back while we wait must not stretch the wait.
     const double deadline = monotonicSeconds() + wait;
-    for (;;) {
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0)
-            return AgentHookFileLock(std::move(file));
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            throw AgentHookFailure(Case::busy);
-        if (monotonicSeconds() >= deadline)
-            throw AgentHookFailure(Case::busy);
-        ::usleep(static_cast<useconds_t>(std::clamp(retryInterval, 0.0, wait) * 1e6));
-    }
+    if (!PosixIO::lockUntil(file.get(), LOCK_EX, deadline, retryInterval))
+        throw AgentHookFailure(Case::busy);
+    return AgentHookFileLock(std::move(file));
 }
 
 } // namespace ferrolune

@@ -23,21 +23,6 @@ constexpr double lockRetry = 0.001;
 // Relays hold their shared lock for a write; a fold waits no longer than this for a gap.
 constexpr double foldLockWait = 0.05;
 
-// `operation` (LOCK_SH or LOCK_EX) on `descriptor`, retried until `deadline`; at least one try.
-bool lockUntil(int descriptor, int operation, double deadline)
-{
-    for (;;) {
-        if (::flock(descriptor, operation | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        const double left = deadline - monotonicSeconds();
-        if (left <= 0)
-            return false;
-        ::usleep(static_cast<useconds_t>(std::min(lockRetry, left) * 1e6));
-    }
-}
-
 } // namespace
 
 void AgentHookDropTally::add(const AgentHookDirectory& metrics, Case failure, double deadline) noexcept
@@ -52,7 +37,7 @@ void AgentHookDropTally::add(const AgentHookDirectory& metrics, Case failure, do
                 // Removed between open and check, or not ours: another try, then give up.
                 continue;
             }
-            if (!lockUntil(file.get(), LOCK_SH, deadline))
+            if (!PosixIO::lockUntil(file.get(), LOCK_SH, deadline, lockRetry))
                 return;
             struct stat status
             {};
@@ -87,7 +72,8 @@ std::optional<AgentHookDropTally> AgentHookDropTally::take(const AgentHookDirect
     }
     struct stat status
     {};
-    if (!lockUntil(file.get(), LOCK_EX, std::min(deadline, monotonicSeconds() + foldLockWait)) ||
+    if (!PosixIO::lockUntil(file.get(), LOCK_EX, std::min(deadline, monotonicSeconds() + foldLockWait),
+                            lockRetry) ||
         ::fstat(file.get(), &status) != 0)
         throw AgentHookFailure(Case::busy);
     return AgentHookDropTally(std::move(file), name, *failure, static_cast<std::uint64_t>(status.st_size));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace ferrolune {
@@ -66,6 +67,20 @@ int PosixIO::poll(pollfd* entries, std::size_t count, int milliseconds) noexcept
             return ready;
         if (milliseconds >= 0)
             wait = static_cast<int>(std::max(0.0, std::ceil((deadline - monotonicSeconds()) * 1000)));
+    }
+}
+
+bool PosixIO::lockUntil(int descriptor, int operation, double deadline, double retryInterval) noexcept
+{
+    for (;;) {
+        if (::flock(descriptor, operation | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const double left = deadline - monotonicSeconds();
+        if (left <= 0)
+            return false;
+        ::usleep(static_cast<useconds_t>(std::clamp(retryInterval, 0.0, left) * 1e6));
     }
 }
 

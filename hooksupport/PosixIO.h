@@ -33,6 +33,9 @@ public:
     // a signal's interruption it waits on for what is left of that time. The number of ready
     // entries, 0 once the time is up, or -1.
     static int poll(pollfd* entries, std::size_t count, int milliseconds) noexcept;
+    // flock `operation` (LOCK_SH or LOCK_EX) on `descriptor`, tried at least once and then every
+    // `retryInterval` seconds until the monotonic `deadline`; false when busy or failed.
+    static bool lockUntil(int descriptor, int operation, double deadline, double retryInterval) noexcept;
 
     // Calls `transfer(done)`, a system call that moves part of `size` bytes and returns how many
     // (or -1 with errno), until all have moved or it returns 0; a signal's interruption is
