@@ -160,7 +160,8 @@ AgentConfigReceipt AgentConfigIntegration::apply(const AgentConfigPlan& plan,
     const bool remove = plan.operation == AgentConfigOperation::remove;
     const std::string inactive =
         AgentConfigOwnership{
-            1, provider, plan.targetPath, plan.generation, {}, std::nullopt, true, false, true, {}, {}, {}}
+            1,  provider, plan.targetPath, plan.generation, {}, std::nullopt, true, false, true, {}, {},
+            {}, {}}
             .encoded();
     if (!transformation.changed) {
         if (remove && ownership && ownership->active) {

@@ -66,6 +66,7 @@ AgentConfigIntegration::transformKimi(const std::optional<std::string>& bytes, A
                                                 true,
                                                 {},
                                                 {},
+                                                {},
                                                 {}};
     }
     return result;

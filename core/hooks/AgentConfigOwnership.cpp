@@ -71,6 +71,8 @@ std::string AgentConfigOwnership::encoded() const
             lines.push_back(base64(line));
         record["previousStatusLines"] = std::move(lines);
     }
+    if (!originallyEmptyEvents.empty())
+        record["originallyEmptyEvents"] = originallyEmptyEvents;
     return record.dump();
 }
 
@@ -107,6 +109,13 @@ AgentConfigOwnership AgentConfigOwnership::decoded(const std::string& bytes)
         entries(member(record, "previousHooks", Type::array), ownership.previousHooks);
         for (const auto& line : member(record, "previousStatusLines", Type::array))
             ownership.previousStatusLines.push_back(unbase64(line));
+    }
+    if (record.contains("originallyEmptyEvents")) {
+        for (const auto& event : member(record, "originallyEmptyEvents", Type::array)) {
+            if (!event.is_string())
+                throw AgentConfigError(Case::invalidConfiguration);
+            ownership.originallyEmptyEvents.push_back(event.get<std::string>());
+        }
     }
     if (const auto line = record.find("statusLine"); line != record.end() && !line->is_null())
         ownership.statusLine = unbase64(*line);

@@ -38,6 +38,9 @@ struct AgentConfigOwnership
     std::vector<std::string> previousGenerations;
     std::vector<AgentConfigOwnedHook> previousHooks;
     std::vector<std::string> previousStatusLines;
+    // Events whose arrays the file held empty before the first registration: emptied again,
+    // they stay in the file.
+    std::vector<std::string> originallyEmptyEvents;
 
     friend bool operator==(const AgentConfigOwnership&, const AgentConfigOwnership&) = default;
 

@@ -64,8 +64,12 @@ AgentConfigIntegration::decodeOwnership(const std::optional<AgentConfigSnapshot>
             owned.insert(hook.event);
         if (owned != expected || record.hooks.size() != eventList.size())
             invalid();
-    } else if (!record.hooks.empty() || record.statusLine) {
+    } else if (!record.hooks.empty() || record.statusLine || !record.originallyEmptyEvents.empty()) {
         invalid();
+    }
+    for (const auto& event : record.originallyEmptyEvents) {
+        if (std::find(eventList.begin(), eventList.end(), event) == eventList.end())
+            invalid();
     }
     const auto ownEntry = [&](const AgentConfigOwnedHook& hook, const std::string& generation) {
         const auto written = [&](bool legacy) {

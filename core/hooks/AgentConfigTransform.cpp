@@ -2,6 +2,7 @@
 #include "core/hooks/AgentConfigError.h"
 #include "core/hooks/AgentConfigIntegration.h"
 #include "core/hooks/ConfigurationDocument.h"
+#include "core/hooks/ConfigurationSplice.h"
 
 #include <algorithm>
 
@@ -169,6 +170,23 @@ AgentConfigIntegration::transform(const std::optional<std::string>& bytes, Agent
     const bool active = ownership && ownership->active;
     const bool originallyHadHooks = active ? ownership->originallyHadHooks : original.contains("hooks");
     const bool originallyHadVersion = active ? ownership->originallyHadVersion : original.contains("version");
+    std::vector<std::string> originallyEmptyEvents;
+    if (active) {
+        originallyEmptyEvents = ownership->originallyEmptyEvents;
+    } else {
+        for (const std::string_view event : events(provider)) {
+            const auto found = hooks.find(std::string(event));
+            if (found != hooks.end() && found->empty())
+                originallyEmptyEvents.emplace_back(event);
+        }
+    }
+    const auto keepsEmpty = [&](const std::string& event) {
+        return std::find(originallyEmptyEvents.begin(), originallyEmptyEvents.end(), event) !=
+               originallyEmptyEvents.end();
+    };
+    // Every change to the hooks is made to the file's bytes as well, in the same order.
+    ConfigurationSplice splice(document.bytes(), document.indentation());
+    const bool hooksInFile = original.contains("hooks");
 
     bool removed = false;
     if (active) {
@@ -181,13 +199,16 @@ AgentConfigIntegration::transform(const std::optional<std::string>& bytes, Agent
                 ++match;
             if (match == entries.end())
                 return false;
+            splice.eraseElement({"hooks", owned.event}, static_cast<std::size_t>(match - entries.begin()));
             entries.erase(match);
             removed = true;
             result.supersededHooks.push_back(owned);
-            if (entries.empty())
+            if (entries.empty() && !keepsEmpty(owned.event)) {
                 hooks.erase(owned.event);
-            else
+                splice.eraseMember({"hooks"}, owned.event);
+            } else {
                 hooks[owned.event] = std::move(entries);
+            }
             return true;
         };
         // A record that still lists earlier generations was written by a change cut short: its
@@ -220,8 +241,13 @@ AgentConfigIntegration::transform(const std::optional<std::string>& bytes, Agent
     std::optional<std::string> ownedStatusLine;
     if (enable) {
         for (const std::string_view event : events(provider)) {
-            const json entry = ownedEntry(provider, std::string(event), generation);
-            hooks[std::string(event)].push_back(entry);
+            const std::string name(event);
+            const json entry = ownedEntry(provider, name, generation);
+            if (hooksInFile && hooks.contains(name))
+                splice.appendElement({"hooks", name}, entry);
+            else if (hooksInFile)
+                splice.setMember({"hooks"}, name, json::array({entry}));
+            hooks[name].push_back(entry);
             result.ownedHooks.push_back({std::string(event), ConfigurationDocument::canonical(entry)});
         }
         if (provider == AgentConfigProvider::claude && statusLine) {
@@ -243,26 +269,45 @@ AgentConfigIntegration::transform(const std::optional<std::string>& bytes, Agent
     if (!enable && !removed) {
         // Nothing of ours was found: the file stays exactly as it is.
     } else {
-        if (!hooks.empty() || originallyHadHooks)
+        const auto erase = [&](const char* key) {
+            if (updated.contains(key))
+                splice.eraseMember({}, key);
+            updated.erase(key);
+        };
+        if (!hooks.empty() || originallyHadHooks) {
+            // A file without hooks gets them whole, its events in ascending order.
+            if (!hooksInFile)
+                splice.setMember({}, "hooks", hooks);
             updated["hooks"] = hooks;
-        else
-            updated.erase("hooks");
-        if (provider == AgentConfigProvider::cursor) {
-            if (enable)
-                updated["version"] = 1;
-            else if (!originallyHadVersion && hooks.empty())
-                updated.erase("version");
+        } else {
+            erase("hooks");
         }
-        if (line)
+        if (line) {
+            splice.setMember({}, "statusLine", *line);
             updated["statusLine"] = *line;
-        else
-            updated.erase("statusLine");
+        } else {
+            erase("statusLine");
+        }
+        if (provider == AgentConfigProvider::cursor) {
+            if (enable) {
+                splice.setMember({}, "version", 1);
+                updated["version"] = 1;
+            } else if (!originallyHadVersion && hooks.empty()) {
+                erase("version");
+            }
+        }
     }
 
     if (ConfigurationDocument::canonical(updated) == ConfigurationDocument::canonical(original)) {
         result.bytes = document.bytes();
     } else {
-        result.bytes = document.replacing(updated, {"hooks", "statusLine", "version"});
+        result.bytes = splice.text();
+        // The edit in place must hold exactly the new values; should it not, the changed members
+        // are written whole, which loses their spelling but never a value.
+        const json spliced = json::parse(result.bytes, nullptr, false);
+        if (!splice.intact() || spliced.is_discarded() ||
+            ConfigurationDocument::canonical(spliced) != ConfigurationDocument::canonical(updated))
+            result.bytes = document.replacing(updated, {"hooks", "statusLine", "version"});
         result.changed = true;
         // Refused in the preview already, before apply writes a backup or a record.
         if (result.bytes.size() > AgentConfigFiles::sizeLimit)
@@ -280,7 +325,8 @@ AgentConfigIntegration::transform(const std::optional<std::string>& bytes, Agent
                                                 originallyHadVersion,
                                                 {},
                                                 {},
-                                                {}};
+                                                {},
+                                                originallyEmptyEvents};
     }
     return result;
 }

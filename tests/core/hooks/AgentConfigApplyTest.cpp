@@ -1,4 +1,5 @@
 // Previewing, applying and reading back a registration in a temporary home, on real files.
+#include "RelayStub.h"
 #include "TypedFailure.h"
 #include "core/hooks/AgentConfigError.h"
 #include "core/hooks/AgentConfigIntegration.h"
@@ -26,13 +27,7 @@ namespace {
 class AgentConfigApplyTest : public ::testing::Test
 {
 protected:
-    AgentConfigApplyTest()
-    {
-        ::mkdir(root().c_str(), 0700);
-        ::mkdir((root() + "/bin").c_str(), 0700);
-        writeFile(root() + "/bin/ferrolune-hook", "#!/bin/sh\nexit 0\n");
-        ::chmod((root() + "/bin/ferrolune-hook").c_str(), 0700);
-    }
+    AgentConfigApplyTest() { placeRelayStub(root()); }
 
     std::string root() const { return m_home.file("data"); }
     std::string privateFile(const std::string& name, Provider provider = Provider::claude) const

@@ -102,7 +102,7 @@ TEST_F(AgentConfigTransformTest, EnablesAMissingFileAndRemovesItToTheBytesItHad)
     const std::string settings = "{\n    \"model\" : \"opus\",\n    \"env\": {\"A\": 1}\n}\n";
     const auto added = enable(Provider::qwen, settings);
     EXPECT_TRUE(added.bytes.starts_with(
-        "{\n    \"model\" : \"opus\",\n    \"env\": {\"A\": 1}\n,\n    \"hooks\": {\n"));
+        "{\n    \"model\" : \"opus\",\n    \"env\": {\"A\": 1},\n    \"hooks\": {\n"));
     const auto removed = remove(Provider::qwen, added.bytes, added);
     EXPECT_TRUE(removed.changed);
     EXPECT_EQ(removed.bytes, settings);
