@@ -250,6 +250,10 @@ TEST_F(AgentConfigApplyTest, ChecksOwnershipRecords)
     }
     rewrite(legacy);
     EXPECT_NO_THROW(editor().registrationState(Provider::qwen));
+    json empties = record;
+    empties["originallyEmptyEvents"] = {"Stop"};
+    rewrite(empties);
+    EXPECT_NO_THROW(editor().registrationState(Provider::qwen));
 
     json inactive = record;
     inactive["active"] = false;
@@ -257,7 +261,11 @@ TEST_F(AgentConfigApplyTest, ChecksOwnershipRecords)
     otherBytes["hooks"][0]["value"] = QByteArray("{}").toBase64().toStdString();
     json statusLine = record;
     statusLine["statusLine"] = QByteArray("{}").toBase64().toStdString();
-    for (const auto& changed : {inactive, otherBytes, statusLine}) {
+    json otherEmpty = record;
+    otherEmpty["originallyEmptyEvents"] = {"stop"};
+    json emptyText = record;
+    emptyText["originallyEmptyEvents"] = "Stop";
+    for (const auto& changed : {inactive, otherBytes, statusLine, otherEmpty, emptyText}) {
         rewrite(changed);
         EXPECT_EQ(configFailure([&] { editor().registrationState(Provider::qwen); }),
                   Case::invalidConfiguration);
