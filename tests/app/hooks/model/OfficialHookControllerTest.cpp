@@ -1,0 +1,290 @@
+// The official hook controller on a test-made bundle with the built relay tool, the real
+// configuration editor, installer and queue, and inotify.
+#include "HookBundle.h"
+#include "core/hooks/OfficialHookReads.h"
+#include "hooksupport/AgentHookEventQueue.h"
+#include "testsupport/LockHolder.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace ferrolune;
+using namespace ferrolune::test;
+using Provider = AgentHookProvider;
+
+namespace {
+
+const QString pathMessage = QStringLiteral("配置路径或权限未通过安全检查，请检查后重试。");
+
+bool exists(const std::string& path)
+{
+    struct stat status
+    {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "hooks_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* instance =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    return *instance;
+}
+
+class OfficialHookControllerTest : public ::testing::Test
+{
+protected:
+    OfficialHookControllerTest() { application(); }
+
+    std::unique_ptr<OfficialHookController> controller(bool polls = false,
+                                                       std::map<std::string, std::string> environment = {})
+    {
+        return std::make_unique<OfficialHookController>(m_bundle.location(std::move(environment)), polls);
+    }
+
+    // Previews and applies the enabling of `provider`'s hooks with consent.
+    void enable(OfficialHookController& hooks, Provider provider)
+    {
+        QCoro::waitFor(hooks.preview(provider, false, false));
+        ASSERT_TRUE(hooks.pendingPlan()) << hooks.error().value_or(QString()).toStdString();
+        QCoro::waitFor(hooks.applyPending(true));
+        ASSERT_FALSE(hooks.error()) << hooks.error()->toStdString();
+        ASSERT_TRUE(hooks.isEnabled(provider));
+    }
+
+    static std::string turn(const char* event, const std::string& extra = {})
+    {
+        return std::string(R"({"hook_event_name":")") + event +
+               R"(","session_id":"walk-1","prompt_id":"p1")" + extra + "}";
+    }
+
+    HookBundle m_bundle;
+};
+
+TEST_F(OfficialHookControllerTest, SetUpFollowsTheBuildProfileOrStaysInert)
+{
+    const std::string inHome = m_bundle.home() + "/data";
+    ::mkdir(inHome.c_str(), 0700);
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> profile;
+        std::optional<std::string> namedData;
+        std::string data;
+        std::map<std::string, std::string> environment;
+        bool usable;
+        std::string identifier = "app.ferrolune.Ferrolune";
+    };
+    const std::string data = m_bundle.dataDirectory();
+    const std::vector<Case> cases = {
+        {"no profile", std::nullopt, data, data, {}, false},
+        {"unknown profile", "development", data, data, {}, false},
+        {"developer without data directory", "developer", std::nullopt, data, {}, false},
+        {"developer naming its data directory", "developer", data, data, {}, true},
+        {"qa naming another data directory", "qa", m_bundle.home(), data, {}, false},
+        {"qa of another application", "qa", data, data, {}, false, "org.example.Other"},
+        {"production naming a data directory", "production", inHome, inHome, {}, false},
+        {"production with data outside the home", "production", std::nullopt, data, {}, false},
+        {"production", "production", std::nullopt, inHome, {}, true},
+        {"relative CLAUDE_CONFIG_DIR",
+         "production",
+         std::nullopt,
+         inHome,
+         {{"CLAUDE_CONFIG_DIR", "claude"}},
+         false},
+        {"CLAUDE_CONFIG_DIR outside the home",
+         "production",
+         std::nullopt,
+         inHome,
+         {{"CLAUDE_CONFIG_DIR", "/opt/claude"}},
+         false},
+        {"relative QWEN_HOME", "production", std::nullopt, inHome, {{"QWEN_HOME", "q"}}, false},
+        {"empty CLAUDE_CONFIG_DIR counts as absent",
+         "production",
+         std::nullopt,
+         inHome,
+         {{"CLAUDE_CONFIG_DIR", ""}},
+         true},
+        {"qa ignores the environment", "qa", data, data, {{"CLAUDE_CONFIG_DIR", "/opt/claude"}}, true},
+    };
+    for (const Case& row : cases) {
+        if (row.profile)
+            m_bundle.stamp(*row.profile, row.namedData, row.identifier);
+        else
+            writeFile(m_bundle.bundle() + "/build-info.json",
+                      R"({"CFBundleIdentifier":"app.ferrolune.Ferrolune"})");
+        auto location = m_bundle.location(row.environment);
+        location.dataDirectory = QString::fromStdString(row.data);
+        const OfficialHookController hooks(location, false);
+        EXPECT_EQ(hooks.context().has_value(), row.usable) << row.name;
+        EXPECT_EQ(hooks.error(), row.usable ? std::nullopt : std::optional(pathMessage)) << row.name;
+        if (!hooks.context())
+            continue;
+        const bool production = row.profile == "production";
+        EXPECT_EQ(hooks.context()->qa, !production) << row.name;
+        const std::string home = production ? m_bundle.home() : m_bundle.testHome();
+        EXPECT_EQ(hooks.context()->home, home) << row.name;
+        EXPECT_EQ(hooks.context()->claudeDirectory, home + "/.claude") << row.name;
+        EXPECT_EQ(hooks.context()->root, row.data + (production ? "" : "/hook-test-home") + "/official-hooks")
+            << row.name;
+    }
+}
+
+TEST_F(OfficialHookControllerTest, AnInertControllerOnlyPausesInMemory)
+{
+    m_bundle.stamp("developer", std::nullopt);
+    auto hooks = controller();
+    QCoro::waitFor(hooks->preview(Provider::claude, false, false));
+    EXPECT_FALSE(hooks->isBusy());
+    EXPECT_FALSE(hooks->pendingPlan());
+    QCoro::waitFor(hooks->disconnect(Provider::claude));
+    EXPECT_EQ(hooks->error(), pathMessage);
+    EXPECT_FALSE(exists(m_bundle.testHome()));
+}
+
+TEST_F(OfficialHookControllerTest, TheFirstPreviewCreatesAMissingTestHome)
+{
+    auto hooks = controller();
+    EXPECT_TRUE(hooks->registrations().empty());
+    EXPECT_FALSE(exists(m_bundle.testHome()));
+    QCoro::waitFor(hooks->preview(Provider::cursor, true, false));
+    ASSERT_TRUE(hooks->pendingPlan()) << hooks->error().value_or(QString()).toStdString();
+    struct stat status
+    {};
+    ASSERT_EQ(::stat(m_bundle.testHome().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_FALSE(hooks->pendingPlan()->requestStatusLine);
+}
+
+TEST_F(OfficialHookControllerTest, ARelayedPermissionPromptReachesTheRowsAndRemovalRestoresTheFile)
+{
+    ::mkdir(m_bundle.testHome().c_str(), 0700);
+    ::mkdir((m_bundle.testHome() + "/.claude").c_str(), 0700);
+    const std::string original = "{\n  \"model\": \"opus\",\n  \"env\": {\"A\": \"1\"}\n}\n";
+    writeFile(m_bundle.claudeSettings(), original);
+
+    auto hooks = controller(true);
+    hooks->configure(true, true, true);
+    enable(*hooks, Provider::claude);
+    ASSERT_TRUE(hooks->lastBackupURL());
+    EXPECT_EQ(readFile(hooks->lastBackupURL()->toLocalFile().toStdString()), original);
+
+    HookBundle::runHook(m_bundle.claudeSettings(), "SessionStart", turn("SessionStart"));
+    HookBundle::runHook(m_bundle.claudeSettings(), "UserPromptSubmit", turn("UserPromptSubmit"));
+    HookBundle::runHook(m_bundle.claudeSettings(), "Notification",
+                        turn("Notification", R"(,"notification_type":"permission_prompt")"));
+    const auto waiting = [&] {
+        const auto rows = hooks->sessionRows();
+        return rows.size() == 1 && rows.front().phase == SessionPhase::waitingForApproval;
+    };
+    ASSERT_TRUE(waitUntil(hooks.get(), &OfficialHookController::pollFinished, waiting));
+    EXPECT_EQ(hooks->sessionRows().front().id, QStringLiteral("official-hook:claude:walk-1"));
+
+    const std::string enabledSettings = readFile(m_bundle.claudeSettings());
+    QCoro::waitFor(hooks->preview(Provider::claude, false, true));
+    ASSERT_TRUE(hooks->pendingPlan());
+    QCoro::waitFor(hooks->applyPending(true));
+    ASSERT_FALSE(hooks->error()) << hooks->error()->toStdString();
+    EXPECT_EQ(readFile(m_bundle.claudeSettings()), original);
+    EXPECT_FALSE(hooks->isEnabled(Provider::claude));
+    EXPECT_TRUE(hooks->sessionRows().isEmpty());
+
+    // The relay ignores a further event of the removed connection.
+    writeFile(m_bundle.claudeSettings() + ".old", enabledSettings);
+    HookBundle::runHook(m_bundle.claudeSettings() + ".old", "UserPromptSubmit", turn("UserPromptSubmit"));
+    QSignalSpy polled(hooks.get(), &OfficialHookController::pollFinished);
+    ASSERT_TRUE(
+        waitUntil(hooks.get(), &OfficialHookController::pollFinished, [&] { return polled.count() >= 2; }));
+    EXPECT_TRUE(hooks->sessionRows().isEmpty());
+}
+
+TEST_F(OfficialHookControllerTest, ApplyingNeedsConsentAndAnUnchangedFile)
+{
+    ::mkdir(m_bundle.testHome().c_str(), 0700);
+    ::mkdir((m_bundle.testHome() + "/.claude").c_str(), 0700);
+    const std::string original = "{\"model\": \"opus\"}\n";
+    writeFile(m_bundle.claudeSettings(), original);
+    auto hooks = controller();
+
+    QCoro::waitFor(hooks->preview(Provider::claude, false, false));
+    ASSERT_TRUE(hooks->pendingPlan());
+    QCoro::waitFor(hooks->applyPending(false));
+    EXPECT_EQ(hooks->error(), QStringLiteral("请先确认这份预览，并同意在本机保存私有备份。"));
+    EXPECT_TRUE(hooks->pendingPlan());
+    EXPECT_EQ(readFile(m_bundle.claudeSettings()), original);
+
+    const std::string edited = "{\"model\": \"sonnet\"}\n";
+    writeFile(m_bundle.claudeSettings(), edited);
+    QCoro::waitFor(hooks->applyPending(true));
+    EXPECT_EQ(hooks->error(), QStringLiteral("配置在预览后发生变化，请重新预览；现有内容已保留。"));
+    EXPECT_FALSE(hooks->pendingPlan());
+    EXPECT_FALSE(hooks->isBusy());
+    EXPECT_EQ(readFile(m_bundle.claudeSettings()), edited);
+}
+
+TEST_F(OfficialHookControllerTest, APauseDuringAPreviewRunsAfterItAndDropsThePlan)
+{
+    auto hooks = controller();
+    enable(*hooks, Provider::claude);
+
+    auto previewing = hooks->preview(Provider::claude, false, false);
+    ASSERT_TRUE(hooks->isBusy());
+    QCoro::waitFor(hooks->disconnect(Provider::claude));
+    EXPECT_FALSE(hooks->isEnabled(Provider::claude));
+    EXPECT_EQ(hooks->error(), QStringLiteral("已暂停本次会话的事件读取，当前配置操作结束后会保存暂停设置。"));
+    QCoro::waitFor(std::move(previewing));
+    // The queued pause ran last: no plan survives it, and the record now says disabled.
+    ASSERT_TRUE(
+        waitUntil(hooks.get(), &OfficialHookController::isBusyChanged, [&] { return !hooks->isBusy(); }));
+    EXPECT_FALSE(hooks->pendingPlan());
+    EXPECT_FALSE(hooks->registrations().at(Provider::claude).enabled);
+    EXPECT_FALSE(hooks->error());
+}
+
+TEST_F(OfficialHookControllerTest, APauseThatCannotBeSavedSaysSoOnEveryPoll)
+{
+    auto hooks = controller();
+    enable(*hooks, Provider::claude);
+    hooks->configure(true, false, true);
+    {
+        const LockHolder held(m_bundle.testHome() + "/official-hooks/private/claude/connection.lock");
+        QCoro::waitFor(hooks->disconnect(Provider::claude));
+    }
+    const QString failure = QString::fromUtf8(OfficialHookController::pauseFailureMessage);
+    EXPECT_EQ(hooks->error(), failure);
+    EXPECT_FALSE(hooks->isEnabled(Provider::claude));
+    EXPECT_TRUE(hooks->registrations().at(Provider::claude).enabled);
+
+    // A later failure of another provider does not hide it.
+    hooks->pollNow();
+    ASSERT_TRUE(waitUntil(hooks.get(), &OfficialHookController::pollFinished, [] { return true; }));
+    EXPECT_EQ(hooks->error(), failure);
+    EXPECT_FALSE(hooks->isEnabled(Provider::claude));
+}
+
+TEST_F(OfficialHookControllerTest, ABusyQueueShowsNothingAndLosesNoEvent)
+{
+    auto hooks = controller();
+    enable(*hooks, Provider::claude);
+    hooks->configure(true, false, true);
+    const std::string settings = m_bundle.testHome() + "/.claude/settings.json";
+    HookBundle::runHook(settings, "UserPromptSubmit", turn("UserPromptSubmit"));
+    {
+        const LockHolder held(m_bundle.testHome() + "/official-hooks/events/queue.lock");
+        hooks->pollNow();
+        QSignalSpy polled(hooks.get(), &OfficialHookController::pollFinished);
+        ASSERT_TRUE(polled.wait(20000));
+        EXPECT_FALSE(hooks->error());
+        EXPECT_TRUE(hooks->sessionRows().isEmpty());
+    }
+    hooks->pollNow();
+    ASSERT_TRUE(waitUntil(hooks.get(), &OfficialHookController::pollFinished,
+                          [&] { return hooks->sessionRows().size() == 1; }));
+    EXPECT_EQ(hooks->sessionRows().front().phase, SessionPhase::running);
+}
+
+} // namespace
