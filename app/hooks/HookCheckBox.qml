@@ -19,9 +19,9 @@ T.CheckBox {
         implicitWidth: 16
         implicitHeight: 16
         radius: 4
-        color: control.checked ? LuneTheme.accent : LuneTheme.surface
+        color: control.checked ? LuneTheme.accent : "transparent"
         border.width: 1
-        border.color: control.checked ? LuneTheme.accent : LuneTheme.line
+        border.color: control.checked ? LuneTheme.accent : LuneTheme.secondary
 
         Text {
             anchors.centerIn: parent

@@ -17,7 +17,7 @@ T.ComboBox {
         radius: 6
         color: LuneTheme.surface
         border.width: 1
-        border.color: control.activeFocus ? LuneTheme.accent : LuneTheme.line
+        border.color: control.activeFocus ? LuneTheme.accent : LuneTheme.faded(LuneTheme.secondary, 0.6)
     }
     contentItem: Text {
         text: control.displayText

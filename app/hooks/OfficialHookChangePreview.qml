@@ -11,6 +11,8 @@ Popup {
     id: sheet
 
     required property OfficialHookCardModel card
+    // The plan's texts and flags, as the model words them.
+    readonly property var plan: card.plan
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -46,14 +48,14 @@ Popup {
             spacing: 8
 
             Text {
-                text: sheet.card.plan.agent ?? ""
+                text: sheet.plan.agent ?? ""
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
                 textFormat: Text.PlainText
             }
             Text {
-                text: sheet.card.plan.heading ?? ""
+                text: sheet.plan.heading ?? ""
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
@@ -79,7 +81,7 @@ Popup {
                     spacing: 5
 
                     Text {
-                        text: sheet.card.plan.targetLabel ?? ""
+                        text: sheet.plan.targetLabel ?? ""
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                         color: LuneTheme.text
@@ -88,7 +90,7 @@ Popup {
                     TextEdit {
                         objectName: "targetPath"
                         Layout.fillWidth: true
-                        text: sheet.card.plan.targetPath ?? ""
+                        text: sheet.plan.targetPath ?? ""
                         font.pixelSize: 11
                         font.family: "monospace"
                         color: LuneTheme.text
@@ -110,7 +112,7 @@ Popup {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: sheet.card.plan.ownChanges ?? ""
+                    text: sheet.plan.ownChanges ?? ""
                     font.pixelSize: 12
                     color: LuneTheme.secondary
                     wrapMode: Text.Wrap
@@ -120,7 +122,7 @@ Popup {
                     objectName: "limitsNote"
                     visible: text.length > 0
                     Layout.fillWidth: true
-                    text: sheet.card.plan.limits ?? ""
+                    text: sheet.plan.limits ?? ""
                     font.pixelSize: 11
                     color: LuneTheme.secondary
                     wrapMode: Text.Wrap
@@ -147,7 +149,7 @@ Popup {
                         TextEdit {
                             id: previewText
 
-                            text: sheet.card.plan.preview ?? ""
+                            text: sheet.plan.preview ?? ""
                             font.pixelSize: 11
                             font.family: "monospace"
                             color: LuneTheme.text
@@ -173,14 +175,14 @@ Popup {
                     }
                 }
                 ColumnLayout {
-                    visible: sheet.card.plan.consentBlock ?? false
+                    visible: sheet.plan.consentBlock ?? false
                     Layout.fillWidth: true
                     spacing: 8
 
                     Text {
                         visible: text.length > 0
                         Layout.fillWidth: true
-                        text: sheet.card.plan.noChange ?? ""
+                        text: sheet.plan.noChange ?? ""
                         font.pixelSize: 12
                         color: LuneTheme.secondary
                         wrapMode: Text.Wrap
@@ -190,13 +192,13 @@ Popup {
                         objectName: "consent"
                         Layout.fillWidth: true
                         enabled: !sheet.card.busy
-                        text: sheet.card.plan.consent ?? ""
+                        text: sheet.plan.consent ?? ""
                         checked: sheet.card.backupConsent
                         onToggled: sheet.card.backupConsent = checked
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: sheet.card.plan.confirmNote ?? ""
+                        text: sheet.plan.confirmNote ?? ""
                         font.pixelSize: 11
                         color: LuneTheme.secondary
                         wrapMode: Text.Wrap
@@ -206,7 +208,7 @@ Popup {
                 Text {
                     visible: text.length > 0
                     Layout.fillWidth: true
-                    text: sheet.card.plan.noAction ?? ""
+                    text: sheet.plan.noAction ?? ""
                     font.pixelSize: 12
                     color: LuneTheme.secondary
                     textFormat: Text.PlainText
@@ -215,7 +217,7 @@ Popup {
                     objectName: "sheetError"
                     visible: text.length > 0
                     Layout.fillWidth: true
-                    text: sheet.card.plan.error ?? ""
+                    text: sheet.plan.error ?? ""
                     font.pixelSize: 12
                     color: LuneTheme.amber
                     wrapMode: Text.Wrap
@@ -229,7 +231,7 @@ Popup {
 
             LuneButton {
                 objectName: "cancelButton"
-                text: sheet.card.plan.cancel ?? ""
+                text: sheet.plan.cancel ?? ""
                 enabled: !sheet.card.busy
                 onClicked: sheet.card.cancel()
             }
@@ -238,7 +240,7 @@ Popup {
             LuneButton {
                 objectName: "confirmButton"
                 prominent: true
-                text: sheet.card.plan.confirm ?? ""
+                text: sheet.plan.confirm ?? ""
                 enabled: sheet.card.confirmEnabled
                 onClicked: sheet.card.confirm()
             }

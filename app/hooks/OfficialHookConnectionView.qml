@@ -13,6 +13,7 @@ Rectangle {
     required property WorkbenchStore store
     // The hook provider's raw value: "claude", "cursor", "qwen", "qoder", "kimi" or "codebuddy".
     required property string provider
+    readonly property var texts: card.texts
 
     implicitHeight: column.implicitHeight + 28
     radius: 12
@@ -41,7 +42,7 @@ Rectangle {
                 color: LuneTheme.text
             }
             Text {
-                text: card.texts.title
+                text: root.texts.title
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
@@ -51,7 +52,7 @@ Rectangle {
             HookProgress { visible: card.busy }
         }
         Text {
-            text: card.texts.status
+            text: root.texts.status
             font.pixelSize: 12
             font.weight: Font.Medium
             color: LuneTheme.text
@@ -59,7 +60,7 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
-            text: card.texts.capability
+            text: root.texts.capability
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -70,14 +71,14 @@ Rectangle {
             visible: card.offersQuota
             Layout.fillWidth: true
             enabled: !card.busy
-            text: card.texts.quotaToggle
+            text: root.texts.quotaToggle
             checked: card.enableQuota
             onToggled: card.enableQuota = checked
         }
         Text {
             visible: card.offersQuota
             Layout.fillWidth: true
-            text: card.texts.quotaNote
+            text: root.texts.quotaNote
             font.pixelSize: 11
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -91,18 +92,18 @@ Rectangle {
             LuneButton {
                 objectName: "previewButton"
                 prominent: true
-                text: card.texts.firstButton
+                text: root.texts.firstButton
                 onClicked: card.requestPreview()
             }
             LuneButton {
                 objectName: "pauseButton"
                 visible: card.enabled
-                text: card.texts.pause
+                text: root.texts.pause
                 onClicked: card.pause()
             }
             LuneButton {
                 objectName: "removalButton"
-                text: card.texts.removal
+                text: root.texts.removal
                 onClicked: card.requestRemoval()
             }
         }
@@ -118,7 +119,7 @@ Rectangle {
         }
         LuneButton {
             visible: card.hasBackup
-            text: card.texts.backup
+            text: root.texts.backup
             font.pixelSize: 11
             onClicked: card.openBackupFolder()
         }

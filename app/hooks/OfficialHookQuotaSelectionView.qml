@@ -11,6 +11,7 @@ Item {
     id: root
 
     required property WorkbenchStore store
+    readonly property var texts: quota.texts
 
     visible: quota.visible
     implicitHeight: quota.visible ? column.implicitHeight + 28 : 0
@@ -35,7 +36,7 @@ Item {
         spacing: 8
 
         Text {
-            text: quota.texts.title
+            text: root.texts.title
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: LuneTheme.text
@@ -44,7 +45,7 @@ Item {
         Text {
             visible: !quota.hasSamples
             Layout.fillWidth: true
-            text: quota.texts.empty
+            text: root.texts.empty
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -53,7 +54,7 @@ Item {
         Text {
             visible: quota.offersChoice
             Layout.fillWidth: true
-            text: quota.texts.several
+            text: root.texts.several
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -65,7 +66,7 @@ Item {
             spacing: 8
 
             Text {
-                text: quota.texts.picker
+                text: root.texts.picker
                 font.pixelSize: 12
                 color: LuneTheme.secondary
                 textFormat: Text.PlainText
@@ -81,7 +82,7 @@ Item {
         Text {
             visible: quota.hasSamples
             Layout.fillWidth: true
-            text: quota.texts.note
+            text: root.texts.note
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
