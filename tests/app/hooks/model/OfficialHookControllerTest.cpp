@@ -160,46 +160,75 @@ TEST_F(OfficialHookControllerTest, TheFirstPreviewCreatesAMissingTestHome)
     EXPECT_FALSE(hooks->pendingPlan()->requestStatusLine);
 }
 
-TEST_F(OfficialHookControllerTest, ARelayedPermissionPromptReachesTheRowsAndRemovalRestoresTheFile)
+// The new user's road: enable Claude Code with consent, relay a permission prompt through the
+// written command lines, see it as a waiting row, remove the hooks and get the file back byte for
+// byte; a further event of the removed connection shows nothing.
+void walk(OfficialHookController& hooks, const std::string& claudeDirectory)
 {
-    ::mkdir(m_bundle.testHome().c_str(), 0700);
-    ::mkdir((m_bundle.testHome() + "/.claude").c_str(), 0700);
+    ::mkdir(claudeDirectory.c_str(), 0700);
+    const std::string settings = claudeDirectory + "/settings.json";
     const std::string original = "{\n  \"model\": \"opus\",\n  \"env\": {\"A\": \"1\"}\n}\n";
-    writeFile(m_bundle.claudeSettings(), original);
+    writeFile(settings, original);
+    hooks.configure(true, true, true);
+    QCoro::waitFor(hooks.preview(Provider::claude, false, false));
+    ASSERT_TRUE(hooks.pendingPlan()) << hooks.error().value_or(QString()).toStdString();
+    QCoro::waitFor(hooks.applyPending(true));
+    ASSERT_TRUE(hooks.isEnabled(Provider::claude)) << hooks.error().value_or(QString()).toStdString();
+    ASSERT_TRUE(hooks.lastBackupURL());
+    EXPECT_EQ(readFile(hooks.lastBackupURL()->toLocalFile().toStdString()), original);
 
-    auto hooks = controller(true);
-    hooks->configure(true, true, true);
-    enable(*hooks, Provider::claude);
-    ASSERT_TRUE(hooks->lastBackupURL());
-    EXPECT_EQ(readFile(hooks->lastBackupURL()->toLocalFile().toStdString()), original);
-
-    HookBundle::runHook(m_bundle.claudeSettings(), "SessionStart", turn("SessionStart"));
-    HookBundle::runHook(m_bundle.claudeSettings(), "UserPromptSubmit", turn("UserPromptSubmit"));
-    HookBundle::runHook(m_bundle.claudeSettings(), "Notification",
-                        turn("Notification", R"(,"notification_type":"permission_prompt")"));
+    const auto turnOf = [](const char* event, const std::string& extra = {}) {
+        return std::string(R"({"hook_event_name":")") + event +
+               R"(","session_id":"walk-1","prompt_id":"p1")" + extra + "}";
+    };
+    HookBundle::runHook(settings, "SessionStart", turnOf("SessionStart"));
+    HookBundle::runHook(settings, "UserPromptSubmit", turnOf("UserPromptSubmit"));
+    HookBundle::runHook(settings, "Notification",
+                        turnOf("Notification", R"(,"notification_type":"permission_prompt")"));
     const auto waiting = [&] {
-        const auto rows = hooks->sessionRows();
+        const auto rows = hooks.sessionRows();
         return rows.size() == 1 && rows.front().phase == SessionPhase::waitingForApproval;
     };
-    ASSERT_TRUE(waitUntil(hooks.get(), &OfficialHookController::pollFinished, waiting));
-    EXPECT_EQ(hooks->sessionRows().front().id, QStringLiteral("official-hook:claude:walk-1"));
+    ASSERT_TRUE(waitUntil(&hooks, &OfficialHookController::pollFinished, waiting));
+    EXPECT_EQ(hooks.sessionRows().front().id, QStringLiteral("official-hook:claude:walk-1"));
 
-    const std::string enabledSettings = readFile(m_bundle.claudeSettings());
-    QCoro::waitFor(hooks->preview(Provider::claude, false, true));
-    ASSERT_TRUE(hooks->pendingPlan());
-    QCoro::waitFor(hooks->applyPending(true));
-    ASSERT_FALSE(hooks->error()) << hooks->error()->toStdString();
-    EXPECT_EQ(readFile(m_bundle.claudeSettings()), original);
-    EXPECT_FALSE(hooks->isEnabled(Provider::claude));
-    EXPECT_TRUE(hooks->sessionRows().isEmpty());
+    const std::string enabledSettings = readFile(settings);
+    QCoro::waitFor(hooks.preview(Provider::claude, false, true));
+    ASSERT_TRUE(hooks.pendingPlan());
+    QCoro::waitFor(hooks.applyPending(true));
+    ASSERT_FALSE(hooks.error()) << hooks.error()->toStdString();
+    EXPECT_EQ(readFile(settings), original);
+    EXPECT_FALSE(hooks.isEnabled(Provider::claude));
+    EXPECT_TRUE(hooks.sessionRows().isEmpty());
 
-    // The relay ignores a further event of the removed connection.
-    writeFile(m_bundle.claudeSettings() + ".old", enabledSettings);
-    HookBundle::runHook(m_bundle.claudeSettings() + ".old", "UserPromptSubmit", turn("UserPromptSubmit"));
-    QSignalSpy polled(hooks.get(), &OfficialHookController::pollFinished);
+    writeFile(settings + ".old", enabledSettings);
+    HookBundle::runHook(settings + ".old", "UserPromptSubmit", turnOf("UserPromptSubmit"));
+    QSignalSpy polled(&hooks, &OfficialHookController::pollFinished);
     ASSERT_TRUE(
-        waitUntil(hooks.get(), &OfficialHookController::pollFinished, [&] { return polled.count() >= 2; }));
-    EXPECT_TRUE(hooks->sessionRows().isEmpty());
+        waitUntil(&hooks, &OfficialHookController::pollFinished, [&] { return polled.count() >= 2; }));
+    EXPECT_TRUE(hooks.sessionRows().isEmpty());
+}
+
+TEST_F(OfficialHookControllerTest, ANewUserWalksTheTestHome)
+{
+    ::mkdir(m_bundle.testHome().c_str(), 0700);
+    auto hooks = controller(true);
+    walk(*hooks, m_bundle.testHome() + "/.claude");
+}
+
+TEST_F(OfficialHookControllerTest, ANewUserWalksTheirOwnHomeInAProductionBuild)
+{
+    // A production build without a release key: the relay is trusted by its digest alone.
+    m_bundle.stamp("production", std::nullopt);
+    const std::string data = m_bundle.home() + "/.local/share/Ferrolune";
+    ::mkdir((m_bundle.home() + "/.local").c_str(), 0700);
+    ::mkdir((m_bundle.home() + "/.local/share").c_str(), 0700);
+    ::mkdir(data.c_str(), 0700);
+    auto location = m_bundle.location();
+    location.dataDirectory = QString::fromStdString(data);
+    OfficialHookController hooks(location, true);
+    ASSERT_TRUE(hooks.context()) << hooks.error().value_or(QString()).toStdString();
+    walk(hooks, m_bundle.home() + "/.claude");
 }
 
 TEST_F(OfficialHookControllerTest, ApplyingNeedsConsentAndAnUnchangedFile)
@@ -285,6 +314,45 @@ TEST_F(OfficialHookControllerTest, ABusyQueueShowsNothingAndLosesNoEvent)
     ASSERT_TRUE(waitUntil(hooks.get(), &OfficialHookController::pollFinished,
                           [&] { return hooks->sessionRows().size() == 1; }));
     EXPECT_EQ(hooks->sessionRows().front().phase, SessionPhase::running);
+}
+
+TEST_F(OfficialHookControllerTest, AnEndedTurnStaysNotifiableOnceAfterTheNextTurnStarts)
+{
+    auto hooks = controller();
+    enable(*hooks, Provider::claude);
+    hooks->configure(true, false, true);
+    const std::string settings = m_bundle.claudeSettings();
+    HookBundle::runHook(settings, "UserPromptSubmit", turn("UserPromptSubmit"));
+    HookBundle::runHook(settings, "Stop", turn("Stop"));
+    HookBundle::runHook(settings, "UserPromptSubmit",
+                        R"({"hook_event_name":"UserPromptSubmit","session_id":"walk-1","prompt_id":"p2"})");
+    hooks->pollNow();
+    ASSERT_TRUE(waitUntil(hooks.get(), &OfficialHookController::pollFinished,
+                          [&] { return hooks->sessionRows().size() == 1; }));
+    EXPECT_EQ(hooks->sessionRows().front().phase, SessionPhase::running);
+    // The first turn's end is no observation any more, yet it may still be notified, once.
+    const auto notifiable = hooks->notificationObservations();
+    ASSERT_EQ(notifiable.size(), 1);
+    EXPECT_EQ(notifiable.front().phase, SessionPhase::turnEnded);
+    EXPECT_EQ(notifiable.front().sourceTurnID, std::optional<std::string>("p1"));
+}
+
+TEST_F(OfficialHookControllerTest, AResetDropsTheReadInFlightAndEverythingQueuedBeforeIt)
+{
+    auto hooks = controller();
+    enable(*hooks, Provider::claude);
+    hooks->configure(true, false, true);
+    HookBundle::runHook(m_bundle.claudeSettings(), "UserPromptSubmit", turn("UserPromptSubmit"));
+    QSignalSpy polled(hooks.get(), &OfficialHookController::pollFinished);
+    hooks->pollNow();
+    // Switching usage on while the read runs: a new generation, so its batch is dropped.
+    hooks->configure(true, true, true);
+    ASSERT_TRUE(polled.wait(20000));
+    EXPECT_TRUE(hooks->sessionRows().isEmpty());
+    // The boundary moved past the queued event: a later read does not bring it back.
+    hooks->pollNow();
+    ASSERT_TRUE(polled.wait(20000));
+    EXPECT_TRUE(hooks->sessionRows().isEmpty());
 }
 
 } // namespace
