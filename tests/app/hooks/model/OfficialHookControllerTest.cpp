@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 using namespace ferrolune;
@@ -353,6 +354,66 @@ TEST_F(OfficialHookControllerTest, AResetDropsTheReadInFlightAndEverythingQueued
     hooks->pollNow();
     ASSERT_TRUE(polled.wait(20000));
     EXPECT_TRUE(hooks->sessionRows().isEmpty());
+}
+
+TEST_F(OfficialHookControllerTest, SelectsTheOnlyQuotaSampleAndKeepsAnExplicitChoiceWhileItLasts)
+{
+    double offset = 0;
+    OfficialHookController hooks(m_bundle.location(), false, [&] { return currentInstant() + offset; });
+    QCoro::waitFor(hooks.preview(Provider::claude, true, false));
+    ASSERT_TRUE(hooks.pendingPlan()) << hooks.error().value_or(QString()).toStdString();
+    QCoro::waitFor(hooks.applyPending(true));
+    ASSERT_TRUE(hooks.isQuotaEnabled(Provider::claude)) << hooks.error().value_or(QString()).toStdString();
+    hooks.configure(false, true, true);
+
+    const auto settings = nlohmann::json::parse(readFile(m_bundle.claudeSettings()));
+    const std::string line = settings["statusLine"]["command"];
+    const auto report = [&](const std::string& session) {
+        const auto resets = static_cast<long>(currentInstant() + 978307200 + 3600);
+        const std::string input = R"({"session_id":")" + session +
+                                  R"(","rate_limits":{"five_hour":{"used_percentage":42,"resets_at":)" +
+                                  std::to_string(resets) + "}}}";
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromStdString(line)});
+        shell.write(input.data(), static_cast<qint64>(input.size()));
+        shell.closeWriteChannel();
+        ASSERT_TRUE(shell.waitForFinished(60000));
+    };
+    // One whole poll, then whether it left `count` samples.
+    const auto pollUntilSamples = [&](qsizetype count) {
+        QSignalSpy polled(&hooks, &OfficialHookController::pollFinished);
+        hooks.pollNow();
+        return polled.wait(20000) && hooks.quotaSamples().size() == count;
+    };
+
+    EXPECT_TRUE(pollUntilSamples(0));
+    EXPECT_FALSE(hooks.selectedQuotaID());
+    report("first");
+    ASSERT_TRUE(pollUntilSamples(1));
+    const QString first = QString::fromStdString(hooks.quotaSamples().front().id);
+    EXPECT_EQ(hooks.selectedQuotaID(), first);
+    EXPECT_TRUE(hooks.usageSnapshot());
+
+    report("second");
+    ASSERT_TRUE(pollUntilSamples(2));
+    EXPECT_FALSE(hooks.selectedQuotaID());
+    EXPECT_FALSE(hooks.usageSnapshot());
+
+    hooks.selectQuota(first);
+    EXPECT_EQ(hooks.selectedQuotaID(), first);
+    report("third");
+    ASSERT_TRUE(pollUntilSamples(3));
+    EXPECT_EQ(hooks.selectedQuotaID(), first);
+    EXPECT_TRUE(hooks.usageSnapshot());
+    hooks.selectQuota(QStringLiteral("quota:unknown"));
+    EXPECT_FALSE(hooks.selectedQuotaID());
+
+    // Every sample expires: the choice goes with them.
+    hooks.selectQuota(first);
+    offset = 301;
+    ASSERT_TRUE(pollUntilSamples(0));
+    EXPECT_FALSE(hooks.selectedQuotaID());
+    EXPECT_FALSE(hooks.usageSnapshot());
 }
 
 } // namespace
