@@ -1,10 +1,10 @@
 #include "app/shell/StoreServicesAssembly.h"
 
 #include "app/harness/DeepSeekHarnessServiceController.h"
+#include "app/hooks/OfficialHookController.h"
 #include "app/servers/OpenCodeServerController.h"
 #include "app/shell/Clipboard.h"
 #include "app/shell/DirectorySessionsStandIn.h"
-#include "app/shell/InertOfficialHookController.h"
 #include "app/shell/UrlOpener.h"
 #include "app/store/SystemStoreClock.h"
 #include "app/usage/AccountUsageController.h"
@@ -44,7 +44,10 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
     // TODO(Connections page): the directory connections the user switches on.
     services.directoryController = std::make_unique<DirectorySessionsStandIn>(
         home, std::move(environment), static_cast<int>(settings.value().sessionLimit));
-    services.officialHookController = std::make_unique<InertOfficialHookController>();
+    services.officialHookController = std::make_unique<OfficialHookController>(
+        OfficialHookController::Location{OfficialHookController::applicationBundle(), dataDirectory, home,
+                                         OfficialHookController::environmentOf(services.environment)},
+        true);
     services.openCodeServerController =
         std::make_unique<OpenCodeServerController>(std::make_shared<OpenCodeServerHTTP>(), *services.clock);
     services.deepSeekHarnessServiceController =

@@ -51,10 +51,17 @@ public:
     void setSettingsDestination(LuneSettingsPage destination) override;
     void settingsSheetShown() override;
     void settingsSheetDismissed() override;
+    void previewHooks(AgentHookProvider provider, bool enableQuota, bool removing) override;
+    void cancelHookPreview() override;
+    void applyHookPlan(bool backupConsent) override;
+    void pauseHooks(AgentHookProvider provider) override;
+    void selectQuota(const std::optional<QString>& id) override;
+    void openHookBackupFolder() override;
 
 private:
     void followStore();
     void followWindowState();
+    void followHooks();
     WorkbenchState build() const;
     // Builds the state and publishes it when it differs from the last one.
     void update();
@@ -62,6 +69,7 @@ private:
     WorkbenchSettingsState settingsState() const;
     WorkbenchDetailState detailState(const WorkbenchSessionsState& sessions) const;
     WorkbenchWindowState windowState() const;
+    WorkbenchHooksState hooksState() const;
 
     FerroluneStore& m_store;
     LuneAppSettings& m_settings;

@@ -60,6 +60,16 @@ public:
     // The sheet closed, by the user or by a program: a parked relaunch runs, else a quit request.
     virtual void settingsSheetDismissed() = 0;
 
+    // Official hook connections: each starts the controller's operation and does not wait for it.
+    virtual void previewHooks(AgentHookProvider provider, bool enableQuota, bool removing) = 0;
+    virtual void cancelHookPreview() = 0;
+    virtual void applyHookPlan(bool backupConsent) = 0;
+    virtual void pauseHooks(AgentHookProvider provider) = 0;
+    // An id of one of the quota samples, or none to clear the choice.
+    virtual void selectQuota(const std::optional<QString>& id) = 0;
+    // Opens the folder that holds the last private backup.
+    virtual void openHookBackupFolder() = 0;
+
 Q_SIGNALS:
     void stateChanged();
 };

@@ -129,15 +129,18 @@ struct AgentHookInstaller::Existing
 };
 
 void AgentHookInstaller::validatePair(const AgentHookVerifiedSignature& app,
-                                      const AgentHookVerifiedSignature& helper, const std::string& profile)
+                                      const AgentHookVerifiedSignature& helper, const std::string& profile,
+                                      bool signatureRequired)
 {
     if (helper.identifier != app.identifier + ".hook" || helper.team != app.team)
         fail(Case::wrongIdentity);
-    const bool trusted = profile == "production"
-                             ? !app.adHoc && !helper.adHoc && app.developerID && helper.developerID &&
-                                   app.hardenedRuntime && helper.hardenedRuntime && app.team &&
-                                   !app.team->empty()
-                             : app.adHoc && helper.adHoc && !app.team;
+    const bool adHocPair = app.adHoc && helper.adHoc && !app.team;
+    const bool trusted =
+        profile == "production"
+            ? (!app.adHoc && !helper.adHoc && app.developerID && helper.developerID && app.hardenedRuntime &&
+               helper.hardenedRuntime && app.team && !app.team->empty()) ||
+                  (!signatureRequired && adHocPair)
+            : adHocPair;
     if (!trusted)
         fail(Case::untrustedSignature);
 }
@@ -188,7 +191,7 @@ AgentHookInstaller::Source AgentHookInstaller::source(const std::string& appBund
     const AgentHookVerifiedSignature app = verify(appBundle);
     if (app.identifier != *identifier)
         fail(Case::wrongIdentity);
-    validatePair(app, verify(appBundle + "/" + toolName), *profile);
+    validatePair(app, verify(appBundle + "/" + toolName), *profile, signatureRequired);
     if (snapshot(bundle.get(), "build-info.json", infoLimit, std::nullopt).bytes != info.bytes ||
         snapshot(bundle.get(), toolName, toolLimit, std::nullopt).bytes != tool.bytes)
         fail(Case::conflict);
@@ -375,7 +378,7 @@ AgentHookInstallation AgentHookInstaller::install(const AgentHookInstallPlan& pl
     };
 
     if (before.helper && before.helper->hash() == plan.sourceHash) {
-        validatePair(found.identity, verify(executable), plan.profile);
+        validatePair(found.identity, verify(executable), plan.profile, signatureRequired);
         if (before.needsRecord) {
             const auto [name, preserve] = writeRecord();
             const FileSnapshot fresh = snapshot(bin.descriptor(), name, toolLimit, 0600);
@@ -389,7 +392,7 @@ AgentHookInstallation AgentHookInstaller::install(const AgentHookInstallPlan& pl
     const std::string temporary = freshName(temporaryPrefix);
     bool& preserveTool = temporaries.add(temporary);
     writeExclusive(found.bytes, bin.descriptor(), temporary, 0700);
-    validatePair(found.identity, verify(binPath + "/" + temporary), plan.profile);
+    validatePair(found.identity, verify(binPath + "/" + temporary), plan.profile, signatureRequired);
     if (snapshot(bin.descriptor(), temporary, toolLimit, 0700).hash() != plan.sourceHash)
         fail(Case::conflict);
     verifyBinding(root.descriptor(), plan.dataRoot);
@@ -413,7 +416,8 @@ AgentHookInstallation AgentHookInstaller::install(const AgentHookInstallPlan& pl
 }
 
 AgentHookInstaller::AgentHookInstaller()
-    : verify(builtInSignature(bundleIdentifier, FERROLUNE_HOOK_SHA256, FERROLUNE_RELEASE_PUBLIC_KEY))
+    : verify(builtInSignature(bundleIdentifier, FERROLUNE_HOOK_SHA256, FERROLUNE_RELEASE_PUBLIC_KEY)),
+      signatureRequired(std::string_view(FERROLUNE_RELEASE_PUBLIC_KEY).size() > 0)
 {}
 
 } // namespace ferrolune

@@ -74,6 +74,9 @@ public:
     static constexpr std::string_view ownerTemporaryPrefix = ".hook-owner-";
 
     Verify verify;
+    // Whether a production build demands signed tools; without a compiled-in release key the
+    // compiled-in digest, owner, mode and link checks are its whole trust.
+    bool signatureRequired = true;
     std::function<void()> beforeExecutableExchange;
     std::function<void()> beforeRecoveryExchange;
 
@@ -96,9 +99,10 @@ public:
     static Verify builtInSignature(std::string appIdentifier, std::string helperDigest,
                                    std::string publicKey = {});
 
-    // The application's and the tool's signatures must belong together and suit the profile.
+    // The application's and the tool's signatures must belong together and suit the profile; a
+    // production build that requires no signature accepts the ad hoc pair its digest check proves.
     static void validatePair(const AgentHookVerifiedSignature& app, const AgentHookVerifiedSignature& helper,
-                             const std::string& profile);
+                             const std::string& profile, bool signatureRequired = true);
 
 private:
     struct Source;

@@ -76,11 +76,19 @@ OfficialHookReads::Registration registrationOf(const AgentConfigRegistrationStat
     return {state.isEnabled, state.isQuotaEnabled, state.generation};
 }
 
-std::string directoryFrom(const std::map<std::string, std::string>& environment, const char* variable,
-                          const std::string& fallback)
+// An agent directory: the home's default unless the variable names an absolute path inside it.
+std::string agentDirectory(const std::map<std::string, std::string>& environment, const char* variable,
+                           const std::string& home, const std::string& unresolvedHome, const char* fallback)
 {
     const auto found = environment.find(variable);
-    return found != environment.end() && found->second.starts_with('/') ? found->second : fallback;
+    if (found == environment.end() || found->second.empty())
+        return home + "/" + fallback;
+    if (!found->second.starts_with('/'))
+        throw AgentConfigError(Case::unsafePath);
+    if (!unresolvedHome.empty() && unresolvedHome != home &&
+        OfficialHookReads::isInside(found->second, unresolvedHome))
+        return home + found->second.substr(unresolvedHome.size());
+    return found->second;
 }
 
 } // namespace
@@ -91,10 +99,9 @@ AgentConfigIntegration OfficialHookReads::Context::editor() const
                                   qwenDirectory, std::nullopt, kimiDirectory, codebuddyDirectory);
 }
 
-OfficialHookReads::Context
-OfficialHookReads::Context::resolve(const std::string& app, const std::string& dataDirectory,
-                                    const std::string& home, bool qa,
-                                    const std::map<std::string, std::string>& environment)
+OfficialHookReads::Context OfficialHookReads::Context::resolve(
+    const std::string& app, const std::string& dataDirectory, const std::string& home, bool qa,
+    const std::map<std::string, std::string>& environment, const std::string& unresolvedHome)
 {
     Context context;
     context.app = app;
@@ -102,18 +109,28 @@ OfficialHookReads::Context::resolve(const std::string& app, const std::string& d
     // The test home holds the hook data root too, so every path stays inside the home it checks.
     context.home = qa ? dataDirectory + "/hook-test-home" : home;
     context.root = qa ? context.home + "/official-hooks" : dataDirectory + "/official-hooks";
+    validateSpelling(context.home);
     // Overrides name the user's own agents; a test home never reaches outside itself.
     const std::map<std::string, std::string> none;
     const auto& overrides = qa ? none : environment;
-    context.claudeDirectory = directoryFrom(overrides, "CLAUDE_CONFIG_DIR", context.home + "/.claude");
-    context.qwenDirectory = directoryFrom(overrides, "QWEN_HOME", context.home + "/.qwen");
-    context.kimiDirectory = directoryFrom(overrides, "KIMI_CODE_HOME", context.home + "/.kimi-code");
-    context.codebuddyDirectory =
-        directoryFrom(overrides, "CODEBUDDY_CONFIG_DIR", context.home + "/.codebuddy");
-    for (const auto* path : {&context.home, &context.root, &context.claudeDirectory, &context.qwenDirectory,
-                             &context.kimiDirectory, &context.codebuddyDirectory})
-        validateSpelling(*path);
+    const auto directory = [&](const char* variable, const char* fallback) {
+        std::string path = agentDirectory(overrides, variable, context.home, unresolvedHome, fallback);
+        validateSpelling(path);
+        if (!isInside(path, context.home))
+            throw AgentConfigError(Case::unsafePath);
+        return path;
+    };
+    context.claudeDirectory = directory("CLAUDE_CONFIG_DIR", ".claude");
+    context.qwenDirectory = directory("QWEN_HOME", ".qwen");
+    context.kimiDirectory = directory("KIMI_CODE_HOME", ".kimi-code");
+    context.codebuddyDirectory = directory("CODEBUDDY_CONFIG_DIR", ".codebuddy");
+    validateSpelling(context.root);
     return context;
+}
+
+bool OfficialHookReads::isInside(const std::string& path, const std::string& directory)
+{
+    return path.size() > directory.size() + 1 && path.starts_with(directory) && path[directory.size()] == '/';
 }
 
 void OfficialHookReads::validateSpelling(const std::string& path)

@@ -37,11 +37,21 @@ public:
 
         AgentConfigIntegration editor() const;
 
-        // `home` is the user's real home; `environment` supplies the agents' directory overrides.
-        // Throws AgentConfigError(unsafePath) for a path of the wrong form.
+        // `home` is the user's real home; `environment` supplies the agents' directory overrides,
+        // which must be absolute and inside the home (one under `unresolvedHome`, the home as
+        // spelled before its links were resolved, is moved onto `home`). Throws
+        // AgentConfigError(unsafePath) for a path of the wrong form or place.
         static Context resolve(const std::string& app, const std::string& dataDirectory,
                                const std::string& home, bool qa,
-                               const std::map<std::string, std::string>& environment);
+                               const std::map<std::string, std::string>& environment,
+                               const std::string& unresolvedHome = {});
+
+        // The set-up of the build whose bundle (the directory holding the relay tool and
+        // "build-info.json") is `bundle`: its profile decides between the user's home `home` and
+        // a test home inside `dataDirectory`, and its identity must fit where it runs. Throws
+        // AgentConfigError(unsafePath) for every refusal.
+        static Context setUp(const std::string& bundle, const std::string& dataDirectory,
+                             const std::string& home, const std::map<std::string, std::string>& environment);
     };
 
     struct Registration
@@ -101,6 +111,8 @@ public:
     static bool privateRootExists(const std::string& path);
     // An absolute path other than "/" without NUL, empty, "." or ".." pieces.
     static void validateSpelling(const std::string& path);
+    // Whether `path` lies strictly below `directory`, by spelling.
+    static bool isInside(const std::string& path, const std::string& directory);
 
     // The fixed Chinese message of any error; the caller shows it through the localization.
     static std::string safeMessage(const std::exception& error);

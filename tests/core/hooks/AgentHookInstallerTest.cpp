@@ -267,6 +267,14 @@ TEST_F(AgentHookInstallerTest, TrustsOnlyAMatchingPair)
         };
         EXPECT_EQ(installFailure(check), std::get<4>(row)) << std::get<0>(row);
     }
+    // Without a compiled-in key a production build trusts the ad hoc pair its digest proved, and
+    // still refuses a pair that does not belong together.
+    const auto unsignedProduction = [&](const AgentHookVerifiedSignature& tool) {
+        return installFailure([&] { AgentHookInstaller::validatePair(adHocApp, tool, "production", false); });
+    };
+    EXPECT_EQ(unsignedProduction(helper(adHocApp)), std::nullopt);
+    EXPECT_EQ(unsignedProduction(adHocApp), Case::wrongIdentity);
+    EXPECT_EQ(unsignedProduction(helper({"id", "TEAM", true, false, false})), Case::wrongIdentity);
 }
 
 TEST_F(AgentHookInstallerTest, RejectsAToolThatIsNotThisBuilds)

@@ -175,6 +175,38 @@ TEST(OfficialHookReads, ValidatesTheSpellingOfPrivatePaths)
     EXPECT_NO_THROW(Reads::validateSpelling("/home/it's a $HOME/.claude"));
 }
 
+TEST(OfficialHookReads, TakesAgentDirectoriesOnlyFromAbsolutePathsInsideTheHome)
+{
+    const std::string home = "/home/real";
+    struct Case
+    {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        std::optional<std::string> claude; // none: refused
+    };
+    const std::vector<Case> cases = {
+        {"absent", {}, home + "/.claude"},
+        {"empty counts as absent", {{"CLAUDE_CONFIG_DIR", ""}}, home + "/.claude"},
+        {"inside the home", {{"CLAUDE_CONFIG_DIR", home + "/cfg/claude"}}, home + "/cfg/claude"},
+        {"under the home as $HOME spells it", {{"CLAUDE_CONFIG_DIR", "/home/link/claude"}}, home + "/claude"},
+        {"relative", {{"CLAUDE_CONFIG_DIR", "claude"}}, std::nullopt},
+        {"outside the home", {{"CLAUDE_CONFIG_DIR", "/opt/claude"}}, std::nullopt},
+        {"the home itself", {{"CLAUDE_CONFIG_DIR", home}}, std::nullopt},
+        {"another relative variable", {{"KIMI_CODE_HOME", "kimi"}}, std::nullopt},
+    };
+    for (const Case& row : cases) {
+        std::optional<std::string> claude;
+        try {
+            claude =
+                Reads::Context::resolve("/app", home + "/data", home, false, row.environment, "/home/link")
+                    .claudeDirectory;
+        } catch (const AgentConfigError& error) {
+            EXPECT_EQ(error.reason(), AgentConfigErrorCase::unsafePath) << row.name;
+        }
+        EXPECT_EQ(claude, row.claude) << row.name;
+    }
+}
+
 TEST(OfficialHookReads, GivesEachErrorItsFixedMessage)
 {
     using Config = AgentConfigErrorCase;

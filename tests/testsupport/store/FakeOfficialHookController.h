@@ -6,7 +6,8 @@
 
 namespace ferrolune {
 
-// Records the hook controller's switches; its rows and quota are set by the test.
+// Records the hook controller's switches and the operations asked of it; its rows, quota and
+// change flow are set by the test.
 class FakeOfficialHookController final : public OfficialHookControllerInterface
 {
 public:
@@ -28,7 +29,28 @@ public:
     QList<AgentHookSessionObservation> notificationObservations() const override { return notifiable; }
     QList<AgentSession> sessionRows() const override { return rows; }
     std::optional<UsageSnapshot> usageSnapshot() const override { return quota; }
-    std::optional<QString> error() const override { return std::nullopt; }
+    std::optional<QString> error() const override { return failure; }
+    bool isBusy() const override { return busy; }
+    std::optional<AgentConfigPlan> pendingPlan() const override { return plan; }
+    std::optional<QUrl> lastBackupURL() const override { return backup; }
+    QList<AgentHookQuotaObservation> quotaSamples() const override { return samples; }
+    std::optional<QString> selectedQuotaID() const override { return selection; }
+    void selectQuota(const std::optional<QString>& id) override
+    {
+        selection = id;
+        Q_EMIT presentationChanged();
+    }
+    QCoro::Task<void> preview(AgentHookProvider provider, bool enableQuota, bool removing) override
+    {
+        previews.append({provider, enableQuota, removing});
+        co_return;
+    }
+    void cancelPreview() override { ++cancels; }
+    QCoro::Task<void> applyPending(bool backupConsent) override
+    {
+        applies.append(backupConsent);
+        co_return;
+    }
 
     void publish(QList<AgentSession> sessionRows)
     {
@@ -44,6 +66,22 @@ public:
     QList<AgentHookProvider> quotaEnabled;
     QList<AgentHookSessionObservation> seen;
     QList<AgentHookSessionObservation> notifiable;
+    std::optional<QString> failure;
+    bool busy = false;
+    std::optional<AgentConfigPlan> plan;
+    std::optional<QUrl> backup;
+    QList<AgentHookQuotaObservation> samples;
+    std::optional<QString> selection;
+
+    struct PreviewCall
+    {
+        AgentHookProvider provider;
+        bool enableQuota;
+        bool removing;
+    };
+    QList<PreviewCall> previews;
+    int cancels = 0;
+    QList<bool> applies;
 };
 
 } // namespace ferrolune

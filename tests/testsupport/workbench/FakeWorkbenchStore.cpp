@@ -71,6 +71,7 @@ WorkbenchState FakeWorkbenchStore::build() const
                     .reminderStorageError = reminderError,
                     .dueRecordIDs = dueRecords,
                     .showSettings = settingsShown};
+    built.hooks = hookState;
     return built;
 }
 
@@ -229,6 +230,38 @@ void FakeWorkbenchStore::settingsSheetShown()
 void FakeWorkbenchStore::settingsSheetDismissed()
 {
     calls.append(u"settingsSheetDismissed"_s);
+}
+
+void FakeWorkbenchStore::previewHooks(AgentHookProvider provider, bool enableQuota, bool removing)
+{
+    calls.append(u"previewHooks %1 %2 %3"_s.arg(QLatin1StringView(rawValue(provider)))
+                     .arg(enableQuota ? u"quota"_s : u"noQuota"_s)
+                     .arg(removing ? u"remove"_s : u"enable"_s));
+}
+
+void FakeWorkbenchStore::cancelHookPreview()
+{
+    calls.append(u"cancelHookPreview"_s);
+}
+
+void FakeWorkbenchStore::applyHookPlan(bool backupConsent)
+{
+    calls.append(u"applyHookPlan "_s + (backupConsent ? u"consent"_s : u"noConsent"_s));
+}
+
+void FakeWorkbenchStore::pauseHooks(AgentHookProvider provider)
+{
+    calls.append(u"pauseHooks "_s + QLatin1StringView(rawValue(provider)));
+}
+
+void FakeWorkbenchStore::selectQuota(const std::optional<QString>& id)
+{
+    calls.append(u"selectQuota "_s + id.value_or(u"none"_s));
+}
+
+void FakeWorkbenchStore::openHookBackupFolder()
+{
+    calls.append(u"openHookBackupFolder"_s);
 }
 
 } // namespace ferrolune

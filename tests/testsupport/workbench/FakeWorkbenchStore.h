@@ -56,6 +56,8 @@ public:
     std::optional<QString> reminderError;
     QStringList dueRecords;
     bool settingsShown = false;
+    // The official hook connections, published as they stand.
+    WorkbenchHooksState hookState;
 
     // Publishes the state the fields describe, when it differs from the last one published.
     void publish();
@@ -90,6 +92,12 @@ public:
     void setSettingsDestination(LuneSettingsPage destination) override;
     void settingsSheetShown() override;
     void settingsSheetDismissed() override;
+    void previewHooks(AgentHookProvider provider, bool enableQuota, bool removing) override;
+    void cancelHookPreview() override;
+    void applyHookPlan(bool backupConsent) override;
+    void pauseHooks(AgentHookProvider provider) override;
+    void selectQuota(const std::optional<QString>& id) override;
+    void openHookBackupFolder() override;
 
 private:
     WorkbenchState build() const;

@@ -1,0 +1,310 @@
+#include "app/hooks/OfficialHookCardModel.h"
+
+#include "core/hooks/AgentHookProviderMapping.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString capability(AgentHookProvider provider)
+{
+    switch (provider) {
+    case AgentHookProvider::claude:
+        return LuneL(
+            u"通过 Claude Code 官方事件显示会话状态。是否可用以实际收到的事件为准，历史对话目录仍单独连接。"_s);
+    case AgentHookProvider::cursor:
+        return LuneL(
+            u"通过 Cursor 官方事件显示会话状态和结束提醒；不检测每一轮开始，也不提供个人额度。历史对话目录仍单独连接。"_s);
+    case AgentHookProvider::qwen:
+        return LuneL(
+            u"通过 Qwen Code 官方事件观察会话状态；每次本机采集最多等待 2 秒，只有带轮次标识的完整事件才用于提醒。历史目录单独连接，不提供账户额度。"_s);
+    case AgentHookProvider::qoder:
+        return LuneL(
+            u"通过 Qoder CLI 后台事件观察会话出现、结束信号和退出。当前契约缺少轮次标识，不推测逐轮状态，也不发送完成提醒。"_s);
+    case AgentHookProvider::kimi:
+        return LuneL(
+            u"适用于 Kimi Code 2 的观察事件，可显示明确的轮次开始和中断。未接入会阻塞的 Stop，因此不提供成功完成提醒；订阅额度仍使用独立来源。复杂 TOML 配置会保留并拒绝自动修改。"_s);
+    case AgentHookProvider::codebuddy:
+        return LuneL(
+            u"适用于 CodeBuddy CLI 2.164.0。后台观察等待和明确的回合结束；续写恢复不算完成。当前不读取回合开始，不显示运行中或账户额度。配置后还需在 CodeBuddy 的 /hooks 中审核。"_s);
+    }
+    return {};
+}
+
+} // namespace
+
+OfficialHookCardModel::OfficialHookCardModel(QObject* parent) : QObject(parent)
+{
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
+            &OfficialHookCardModel::changed);
+}
+
+void OfficialHookCardModel::setStore(WorkbenchStore* store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        m_store->disconnect(this);
+    m_store = store;
+    if (m_store)
+        connect(m_store, &WorkbenchStore::stateChanged, this, &OfficialHookCardModel::follow);
+    shown();
+    Q_EMIT storeChanged();
+}
+
+QString OfficialHookCardModel::provider() const
+{
+    return QString::fromLatin1(rawValue(m_provider));
+}
+
+void OfficialHookCardModel::setProvider(const QString& provider)
+{
+    const auto value = enumFromRawValue<AgentHookProvider>(provider.toStdString());
+    if (!value || *value == m_provider)
+        return;
+    m_provider = *value;
+    shown();
+    Q_EMIT providerChanged();
+}
+
+void OfficialHookCardModel::setEnableQuota(bool value)
+{
+    if (m_enableQuota == value)
+        return;
+    m_enableQuota = value;
+    Q_EMIT enableQuotaChanged();
+}
+
+void OfficialHookCardModel::setBackupConsent(bool value)
+{
+    if (m_backupConsent == value)
+        return;
+    m_backupConsent = value;
+    Q_EMIT backupConsentChanged();
+    Q_EMIT changed();
+}
+
+const WorkbenchHooksState* OfficialHookCardModel::hooks() const
+{
+    return m_store ? &m_store->state().hooks : nullptr;
+}
+
+std::optional<WorkbenchHookPlan> OfficialHookCardModel::pendingPlan() const
+{
+    const WorkbenchHooksState* state = hooks();
+    if (!state || !state->pendingPlan || state->pendingPlan->provider != m_provider)
+        return std::nullopt;
+    return state->pendingPlan;
+}
+
+bool OfficialHookCardModel::enabled() const
+{
+    return hooks() && hooks()->enabled.contains(m_provider);
+}
+
+bool OfficialHookCardModel::quotaEnabled() const
+{
+    return hooks() && hooks()->quotaEnabled.contains(m_provider);
+}
+
+bool OfficialHookCardModel::busy() const
+{
+    return hooks() && hooks()->busy;
+}
+
+bool OfficialHookCardModel::offersQuota() const
+{
+    return m_provider == AgentHookProvider::claude;
+}
+
+QString OfficialHookCardModel::errorText() const
+{
+    if (!hooks() || !hooks()->error || pendingPlan())
+        return {};
+    return LuneLocalization::shared().display(*hooks()->error);
+}
+
+bool OfficialHookCardModel::hasBackup() const
+{
+    return hooks() && hooks()->lastBackupURL.has_value();
+}
+
+void OfficialHookCardModel::shown()
+{
+    m_lastEnabled = enabled();
+    const auto plan = pendingPlan();
+    m_lastPlanID = plan ? std::optional(plan->id) : std::nullopt;
+    if (plan)
+        m_shownPlanID = plan->id;
+    setEnableQuota(quotaEnabled());
+    Q_EMIT changed();
+}
+
+void OfficialHookCardModel::follow()
+{
+    const bool nowEnabled = enabled();
+    if (nowEnabled != m_lastEnabled) {
+        m_lastEnabled = nowEnabled;
+        setEnableQuota(quotaEnabled());
+    }
+    const auto plan = pendingPlan();
+    const std::optional<QString> id = plan ? std::optional(plan->id) : std::nullopt;
+    if (id != m_lastPlanID) {
+        m_lastPlanID = id;
+        setBackupConsent(false);
+        if (id)
+            m_shownPlanID = id;
+        else
+            setEnableQuota(quotaEnabled());
+    }
+    Q_EMIT changed();
+}
+
+QVariantMap OfficialHookCardModel::texts() const
+{
+    const bool on = enabled();
+    return {
+        {u"title"_s, LuneL(u"官方事件接入"_s)},
+        {u"status"_s, on ? LuneL(u"事件采集已启用"_s) : LuneL(u"事件采集未启用"_s)},
+        {u"capability"_s, capability(m_provider)},
+        {u"quotaToggle"_s, LuneL(u"同时读取条件额度（可选）"_s)},
+        {u"quotaNote"_s,
+         LuneL(
+             u"额度取自官方状态栏数据，通常需要 Pro/Max 或支持的网关，并在会话收到首个 API 响应后才出现。缺失或过期时不会显示为零。"_s)},
+        {u"firstButton"_s, on ? LuneL(u"预览接入设置"_s) : LuneL(u"预览并启用"_s)},
+        {u"pause"_s, LuneL(u"暂停采集"_s)},
+        {u"removal"_s, LuneL(u"预览移除"_s)},
+        {u"backup"_s, LuneL(u"查看私有备份目录"_s)},
+    };
+}
+
+QVariantMap OfficialHookCardModel::plan() const
+{
+    const auto pending = pendingPlan();
+    if (!pending)
+        return {};
+    const bool removing = pending->operation == AgentConfigOperation::remove;
+    const bool consentBlock = !removing || pending->requiresAction;
+    QString limits;
+    if (!removing)
+        limits =
+            m_provider == AgentHookProvider::claude
+                ? LuneL(
+                      u"单次输入超过 1 MiB、并发超过 4 或超时会丢弃本次事件。原状态栏命令最多运行 1 秒，输出上限 64 KiB；超限时可能暂时不显示。"_s)
+                : LuneL(
+                      u"单次输入超过 1 MiB、并发超过 4 或超时会丢弃本次事件。没有新的事件时，不推测任务已经完成。"_s);
+    QString noChange;
+    if (consentBlock && !pending->hasChanges)
+        noChange = removing ? LuneL(u"本次只撤销 Ferrolune 的本机接入记录，保留当前配置文件。"_s)
+                            : LuneL(u"当前配置无需改动。确认后恢复本次观察，等待新的事件。"_s);
+    const WorkbenchHooksState& state = *hooks();
+    return {
+        {u"agent"_s, agentProvider(m_provider).name()},
+        {u"heading"_s, removing ? LuneL(u"移除预览"_s) : LuneL(u"接入预览"_s)},
+        {u"targetLabel"_s, LuneL(u"将修改的配置文件"_s)},
+        {u"targetPath"_s, pending->targetPath},
+        {u"ownChanges"_s, LuneL(u"以下仅展示 Ferrolune 自有改动，原配置和原状态栏命令不会显示。"_s)},
+        {u"limits"_s, limits},
+        {u"preview"_s, pending->preview},
+        {u"consentBlock"_s, consentBlock},
+        {u"noChange"_s, noChange},
+        {u"consent"_s,
+         LuneL(u"原配置可能含私人设置或密钥。我同意仅在本机受限目录保存原文件备份，不上传。"_s)},
+        {u"confirmNote"_s,
+         LuneL(u"确认只适用于当前 Agent 和这份预览。若配置已被其他程序修改，将停止写入并要求重新预览。"_s)},
+        {u"noAction"_s, consentBlock ? QString() : LuneL(u"当前配置无需修改。"_s)},
+        {u"error"_s, state.error ? LuneLocalization::shared().display(*state.error) : QString()},
+        {u"cancel"_s, LuneL(u"取消"_s)},
+        {u"confirm"_s, removing ? LuneL(u"确认移除"_s) : LuneL(u"确认启用"_s)},
+    };
+}
+
+QStringList OfficialHookCardModel::warnings() const
+{
+    QStringList shown;
+    if (const auto pending = pendingPlan()) {
+        for (const QString& warning : pending->warnings)
+            shown.append(localizedWarning(warning));
+    }
+    return shown;
+}
+
+QString OfficialHookCardModel::localizedWarning(const QString& warning)
+{
+    static const std::pair<const char16_t*, const char16_t*> known[] = {
+        {u"A Ferrolune hook was changed or removed; the current entry is preserved.",
+         u"有 Ferrolune 事件配置被手动改动或移除，将保留当前条目。"},
+        {u"The status line was changed after setup and is preserved.",
+         u"状态栏在接入后已被修改，将保留当前设置。"},
+        {u"This status-line type is unsupported; only status hooks will be enabled.",
+         u"当前状态栏类型暂不支持，此次只启用会话事件，不启用额度。"},
+        {u"CodeBuddy 2.164.0 only. Review external changes in CodeBuddy /hooks before using them. Other "
+         u"versions "
+         u"do not produce verified observations.",
+         u"仅适用于 CodeBuddy CLI 2.164.0。请在 CodeBuddy 的 /hooks "
+         u"中审核外部配置变化；其它版本不会产生已核验的状态。"},
+    };
+    for (const auto& [text, source] : known) {
+        if (warning == QStringView(text))
+            return LuneL(QString::fromUtf16(source));
+    }
+    return LuneLocalization::shared().display(warning);
+}
+
+bool OfficialHookCardModel::confirmEnabled() const
+{
+    const auto pending = pendingPlan();
+    return !busy() && m_backupConsent && pending &&
+           (pending->operation == AgentConfigOperation::enable || pending->requiresAction) &&
+           m_shownPlanID == pending->id;
+}
+
+void OfficialHookCardModel::requestPreview()
+{
+    setBackupConsent(false);
+    if (m_store)
+        m_store->previewHooks(m_provider, offersQuota() && m_enableQuota, false);
+}
+
+void OfficialHookCardModel::requestRemoval()
+{
+    setBackupConsent(false);
+    if (m_store)
+        m_store->previewHooks(m_provider, false, true);
+}
+
+void OfficialHookCardModel::pause()
+{
+    if (m_store)
+        m_store->pauseHooks(m_provider);
+}
+
+void OfficialHookCardModel::cancel()
+{
+    if (m_store && !busy())
+        m_store->cancelHookPreview();
+}
+
+void OfficialHookCardModel::confirm()
+{
+    // Checked here and again right before the call: the plan may have moved in between.
+    if (!confirmEnabled())
+        return;
+    const QString planID = *m_shownPlanID;
+    const bool consent = m_backupConsent;
+    const auto& latest = m_store->state().hooks.pendingPlan;
+    if (latest && latest->id == planID)
+        m_store->applyHookPlan(consent);
+}
+
+void OfficialHookCardModel::openBackupFolder()
+{
+    if (m_store && hasBackup())
+        m_store->openHookBackupFolder();
+}
+
+} // namespace ferrolune

@@ -1,0 +1,249 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Hooks
+
+// The change preview of one agent's card: the file that will change, Ferrolune's own entries, the
+// limits of collection, the plan's warnings and the backup consent. Up exactly while the card's
+// plan is pending; the user dismisses it only through cancel, and not while the controller works.
+Popup {
+    id: sheet
+
+    required property OfficialHookCardModel card
+    // The plan's texts and flags, as the model words them.
+    readonly property var plan: card.plan
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 640
+    height: 620
+    modal: true
+    visible: sheet.card.showingPreview
+    // Closing follows the plan; a user's dismissal goes through cancel, so a plan dropped by a
+    // failed apply never cancels anything and its error stays.
+    closePolicy: Popup.NoAutoClose
+    padding: 24
+
+    background: LuneSurface {}
+
+    Shortcut {
+        sequence: "Escape"
+        enabled: sheet.visible && !sheet.card.busy
+        onActivated: sheet.card.cancel()
+    }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: sheet.visible && sheet.card.confirmEnabled
+        onActivated: sheet.card.confirm()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 14
+        visible: sheet.card.showingPreview
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            Text {
+                text: sheet.plan.agent ?? ""
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: LuneTheme.text
+                textFormat: Text.PlainText
+            }
+            Text {
+                text: sheet.plan.heading ?? ""
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: LuneTheme.text
+                textFormat: Text.PlainText
+            }
+            Item { Layout.fillWidth: true }
+        }
+
+        ScrollView {
+            id: scroller
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                width: scroller.availableWidth
+                spacing: 14
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 5
+
+                    Text {
+                        text: sheet.plan.targetLabel ?? ""
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: LuneTheme.text
+                        textFormat: Text.PlainText
+                    }
+                    TextEdit {
+                        objectName: "targetPath"
+                        Layout.fillWidth: true
+                        text: sheet.plan.targetPath ?? ""
+                        font.pixelSize: 11
+                        font.family: "monospace"
+                        color: LuneTheme.text
+                        selectionColor: LuneTheme.accent
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.WrapAnywhere
+                        textFormat: TextEdit.PlainText
+                        // Three lines at most.
+                        Layout.maximumHeight: Math.ceil(fontMetrics.lineSpacing * 3)
+                        clip: true
+
+                        FontMetrics {
+                            id: fontMetrics
+                            font.pixelSize: 11
+                            font.family: "monospace"
+                        }
+                    }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: sheet.plan.ownChanges ?? ""
+                    font.pixelSize: 12
+                    color: LuneTheme.secondary
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
+                Text {
+                    objectName: "limitsNote"
+                    visible: text.length > 0
+                    Layout.fillWidth: true
+                    text: sheet.plan.limits ?? ""
+                    font.pixelSize: 11
+                    color: LuneTheme.secondary
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 180
+                    radius: 8
+                    color: LuneTheme.faded(LuneTheme.raised, 0.35)
+
+                    Flickable {
+                        id: previewBox
+
+                        anchors.fill: parent
+                        anchors.margins: 10
+                        clip: true
+                        contentWidth: Math.max(width, previewText.implicitWidth)
+                        contentHeight: previewText.implicitHeight
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar {}
+                        ScrollBar.horizontal: ScrollBar {}
+
+                        TextEdit {
+                            id: previewText
+
+                            text: sheet.plan.preview ?? ""
+                            font.pixelSize: 11
+                            font.family: "monospace"
+                            color: LuneTheme.text
+                            selectionColor: LuneTheme.accent
+                            readOnly: true
+                            selectByMouse: true
+                            textFormat: TextEdit.PlainText
+                        }
+                    }
+                }
+                Repeater {
+                    model: sheet.card.warnings
+
+                    Text {
+                        required property string modelData
+
+                        Layout.fillWidth: true
+                        text: modelData
+                        font.pixelSize: 11
+                        color: LuneTheme.amber
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                    }
+                }
+                ColumnLayout {
+                    visible: sheet.plan.consentBlock ?? false
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    Text {
+                        visible: text.length > 0
+                        Layout.fillWidth: true
+                        text: sheet.plan.noChange ?? ""
+                        font.pixelSize: 12
+                        color: LuneTheme.secondary
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                    }
+                    HookCheckBox {
+                        objectName: "consent"
+                        Layout.fillWidth: true
+                        enabled: !sheet.card.busy
+                        text: sheet.plan.consent ?? ""
+                        checked: sheet.card.backupConsent
+                        onToggled: sheet.card.backupConsent = checked
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: sheet.plan.confirmNote ?? ""
+                        font.pixelSize: 11
+                        color: LuneTheme.secondary
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                    }
+                }
+                Text {
+                    visible: text.length > 0
+                    Layout.fillWidth: true
+                    text: sheet.plan.noAction ?? ""
+                    font.pixelSize: 12
+                    color: LuneTheme.secondary
+                    textFormat: Text.PlainText
+                }
+                Text {
+                    objectName: "sheetError"
+                    visible: text.length > 0
+                    Layout.fillWidth: true
+                    text: sheet.plan.error ?? ""
+                    font.pixelSize: 12
+                    color: LuneTheme.amber
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            LuneButton {
+                objectName: "cancelButton"
+                text: sheet.plan.cancel ?? ""
+                enabled: !sheet.card.busy
+                onClicked: sheet.card.cancel()
+            }
+            Item { Layout.fillWidth: true }
+            HookProgress { visible: sheet.card.busy }
+            LuneButton {
+                objectName: "confirmButton"
+                prominent: true
+                text: sheet.plan.confirm ?? ""
+                enabled: sheet.card.confirmEnabled
+                onClicked: sheet.card.confirm()
+            }
+        }
+    }
+}

@@ -1,0 +1,141 @@
+#include "app/hooks/OfficialHookQuotaModel.h"
+
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+#include "core/sessions/common/SessionText.h"
+
+#include <cmath>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+OfficialHookQuotaModel::OfficialHookQuotaModel(QObject* parent) : QObject(parent)
+{
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
+            &OfficialHookQuotaModel::changed);
+}
+
+void OfficialHookQuotaModel::setStore(WorkbenchStore* store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        m_store->disconnect(this);
+    m_store = store;
+    if (m_store)
+        connect(m_store, &WorkbenchStore::stateChanged, this, &OfficialHookQuotaModel::changed);
+    Q_EMIT storeChanged();
+    Q_EMIT changed();
+}
+
+bool OfficialHookQuotaModel::visible() const
+{
+    return state() && state()->hooks.quotaEnabled.contains(AgentHookProvider::claude);
+}
+
+bool OfficialHookQuotaModel::hasSamples() const
+{
+    return state() && !state()->hooks.quotaSamples.isEmpty();
+}
+
+bool OfficialHookQuotaModel::offersChoice() const
+{
+    return state() && state()->hooks.quotaSamples.size() >= 2;
+}
+
+QString OfficialHookQuotaModel::sampleLabel(const AgentHookQuotaObservation& sample) const
+{
+    QString source = LuneL(u"未标识会话"_s);
+    if (sample.sourceSessionID)
+        source = SessionText::prefixCharacters(QString::fromStdString(*sample.sourceSessionID), 12);
+    return source + u" · "_s + (state() ? state()->settings.dateTimeText(sample.receivedAt) : QString());
+}
+
+QStringList OfficialHookQuotaModel::options() const
+{
+    QStringList labels{LuneL(u"请选择来源"_s)};
+    if (state()) {
+        for (const AgentHookQuotaObservation& sample : state()->hooks.quotaSamples)
+            labels.append(sampleLabel(sample));
+    }
+    return labels;
+}
+
+int OfficialHookQuotaModel::currentIndex() const
+{
+    if (!state() || !state()->hooks.selectedQuotaID)
+        return 0;
+    const auto& samples = state()->hooks.quotaSamples;
+    for (qsizetype index = 0; index < samples.size(); ++index) {
+        if (QString::fromStdString(samples[index].id) == *state()->hooks.selectedQuotaID)
+            return static_cast<int>(index) + 1;
+    }
+    return 0;
+}
+
+std::optional<AgentHookQuotaObservation> OfficialHookQuotaModel::shownSample() const
+{
+    if (!state())
+        return std::nullopt;
+    const auto& samples = state()->hooks.quotaSamples;
+    const int index = currentIndex();
+    if (index > 0)
+        return samples[index - 1];
+    if (samples.size() == 1)
+        return samples.front();
+    return std::nullopt;
+}
+
+QString OfficialHookQuotaModel::readTime() const
+{
+    const auto sample = shownSample();
+    return sample ? LuneL(u"上次读取："_s) + state()->settings.dateTimeText(sample->receivedAt) : QString();
+}
+
+QString OfficialHookQuotaModel::percentText(double value)
+{
+    const double rounded = std::round(value * 10) / 10;
+    const int digits = rounded == std::floor(rounded) ? 0 : 1;
+    return LuneLocalization::shared().locale().toString(rounded, 'f', digits) + u'%';
+}
+
+QStringList OfficialHookQuotaModel::overLimitLines() const
+{
+    QStringList lines;
+    if (const auto sample = shownSample()) {
+        for (const AgentHookRateWindow& window : sample->windows) {
+            // Not a number compares false and gives no line.
+            if (window.usedPercentage > 100)
+                lines.append(LuneL(u"网关支出上限已用："_s) + percentText(window.usedPercentage));
+        }
+    }
+    return lines;
+}
+
+QVariantMap OfficialHookQuotaModel::texts() const
+{
+    return {
+        {u"title"_s, LuneL(u"Claude Code 状态栏额度"_s)},
+        {u"empty"_s,
+         LuneL(
+             u"尚无有效样本。请在已接入的 Claude Code 会话收到响应后查看；未提供或过期的额度不显示为零。"_s)},
+        {u"several"_s,
+         LuneL(u"检测到多个会话来源，无法确定是否属于同一账号。请选择一个来源，额度不会合并。"_s)},
+        {u"picker"_s, LuneL(u"额度样本来源"_s)},
+        {u"note"_s, LuneL(u"这是所选会话最近提供的额度样本，未核实账号身份，不代表所有账号或设备。"_s)},
+    };
+}
+
+void OfficialHookQuotaModel::choose(int index)
+{
+    if (!m_store)
+        return;
+    const auto& samples = m_store->state().hooks.quotaSamples;
+    if (index <= 0 || index > samples.size())
+        m_store->selectQuota(std::nullopt);
+    else
+        m_store->selectQuota(QString::fromStdString(samples[index - 1].id));
+}
+
+} // namespace ferrolune

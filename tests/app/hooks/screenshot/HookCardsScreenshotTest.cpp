@@ -1,0 +1,173 @@
+// The six hook cards, the change preview and the quota card rendered offscreen in both
+// languages and both appearances, kept as PNGs for a person to look at.
+#include "app/design/AppearanceRoot.h"
+#include "tests/core/model/SharedLanguage.h"
+#include "tests/testsupport/panel/OffscreenScene.h"
+#include "tests/testsupport/workbench/FakeWorkbenchStore.h"
+
+#include <QDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Ferrolune_HooksPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
+
+using namespace ferrolune;
+using namespace ferrolune::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The bare list the walk uses while the connections page is not there: the six cards.
+const QByteArray cards = R"(
+import QtQuick
+import Ferrolune.Design
+import Ferrolune.Hooks
+
+Rectangle {
+    id: root
+    required property var store
+    color: LuneTheme.background
+    Grid {
+        x: 16
+        y: 16
+        columns: 3
+        spacing: 12
+        Repeater {
+            model: ["claude", "cursor", "qwen", "qoder", "kimi", "codebuddy"]
+            OfficialHookConnectionView {
+                required property string modelData
+                width: 420
+                store: root.store
+                provider: modelData
+            }
+        }
+    }
+}
+)";
+
+const QByteArray quota = R"(
+import QtQuick
+import Ferrolune.Design
+import Ferrolune.Hooks
+
+Rectangle {
+    id: root
+    required property var store
+    color: LuneTheme.background
+    OfficialHookQuotaSelectionView {
+        x: 16
+        y: 16
+        width: 488
+        store: root.store
+    }
+}
+)";
+
+AgentHookQuotaObservation sample(const char* id, std::optional<std::string> session, double spend)
+{
+    return {
+        id,
+        AgentHookProvider::claude,
+        "g",
+        std::move(session),
+        800'000'000,
+        {{AgentHookRateWindow::Name::fiveHour, 40, 0}, {AgentHookRateWindow::Name::spendLimit, spend, 0}}};
+}
+
+struct Variant
+{
+    LuneLanguage language;
+    bool dark;
+    QString name;
+};
+
+const QList<Variant> variants = {
+    {LuneLanguage::simplifiedChinese, false, u"zh-light"_s},
+    {LuneLanguage::simplifiedChinese, true, u"zh-dark"_s},
+    {LuneLanguage::english, false, u"en-light"_s},
+    {LuneLanguage::english, true, u"en-dark"_s},
+};
+
+QImage shoot(const QByteArray& scene, FakeWorkbenchStore& store, QSize size, const QString& name)
+{
+    const QImage image =
+        renderScene(scene, {{u"store"_s, QVariant::fromValue(static_cast<QObject*>(&store))}}, size);
+    const QString directory = QStringLiteral(FERROLUNE_BINARY_DIR) + u"/screenshots"_s;
+    QDir().mkpath(directory);
+    image.save(directory + u"/hooks-"_s + name + u".png"_s);
+    return image;
+}
+
+class HookScreenshots : public ::testing::TestWithParam<int>
+{
+protected:
+    HookScreenshots() : m_language(variant().language)
+    {
+        ensureGuiApplication();
+        AppearanceRoot::shared().setSystemDark(variant().dark);
+    }
+    ~HookScreenshots() override { AppearanceRoot::shared().setSystemDark(false); }
+
+    static const Variant& variant() { return variants[GetParam()]; }
+
+    SharedLanguage m_language;
+    FakeWorkbenchStore m_store;
+};
+
+TEST_P(HookScreenshots, SixCards)
+{
+    m_store.hookState.enabled = {AgentHookProvider::claude, AgentHookProvider::qwen};
+    m_store.hookState.quotaEnabled = {AgentHookProvider::claude};
+    m_store.hookState.error = u"此 Agent 的配置由组织管理，暂不修改。"_s;
+    m_store.hookState.lastBackupURL = QUrl(u"file:///home/u/.local/share/Ferrolune/backups/settings.json"_s);
+    const QImage image = shoot(cards, m_store, QSize(1320, 900), u"cards-"_s + variant().name);
+    ASSERT_EQ(image.size(), QSize(1320, 900));
+    EXPECT_GT(distinctColours(image), 20);
+}
+
+TEST_P(HookScreenshots, ChangePreview)
+{
+    m_store.hookState.busy = false;
+    m_store.hookState.pendingPlan = WorkbenchHookPlan{
+        .id = u"p"_s,
+        .provider = AgentHookProvider::claude,
+        .operation = AgentConfigOperation::enable,
+        .targetPath = u"/home/someone/with/a/rather/long/path/that/keeps/going/and/going/until/it/must/wrap/"
+                      "over/several/lines/of/the/sheet/because/nobody/reads/it/all/.claude/settings.json"_s,
+        .preview =
+            u"{\n  \"hooks\": {\n    \"SessionStart\": [{\"hooks\": [{\"type\": \"command\", \"command\": "
+            "\"'/home/someone/.local/share/Ferrolune/official-hooks/bin/ferrolune-hook' --root "
+            "'/home/someone/.local/share/Ferrolune/official-hooks' --provider claude --event SessionStart "
+            "--generation 6F9619FF-8B86-4011-B42D-00C04FC964FF\"}]}],\n    \"Stop\": [...]\n  }\n}\n"
+            "<b>not bold</b>"_s,
+        .warnings = {u"The status line was changed after setup and is preserved."_s,
+                     u"<i>Other</i> warning"_s},
+        .hasChanges = true,
+        .requiresAction = true};
+    const QImage image = shoot(cards, m_store, QSize(1320, 900), u"sheet-"_s + variant().name);
+    EXPECT_GT(distinctColours(image), 20);
+}
+
+TEST_P(HookScreenshots, QuotaCard)
+{
+    m_store.hookState.enabled = {AgentHookProvider::claude};
+    m_store.hookState.quotaEnabled = {AgentHookProvider::claude};
+    const QList<QList<AgentHookQuotaObservation>> counts = {
+        {},
+        {sample("quota:a", "7f3c2a10-9b1e-4c55-8d0a-aa11bb22cc33", 123.45)},
+        {sample("quota:a", "7f3c2a10-9b1e-4c55-8d0a-aa11bb22cc33", 123.45),
+         sample("quota:b", std::nullopt, 80)},
+    };
+    for (qsizetype count = 0; count < counts.size(); ++count) {
+        m_store.hookState.quotaSamples = counts[count];
+        const QImage image =
+            shoot(quota, m_store, QSize(520, 300), u"quota-%1-"_s.arg(count) + variant().name);
+        EXPECT_GT(distinctColours(image), 10) << count;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, HookScreenshots, ::testing::Range(0, 4));
+
+} // namespace
