@@ -52,6 +52,21 @@ public:
     void settingsSheetShown() override;
     void settingsSheetDismissed() override;
 
+    void scanAgentInstallations() override;
+    void connectLocalAgent(const AgentProvider& provider) override;
+    void refreshLocalAgent(const AgentProvider& provider) override;
+    void disconnectLocalAgent(const AgentProvider& provider) override;
+    void openLocalAgent(const AgentProvider& provider) override;
+    void copyAgentConnectionCheck() override;
+    void recoverCodexRuntime() override;
+    bool setShowingDemoData(bool showing) override;
+    void enableSessionsFeature() override;
+    void selectConversationFile(const QString& path, ConversationImportFormat format) override;
+    std::optional<QString> importConversations(const ImportedConversationBatch& batch) override;
+    void leaveConnections() override;
+    void finishGettingStarted() override;
+    void openDoubaoWork(bool installed, std::function<void(bool)> done) override;
+
 private:
     void followStore();
     void followWindowState();
@@ -62,6 +77,8 @@ private:
     WorkbenchSettingsState settingsState() const;
     WorkbenchDetailState detailState(const WorkbenchSessionsState& sessions) const;
     WorkbenchWindowState windowState() const;
+    void followConnections();
+    WorkbenchConnectionsState connectionsState() const;
 
     FerroluneStore& m_store;
     LuneAppSettings& m_settings;

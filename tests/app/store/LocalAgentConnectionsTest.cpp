@@ -154,8 +154,8 @@ TEST_F(LocalAgentConnectionsTest, CardsAreComposedFromTheSourcesTheStoreOwns)
          AgentProvider::kimiCode,
          true,
          [](StoreOverFakes& f) {
-             f.directory->currentStates[AgentProvider::kimiCode] = {true, false,        true, {},
-                                                                    40.0, std::nullopt, 0,    false};
+             f.directory->currentStates[AgentProvider::kimiCode] = {
+                 true, false, true, {}, 40.0, std::nullopt, 0, false, std::nullopt};
              f.accountUsage->currentStates[AgentProvider::kimiCode] = {
                  true, false, 60.0, u"quota failed"_s, quota(AgentProvider::kimiCode), std::nullopt};
          },
@@ -165,8 +165,9 @@ TEST_F(LocalAgentConnectionsTest, CardsAreComposedFromTheSourcesTheStoreOwns)
          true,
          [](StoreOverFakes& f) {
              f.directory->currentStates[AgentProvider::claude] = {
-                 true, false, true, {}, 40.0, LocalDirectoryError(LocalDirectoryError::Case::accessDenied),
-                 0,    false};
+                 true, false, true,
+                 {},   40.0,  LocalDirectoryError(LocalDirectoryError::Case::accessDenied),
+                 0,    false, std::nullopt};
          },
          {.enabled = true,
           .connected = true,
