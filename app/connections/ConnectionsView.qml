@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ferrolune.Connections
 import Ferrolune.Design
 import Ferrolune.Workbench
 
@@ -26,13 +27,13 @@ Item {
     implicitHeight: 600
 
     ConnectionsPageModel {
-        id: page
+        id: pageModel
 
         store: view.store
     }
 
-    Component.onCompleted: page.scan()
-    Component.onDestruction: page.leave()
+    Component.onCompleted: pageModel.scan()
+    Component.onDestruction: pageModel.leave()
 
     ScrollView {
         id: scroll
@@ -54,7 +55,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 visible: view.titled
-                text: page.page.title
+                text: pageModel.page.title
                 textFormat: Text.PlainText
                 font.pixelSize: 25
                 font.weight: Font.DemiBold
@@ -88,7 +89,7 @@ Item {
 
                         Text {
                             Layout.fillWidth: true
-                            text: page.page.connectHere
+                            text: pageModel.page.connectHere
                             textFormat: Text.PlainText
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
@@ -96,7 +97,7 @@ Item {
                         }
 
                         BusyIndicator {
-                            visible: page.page.scanning
+                            visible: pageModel.page.scanning
                             running: visible
                             Layout.preferredWidth: 18
                             Layout.preferredHeight: 18
@@ -104,16 +105,16 @@ Item {
 
                         LuneButton {
                             objectName: "scanButton"
-                            text: page.page.scanTitle
-                            enabled: !page.page.scanning
-                            onClicked: page.scan()
+                            text: pageModel.page.scanTitle
+                            enabled: !pageModel.page.scanning
+                            onClicked: pageModel.scan()
                         }
                     }
 
                     Text {
                         objectName: "detectedText"
                         Layout.fillWidth: true
-                        text: page.page.detected
+                        text: pageModel.page.detected
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 12
@@ -125,9 +126,9 @@ Item {
 
                         LuneCheckBox {
                             objectName: "detectedOnly"
-                            text: page.page.detectedOnlyTitle
-                            checked: page.detectedOnly
-                            onToggled: page.detectedOnly = checked
+                            text: pageModel.page.detectedOnlyTitle
+                            checked: pageModel.detectedOnly
+                            onToggled: pageModel.detectedOnly = checked
                         }
 
                         Item {
@@ -136,14 +137,14 @@ Item {
 
                         LuneButton {
                             objectName: "copyCheck"
-                            text: page.page.copyTitle
-                            onClicked: page.copyCheck()
+                            text: pageModel.page.copyTitle
+                            onClicked: pageModel.copyCheck()
                         }
                     }
 
                     Text {
                         Layout.fillWidth: true
-                        text: page.page.privacy
+                        text: pageModel.page.privacy
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 11
@@ -159,32 +160,32 @@ Item {
                 LuneTextField {
                     objectName: "searchField"
                     Layout.fillWidth: true
-                    placeholderText: page.page.searchPlaceholder
-                    Accessible.name: page.page.searchAccessible
-                    text: page.searchText
-                    onTextEdited: page.searchText = text
+                    placeholderText: pageModel.page.searchPlaceholder
+                    Accessible.name: pageModel.page.searchAccessible
+                    text: pageModel.searchText
+                    onTextEdited: pageModel.searchText = text
                 }
 
                 LuneSegmentedPicker {
                     objectName: "regionPicker"
                     Layout.preferredWidth: 190
-                    title: page.page.regionTitle
+                    title: pageModel.page.regionTitle
                     options: [0, 1, 2]
-                    labels: page.page.regions
-                    selection: page.region
-                    onActivated: option => page.region = option
+                    labels: pageModel.page.regions
+                    selection: pageModel.region
+                    onActivated: option => pageModel.region = option
                 }
             }
 
             GridLayout {
                 objectName: "sourceGrid"
                 Layout.fillWidth: true
-                columns: page.columns(width)
+                columns: pageModel.columns(width)
                 columnSpacing: 12
                 rowSpacing: 12
 
                 Repeater {
-                    model: page.sources
+                    model: pageModel.sources
 
                     SourceCard {
                         required property var modelData
@@ -193,7 +194,7 @@ Item {
                         Layout.fillHeight: true
                         Layout.preferredWidth: 245
                         model: modelData
-                        page: page
+                        page: pageModel
                         store: view.store
                         harnessForm: view.harnessForm
                     }
@@ -204,11 +205,11 @@ Item {
                 objectName: "emptyState"
                 Layout.fillWidth: true
                 Layout.margins: 18
-                visible: page.sources.length === 0
+                visible: pageModel.sources.length === 0
                 spacing: 12
 
                 Text {
-                    text: page.page.emptyTitle
+                    text: pageModel.page.emptyTitle
                     textFormat: Text.PlainText
                     font.pixelSize: 14
                     font.weight: Font.Medium
@@ -217,7 +218,7 @@ Item {
 
                 Text {
                     Layout.fillWidth: true
-                    text: page.page.emptyDetail
+                    text: pageModel.page.emptyDetail
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 12
@@ -225,9 +226,9 @@ Item {
                 }
 
                 LuneButton {
-                    visible: page.detectedOnly
-                    text: page.page.showAllTitle
-                    onClicked: page.showAll()
+                    visible: pageModel.detectedOnly
+                    text: pageModel.page.showAllTitle
+                    onClicked: pageModel.showAll()
                 }
             }
 
@@ -248,7 +249,7 @@ Item {
 
                     Text {
                         Layout.fillWidth: true
-                        text: page.page.dataModeTitle
+                        text: pageModel.page.dataModeTitle
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         color: LuneTheme.text
@@ -257,14 +258,14 @@ Item {
                     LuneSegmentedPicker {
                         objectName: "dataModePicker"
                         Layout.preferredWidth: 190
-                        title: page.page.dataModeTitle
+                        title: pageModel.page.dataModeTitle
                         options: [0, 1]
-                        labels: page.page.dataModes
-                        selection: page.page.dataMode
+                        labels: pageModel.page.dataModes
+                        selection: pageModel.page.dataMode
                         // The picker shows the store's mode again, also after a refused switch.
                         onActivated: option => {
-                            page.setDataMode(option);
-                            selection = Qt.binding(() => page.page.dataMode);
+                            pageModel.setDataMode(option);
+                            selection = Qt.binding(() => pageModel.page.dataMode);
                         }
                     }
                 }
@@ -273,7 +274,7 @@ Item {
                     objectName: "dataModeError"
                     Layout.fillWidth: true
                     visible: text !== ""
-                    text: page.page.dataModeError
+                    text: pageModel.page.dataModeError
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 12
@@ -282,14 +283,14 @@ Item {
 
                 DisclosureGroup {
                     Layout.fillWidth: true
-                    title: page.page.importTitle
+                    title: pageModel.page.importTitle
 
                     ColumnLayout {
                         width: parent ? parent.width : 0
                         spacing: 14
 
                         Text {
-                            text: page.page.importedCount
+                            text: pageModel.page.importedCount
                             textFormat: Text.PlainText
                             font.pixelSize: 12
                             color: LuneTheme.secondary
@@ -304,7 +305,7 @@ Item {
                         Text {
                             Layout.fillWidth: true
                             visible: text !== ""
-                            text: page.page.importStorageError
+                            text: pageModel.page.importStorageError
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.pixelSize: 12
@@ -326,8 +327,8 @@ Item {
         objectName: "connectionDetails"
         width: 560
         height: 510
-        visible: page.showingDetails
-        onClosed: page.showingDetails = false
+        visible: pageModel.showingDetails
+        onClosed: pageModel.showingDetails = false
         padding: 24
 
         contentItem: ColumnLayout {
@@ -338,7 +339,7 @@ Item {
 
                 Text {
                     Layout.fillWidth: true
-                    text: page.page.detailsTitle
+                    text: pageModel.page.detailsTitle
                     textFormat: Text.PlainText
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
@@ -347,8 +348,8 @@ Item {
 
                 LuneButton {
                     objectName: "detailsDone"
-                    text: page.page.doneTitle
-                    onClicked: page.showingDetails = false
+                    text: pageModel.page.doneTitle
+                    onClicked: pageModel.showingDetails = false
                 }
             }
 
@@ -360,14 +361,17 @@ Item {
                 contentWidth: availableWidth
                 clip: true
 
-                ConnectionCard {
+                Loader {
                     width: detailScroll.availableWidth
-                    visible: page.selectedProvider !== ""
-                    model: page.card
-                    page: page
-                    store: view.store
-                    harnessView: view.harnessView
-                    openCodeView: view.openCodeView
+                    active: pageModel.selectedProvider !== ""
+
+                    sourceComponent: ConnectionCard {
+                        model: pageModel.card
+                        page: pageModel
+                        store: view.store
+                        harnessView: view.harnessView
+                        openCodeView: view.openCodeView
+                    }
                 }
             }
         }

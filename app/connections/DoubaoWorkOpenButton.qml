@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Ferrolune.Connections
 import Ferrolune.Design
 import Ferrolune.Workbench
 

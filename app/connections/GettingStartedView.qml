@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ferrolune.Connections
 import Ferrolune.Design
 import Ferrolune.Workbench
 
