@@ -116,10 +116,37 @@ Rectangle {
         }
 
         Loader {
+            id: harnessLoader
+
+            readonly property var form: item ? item.form : null
+
             Layout.fillWidth: true
             active: card.model.harness && card.harnessView !== null
             visible: active
             sourceComponent: card.harnessView
+
+            Binding {
+                target: harnessLoader.form
+                property: "directoryEnabled"
+                value: card.model.enabled
+                when: harnessLoader.form !== null
+            }
+
+            Binding {
+                target: harnessLoader.form
+                property: "runtimePaused"
+                value: card.model.harnessPaused
+                when: harnessLoader.form !== null
+            }
+
+            Connections {
+                target: harnessLoader.form
+                ignoreUnknownSignals: true
+
+                function onEnableDirectoryRequested() {
+                    card.page.setAgentEnabled(card.model.provider, true);
+                }
+            }
         }
 
         Repeater {

@@ -3,6 +3,7 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/shell/LuneMainMenu.h"
 #include "app/shell/ShellLogging.h"
+#include "app/store/FerroluneStore.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

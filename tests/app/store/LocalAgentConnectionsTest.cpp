@@ -174,6 +174,21 @@ TEST_F(LocalAgentConnectionsTest, CardsAreComposedFromTheSourcesTheStoreOwns)
           .lastReadAt = 40.0,
           .error = directoryText,
           .detail = u"已连接 · 只读目录"_s}},
+        {"connect not saved",
+         AgentProvider::claude,
+         true,
+         [](StoreOverFakes& f) {
+             f.directory->currentStates[AgentProvider::claude].error =
+                 LocalDirectoryError(LocalDirectoryError::Case::accessDenied);
+             f.directory->currentStates[AgentProvider::claude].unsaved = true;
+         },
+         {.error = u"连接偏好无法保存，请检查本机存储后重试。"_s, .detail = u"已连接 · 账户额度"_s}},
+        {"disconnect not saved",
+         AgentProvider::claude,
+         true,
+         [](StoreOverFakes& f) { f.directory->currentStates[AgentProvider::claude].unsaved = false; },
+         {.error = u"读取已停止，但断开偏好未能保存；重开可能恢复，请检查本机存储。"_s,
+          .detail = u"已连接 · 账户额度"_s}},
         {"Kimi credential file, inspected",
          AgentProvider::kimiCode,
          true,
