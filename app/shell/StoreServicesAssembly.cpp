@@ -1,15 +1,16 @@
 #include "app/shell/StoreServicesAssembly.h"
 
+#include "app/connections/LocalDirectoryController.h"
 #include "app/harness/DeepSeekHarnessServiceController.h"
 #include "app/hooks/OfficialHookController.h"
 #include "app/servers/OpenCodeServerController.h"
 #include "app/shell/Clipboard.h"
-#include "app/shell/DirectorySessionsStandIn.h"
 #include "app/shell/UrlOpener.h"
 #include "app/store/SystemStoreClock.h"
 #include "app/usage/AccountUsageController.h"
 #include "app/usage/CodexUsageHistoryController.h"
 #include "app/workbench/SourceOpeningService.h"
+#include "core/connections/SessionDirectoryReadSource.h"
 #include "core/continuity/IdleProjectBook.h"
 #include "core/continuity/IdleProjectDetector.h"
 #include "core/continuity/ReminderInbox.h"
@@ -41,9 +42,11 @@ StoreServices StoreServicesAssembly::assemble(const QString& dataDirectory,
         std::make_unique<CodexUsageHistoryController>(std::make_shared<CodexUsageHistoryReader>(
             CodexUsageHistoryReader::defaultHome(environment),
             dataDirectory + QStringLiteral("/codex-token-history.json")));
-    // TODO(Connections page): the directory connections the user switches on.
-    services.directoryController = std::make_unique<DirectorySessionsStandIn>(
-        home, std::move(environment), static_cast<int>(settings.value().sessionLimit));
+    // The directory reader's own limit, not the settings' sessionLimit: the archive keeps 500.
+    services.directoryController = std::make_unique<LocalDirectoryController>(
+        dataDirectory,
+        std::make_shared<SessionDirectoryReadSource>(LocalSessionDirectoryReader(home, environment, 200)),
+        AgentInstallationScanner(home, std::nullopt, std::nullopt, environment), &UptimeClock::uptime);
     services.officialHookController = std::make_unique<OfficialHookController>(
         OfficialHookController::Location{OfficialHookController::applicationBundle(), dataDirectory, home,
                                          OfficialHookController::environmentOf(services.environment)},

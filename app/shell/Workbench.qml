@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQml.Models
+import Ferrolune.Connections
 import Ferrolune.Design
+import Ferrolune.Harness
 import Ferrolune.Servers
 import Ferrolune.Shell
 import Ferrolune.Workbench
@@ -15,6 +17,9 @@ Window {
     required property WorkbenchStore store
     required property LuneMainMenu menu
     required property LocalServersPage servers
+    // The store's dsh and OpenCode controllers, for the connection cards' forms.
+    property var harnessController: null
+    property var openCodeController: null
 
     width: 1060
     height: 730
@@ -253,6 +258,62 @@ Window {
                     page: window.servers
                 }
             }
+            connectionsPage: Component {
+                Item {
+                    DeepSeekHarnessConnectionForm {
+                        id: connectionsHarness
+
+                        controller: window.harnessController
+                    }
+
+                    ConnectionsView {
+                        anchors.fill: parent
+                        anchors.leftMargin: 24
+                        anchors.rightMargin: 24
+                        store: window.store
+                        titled: true
+                        harnessForm: window.harnessController ? connectionsHarness : null
+                        harnessView: harnessSection
+                        openCodeView: openCodeSection
+                    }
+                }
+            }
+            gettingStartedPage: Component {
+                Item {
+                    DeepSeekHarnessConnectionForm {
+                        id: guideHarness
+
+                        controller: window.harnessController
+                    }
+
+                    GettingStartedView {
+                        anchors.fill: parent
+                        store: window.store
+                        harnessForm: window.harnessController ? guideHarness : null
+                        harnessView: harnessSection
+                        openCodeView: openCodeSection
+                        onShowCompact: window.menu.toggleCompactPanel()
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: harnessSection
+
+        DeepSeekHarnessServiceConnectionView {
+            form: DeepSeekHarnessConnectionForm {
+                controller: window.harnessController
+            }
+        }
+    }
+
+    Component {
+        id: openCodeSection
+
+        OpenCodeServerConnectionView {
+            controller: window.openCodeController
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/shell/LuneMainMenu.h"
 #include "app/shell/ShellLogging.h"
+#include "app/store/FerroluneStore.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -48,7 +49,11 @@ bool WorkbenchWindow::create(FerroluneStore& store)
         {{u"shell"_s, QVariant::fromValue(&m_shell)},
          {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
          {u"menu"_s, QVariant::fromValue(&m_menu)},
-         {u"servers"_s, QVariant::fromValue(m_servers.get())}});
+         {u"servers"_s, QVariant::fromValue(m_servers.get())},
+         {u"harnessController"_s,
+          QVariant::fromValue<QObject*>(store.services().deepSeekHarnessServiceController.get())},
+         {u"openCodeController"_s,
+          QVariant::fromValue<QObject*>(store.services().openCodeServerController.get())}});
     m_engine->load(QUrl(u"qrc:/qt/qml/Ferrolune/Shell/Workbench.qml"_s));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());

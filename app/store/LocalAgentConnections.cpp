@@ -139,7 +139,12 @@ LocalAgentConnection LocalAgentConnections::directoryConnection(const AgentProvi
 
     const std::optional<QString> directoryError =
         directory.error ? std::optional<QString>(directory.error->message()) : std::nullopt;
-    if (directoryError && !directoryError->isEmpty())
+    // A choice the file does not hold yet reads as WorkBuddy's does.
+    if (directory.unsaved)
+        connection.error = *directory.unsaved
+                               ? LuneL(u"连接偏好无法保存，请检查本机存储后重试。"_s)
+                               : LuneL(u"读取已停止，但断开偏好未能保存；重开可能恢复，请检查本机存储。"_s);
+    else if (directoryError && !directoryError->isEmpty())
         connection.error = directoryError;
     else if (!directory.connected)
         connection.error = account.error;

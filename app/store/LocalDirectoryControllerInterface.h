@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/store/LocalDirectoryState.h"
+#include "core/connections/LocalDirectoryState.h"
 #include "core/installations/AgentInstallation.h"
 #include "core/model/AgentProvider.h"
 
@@ -25,6 +25,8 @@ public:
     virtual void setEnabled(bool enabled, const AgentProvider& provider) = 0;
     // Rescans the agent installations unless a scan runs.
     virtual void scan() = 0;
+    // True from scan() until its result is applied.
+    [[nodiscard]] virtual bool scanning() const = 0;
     [[nodiscard]] virtual QHash<AgentProvider, LocalDirectoryState> states() const = 0;
     // Each directory provider's sessions, in the providers' order.
     [[nodiscard]] virtual QList<AgentSession> sessions() const = 0;

@@ -14,6 +14,7 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
     followStore();
     followWindowState();
     followHooks();
+    followConnections();
     m_state = build();
 }
 
@@ -43,7 +44,8 @@ WorkbenchState FerroluneWorkbenchStore::build() const
 {
     WorkbenchSessionsState sessions = sessionsState();
     WorkbenchDetailState detail = detailState(sessions);
-    return {std::move(sessions), settingsState(), std::move(detail), windowState(), hooksState()};
+    return {std::move(sessions), settingsState(), std::move(detail),
+            windowState(),       hooksState(),    connectionsState()};
 }
 
 void FerroluneWorkbenchStore::update()

@@ -58,6 +58,21 @@ public:
     void selectQuota(const std::optional<QString>& id) override;
     void openHookBackupFolder() override;
 
+    void scanAgentInstallations() override;
+    void connectLocalAgent(const AgentProvider& provider) override;
+    void refreshLocalAgent(const AgentProvider& provider) override;
+    void disconnectLocalAgent(const AgentProvider& provider) override;
+    void openLocalAgent(const AgentProvider& provider) override;
+    void copyAgentConnectionCheck() override;
+    void recoverCodexRuntime() override;
+    bool setShowingDemoData(bool showing) override;
+    void enableSessionsFeature() override;
+    void selectConversationFile(const QString& path, ConversationImportFormat format) override;
+    std::optional<QString> importConversations(const ImportedConversationBatch& batch) override;
+    void leaveConnections() override;
+    void finishGettingStarted() override;
+    void openDoubaoWork(bool installed, std::function<void(bool)> done) override;
+
 private:
     void followStore();
     void followWindowState();
@@ -70,6 +85,8 @@ private:
     WorkbenchDetailState detailState(const WorkbenchSessionsState& sessions) const;
     WorkbenchWindowState windowState() const;
     WorkbenchHooksState hooksState() const;
+    void followConnections();
+    WorkbenchConnectionsState connectionsState() const;
 
     FerroluneStore& m_store;
     LuneAppSettings& m_settings;

@@ -2,6 +2,7 @@
 
 #include "app/store/LuneFeature.h"
 #include "app/store/WorkbenchPage.h"
+#include "app/workbench/WorkbenchConnectionsState.h"
 #include "app/workbench/WorkbenchHooksState.h"
 #include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/continuity/ContinuityRecord.h"
@@ -122,6 +123,7 @@ struct WorkbenchState
     WorkbenchDetailState detail;
     WorkbenchWindowState window;
     WorkbenchHooksState hooks;
+    WorkbenchConnectionsState connections;
 
     friend bool operator==(const WorkbenchState&, const WorkbenchState&) = default;
 };

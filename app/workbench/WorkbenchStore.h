@@ -2,10 +2,13 @@
 
 #include "app/design/LuneSettingsPage.h"
 #include "app/workbench/WorkbenchState.h"
+#include "core/conversations/ImportedConversationBatch.h"
+#include "core/model/ConversationImportFormat.h"
 
 #include <QObject>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 namespace ferrolune {
 
@@ -69,6 +72,28 @@ public:
     virtual void selectQuota(const std::optional<QString>& id) = 0;
     // Opens the folder that holds the last private backup.
     virtual void openHookBackupFolder() = 0;
+    // The connections page and the getting-started guide.
+    virtual void scanAgentInstallations() = 0;
+    virtual void connectLocalAgent(const AgentProvider& provider) = 0;
+    virtual void refreshLocalAgent(const AgentProvider& provider) = 0;
+    virtual void disconnectLocalAgent(const AgentProvider& provider) = 0;
+    virtual void openLocalAgent(const AgentProvider& provider) = 0;
+    virtual void copyAgentConnectionCheck() = 0;
+    virtual void recoverCodexRuntime() = 0;
+    // Whether the workspace now shows what was asked; false when the store kept the old mode.
+    virtual bool setShowingDemoData(bool showing) = 0;
+    // Switches the sessions feature back on: source observation resumes.
+    virtual void enableSessionsFeature() = 0;
+    // Hands a chosen log file to the followed conversation file's connection.
+    virtual void selectConversationFile(const QString& path, ConversationImportFormat format) = 0;
+    // Saves a reviewed batch and shows it; the failure text, nothing once saved.
+    virtual std::optional<QString> importConversations(const ImportedConversationBatch& batch) = 0;
+    // The page went away: the running file operation and an unconfirmed preview are dropped.
+    virtual void leaveConnections() = 0;
+    // Remembers that the guide was finished, leaves it and shows the sessions when they are on.
+    virtual void finishGettingStarted() = 0;
+    // Opens the Doubao Work application; `done` is told whether it opened.
+    virtual void openDoubaoWork(bool installed, std::function<void(bool)> done) = 0;
 
 Q_SIGNALS:
     void stateChanged();

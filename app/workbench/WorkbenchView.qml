@@ -14,12 +14,19 @@ Rectangle {
     // The slots of the page table the shell fills: the local services page, which it builds
     // over its own clipboard and browser.
     property Component serversPage: null
+    // The connections page and the getting-started guide, from the connections module.
+    property Component connectionsPage: null
+    property Component gettingStartedPage: null
 
     // The component of a slot the page table names; null while nobody fills it.
     function slotComponent(name) {
         switch (name) {
         case "servers":
             return view.serversPage
+        case "connections":
+            return view.connectionsPage
+        case "gettingStarted":
+            return view.gettingStartedPage
         case "disabled":
             return disabledPage
         }

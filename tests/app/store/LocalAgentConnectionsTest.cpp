@@ -154,8 +154,8 @@ TEST_F(LocalAgentConnectionsTest, CardsAreComposedFromTheSourcesTheStoreOwns)
          AgentProvider::kimiCode,
          true,
          [](StoreOverFakes& f) {
-             f.directory->currentStates[AgentProvider::kimiCode] = {true, false,        true, {},
-                                                                    40.0, std::nullopt, 0,    false};
+             f.directory->currentStates[AgentProvider::kimiCode] = {
+                 true, false, true, {}, 40.0, std::nullopt, 0, false, std::nullopt};
              f.accountUsage->currentStates[AgentProvider::kimiCode] = {
                  true, false, 60.0, u"quota failed"_s, quota(AgentProvider::kimiCode), std::nullopt};
          },
@@ -165,14 +165,30 @@ TEST_F(LocalAgentConnectionsTest, CardsAreComposedFromTheSourcesTheStoreOwns)
          true,
          [](StoreOverFakes& f) {
              f.directory->currentStates[AgentProvider::claude] = {
-                 true, false, true, {}, 40.0, LocalDirectoryError(LocalDirectoryError::Case::accessDenied),
-                 0,    false};
+                 true, false, true,
+                 {},   40.0,  LocalDirectoryError(LocalDirectoryError::Case::accessDenied),
+                 0,    false, std::nullopt};
          },
          {.enabled = true,
           .connected = true,
           .lastReadAt = 40.0,
           .error = directoryText,
           .detail = u"已连接 · 只读目录"_s}},
+        {"connect not saved",
+         AgentProvider::claude,
+         true,
+         [](StoreOverFakes& f) {
+             f.directory->currentStates[AgentProvider::claude].error =
+                 LocalDirectoryError(LocalDirectoryError::Case::accessDenied);
+             f.directory->currentStates[AgentProvider::claude].unsaved = true;
+         },
+         {.error = u"连接偏好无法保存，请检查本机存储后重试。"_s, .detail = u"已连接 · 账户额度"_s}},
+        {"disconnect not saved",
+         AgentProvider::claude,
+         true,
+         [](StoreOverFakes& f) { f.directory->currentStates[AgentProvider::claude].unsaved = false; },
+         {.error = u"读取已停止，但断开偏好未能保存；重开可能恢复，请检查本机存储。"_s,
+          .detail = u"已连接 · 账户额度"_s}},
         {"Kimi credential file, inspected",
          AgentProvider::kimiCode,
          true,

@@ -18,6 +18,7 @@ public:
         currentStates[provider].enabled = enabled;
     }
     void scan() override { ++scans; }
+    bool scanning() const override { return currentlyScanning; }
     QHash<AgentProvider, LocalDirectoryState> states() const override { return currentStates; }
     QList<AgentSession> sessions() const override { return currentSessions; }
     QHash<AgentProvider, AgentInstallation> installations() const override { return currentInstallations; }
@@ -32,6 +33,7 @@ public:
     QList<bool> configured;
     QList<std::pair<AgentProvider, bool>> refreshed;
     int scans = 0;
+    bool currentlyScanning = false;
     QHash<AgentProvider, LocalDirectoryState> currentStates;
     QList<AgentSession> currentSessions;
     QHash<AgentProvider, AgentInstallation> currentInstallations;

@@ -99,6 +99,30 @@ public:
     void selectQuota(const std::optional<QString>& id) override;
     void openHookBackupFolder() override;
 
+    // The connections page: the state the fields give and the intents recorded in `calls`.
+    WorkbenchConnectionsState connectionsState;
+    // setShowingDemoData refuses the switch, as a store that cannot save does.
+    bool refuseDemoSwitch = false;
+    std::optional<QString> importFailure;
+    bool doubaoOpens = true;
+    QList<ImportedConversationBatch> importedBatches;
+    std::function<void(bool)> pendingDoubao;
+    void scanAgentInstallations() override;
+    void connectLocalAgent(const AgentProvider& provider) override;
+    void refreshLocalAgent(const AgentProvider& provider) override;
+    void disconnectLocalAgent(const AgentProvider& provider) override;
+    void openLocalAgent(const AgentProvider& provider) override;
+    void copyAgentConnectionCheck() override;
+    void recoverCodexRuntime() override;
+    bool setShowingDemoData(bool showing) override;
+    void enableSessionsFeature() override;
+    void selectConversationFile(const QString& path, ConversationImportFormat format) override;
+    std::optional<QString> importConversations(const ImportedConversationBatch& batch) override;
+    void leaveConnections() override;
+    void finishGettingStarted() override;
+    // Kept in pendingDoubao until the test answers it.
+    void openDoubaoWork(bool installed, std::function<void(bool)> done) override;
+
 private:
     WorkbenchState build() const;
 

@@ -13,19 +13,30 @@ using namespace Qt::StringLiterals;
 
 using MachineSessions = DelegateFixture;
 
-// Until the directory connections land, the agents' own session folders are read as they are.
-TEST_F(MachineSessions, AnAgentsSessionFolderReplacesTheDemoData)
+// An agent's session folder is read once the user connects the agent, and its sessions show at
+// once on the next start, before any folder is read again.
+TEST_F(MachineSessions, AConnectedAgentsSessionsReplaceTheDemoDataAndReturnAtOnce)
 {
     writeClaudeSession();
-
-    auto& launched = makeDelegate();
-    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
-    SessionSources* sources = launched.store()->sessionSources();
+    {
+        auto& launched = makeDelegate();
+        ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
+        SessionSources* sources = launched.store()->sessionSources();
+        EXPECT_TRUE(sources->showingDemoData());
+        launched.store()->localAgentConnections()->connectLocalAgent(AgentProvider::claude);
+        EXPECT_FALSE(sources->showingDemoData());
+        ASSERT_TRUE(QTest::qWaitFor([sources] { return !sources->sessions().isEmpty(); }, 10000));
+        ASSERT_EQ(sources->sessions().size(), 1);
+        EXPECT_EQ(sources->sessions().constFirst().title, u"app · 0f8fad5b"_s);
+        EXPECT_EQ(sources->sessions().constFirst().provider, AgentProvider::claude);
+        delegate.reset();
+    }
+    auto& restarted = makeDelegate();
+    ASSERT_EQ(restarted.applicationDidFinishLaunching(), std::nullopt);
+    SessionSources* sources = restarted.store()->sessionSources();
     EXPECT_FALSE(sources->showingDemoData());
-    ASSERT_TRUE(QTest::qWaitFor([sources] { return !sources->sessions().isEmpty(); }, 10000));
     ASSERT_EQ(sources->sessions().size(), 1);
     EXPECT_EQ(sources->sessions().constFirst().title, u"app · 0f8fad5b"_s);
-    EXPECT_EQ(sources->sessions().constFirst().provider, AgentProvider::claude);
 }
 
 TEST_F(MachineSessions, WithoutAnyTheDemoDataStays)

@@ -20,6 +20,11 @@ struct LocalDirectoryState
     std::optional<LocalDirectoryError> error;
     int skippedFiles = 0;
     bool limited = false;
+    // The connect (true) or disconnect (false) that could not be saved: the file still holds
+    // the earlier choice until a later save succeeds.
+    std::optional<bool> unsaved;
+
+    friend bool operator==(const LocalDirectoryState&, const LocalDirectoryState&) = default;
 };
 
 } // namespace ferrolune

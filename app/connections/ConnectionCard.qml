@@ -1,0 +1,297 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Workbench
+
+// Everything offered for one agent's connection, in the details sheet: its switch, what it
+// reads, the forms of the services it has and its controls.
+Rectangle {
+    id: card
+
+    required property var model
+    required property var page
+    required property WorkbenchStore store
+    // The views of other services the page was given; each is left out without them.
+    property Component harnessView: null
+    property Component openCodeView: null
+
+    implicitHeight: column.implicitHeight + 32
+    radius: 14
+    color: LuneTheme.faded(LuneTheme.raised, 0.32)
+
+    component Line: Text {
+        Layout.fillWidth: true
+        visible: text !== ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: LuneTheme.secondary
+    }
+
+    ColumnLayout {
+        id: column
+
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            ProviderMark {
+                provider: card.model.provider
+                size: 32
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+
+                Text {
+                    Layout.fillWidth: true
+                    text: card.model.name
+                    textFormat: Text.PlainText
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    color: LuneTheme.text
+                }
+
+                Line {
+                    text: card.model.status
+                }
+            }
+
+            BusyIndicator {
+                visible: card.model.refreshing
+                running: visible
+                Layout.preferredWidth: 18
+                Layout.preferredHeight: 18
+            }
+
+            LuneSwitch {
+                objectName: "enableSwitch"
+                visible: card.model.supported
+                checked: card.model.enabled
+                enabled: card.model.switchEnabled
+                Accessible.name: card.model.switchAccessible
+                onToggled: card.page.setAgentEnabled(card.model.provider, checked)
+            }
+        }
+
+        Line {
+            text: card.model.capability
+            font.weight: Font.Medium
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            visible: card.model.codexBlock
+            spacing: 8
+
+            Line {
+                text: card.model.codexRuntime
+                color: card.model.codexRuntimeWarns ? LuneTheme.amber : LuneTheme.secondary
+            }
+
+            RowLayout {
+                spacing: 10
+
+                LuneButton {
+                    text: card.model.recoverTitle
+                    enabled: card.model.recoverEnabled
+                    onClicked: card.page.recoverCodex()
+                }
+
+                LuneButton {
+                    text: card.model.copyTitle
+                    onClicked: card.page.copyCheck()
+                }
+            }
+
+            Line {
+                text: card.model.codexNote
+            }
+        }
+
+        Loader {
+            id: harnessLoader
+
+            readonly property var form: item ? item.form : null
+
+            Layout.fillWidth: true
+            active: card.model.harness && card.harnessView !== null
+            visible: active
+            sourceComponent: card.harnessView
+
+            Binding {
+                target: harnessLoader.form
+                property: "directoryEnabled"
+                value: card.model.enabled
+                when: harnessLoader.form !== null
+            }
+
+            Binding {
+                target: harnessLoader.form
+                property: "runtimePaused"
+                value: card.model.harnessPaused
+                when: harnessLoader.form !== null
+            }
+
+            Connections {
+                target: harnessLoader.form
+                ignoreUnknownSignals: true
+
+                function onEnableDirectoryRequested() {
+                    card.page.setAgentEnabled(card.model.provider, true);
+                }
+            }
+        }
+
+        Repeater {
+            model: card.model.evidence
+
+            Line {
+                required property string modelData
+
+                text: modelData
+                font.pixelSize: 11
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            visible: !card.model.supported
+            spacing: 8
+
+            Line {
+                visible: card.model.doubao
+                text: card.model.doubaoTexts[0]
+            }
+
+            Line {
+                visible: card.model.doubao
+                text: card.model.doubaoTexts[1]
+            }
+
+            DoubaoWorkOpenButton {
+                visible: card.model.doubao
+                store: card.store
+                installed: card.model.installed
+            }
+
+            Line {
+                visible: !card.model.doubao
+                text: card.model.unsupportedText
+            }
+        }
+
+        ColumnLayout {
+            objectName: "supportedSection"
+            Layout.fillWidth: true
+            visible: card.model.supported
+            spacing: 10
+
+            RowLayout {
+                Layout.fillWidth: true
+                visible: card.model.paused
+                spacing: 10
+
+                Line {
+                    text: card.model.pausedText
+                }
+
+                LuneButton {
+                    objectName: "featureSettings"
+                    text: card.model.featureSettingsTitle
+                    onClicked: card.page.showFeatureSettings()
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+
+                Line {
+                    text: card.model.sessionsRead
+                }
+
+                LuneButton {
+                    objectName: "cardConnect"
+                    text: card.model.connectTitle
+                    prominent: true
+                    enabled: card.model.connectEnabled
+                    onClicked: card.page.cardConnect(card.model.provider)
+                }
+
+                LuneButton {
+                    objectName: "disconnect"
+                    visible: card.model.enabled
+                    text: card.model.disconnectTitle
+                    onClicked: card.page.disconnectAgent(card.model.provider)
+                }
+
+                LuneButton {
+                    visible: card.model.openTitle !== ""
+                    text: card.model.openTitle
+                    enabled: card.model.installed
+                    onClicked: card.page.openAgent(card.model.provider)
+                }
+            }
+
+            Line {
+                text: card.model.lastRead
+                font.pixelSize: 11
+            }
+
+            Line {
+                text: card.model.explanation
+            }
+
+            Line {
+                text: card.model.partialWarning
+                color: LuneTheme.amber
+            }
+
+            Line {
+                text: card.model.kimiQuota
+            }
+
+            Line {
+                text: card.model.kimiQuotaError
+                color: LuneTheme.amber
+            }
+
+            Line {
+                text: card.model.credits
+                color: LuneTheme.amber
+            }
+
+            Line {
+                objectName: "cardError"
+                text: card.model.error
+                color: LuneTheme.amber
+            }
+
+            AppUpdateRecoveryButton {
+                visible: card.model.showsUpdateCheck
+            }
+        }
+
+        HookConnectionSlot {
+            Layout.fillWidth: true
+            visible: card.model.hookProvider !== ""
+            store: card.store
+            provider: card.model.hookProvider
+            quota: card.model.hookQuota
+        }
+
+        Loader {
+            Layout.fillWidth: true
+            active: card.model.openCode && card.openCodeView !== null
+            visible: active
+            sourceComponent: card.openCodeView
+        }
+    }
+}

@@ -1,0 +1,67 @@
+#include "app/connections/ConnectionsPage.h"
+
+#include "core/model/AgentCatalog.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+namespace {
+
+bool detected(const WorkbenchConnectionsState& state, const AgentProvider& provider)
+{
+    const auto found = state.installations.constFind(provider);
+    return found != state.installations.constEnd() && found->isDetected();
+}
+
+QString alias(const AgentProvider& provider)
+{
+    if (provider == AgentProvider::workBuddy)
+        return u"工作伙伴腾讯workbuddy"_s;
+    if (provider == AgentProvider::doubaoWork)
+        return u"豆包工作doubaoworkdoubao-work"_s;
+    return {};
+}
+
+} // namespace
+
+QString ConnectionsPage::normalized(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar character : text) {
+        if (!character.isSpace())
+            kept.append(character);
+    }
+    return kept.toLower();
+}
+
+QList<AgentProvider> ConnectionsPage::visibleSources(const WorkbenchConnectionsState& state,
+                                                     const Filter& filter)
+{
+    const QString query = normalized(filter.search);
+    QList<AgentProvider> found;
+    QList<AgentProvider> others;
+    for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
+        const AgentProvider& provider = descriptor.provider;
+        if (filter.region && descriptor.region != *filter.region)
+            continue;
+        const bool isDetected = detected(state, provider);
+        if (filter.detectedOnly && !isDetected && !state.connection(provider).isEnabled)
+            continue;
+        if (!query.isEmpty() && !(normalized(provider.name()) + alias(provider)).contains(query))
+            continue;
+        (isDetected ? found : others).append(provider);
+    }
+    return found + others;
+}
+
+int ConnectionsPage::columns(double width)
+{
+    return std::max(1, static_cast<int>(std::floor((width + 12) / 257)));
+}
+
+} // namespace ferrolune

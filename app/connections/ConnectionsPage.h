@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/workbench/WorkbenchConnectionsState.h"
+#include "core/model/AgentRegion.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace ferrolune {
+
+// The connections page's grid: which catalog agents it shows and in how many columns. Pure.
+class ConnectionsPage
+{
+public:
+    ConnectionsPage() = delete;
+
+    struct Filter
+    {
+        QString search;
+        // Nothing for every region.
+        std::optional<AgentRegion> region;
+        bool detectedOnly = true;
+    };
+
+    // The search text lowercased, without any whitespace.
+    static QString normalized(const QString& text);
+    // Catalog agents that pass the region, detection (or an enabled connection) and search
+    // filters; detected ones first, each group in catalog order.
+    static QList<AgentProvider> visibleSources(const WorkbenchConnectionsState& state, const Filter& filter);
+    // Columns of at least 245 points with 12 between them.
+    static int columns(double width);
+};
+
+} // namespace ferrolune

@@ -1,0 +1,379 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Connections
+import Ferrolune.Design
+import Ferrolune.Workbench
+
+// The connections page: the catalog's agents found on this computer with their source cards,
+// the connection check, the workspace's data mode and the imported sessions, and the details
+// sheet of one agent's connection.
+Item {
+    id: view
+
+    required property WorkbenchStore store
+    // Inside the getting-started guide: the page ends after the grid.
+    property bool onboarding: false
+    // The workbench shows the page under its title; the settings window and the guide do not.
+    property bool titled: false
+    // Views of other services, given by the window that hosts the page; left out without them.
+    // The dsh connection form object (its status line and details title on the dsh card).
+    property var harnessForm: null
+    property Component harnessView: null
+    property Component openCodeView: null
+    property Component conversationFileView: null
+
+    implicitWidth: 760
+    implicitHeight: 600
+
+    ConnectionsPageModel {
+        id: pageModel
+
+        store: view.store
+    }
+
+    Component.onCompleted: pageModel.scan()
+    Component.onDestruction: pageModel.leave()
+
+    ScrollView {
+        id: scroll
+
+        anchors.fill: parent
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            id: content
+
+            width: scroll.availableWidth
+            spacing: 18
+
+            Item {
+                implicitHeight: 4
+            }
+
+            Text {
+                Layout.fillWidth: true
+                visible: view.titled
+                text: pageModel.page.title
+                textFormat: Text.PlainText
+                font.pixelSize: 25
+                font.weight: Font.DemiBold
+                color: LuneTheme.text
+            }
+
+            Rectangle {
+                objectName: "headerCard"
+                Layout.fillWidth: true
+                implicitHeight: header.implicitHeight + 28
+                radius: 12
+                color: LuneTheme.faded(LuneTheme.raised, 0.3)
+
+                ColumnLayout {
+                    id: header
+
+                    anchors.fill: parent
+                    anchors.margins: 14
+                    spacing: 10
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+
+                        LuneSymbol {
+                            Layout.preferredWidth: 16
+                            Layout.preferredHeight: 16
+                            name: "desktopcomputer"
+                            color: LuneTheme.text
+                        }
+
+                        Text {
+                            Layout.fillWidth: true
+                            text: pageModel.page.connectHere
+                            textFormat: Text.PlainText
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                            color: LuneTheme.text
+                        }
+
+                        BusyIndicator {
+                            visible: pageModel.page.scanning
+                            running: visible
+                            Layout.preferredWidth: 18
+                            Layout.preferredHeight: 18
+                        }
+
+                        LuneButton {
+                            objectName: "scanButton"
+                            text: pageModel.page.scanTitle
+                            enabled: !pageModel.page.scanning
+                            onClicked: pageModel.scan()
+                        }
+                    }
+
+                    Text {
+                        objectName: "detectedText"
+                        Layout.fillWidth: true
+                        text: pageModel.page.detected
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 12
+                        color: LuneTheme.secondary
+                    }
+
+                    RowLayout {
+                        Layout.fillWidth: true
+
+                        LuneCheckBox {
+                            objectName: "detectedOnly"
+                            text: pageModel.page.detectedOnlyTitle
+                            checked: pageModel.detectedOnly
+                            onToggled: pageModel.detectedOnly = checked
+                        }
+
+                        Item {
+                            Layout.fillWidth: true
+                        }
+
+                        LuneButton {
+                            objectName: "copyCheck"
+                            text: pageModel.page.copyTitle
+                            onClicked: pageModel.copyCheck()
+                        }
+                    }
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: pageModel.page.privacy
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 11
+                        color: LuneTheme.secondary
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+
+                LuneTextField {
+                    objectName: "searchField"
+                    Layout.fillWidth: true
+                    placeholderText: pageModel.page.searchPlaceholder
+                    Accessible.name: pageModel.page.searchAccessible
+                    text: pageModel.searchText
+                    onTextEdited: pageModel.searchText = text
+                }
+
+                LuneSegmentedPicker {
+                    objectName: "regionPicker"
+                    Layout.preferredWidth: 190
+                    title: pageModel.page.regionTitle
+                    options: [0, 1, 2]
+                    labels: pageModel.page.regions
+                    selection: pageModel.region
+                    onActivated: option => pageModel.region = option
+                }
+            }
+
+            GridLayout {
+                objectName: "sourceGrid"
+                Layout.fillWidth: true
+                columns: pageModel.columns(width)
+                columnSpacing: 12
+                rowSpacing: 12
+
+                Repeater {
+                    model: pageModel.sources
+
+                    SourceCard {
+                        required property var modelData
+
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.preferredWidth: 245
+                        model: modelData
+                        page: pageModel
+                        store: view.store
+                        harnessForm: view.harnessForm
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "emptyState"
+                Layout.fillWidth: true
+                Layout.margins: 18
+                visible: pageModel.sources.length === 0
+                spacing: 12
+
+                Text {
+                    text: pageModel.page.emptyTitle
+                    textFormat: Text.PlainText
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                    color: LuneTheme.text
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: pageModel.page.emptyDetail
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: LuneTheme.secondary
+                }
+
+                LuneButton {
+                    visible: pageModel.detectedOnly
+                    text: pageModel.page.showAllTitle
+                    onClicked: pageModel.showAll()
+                }
+            }
+
+            ColumnLayout {
+                objectName: "lowerHalf"
+                Layout.fillWidth: true
+                visible: !view.onboarding
+                spacing: 18
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: LuneTheme.faded(LuneTheme.line, 0.4)
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: pageModel.page.dataModeTitle
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: LuneTheme.text
+                    }
+
+                    LuneSegmentedPicker {
+                        objectName: "dataModePicker"
+                        Layout.preferredWidth: 190
+                        title: pageModel.page.dataModeTitle
+                        options: [0, 1]
+                        labels: pageModel.page.dataModes
+                        selection: pageModel.page.dataMode
+                        // The picker shows the store's mode again, also after a refused switch.
+                        onActivated: option => {
+                            pageModel.setDataMode(option);
+                            selection = Qt.binding(() => pageModel.page.dataMode);
+                        }
+                    }
+                }
+
+                Text {
+                    objectName: "dataModeError"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: pageModel.page.dataModeError
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: LuneTheme.amber
+                }
+
+                DisclosureGroup {
+                    Layout.fillWidth: true
+                    title: pageModel.page.importTitle
+
+                    ColumnLayout {
+                        width: parent ? parent.width : 0
+                        spacing: 14
+
+                        Text {
+                            text: pageModel.page.importedCount
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: LuneTheme.secondary
+                        }
+
+                        Loader {
+                            Layout.fillWidth: true
+                            active: view.conversationFileView !== null
+                            sourceComponent: view.conversationFileView
+                        }
+
+                        Text {
+                            Layout.fillWidth: true
+                            visible: text !== ""
+                            text: pageModel.page.importStorageError
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 12
+                            color: LuneTheme.amber
+                        }
+                    }
+                }
+            }
+
+            Item {
+                implicitHeight: 4
+            }
+        }
+    }
+
+    LuneDialog {
+        id: details
+
+        objectName: "connectionDetails"
+        width: 560
+        height: 510
+        visible: pageModel.showingDetails
+        onClosed: pageModel.showingDetails = false
+        padding: 24
+
+        contentItem: ColumnLayout {
+            spacing: 16
+
+            RowLayout {
+                Layout.fillWidth: true
+
+                Text {
+                    Layout.fillWidth: true
+                    text: pageModel.page.detailsTitle
+                    textFormat: Text.PlainText
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    color: LuneTheme.text
+                }
+
+                LuneButton {
+                    objectName: "detailsDone"
+                    text: pageModel.page.doneTitle
+                    onClicked: pageModel.showingDetails = false
+                }
+            }
+
+            ScrollView {
+                id: detailScroll
+
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentWidth: availableWidth
+                clip: true
+
+                Loader {
+                    width: detailScroll.availableWidth
+                    active: pageModel.selectedProvider !== ""
+
+                    sourceComponent: ConnectionCard {
+                        model: pageModel.card
+                        page: pageModel
+                        store: view.store
+                        harnessView: view.harnessView
+                        openCodeView: view.openCodeView
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,256 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Connections
+import Ferrolune.Design
+import Ferrolune.Workbench
+
+// The first-run guide: what Ferrolune is, the connections page to connect the agents found
+// here, and where to start; finishing it is remembered.
+Item {
+    id: view
+
+    required property WorkbenchStore store
+    // The connections step's views of other services, as ConnectionsView takes them.
+    property var harnessForm: null
+    property Component harnessView: null
+    property Component openCodeView: null
+
+    // "展开刘海看看": the window brings up the top panel.
+    signal showCompact
+
+    GettingStartedModel {
+        id: guide
+
+        store: view.store
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 28
+        spacing: 20
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            Text {
+                Layout.fillWidth: true
+                text: guide.texts.welcome
+                textFormat: Text.PlainText
+                font.pixelSize: 25
+                font.weight: Font.DemiBold
+                color: LuneTheme.text
+            }
+
+            LuneLinkButton {
+                objectName: "skipGuide"
+                text: guide.texts.skip
+                onClicked: guide.finish()
+            }
+        }
+
+        Row {
+            spacing: 16
+
+            Repeater {
+                model: guide.texts.steps
+
+                Row {
+                    id: indicator
+
+                    required property string modelData
+                    required property int index
+                    readonly property bool current: index === guide.step
+
+                    spacing: 7
+
+                    Rectangle {
+                        width: 24
+                        height: 24
+                        radius: 12
+                        color: LuneTheme.faded(LuneTheme.blue, indicator.current ? 0.2 : 0.06)
+
+                        Text {
+                            anchors.centerIn: parent
+                            text: indicator.index + 1
+                            textFormat: Text.PlainText
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            color: indicator.current ? LuneTheme.text : LuneTheme.secondary
+                        }
+                    }
+
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: indicator.modelData
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        font.weight: indicator.current ? Font.DemiBold : Font.Normal
+                        color: indicator.current ? LuneTheme.text : LuneTheme.secondary
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: LuneTheme.faded(LuneTheme.line, 0.4)
+        }
+
+        Loader {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: guide.step === 0 ? introduction : guide.step === 1 ? connections : nextSteps
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: LuneTheme.faded(LuneTheme.line, 0.4)
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            LuneButton {
+                objectName: "guideBack"
+                visible: guide.step >= 1
+                text: guide.texts.back
+                onClicked: guide.back()
+            }
+
+            Text {
+                text: guide.texts.hint
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: LuneTheme.secondary
+            }
+
+            Item {
+                Layout.fillWidth: true
+            }
+
+            LuneButton {
+                objectName: "guideMain"
+                prominent: true
+                text: guide.texts.main
+                onClicked: guide.advance()
+            }
+        }
+    }
+
+    Component {
+        id: introduction
+
+        ScrollView {
+            id: introScroll
+
+            contentWidth: availableWidth
+
+            ColumnLayout {
+                width: introScroll.availableWidth
+                spacing: 22
+
+                Item {
+                    implicitHeight: 6
+                }
+
+                LuneSymbol {
+                    Layout.preferredWidth: 38
+                    Layout.preferredHeight: 38
+                    name: "rectangle.stack.badge.plus"
+                    color: LuneTheme.blue
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: guide.texts.headline
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 23
+                    font.weight: Font.DemiBold
+                    color: LuneTheme.text
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: guide.texts.introduction
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    color: LuneTheme.secondary
+                }
+
+                Repeater {
+                    model: guide.introductionRows
+
+                    GuideRow {}
+                }
+            }
+        }
+    }
+
+    Component {
+        id: connections
+
+        ConnectionsView {
+            store: view.store
+            onboarding: true
+            harnessForm: view.harnessForm
+            harnessView: view.harnessView
+            openCodeView: view.openCodeView
+        }
+    }
+
+    Component {
+        id: nextSteps
+
+        ScrollView {
+            id: nextScroll
+
+            contentWidth: availableWidth
+
+            ColumnLayout {
+                width: nextScroll.availableWidth
+                spacing: 16
+
+                Item {
+                    implicitHeight: 6
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: guide.texts.nextHeadline
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 21
+                    font.weight: Font.DemiBold
+                    color: LuneTheme.text
+                }
+
+                Repeater {
+                    model: guide.nextStepRows
+
+                    GuideRow {}
+                }
+
+                LuneButton {
+                    objectName: "tryPanel"
+                    text: guide.texts.tryPanel
+                    onClicked: view.showCompact()
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: guide.texts.later
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: LuneTheme.secondary
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Templates as T
+import Ferrolune.Design
+
+// The application's modal dialog: a surface sheet over a dimmed window, the title in the
+// theme's text colour; content and buttons are the caller's.
+T.Dialog {
+    id: control
+
+    anchors.centerIn: T.Overlay.overlay
+    modal: true
+    padding: 24
+    topPadding: title !== "" ? 12 : 24
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding,
+                            implicitHeaderWidth, implicitFooterWidth)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding
+                             + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
+                             + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
+
+    header: Text {
+        visible: control.title !== ""
+        text: control.title
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 15
+        font.weight: Font.DemiBold
+        color: LuneTheme.text
+        topPadding: 24
+        leftPadding: 24
+        rightPadding: 24
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: LuneTheme.surface
+        border.width: 1
+        border.color: LuneTheme.line
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.35)
+    }
+}

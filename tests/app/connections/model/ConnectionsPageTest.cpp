@@ -1,0 +1,230 @@
+#include "app/connections/ConnectionsPage.h"
+
+#include "app/connections/AgentCardPolicy.h"
+#include "app/connections/AgentVersionEvidence.h"
+#include "app/connections/ConnectionsPageModel.h"
+#include "app/connections/DoubaoWorkOpenButtonModel.h"
+#include "core/model/AgentCatalog.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+namespace {
+
+void application()
+{
+    static int argc = 1;
+    static char name[] = "connections_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+AgentInstallation found(const AgentProvider& provider)
+{
+    AgentInstallation installation;
+    installation.provider = provider;
+    installation.dataFound = true;
+    return installation;
+}
+
+WorkbenchConnectionsState catalogState()
+{
+    WorkbenchConnectionsState state;
+    for (const AgentDescriptor& descriptor : AgentCatalog::all())
+        state.connections.append(LocalAgentConnection(descriptor.provider));
+    return state;
+}
+
+QStringList raw(const QList<AgentProvider>& providers)
+{
+    QStringList names;
+    for (const AgentProvider& provider : providers)
+        names.append(provider.rawValue());
+    return names;
+}
+
+TEST(ConnectionsPageTest, FiltersAndOrdersTheCatalog)
+{
+    WorkbenchConnectionsState state = catalogState();
+    state.installations.insert(AgentProvider::cursor, found(AgentProvider::cursor));
+    state.installations.insert(AgentProvider::kimiCode, found(AgentProvider::kimiCode));
+    // Enabled but not found: stays listed, after every detected agent.
+    for (LocalAgentConnection& connection : state.connections) {
+        if (connection.provider == AgentProvider::claude)
+            connection.isEnabled = true;
+    }
+    using Filter = ConnectionsPage::Filter;
+    struct Case
+    {
+        const char* name;
+        Filter filter;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"detected first, enabled kept",
+         Filter{{}, std::nullopt, true},
+         {u"kimi-code"_s, u"cursor"_s, u"claude"_s}},
+        {"name without spaces, any case", Filter{u" CLAUDE code"_s, std::nullopt, false}, {u"claude"_s}},
+        {"WorkBuddy alias", Filter{u"腾讯"_s, std::nullopt, false}, {u"workbuddy"_s}},
+        {"Doubao Work identifier", Filter{u"doubao-work"_s, std::nullopt, false}, {u"doubao-work"_s}},
+        {"only whitespace", Filter{u" \t"_s, std::nullopt, true}, {u"kimi-code"_s, u"cursor"_s, u"claude"_s}},
+        {"domestic", Filter{{}, AgentRegion::domestic, true}, {u"kimi-code"_s}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(raw(ConnectionsPage::visibleSources(state, each.filter)), each.expected);
+    }
+    EXPECT_EQ(ConnectionsPage::visibleSources(state, Filter{{}, std::nullopt, false}).size(), 22);
+}
+
+TEST(ConnectionsPageTest, ColumnsFitTheWidth)
+{
+    EXPECT_EQ(ConnectionsPage::columns(0), 1);
+    EXPECT_EQ(ConnectionsPage::columns(501), 1);
+    EXPECT_EQ(ConnectionsPage::columns(502), 2);
+    EXPECT_EQ(ConnectionsPage::columns(1016), 4);
+}
+
+TEST(AgentCardPolicyTest, PausedRule)
+{
+    struct Case
+    {
+        std::set<LuneFeature> enabled;
+        AgentProvider provider;
+        bool paused;
+    };
+    const std::set<LuneFeature> usageOnly{LuneFeature::usage};
+    const std::vector<Case> cases{
+        {usageOnly, AgentProvider::claude, true},
+        {usageOnly, AgentProvider::kimiCode, false},
+        {usageOnly, AgentProvider::codex, false},
+        {usageOnly, AgentProvider::workBuddy, false},
+        {{}, AgentProvider::kimiCode, true},
+        {{}, AgentProvider::codex, true},
+        {{LuneFeature::kanban}, AgentProvider::claude, false},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(AgentCardPolicy::observationPaused(each.provider, each.enabled), each.paused)
+            << each.provider.rawValue().toStdString();
+}
+
+TEST(AgentCardPolicyTest, ButtonsAndBorder)
+{
+    LocalAgentConnection claude(AgentProvider::claude);
+    claude.error = u"x"_s;
+    EXPECT_EQ(AgentCardPolicy::sourceConnectTitle(claude), u"重试连接"_s);
+    LocalAgentConnection harness(AgentProvider::deepSeekHarness);
+    harness.error = u"x"_s;
+    harness.isConnected = true;
+    EXPECT_EQ(AgentCardPolicy::sourceConnectTitle(harness), u"连接目录"_s);
+    harness.isEnabled = true;
+    EXPECT_EQ(AgentCardPolicy::sourceConnectTitle(harness), u"刷新目录"_s);
+    EXPECT_FALSE(AgentCardPolicy::mintBorder(harness));
+    claude.isConnected = true;
+    EXPECT_TRUE(AgentCardPolicy::mintBorder(claude));
+    LocalAgentConnection kimi(AgentProvider::kimiCode);
+    kimi.isEnabled = true;
+    EXPECT_EQ(AgentCardPolicy::cardConnectTitle(kimi, true), u"连接"_s);
+    EXPECT_EQ(AgentCardPolicy::cardConnectTitle(kimi, false), u"刷新"_s);
+    EXPECT_EQ(AgentCardPolicy::detailTitle(AgentProvider::openCode), u"官方接入与详情"_s);
+    EXPECT_EQ(AgentCardPolicy::detailTitle(AgentProvider::geminiCLI), u"详情"_s);
+    EXPECT_TRUE(
+        AgentCardPolicy::explanation(AgentProvider::geminiCLI).contains(AgentProvider::geminiCLI.name()));
+    EXPECT_TRUE(AgentCardPolicy::explanation(AgentProvider::qwenCode).isEmpty());
+}
+
+TEST(AgentVersionEvidenceTest, DecisionList)
+{
+    const QString note = u"版本来自本机安装元数据；连接、登录和额度需分别验证。"_s;
+    AgentInstallation bundle;
+    bundle.provider = AgentProvider::cursor;
+    bundle.versionSource = AgentVersionSource::applicationBundle;
+    bundle.version = u"2.4"_s;
+    AgentInstallation dataOnly;
+    dataOnly.provider = AgentProvider::claude;
+    dataOnly.dataFound = true;
+    dataOnly.versionIssue = AgentVersionIssue::notFound;
+    AgentInstallation both;
+    both.provider = AgentProvider::codex;
+    both.commandFound = true;
+    both.applicationFound = true;
+    both.version = u"1.0.3"_s;
+    both.versionIssue = AgentVersionIssue::multipleInstallations;
+    AgentInstallation cursorApp;
+    cursorApp.provider = AgentProvider::cursor;
+    cursorApp.applicationFound = true;
+    struct Case
+    {
+        const char* name;
+        std::optional<AgentInstallation> installation;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"none", std::nullopt, {}},
+        {"bundle", bundle, {u"桌面 App 版本：2.4"_s, note}},
+        {"data only", dataOnly, {u"CLI 版本：未知"_s, u"未发现本机 CLI 安装；已有数据不代表 CLI 已安装。"_s}},
+        {"command and app",
+         both,
+         {u"CLI 版本：1.0.3"_s, u"发现多个 CLI 安装，无法确认实际使用的版本。"_s, u"桌面 App 版本：未知"_s,
+          note}},
+        {"cursor app", cursorApp, {u"桌面 App 版本：未知"_s}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(AgentVersionEvidence::lines(each.installation), each.expected);
+    }
+}
+
+TEST(ConnectionsPageModelTest, FeatureSettingsOpenTheOptionsAndCloseTheSheet)
+{
+    application();
+    FakeWorkbenchStore store;
+    store.connectionsState = catalogState();
+    ConnectionsPageModel model;
+    model.setStore(&store);
+    model.showDetails(u"claude"_s);
+    ASSERT_TRUE(model.showingDetails());
+    model.showFeatureSettings();
+    EXPECT_FALSE(model.showingDetails());
+    EXPECT_TRUE(store.settingsShown);
+    EXPECT_TRUE(store.calls.contains(u"settingsDestination options"_s));
+}
+
+TEST(ConnectionsPageModelTest, RefusedDemoSwitchSaysSo)
+{
+    application();
+    FakeWorkbenchStore store;
+    store.demoData = true;
+    store.refuseDemoSwitch = true;
+    ConnectionsPageModel model;
+    model.setStore(&store);
+    model.setDataMode(1);
+    EXPECT_EQ(model.page().value(u"dataMode"_s).toInt(), 0);
+    EXPECT_FALSE(model.page().value(u"dataModeError"_s).toString().isEmpty());
+}
+
+TEST(DoubaoWorkOpenButtonModelTest, OneRequestAtATimeAndOneFailureText)
+{
+    application();
+    FakeWorkbenchStore store;
+    DoubaoWorkOpenButtonModel button;
+    button.setProperty("store", QVariant::fromValue<WorkbenchStore*>(&store));
+    button.setProperty("installed", true);
+    button.open();
+    button.open();
+    EXPECT_EQ(store.calls.count(u"openDoubaoWork true"_s), 1);
+    EXPECT_TRUE(button.opening());
+    store.pendingDoubao(false);
+    EXPECT_FALSE(button.opening());
+    EXPECT_EQ(button.error(), u"未能打开豆包工作，请检查安装后重试。"_s);
+    button.open();
+    EXPECT_TRUE(button.error().isEmpty());
+}
+
+} // namespace
+} // namespace ferrolune

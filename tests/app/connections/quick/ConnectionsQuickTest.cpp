@@ -1,0 +1,115 @@
+// The connections page and the guide under Qt Quick Test, over a fake store, with screenshots.
+#include "app/design/LuneAppearanceStore.h"
+#include "core/localization/LuneLocalization.h"
+#include "core/model/AgentCatalog.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
+
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Ferrolune_ConnectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
+
+namespace ferrolune {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+FakeWorkbenchStore* fake(WorkbenchStore* store)
+{
+    return static_cast<FakeWorkbenchStore*>(store);
+}
+
+// What the QML tests ask of C++: a store where Claude Code and Codex were found, the calls
+// the page made, language and appearance.
+class ConnectionsTestStores final : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE ferrolune::WorkbenchStore* found()
+    {
+        auto* store = new FakeWorkbenchStore(this);
+        store->demoData = true;
+        WorkbenchConnectionsState& state = store->connectionsState;
+        for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
+            LocalAgentConnection connection(descriptor.provider);
+            connection.isSupported = descriptor.provider == AgentProvider::codex ||
+                                     descriptor.provider == AgentProvider::claude ||
+                                     descriptor.provider == AgentProvider::kimiCode;
+            state.connections.append(connection);
+        }
+        for (const AgentProvider& provider : {AgentProvider::claude, AgentProvider::codex}) {
+            AgentInstallation installation;
+            installation.provider = provider;
+            installation.commandFound = true;
+            installation.version = u"1.2.3"_s;
+            installation.versionSource = AgentVersionSource::npmPackage;
+            installation.versionIssue = AgentVersionIssue::none;
+            state.installations.insert(provider, installation);
+        }
+        state.detectedAgentCount = 2;
+        store->publish();
+        return store;
+    }
+
+    Q_INVOKABLE QStringList calls(ferrolune::WorkbenchStore* store) const { return fake(store)->calls; }
+
+    Q_INVOKABLE void setError(ferrolune::WorkbenchStore* store, const QString& provider, const QString& error)
+    {
+        for (LocalAgentConnection& connection : fake(store)->connectionsState.connections) {
+            if (connection.provider.rawValue() == provider) {
+                connection.error = error;
+                connection.isEnabled = true;
+            }
+        }
+        fake(store)->publish();
+    }
+
+    Q_INVOKABLE void refuseDemoSwitch(ferrolune::WorkbenchStore* store)
+    {
+        fake(store)->refuseDemoSwitch = true;
+    }
+
+    Q_INVOKABLE void setUsageOnly(ferrolune::WorkbenchStore* store)
+    {
+        fake(store)->enabled = {LuneFeature::usage};
+        fake(store)->publish();
+    }
+
+    Q_INVOKABLE void setLook(bool english, bool dark)
+    {
+        LuneLocalization::shared().setSelection(english ? LuneLanguage::english
+                                                        : LuneLanguage::simplifiedChinese);
+        LuneAppearanceStore::shared().setSelection(dark ? LuneAppearance::black : LuneAppearance::codex);
+    }
+
+    Q_INVOKABLE QString screenshotPath(const QString& name) const
+    {
+        return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u'/' + name + u".png"_s;
+    }
+};
+
+class Setup final : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->addImportPath(u"qrc:/qt/qml"_s);
+        qmlRegisterSingletonInstance("Ferrolune.ConnectionsTests", 1, 0, "TestStores", &m_stores);
+    }
+
+private:
+    ConnectionsTestStores m_stores;
+};
+
+} // namespace
+} // namespace ferrolune
+
+QUICK_TEST_MAIN_WITH_SETUP(connections_quick, ferrolune::Setup)
+
+#include "ConnectionsQuickTest.moc"

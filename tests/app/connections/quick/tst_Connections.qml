@@ -1,0 +1,163 @@
+import QtQuick
+import QtTest
+import Ferrolune.Connections
+import Ferrolune.ConnectionsTests
+import Ferrolune.Design
+
+TestCase {
+    id: testCase
+
+    name: "Connections"
+    when: windowShown
+    visible: true
+    width: 1000
+    height: 760
+
+    Component {
+        id: pageComponent
+
+        Rectangle {
+            property alias page: view
+            required property var store
+
+            width: 1000
+            height: 760
+            color: LuneTheme.background
+
+            ConnectionsView {
+                id: view
+
+                anchors.fill: parent
+                anchors.margins: 20
+                store: parent.store
+            }
+        }
+    }
+
+    Component {
+        id: guideComponent
+
+        Rectangle {
+            required property var store
+
+            width: 1000
+            height: 760
+            color: LuneTheme.background
+
+            GettingStartedView {
+                anchors.fill: parent
+                store: parent.store
+            }
+        }
+    }
+
+    function init() {
+        TestStores.setLook(false, false)
+    }
+
+    function test_detectedAgentsAndConnect() {
+        const store = TestStores.found()
+        const root = createTemporaryObject(pageComponent, testCase, {
+            "store": store
+        })
+        waitForRendering(root)
+        const grid = findChild(root, "sourceGrid")
+        // Only the detected agents while "detected only" is on; "scan" ran on show.
+        tryVerify(() => grid.children.length === 3)
+        verify(TestStores.calls(store).indexOf("scan") >= 0)
+        const connect = findChild(grid.children[0], "connectButton")
+        mouseClick(connect)
+        verify(TestStores.calls(store).indexOf("connect codex") >= 0)
+    }
+
+    function test_retryRefreshesAnEnabledAgent() {
+        const store = TestStores.found()
+        TestStores.setError(store, "claude", "<b>x</b>")
+        const root = createTemporaryObject(pageComponent, testCase, {
+            "store": store
+        })
+        waitForRendering(root)
+        const card = findChild(root, "sourceGrid").children[1]
+        const connect = findChild(card, "connectButton")
+        compare(connect.text, "重试连接")
+        // Stored error texts stay literal.
+        compare(findChild(card, "sourceError").textFormat, Text.PlainText)
+        mouseClick(connect)
+        verify(TestStores.calls(store).indexOf("refresh claude") >= 0)
+    }
+
+    function test_refusedDemoSwitchKeepsTheMode() {
+        const store = TestStores.found()
+        TestStores.refuseDemoSwitch(store)
+        const root = createTemporaryObject(pageComponent, testCase, {
+            "store": store
+        })
+        waitForRendering(root)
+        const picker = findChild(root, "dataModePicker")
+        picker.activated(1)
+        compare(picker.selection, 0)
+        verify(findChild(root, "dataModeError").visible)
+    }
+
+    function test_pausedCardOffersSessions() {
+        const store = TestStores.found()
+        TestStores.setUsageOnly(store)
+        const root = createTemporaryObject(pageComponent, testCase, {
+            "store": store
+        })
+        waitForRendering(root)
+        const grid = findChild(root, "sourceGrid")
+        const claude = grid.children[1]
+        verify(!findChild(claude, "connectButton").enabled)
+        verify(findChild(claude, "enableSessions").visible)
+        // Codex reads usage too: not paused.
+        verify(findChild(grid.children[0], "connectButton").enabled)
+    }
+
+    function test_guideFinishes() {
+        const store = TestStores.found()
+        const root = createTemporaryObject(guideComponent, testCase, {
+            "store": store
+        })
+        waitForRendering(root)
+        const main = findChild(root, "guideMain")
+        mouseClick(main)
+        mouseClick(main)
+        mouseClick(main)
+        verify(TestStores.calls(store).indexOf("finishGettingStarted") >= 0)
+    }
+
+    function test_screenshots_data() {
+        return [
+            { tag: "zh-light", english: false, dark: false },
+            { tag: "en-light", english: true, dark: false },
+            { tag: "zh-dark", english: false, dark: true },
+            { tag: "en-dark", english: true, dark: true }
+        ]
+    }
+
+    function test_screenshots(data) {
+        TestStores.setLook(data.english, data.dark)
+        const store = TestStores.found()
+        TestStores.setError(store, "codex", "Codex 连接失败")
+        const page = createTemporaryObject(pageComponent, testCase, {
+            "store": store
+        })
+        waitForRendering(page)
+        let image = grabImage(page)
+        verify(image.width > 0)
+        image.save(TestStores.screenshotPath("connections-" + data.tag))
+        mouseClick(findChild(findChild(page, "sourceGrid").children[1], "detailButton"))
+        const sheet = findChild(page, "connectionDetails")
+        tryCompare(sheet, "opened", true)
+        waitForRendering(page)
+        image = grabImage(page)
+        image.save(TestStores.screenshotPath("connection-claude-" + data.tag))
+        page.destroy()
+        const guide = createTemporaryObject(guideComponent, testCase, {
+            "store": store
+        })
+        waitForRendering(guide)
+        grabImage(guide).save(TestStores.screenshotPath("guide-" + data.tag))
+    }
+}
