@@ -3,7 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQml.Models
 import Ferrolune.Design
+import Ferrolune.Notifications
 import Ferrolune.Servers
+import Ferrolune.Settings
 import Ferrolune.Shell
 import Ferrolune.Workbench
 
@@ -15,6 +17,11 @@ Window {
     required property WorkbenchStore store
     required property LuneMainMenu menu
     required property LocalServersPage servers
+    // What the settings window needs of the shell; absent where no hot key exists.
+    property SettingsShortcutRegistrar shortcutRegistrar: null
+    property LuneShortcutRecorder shortcutRecorder: null
+    property var screens: []
+    property QtObject notificationCoordinator: null
 
     width: 1060
     height: 730
@@ -59,6 +66,22 @@ Window {
 
     AboutWindow {
         menu: window.menu
+    }
+
+    Component {
+        id: notificationBlock
+
+        NotificationSettingsView {
+            coordinator: window.notificationCoordinator
+        }
+    }
+
+    Component {
+        id: recorderView
+
+        LuneKeyRecorderView {
+            recorder: window.shortcutRecorder
+        }
     }
 
     ColumnLayout {
@@ -251,6 +274,16 @@ Window {
             serversPage: Component {
                 LocalServersView {
                     page: window.servers
+                }
+            }
+            settingsContent: Component {
+                SettingsView {
+                    store: window.store
+                    shortcutRegistrar: window.shortcutRegistrar
+                    screens: window.screens
+                    shortcutRecorder: window.shortcutRecorder ? recorderView : null
+                    notificationSettings: window.notificationCoordinator ? notificationBlock : null
+                    onDismissRequested: content.model.closeSettings()
                 }
             }
         }

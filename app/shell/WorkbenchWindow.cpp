@@ -1,6 +1,7 @@
 #include "app/shell/WorkbenchWindow.h"
 
 #include "app/design/LuneAppSettings.h"
+#include "app/shell/CompactPanelHost.h"
 #include "app/shell/LuneMainMenu.h"
 #include "app/shell/ShellLogging.h"
 
@@ -44,11 +45,22 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     m_workbenchStore = std::make_unique<FerroluneWorkbenchStore>(store, LuneAppSettings::shared());
     m_workbenchStore->setPopoutOpener(m_popoutOpener);
     m_servers = std::make_unique<LocalServersPage>(m_clipboard, m_urlOpener);
-    m_engine->setInitialProperties(
-        {{u"shell"_s, QVariant::fromValue(&m_shell)},
-         {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
-         {u"menu"_s, QVariant::fromValue(&m_menu)},
-         {u"servers"_s, QVariant::fromValue(m_servers.get())}});
+    QVariantMap properties{{u"shell"_s, QVariant::fromValue(&m_shell)},
+                           {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
+                           {u"menu"_s, QVariant::fromValue(&m_menu)},
+                           {u"servers"_s, QVariant::fromValue(m_servers.get())},
+                           {u"screens"_s, settingsScreens()}};
+    if (m_globalShortcut) {
+        m_shortcutRegistrar = std::make_unique<ShellShortcutRegistrar>(*m_globalShortcut);
+        m_shortcutRecorder =
+            std::make_unique<LuneShortcutRecorder>(LuneAppSettings::shared(), *m_globalShortcut);
+        properties.insert(u"shortcutRegistrar"_s,
+                          QVariant::fromValue<SettingsShortcutRegistrar*>(m_shortcutRegistrar.get()));
+        properties.insert(u"shortcutRecorder"_s, QVariant::fromValue(m_shortcutRecorder.get()));
+    }
+    if (m_notificationCoordinator)
+        properties.insert(u"notificationCoordinator"_s, QVariant::fromValue(m_notificationCoordinator()));
+    m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(u"qrc:/qt/qml/Ferrolune/Shell/Workbench.qml"_s));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
@@ -93,6 +105,18 @@ QQuickWindow* WorkbenchWindow::createPopout(const AgentSession& session)
         return nullptr;
     }
     return window;
+}
+
+QVariantList WorkbenchWindow::settingsScreens()
+{
+    // Named "model (name)" and identified as the top panel looks them up, so both agree.
+    QVariantList screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QString model = screen->model().isEmpty() ? screen->manufacturer() : screen->model();
+        const QString label = model.isEmpty() ? screen->name() : model + u" ("_s + screen->name() + u')';
+        screens.append(QVariantMap{{u"id"_s, CompactPanelHost::luneDisplayID(*screen)}, {u"label"_s, label}});
+    }
+    return screens;
 }
 
 void WorkbenchWindow::restoreFrame()

@@ -51,6 +51,8 @@ public:
     void setSettingsDestination(LuneSettingsPage destination) override;
     void settingsSheetShown() override;
     void settingsSheetDismissed() override;
+    void runDiagnostics() override;
+    void persistPreferences(const UserPreferences& preferences) override;
 
 private:
     void followStore();
@@ -62,11 +64,15 @@ private:
     WorkbenchSettingsState settingsState() const;
     WorkbenchDetailState detailState(const WorkbenchSessionsState& sessions) const;
     WorkbenchWindowState windowState() const;
+    void followSettingsPage();
+    WorkbenchSettingsPageState settingsPageState() const;
 
     FerroluneStore& m_store;
     LuneAppSettings& m_settings;
     std::function<void(const AgentSession&)> m_popoutOpener;
     QHash<QString, int> m_watched;
+    QList<LocalAgentConnection> m_diagnostics;
+    std::optional<Instant> m_checkedAt;
     WorkbenchState m_state;
 };
 

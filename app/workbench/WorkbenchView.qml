@@ -14,12 +14,16 @@ Rectangle {
     // The slots of the page table the shell fills: the local services page, which it builds
     // over its own clipboard and browser.
     property Component serversPage: null
+    // The settings window, which the shell builds over its own services.
+    property Component settingsContent: null
 
     // The component of a slot the page table names; null while nobody fills it.
     function slotComponent(name) {
         switch (name) {
         case "servers":
             return view.serversPage
+        case "settings":
+            return view.settingsContent
         case "disabled":
             return disabledPage
         }
@@ -336,8 +340,10 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        width: Math.min(view.width - 80, 720)
-        height: Math.min(view.height - 80, 560)
+        // 850 × 660, or the window less 20 a side when it is smaller.
+        width: Math.min(parent.width - 40, 850)
+        height: Math.min(parent.height - 40, 660)
+        padding: 0
         closePolicy: Popup.CloseOnEscape
         focus: true
         onOpened: workbench.settingsSheetShown()

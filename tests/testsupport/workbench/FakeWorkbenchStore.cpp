@@ -71,6 +71,7 @@ WorkbenchState FakeWorkbenchStore::build() const
                     .reminderStorageError = reminderError,
                     .dueRecordIDs = dueRecords,
                     .showSettings = settingsShown};
+    built.settingsPage = settingsPage;
     return built;
 }
 
@@ -229,6 +230,21 @@ void FakeWorkbenchStore::settingsSheetShown()
 void FakeWorkbenchStore::settingsSheetDismissed()
 {
     calls.append(u"settingsSheetDismissed"_s);
+}
+
+void FakeWorkbenchStore::runDiagnostics()
+{
+    calls.append(u"runDiagnostics"_s);
+    settingsPage.checkedAt = clock;
+    publish();
+}
+
+void FakeWorkbenchStore::persistPreferences(const UserPreferences& preferences)
+{
+    calls.append(u"persistPreferences"_s);
+    if (persistAccepts && !settingsPage.preferencesStorageError)
+        settingsPage.preferences = preferences;
+    publish();
 }
 
 } // namespace ferrolune

@@ -56,6 +56,9 @@ public:
     std::optional<QString> reminderError;
     QStringList dueRecords;
     bool settingsShown = false;
+    // What the settings window reads; persistPreferences takes a change only while accepting.
+    WorkbenchSettingsPageState settingsPage;
+    bool persistAccepts = true;
 
     // Publishes the state the fields describe, when it differs from the last one published.
     void publish();
@@ -90,6 +93,8 @@ public:
     void setSettingsDestination(LuneSettingsPage destination) override;
     void settingsSheetShown() override;
     void settingsSheetDismissed() override;
+    void runDiagnostics() override;
+    void persistPreferences(const UserPreferences& preferences) override;
 
 private:
     WorkbenchState build() const;

@@ -1,0 +1,81 @@
+// The settings window under Qt Quick Test: real settings in a temporary directory, a fake store,
+// screenshots of its pages for a developer to see.
+#include "app/design/LuneAppSettings.h"
+#include "app/design/LuneAppearanceStore.h"
+#include "core/localization/LuneLocalization.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
+
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Ferrolune_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
+
+namespace ferrolune {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// What the QML tests ask of C++: a store, the language and appearance, the settings file.
+class SettingsTestSupport final : public QObject
+{
+    Q_OBJECT
+
+public:
+    SettingsTestSupport() { LuneAppSettings::shared().configure(m_directory.path()); }
+
+    Q_INVOKABLE ferrolune::WorkbenchStore* store()
+    {
+        auto* store = new FakeWorkbenchStore(this);
+        store->settingsPage.dataDirectory = m_directory.path();
+        store->settingsPage.preferences.quietStartHour = 23;
+        return store;
+    }
+
+    Q_INVOKABLE void setLook(bool english, bool dark)
+    {
+        LuneLocalization::shared().setSelection(english ? LuneLanguage::english
+                                                        : LuneLanguage::simplifiedChinese);
+        LuneAppearanceStore::shared().select(dark ? u"black"_s : u"glass"_s);
+    }
+
+    // Back to the defaults, so each test starts alike.
+    Q_INVOKABLE void resetSettings()
+    {
+        LuneAppSettings::shared().update(LuneUIConfiguration(), false);
+        LuneAppSettings::shared().setSettingsDestination(LuneSettingsPage::options);
+    }
+
+    Q_INVOKABLE QString screenshotPath(const QString& name) const
+    {
+        return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u"/settings-"_s + name + u".png"_s;
+    }
+
+private:
+    QTemporaryDir m_directory;
+};
+
+class Setup final : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->addImportPath(u"qrc:/qt/qml"_s);
+        qmlRegisterSingletonInstance("Ferrolune.SettingsTests", 1, 0, "Support", &m_support);
+    }
+
+private:
+    SettingsTestSupport m_support;
+};
+
+} // namespace
+} // namespace ferrolune
+
+QUICK_TEST_MAIN_WITH_SETUP(settings_quick, ferrolune::Setup)
+
+#include "SettingsQuickTest.moc"
