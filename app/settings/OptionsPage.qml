@@ -8,6 +8,8 @@ Column {
     id: page
 
     required property SettingsWindowModel window
+    // Read when the window was made and after each use of the switch.
+    required property LoginItemModel login
     readonly property string target: window.target
 
     function t(key) {
@@ -15,10 +17,6 @@ Column {
     }
 
     spacing: 20
-
-    LoginItemModel {
-        id: login
-    }
 
     SettingsCaption {
         text: page.t("功能")
@@ -146,17 +144,17 @@ Column {
             LuneSwitch {
                 objectName: "loginSwitch"
                 text: page.t("登录时启动")
-                checked: login.enabled
+                checked: page.login.enabled
                 onToggled: {
-                    login.setEnabled(checked)
-                    checked = Qt.binding(() => login.enabled)
+                    page.login.setEnabled(checked)
+                    checked = Qt.binding(() => page.login.enabled)
                 }
             }
         }
     }
 
     Text {
-        visible: login.requiresApproval
+        visible: page.login.requiresApproval
         text: page.t("请在系统设置中允许此登录项。")
         textFormat: Text.PlainText
         font.pixelSize: 12
@@ -166,8 +164,8 @@ Column {
     Text {
         objectName: "loginError"
         width: page.width
-        visible: login.error !== ""
-        text: login.error
+        visible: page.login.error !== ""
+        text: page.login.error
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 12

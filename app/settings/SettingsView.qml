@@ -33,6 +33,10 @@ Rectangle {
     focus: true
     Keys.onEscapePressed: view.dismissRequested()
 
+    LoginItemModel {
+        id: loginItem
+    }
+
     SettingsWindowModel {
         id: windowModel
 
@@ -398,7 +402,10 @@ Rectangle {
     Component {
         id: optionsPage
 
-        OptionsPage { window: windowModel }
+        OptionsPage {
+            window: windowModel
+            login: loginItem
+        }
     }
 
     Component {

@@ -2,7 +2,9 @@
 // screenshots of its pages for a developer to see.
 #include "app/design/LuneAppSettings.h"
 #include "app/design/LuneAppearanceStore.h"
+#include "app/notifications/LuneNotificationCoordinator.h"
 #include "core/localization/LuneLocalization.h"
+#include "tests/app/notifications/FakeNotificationTransport.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QQmlEngine>
@@ -11,6 +13,7 @@
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_NotificationsPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 
@@ -35,6 +38,22 @@ public:
         return store;
     }
 
+    // The system notifications' coordinator over a transport that delivers nothing.
+    Q_INVOKABLE QObject* coordinator()
+    {
+        if (!m_coordinator) {
+            LuneNotificationEnvironment environment;
+            environment.now = [] { return Instant(739713600); };
+            environment.calendar = [] { return QTimeZone::systemTimeZone(); };
+            environment.applicationActive = [] { return true; };
+            m_coordinator = std::make_unique<LuneNotificationCoordinator>(
+                m_directory.path(), std::make_unique<test::FakeNotificationTransport>(), environment);
+            // Kept here, not collected by QML.
+            QQmlEngine::setObjectOwnership(m_coordinator.get(), QQmlEngine::CppOwnership);
+        }
+        return m_coordinator.get();
+    }
+
     Q_INVOKABLE void setLook(bool english, bool dark)
     {
         LuneLocalization::shared().setSelection(english ? LuneLanguage::english
@@ -56,6 +75,7 @@ public:
 
 private:
     QTemporaryDir m_directory;
+    std::unique_ptr<LuneNotificationCoordinator> m_coordinator;
 };
 
 class Setup final : public QObject

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Ferrolune.Design
+import Ferrolune.Notifications
 import Ferrolune.Settings
 import Ferrolune.SettingsTests
 
@@ -17,6 +18,11 @@ TestCase {
         SettingsView {
             width: 850
             height: 660
+            notificationSettings: Component {
+                NotificationSettingsView {
+                    coordinator: Support.coordinator()
+                }
+            }
         }
     }
 
@@ -160,11 +166,15 @@ TestCase {
         verify(!view.window.resetConfirmation)
     }
 
-    function test_reminderHoursSpringBackWhenRefused() {
+    function test_notificationsPageShowsBothQuietHours() {
         const view = makeView()
         view.window.choosePage("notifications")
         tryVerify(() => findNamed(view, "quietStartHour") !== null)
+        // The workbench's whole hours from the store, the system's minutes from the coordinator.
         compare(findNamed(view, "quietStartHour").currentIndex, 23)
+        compare(findNamed(view, "startHour").value, 22)
+        compare(findNamed(view, "endHour").value, 9)
+        compare(findNamed(view, "endMinute").value, 0)
     }
 
     function test_screenshots_data() {
