@@ -41,7 +41,7 @@ T.ComboBox {
         radius: 7
         color: control.hovered || control.popup.visible ? LuneTheme.raised : LuneTheme.surface
         border.width: control.visualFocus ? 2 : 0.7
-        border.color: control.visualFocus ? LuneTheme.blue : LuneTheme.line
+        border.color: control.visualFocus ? LuneTheme.blue : LuneTheme.faded(LuneTheme.secondary, 0.4)
     }
 
     delegate: T.ItemDelegate {

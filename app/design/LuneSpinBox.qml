@@ -73,6 +73,6 @@ T.SpinBox {
         radius: 7
         color: LuneTheme.surface
         border.width: control.activeFocus ? 2 : 0.7
-        border.color: control.activeFocus ? LuneTheme.blue : LuneTheme.line
+        border.color: control.activeFocus ? LuneTheme.blue : LuneTheme.faded(LuneTheme.secondary, 0.4)
     }
 }

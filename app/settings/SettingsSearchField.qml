@@ -35,6 +35,6 @@ T.TextField {
         radius: 7
         color: LuneTheme.surface
         border.width: field.activeFocus ? 2 : 0.7
-        border.color: field.activeFocus ? LuneTheme.blue : LuneTheme.line
+        border.color: field.activeFocus ? LuneTheme.blue : LuneTheme.faded(LuneTheme.secondary, 0.4)
     }
 }

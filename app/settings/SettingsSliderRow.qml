@@ -23,7 +23,9 @@ SettingsRow {
         value: LuneAppSettings.value[row.key]
         Accessible.name: row.title
         onMoved: {
-            LuneAppSettings.setField(row.key, value)
+            // Keys step from an off-grid value (the default 292): land on the grid again.
+            const stepped = row.from + Math.round((value - row.from) / stepSize) * stepSize
+            LuneAppSettings.setField(row.key, Math.min(row.to, Math.max(row.from, stepped)))
             value = Qt.binding(() => LuneAppSettings.value[row.key])
         }
     }

@@ -177,6 +177,20 @@ TestCase {
         compare(findNamed(view, "endMinute").value, 0)
     }
 
+    function test_notchSlidersKeepTheStoredValueAndStepOnTheGrid() {
+        const view = makeView()
+        view.window.choosePage("notch")
+        tryVerify(() => findNamed(view, "slider-residentWidth") !== null)
+        const slider = findNamed(view, "slider-residentWidth")
+        compare(slider.value, 292)
+        slider.forceActiveFocus()
+        keyClick(Qt.Key_Right)
+        compare(LuneAppSettings.value.residentWidth, 300)
+        compare(findNamed(view, "delayText").text, "0.25 秒")
+        LuneAppSettings.setField("hoverDelay", 2)
+        compare(findNamed(view, "delayText").text, "2.00 秒")
+    }
+
     function test_screenshots_data() {
         return [
             { tag: "options", page: "options" },
