@@ -175,7 +175,7 @@ Column {
 
         Row {
             spacing: 16
-            enabled: settings.switches.quietEnabled === true
+            enabled: settings.switches["quietEnabled"] === true
             opacity: enabled ? 1 : 0.45
 
             QuietTime { start: true; minuteOfDay: settings.quietStartMinute }

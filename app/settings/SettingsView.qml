@@ -18,7 +18,7 @@ Rectangle {
     property Component notificationSettings: null
     property var screens: []
     property SettingsShortcutRegistrar shortcutRegistrar: null
-    readonly property alias window: windowModel
+    readonly property alias settingsWindow: windowModel
 
     // The sheet should close ("完成", Escape, Quit).
     signal dismissRequested()

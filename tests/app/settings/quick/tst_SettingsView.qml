@@ -86,9 +86,9 @@ TestCase {
         mouseClick(findNamed(view, "searchField"))
         keyClick(Qt.Key_A)
         compare(findNamed(view, "heading").text, "搜索结果")
-        verify(view.window.sidebar.every(entry => !entry.lit))
+        verify(view.settingsWindow.sidebar.every(entry => !entry.lit))
 
-        view.window.query = "界面动效"
+        view.settingsWindow.query = "界面动效"
         const result = findNamed(view, "result-animation")
         verify(result !== null)
         mouseClick(result)
@@ -104,12 +104,12 @@ TestCase {
         })
 
         mouseClick(findNamed(view, "page-notch"))
-        compare(view.window.target, "")
+        compare(view.settingsWindow.target, "")
     }
 
     function test_bothEntryPointsOffIsRefused() {
         const view = makeView()
-        view.window.choosePage("displays")
+        view.settingsWindow.choosePage("displays")
         tryVerify(() => findNamed(view, "toggle-menuBarEnabled") !== null)
         mouseClick(findNamed(view, "toggle-notchEnabled"))
         compare(LuneAppSettings.value.notchEnabled, false)
@@ -139,7 +139,7 @@ TestCase {
         const aboutAt = about.mapToItem(view, 0, 0)
         verify(aboutAt.y + about.height <= view.height, aboutAt.y)
         mouseClick(about)
-        compare(view.window.page, "about")
+        compare(view.settingsWindow.page, "about")
         mouseClick(done)
         compare(dismissed.count, 1)
     }
@@ -154,21 +154,21 @@ TestCase {
     function test_resetAsksFirst() {
         const view = makeView()
         LuneAppSettings.setField("sessionLimit", 25)
-        view.window.choosePage("advanced")
+        view.settingsWindow.choosePage("advanced")
         tryVerify(() => findNamed(view, "resetButton") !== null)
         mouseClick(findNamed(view, "resetButton"))
-        verify(view.window.resetConfirmation)
+        verify(view.settingsWindow.resetConfirmation)
         mouseClick(findNamed(view, "cancelReset"))
         compare(LuneAppSettings.value.sessionLimit, 25)
         mouseClick(findNamed(view, "resetButton"))
         mouseClick(findNamed(view, "confirmReset"))
         compare(LuneAppSettings.value.sessionLimit, 100)
-        verify(!view.window.resetConfirmation)
+        verify(!view.settingsWindow.resetConfirmation)
     }
 
     function test_notificationsPageShowsBothQuietHours() {
         const view = makeView()
-        view.window.choosePage("notifications")
+        view.settingsWindow.choosePage("notifications")
         tryVerify(() => findNamed(view, "quietStartHour") !== null)
         // The workbench's whole hours from the store, the system's minutes from the coordinator.
         compare(findNamed(view, "quietStartHour").currentIndex, 23)
@@ -179,7 +179,7 @@ TestCase {
 
     function test_notchSlidersKeepTheStoredValueAndStepOnTheGrid() {
         const view = makeView()
-        view.window.choosePage("notch")
+        view.settingsWindow.choosePage("notch")
         tryVerify(() => findNamed(view, "slider-residentWidth") !== null)
         const slider = findNamed(view, "slider-residentWidth")
         compare(slider.value, 292)
@@ -206,9 +206,9 @@ TestCase {
                 Support.setLook(english, dark)
                 const view = makeView()
                 if (data.query)
-                    view.window.query = english ? "notification" : data.query
+                    view.settingsWindow.query = english ? "notification" : data.query
                 else
-                    view.window.choosePage(data.page)
+                    view.settingsWindow.choosePage(data.page)
                 if (data.page === "options") {
                     const picker = findNamed(view, "picker-clock")
                     picker.popup.open()
