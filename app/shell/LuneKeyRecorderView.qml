@@ -15,7 +15,7 @@ Rectangle {
     radius: 7
     color: LuneTheme.surface
     border.width: activeFocus ? 2 : 0.7
-    border.color: activeFocus ? LuneTheme.blue : LuneTheme.line
+    border.color: activeFocus ? LuneTheme.blue : LuneTheme.faded(LuneTheme.secondary, 0.4)
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: recorder.accessibleName
