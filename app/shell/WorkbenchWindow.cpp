@@ -75,6 +75,13 @@ bool WorkbenchWindow::create(FerroluneStore& store)
         m_window->setPosition(frame.topLeft());
     }
     restoreFrame();
+    // The display picker lists the screens connected now; a removed one is gone after the signal.
+    const auto refreshScreens = [this] {
+        if (m_window)
+            m_window->setProperty("screens", settingsScreens());
+    };
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, refreshScreens, Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, refreshScreens, Qt::QueuedConnection);
     for (const auto changed :
          {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(m_window, changed, this, &WorkbenchWindow::saveFrame);
