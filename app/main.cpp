@@ -33,6 +33,8 @@ Q_IMPORT_QML_PLUGIN(Ferrolune_ServersPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_HarnessPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_NotificationsPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace ferrolune;
@@ -169,6 +171,13 @@ int main(int argc, char* argv[])
     services.statusItem = std::move(trayIcon);
     services.compactPanel = std::move(compactPanel);
     services.globalShortcut = std::make_unique<LuneGlobalShortcut>(LuneAppSettings::shared());
+    workbench->setGlobalShortcut(services.globalShortcut.get());
+    workbench->setNotificationCoordinator([&delegate]() -> QObject* {
+        auto* system = delegate ? dynamic_cast<SystemNotificationCoordinator*>(
+                                      delegate->services().featureServices->notifications())
+                                : nullptr;
+        return system ? &system->coordinator() : nullptr;
+    });
     services.hoverMonitor = std::make_unique<LuneHoverMonitor>();
     auto popouts = std::make_unique<LunePopoutWindows>(
         [] { return LuneAppSettings::shared().configuration().enabled.contains(LuneFeature::popout); },

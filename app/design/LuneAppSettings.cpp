@@ -89,6 +89,7 @@ void LuneAppSettings::configure(const QString& dataDirectory)
 void LuneAppSettings::pause()
 {
     m_writable = false;
+    Q_EMIT writableChanged();
     m_value.enabled.clear();
     Q_EMIT changed();
     setErrorText(unreadableText());
@@ -97,6 +98,7 @@ void LuneAppSettings::pause()
 void LuneAppSettings::lock()
 {
     m_writable = false;
+    Q_EMIT writableChanged();
     setErrorText(changedOutsideText());
 }
 
@@ -137,6 +139,19 @@ void LuneAppSettings::update(const Mutation& mutation)
     if (m_featureRoute && !m_value.enabled.contains(*m_featureRoute))
         setFeatureRoute(std::nullopt);
     Q_EMIT settingsDidChange();
+}
+
+void LuneAppSettings::update(const LuneUIConfiguration& configuration, bool shortcutRegistrationFailed)
+{
+    update([&configuration, shortcutRegistrationFailed](LuneUIConfiguration& next) {
+        auto replacement = configuration;
+        if (shortcutRegistrationFailed) {
+            replacement.shortcutKey = next.shortcutKey;
+            replacement.shortcutModifiers = next.shortcutModifiers;
+            replacement.shortcutLabel = next.shortcutLabel;
+        }
+        next = std::move(replacement);
+    });
 }
 
 QVariantMap LuneAppSettings::valueMap() const

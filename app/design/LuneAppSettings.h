@@ -31,6 +31,8 @@ class LuneAppSettings final : public LuneAppSettingsInterface
     Q_PROPERTY(bool animations READ animations NOTIFY changed)
     Q_PROPERTY(double glassDepth READ glassDepth NOTIFY changed)
     Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
+    // False once the file could not be read or was changed outside: every update is ignored.
+    Q_PROPERTY(bool writable READ writable NOTIFY writableChanged)
     // The raw value of the feature page the workbench shows, or empty.
     Q_PROPERTY(
         QString featureRoute READ featureRouteName WRITE setFeatureRouteName NOTIFY featureRouteChanged)
@@ -62,6 +64,10 @@ public:
     void configure(const QString& dataDirectory);
     // Applies `mutation` to a copy of the value and saves it; ignored when paused or locked.
     void update(const Mutation& mutation);
+    // Replaces the whole configuration; after a failed shortcut registration the saved
+    // shortcut's key, modifiers and label stay.
+    void update(const LuneUIConfiguration& configuration, bool shortcutRegistrationFailed);
+    bool writable() const { return m_writable; }
 
     LuneUIConfiguration value() const override { return m_value; }
     const LuneUIConfiguration& configuration() const { return m_value; }
@@ -96,6 +102,7 @@ public:
 
 Q_SIGNALS:
     void errorChanged();
+    void writableChanged();
     void featureRouteChanged();
     void settingsDestinationChanged();
     void shortcutErrorChanged();

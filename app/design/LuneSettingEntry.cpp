@@ -8,7 +8,8 @@ QString normalized(const QString& text)
 {
     QString result;
     result.reserve(text.size());
-    for (const QChar character : text.toLower()) {
+    // Canonically equivalent texts compare equal: "café" composed or decomposed.
+    for (const QChar character : text.toLower().normalized(QString::NormalizationForm_C)) {
         if (!character.isSpace() && character != u'-')
             result.append(character);
     }

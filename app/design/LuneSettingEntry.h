@@ -15,7 +15,8 @@ struct LuneSettingEntry
     LuneSettingsPage page = LuneSettingsPage::options;
     QString keywords;
 
-    // Whether the search text finds this entry, ignoring case, white space and hyphens.
+    // Whether the search text finds this entry, ignoring case, white space, hyphens and the
+    // difference between composed and decomposed characters.
     bool matches(const QString& query) const;
 };
 

@@ -2,38 +2,31 @@ import QtQuick
 import QtQuick.Templates as T
 import Ferrolune.Design
 
-// The application's on/off switch: the accent track when on, the line colour when off.
+// A switch in the theme's colours; its text is only its accessible name.
 T.Switch {
     id: control
 
-    implicitWidth: indicator.implicitWidth + leftPadding + rightPadding
-    implicitHeight: indicator.implicitHeight + topPadding + bottomPadding
-    padding: 2
+    implicitWidth: 34
+    implicitHeight: 20
+    padding: 0
     opacity: enabled ? 1 : 0.45
+    Accessible.name: text
 
     indicator: Rectangle {
-        implicitWidth: 38
-        implicitHeight: 22
-        x: control.leftPadding
-        y: control.topPadding
-        radius: height / 2
-        color: control.checked ? LuneTheme.accent : LuneTheme.faded(LuneTheme.line, 1.0)
-        border.width: 1
-        border.color: control.checked ? LuneTheme.accent : LuneTheme.line
+        implicitWidth: 34
+        implicitHeight: 20
+        radius: 10
+        color: control.checked ? LuneTheme.accent : LuneTheme.faded(LuneTheme.secondary, 0.35)
+        border.width: control.visualFocus ? 2 : 0
+        border.color: LuneTheme.blue
 
         Rectangle {
-            width: 18
-            height: 18
-            radius: 9
-            y: 2
             x: control.checked ? parent.width - width - 2 : 2
+            y: 2
+            width: 16
+            height: 16
+            radius: 8
             color: "white"
-
-            Behavior on x {
-                NumberAnimation {
-                    duration: 120
-                }
-            }
         }
     }
 

@@ -5,7 +5,9 @@ import QtQml.Models
 import Ferrolune.Connections
 import Ferrolune.Design
 import Ferrolune.Harness
+import Ferrolune.Notifications
 import Ferrolune.Servers
+import Ferrolune.Settings
 import Ferrolune.Shell
 import Ferrolune.Workbench
 
@@ -20,6 +22,11 @@ Window {
     // The store's dsh and OpenCode controllers, for the connection cards' forms.
     property var harnessController: null
     property var openCodeController: null
+    // What the settings window needs of the shell; absent where no hot key exists.
+    property SettingsShortcutRegistrar shortcutRegistrar: null
+    property LuneShortcutRecorder shortcutRecorder: null
+    property var screens: []
+    property QtObject notificationCoordinator: null
 
     width: 1060
     height: 730
@@ -64,6 +71,22 @@ Window {
 
     AboutWindow {
         menu: window.menu
+    }
+
+    Component {
+        id: notificationBlock
+
+        NotificationSettingsView {
+            coordinator: window.notificationCoordinator
+        }
+    }
+
+    Component {
+        id: recorderView
+
+        LuneKeyRecorderView {
+            recorder: window.shortcutRecorder
+        }
     }
 
     ColumnLayout {
@@ -256,6 +279,16 @@ Window {
             serversPage: Component {
                 LocalServersView {
                     page: window.servers
+                }
+            }
+            settingsContent: Component {
+                SettingsView {
+                    store: window.store
+                    shortcutRegistrar: window.shortcutRegistrar
+                    screens: window.screens
+                    shortcutRecorder: window.shortcutRecorder ? recorderView : null
+                    notificationSettings: window.notificationCoordinator ? notificationBlock : null
+                    onDismissRequested: content.model.closeSettings()
                 }
             }
             connectionsPage: Component {

@@ -1,6 +1,7 @@
 #include "app/shell/WorkbenchWindow.h"
 
 #include "app/design/LuneAppSettings.h"
+#include "app/shell/CompactPanelHost.h"
 #include "app/shell/LuneMainMenu.h"
 #include "app/shell/ShellLogging.h"
 #include "app/store/FerroluneStore.h"
@@ -45,15 +46,27 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     m_workbenchStore = std::make_unique<FerroluneWorkbenchStore>(store, LuneAppSettings::shared());
     m_workbenchStore->setPopoutOpener(m_popoutOpener);
     m_servers = std::make_unique<LocalServersPage>(m_clipboard, m_urlOpener);
-    m_engine->setInitialProperties(
-        {{u"shell"_s, QVariant::fromValue(&m_shell)},
-         {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
-         {u"menu"_s, QVariant::fromValue(&m_menu)},
-         {u"servers"_s, QVariant::fromValue(m_servers.get())},
-         {u"harnessController"_s,
-          QVariant::fromValue<QObject*>(store.services().deepSeekHarnessServiceController.get())},
-         {u"openCodeController"_s,
-          QVariant::fromValue<QObject*>(store.services().openCodeServerController.get())}});
+    QVariantMap properties{
+        {u"shell"_s, QVariant::fromValue(&m_shell)},
+        {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
+        {u"menu"_s, QVariant::fromValue(&m_menu)},
+        {u"servers"_s, QVariant::fromValue(m_servers.get())},
+        {u"screens"_s, settingsScreens()},
+        {u"harnessController"_s,
+         QVariant::fromValue<QObject*>(store.services().deepSeekHarnessServiceController.get())},
+        {u"openCodeController"_s,
+         QVariant::fromValue<QObject*>(store.services().openCodeServerController.get())}};
+    if (m_globalShortcut) {
+        m_shortcutRegistrar = std::make_unique<ShellShortcutRegistrar>(*m_globalShortcut);
+        m_shortcutRecorder =
+            std::make_unique<LuneShortcutRecorder>(LuneAppSettings::shared(), *m_globalShortcut);
+        properties.insert(u"shortcutRegistrar"_s,
+                          QVariant::fromValue<SettingsShortcutRegistrar*>(m_shortcutRegistrar.get()));
+        properties.insert(u"shortcutRecorder"_s, QVariant::fromValue(m_shortcutRecorder.get()));
+    }
+    if (m_notificationCoordinator)
+        properties.insert(u"notificationCoordinator"_s, QVariant::fromValue(m_notificationCoordinator()));
+    m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(u"qrc:/qt/qml/Ferrolune/Shell/Workbench.qml"_s));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
@@ -68,6 +81,13 @@ bool WorkbenchWindow::create(FerroluneStore& store)
         m_window->setPosition(frame.topLeft());
     }
     restoreFrame();
+    // The display picker lists the screens connected now; a removed one is gone after the signal.
+    const auto refreshScreens = [this] {
+        if (m_window)
+            m_window->setProperty("screens", settingsScreens());
+    };
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, refreshScreens, Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, refreshScreens, Qt::QueuedConnection);
     for (const auto changed :
          {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(m_window, changed, this, &WorkbenchWindow::saveFrame);
@@ -98,6 +118,18 @@ QQuickWindow* WorkbenchWindow::createPopout(const AgentSession& session)
         return nullptr;
     }
     return window;
+}
+
+QVariantList WorkbenchWindow::settingsScreens()
+{
+    // Named "model (name)" and identified as the top panel looks them up, so both agree.
+    QVariantList screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QString model = screen->model().isEmpty() ? screen->manufacturer() : screen->model();
+        const QString label = model.isEmpty() ? screen->name() : model + u" ("_s + screen->name() + u')';
+        screens.append(QVariantMap{{u"id"_s, CompactPanelHost::luneDisplayID(*screen)}, {u"label"_s, label}});
+    }
+    return screens;
 }
 
 void WorkbenchWindow::restoreFrame()

@@ -2,6 +2,8 @@
 
 #include "app/servers/LocalServersPage.h"
 #include "app/shell/Clipboard.h"
+#include "app/shell/LuneShortcutRecorder.h"
+#include "app/shell/ShellShortcutRegistrar.h"
 #include "app/shell/UrlOpener.h"
 #include "app/shell/WorkbenchPresenterInterface.h"
 #include "app/shell/WorkbenchShell.h"
@@ -10,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 
@@ -44,6 +47,13 @@ public:
     QQuickWindow* createPopout(const AgentSession& session);
     // Where the workbench's pop-out requests go.
     void setPopoutOpener(std::function<void(const AgentSession&)> opener);
+    // The hot key the settings window records and resets; set before the first presentation.
+    void setGlobalShortcut(GlobalShortcutInterface* shortcut) { m_globalShortcut = shortcut; }
+    // The system notifications' coordinator once the feature services are configured.
+    void setNotificationCoordinator(std::function<QObject*()> coordinator)
+    {
+        m_notificationCoordinator = std::move(coordinator);
+    }
 
     // Empty until the first presentation.
     QQuickWindow* window() const { return m_window; }
@@ -57,6 +67,8 @@ private:
     bool create(FerroluneStore& store);
     void restoreFrame();
     void saveFrame();
+    // The connected screens for the settings' display picker: {id, label}.
+    static QVariantList settingsScreens();
 
     WorkbenchShell m_shell;
     LuneMainMenu& m_menu;
@@ -64,6 +76,10 @@ private:
     Clipboard m_clipboard;
     UrlOpener m_urlOpener;
     std::unique_ptr<LocalServersPage> m_servers;
+    GlobalShortcutInterface* m_globalShortcut = nullptr;
+    std::function<QObject*()> m_notificationCoordinator;
+    std::unique_ptr<ShellShortcutRegistrar> m_shortcutRegistrar;
+    std::unique_ptr<LuneShortcutRecorder> m_shortcutRecorder;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     std::function<void(const AgentSession&)> m_popoutOpener;

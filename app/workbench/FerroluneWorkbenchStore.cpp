@@ -15,6 +15,7 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
     followWindowState();
     followHooks();
     followConnections();
+    followSettingsPage();
     m_state = build();
 }
 
@@ -44,8 +45,8 @@ WorkbenchState FerroluneWorkbenchStore::build() const
 {
     WorkbenchSessionsState sessions = sessionsState();
     WorkbenchDetailState detail = detailState(sessions);
-    return {std::move(sessions), settingsState(), std::move(detail),
-            windowState(),       hooksState(),    connectionsState()};
+    return {std::move(sessions), settingsState(),    std::move(detail),  windowState(),
+            hooksState(),        connectionsState(), settingsPageState()};
 }
 
 void FerroluneWorkbenchStore::update()

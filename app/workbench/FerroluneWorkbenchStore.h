@@ -72,6 +72,8 @@ public:
     void leaveConnections() override;
     void finishGettingStarted() override;
     void openDoubaoWork(bool installed, std::function<void(bool)> done) override;
+    void runDiagnostics() override;
+    void persistPreferences(const UserPreferences& preferences) override;
 
 private:
     void followStore();
@@ -87,11 +89,15 @@ private:
     WorkbenchHooksState hooksState() const;
     void followConnections();
     WorkbenchConnectionsState connectionsState() const;
+    void followSettingsPage();
+    WorkbenchSettingsPageState settingsPageState() const;
 
     FerroluneStore& m_store;
     LuneAppSettings& m_settings;
     std::function<void(const AgentSession&)> m_popoutOpener;
     QHash<QString, int> m_watched;
+    QList<LocalAgentConnection> m_diagnostics;
+    std::optional<Instant> m_checkedAt;
     WorkbenchState m_state;
 };
 

@@ -25,7 +25,7 @@ const QList<WorkbenchPageEntry>& WorkbenchPages::entries()
         {u"usage"_s, Kind::pending, {}},
         {u"actions"_s, Kind::pending, {}},
         {u"views"_s, Kind::pending, {}},
-        {settingsArea, Kind::pending, {}},
+        {settingsArea, Kind::slot, settingsArea},
     };
     return table;
 }

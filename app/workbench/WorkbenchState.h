@@ -4,6 +4,7 @@
 #include "app/store/WorkbenchPage.h"
 #include "app/workbench/WorkbenchConnectionsState.h"
 #include "app/workbench/WorkbenchHooksState.h"
+#include "app/workbench/WorkbenchSettingsPageState.h"
 #include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/continuity/ContinuityRecord.h"
 #include "core/model/AgentSession.h"
@@ -124,6 +125,7 @@ struct WorkbenchState
     WorkbenchWindowState window;
     WorkbenchHooksState hooks;
     WorkbenchConnectionsState connections;
+    WorkbenchSettingsPageState settingsPage;
 
     friend bool operator==(const WorkbenchState&, const WorkbenchState&) = default;
 };

@@ -62,6 +62,10 @@ public:
     virtual void settingsSheetShown() = 0;
     // The sheet closed, by the user or by a program: a parked relaunch runs, else a quit request.
     virtual void settingsSheetDismissed() = 0;
+    // The settings window: checks Codex, then WorkBuddy, inspecting their installations now;
+    // saves the reminder preferences beside the current records (refused while storage fails).
+    virtual void runDiagnostics() = 0;
+    virtual void persistPreferences(const UserPreferences& preferences) = 0;
 
     // Official hook connections: each starts the controller's operation and does not wait for it.
     virtual void previewHooks(AgentHookProvider provider, bool enableQuota, bool removing) = 0;

@@ -17,6 +17,8 @@ Rectangle {
     // The connections page and the getting-started guide, from the connections module.
     property Component connectionsPage: null
     property Component gettingStartedPage: null
+    // The settings window, which the shell builds over its own services.
+    property Component settingsContent: null
 
     // The component of a slot the page table names; null while nobody fills it.
     function slotComponent(name) {
@@ -27,6 +29,8 @@ Rectangle {
             return view.connectionsPage
         case "gettingStarted":
             return view.gettingStartedPage
+        case "settings":
+            return view.settingsContent
         case "disabled":
             return disabledPage
         }
@@ -343,8 +347,10 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        width: Math.min(view.width - 80, 720)
-        height: Math.min(view.height - 80, 560)
+        // 850 × 660, or the window less 20 a side when it is smaller.
+        width: Math.min(parent.width - 40, 850)
+        height: Math.min(parent.height - 40, 660)
+        padding: 0
         closePolicy: Popup.CloseOnEscape
         focus: true
         onOpened: workbench.settingsSheetShown()

@@ -73,6 +73,7 @@ WorkbenchState FakeWorkbenchStore::build() const
                     .showSettings = settingsShown};
     built.hooks = hookState;
     built.connections = connectionsState;
+    built.settingsPage = settingsPage;
     return built;
 }
 
@@ -349,6 +350,21 @@ void FakeWorkbenchStore::openDoubaoWork(bool installed, std::function<void(bool)
 {
     calls.append(u"openDoubaoWork "_s + (installed ? u"true"_s : u"false"_s));
     pendingDoubao = std::move(done);
+}
+
+void FakeWorkbenchStore::runDiagnostics()
+{
+    calls.append(u"runDiagnostics"_s);
+    settingsPage.checkedAt = clock;
+    publish();
+}
+
+void FakeWorkbenchStore::persistPreferences(const UserPreferences& preferences)
+{
+    calls.append(u"persistPreferences"_s);
+    if (persistAccepts && !settingsPage.preferencesStorageError)
+        settingsPage.preferences = preferences;
+    publish();
 }
 
 } // namespace ferrolune

@@ -58,6 +58,9 @@ public:
     bool settingsShown = false;
     // The official hook connections, published as they stand.
     WorkbenchHooksState hookState;
+    // What the settings window reads; persistPreferences takes a change only while accepting.
+    WorkbenchSettingsPageState settingsPage;
+    bool persistAccepts = true;
 
     // Publishes the state the fields describe, when it differs from the last one published.
     void publish();
@@ -122,6 +125,8 @@ public:
     void finishGettingStarted() override;
     // Kept in pendingDoubao until the test answers it.
     void openDoubaoWork(bool installed, std::function<void(bool)> done) override;
+    void runDiagnostics() override;
+    void persistPreferences(const UserPreferences& preferences) override;
 
 private:
     WorkbenchState build() const;

@@ -1,0 +1,275 @@
+import QtQuick
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Notifications
+
+// The system notification block of the settings window: the switches, the quiet hours in
+// minutes of the day, the permission and the storage and delivery errors.
+Column {
+    id: block
+
+    property alias coordinator: settings.coordinator
+
+    function t(key) {
+        return Lune.languageRevision, LuneTexts.localized(key)
+    }
+
+    spacing: 18
+    Component.onCompleted: settings.refreshAuthorization()
+
+    NotificationSettingsModel {
+        id: settings
+    }
+
+    component Check: Row {
+        id: check
+
+        required property string key
+        required property string title
+        property string rowId: "notification-" + key
+
+        spacing: 8
+
+        LuneSwitch {
+            objectName: "notification-" + check.key
+            anchors.verticalCenter: parent.verticalCenter
+            text: check.title
+            checked: settings.switches[check.key] === true
+            onToggled: {
+                settings.setSwitch(check.key, checked)
+                checked = Qt.binding(() => settings.switches[check.key] === true)
+            }
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: check.title
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: LuneTheme.text
+        }
+    }
+
+    component Box: Rectangle {
+        default property alias content: inner.data
+
+        width: block.width
+        implicitHeight: inner.implicitHeight + 24
+        radius: 10
+        color: LuneTheme.faded(LuneTheme.surface, 0.6)
+        border.width: 0.5
+        border.color: LuneTheme.faded(LuneTheme.line, 0.55)
+        opacity: enabled ? 1 : 0.45
+
+        Column {
+            id: inner
+
+            x: 12
+            y: 12
+            width: parent.width - 24
+            spacing: 10
+        }
+    }
+
+    component Caption: Text {
+        width: block.width - 24
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 11
+        color: LuneTheme.secondary
+    }
+
+    component QuietTime: Row {
+        id: time
+
+        required property bool start
+        required property int minuteOfDay
+
+        spacing: 4
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: block.t(time.start ? "开始" : "结束")
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: LuneTheme.text
+        }
+
+        LuneSpinBox {
+            objectName: (time.start ? "start" : "end") + "Hour"
+            from: 0
+            to: 23
+            value: Math.floor(time.minuteOfDay / 60)
+            Accessible.name: (Lune.languageRevision, LuneTexts.localized("安静时段{0}时间").replace("{0}", block.t(time.start ? "开始" : "结束")))
+            onValueModified: settings.setQuietTime(time.start, value, time.minuteOfDay % 60)
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: ":"
+            color: LuneTheme.text
+        }
+
+        LuneSpinBox {
+            objectName: (time.start ? "start" : "end") + "Minute"
+            from: 0
+            to: 59
+            value: time.minuteOfDay % 60
+            onValueModified: settings.setQuietTime(time.start, Math.floor(time.minuteOfDay / 60), value)
+        }
+    }
+
+    Text {
+        text: block.t("系统通知")
+        textFormat: Text.PlainText
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+        color: LuneTheme.text
+    }
+
+    Check {
+        key: "enabled"
+        title: block.t("开启系统通知")
+        enabled: settings.storageError === ""
+        opacity: enabled ? 1 : 0.45
+    }
+
+    Caption {
+        width: block.width
+        text: block.t("通知只提醒你查看，不会发送指令或替你处理任务。应用退出时不检查新事件。")
+    }
+
+    Text {
+        text: block.t("通知内容")
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        font.weight: Font.Medium
+        color: LuneTheme.secondary
+    }
+
+    Box {
+        enabled: settings.storageError === ""
+
+        Check { key: "completed"; title: block.t("任务完成") }
+        Check { key: "needsAttention"; rowId: "notification-attention"; title: block.t("需要关注") }
+        Check { key: "continuityDue"; rowId: "notification-continuity"; title: block.t("接着做提醒（到期与闲置项目）") }
+        Rectangle { width: parent.width; height: 1; color: LuneTheme.faded(LuneTheme.line, 0.6) }
+        Check { key: "sound"; title: block.t("播放通知音效") }
+        Caption {
+            text: block.t("仅根据来源明确提供的事件提醒；不支持状态的来源不会产生推测通知。到期提醒仍遵守原来的提醒设置和处理状态。")
+        }
+    }
+
+    Text {
+        text: block.t("安静时段")
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        font.weight: Font.Medium
+        color: LuneTheme.secondary
+    }
+
+    Box {
+        enabled: settings.storageError === ""
+
+        Check { key: "quietEnabled"; rowId: "notification-quiet"; title: block.t("在指定时段暂停系统通知") }
+
+        Row {
+            spacing: 16
+            enabled: settings.switches["quietEnabled"] === true
+            opacity: enabled ? 1 : 0.45
+
+            QuietTime { start: true; minuteOfDay: settings.quietStartMinute }
+            QuietTime { start: false; minuteOfDay: settings.quietEndMinute }
+        }
+
+        Caption {
+            objectName: "quietCaption"
+            text: settings.quietCaption
+        }
+    }
+
+    Text {
+        text: block.t("系统权限")
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        font.weight: Font.Medium
+        color: LuneTheme.secondary
+    }
+
+    Box {
+        Row {
+            property string rowId: "notification-permission"
+
+            spacing: 6
+
+            LuneSymbol {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 14
+                height: 14
+                name: "bell.badge"
+                color: LuneTheme.text
+            }
+
+            Text {
+                text: settings.authorizationLabel
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: LuneTheme.text
+            }
+        }
+
+        Caption {
+            text: settings.soundAuthorizationLabel
+        }
+
+        Row {
+            spacing: 8
+
+            LuneButton {
+                text: block.t("向系统申请通知权限")
+                enabled: !settings.requestingAuthorization
+                onClicked: settings.requestAuthorization()
+            }
+
+            LuneButton {
+                text: block.t("刷新权限状态")
+                onClicked: settings.refreshAuthorization()
+            }
+        }
+
+        Caption {
+            text: block.t("开启上方开关不会弹出授权窗口。若已拒绝，请到系统设置的“通知”中更改；专注模式和系统提示样式也会影响显示。")
+        }
+    }
+
+    Row {
+        visible: settings.storageError !== ""
+        spacing: 8
+
+        Text {
+            width: block.width - reloadButton.width - 8
+            text: settings.storageError
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: LuneTheme.amber
+        }
+
+        LuneButton {
+            id: reloadButton
+
+            text: block.t("重新读取通知设置")
+            onClicked: settings.reload()
+        }
+    }
+
+    Text {
+        width: block.width
+        visible: settings.deliveryError !== ""
+        text: settings.deliveryError
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: LuneTheme.amber
+    }
+}

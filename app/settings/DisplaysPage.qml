@@ -1,0 +1,51 @@
+import QtQuick
+import Ferrolune.Design
+import Ferrolune.Settings
+
+// The two ways in (one always stays) and the screen of the top panel.
+Column {
+    id: page
+
+    required property SettingsWindowModel window
+    // The connected screens, {id, label}, as the shell names them.
+    property var screens: []
+    readonly property string target: window.target
+
+    function t(key) {
+        return Lune.languageRevision, LuneTexts.localized(key)
+    }
+
+    spacing: 18
+
+    SettingsGroup {
+        width: page.width
+
+        SettingsToggleRow {
+            title: page.t("刘海入口")
+            rowId: "notchEnabled"
+            target: page.target
+            key: "notchEnabled"
+        }
+
+        SettingsToggleRow {
+            title: page.t("菜单栏入口")
+            rowId: "menuBar"
+            target: page.target
+            key: "menuBarEnabled"
+        }
+
+        SettingsPickerRow {
+            title: page.t("刘海所在显示器")
+            rowId: "display"
+            target: page.target
+            key: "displayID"
+            pickerWidth: 200
+            choices: (Lune.languageRevision, SettingsChoices.displays(page.screens))
+        }
+    }
+
+    SettingsCaption {
+        note: true
+        text: page.t("断开所选显示器时会自动回到可用屏幕。始终保留至少一个入口。")
+    }
+}

@@ -1,0 +1,106 @@
+import QtQuick
+import Ferrolune.Design
+import Ferrolune.Settings
+
+// The top panel's widths, hover briefing and its delay, and what briefings show.
+Column {
+    id: page
+
+    required property SettingsWindowModel window
+    readonly property string target: window.target
+
+    function t(key) {
+        return Lune.languageRevision, LuneTexts.localized(key)
+    }
+
+    spacing: 18
+
+    SettingsGroup {
+        width: page.width
+
+        SettingsSliderRow {
+            title: page.t("展开宽度")
+            rowId: "width"
+            target: page.target
+            key: "notchWidth"
+            from: 600
+            to: 1100
+        }
+
+        SettingsSliderRow {
+            title: page.t("简报宽度")
+            rowId: "hoverWidth"
+            target: page.target
+            key: "hoverWidth"
+            from: 600
+            to: 1000
+        }
+
+        SettingsSliderRow {
+            title: page.t("收起内容宽度")
+            rowId: "resident"
+            target: page.target
+            key: "residentWidth"
+            from: 260
+            to: 420
+        }
+
+        SettingsToggleRow {
+            title: page.t("悬停简报")
+            rowId: "hover"
+            target: page.target
+            key: "hoverEnabled"
+        }
+
+        SettingsRow {
+            title: page.t("移出后收起延迟")
+            rowId: "delay"
+            target: page.target
+
+            SettingsSlider {
+                objectName: "slider-hoverDelay"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 160
+                from: 0
+                to: 2
+                stepSize: 0.05
+                value: LuneAppSettings.value["hoverDelay"]
+                onMoved: {
+                    LuneAppSettings.setField("hoverDelay", Math.round(value * 20) / 20)
+                    value = Qt.binding(() => LuneAppSettings.value["hoverDelay"])
+                }
+            }
+
+            Text {
+                objectName: "delayText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 60
+                text: (Lune.languageRevision, SettingsChoices.delayText(LuneAppSettings.value["hoverDelay"]))
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignRight
+                font.pixelSize: 12
+                font.family: "monospace"
+                color: LuneTheme.text
+            }
+        }
+
+        SettingsToggleRow {
+            title: page.t("模型名称")
+            rowId: "models"
+            target: page.target
+            key: "showModels"
+        }
+
+        SettingsToggleRow {
+            title: page.t("进程资源")
+            rowId: "resources"
+            target: page.target
+            key: "showResources"
+        }
+    }
+
+    SettingsCaption {
+        note: true
+        text: page.t("简报只显示任务、状态、用量与运行信息；正文在独立对话中按需打开。")
+    }
+}

@@ -1,0 +1,153 @@
+import QtQuick
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Settings
+import Ferrolune.Workbench
+
+// The system notification block (handed in by the shell while a coordinator exists), then the
+// workbench's own reminders and their quiet hours in whole hours.
+Column {
+    id: page
+
+    required property SettingsWindowModel window
+    required property WorkbenchStore store
+    property Component systemBlock: null
+    readonly property string target: window.target
+    readonly property string rowId: "notifications"
+
+    function t(key) {
+        return Lune.languageRevision, LuneTexts.localized(key)
+    }
+
+    spacing: 22
+
+    SettingsStoreModel {
+        id: reminders
+
+        store: page.store
+    }
+
+    Loader {
+        width: page.width
+        active: page.systemBlock !== null
+        visible: active
+        sourceComponent: page.systemBlock
+    }
+
+    Rectangle {
+        width: page.width
+        height: 1
+        color: LuneTheme.faded(LuneTheme.line, 0.6)
+    }
+
+    RowLayout {
+        width: page.width
+        enabled: !reminders.remindersLocked
+
+        Text {
+            Layout.fillWidth: true
+            text: page.t("在工作台内提醒回看")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            color: LuneTheme.text
+        }
+
+        LuneSwitch {
+            objectName: "remindersSwitch"
+            text: page.t("在工作台内提醒回看")
+            checked: reminders.remindersEnabled
+            onToggled: {
+                reminders.setRemindersEnabled(checked)
+                checked = Qt.binding(() => reminders.remindersEnabled)
+            }
+        }
+    }
+
+    DisclosureGroup {
+        objectName: "workbenchQuietHours"
+        width: page.width
+        enabled: !reminders.remindersLocked
+        title: page.t("工作台内安静时段")
+
+        Column {
+            width: page.width
+            topPadding: 12
+            spacing: 12
+
+            RowLayout {
+                width: parent.width
+
+                Text {
+                    Layout.fillWidth: true
+                    text: page.t("在安静时段隐藏回看提醒")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: LuneTheme.text
+                }
+
+                LuneSwitch {
+                    objectName: "quietHoursSwitch"
+                    text: page.t("在安静时段隐藏回看提醒")
+                    checked: reminders.quietHoursEnabled
+                    onToggled: {
+                        reminders.setQuietHoursEnabled(checked)
+                        checked = Qt.binding(() => reminders.quietHoursEnabled)
+                    }
+                }
+            }
+
+            Row {
+                spacing: 8
+                enabled: reminders.quietHoursEnabled
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: page.t("开始")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: LuneTheme.text
+                }
+
+                LuneComboBox {
+                    objectName: "quietStartHour"
+                    width: 90
+                    model: SettingsChoices.hours()
+                    currentIndex: reminders.quietStartHour
+                    Accessible.name: page.t("开始")
+                    onActivated: index => {
+                        reminders.setQuietStartHour(index)
+                        currentIndex = Qt.binding(() => reminders.quietStartHour)
+                    }
+                }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    leftPadding: 8
+                    text: page.t("结束")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: LuneTheme.text
+                }
+
+                LuneComboBox {
+                    objectName: "quietEndHour"
+                    width: 90
+                    model: SettingsChoices.hours()
+                    currentIndex: reminders.quietEndHour
+                    Accessible.name: page.t("结束")
+                    onActivated: index => {
+                        reminders.setQuietEndHour(index)
+                        currentIndex = Qt.binding(() => reminders.quietEndHour)
+                    }
+                }
+            }
+        }
+    }
+
+    SettingsCaption {
+        note: true
+        text: page.t("系统通知与工作台内提醒分别设置；处理提醒仍以“接着做”中的操作为准。")
+    }
+}

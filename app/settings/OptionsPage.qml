@@ -1,0 +1,174 @@
+import QtQuick
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Settings
+
+// Features, language and clock, and the start at login.
+Column {
+    id: page
+
+    required property SettingsWindowModel window
+    // Read when the window was made and after each use of the switch.
+    required property LoginItemModel login
+    readonly property string target: window.target
+
+    function t(key) {
+        return Lune.languageRevision, LuneTexts.localized(key)
+    }
+
+    spacing: 20
+
+    SettingsCaption {
+        text: page.t("功能")
+    }
+
+    GridLayout {
+        width: page.width
+        columns: 2
+        columnSpacing: 10
+        rowSpacing: 10
+
+        Repeater {
+            model: [
+                { id: "sessions", title: "对话", symbol: "bubble.left.and.bubble.right" },
+                { id: "popout", title: "独立对话", symbol: "macwindow.on.rectangle" },
+                { id: "usage", title: "用量", symbol: "chart.bar.xaxis" },
+                { id: "routes", title: "快捷目录", symbol: "folder" },
+                { id: "actions", title: "快捷命令", symbol: "bolt" },
+                { id: "views", title: "终端工作区", symbol: "rectangle.split.2x2" },
+                { id: "servers", title: "本地服务", symbol: "network" },
+                { id: "kanban", title: "看板", symbol: "rectangle.split.3x1" }
+            ]
+
+            Rectangle {
+                id: tile
+
+                required property var modelData
+                readonly property string rowId: modelData.id
+
+                Layout.fillWidth: true
+                Layout.minimumWidth: 10
+                implicitHeight: tileRow.implicitHeight + 26
+                radius: 12
+                color: page.target === rowId ? LuneTheme.faded(LuneTheme.blue, 0.1)
+                                             : LuneTheme.faded(LuneTheme.raised, 0.35)
+
+                RowLayout {
+                    id: tileRow
+
+                    anchors.fill: parent
+                    anchors.margins: 13
+                    spacing: 8
+
+                    LuneSymbol {
+                        Layout.preferredWidth: 15
+                        Layout.preferredHeight: 15
+                        name: tile.modelData.symbol
+                        color: LuneTheme.text
+                    }
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: page.t(tile.modelData.title)
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 13
+                        color: LuneTheme.text
+                    }
+
+                    LuneSwitch {
+                        objectName: "feature-" + tile.rowId
+                        text: page.t(tile.modelData.title)
+                        checked: (LuneAppSettings.value, LuneAppSettings.featureEnabled(tile.rowId))
+                        onToggled: {
+                            LuneAppSettings.setFeatureEnabled(tile.rowId, checked)
+                            checked = Qt.binding(() => (LuneAppSettings.value, LuneAppSettings.featureEnabled(tile.rowId)))
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    SettingsCaption {
+        note: true
+        font.pixelSize: 11
+        text: page.t("关闭快捷命令会停止由 Ferrolune 启动的命令；关闭终端工作区会取消尚未打开的项目，已交给终端的窗口由你管理。")
+    }
+
+    SettingsCaption {
+        text: page.t("语言与时间")
+    }
+
+    SettingsGroup {
+        width: page.width
+
+        SettingsRow {
+            title: page.t("应用语言")
+            rowId: "language"
+            target: page.target
+
+            LuneLanguagePicker {
+                objectName: "languagePicker"
+            }
+        }
+
+        SettingsPickerRow {
+            title: page.t("时钟格式")
+            rowId: "clock"
+            target: page.target
+            key: "clock"
+            pickerWidth: 136
+            choices: (Lune.languageRevision, SettingsChoices.clock())
+        }
+    }
+
+    SettingsCaption {
+        note: true
+        font.pixelSize: 11
+        text: page.t("语言更改立即生效；保存的内容保持原样。")
+    }
+
+    SettingsCaption {
+        text: page.t("启动")
+    }
+
+    SettingsGroup {
+        width: page.width
+
+        SettingsRow {
+            title: page.t("登录时启动")
+            rowId: "login"
+            target: page.target
+
+            LuneSwitch {
+                objectName: "loginSwitch"
+                text: page.t("登录时启动")
+                checked: page.login.enabled
+                onToggled: {
+                    page.login.setEnabled(checked)
+                    checked = Qt.binding(() => page.login.enabled)
+                }
+            }
+        }
+    }
+
+    Text {
+        visible: page.login.requiresApproval
+        text: page.t("请在系统设置中允许此登录项。")
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        color: LuneTheme.text
+    }
+
+    Text {
+        objectName: "loginError"
+        width: page.width
+        visible: page.login.error !== ""
+        text: page.login.error
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: LuneTheme.amber
+    }
+}

@@ -1,0 +1,92 @@
+#include "app/settings/SettingsChoices.h"
+
+#include "core/localization/LuneL.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+namespace {
+
+QVariantMap choice(const QString& label, const QVariant& value)
+{
+    return {{u"label"_s, label}, {u"value"_s, value}};
+}
+
+// Plain digits: no grouping, whatever the locale.
+QString digits(qint64 number)
+{
+    return QString::number(number);
+}
+
+} // namespace
+
+QVariantList SettingsChoices::clock()
+{
+    return {choice(LuneL(u"自动"_s), u"auto"_s), choice(LuneL(u"12 小时"_s), u"12"_s),
+            choice(LuneL(u"24 小时"_s), u"24"_s)};
+}
+
+QVariantList SettingsChoices::advanced(const QString& field)
+{
+    QVariantList result;
+    if (field == u"sessionLimit"_s) {
+        for (const qint64 count : {25, 50, 100, 250, 500})
+            result.append(choice(LuneL(u"{0} 条"_s, digits(count)), count));
+    } else if (field == u"messageLimit"_s) {
+        for (const qint64 count : {1000, 5000, 20000})
+            result.append(choice(LuneL(u"{0} 字符"_s, digits(count)), count));
+        result.append(choice(LuneL(u"最大 · 100K 字符"_s), qint64(100000)));
+    } else if (field == u"refreshSeconds"_s) {
+        for (const qint64 seconds : {30, 60, 120, 300, 600})
+            result.append(choice(LuneL(u"{0} 秒"_s, digits(seconds)), double(seconds)));
+    } else if (field == u"finishedRetention"_s) {
+        result = {choice(LuneL(u"立即隐藏"_s), 0.0), choice(LuneL(u"1 小时"_s), 3600.0),
+                  choice(LuneL(u"1 天"_s), 86400.0), choice(LuneL(u"永久"_s), -1.0)};
+    }
+    return result;
+}
+
+QVariantList SettingsChoices::displays(const QVariantList& screens)
+{
+    QVariantList result{choice(LuneL(u"跟随指针"_s), u"automatic"_s)};
+    for (const QVariant& screen : screens) {
+        const auto fields = screen.toMap();
+        result.append(choice(fields.value(u"label"_s).toString(), fields.value(u"id"_s).toString()));
+    }
+    return result;
+}
+
+QVariantList SettingsChoices::hours()
+{
+    QVariantList result;
+    for (int hour = 0; hour < 24; ++hour)
+        result.append(choice(QString::asprintf("%02d:00", hour), hour));
+    return result;
+}
+
+int SettingsChoices::indexOf(const QVariantList& choices, const QVariant& value)
+{
+    for (int index = 0; index < choices.size(); ++index) {
+        const QVariant candidate = choices.at(index).toMap().value(u"value"_s);
+        // Numbers compare by value whatever their type: a stored 60 is the choice 60.0.
+        const bool numeric = candidate.typeId() != QMetaType::QString && value.typeId() != QMetaType::QString;
+        if (numeric ? candidate.toDouble() == value.toDouble() : candidate.toString() == value.toString())
+            return index;
+    }
+    return -1;
+}
+
+QString SettingsChoices::wholeNumber(double value)
+{
+    return QString::number(static_cast<qint64>(std::trunc(value)));
+}
+
+QString SettingsChoices::delayText(double seconds)
+{
+    return LuneL(u"%.2f 秒"_s).replace(u"%.2f"_s, QString::number(seconds, 'f', 2));
+}
+
+} // namespace ferrolune

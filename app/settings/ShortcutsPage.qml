@@ -1,0 +1,81 @@
+import QtQuick
+import Ferrolune.Design
+import Ferrolune.Settings
+
+// The panel's global shortcut (the shell's recorder control), the fixed in-app shortcuts and
+// approval prompts, which have none.
+Column {
+    id: page
+
+    required property SettingsWindowModel window
+    // The key-recording control; the shell makes it.
+    property Component recorder: null
+    readonly property string target: window.target
+
+    function t(key) {
+        return Lune.languageRevision, LuneTexts.localized(key)
+    }
+
+    spacing: 18
+
+    SettingsGroup {
+        width: page.width
+
+        SettingsRow {
+            title: page.t("展开或收起刘海")
+            rowId: "shortcut"
+            target: page.target
+
+            Loader {
+                sourceComponent: page.recorder
+            }
+        }
+    }
+
+    Text {
+        objectName: "shortcutError"
+        width: page.width
+        visible: LuneAppSettings.shortcutError !== ""
+        text: LuneAppSettings.shortcutError
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: LuneTheme.amber
+    }
+
+    SettingsCaption {
+        text: page.t("应用内快捷键")
+    }
+
+    SettingsGroup {
+        width: page.width
+
+        Repeater {
+            model: [
+                { id: "settingsShortcut", title: "设置", keys: "Ctrl+," },
+                { id: "workbenchShortcut", title: "工作台", keys: "Ctrl+1" },
+                { id: "quitShortcut", title: "退出", keys: "Ctrl+Q" }
+            ]
+
+            SettingsInfoRow {
+                required property var modelData
+
+                title: page.t(modelData.title)
+                rowId: modelData.id
+                target: page.target
+                value: modelData.keys
+            }
+        }
+    }
+
+    SettingsCaption {
+        note: true
+        text: page.t("录制时按 Escape 取消。与其他应用冲突的组合不会保存。")
+    }
+
+    SettingsUnavailableRow {
+        rowId: "approval"
+        title: page.t("提示审批")
+        detail: page.t("当前连接为只读；允许、拒绝与始终允许尚不提供。")
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Settings
+
+// The appearance on three cards, the glass depth and the interface animations.
+Column {
+    id: page
+
+    required property SettingsWindowModel window
+    readonly property string target: window.target
+
+    function t(key) {
+        return Lune.languageRevision, LuneTexts.localized(key)
+    }
+
+    spacing: 20
+
+    RowLayout {
+        property string rowId: "theme"
+
+        width: page.width
+        spacing: 10
+
+        Repeater {
+            model: ["glass", "black", "codex"]
+
+            SettingsThemeCard {
+                required property string modelData
+
+                objectName: "theme-" + modelData
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                theme: modelData
+                name: modelData === "glass" ? page.t("玻璃") : modelData === "black" ? page.t("黑色") : "Codex"
+                selected: LuneAppearanceStore.selection === modelData
+                onClicked: LuneAppearanceStore.select(modelData)
+            }
+        }
+    }
+
+    SettingsGroup {
+        width: page.width
+
+        SettingsRow {
+            title: page.t("玻璃深度")
+            rowId: "glass"
+            target: page.target
+            enabled: LuneAppearanceStore.selection === "glass"
+            opacity: enabled ? 1 : 0.45
+
+            SettingsSlider {
+                objectName: "slider-glassDepth"
+                width: 180
+                from: 0
+                to: 1
+                stepSize: 0.05
+                value: LuneAppSettings.glassDepth
+                Accessible.name: page.t("玻璃深度")
+                onMoved: {
+                    LuneAppSettings.setField("glassDepth", Math.round(value * 20) / 20)
+                    value = Qt.binding(() => LuneAppSettings.glassDepth)
+                }
+            }
+        }
+
+        SettingsToggleRow {
+            title: page.t("界面动效")
+            rowId: "animation"
+            target: page.target
+            key: "animations"
+        }
+    }
+
+    SettingsCaption {
+        note: true
+        text: page.t("系统的减少动态效果与降低透明度优先生效。")
+    }
+}

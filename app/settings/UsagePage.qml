@@ -1,0 +1,55 @@
+import QtQuick
+import Ferrolune.Design
+import Ferrolune.Settings
+
+// How quota shows in the briefing; usable only while the usage feature is on.
+Column {
+    id: page
+
+    required property SettingsWindowModel window
+    readonly property string target: window.target
+
+    function t(key) {
+        return Lune.languageRevision, LuneTexts.localized(key)
+    }
+
+    spacing: 18
+
+    SettingsGroup {
+        objectName: "usageGroup"
+        width: page.width
+        enabled: (LuneAppSettings.value, LuneAppSettings.featureEnabled("usage"))
+
+        SettingsToggleRow {
+            title: page.t("简报显示额度")
+            rowId: "quotaHeader"
+            target: page.target
+            key: "quotaInHeader"
+        }
+
+        SettingsToggleRow {
+            title: page.t("显示剩余额度")
+            rowId: "quotaDirection"
+            target: page.target
+            key: "quotaRemaining"
+        }
+
+        SettingsToggleRow {
+            title: page.t("显示重置倒计时")
+            rowId: "countdown"
+            target: page.target
+            key: "quotaCountdown"
+        }
+    }
+
+    SettingsCaption {
+        note: true
+        text: page.t("可用账户由已连接来源提供；Token、额度与费用分别呈现。")
+    }
+
+    SettingsUnavailableRow {
+        rowId: "cost"
+        title: page.t("成本与预算")
+        detail: page.t("当前来源没有可靠费用数据，暂不提供成本估算或预算提醒。")
+    }
+}

@@ -1,0 +1,43 @@
+// The settings window's part of the adapter: data directory, reminder preferences, diagnostics.
+#include "app/store/ContinuityRecords.h"
+#include "app/store/FerroluneStore.h"
+#include "app/store/LocalAgentConnections.h"
+#include "app/workbench/FerroluneWorkbenchStore.h"
+
+namespace ferrolune {
+
+void FerroluneWorkbenchStore::followSettingsPage()
+{
+    connect(m_store.continuityRecords(), &ContinuityRecords::preferencesChanged, this, [this] { update(); });
+}
+
+WorkbenchSettingsPageState FerroluneWorkbenchStore::settingsPageState() const
+{
+    const ContinuityRecords& continuity = *m_store.continuityRecords();
+    return {
+        .dataDirectory = m_store.dataDirectory(),
+        .preferences = continuity.preferences(),
+        .preferencesStorageError = continuity.storageError(),
+        .diagnostics = m_diagnostics,
+        .checkedAt = m_checkedAt,
+    };
+}
+
+void FerroluneWorkbenchStore::runDiagnostics()
+{
+    LocalAgentConnections& connections = *m_store.localAgentConnections();
+    m_diagnostics = {connections.localConnection(AgentProvider::codex, true),
+                     connections.localConnection(AgentProvider::workBuddy, true)};
+    m_checkedAt = now();
+    update();
+}
+
+void FerroluneWorkbenchStore::persistPreferences(const UserPreferences& preferences)
+{
+    ContinuityRecords& continuity = *m_store.continuityRecords();
+    continuity.persist(continuity.records(), preferences);
+    // A refused save publishes nothing: the controls show the stored value again.
+    update();
+}
+
+} // namespace ferrolune

@@ -1,0 +1,55 @@
+#include "app/settings/SettingsStoreModel.h"
+
+#include "testsupport/workbench/FakeWorkbenchStore.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace ferrolune;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(SettingsStoreModelTest, ReminderChangesGoThroughTheStoreAndSpringBackWhenRefused)
+{
+    FakeWorkbenchStore store;
+    SettingsStoreModel model;
+    model.setStore(&store);
+
+    model.setQuietStartHour(23);
+    EXPECT_EQ(model.quietStartHour(), 23);
+    // The other fields are kept as stored.
+    EXPECT_TRUE(model.remindersEnabled());
+    EXPECT_EQ(model.quietEndHour(), 9);
+
+    store.persistAccepts = false;
+    QSignalSpy changed(&model, &SettingsStoreModel::changed);
+    model.setRemindersEnabled(false);
+    EXPECT_TRUE(model.remindersEnabled());
+    // Told to redraw, so a switch that flipped itself shows the stored value.
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(store.calls, (QStringList{u"persistPreferences"_s, u"persistPreferences"_s}));
+}
+
+TEST(SettingsStoreModelTest, TheDataDirectoryIsShownAndOpened)
+{
+    FakeWorkbenchStore store;
+    store.settingsPage.dataDirectory = u"/tmp/other data"_s;
+    SettingsStoreModel model;
+    model.setStore(&store);
+    EXPECT_EQ(model.dataDirectory(), u"/tmp/other data"_s);
+    model.openDataDirectory();
+    EXPECT_EQ(store.calls.last(), u"openUrl "_s + QUrl::fromLocalFile(u"/tmp/other data"_s).toString());
+}
+
+TEST(SettingsStoreModelTest, DiagnosticsShowTheCheckedTime)
+{
+    FakeWorkbenchStore store;
+    SettingsStoreModel model;
+    model.setStore(&store);
+    EXPECT_EQ(model.checkedText(), QString());
+    model.runDiagnostics();
+    EXPECT_TRUE(model.checkedText().startsWith(u"检查于 "_s));
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// The settings window under Qt Quick Test: real settings in a temporary directory, a fake store,
+// screenshots of its pages for a developer to see.
+#include "app/design/LuneAppSettings.h"
+#include "app/design/LuneAppearanceStore.h"
+#include "app/notifications/LuneNotificationCoordinator.h"
+#include "core/localization/LuneLocalization.h"
+#include "tests/app/notifications/FakeNotificationTransport.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
+
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Ferrolune_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_NotificationsPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
+
+namespace ferrolune {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// What the QML tests ask of C++: a store, the language and appearance, the settings file.
+class SettingsTestSupport final : public QObject
+{
+    Q_OBJECT
+
+public:
+    SettingsTestSupport() { LuneAppSettings::shared().configure(m_directory.path()); }
+
+    Q_INVOKABLE ferrolune::WorkbenchStore* store()
+    {
+        auto* store = new FakeWorkbenchStore(this);
+        store->settingsPage.dataDirectory = m_directory.path();
+        store->settingsPage.preferences.quietStartHour = 23;
+        return store;
+    }
+
+    // The system notifications' coordinator over a transport that delivers nothing.
+    Q_INVOKABLE QObject* coordinator()
+    {
+        if (!m_coordinator) {
+            LuneNotificationEnvironment environment;
+            environment.now = [] { return Instant(739713600); };
+            environment.calendar = [] { return QTimeZone::systemTimeZone(); };
+            environment.applicationActive = [] { return true; };
+            m_coordinator = std::make_unique<LuneNotificationCoordinator>(
+                m_directory.path(), std::make_unique<test::FakeNotificationTransport>(), environment);
+            // Kept here, not collected by QML.
+            QQmlEngine::setObjectOwnership(m_coordinator.get(), QQmlEngine::CppOwnership);
+        }
+        return m_coordinator.get();
+    }
+
+    Q_INVOKABLE void setLook(bool english, bool dark)
+    {
+        LuneLocalization::shared().setSelection(english ? LuneLanguage::english
+                                                        : LuneLanguage::simplifiedChinese);
+        LuneAppearanceStore::shared().select(dark ? u"black"_s : u"glass"_s);
+    }
+
+    // Back to the defaults, so each test starts alike.
+    Q_INVOKABLE void resetSettings()
+    {
+        LuneAppSettings::shared().update(LuneUIConfiguration(), false);
+        LuneAppSettings::shared().setSettingsDestination(LuneSettingsPage::options);
+    }
+
+    Q_INVOKABLE QString screenshotPath(const QString& name) const
+    {
+        return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u"/settings-"_s + name + u".png"_s;
+    }
+
+private:
+    QTemporaryDir m_directory;
+    std::unique_ptr<LuneNotificationCoordinator> m_coordinator;
+};
+
+class Setup final : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->addImportPath(u"qrc:/qt/qml"_s);
+        qmlRegisterSingletonInstance("Ferrolune.SettingsTests", 1, 0, "Support", &m_support);
+    }
+
+private:
+    SettingsTestSupport m_support;
+};
+
+} // namespace
+} // namespace ferrolune
+
+QUICK_TEST_MAIN_WITH_SETUP(settings_quick, ferrolune::Setup)
+
+#include "SettingsQuickTest.moc"

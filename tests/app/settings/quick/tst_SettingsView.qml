@@ -1,0 +1,228 @@
+import QtQuick
+import QtTest
+import Ferrolune.Design
+import Ferrolune.Notifications
+import Ferrolune.Settings
+import Ferrolune.SettingsTests
+
+TestCase {
+    id: test
+    name: "SettingsView"
+    when: windowShown
+    width: 850
+    height: 660
+    visible: true
+
+    Component {
+        id: viewComponent
+        SettingsView {
+            width: 850
+            height: 660
+            notificationSettings: Component {
+                NotificationSettingsView {
+                    coordinator: Support.coordinator()
+                }
+            }
+        }
+    }
+
+    SignalSpy {
+        id: dismissed
+        signalName: "dismissRequested"
+    }
+
+    function init() {
+        Support.setLook(false, false)
+        Support.resetSettings()
+    }
+
+    function findNamed(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        const children = item.children ?? []
+        for (let index = 0; index < children.length; ++index) {
+            const found = findNamed(children[index], name)
+            if (found)
+                return found
+        }
+        if (item.contentItem && item.contentItem !== item && item.contentItem.parent !== item)
+            return findNamed(item.contentItem, name)
+        return null
+    }
+
+    function findRow(item, id) {
+        if (!item)
+            return null
+        if (item["rowId"] === id)
+            return item
+        for (let index = 0; index < item.children.length; ++index) {
+            const found = findRow(item.children[index], id)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    function colourCount(image) {
+        const seen = {}
+        for (let x = 5; x < image.width; x += image.width / 24)
+            for (let y = 5; y < image.height; y += image.height / 24)
+                seen[String(image.pixel(x, y))] = true
+        return Object.keys(seen).length
+    }
+
+    function makeView(size) {
+        const view = createTemporaryObject(viewComponent, test, Object.assign({ store: Support.store() }, size ?? {}))
+        dismissed.target = view
+        dismissed.clear()
+        waitForRendering(view)
+        return view
+    }
+
+    function test_searchOpensAResultAtItsRow() {
+        const view = makeView()
+        mouseClick(findNamed(view, "searchField"))
+        keyClick(Qt.Key_A)
+        compare(findNamed(view, "heading").text, "搜索结果")
+        verify(view.settingsWindow.sidebar.every(entry => !entry.lit))
+
+        view.settingsWindow.query = "界面动效"
+        const result = findNamed(view, "result-animation")
+        verify(result !== null)
+        mouseClick(result)
+        compare(findNamed(view, "heading").text, "主题与效果")
+        tryVerify(() => findRow(findNamed(view, "body"), "animation") !== null)
+        const row = findRow(findNamed(view, "body"), "animation")
+        verify(Qt.colorEqual(row.color, LuneTheme.faded(LuneTheme.blue, 0.1)))
+        // Centred where it can be: inside the visible part of the page.
+        const scroller = findNamed(view, "pageScroller")
+        tryVerify(() => {
+            const at = row.mapToItem(scroller, 0, 0)
+            return at.y >= 0 && at.y + row.height <= scroller.height
+        })
+
+        mouseClick(findNamed(view, "page-notch"))
+        compare(view.settingsWindow.target, "")
+    }
+
+    function test_bothEntryPointsOffIsRefused() {
+        const view = makeView()
+        view.settingsWindow.choosePage("displays")
+        tryVerify(() => findNamed(view, "toggle-menuBarEnabled") !== null)
+        mouseClick(findNamed(view, "toggle-notchEnabled"))
+        compare(LuneAppSettings.value.notchEnabled, false)
+        const menuBar = findNamed(view, "toggle-menuBarEnabled")
+        mouseClick(menuBar)
+        compare(LuneAppSettings.value.menuBarEnabled, true)
+        compare(menuBar.checked, true)
+        const error = findNamed(view, "errorLine")
+        verify(error.visible)
+        compare(error.text, "请保留刘海或菜单栏中的一个入口。")
+        mouseClick(findNamed(view, "toggle-notchEnabled"))
+        compare(LuneAppSettings.value.notchEnabled, true)
+        verify(!error.visible)
+    }
+
+    function test_doneAndTheLastPageFitASmallWorkbench() {
+        // The smallest workbench less 20 a side.
+        const view = makeView({ width: 840, height: 570 })
+        const done = findNamed(view, "doneButton")
+        const at = done.mapToItem(view, 0, 0)
+        verify(at.x + done.width <= view.width && at.y + done.height <= view.height)
+        const about = findNamed(view, "page-about")
+        let list = about.parent
+        while (list && !(list instanceof Flickable))
+            list = list.parent
+        list.contentY = Math.max(0, list.contentHeight - list.height)
+        const aboutAt = about.mapToItem(view, 0, 0)
+        verify(aboutAt.y + about.height <= view.height, aboutAt.y)
+        mouseClick(about)
+        compare(view.settingsWindow.page, "about")
+        mouseClick(done)
+        compare(dismissed.count, 1)
+    }
+
+    function test_escapeCloses() {
+        const view = makeView()
+        view.forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        compare(dismissed.count, 1)
+    }
+
+    function test_resetAsksFirst() {
+        const view = makeView()
+        LuneAppSettings.setField("sessionLimit", 25)
+        view.settingsWindow.choosePage("advanced")
+        tryVerify(() => findNamed(view, "resetButton") !== null)
+        mouseClick(findNamed(view, "resetButton"))
+        verify(view.settingsWindow.resetConfirmation)
+        mouseClick(findNamed(view, "cancelReset"))
+        compare(LuneAppSettings.value.sessionLimit, 25)
+        mouseClick(findNamed(view, "resetButton"))
+        mouseClick(findNamed(view, "confirmReset"))
+        compare(LuneAppSettings.value.sessionLimit, 100)
+        verify(!view.settingsWindow.resetConfirmation)
+    }
+
+    function test_notificationsPageShowsBothQuietHours() {
+        const view = makeView()
+        view.settingsWindow.choosePage("notifications")
+        tryVerify(() => findNamed(view, "quietStartHour") !== null)
+        // The workbench's whole hours from the store, the system's minutes from the coordinator.
+        compare(findNamed(view, "quietStartHour").currentIndex, 23)
+        compare(findNamed(view, "startHour").value, 22)
+        compare(findNamed(view, "endHour").value, 9)
+        compare(findNamed(view, "endMinute").value, 0)
+    }
+
+    function test_notchSlidersKeepTheStoredValueAndStepOnTheGrid() {
+        const view = makeView()
+        view.settingsWindow.choosePage("notch")
+        tryVerify(() => findNamed(view, "slider-residentWidth") !== null)
+        const slider = findNamed(view, "slider-residentWidth")
+        compare(slider.value, 292)
+        slider.forceActiveFocus()
+        keyClick(Qt.Key_Right)
+        compare(LuneAppSettings.value.residentWidth, 300)
+        compare(findNamed(view, "delayText").text, "0.25 秒")
+        LuneAppSettings.setField("hoverDelay", 2)
+        compare(findNamed(view, "delayText").text, "2.00 秒")
+    }
+
+    function test_screenshots_data() {
+        return [
+            { tag: "options", page: "options" },
+            { tag: "style", page: "style" },
+            { tag: "notifications", page: "notifications" },
+            { tag: "search", query: "通知" },
+        ]
+    }
+
+    function test_screenshots(data) {
+        for (const english of [false, true]) {
+            for (const dark of [false, true]) {
+                Support.setLook(english, dark)
+                const view = makeView()
+                if (data.query)
+                    view.settingsWindow.query = english ? "notification" : data.query
+                else
+                    view.settingsWindow.choosePage(data.page)
+                if (data.page === "options") {
+                    const picker = findNamed(view, "picker-clock")
+                    picker.popup.open()
+                    tryVerify(() => picker.popup.opened)
+                }
+                waitForRendering(view)
+                wait(150)
+                const image = grabImage(test.Window.contentItem)
+                const name = data.tag + (english ? "-en" : "-zh") + (dark ? "-dark" : "-light")
+                image.save(Support.screenshotPath(name))
+                compare(image.width, 850)
+                verify(colourCount(image) > 3, "rendered " + colourCount(image) + " colours")
+            }
+        }
+        Support.setLook(false, false)
+    }
+}

@@ -1,0 +1,43 @@
+#include "app/design/LuneAppSettings.h"
+#include "app/store/ContinuityRecords.h"
+#include "app/workbench/FerroluneWorkbenchStore.h"
+#include "testsupport/TemporaryDirectory.h"
+#include "testsupport/store/StoreOverFakes.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The settings window's part of the state comes from the real store, and its two intents act on it.
+TEST(FerroluneWorkbenchStoreSettings, PreferencesAndDiagnosticsComeFromTheStore)
+{
+    TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    FerroluneStore& store = fakes.build();
+    LuneAppSettings settings(nullptr);
+    FerroluneWorkbenchStore workbench(store, settings);
+    EXPECT_EQ(workbench.state().settingsPage.dataDirectory, store.dataDirectory());
+
+    UserPreferences preferences = workbench.state().settingsPage.preferences;
+    preferences.quietStartHour = 23;
+    QSignalSpy changed(&workbench, &WorkbenchStore::stateChanged);
+    workbench.persistPreferences(preferences);
+    EXPECT_EQ(store.continuityRecords()->preferences().quietStartHour, 23);
+    EXPECT_EQ(workbench.state().settingsPage.preferences, preferences);
+    EXPECT_GE(changed.count(), 1);
+
+    EXPECT_FALSE(workbench.state().settingsPage.checkedAt);
+    workbench.runDiagnostics();
+    const auto& diagnostics = workbench.state().settingsPage.diagnostics;
+    ASSERT_EQ(diagnostics.size(), 2);
+    EXPECT_EQ(diagnostics.at(0).provider, AgentProvider::codex);
+    EXPECT_EQ(diagnostics.at(1).provider, AgentProvider::workBuddy);
+    EXPECT_EQ(workbench.state().settingsPage.checkedAt, workbench.now());
+}
+
+} // namespace
+} // namespace ferrolune::test
