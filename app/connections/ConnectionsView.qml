@@ -32,8 +32,21 @@ Item {
         store: view.store
     }
 
+    // A confirmed import closes the sheet or window that presents the page.
+    signal dismissRequested
+
+    ConversationImportModel {
+        id: importModel
+
+        store: view.store
+        onDismissRequested: view.dismissRequested()
+    }
+
     Component.onCompleted: pageModel.scan()
-    Component.onDestruction: pageModel.leave()
+    Component.onDestruction: {
+        importModel.leave();
+        pageModel.leave();
+    }
 
     ScrollView {
         id: scroll
@@ -302,6 +315,12 @@ Item {
                             sourceComponent: view.conversationFileView
                         }
 
+                        ImportControls {
+                            Layout.fillWidth: true
+                            model: importModel
+                            providerName: pageModel.card.name !== undefined ? pageModel.card.name : ""
+                        }
+
                         Text {
                             Layout.fillWidth: true
                             visible: text !== ""
@@ -373,6 +392,45 @@ Item {
                         openCodeView: view.openCodeView
                     }
                 }
+            }
+        }
+    }
+
+    LuneDialog {
+        objectName: "importReview"
+        width: 520
+        visible: importModel.review.filename !== undefined
+        onClosed: if (importModel.review.filename !== undefined) importModel.cancelReview()
+
+        contentItem: ImportReview {
+            model: importModel
+        }
+    }
+
+    LuneDialog {
+        objectName: "importFailure"
+        width: 420
+        title: importModel.texts.failureTitle
+        visible: importModel.failure !== ""
+        onClosed: importModel.dismissFailure()
+
+        contentItem: ColumnLayout {
+            spacing: 16
+
+            Text {
+                Layout.fillWidth: true
+                text: importModel.failure
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                color: LuneTheme.text
+            }
+
+            LuneButton {
+                Layout.alignment: Qt.AlignRight
+                prominent: true
+                text: importModel.texts.ok
+                onClicked: importModel.dismissFailure()
             }
         }
     }
