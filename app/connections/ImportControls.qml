@@ -54,11 +54,13 @@ ColumnLayout {
                     model: controls.model.texts.formats
 
                     LuneMenuItem {
+                        id: formatItem
+
                         required property string modelData
                         required property int index
 
-                        text: modelData
-                        onTriggered: controls.model.format = index
+                        text: formatItem.modelData
+                        onTriggered: controls.model.format = formatItem.index
                     }
                 }
             }

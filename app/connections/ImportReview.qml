@@ -74,13 +74,15 @@ ColumnLayout {
                 model: review.preview.rows !== undefined ? review.preview.rows : []
 
                 RowLayout {
+                    id: sessionRow
+
                     required property var modelData
 
                     Layout.fillWidth: true
                     spacing: 12
 
                     Text {
-                        text: modelData.position
+                        text: sessionRow.modelData.position
                         textFormat: Text.PlainText
                         font.pixelSize: 14
                         color: LuneTheme.secondary
@@ -88,7 +90,7 @@ ColumnLayout {
 
                     Text {
                         Layout.fillWidth: true
-                        text: modelData.title
+                        text: sessionRow.modelData.title
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 14
