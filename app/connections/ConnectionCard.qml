@@ -118,7 +118,8 @@ Rectangle {
         Loader {
             id: harnessLoader
 
-            readonly property var form: item ? item.form : null
+            readonly property var loaded: item
+            readonly property var form: loaded ? loaded.form : null
 
             Layout.fillWidth: true
             active: card.model.harness && card.harnessView !== null

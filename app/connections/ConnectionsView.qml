@@ -32,8 +32,27 @@ Item {
         store: view.store
     }
 
+    // A confirmed import closes the sheet or window that presents the page.
+    signal dismissRequested
+
+    // The page's texts and the selected card, as plain objects.
+    readonly property var texts: pageModel.page
+    readonly property var card: pageModel.card
+    readonly property var importReview: importModel.review
+    readonly property var importTexts: importModel.texts
+
+    ConversationImportModel {
+        id: importModel
+
+        store: view.store
+        onDismissRequested: view.dismissRequested()
+    }
+
     Component.onCompleted: pageModel.scan()
-    Component.onDestruction: pageModel.leave()
+    Component.onDestruction: {
+        importModel.leave();
+        pageModel.leave();
+    }
 
     ScrollView {
         id: scroll
@@ -55,7 +74,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 visible: view.titled
-                text: pageModel.page.title
+                text: view.texts.title
                 textFormat: Text.PlainText
                 font.pixelSize: 25
                 font.weight: Font.DemiBold
@@ -89,7 +108,7 @@ Item {
 
                         Text {
                             Layout.fillWidth: true
-                            text: pageModel.page.connectHere
+                            text: view.texts.connectHere
                             textFormat: Text.PlainText
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
@@ -97,7 +116,7 @@ Item {
                         }
 
                         BusyIndicator {
-                            visible: pageModel.page.scanning
+                            visible: view.texts.scanning
                             running: visible
                             Layout.preferredWidth: 18
                             Layout.preferredHeight: 18
@@ -105,8 +124,8 @@ Item {
 
                         LuneButton {
                             objectName: "scanButton"
-                            text: pageModel.page.scanTitle
-                            enabled: !pageModel.page.scanning
+                            text: view.texts.scanTitle
+                            enabled: !view.texts.scanning
                             onClicked: pageModel.scan()
                         }
                     }
@@ -114,7 +133,7 @@ Item {
                     Text {
                         objectName: "detectedText"
                         Layout.fillWidth: true
-                        text: pageModel.page.detected
+                        text: view.texts.detected
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 12
@@ -126,7 +145,7 @@ Item {
 
                         LuneCheckBox {
                             objectName: "detectedOnly"
-                            text: pageModel.page.detectedOnlyTitle
+                            text: view.texts.detectedOnlyTitle
                             checked: pageModel.detectedOnly
                             onToggled: pageModel.detectedOnly = checked
                         }
@@ -137,14 +156,14 @@ Item {
 
                         LuneButton {
                             objectName: "copyCheck"
-                            text: pageModel.page.copyTitle
+                            text: view.texts.copyTitle
                             onClicked: pageModel.copyCheck()
                         }
                     }
 
                     Text {
                         Layout.fillWidth: true
-                        text: pageModel.page.privacy
+                        text: view.texts.privacy
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 11
@@ -160,18 +179,18 @@ Item {
                 LuneTextField {
                     objectName: "searchField"
                     Layout.fillWidth: true
-                    placeholderText: pageModel.page.searchPlaceholder
-                    Accessible.name: pageModel.page.searchAccessible
+                    placeholderText: view.texts.searchPlaceholder
+                    Accessible.name: view.texts.searchAccessible
                     text: pageModel.searchText
                     onTextEdited: pageModel.searchText = text
                 }
 
                 LuneSegmentedPicker {
                     objectName: "regionPicker"
-                    Layout.preferredWidth: 190
-                    title: pageModel.page.regionTitle
+                    Layout.preferredWidth: 230
+                    title: view.texts.regionTitle
                     options: [0, 1, 2]
-                    labels: pageModel.page.regions
+                    labels: view.texts.regions
                     selection: pageModel.region
                     onActivated: option => pageModel.region = option
                 }
@@ -209,7 +228,7 @@ Item {
                 spacing: 12
 
                 Text {
-                    text: pageModel.page.emptyTitle
+                    text: view.texts.emptyTitle
                     textFormat: Text.PlainText
                     font.pixelSize: 14
                     font.weight: Font.Medium
@@ -218,7 +237,7 @@ Item {
 
                 Text {
                     Layout.fillWidth: true
-                    text: pageModel.page.emptyDetail
+                    text: view.texts.emptyDetail
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 12
@@ -227,7 +246,7 @@ Item {
 
                 LuneButton {
                     visible: pageModel.detectedOnly
-                    text: pageModel.page.showAllTitle
+                    text: view.texts.showAllTitle
                     onClicked: pageModel.showAll()
                 }
             }
@@ -249,7 +268,7 @@ Item {
 
                     Text {
                         Layout.fillWidth: true
-                        text: pageModel.page.dataModeTitle
+                        text: view.texts.dataModeTitle
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         color: LuneTheme.text
@@ -258,14 +277,14 @@ Item {
                     LuneSegmentedPicker {
                         objectName: "dataModePicker"
                         Layout.preferredWidth: 190
-                        title: pageModel.page.dataModeTitle
+                        title: view.texts.dataModeTitle
                         options: [0, 1]
-                        labels: pageModel.page.dataModes
-                        selection: pageModel.page.dataMode
+                        labels: view.texts.dataModes
+                        selection: view.texts.dataMode
                         // The picker shows the store's mode again, also after a refused switch.
                         onActivated: option => {
                             pageModel.setDataMode(option);
-                            selection = Qt.binding(() => pageModel.page.dataMode);
+                            selection = Qt.binding(() => view.texts.dataMode);
                         }
                     }
                 }
@@ -274,7 +293,7 @@ Item {
                     objectName: "dataModeError"
                     Layout.fillWidth: true
                     visible: text !== ""
-                    text: pageModel.page.dataModeError
+                    text: view.texts.dataModeError
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 12
@@ -283,14 +302,14 @@ Item {
 
                 DisclosureGroup {
                     Layout.fillWidth: true
-                    title: pageModel.page.importTitle
+                    title: view.texts.importTitle
 
                     ColumnLayout {
                         width: parent ? parent.width : 0
                         spacing: 14
 
                         Text {
-                            text: pageModel.page.importedCount
+                            text: view.texts.importedCount
                             textFormat: Text.PlainText
                             font.pixelSize: 12
                             color: LuneTheme.secondary
@@ -302,10 +321,16 @@ Item {
                             sourceComponent: view.conversationFileView
                         }
 
+                        ImportControls {
+                            Layout.fillWidth: true
+                            model: importModel
+                            providerName: view.card.name !== undefined ? view.card.name : ""
+                        }
+
                         Text {
                             Layout.fillWidth: true
                             visible: text !== ""
-                            text: pageModel.page.importStorageError
+                            text: view.texts.importStorageError
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.pixelSize: 12
@@ -339,7 +364,7 @@ Item {
 
                 Text {
                     Layout.fillWidth: true
-                    text: pageModel.page.detailsTitle
+                    text: view.texts.detailsTitle
                     textFormat: Text.PlainText
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
@@ -348,7 +373,7 @@ Item {
 
                 LuneButton {
                     objectName: "detailsDone"
-                    text: pageModel.page.doneTitle
+                    text: view.texts.doneTitle
                     onClicked: pageModel.showingDetails = false
                 }
             }
@@ -366,13 +391,52 @@ Item {
                     active: pageModel.selectedProvider !== ""
 
                     sourceComponent: ConnectionCard {
-                        model: pageModel.card
+                        model: view.card
                         page: pageModel
                         store: view.store
                         harnessView: view.harnessView
                         openCodeView: view.openCodeView
                     }
                 }
+            }
+        }
+    }
+
+    LuneDialog {
+        objectName: "importReview"
+        width: 520
+        visible: view.importReview.filename !== undefined
+        onClosed: if (view.importReview.filename !== undefined) importModel.cancelReview()
+
+        contentItem: ImportReview {
+            model: importModel
+        }
+    }
+
+    LuneDialog {
+        objectName: "importFailure"
+        width: 420
+        title: view.importTexts.failureTitle
+        visible: importModel.failure !== ""
+        onClosed: importModel.dismissFailure()
+
+        contentItem: ColumnLayout {
+            spacing: 16
+
+            Text {
+                Layout.fillWidth: true
+                text: importModel.failure
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                color: LuneTheme.text
+            }
+
+            LuneButton {
+                Layout.alignment: Qt.AlignRight
+                prominent: true
+                text: view.importTexts.ok
+                onClicked: importModel.dismissFailure()
             }
         }
     }

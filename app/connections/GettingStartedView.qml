@@ -19,6 +19,9 @@ Item {
     // "展开刘海看看": the window brings up the top panel.
     signal showCompact
 
+    // The guide's texts as a plain object.
+    readonly property var texts: guide.texts
+
     GettingStartedModel {
         id: guide
 
@@ -35,7 +38,7 @@ Item {
 
             Text {
                 Layout.fillWidth: true
-                text: guide.texts.welcome
+                text: view.texts.welcome
                 textFormat: Text.PlainText
                 font.pixelSize: 25
                 font.weight: Font.DemiBold
@@ -44,7 +47,7 @@ Item {
 
             LuneLinkButton {
                 objectName: "skipGuide"
-                text: guide.texts.skip
+                text: view.texts.skip
                 onClicked: guide.finish()
             }
         }
@@ -53,14 +56,14 @@ Item {
             spacing: 16
 
             Repeater {
-                model: guide.texts.steps
+                model: view.texts.steps
 
                 Row {
                     id: indicator
 
                     required property string modelData
                     required property int index
-                    readonly property bool current: index === guide.step
+                    readonly property bool current: indicator.index === guide.step
 
                     spacing: 7
 
@@ -117,12 +120,12 @@ Item {
             LuneButton {
                 objectName: "guideBack"
                 visible: guide.step >= 1
-                text: guide.texts.back
+                text: view.texts.back
                 onClicked: guide.back()
             }
 
             Text {
-                text: guide.texts.hint
+                text: view.texts.hint
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 color: LuneTheme.secondary
@@ -135,7 +138,7 @@ Item {
             LuneButton {
                 objectName: "guideMain"
                 prominent: true
-                text: guide.texts.main
+                text: view.texts.main
                 onClicked: guide.advance()
             }
         }
@@ -166,7 +169,7 @@ Item {
 
                 Text {
                     Layout.fillWidth: true
-                    text: guide.texts.headline
+                    text: view.texts.headline
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 23
@@ -176,7 +179,7 @@ Item {
 
                 Text {
                     Layout.fillWidth: true
-                    text: guide.texts.introduction
+                    text: view.texts.introduction
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 14
@@ -222,7 +225,7 @@ Item {
 
                 Text {
                     Layout.fillWidth: true
-                    text: guide.texts.nextHeadline
+                    text: view.texts.nextHeadline
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 21
@@ -238,13 +241,13 @@ Item {
 
                 LuneButton {
                     objectName: "tryPanel"
-                    text: guide.texts.tryPanel
+                    text: view.texts.tryPanel
                     onClicked: view.showCompact()
                 }
 
                 Text {
                     Layout.fillWidth: true
-                    text: guide.texts.later
+                    text: view.texts.later
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 12

@@ -1,11 +1,12 @@
 #include "app/connections/LocalDirectoryController.h"
 
-#include "app/store/DetachedTask.h"
 #include "core/connections/DirectoryConnectionCheck.h"
 #include "core/connections/LocalDirectorySessionMerge.h"
 #include "core/sessions/common/AgentIntegration.h"
 #include "platform/BuildInfo.h"
 
+#include <QMetaObject>
+#include <QPointer>
 #include <QSysInfo>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +46,7 @@ LocalDirectoryController::LocalDirectoryController(const QString& dataDirectory,
       m_scanner(std::make_shared<const AgentInstallationScanner>(std::move(scanner))),
       m_worker(std::make_unique<LocalDirectoryReadWorker>(std::move(source), std::move(uptime)))
 {
+    m_scanPool.setMaxThreadCount(1);
     const std::optional<LocalDirectoryArchive> archive = LocalDirectoryArchive::load(m_archivePath);
     if (!archive) {
         m_blocked = true;
@@ -68,6 +70,7 @@ LocalDirectoryController::~LocalDirectoryController()
 {
     for (const auto& cancelled : std::as_const(m_tasks))
         *cancelled = true;
+    m_scanPool.waitForDone();
 }
 
 void LocalDirectoryController::scan()
@@ -76,18 +79,29 @@ void LocalDirectoryController::scan()
         return;
     m_scanning = true;
     Q_EMIT changed();
-    runDetached<QList<AgentInstallation>>(
-        this, [scanner = m_scanner] { return scanner->scan(); },
-        [this](DetachedResult<QList<AgentInstallation>> result) {
-            if (result.value) {
+    QPointer<LocalDirectoryController> self(this);
+    m_scanPool.start([self, scanner = m_scanner] {
+        QList<AgentInstallation> found;
+        try {
+            found = scanner->scan();
+        } catch (...) {
+            // The previous installations stay; the scan ends all the same.
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, found] {
+                if (!self)
+                    return;
                 QHash<AgentProvider, AgentInstallation> installations;
-                for (const AgentInstallation& installation : std::as_const(*result.value))
+                for (const AgentInstallation& installation : found)
                     installations.insert(installation.provider, installation);
-                m_installations = installations;
-            }
-            m_scanning = false;
-            Q_EMIT changed();
-        });
+                if (!found.isEmpty())
+                    self->m_installations = installations;
+                self->m_scanning = false;
+                Q_EMIT self->changed();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QList<AgentSession> LocalDirectoryController::sessions() const

@@ -6,6 +6,7 @@
 #include "core/installations/AgentInstallationScanner.h"
 
 #include <QHash>
+#include <QThreadPool>
 #include <atomic>
 #include <memory>
 
@@ -57,6 +58,8 @@ private:
     quint64 m_nextGeneration = 0;
     std::shared_ptr<const AgentInstallationScanner> m_scanner;
     std::unique_ptr<LocalDirectoryReadWorker> m_worker;
+    // The scan's own thread, waited for on release so no scan outlives the controller.
+    QThreadPool m_scanPool;
 };
 
 } // namespace ferrolune

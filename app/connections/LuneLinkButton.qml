@@ -6,14 +6,12 @@ import Ferrolune.Design
 T.AbstractButton {
     id: control
 
-    implicitWidth: label.implicitWidth
-    implicitHeight: label.implicitHeight + 4
+    implicitWidth: implicitContentWidth
+    implicitHeight: implicitContentHeight + 4
     hoverEnabled: true
     opacity: enabled ? (down ? 0.6 : 1) : 0.45
 
     contentItem: Text {
-        id: label
-
         text: control.text
         textFormat: Text.PlainText
         font.pixelSize: 11

@@ -6,8 +6,8 @@ import Ferrolune.Design
 T.CheckBox {
     id: control
 
-    implicitWidth: indicator.implicitWidth + spacing + label.implicitWidth + leftPadding + rightPadding
-    implicitHeight: Math.max(indicator.implicitHeight, label.implicitHeight) + topPadding + bottomPadding
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: Math.max(implicitIndicatorHeight, implicitContentHeight) + topPadding + bottomPadding
     spacing: 6
     padding: 2
     font.pixelSize: 12
@@ -35,8 +35,6 @@ T.CheckBox {
     }
 
     contentItem: Text {
-        id: label
-
         leftPadding: control.indicator.width + control.spacing
         text: control.text
         textFormat: Text.PlainText

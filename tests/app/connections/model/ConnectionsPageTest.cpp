@@ -3,11 +3,15 @@
 #include "app/connections/AgentCardPolicy.h"
 #include "app/connections/AgentVersionEvidence.h"
 #include "app/connections/ConnectionsPageModel.h"
+#include "app/connections/ConversationImportModel.h"
 #include "app/connections/DoubaoWorkOpenButtonModel.h"
 #include "core/model/AgentCatalog.h"
+#include "testsupport/TemporaryDirectory.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -224,6 +228,58 @@ TEST(DoubaoWorkOpenButtonModelTest, OneRequestAtATimeAndOneFailureText)
     EXPECT_EQ(button.error(), u"未能打开豆包工作，请检查安装后重试。"_s);
     button.open();
     EXPECT_TRUE(button.error().isEmpty());
+}
+
+} // namespace
+} // namespace ferrolune
+
+namespace ferrolune {
+namespace {
+
+class ConversationImportModelTest : public ::testing::Test
+{
+protected:
+    ConversationImportModelTest()
+    {
+        application();
+        model.setStore(&store);
+    }
+
+    // Reads `content` as a portable file and waits for the outcome.
+    void readBack(const QByteArray& content)
+    {
+        const std::string path = directory.file("import.json");
+        test::writeFile(path, content.toStdString());
+        QSignalSpy changes(&model, &ConversationImportModel::changed);
+        model.readImport(QString::fromStdString(path));
+        while (model.parsing())
+            ASSERT_TRUE(changes.wait(10000));
+    }
+
+    test::TemporaryDirectory directory;
+    FakeWorkbenchStore store;
+    ConversationImportModel model;
+};
+
+TEST_F(ConversationImportModelTest, ARejectedFileSaysNothingChanged)
+{
+    readBack("not json");
+    EXPECT_TRUE(model.failure().endsWith(u" 现有记录没有改动。"_s));
+    EXPECT_TRUE(model.review().isEmpty());
+}
+
+TEST_F(ConversationImportModelTest, LeavingMidReadShowsNothingLater)
+{
+    const std::string path = directory.file("import.json");
+    test::writeFile(path, "not json");
+    model.readImport(QString::fromStdString(path));
+    model.leave();
+    EXPECT_FALSE(model.parsing());
+    // The read ends and hands its result back; the page has gone, so nothing shows.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.failure().isEmpty());
+    EXPECT_TRUE(model.review().isEmpty());
 }
 
 } // namespace

@@ -51,6 +51,8 @@ TEST_F(NotificationRouting, AClickSelectsAListedSessionAndAVanishedOneOnlyPresen
     auto& launched = makeDelegate();
     ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
     SessionSources* sources = launched.store()->sessionSources();
+    // The session folder is read once the user connects Claude Code.
+    launched.store()->localAgentConnections()->connectLocalAgent(AgentProvider::claude);
     ASSERT_TRUE(QTest::qWaitFor([sources] { return !sources->sessions().isEmpty(); }, 10000));
     const QString listed = sources->sessions().constFirst().id;
 

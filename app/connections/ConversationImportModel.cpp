@@ -1,0 +1,247 @@
+#include "app/connections/ConversationImportModel.h"
+
+#include "app/conversations/FileDialogFallback.h"
+#include "app/store/DetachedTask.h"
+#include "core/connections/ConversationImportFile.h"
+#include "core/conversations/ConversationImportError.h"
+#include "core/conversations/ConversationImporter.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+#include "platform/FileChooser.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace ferrolune {
+
+namespace {
+
+ConversationImportFormat formatAt(int index)
+{
+    return allCases<ConversationImportFormat>()[static_cast<size_t>(std::clamp(index, 0, 2))];
+}
+
+QString failureText(ConversationImportFile::Failure failure)
+{
+    switch (failure) {
+    case ConversationImportFile::Failure::notAFile:
+        return LuneL(u"请选择对话文件，不能导入整个文件夹。现有记录没有改动。"_s);
+    case ConversationImportFile::Failure::tooLarge:
+        return LuneL(u"请选择不超过 10 MB 的单个对话文件。现有记录没有改动。"_s);
+    case ConversationImportFile::Failure::unreadable:
+        break;
+    }
+    return LuneL(u"无法读取这个文件，请检查文件权限和格式。现有记录没有改动。"_s);
+}
+
+} // namespace
+
+ConversationImportModel::ConversationImportModel(QObject* parent) : QObject(parent)
+{
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
+            &ConversationImportModel::changed);
+}
+
+ConversationImportModel::~ConversationImportModel() = default;
+
+void ConversationImportModel::setStore(WorkbenchStore* store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (m_store)
+        connect(m_store, &WorkbenchStore::stateChanged, this, &ConversationImportModel::changed);
+    Q_EMIT storeChanged();
+    Q_EMIT changed();
+}
+
+void ConversationImportModel::setFormat(int format)
+{
+    if (m_format == format)
+        return;
+    m_format = format;
+    Q_EMIT changed();
+}
+
+bool ConversationImportModel::blocked() const
+{
+    return m_parsing || (m_store && m_store->state().connections.fileOperationRunning);
+}
+
+QVariantMap ConversationImportModel::texts() const
+{
+    const bool portable = formatAt(m_format) == ConversationImportFormat::portableJSON;
+    QStringList labels;
+    for (const ConversationImportFormat format : allCases<ConversationImportFormat>())
+        labels.append(label(format));
+    const QStringList help{
+        LuneL(
+            u"通用 JSON 需符合 Ferrolune 对话格式，包含来源与消息。各软件导出的文件可能需要转换；不是实时连接。单文件不超过 10 MB。"_s),
+        LuneL(
+            u"选择 Codex 的单个对话文件（.jsonl），预览确认后可手动刷新。只读取所选文件，不连接账户。单文件不超过 10 MiB。"_s),
+        LuneL(
+            u"选择 Claude Code 的单个对话文件（.jsonl），预览确认后可手动刷新。只读取所选文件，不连接账户。单文件不超过 10 MiB。"_s)};
+    const bool storageError = m_store && m_store->state().window.importStorageError.has_value();
+    return {
+        {u"title"_s, LuneL(u"添加对话"_s)},
+        {u"formatTitle"_s, LuneL(u"文件格式"_s)},
+        {u"formats"_s, labels},
+        {u"button"_s, m_parsing  ? LuneL(u"正在读取…"_s)
+                      : portable ? LuneL(u"导入对话记录"_s)
+                                 : LuneL(u"选择对话文件"_s)},
+        {u"buttonEnabled"_s, !blocked() && !storageError},
+        {u"pickerEnabled"_s, !blocked()},
+        {u"reading"_s, LuneL(u"正在读取对话文件"_s)},
+        {u"explanation"_s, portable ? LuneL(u"导入文件中的对话，确认后保存到本机。"_s)
+                                    : LuneL(u"确认所选文件后，可手动读取更新。"_s)},
+        {u"helpTitle"_s, LuneL(u"格式与读取说明"_s)},
+        {u"help"_s, help.value(m_format)},
+        {u"failureTitle"_s, LuneL(u"无法导入对话"_s)},
+        {u"ok"_s, LuneL(u"好"_s)},
+        {u"reviewTitle"_s, LuneL(u"确认导入对话"_s)},
+        {u"note"_s, LuneL(u"保存到本机并切换到“我的记录”。这里只导入文件，不连接账户或启动 Agent。"_s)},
+        {u"cancel"_s, LuneL(u"取消"_s)},
+        {u"confirm"_s, LuneL(u"确认导入"_s)},
+    };
+}
+
+QVariantMap ConversationImportModel::review() const
+{
+    if (!m_batch)
+        return {};
+    QStringList names;
+    QSet<QString> seen;
+    QVariantList rows;
+    for (const AgentSession& session : m_batch->sessions) {
+        const QString name = session.provider.name();
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names.append(name);
+        }
+        if (rows.size() < 3)
+            rows.append(
+                QVariantMap{{u"position"_s, QString::number(rows.size() + 1)}, {u"title"_s, session.title}});
+    }
+    const qsizetype count = m_batch->sessions.size();
+    return {
+        {u"filename"_s, m_filename},
+        {u"sources"_s, names.join(u"、"_s)},
+        {u"count"_s, LuneL(u"{0} 条对话"_s, count)},
+        {u"rows"_s, rows},
+        {u"more"_s, count > 3 ? LuneL(u"另有 {0} 条对话"_s, count - 3) : QString()},
+        {u"canConfirm"_s, count > 0},
+    };
+}
+
+void ConversationImportModel::choose()
+{
+    if (blocked())
+        return;
+    if (!m_chooser) {
+        m_chooser = std::make_unique<FileChooser>(fileDialogFallback());
+        connect(m_chooser.get(), &FileChooser::finished, this,
+                [this](FileChooser::Outcome outcome, const QUrl& url) {
+                    if (outcome == FileChooser::Outcome::failed)
+                        chooserFailed();
+                    else if (outcome == FileChooser::Outcome::chosen)
+                        fileChosen(url.toLocalFile());
+                });
+    }
+    if (!m_chooser->isOpen())
+        m_chooser->open(texts().value(u"button"_s).toString());
+}
+
+void ConversationImportModel::chooserFailed()
+{
+    m_failure = LuneL(u"无法打开所选文件，请重新选择。现有记录没有改动。"_s);
+    Q_EMIT changed();
+}
+
+void ConversationImportModel::fileChosen(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const ConversationImportFormat format = formatAt(m_format);
+    if (format == ConversationImportFormat::portableJSON)
+        readImport(path);
+    else if (m_store)
+        m_store->selectConversationFile(path, format);
+}
+
+void ConversationImportModel::readImport(const QString& path)
+{
+    const quint64 generation = ++m_generation;
+    const ConversationImportFormat format = formatAt(m_format);
+    m_parsing = true;
+    Q_EMIT changed();
+    using Outcome = std::variant<ImportedConversationBatch, QString>;
+    runDetached<Outcome>(
+        this,
+        [path, format]() -> Outcome {
+            auto bytes = ConversationImportFile::read(path);
+            if (const auto* failure = std::get_if<ConversationImportFile::Failure>(&bytes))
+                return failureText(*failure);
+            try {
+                return ConversationImporter::decode(std::get<QByteArray>(bytes), format);
+            } catch (const ConversationImportError& error) {
+                return error.message() + LuneL(u" 现有记录没有改动。"_s);
+            }
+        },
+        [this, generation, path](DetachedResult<Outcome> result) {
+            if (generation != m_generation)
+                return;
+            m_parsing = false;
+            if (!result.value)
+                m_failure = failureText(ConversationImportFile::Failure::unreadable);
+            else if (const auto* text = std::get_if<QString>(&*result.value))
+                m_failure = *text;
+            else {
+                m_batch = std::get<ImportedConversationBatch>(*result.value);
+                m_filename = QFileInfo(path).fileName();
+                m_saveError.clear();
+            }
+            Q_EMIT changed();
+        });
+}
+
+void ConversationImportModel::confirm()
+{
+    if (!m_batch || !m_store)
+        return;
+    const std::optional<QString> error = m_store->importConversations(*m_batch);
+    if (error) {
+        m_saveError = LuneLocalization::shared().display(*error);
+        Q_EMIT changed();
+        return;
+    }
+    m_batch.reset();
+    m_saveError.clear();
+    Q_EMIT changed();
+    Q_EMIT dismissRequested();
+}
+
+void ConversationImportModel::cancelReview()
+{
+    m_batch.reset();
+    m_saveError.clear();
+    Q_EMIT changed();
+}
+
+void ConversationImportModel::dismissFailure()
+{
+    m_failure.clear();
+    Q_EMIT changed();
+}
+
+void ConversationImportModel::leave()
+{
+    ++m_generation;
+    m_parsing = false;
+}
+
+} // namespace ferrolune

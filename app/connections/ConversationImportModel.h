@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/workbench/WorkbenchStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+namespace ferrolune {
+
+class FileChooser;
+
+// The import section of the connections page: the format, the file chosen, the bounded read
+// of a portable file off the main thread, its review and its confirmation.
+class ConversationImportModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
+    // The index of ConversationImportFormat.
+    Q_PROPERTY(int format READ format WRITE setFormat NOTIFY changed)
+    Q_PROPERTY(bool parsing READ parsing NOTIFY changed)
+    // The text of the failure alert; empty while none shows.
+    Q_PROPERTY(QString failure READ failure NOTIFY changed)
+    // The review of a read file: filename, sources, count, rows, more; empty without one.
+    Q_PROPERTY(QVariantMap review READ review NOTIFY changed)
+    Q_PROPERTY(QString saveError READ saveError NOTIFY changed)
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+
+public:
+    explicit ConversationImportModel(QObject* parent = nullptr);
+    ~ConversationImportModel() override;
+    Q_DISABLE_COPY_MOVE(ConversationImportModel)
+
+    WorkbenchStore* store() const { return m_store; }
+    void setStore(WorkbenchStore* store);
+    int format() const { return m_format; }
+    void setFormat(int format);
+    bool parsing() const { return m_parsing; }
+    const QString& failure() const { return m_failure; }
+    QVariantMap review() const;
+    const QString& saveError() const { return m_saveError; }
+    QVariantMap texts() const;
+
+    Q_INVOKABLE void choose();
+    // What the file chooser answered; `path` is set when a file was chosen.
+    Q_INVOKABLE void fileChosen(const QString& path);
+    void chooserFailed();
+    Q_INVOKABLE void readImport(const QString& path);
+    Q_INVOKABLE void confirm();
+    Q_INVOKABLE void cancelReview();
+    Q_INVOKABLE void dismissFailure();
+    // The page went: a read in flight is dropped; the page tells the store itself.
+    Q_INVOKABLE void leave();
+
+Q_SIGNALS:
+    void storeChanged();
+    void changed();
+    // Saved: the sheet or window that presents the page closes.
+    void dismissRequested();
+
+private:
+    bool blocked() const;
+
+    QPointer<WorkbenchStore> m_store;
+    int m_format = 0;
+    bool m_parsing = false;
+    quint64 m_generation = 0;
+    QString m_failure;
+    std::optional<ImportedConversationBatch> m_batch;
+    QString m_filename;
+    QString m_saveError;
+    std::unique_ptr<FileChooser> m_chooser;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+
+// The import controls: the file format, the button that picks a file, and what each format
+// reads.
+ColumnLayout {
+    id: controls
+
+    required property var model
+    property string providerName: ""
+
+    spacing: 10
+
+    RowLayout {
+        Layout.fillWidth: true
+
+        Text {
+            Layout.fillWidth: true
+            text: controls.model.texts.title
+            textFormat: Text.PlainText
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: LuneTheme.text
+        }
+
+        Text {
+            text: controls.providerName
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+
+        LuneButton {
+            id: formatButton
+
+            objectName: "formatPicker"
+            Layout.maximumWidth: 280
+            text: controls.model.texts.formats[controls.model.format] + "  ▾"
+            enabled: controls.model.texts.pickerEnabled
+            Accessible.name: controls.model.texts.formatTitle
+            onClicked: formatMenu.popup(formatButton, 0, formatButton.height + 4)
+
+            LuneMenu {
+                id: formatMenu
+
+                Repeater {
+                    model: controls.model.texts.formats
+
+                    LuneMenuItem {
+                        id: formatItem
+
+                        required property string modelData
+                        required property int index
+
+                        text: formatItem.modelData
+                        onTriggered: controls.model.format = formatItem.index
+                    }
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        BusyIndicator {
+            visible: controls.model.parsing
+            running: visible
+            Accessible.name: controls.model.texts.reading
+            Layout.preferredWidth: 18
+            Layout.preferredHeight: 18
+        }
+
+        LuneButton {
+            objectName: "importButton"
+            prominent: true
+            text: controls.model.texts.button
+            enabled: controls.model.texts.buttonEnabled
+            onClicked: controls.model.choose()
+        }
+    }
+
+    Text {
+        Layout.fillWidth: true
+        text: controls.model.texts.explanation
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: LuneTheme.secondary
+    }
+
+    DisclosureGroup {
+        Layout.fillWidth: true
+        title: controls.model.texts.helpTitle
+
+        Text {
+            width: parent ? parent.width : 0
+            topPadding: 8
+            text: controls.model.texts.help
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            lineHeight: 1.25
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+        }
+    }
+}

@@ -1,0 +1,153 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+
+// The review of a read conversation file before it is saved: its sources, the first three
+// sessions and how many more.
+ColumnLayout {
+    id: review
+
+    required property var model
+    readonly property var preview: model.review
+
+    spacing: 20
+
+    ColumnLayout {
+        spacing: 7
+
+        Text {
+            text: review.model.texts.reviewTitle
+            textFormat: Text.PlainText
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: LuneTheme.text
+        }
+
+        Text {
+            Layout.fillWidth: true
+            text: review.preview.filename !== undefined ? review.preview.filename : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+
+        Text {
+            objectName: "reviewSources"
+            Layout.fillWidth: true
+            text: review.preview.sources !== undefined ? review.preview.sources : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: LuneTheme.text
+        }
+
+        Text {
+            text: review.preview.count !== undefined ? review.preview.count : ""
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: LuneTheme.text
+        }
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: rows.implicitHeight + 32
+        radius: 12
+        color: LuneTheme.surface
+
+        ColumnLayout {
+            id: rows
+
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 12
+
+            Repeater {
+                model: review.preview.rows !== undefined ? review.preview.rows : []
+
+                RowLayout {
+                    id: sessionRow
+
+                    required property var modelData
+
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    Text {
+                        text: sessionRow.modelData.position
+                        textFormat: Text.PlainText
+                        font.pixelSize: 14
+                        color: LuneTheme.secondary
+                    }
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: sessionRow.modelData.title
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 14
+                        color: LuneTheme.text
+                    }
+                }
+            }
+
+            Text {
+                visible: text !== ""
+                text: review.preview.more !== undefined ? review.preview.more : ""
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: LuneTheme.secondary
+            }
+        }
+    }
+
+    Text {
+        Layout.fillWidth: true
+        text: review.model.texts.note
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: LuneTheme.secondary
+    }
+
+    Text {
+        objectName: "saveError"
+        Layout.fillWidth: true
+        visible: text !== ""
+        text: review.model.saveError
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: LuneTheme.amber
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        LuneButton {
+            text: review.model.texts.cancel
+            onClicked: review.model.cancelReview()
+        }
+
+        LuneButton {
+            objectName: "confirmImport"
+            prominent: true
+            text: review.model.texts.confirm
+            enabled: review.preview.canConfirm === true
+            onClicked: review.model.confirm()
+        }
+    }
+}
