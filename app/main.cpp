@@ -31,6 +31,7 @@ Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_ServersPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_UsagePlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_HarnessPlugin)
 

@@ -5,6 +5,7 @@ import QtQml.Models
 import Ferrolune.Design
 import Ferrolune.Servers
 import Ferrolune.Shell
+import Ferrolune.Usage
 import Ferrolune.Workbench
 
 // The workbench window: the workbench content, and the way out when no tray exists.
@@ -251,6 +252,11 @@ Window {
             serversPage: Component {
                 LocalServersView {
                     page: window.servers
+                }
+            }
+            usagePage: Component {
+                UsageView {
+                    store: window.store
                 }
             }
         }

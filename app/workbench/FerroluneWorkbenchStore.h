@@ -51,10 +51,17 @@ public:
     void setSettingsDestination(LuneSettingsPage destination) override;
     void settingsSheetShown() override;
     void settingsSheetDismissed() override;
+    void usagePageShown() override;
+    void refreshCodex(bool force) override;
+    void refreshAccountUsage(const AgentProvider& provider) override;
+    void connectLocalAgent(const AgentProvider& provider) override;
+    void openLocalAgent(const AgentProvider& provider) override;
+    void setLocalTokenHistory(bool enabled) override;
 
 private:
     void followStore();
     void followWindowState();
+    void followUsage();
     WorkbenchState build() const;
     // Builds the state and publishes it when it differs from the last one.
     void update();
@@ -62,6 +69,7 @@ private:
     WorkbenchSettingsState settingsState() const;
     WorkbenchDetailState detailState(const WorkbenchSessionsState& sessions) const;
     WorkbenchWindowState windowState() const;
+    WorkbenchUsageState usageState() const;
 
     FerroluneStore& m_store;
     LuneAppSettings& m_settings;

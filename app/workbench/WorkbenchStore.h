@@ -60,6 +60,16 @@ public:
     // The sheet closed, by the user or by a program: a parked relaunch runs, else a quit request.
     virtual void settingsSheetDismissed() = 0;
 
+    // The usage page.
+    // Shown: a Codex read when one is due, then every account not read within the last minute.
+    virtual void usagePageShown() = 0;
+    virtual void refreshCodex(bool force) = 0;
+    virtual void refreshAccountUsage(const AgentProvider& provider) = 0;
+    virtual void connectLocalAgent(const AgentProvider& provider) = 0;
+    virtual void openLocalAgent(const AgentProvider& provider) = 0;
+    // Saves the setting, then rebuilds the usage list, which switches the token history to match.
+    virtual void setLocalTokenHistory(bool enabled) = 0;
+
 Q_SIGNALS:
     void stateChanged();
 };

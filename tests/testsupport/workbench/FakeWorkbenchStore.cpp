@@ -16,6 +16,7 @@ FakeWorkbenchStore* FakeWorkbenchStore::demo(Instant now, QObject* parent)
     store->sessionList = DemoFixtures::sessions(now);
     store->records = DemoFixtures::records(now);
     store->demoData = true;
+    store->usage.usage = DemoFixtures::usage(now);
     return store;
 }
 
@@ -71,6 +72,12 @@ WorkbenchState FakeWorkbenchStore::build() const
                     .reminderStorageError = reminderError,
                     .dueRecordIDs = dueRecords,
                     .showSettings = settingsShown};
+
+    built.usage = usage;
+    built.usage.showingDemoData = demoData;
+    built.usage.codexIsConnected = codexConnected;
+    built.usage.codexConnectionStatus = codexStatus;
+    built.usage.codexLastReadAt = codexReadAt;
     return built;
 }
 
@@ -229,6 +236,39 @@ void FakeWorkbenchStore::settingsSheetShown()
 void FakeWorkbenchStore::settingsSheetDismissed()
 {
     calls.append(u"settingsSheetDismissed"_s);
+}
+
+void FakeWorkbenchStore::usagePageShown()
+{
+    calls.append(u"usagePageShown"_s);
+}
+
+void FakeWorkbenchStore::refreshCodex(bool force)
+{
+    calls.append(force ? u"refreshCodex force"_s : u"refreshCodex"_s);
+}
+
+void FakeWorkbenchStore::refreshAccountUsage(const AgentProvider& provider)
+{
+    calls.append(u"refreshAccountUsage "_s + provider.rawValue());
+}
+
+void FakeWorkbenchStore::connectLocalAgent(const AgentProvider& provider)
+{
+    calls.append(u"connectLocalAgent "_s + provider.rawValue());
+}
+
+void FakeWorkbenchStore::openLocalAgent(const AgentProvider& provider)
+{
+    calls.append(u"openLocalAgent "_s + provider.rawValue());
+}
+
+void FakeWorkbenchStore::setLocalTokenHistory(bool on)
+{
+    usage.localTokenHistory = on;
+    calls.append(on ? u"localTokenHistory on"_s : u"localTokenHistory off"_s);
+    calls.append(u"rebuildUsage"_s);
+    publish();
 }
 
 } // namespace ferrolune

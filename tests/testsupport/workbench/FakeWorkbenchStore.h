@@ -56,6 +56,8 @@ public:
     std::optional<QString> reminderError;
     QStringList dueRecords;
     bool settingsShown = false;
+    // The usage page's fields; its demo flag and Codex connection come from the fields above.
+    WorkbenchUsageState usage;
 
     // Publishes the state the fields describe, when it differs from the last one published.
     void publish();
@@ -90,6 +92,13 @@ public:
     void setSettingsDestination(LuneSettingsPage destination) override;
     void settingsSheetShown() override;
     void settingsSheetDismissed() override;
+    void usagePageShown() override;
+    void refreshCodex(bool force) override;
+    void refreshAccountUsage(const AgentProvider& provider) override;
+    void connectLocalAgent(const AgentProvider& provider) override;
+    void openLocalAgent(const AgentProvider& provider) override;
+    // Records the setting, then "rebuildUsage", as the store would run them.
+    void setLocalTokenHistory(bool on) override;
 
 private:
     WorkbenchState build() const;
