@@ -19,17 +19,17 @@ class UsagePageModel : public QObject
     Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     // "quota" or "trend"; a new page starts on the quota tab.
     Q_PROPERTY(QString page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    Q_PROPERTY(QVariant texts READ texts NOTIFY changed)
     // visible, connected, status, readText, readToolTip, button, buttonEnabled, warning, note,
     // historyError.
-    Q_PROPERTY(QVariantMap codexLine READ codexLine NOTIFY changed)
+    Q_PROPERTY(QVariant codexLine READ codexLine NOTIFY changed)
     // One map per shown account row: provider, name, status, button, buttonEnabled, error,
     // recovery ("kimiCodeLogin", "workBuddyCredits" or ""), recoveryText.
     Q_PROPERTY(QVariantList providers READ providers NOTIFY changed)
     Q_PROPERTY(bool quotaSampleVisible READ quotaSampleVisible NOTIFY changed)
     Q_PROPERTY(bool hasUsage READ hasUsage NOTIFY changed)
     // icon, title, detail, connectCodexVisible, connectCodexEnabled.
-    Q_PROPERTY(QVariantMap emptyState READ emptyState NOTIFY changed)
+    Q_PROPERTY(QVariant emptyState READ emptyState NOTIFY changed)
     Q_PROPERTY(bool noticeVisible READ noticeVisible NOTIFY changed)
     Q_PROPERTY(bool noticeOn READ noticeOn NOTIFY changed)
 

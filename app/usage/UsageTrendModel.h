@@ -24,18 +24,18 @@ class UsageTrendModel : public QObject
     Q_PROPERTY(QString style READ style WRITE setStyle NOTIFY changed)
     // The plot area's size, which the view lays out.
     Q_PROPERTY(QSizeF plotSize READ plotSize WRITE setPlotSize NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    Q_PROPERTY(QVariant texts READ texts NOTIFY changed)
     // {value, label}: "all" first, then each provider with trend data in list order.
     Q_PROPERTY(QVariantList providerOptions READ providerOptions NOTIFY changed)
     // {title, progress, cache, color} per visible token history.
     Q_PROPERTY(QVariantList notices READ notices NOTIFY changed)
     Q_PROPERTY(bool hasPoints READ hasPoints NOTIFY changed)
     // {dailyText, historyText, legend: [{name, color}]}.
-    Q_PROPERTY(QVariantMap figures READ figures NOTIFY changed)
+    Q_PROPERTY(QVariant figures READ figures NOTIFY changed)
     // {lines: [{color, points: [QPointF]}], bars: [{x, y, width, height, color}],
     // ticks: [{y, label}], days: [{x, label}], selection: {visible, x, points: [{x, y, color}],
     // date, rows: [{name, color, tokens}]}}.
-    Q_PROPERTY(QVariantMap chart READ chart NOTIFY changed)
+    Q_PROPERTY(QVariant chart READ chart NOTIFY changed)
     Q_PROPERTY(bool secondNoteVisible READ secondNoteVisible NOTIFY changed)
 
 public:

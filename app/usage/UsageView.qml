@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -25,14 +27,6 @@ ScrollView {
     }
 
     Component.onCompleted: pageModel.shown()
-
-    Component {
-        id: trendPage
-
-        UsageTrendView {
-            store: root.store
-        }
-    }
 
     ColumnLayout {
         width: root.availableWidth - 56
@@ -177,13 +171,20 @@ ScrollView {
             model: pageModel
         }
 
-        Loader {
+        ColumnLayout {
             objectName: "trendTab"
             Layout.fillWidth: true
-            // A new trend starts with every provider, lines and no selection.
-            active: pageModel.hasUsage && pageModel.page === "trend"
-            visible: active
-            sourceComponent: trendPage
+            visible: pageModel.hasUsage && pageModel.page === "trend"
+
+            // A trend made anew each time the tab shows: every provider, lines, no selection.
+            Repeater {
+                model: parent.visible ? 1 : 0
+
+                UsageTrendView {
+                    Layout.fillWidth: true
+                    store: root.store
+                }
+            }
         }
     }
 }

@@ -1,4 +1,5 @@
 // The usage page under Qt Quick Test over the fake workbench store, with screenshots.
+#include "app/design/LuneAppearanceStore.h"
 #include "core/localization/LuneLocalization.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
@@ -62,7 +63,14 @@ public:
 
     Q_INVOKABLE void setEnglish(bool english)
     {
-        LuneLocalization::shared().setSelection(english ? LuneLanguage::english : LuneLanguage::simplifiedChinese);
+        LuneLocalization::shared().setSelection(english ? LuneLanguage::english
+                                                        : LuneLanguage::simplifiedChinese);
+    }
+
+    // "codex" (light) or "black" (dark).
+    Q_INVOKABLE void setAppearance(const QString& appearance)
+    {
+        LuneAppearanceStore::shared().select(appearance);
     }
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const

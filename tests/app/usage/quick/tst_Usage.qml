@@ -118,22 +118,36 @@ TestCase {
     }
 
     function test_screenshots(data) {
-        for (const english of [false, true]) {
-            TestObjects.setEnglish(english)
-            const store = data.store === "demo" ? TestObjects.demo() : TestObjects.scanning()
-            const page = createTemporaryObject(pageComponent, test, { store: store })
-            page.view.model.page = data.page
-            if (data.page === "trend") {
-                const chart = find(page, "trendChart")
+        for (const look of ["codex", "black"]) {
+            TestObjects.setAppearance(look)
+            let previous = null
+            for (const english of [false, true]) {
+                TestObjects.setEnglish(english)
+                const store = data.store === "demo" ? TestObjects.demo() : TestObjects.scanning()
+                const page = createTemporaryObject(pageComponent, test, { store: store })
+                page.view.model.page = data.page
+                if (data.page === "trend") {
+                    const chart = find(page, "trendChart")
+                    waitForRendering(page)
+                    mouseMove(page, 5, 5)
+                    mouseMove(chart, chart.width * 0.7, chart.height / 2)
+                    tryVerify(() => find(chart, "hoverCard").visible)
+                } else {
+                    // The sign-in help, open over the quota cards.
+                    mouseClick(find(page, "recoveryButton"))
+                    tryVerify(() => find(page, "provider-kimi-code").kimiHelp.opened)
+                }
                 waitForRendering(page)
-                mouseMove(chart, chart.width * 0.7, chart.height / 2)
+                wait(200)
+                const image = grabImage(page)
+                image.save(TestObjects.screenshotPath(data.tag + (english ? "-en-" : "-zh-") + look))
+                verify(colourCount(image) > 3, "rendered " + colourCount(image) + " colours")
+                if (previous)
+                    verify(!image.equals(previous), "the languages look alike")
+                previous = image
+                page.destroy()
             }
-            waitForRendering(page)
-            wait(200)
-            const image = grabImage(page)
-            image.save(TestObjects.screenshotPath(data.tag + (english ? "-en" : "-zh")))
-            verify(colourCount(image) > 3, "rendered " + colourCount(image) + " colours")
-            page.destroy()
         }
+        TestObjects.setAppearance("codex")
     }
 }
