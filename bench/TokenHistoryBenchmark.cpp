@@ -5,7 +5,7 @@
 #include "bench/support/PeakMemory.h"
 #include "core/usage/CodexUsageHistoryReader.h"
 #include "core/usage/TokenAggregation.h"
-#include "tests/core/usage/CodexCorpus.h"
+#include "testsupport/CodexCorpus.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <benchmark/benchmark.h>

@@ -1,14 +1,32 @@
 import QtQuick
+import QtQuick.Layouts
+import Ferrolune.Hooks
 import Ferrolune.Workbench
 
-// Where an agent's official-hook section stands in its connection card; empty until the
-// hook connection views are placed here.
-Item {
+// An agent's official-hook section in its connection card, with Claude Code's status-line
+// quota choice below it.
+ColumnLayout {
+    id: slot
+
     required property WorkbenchStore store
     required property string provider
     // Claude Code's card also shows the status-line quota choice.
     property bool quota: false
 
-    implicitWidth: 0
-    implicitHeight: 0
+    spacing: 12
+
+    OfficialHookConnectionView {
+        Layout.fillWidth: true
+        store: slot.store
+        provider: slot.provider
+    }
+
+    Loader {
+        Layout.fillWidth: true
+        active: slot.quota
+        visible: active && item !== null && item.visible
+        sourceComponent: OfficialHookQuotaSelectionView {
+            store: slot.store
+        }
+    }
 }

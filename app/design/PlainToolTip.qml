@@ -1,15 +1,31 @@
 import QtQuick
 import QtQuick.Controls
+import Ferrolune.Design
 
-// A tooltip that shows its text literally: ToolTip would read it as rich text.
+// A tooltip that shows its text literally (ToolTip would read it as rich text), in the theme's
+// colours, and that closes when the item it belongs to is hidden, as when its page goes.
 ToolTip {
     id: tip
+
+    readonly property bool ownerShown: tip.parent !== null && tip.parent.visible
+
+    onOwnerShownChanged: {
+        if (!ownerShown)
+            tip.close();
+    }
 
     contentItem: Text {
         text: tip.text
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        color: tip.palette.toolTipText
+        color: LuneTheme.text
         font: tip.font
+    }
+
+    background: Rectangle {
+        radius: 6
+        color: LuneTheme.raised
+        border.width: 0.7
+        border.color: LuneTheme.line
     }
 }

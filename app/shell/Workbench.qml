@@ -5,10 +5,12 @@ import QtQml.Models
 import Ferrolune.Connections
 import Ferrolune.Design
 import Ferrolune.Harness
+import Ferrolune.Hooks
 import Ferrolune.Notifications
 import Ferrolune.Servers
 import Ferrolune.Settings
 import Ferrolune.Shell
+import Ferrolune.Usage
 import Ferrolune.Workbench
 
 // The workbench window: the workbench content, and the way out when no tray exists.
@@ -279,6 +281,16 @@ Window {
             serversPage: Component {
                 LocalServersView {
                     page: window.servers
+                }
+            }
+            usagePage: Component {
+                UsageView {
+                    store: window.store
+                    quotaSelectionView: Component {
+                        OfficialHookQuotaSelectionView {
+                            store: window.store
+                        }
+                    }
                 }
             }
             settingsContent: Component {

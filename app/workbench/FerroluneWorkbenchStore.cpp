@@ -16,6 +16,7 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
     followHooks();
     followConnections();
     followSettingsPage();
+    followUsage();
     m_state = build();
 }
 
@@ -45,8 +46,8 @@ WorkbenchState FerroluneWorkbenchStore::build() const
 {
     WorkbenchSessionsState sessions = sessionsState();
     WorkbenchDetailState detail = detailState(sessions);
-    return {std::move(sessions), settingsState(),    std::move(detail),  windowState(),
-            hooksState(),        connectionsState(), settingsPageState()};
+    return {std::move(sessions), settingsState(),    std::move(detail),   windowState(),
+            hooksState(),        connectionsState(), settingsPageState(), usageState()};
 }
 
 void FerroluneWorkbenchStore::update()

@@ -74,11 +74,16 @@ public:
     void openDoubaoWork(bool installed, std::function<void(bool)> done) override;
     void runDiagnostics() override;
     void persistPreferences(const UserPreferences& preferences) override;
+    void usagePageShown() override;
+    void refreshCodex(bool force) override;
+    void refreshAccountUsage(const AgentProvider& provider) override;
+    void setLocalTokenHistory(bool enabled) override;
 
 private:
     void followStore();
     void followWindowState();
     void followHooks();
+    void followUsage();
     WorkbenchState build() const;
     // Builds the state and publishes it when it differs from the last one.
     void update();
@@ -91,6 +96,7 @@ private:
     WorkbenchConnectionsState connectionsState() const;
     void followSettingsPage();
     WorkbenchSettingsPageState settingsPageState() const;
+    WorkbenchUsageState usageState() const;
 
     FerroluneStore& m_store;
     LuneAppSettings& m_settings;

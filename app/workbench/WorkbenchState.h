@@ -5,6 +5,7 @@
 #include "app/workbench/WorkbenchConnectionsState.h"
 #include "app/workbench/WorkbenchHooksState.h"
 #include "app/workbench/WorkbenchSettingsPageState.h"
+#include "app/workbench/WorkbenchUsageState.h"
 #include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/continuity/ContinuityRecord.h"
 #include "core/model/AgentSession.h"
@@ -126,6 +127,7 @@ struct WorkbenchState
     WorkbenchHooksState hooks;
     WorkbenchConnectionsState connections;
     WorkbenchSettingsPageState settingsPage;
+    WorkbenchUsageState usage;
 
     friend bool operator==(const WorkbenchState&, const WorkbenchState&) = default;
 };

@@ -99,6 +99,14 @@ public:
     // Opens the Doubao Work application; `done` is told whether it opened.
     virtual void openDoubaoWork(bool installed, std::function<void(bool)> done) = 0;
 
+    // The usage page.
+    // Shown: a Codex read when one is due, then every account not read within the last minute.
+    virtual void usagePageShown() = 0;
+    virtual void refreshCodex(bool force) = 0;
+    virtual void refreshAccountUsage(const AgentProvider& provider) = 0;
+    // Saves the setting, then rebuilds the usage list, which switches the token history to match.
+    virtual void setLocalTokenHistory(bool enabled) = 0;
+
 Q_SIGNALS:
     void stateChanged();
 };

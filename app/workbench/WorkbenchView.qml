@@ -19,6 +19,8 @@ Rectangle {
     property Component gettingStartedPage: null
     // The settings window, which the shell builds over its own services.
     property Component settingsContent: null
+    // The usage page, which lives in its own module.
+    property Component usagePage: null
 
     // The component of a slot the page table names; null while nobody fills it.
     function slotComponent(name) {
@@ -31,6 +33,8 @@ Rectangle {
             return view.gettingStartedPage
         case "settings":
             return view.settingsContent
+        case "usage":
+            return view.usagePage
         case "disabled":
             return disabledPage
         }

@@ -1,11 +1,11 @@
 #include "core/usage/CodexUsageHistoryReader.h"
 
-#include "CodexCorpus.h"
 #include "RolloutFixture.h"
 #include "core/codex/CodexReadError.h"
 #include "core/json/InternetDateTime.h"
 #include "core/model/Cancelled.h"
 #include "core/usage/TokenHistoryCache.h"
+#include "testsupport/CodexCorpus.h"
 
 #include <QString>
 #include <filesystem>

@@ -61,6 +61,8 @@ public:
     // What the settings window reads; persistPreferences takes a change only while accepting.
     WorkbenchSettingsPageState settingsPage;
     bool persistAccepts = true;
+    // The usage page's fields; its demo flag and Codex connection come from the fields above.
+    WorkbenchUsageState usage;
 
     // Publishes the state the fields describe, when it differs from the last one published.
     void publish();
@@ -127,6 +129,11 @@ public:
     void openDoubaoWork(bool installed, std::function<void(bool)> done) override;
     void runDiagnostics() override;
     void persistPreferences(const UserPreferences& preferences) override;
+    void usagePageShown() override;
+    void refreshCodex(bool force) override;
+    void refreshAccountUsage(const AgentProvider& provider) override;
+    // Records the setting, then "rebuildUsage", as the store would run them.
+    void setLocalTokenHistory(bool on) override;
 
 private:
     WorkbenchState build() const;

@@ -1,4 +1,4 @@
-#include "CodexCorpus.h"
+#include "testsupport/CodexCorpus.h"
 
 #include <cmath>
 #include <cstdio>

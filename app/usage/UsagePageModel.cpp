@@ -1,0 +1,231 @@
+#include "app/usage/UsagePageModel.h"
+
+#include "app/design/LuneDateTexts.h"
+#include "app/usage/UsageStoreBinding.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+#include "core/usage/AccountUsageReader.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+UsagePageModel::UsagePageModel(QObject* parent) : QObject(parent)
+{
+    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, &UsagePageModel::changed);
+}
+
+void UsagePageModel::setStore(WorkbenchStore* store)
+{
+    if (!followStore(this, m_store, store, &UsagePageModel::changed))
+        return;
+    Q_EMIT storeChanged();
+    Q_EMIT changed();
+}
+
+void UsagePageModel::setPage(const QString& page)
+{
+    if (m_page == page || (page != u"quota" && page != u"trend"))
+        return;
+    m_page = page;
+    Q_EMIT pageChanged();
+    Q_EMIT changed();
+}
+
+const WorkbenchUsageState* UsagePageModel::state() const
+{
+    return m_store ? &m_store->state().usage : nullptr;
+}
+
+QVariantMap UsagePageModel::texts() const
+{
+    const LuneLocalization& localization = LuneLocalization::shared();
+    return {
+        {u"title"_s, LuneL(u"用量"_s)},
+        {u"pickerTitle"_s, LuneL(u"用量视图"_s)},
+        {u"tabs"_s, QStringList{u"quota"_s, u"trend"_s}},
+        {u"tabLabels"_s, QStringList{localization.display(u"额度"_s), localization.display(u"趋势"_s)}},
+        {u"quotaNote"_s, LuneL(u"各账户独立计算；来源未提供的额度显示为未知。"_s)},
+        {u"kimiHelp"_s,
+         LuneL(u"先在终端运行 kimi，让 Kimi Code 自行恢复登录凭据，再回到这里刷新。仍不可用时运行 kimi "
+               u"login 完成官方登录；旧版 Kimi CLI 可在交互界面输入 /login。"_s)},
+        {u"kimiCommand"_s, kimiLoginCommand},
+        {u"copyCommand"_s, LuneL(u"复制登录命令"_s)},
+        {u"connectCodex"_s, LuneL(u"连接 Codex"_s)},
+        {u"connectAgents"_s, LuneL(u"连接 Agent"_s)},
+        {u"noticeOnText"_s, LuneL(u"Codex 本机 Token 趋势已开启，会读取本机会话记录中的用量字段。"_s)},
+        {u"noticeTurnOff"_s, LuneL(u"关闭"_s)},
+        {u"noticeTitle"_s, LuneL(u"Codex 本机 Token 趋势默认关闭"_s)},
+        {u"noticeBody"_s,
+         LuneL(u"开启后会读取 Codex 本机会话记录里的用量字段（不读对话内容）。第一次会补齐近 7 "
+               u"天，期间会有一些磁盘读取；额度显示不受影响。"_s)},
+        {u"noticeTurnOn"_s, LuneL(u"开启本机 Token 趋势"_s)},
+    };
+}
+
+QVariantMap UsagePageModel::codexLine() const
+{
+    const WorkbenchUsageState* usage = state();
+    if (!usage || usage->showingDemoData)
+        return {{u"visible"_s, false}};
+    QVariantMap line{
+        {u"visible"_s, true},
+        {u"connected"_s, usage->codexIsConnected},
+        {u"status"_s, u"Codex · "_s + usage->codexConnectionStatus},
+        {u"button"_s, usage->codexIsRefreshing  ? LuneL(u"读取中"_s)
+                      : usage->codexIsConnected ? LuneL(u"刷新"_s)
+                                                : LuneL(u"连接 Codex"_s)},
+        {u"buttonEnabled"_s, !usage->codexIsRefreshing},
+    };
+    if (usage->codexLastReadAt) {
+        line.insert(u"readText"_s, LuneL(u"· {0}读取"_s, LuneDateTexts::relativeTime(*usage->codexLastReadAt,
+                                                                                     m_store->now())));
+        line.insert(u"readToolTip"_s, m_store->state().settings.dateTimeText(*usage->codexLastReadAt));
+    }
+    const auto listed =
+        std::any_of(usage->usage.begin(), usage->usage.end(),
+                    [](const UsageSnapshot& snapshot) { return snapshot.provider == AgentProvider::codex; });
+    if (usage->codexConnectionError)
+        line.insert(u"warning"_s, LuneLocalization::shared().display(*usage->codexConnectionError));
+    else if (!usage->codexIsConnected && listed)
+        line.insert(u"note"_s, LuneL(u"显示上次读取的额度；重新连接后更新。"_s));
+    if (usage->historyError)
+        line.insert(u"historyError"_s, LuneLocalization::shared().display(*usage->historyError));
+    return line;
+}
+
+QVariantList UsagePageModel::providers() const
+{
+    const WorkbenchUsageState* usage = state();
+    if (!usage)
+        return {};
+    QVariantList rows;
+    for (const AgentProvider& provider : AccountUsageReader::providers()) {
+        const AccountUsageState account = usage->accountUsageStates.value(provider);
+        if (!account.enabled && !usage->isAvailable.value(provider, false))
+            continue;
+        QString status = LuneL(u"未连接额度"_s);
+        if (!usage->observationUsageEnabled)
+            status = LuneL(u"额度读取已暂停"_s);
+        else if (account.refreshing)
+            status = LuneL(u"正在读取额度"_s);
+        else if (account.enabled)
+            status = account.snapshot ? LuneL(u"额度已更新"_s) : LuneL(u"额度暂不可用"_s);
+        QString recovery;
+        QString recoveryText;
+        if (account.recovery == AccountUsageRecovery::kimiCodeLogin) {
+            recovery = u"kimiCodeLogin"_s;
+            recoveryText = LuneL(u"恢复 Kimi Code 额度"_s);
+        } else if (account.recovery == AccountUsageRecovery::workBuddyCredits) {
+            recovery = u"workBuddyCredits"_s;
+            recoveryText = LuneL(u"在 WorkBuddy 查看积分"_s);
+        }
+        rows.append(QVariantMap{
+            {u"provider"_s, provider.rawValue()},
+            {u"name"_s, provider.name()},
+            {u"status"_s, status},
+            {u"button"_s, account.enabled ? LuneL(u"刷新"_s) : LuneL(u"连接"_s)},
+            {u"buttonEnabled"_s, !account.refreshing && usage->observationUsageEnabled},
+            {u"error"_s, account.error ? LuneLocalization::shared().display(*account.error) : QString()},
+            {u"recovery"_s, recovery},
+            {u"recoveryText"_s, recoveryText},
+        });
+    }
+    return rows;
+}
+
+bool UsagePageModel::quotaSampleVisible() const
+{
+    const WorkbenchUsageState* usage = state();
+    return usage && !usage->showingDemoData && usage->claudeQuotaEnabled;
+}
+
+bool UsagePageModel::hasUsage() const
+{
+    const WorkbenchUsageState* usage = state();
+    return usage && !usage->usage.isEmpty();
+}
+
+QVariantMap UsagePageModel::emptyState() const
+{
+    const WorkbenchUsageState* usage = state();
+    const bool connected = usage && usage->codexIsConnected;
+    QVariantMap empty{
+        {u"connectCodexVisible"_s, !connected},
+        {u"connectCodexEnabled"_s, usage && !usage->codexIsRefreshing},
+    };
+    if (m_page == u"trend") {
+        empty.insert(u"icon"_s, u"chart.xyaxis.line"_s);
+        empty.insert(u"title"_s, LuneL(u"暂无 Token 趋势"_s));
+        empty.insert(u"detail"_s, LuneL(u"此来源还未提供用量记录"_s));
+        return empty;
+    }
+    empty.insert(u"icon"_s, u"gauge.with.dots.needle.0percent"_s);
+    empty.insert(u"title"_s, LuneL(u"暂无可用额度"_s));
+    empty.insert(u"detail"_s,
+                 connected ? LuneL(u"来源暂未提供可用额度"_s) : LuneL(u"连接来源后，查看它提供的额度"_s));
+    return empty;
+}
+
+bool UsagePageModel::noticeVisible() const
+{
+    const WorkbenchUsageState* usage = state();
+    return usage && m_page == u"trend" && !usage->showingDemoData && usage->codexIsConnected &&
+           !usage->usage.isEmpty();
+}
+
+bool UsagePageModel::noticeOn() const
+{
+    const WorkbenchUsageState* usage = state();
+    return usage && usage->localTokenHistory.value_or(false);
+}
+
+void UsagePageModel::shown()
+{
+    if (m_store)
+        m_store->usagePageShown();
+}
+
+void UsagePageModel::pressCodex()
+{
+    if (m_store)
+        m_store->refreshCodex(true);
+}
+
+void UsagePageModel::pressProvider(const QString& raw)
+{
+    const WorkbenchUsageState* usage = state();
+    if (!usage)
+        return;
+    const AgentProvider provider(raw);
+    if (usage->accountUsageStates.value(provider).enabled)
+        m_store->refreshAccountUsage(provider);
+    else
+        m_store->connectLocalAgent(provider);
+}
+
+void UsagePageModel::copyKimiLogin()
+{
+    if (m_store)
+        m_store->copyText(kimiLoginCommand);
+}
+
+void UsagePageModel::openWorkBuddy()
+{
+    if (m_store)
+        m_store->openLocalAgent(AgentProvider::workBuddy);
+}
+
+void UsagePageModel::connectAgents()
+{
+    if (m_store)
+        m_store->showConnections();
+}
+
+void UsagePageModel::setTokenHistory(bool enabled)
+{
+    if (m_store)
+        m_store->setLocalTokenHistory(enabled);
+}
+
+} // namespace ferrolune

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/workbench/WorkbenchStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQmlIntegration>
+
+namespace ferrolune {
+
+// The usage page around its cards and trend: the tab, the Codex line, the account rows, the
+// empty state and the token history notice, with one operation per button.
+class UsagePageModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
+    // "quota" or "trend"; a new page starts on the quota tab.
+    Q_PROPERTY(QString page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(QVariant texts READ texts NOTIFY changed)
+    // visible, connected, status, readText, readToolTip, button, buttonEnabled, warning, note,
+    // historyError.
+    Q_PROPERTY(QVariant codexLine READ codexLine NOTIFY changed)
+    // One map per shown account row: provider, name, status, button, buttonEnabled, error,
+    // recovery ("kimiCodeLogin", "workBuddyCredits" or ""), recoveryText.
+    Q_PROPERTY(QVariantList providers READ providers NOTIFY changed)
+    Q_PROPERTY(bool quotaSampleVisible READ quotaSampleVisible NOTIFY changed)
+    Q_PROPERTY(bool hasUsage READ hasUsage NOTIFY changed)
+    // icon, title, detail, connectCodexVisible, connectCodexEnabled.
+    Q_PROPERTY(QVariant emptyState READ emptyState NOTIFY changed)
+    Q_PROPERTY(bool noticeVisible READ noticeVisible NOTIFY changed)
+    Q_PROPERTY(bool noticeOn READ noticeOn NOTIFY changed)
+
+public:
+    static inline const QString kimiLoginCommand = QStringLiteral("kimi login");
+
+    explicit UsagePageModel(QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(UsagePageModel)
+
+    WorkbenchStore* store() const { return m_store; }
+    void setStore(WorkbenchStore* store);
+    QString page() const { return m_page; }
+    void setPage(const QString& page);
+
+    QVariantMap texts() const;
+    QVariantMap codexLine() const;
+    QVariantList providers() const;
+    bool quotaSampleVisible() const;
+    bool hasUsage() const;
+    QVariantMap emptyState() const;
+    bool noticeVisible() const;
+    bool noticeOn() const;
+
+    Q_INVOKABLE void shown();
+    Q_INVOKABLE void pressCodex();
+    Q_INVOKABLE void pressProvider(const QString& provider);
+    Q_INVOKABLE void copyKimiLogin();
+    Q_INVOKABLE void openWorkBuddy();
+    Q_INVOKABLE void connectAgents();
+    Q_INVOKABLE void setTokenHistory(bool enabled);
+
+Q_SIGNALS:
+    void storeChanged();
+    void pageChanged();
+    void changed();
+
+private:
+    const WorkbenchUsageState* state() const;
+
+    QPointer<WorkbenchStore> m_store;
+    QString m_page = QStringLiteral("quota");
+};
+
+} // namespace ferrolune

@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Usage
+
+// One account-quota connection: its status and button, its error and its way back.
+ColumnLayout {
+    id: row
+
+    required property var modelData
+    required property UsagePageModel model
+    readonly property alias kimiHelp: kimiHelp
+
+    objectName: "provider-" + modelData.provider
+    spacing: 5
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+
+        ProviderMark {
+            provider: row.modelData.provider
+            size: 18
+        }
+        Text {
+            text: row.modelData.name
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            color: LuneTheme.text
+        }
+        Text {
+            objectName: "providerStatus"
+            text: row.modelData.status
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        LuneButton {
+            objectName: "providerButton"
+            text: row.modelData.button
+            enabled: row.modelData.buttonEnabled
+            onClicked: row.model.pressProvider(row.modelData.provider)
+        }
+    }
+    Text {
+        Layout.fillWidth: true
+        visible: text !== ""
+        text: row.modelData.error
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: LuneTheme.amber
+    }
+    LuneButton {
+        id: recovery
+
+        objectName: "recoveryButton"
+        visible: row.modelData.recovery !== ""
+        text: row.modelData.recoveryText
+        onClicked: row.modelData.recovery === "kimiCodeLogin" ? kimiHelp.open() : row.model.openWorkBuddy()
+
+        Popup {
+            id: kimiHelp
+
+            objectName: "kimiHelp"
+            y: recovery.height + 4
+            width: 340 + 36
+            padding: 18
+            background: Rectangle {
+                radius: 10
+                color: LuneTheme.surface
+                border.width: 0.7
+                border.color: LuneTheme.line
+            }
+
+            ColumnLayout {
+                width: 340
+                spacing: 12
+
+                Text {
+                    Layout.fillWidth: true
+                    text: row.model.texts.kimiHelp
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: LuneTheme.text
+                }
+                TextEdit {
+                    text: row.model.texts.kimiCommand
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    font.family: "monospace"
+                    font.pixelSize: 13
+                    color: LuneTheme.text
+                }
+                LuneButton {
+                    objectName: "copyLoginCommand"
+                    text: row.model.texts.copyCommand
+                    onClicked: row.model.copyKimiLogin()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Layouts
+import Ferrolune.Design
+
+// One quota window: its value, a bar coloured by what is left, and the detail line.
+ColumnLayout {
+    id: row
+
+    required property var modelData
+
+    spacing: 10
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+
+        Text {
+            Layout.alignment: Qt.AlignBaseline
+            text: row.modelData.label
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            color: LuneTheme.text
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        Text {
+            objectName: "quotaValue"
+            Layout.alignment: Qt.AlignBaseline
+            Layout.maximumWidth: row.width * 0.7
+            text: row.modelData.value
+            textFormat: Text.PlainText
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 17
+            elide: Text.ElideRight
+            font.pixelSize: 24
+            font.weight: Font.Medium
+            color: row.modelData.known ? LuneTheme.text : LuneTheme.secondary
+        }
+        Text {
+            Layout.alignment: Qt.AlignBaseline
+            visible: row.modelData.known
+            text: row.modelData.unit ?? ""
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: LuneTheme.text
+        }
+    }
+    Rectangle {
+        objectName: "quotaBar"
+        Layout.fillWidth: true
+        visible: row.modelData.hasBar
+        implicitHeight: 6
+        radius: 3
+        color: LuneTheme.faded(LuneTheme.line, 0.8)
+        Accessible.role: Accessible.ProgressBar
+        Accessible.name: row.modelData.barName ?? ""
+        Accessible.description: row.modelData.barValue ?? ""
+
+        Rectangle {
+            width: parent.width * Math.max(0, Math.min(100, row.modelData.percent ?? 0)) / 100
+            height: parent.height
+            radius: 3
+            color: row.modelData.tintColor
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+
+        Text {
+            text: row.modelData.detail
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 8
+        }
+        Text {
+            objectName: "resetText"
+            text: row.modelData.reset
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+        }
+    }
+}

@@ -1,0 +1,284 @@
+#include "app/usage/UsageTrendModel.h"
+
+#include "app/design/LuneTheme.h"
+#include "app/usage/UsageLocale.h"
+#include "app/usage/UsageStoreBinding.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+#include "core/usage/UsageChartGeometry.h"
+#include "core/usage/UsageLabels.h"
+
+#include <QDateTime>
+#include <QPointF>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList providersOf(const QList<UsageSnapshot>& snapshots)
+{
+    QStringList providers;
+    for (const UsageSnapshot& snapshot : snapshots)
+        providers.append(snapshot.provider.rawValue());
+    return providers;
+}
+
+QDateTime localDate(Instant date)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(unixFromInstant(date) * 1000), Calendar().timeZone());
+}
+
+} // namespace
+
+UsageTrendModel::UsageTrendModel(QObject* parent) : QObject(parent)
+{
+    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, &UsageTrendModel::changed);
+    connect(&LuneTheme::shared(), &LuneTheme::paletteChanged, this, &UsageTrendModel::changed);
+}
+
+void UsageTrendModel::setStore(WorkbenchStore* store)
+{
+    if (!followStore(this, m_store, store, &UsageTrendModel::storeStateChanged))
+        return;
+    m_providers = providersOf(snapshots());
+    Q_EMIT storeChanged();
+    Q_EMIT changed();
+}
+
+void UsageTrendModel::storeStateChanged()
+{
+    const QStringList providers = providersOf(snapshots());
+    if (providers != m_providers) {
+        m_providers = providers;
+        // A chosen provider that left the list falls back to every provider.
+        if (m_providerID != UsageTrendSeries::allProviders && !providers.contains(m_providerID)) {
+            m_providerID = UsageTrendSeries::allProviders;
+            m_selectedDate.reset();
+        }
+    }
+    Q_EMIT changed();
+}
+
+QList<UsageSnapshot> UsageTrendModel::snapshots() const
+{
+    return m_store ? m_store->state().usage.usage : QList<UsageSnapshot>{};
+}
+
+UsageTrendSeries UsageTrendModel::series() const
+{
+    return UsageTrendSeries(snapshots(), m_providerID, m_selectedDate);
+}
+
+void UsageTrendModel::setProviderID(const QString& providerID)
+{
+    if (m_providerID == providerID)
+        return;
+    m_providerID = providerID;
+    m_selectedDate.reset();
+    Q_EMIT changed();
+}
+
+void UsageTrendModel::setStyle(const QString& style)
+{
+    if (m_style == style || (style != u"line" && style != u"bar"))
+        return;
+    m_style = style;
+    m_selectedDate.reset();
+    Q_EMIT changed();
+}
+
+void UsageTrendModel::setPlotSize(const QSizeF& size)
+{
+    if (m_plotSize == size)
+        return;
+    m_plotSize = size;
+    Q_EMIT changed();
+}
+
+QColor UsageTrendModel::providerColor(const AgentProvider& provider)
+{
+    return provider == AgentProvider::codex ? LuneTheme::shared().blue()
+                                            : QColor::fromRgbF(0.68f, 0.45f, 0.33f);
+}
+
+QVariantMap UsageTrendModel::texts() const
+{
+    const LuneLocalization& localization = LuneLocalization::shared();
+    const QString styleName = localization.display(m_style == u"bar" ? u"柱状"_s : u"折线"_s);
+    return {
+        {u"providerLabel"_s, LuneL(u"用量来源"_s)},
+        {u"range"_s, LuneL(u"近 7 天"_s)},
+        {u"styleTitle"_s, LuneL(u"图表样式"_s)},
+        {u"styles"_s, QStringList{u"line"_s, u"bar"_s}},
+        {u"styleLabels"_s, QStringList{localization.display(u"折线"_s), localization.display(u"柱状"_s)}},
+        {u"dailyTitle"_s, LuneL(u"今日 Token"_s)},
+        {u"historyTitle"_s, LuneL(u"近 7 天合计"_s)},
+        {u"emptyTitle"_s, LuneL(u"当前连接尚未提供每日 Token 记录"_s)},
+        {u"emptyDetail"_s,
+         LuneL(u"账户额度与每日 Token 历史是不同数据；这里没有图表，不代表 Agent 连接失败。"_s)},
+        {u"hint"_s, LuneL(u"悬停查看每日用量"_s)},
+        {u"firstNote"_s, LuneL(u"Token 是对话用量，不能直接换算成订阅余额。"_s)},
+        {u"secondNote"_s,
+         LuneL(u"按本机时区统计输入（含缓存）与输出 Token，缓存不重复相加。仅含本机现存记录，可能包含在"
+               u"此机使用过的不同 Codex 账号；不包含其他设备或未落到本机的云端记录。"_s)},
+        {u"accessibleName"_s, LuneL(u"近七天 Token 用量，{0}图"_s, styleName)},
+    };
+}
+
+QVariantList UsageTrendModel::providerOptions() const
+{
+    QVariantList options{
+        QVariantMap{{u"value"_s, UsageTrendSeries::allProviders}, {u"label"_s, LuneL(u"全部来源"_s)}}};
+    for (const UsageSnapshot& snapshot : snapshots()) {
+        if (UsageTrendSeries::hasTrendData(snapshot))
+            options.append(QVariantMap{{u"value"_s, snapshot.provider.rawValue()},
+                                       {u"label"_s, snapshot.provider.name()}});
+    }
+    return options;
+}
+
+QVariantList UsageTrendModel::notices() const
+{
+    QVariantList result;
+    const LuneTheme& theme = LuneTheme::shared();
+    for (const UsageSnapshot& snapshot : series().visibleSnapshots()) {
+        if (!snapshot.tokenHistory)
+            continue;
+        const TokenUsageHistory& history = *snapshot.tokenHistory;
+        QString progress;
+        if (history.isScanning)
+            progress = LuneL(u"正在补齐历史（{0} / {1} 个文件）；图表显示目前已读取的用量。"_s,
+                             QString::number(history.filesCompleted), QString::number(history.filesTotal));
+        else if (history.isPartial)
+            progress = LuneL(u"部分记录暂不可用，图表仅包含已读取的用量。"_s);
+        result.append(QVariantMap{
+            {u"title"_s, LuneL(u"Codex 本机记录 · 含已归档对话"_s)},
+            {u"progress"_s, progress},
+            {u"cache"_s, history.cacheUnavailable
+                             ? LuneL(u"趋势缓存暂不可用，原文件已保留；本次显示重新读取的数据。"_s)
+                             : QString()},
+            {u"color"_s, history.isPartial ? theme.amber() : theme.secondary()},
+        });
+    }
+    return result;
+}
+
+bool UsageTrendModel::hasPoints() const
+{
+    return !series().points().isEmpty();
+}
+
+QVariantMap UsageTrendModel::figures() const
+{
+    const UsageTrendSeries trend = series();
+    const auto text = [](std::optional<std::int64_t> value) {
+        return value ? UsageLabels::tokenLabel(*value) : LuneL(u"未知"_s);
+    };
+    QVariantList legend;
+    for (const UsageSnapshot& snapshot : trend.visibleSnapshots())
+        legend.append(QVariantMap{{u"name"_s, snapshot.provider.name()},
+                                  {u"color"_s, providerColor(snapshot.provider)}});
+    return {{u"dailyText"_s, text(trend.dailyTotal())},
+            {u"historyText"_s, text(trend.historyTotal())},
+            {u"legend"_s, legend}};
+}
+
+QVariantMap UsageTrendModel::chart() const
+{
+    const UsageTrendSeries trend = series();
+    const QList<UsageHistoryPoint> points = trend.points();
+    const UsageChartGeometry geometry(points, trend.chartMaximum(), m_plotSize.width(), m_plotSize.height());
+    const QList<UsageSnapshot> visible = trend.visibleSnapshots();
+
+    QVariantList lines;
+    QVariantList bars;
+    const double slot = geometry.slotWidth();
+    const double barWidth = std::max(2.0, slot * 0.6 / double(std::max<qsizetype>(visible.size(), 1)));
+    for (qsizetype index = 0; index < visible.size(); ++index) {
+        const UsageSnapshot& snapshot = visible[index];
+        const QColor color = providerColor(snapshot.provider);
+        QVariantList vertices;
+        for (const UsageHistoryPoint& point : UsageTrendSeries::pointsOf(snapshot, Calendar())) {
+            const double x = geometry.x(point.date);
+            const double y = geometry.y(double(point.tokens));
+            vertices.append(QPointF(x, y));
+            // Bars of one day side by side, in the order of the visible snapshots.
+            const double left = x - barWidth * double(visible.size()) / 2 + barWidth * double(index);
+            bars.append(QVariantMap{{u"x"_s, left + 1},
+                                    {u"y"_s, y},
+                                    {u"width"_s, barWidth - 2},
+                                    {u"height"_s, m_plotSize.height() - y},
+                                    {u"color"_s, color}});
+        }
+        lines.append(QVariantMap{{u"color"_s, color}, {u"points"_s, vertices}});
+    }
+
+    QVariantList ticks;
+    for (const double tick : geometry.ticks())
+        ticks.append(QVariantMap{{u"y"_s, geometry.y(tick)},
+                                 {u"label"_s, UsageLabels::tokenLabel(std::int64_t(tick))}});
+    QVariantList days;
+    const QLocale locale = usageLocale();
+    for (const Instant day : geometry.days())
+        days.append(
+            QVariantMap{{u"x"_s, geometry.x(day)}, {u"label"_s, locale.toString(localDate(day), u"M/d"_s)}});
+
+    QVariantMap selection{{u"visible"_s, false}};
+    const QList<UsageHistoryPoint> selected = trend.selectedPoints();
+    if (m_selectedDate && !selected.isEmpty()) {
+        QVariantList marks;
+        QVariantList rows;
+        for (const UsageHistoryPoint& point : selected) {
+            const QColor color = providerColor(point.provider);
+            marks.append(QVariantMap{{u"x"_s, geometry.x(point.date)},
+                                     {u"y"_s, geometry.y(double(point.tokens))},
+                                     {u"color"_s, color}});
+            rows.append(QVariantMap{{u"name"_s, point.provider.name()},
+                                    {u"color"_s, color},
+                                    {u"tokens"_s, locale.toString(qlonglong(point.tokens))}});
+        }
+        const bool english = LuneLocalization::shared().resolvedLanguage() == LuneLanguage::english;
+        selection = {
+            {u"visible"_s, true},
+            {u"x"_s, geometry.x(*m_selectedDate)},
+            {u"points"_s, marks},
+            {u"rows"_s, rows},
+            {u"date"_s, locale.toString(localDate(*m_selectedDate), english ? u"MMM d"_s : u"MMMd日"_s)}};
+    }
+    return {{u"lines"_s, lines},
+            {u"bars"_s, bars},
+            {u"ticks"_s, ticks},
+            {u"days"_s, days},
+            {u"selection"_s, selection}};
+}
+
+bool UsageTrendModel::secondNoteVisible() const
+{
+    const QList<UsageSnapshot> visible = series().visibleSnapshots();
+    return std::any_of(visible.begin(), visible.end(),
+                       [](const UsageSnapshot& snapshot) { return snapshot.tokenHistory.has_value(); });
+}
+
+void UsageTrendModel::hover(double x, double y)
+{
+    const UsageTrendSeries trend = series();
+    const UsageChartGeometry geometry(trend.points(), trend.chartMaximum(), m_plotSize.width(),
+                                      m_plotSize.height());
+    const std::optional<Instant> date = geometry.nearestDate(x, y);
+    if (date == m_selectedDate)
+        return;
+    m_selectedDate = date;
+    Q_EMIT changed();
+}
+
+void UsageTrendModel::leave()
+{
+    if (!m_selectedDate)
+        return;
+    m_selectedDate.reset();
+    Q_EMIT changed();
+}
+
+} // namespace ferrolune

@@ -1,0 +1,272 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Usage
+import Ferrolune.Workbench
+
+// The trend tab: provider and style, the Codex scan notices, today's and the seven days'
+// tokens, the chart with its hover card, and the notes below.
+ColumnLayout {
+    id: view
+
+    required property WorkbenchStore store
+    readonly property UsageTrendModel trend: trendModel
+
+    spacing: 20
+
+    UsageTrendModel {
+        id: trendModel
+        store: view.store
+    }
+
+    Surface {
+        Layout.fillWidth: true
+
+        ColumnLayout {
+            id: card
+
+            width: parent.width
+            spacing: 24
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+
+                UsageProviderPicker {
+                    objectName: "providerPicker"
+                    Accessible.name: trendModel.texts.providerLabel
+                    options: trendModel.providerOptions
+                    selection: trendModel.providerID
+                    onChosen: value => trendModel.providerID = value
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Text {
+                    visible: trendModel.hasPoints
+                    text: trendModel.texts.range
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: LuneTheme.secondary
+                }
+                LuneSegmentedPicker {
+                    objectName: "styleTabs"
+                    visible: trendModel.hasPoints
+                    Layout.preferredWidth: 124
+                    title: trendModel.texts.styleTitle
+                    options: trendModel.texts.styles
+                    labels: trendModel.texts.styleLabels
+                    selection: trendModel.style
+                    onActivated: option => trendModel.style = option
+                }
+            }
+
+            Repeater {
+                model: trendModel.notices
+
+                ColumnLayout {
+                    id: notice
+
+                    required property var modelData
+
+                    objectName: "historyNotice"
+                    Layout.fillWidth: true
+                    spacing: 6
+
+                    Text {
+                        text: notice.modelData.title
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        color: notice.modelData.color
+                    }
+                    Text {
+                        objectName: "historyProgress"
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        text: notice.modelData.progress
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 12
+                        color: notice.modelData.color
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        text: notice.modelData.cache
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 12
+                        color: notice.modelData.color
+                    }
+                }
+            }
+
+            RowLayout {
+                objectName: "figures"
+                Layout.fillWidth: true
+                visible: trendModel.hasPoints
+                spacing: 30
+
+                Repeater {
+                    model: [
+                        { title: trendModel.texts.dailyTitle, value: trendModel.figures.dailyText, name: "dailyTotal" },
+                        { title: trendModel.texts.historyTitle, value: trendModel.figures.historyText, name: "historyTotal" }
+                    ]
+
+                    ColumnLayout {
+                        id: metric
+
+                        required property var modelData
+
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 5
+
+                        Text {
+                            text: metric.modelData.title
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: LuneTheme.secondary
+                        }
+                        Text {
+                            objectName: metric.modelData.name
+                            text: metric.modelData.value
+                            textFormat: Text.PlainText
+                            font.pixelSize: 28
+                            font.weight: Font.Medium
+                            color: LuneTheme.text
+                        }
+                    }
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Row {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 6
+                    spacing: 15
+
+                    Repeater {
+                        model: trendModel.figures.legend
+
+                        Row {
+                            id: legendItem
+
+                            required property var modelData
+
+                            spacing: 5
+
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 6
+                                height: 6
+                                radius: 3
+                                color: legendItem.modelData.color
+                            }
+                            Text {
+                                text: legendItem.modelData.name
+                                textFormat: Text.PlainText
+                                font.pixelSize: 12
+                                color: LuneTheme.secondary
+                            }
+                        }
+                    }
+                }
+            }
+
+            UsageTrendChart {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 245
+                visible: trendModel.hasPoints
+                trend: trendModel
+            }
+
+            ColumnLayout {
+                objectName: "trendEmpty"
+                Layout.fillWidth: true
+                Layout.minimumHeight: 180
+                visible: !trendModel.hasPoints
+                spacing: 12
+
+                LuneSymbol {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: 24
+                    name: "chart.xyaxis.line"
+                    color: LuneTheme.secondary
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.fillWidth: true
+                    text: trendModel.texts.emptyTitle
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                    color: LuneTheme.secondary
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: trendModel.texts.emptyDetail
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: LuneTheme.secondary
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                visible: trendModel.hasPoints
+                spacing: 5
+
+                LuneSymbol {
+                    Layout.preferredWidth: 12
+                    Layout.preferredHeight: 12
+                    name: "cursorarrow"
+                    color: LuneTheme.secondary
+                }
+                Text {
+                    text: trendModel.texts.hint
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: LuneTheme.secondary
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Text {
+                    text: "Token"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: LuneTheme.secondary
+                }
+            }
+        }
+    }
+
+    Text {
+        Layout.fillWidth: true
+        Layout.leftMargin: 2
+        Layout.rightMargin: 2
+        text: trendModel.texts.firstNote
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: LuneTheme.secondary
+    }
+    Text {
+        objectName: "secondNote"
+        Layout.fillWidth: true
+        visible: trendModel.secondNoteVisible
+        text: trendModel.texts.secondNote
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: LuneTheme.secondary
+    }
+}

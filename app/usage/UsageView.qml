@@ -1,0 +1,190 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Usage
+import Ferrolune.Workbench
+
+// The usage page: tabs, the Codex line, the account rows, the quota sample chooser, then the
+// quota cards or the trend.
+ScrollView {
+    id: root
+
+    required property WorkbenchStore store
+    // The Claude Code quota sample chooser, which the window fills; nothing while null.
+    property Component quotaSelectionView: null
+
+    readonly property UsagePageModel model: pageModel
+
+    contentWidth: availableWidth
+    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+    UsagePageModel {
+        id: pageModel
+        store: root.store
+    }
+
+    Component.onCompleted: pageModel.shown()
+
+    ColumnLayout {
+        width: root.availableWidth - 56
+        x: 28
+        y: 28
+        spacing: 26
+
+        RowLayout {
+            objectName: "usageHeader"
+            Layout.fillWidth: true
+            spacing: 16
+
+            Text {
+                text: pageModel.texts.title
+                textFormat: Text.PlainText
+                font.pixelSize: 24
+                font.weight: Font.DemiBold
+                color: LuneTheme.text
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            LuneSegmentedPicker {
+                objectName: "usageTabs"
+                Layout.preferredWidth: 176
+                title: pageModel.texts.pickerTitle
+                options: pageModel.texts.tabs
+                labels: pageModel.texts.tabLabels
+                selection: pageModel.page
+                onActivated: option => pageModel.page = option
+            }
+        }
+
+        UsageCodexLine {
+            Layout.fillWidth: true
+            visible: pageModel.codexLine.visible
+            model: pageModel
+        }
+
+        ColumnLayout {
+            objectName: "providerRows"
+            Layout.fillWidth: true
+            visible: pageModel.providers.length > 0
+            spacing: 12
+
+            Repeater {
+                model: pageModel.providers
+
+                UsageProviderRow {
+                    Layout.fillWidth: true
+                    model: pageModel
+                }
+            }
+        }
+
+        Loader {
+            objectName: "quotaSelection"
+            Layout.fillWidth: true
+            active: pageModel.quotaSampleVisible && root.quotaSelectionView !== null
+            visible: active
+            sourceComponent: root.quotaSelectionView
+        }
+
+        ColumnLayout {
+            objectName: "usageEmpty"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 320
+            visible: !pageModel.hasUsage
+            spacing: 18
+
+            EmptyState {
+                Layout.fillWidth: true
+                icon: pageModel.emptyState.icon ?? ""
+                title: pageModel.emptyState.title ?? ""
+                detail: pageModel.emptyState.detail ?? ""
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 10
+
+                LuneButton {
+                    objectName: "emptyConnectCodex"
+                    visible: pageModel.emptyState.connectCodexVisible
+                    enabled: pageModel.emptyState.connectCodexEnabled
+                    prominent: true
+                    text: pageModel.texts.connectCodex
+                    onClicked: pageModel.pressCodex()
+                }
+                LuneButton {
+                    objectName: "emptyConnectAgents"
+                    text: pageModel.texts.connectAgents
+                    onClicked: pageModel.connectAgents()
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "quotaTab"
+            Layout.fillWidth: true
+            visible: pageModel.hasUsage && pageModel.page === "quota"
+            spacing: 20
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: Math.max(1, Math.floor((width + 20) / 320))
+                columnSpacing: 20
+                rowSpacing: 20
+
+                Repeater {
+                    model: UsageCardsModel {
+                        id: cards
+                        store: root.store
+                    }
+
+                    UsageAccountCard {
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 300
+                        Layout.alignment: Qt.AlignTop
+                    }
+                }
+            }
+            Timer {
+                // The reset texts count down while the cards are shown.
+                interval: 60000
+                repeat: true
+                running: parent.visible
+                onTriggered: cards.refreshResetTexts()
+            }
+            Text {
+                Layout.fillWidth: true
+                text: pageModel.texts.quotaNote
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: LuneTheme.secondary
+            }
+        }
+
+        LocalTokenHistoryNotice {
+            Layout.fillWidth: true
+            visible: pageModel.noticeVisible
+            model: pageModel
+        }
+
+        ColumnLayout {
+            objectName: "trendTab"
+            Layout.fillWidth: true
+            visible: pageModel.hasUsage && pageModel.page === "trend"
+
+            // A trend made anew each time the tab shows: every provider, lines, no selection.
+            Repeater {
+                model: parent.visible ? 1 : 0
+
+                UsageTrendView {
+                    Layout.fillWidth: true
+                    store: root.store
+                }
+            }
+        }
+    }
+}

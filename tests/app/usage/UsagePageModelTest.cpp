@@ -1,0 +1,313 @@
+#include "app/usage/UsagePageModel.h"
+
+#include "app/usage/AccountUsageController.h"
+#include "app/usage/UsageCardsModel.h"
+#include "core/localization/LuneLocalization.h"
+#include "core/usage/AccountUsageHTTP.h"
+#include "testsupport/TemporaryDirectory.h"
+#include "testsupport/store/StoreOverFakes.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class UsagePageModelTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StoreOverFakes::ensureApplication(); }
+
+    UsagePageModelTest() { model.setStore(&store); }
+
+    QStringList rowField(const char* field) const
+    {
+        QStringList values;
+        for (const QVariant& row : model.providers())
+            values.append(row.toMap().value(QString::fromLatin1(field)).toString());
+        return values;
+    }
+
+    FakeWorkbenchStore store;
+    UsagePageModel model;
+};
+
+UsageSnapshot snapshotOf(const AgentProvider& provider, bool demo = false)
+{
+    UsageSnapshot snapshot;
+    snapshot.provider = provider;
+    snapshot.accountLabel = u"acct"_s;
+    snapshot.isDemo = demo;
+    return snapshot;
+}
+
+AccountUsageState account(bool enabled, bool refreshing = false,
+                          std::optional<UsageSnapshot> snapshot = std::nullopt,
+                          std::optional<QString> error = std::nullopt,
+                          std::optional<AccountUsageRecovery> recovery = std::nullopt)
+{
+    AccountUsageState state;
+    state.enabled = enabled;
+    state.refreshing = refreshing;
+    state.snapshot = std::move(snapshot);
+    state.error = std::move(error);
+    state.recovery = recovery;
+    return state;
+}
+
+// A row shows for a provider whose credential file is readable or whose connection is on.
+TEST_F(UsagePageModelTest, RowsFollowTheReadersCredentialFiles)
+{
+    TemporaryDirectory home;
+    const QString root = QString::fromStdString(home.path());
+    QDir(root).mkpath(u".kimi/credentials"_s);
+    QFile credential(root + u"/.kimi/credentials/kimi-code.json"_s);
+    ASSERT_TRUE(credential.open(QIODevice::WriteOnly));
+    credential.write(R"({"access_token":"k"})");
+    credential.close();
+    const auto availability = [&] {
+        AccountUsageReader reader(root, std::make_shared<AccountUsageHTTP>(), {});
+        AccountUsageController controller(root + u"/data"_s, std::move(reader), [] { return 0.0; });
+        QHash<AgentProvider, bool> available;
+        for (const AgentProvider& provider : AccountUsageReader::providers())
+            available.insert(provider, controller.isAvailable(provider));
+        return available;
+    };
+
+    store.usage.isAvailable = availability();
+    store.publish();
+    EXPECT_EQ(rowField("provider"), QStringList{AgentProvider::kimiCode.rawValue()});
+    EXPECT_EQ(rowField("status"), QStringList{u"未连接额度"_s});
+    EXPECT_EQ(rowField("button"), QStringList{u"连接"_s});
+
+    QFile::remove(credential.fileName());
+    store.usage.isAvailable = availability();
+    store.publish();
+    EXPECT_TRUE(model.providers().isEmpty());
+
+    // An enabled connection keeps its row without a credential file.
+    store.usage.accountUsageStates.insert(AgentProvider::workBuddy, account(true));
+    store.publish();
+    EXPECT_EQ(rowField("provider"), QStringList{AgentProvider::workBuddy.rawValue()});
+}
+
+TEST_F(UsagePageModelTest, StatusAndButtonOfARow)
+{
+    struct Case
+    {
+        const char* name;
+        bool usageOn;
+        AccountUsageState state;
+        QString status;
+        QString button;
+        bool enabled;
+        QString call;
+    };
+    const Case cases[] = {
+        {"paused wins", false, account(true, true), u"额度读取已暂停"_s, u"刷新"_s, false, {}},
+        {"reading", true, account(true, true), u"正在读取额度"_s, u"刷新"_s, false, {}},
+        {"updated", true, account(true, false, snapshotOf(AgentProvider::kimiCode)), u"额度已更新"_s,
+         u"刷新"_s, true, u"refreshAccountUsage kimi-code"_s},
+        {"unavailable", true, account(true), u"额度暂不可用"_s, u"刷新"_s, true,
+         u"refreshAccountUsage kimi-code"_s},
+        {"off", true, account(false), u"未连接额度"_s, u"连接"_s, true, u"connect kimi-code"_s},
+        {"off and paused", false, account(false), u"额度读取已暂停"_s, u"连接"_s, false, {}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        store.usage.observationUsageEnabled = item.usageOn;
+        store.usage.isAvailable = {{AgentProvider::kimiCode, true}};
+        store.usage.accountUsageStates = {{AgentProvider::kimiCode, item.state}};
+        store.publish();
+        ASSERT_EQ(model.providers().size(), 1);
+        const QVariantMap row = model.providers().front().toMap();
+        EXPECT_EQ(row.value(u"status"_s).toString(), item.status);
+        EXPECT_EQ(row.value(u"button"_s).toString(), item.button);
+        EXPECT_EQ(row.value(u"buttonEnabled"_s).toBool(), item.enabled);
+        store.calls.clear();
+        if (item.enabled) {
+            model.pressProvider(u"kimi-code"_s);
+            EXPECT_EQ(store.calls, QStringList{item.call});
+        }
+    }
+}
+
+TEST_F(UsagePageModelTest, RecoveryActions)
+{
+    store.usage.accountUsageStates = {
+        {AgentProvider::workBuddy,
+         account(true, false, std::nullopt, u"积分"_s, AccountUsageRecovery::workBuddyCredits)},
+        {AgentProvider::kimiCode,
+         account(true, false, std::nullopt, std::nullopt, AccountUsageRecovery::kimiCodeLogin)}};
+    store.publish();
+    EXPECT_EQ(rowField("recoveryText"), (QStringList{u"在 WorkBuddy 查看积分"_s, u"恢复 Kimi Code 额度"_s}));
+    EXPECT_EQ(rowField("error"), (QStringList{u"积分"_s, QString()}));
+    model.openWorkBuddy();
+    model.copyKimiLogin();
+    EXPECT_EQ(store.calls, (QStringList{u"open workbuddy"_s, u"copyText kimi login"_s}));
+}
+
+TEST_F(UsagePageModelTest, EmptyStateByTabAndCodexConnection)
+{
+    struct Case
+    {
+        QString page;
+        bool connected;
+        QString title;
+        QString detail;
+        bool connectCodex;
+    };
+    const Case cases[] = {
+        {u"quota"_s, false, u"暂无可用额度"_s, u"连接来源后，查看它提供的额度"_s, true},
+        {u"quota"_s, true, u"暂无可用额度"_s, u"来源暂未提供可用额度"_s, false},
+        {u"trend"_s, false, u"暂无 Token 趋势"_s, u"此来源还未提供用量记录"_s, true},
+        {u"trend"_s, true, u"暂无 Token 趋势"_s, u"此来源还未提供用量记录"_s, false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE((item.page + (item.connected ? u" connected"_s : u""_s)).toStdString());
+        model.setPage(item.page);
+        store.codexConnected = item.connected;
+        store.publish();
+        const QVariantMap empty = model.emptyState();
+        EXPECT_FALSE(model.hasUsage());
+        EXPECT_EQ(empty.value(u"title"_s).toString(), item.title);
+        EXPECT_EQ(empty.value(u"detail"_s).toString(), item.detail);
+        EXPECT_EQ(empty.value(u"connectCodexVisible"_s).toBool(), item.connectCodex);
+        // Without a snapshot the trend tab shows no token history notice.
+        EXPECT_FALSE(model.noticeVisible());
+    }
+    store.usage.usage = {snapshotOf(AgentProvider::codex)};
+    store.publish();
+    EXPECT_TRUE(model.noticeVisible());
+}
+
+TEST_F(UsagePageModelTest, CodexLine)
+{
+    store.codexStatus = u"已连接"_s;
+    store.codexConnected = true;
+    store.usage.codexIsRefreshing = true;
+    store.usage.historyError = u"历史不可用"_s;
+    store.publish();
+    QVariantMap line = model.codexLine();
+    EXPECT_EQ(line.value(u"status"_s).toString(), u"Codex · 已连接"_s);
+    EXPECT_EQ(line.value(u"button"_s).toString(), u"读取中"_s);
+    EXPECT_FALSE(line.value(u"buttonEnabled"_s).toBool());
+    EXPECT_EQ(line.value(u"historyError"_s).toString(), u"历史不可用"_s);
+
+    // Disconnected with a listed Codex snapshot: the note, unless an error is shown instead.
+    store.codexConnected = false;
+    store.usage.codexIsRefreshing = false;
+    store.usage.usage = {snapshotOf(AgentProvider::codex)};
+    store.publish();
+    line = model.codexLine();
+    EXPECT_EQ(line.value(u"button"_s).toString(), u"连接 Codex"_s);
+    EXPECT_EQ(line.value(u"note"_s).toString(), u"显示上次读取的额度；重新连接后更新。"_s);
+    store.usage.codexConnectionError = u"读取失败"_s;
+    store.publish();
+    line = model.codexLine();
+    EXPECT_EQ(line.value(u"warning"_s).toString(), u"读取失败"_s);
+    EXPECT_FALSE(line.contains(u"note"_s));
+    model.pressCodex();
+    EXPECT_EQ(store.calls, QStringList{u"refreshCodex force"_s});
+}
+
+TEST_F(UsagePageModelTest, DemoHidesTheCodexLineSampleAndNotice)
+{
+    store.codexConnected = true;
+    store.usage.claudeQuotaEnabled = true;
+    store.usage.usage = {snapshotOf(AgentProvider::codex)};
+    model.setPage(u"trend"_s);
+    store.publish();
+    EXPECT_TRUE(model.codexLine().value(u"visible"_s).toBool());
+    EXPECT_TRUE(model.quotaSampleVisible());
+    EXPECT_TRUE(model.noticeVisible());
+    store.demoData = true;
+    store.publish();
+    EXPECT_FALSE(model.codexLine().value(u"visible"_s).toBool());
+    EXPECT_FALSE(model.quotaSampleVisible());
+    EXPECT_FALSE(model.noticeVisible());
+}
+
+TEST_F(UsagePageModelTest, NoticeSwitchesTheTokenHistory)
+{
+    EXPECT_FALSE(model.noticeOn());
+    model.setTokenHistory(true);
+    EXPECT_TRUE(model.noticeOn());
+    EXPECT_EQ(store.calls, (QStringList{u"localTokenHistory on"_s, u"rebuildUsage"_s}));
+}
+
+// Which card tells that its source is disconnected.
+TEST_F(UsagePageModelTest, CardConnectionBySnapshotKind)
+{
+    WorkbenchUsageState state;
+    state.codexIsConnected = true;
+    state.accountUsageStates = {
+        {AgentProvider::kimiCode, account(true, false, snapshotOf(AgentProvider::kimiCode))},
+        {AgentProvider::workBuddy, account(true)}};
+    EXPECT_EQ(UsageCardsModel::isConnected(snapshotOf(AgentProvider::codex, true), state), std::nullopt);
+    EXPECT_EQ(UsageCardsModel::isConnected(snapshotOf(AgentProvider::codex), state), true);
+    EXPECT_EQ(UsageCardsModel::isConnected(snapshotOf(AgentProvider::claude), state), false);
+    state.claudeQuotaConnected = true;
+    EXPECT_EQ(UsageCardsModel::isConnected(snapshotOf(AgentProvider::claude), state), true);
+    EXPECT_EQ(UsageCardsModel::isConnected(snapshotOf(AgentProvider::kimiCode), state), true);
+    EXPECT_EQ(UsageCardsModel::isConnected(snapshotOf(AgentProvider::workBuddy), state), false);
+    EXPECT_EQ(UsageCardsModel::isConnected(snapshotOf(AgentProvider::geminiCLI), state), false);
+}
+
+TEST_F(UsagePageModelTest, ResetLabels)
+{
+    const WorkbenchSettingsState settings;
+    QuotaWindow window;
+    const Instant now = 800'000'000;
+    struct Case
+    {
+        const char* name;
+        std::optional<Instant> resetsAt;
+        std::optional<QString> unit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, std::nullopt, u"重置时间未知"_s},
+        {"absent with a unit", std::nullopt, u"credits"_s, u"到期时间以来源账户为准"_s},
+        {"30 minutes", now + 1800, std::nullopt, u"1 小时内重置"_s},
+        {"3601 s", now + 3601, std::nullopt, u"2 小时后重置"_s},
+        {"past", now - 5, std::nullopt, u"等待重置时间更新"_s},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        window.resetsAt = item.resetsAt;
+        window.amountUnit = item.unit;
+        EXPECT_EQ(UsageCardsModel::resetLabel(window, true, now, settings), item.expected);
+    }
+    window.resetsAt.reset();
+    EXPECT_EQ(UsageCardsModel::resetLabel(window, false, now, settings), QString());
+}
+
+TEST_F(UsagePageModelTest, CardShowsDataLiterallyWithoutTheDemoSuffix)
+{
+    UsageCardsModel cards;
+    UsageSnapshot demo = snapshotOf(AgentProvider::codex, true);
+    demo.accountLabel = u"<b>x</b> · 示例"_s;
+    UsageSnapshot counted = snapshotOf(AgentProvider::kimiCode);
+    counted.dailyTokens = 2'500'000;
+    counted.tokenHistory = TokenUsageHistory{};
+    store.usage.usage = {demo, counted};
+    store.publish();
+    cards.setStore(&store);
+    ASSERT_EQ(cards.rowCount(), 2);
+    const auto role = [&](int row, int which) { return cards.data(cards.index(row), which).toString(); };
+    EXPECT_EQ(role(0, UsageCardsModel::AccountLabelRole), u"<b>x</b>"_s);
+    EXPECT_EQ(role(0, UsageCardsModel::ReadTextRole), u"示例额度"_s);
+    EXPECT_EQ(role(0, UsageCardsModel::DisconnectedTextRole), QString());
+    EXPECT_EQ(role(0, UsageCardsModel::TokenTextRole), QString());
+    EXPECT_EQ(role(1, UsageCardsModel::TokenTextRole), u"本机今日已读取 2.50 M Token"_s);
+    EXPECT_EQ(role(1, UsageCardsModel::TokenToolTipRole), u"2,500,000 Token，不代表订阅余额"_s);
+    EXPECT_EQ(role(1, UsageCardsModel::DisconnectedTextRole), u"未连接 · 这是上次读取的额度"_s);
+}
+
+} // namespace
+} // namespace ferrolune::test
