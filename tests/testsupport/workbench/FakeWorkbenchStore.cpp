@@ -276,123 +276,125 @@ void FakeWorkbenchStore::openHookBackupFolder()
 void FakeWorkbenchStore::scanAgentInstallations()
 {
     calls.append(u"scan"_s);
-    void FakeWorkbenchStore::usagePageShown()
-    {
-        calls.append(u"usagePageShown"_s);
-    }
+}
 
-    void FakeWorkbenchStore::refreshCodex(bool force)
-    {
-        calls.append(force ? u"refreshCodex force"_s : u"refreshCodex"_s);
-    }
+void FakeWorkbenchStore::usagePageShown()
+{
+    calls.append(u"usagePageShown"_s);
+}
 
-    void FakeWorkbenchStore::refreshAccountUsage(const AgentProvider& provider)
-    {
-        calls.append(u"refreshAccountUsage "_s + provider.rawValue());
-    }
+void FakeWorkbenchStore::refreshCodex(bool force)
+{
+    calls.append(force ? u"refreshCodex force"_s : u"refreshCodex"_s);
+}
 
-    void FakeWorkbenchStore::connectLocalAgent(const AgentProvider& provider)
-    {
-        calls.append(u"connect "_s + provider.rawValue());
-    }
+void FakeWorkbenchStore::refreshAccountUsage(const AgentProvider& provider)
+{
+    calls.append(u"refreshAccountUsage "_s + provider.rawValue());
+}
 
-    void FakeWorkbenchStore::refreshLocalAgent(const AgentProvider& provider)
-    {
-        calls.append(u"refresh "_s + provider.rawValue());
-    }
+void FakeWorkbenchStore::connectLocalAgent(const AgentProvider& provider)
+{
+    calls.append(u"connect "_s + provider.rawValue());
+}
 
-    void FakeWorkbenchStore::disconnectLocalAgent(const AgentProvider& provider)
-    {
-        calls.append(u"disconnect "_s + provider.rawValue());
-    }
+void FakeWorkbenchStore::refreshLocalAgent(const AgentProvider& provider)
+{
+    calls.append(u"refresh "_s + provider.rawValue());
+}
 
-    void FakeWorkbenchStore::openLocalAgent(const AgentProvider& provider)
-    {
-        calls.append(u"open "_s + provider.rawValue());
-    }
+void FakeWorkbenchStore::disconnectLocalAgent(const AgentProvider& provider)
+{
+    calls.append(u"disconnect "_s + provider.rawValue());
+}
 
-    void FakeWorkbenchStore::copyAgentConnectionCheck()
-    {
-        calls.append(u"copyCheck"_s);
-    }
+void FakeWorkbenchStore::openLocalAgent(const AgentProvider& provider)
+{
+    calls.append(u"open "_s + provider.rawValue());
+}
 
-    void FakeWorkbenchStore::recoverCodexRuntime()
-    {
-        calls.append(u"recoverCodexRuntime"_s);
-    }
+void FakeWorkbenchStore::copyAgentConnectionCheck()
+{
+    calls.append(u"copyCheck"_s);
+}
 
-    bool FakeWorkbenchStore::setShowingDemoData(bool showing)
-    {
-        calls.append(u"showingDemoData "_s + (showing ? u"true"_s : u"false"_s));
-        if (!refuseDemoSwitch)
-            demoData = showing;
-        publish();
-        return demoData == showing;
-    }
+void FakeWorkbenchStore::recoverCodexRuntime()
+{
+    calls.append(u"recoverCodexRuntime"_s);
+}
 
-    void FakeWorkbenchStore::enableSessionsFeature()
-    {
-        enabled.insert(LuneFeature::sessions);
-        calls.append(u"enableSessions"_s);
-        publish();
-    }
+bool FakeWorkbenchStore::setShowingDemoData(bool showing)
+{
+    calls.append(u"showingDemoData "_s + (showing ? u"true"_s : u"false"_s));
+    if (!refuseDemoSwitch)
+        demoData = showing;
+    publish();
+    return demoData == showing;
+}
 
-    void FakeWorkbenchStore::selectConversationFile(const QString& path, ConversationImportFormat format)
-    {
-        calls.append(u"selectFile "_s + QString::fromLatin1(rawValue(format)) + u' ' + path);
-    }
+void FakeWorkbenchStore::enableSessionsFeature()
+{
+    enabled.insert(LuneFeature::sessions);
+    calls.append(u"enableSessions"_s);
+    publish();
+}
 
-    std::optional<QString> FakeWorkbenchStore::importConversations(const ImportedConversationBatch& batch)
-    {
-        calls.append(u"import"_s);
-        if (!importFailure)
-            importedBatches.append(batch);
-        return importFailure;
-    }
+void FakeWorkbenchStore::selectConversationFile(const QString& path, ConversationImportFormat format)
+{
+    calls.append(u"selectFile "_s + QString::fromLatin1(rawValue(format)) + u' ' + path);
+}
 
-    void FakeWorkbenchStore::leaveConnections()
-    {
-        calls.append(u"leaveConnections"_s);
-    }
+std::optional<QString> FakeWorkbenchStore::importConversations(const ImportedConversationBatch& batch)
+{
+    calls.append(u"import"_s);
+    if (!importFailure)
+        importedBatches.append(batch);
+    return importFailure;
+}
 
-    void FakeWorkbenchStore::finishGettingStarted()
-    {
-        calls.append(u"finishGettingStarted"_s);
-        connectionsState.onboardingCompleted = true;
-        utility.reset();
-        route.reset();
-        if (enabled.contains(LuneFeature::sessions))
-            currentPage = WorkbenchPage::sessions;
-        publish();
-    }
+void FakeWorkbenchStore::leaveConnections()
+{
+    calls.append(u"leaveConnections"_s);
+}
 
-    void FakeWorkbenchStore::openDoubaoWork(bool installed, std::function<void(bool)> done)
-    {
-        calls.append(u"openDoubaoWork "_s + (installed ? u"true"_s : u"false"_s));
-        pendingDoubao = std::move(done);
-    }
+void FakeWorkbenchStore::finishGettingStarted()
+{
+    calls.append(u"finishGettingStarted"_s);
+    connectionsState.onboardingCompleted = true;
+    utility.reset();
+    route.reset();
+    if (enabled.contains(LuneFeature::sessions))
+        currentPage = WorkbenchPage::sessions;
+    publish();
+}
 
-    void FakeWorkbenchStore::runDiagnostics()
-    {
-        calls.append(u"runDiagnostics"_s);
-        settingsPage.checkedAt = clock;
-        publish();
-    }
+void FakeWorkbenchStore::openDoubaoWork(bool installed, std::function<void(bool)> done)
+{
+    calls.append(u"openDoubaoWork "_s + (installed ? u"true"_s : u"false"_s));
+    pendingDoubao = std::move(done);
+}
 
-    void FakeWorkbenchStore::persistPreferences(const UserPreferences& preferences)
-    {
-        calls.append(u"persistPreferences"_s);
-        if (persistAccepts && !settingsPage.preferencesStorageError)
-            settingsPage.preferences = preferences;
-        publish();
-    }
+void FakeWorkbenchStore::runDiagnostics()
+{
+    calls.append(u"runDiagnostics"_s);
+    settingsPage.checkedAt = clock;
+    publish();
+}
 
-    void FakeWorkbenchStore::setLocalTokenHistory(bool on)
-    {
-        usage.localTokenHistory = on;
-        calls.append(on ? u"localTokenHistory on"_s : u"localTokenHistory off"_s);
-        calls.append(u"rebuildUsage"_s);
-        publish();
-    }
+void FakeWorkbenchStore::persistPreferences(const UserPreferences& preferences)
+{
+    calls.append(u"persistPreferences"_s);
+    if (persistAccepts && !settingsPage.preferencesStorageError)
+        settingsPage.preferences = preferences;
+    publish();
+}
+
+void FakeWorkbenchStore::setLocalTokenHistory(bool on)
+{
+    usage.localTokenHistory = on;
+    calls.append(on ? u"localTokenHistory on"_s : u"localTokenHistory off"_s);
+    calls.append(u"rebuildUsage"_s);
+    publish();
+}
 
 } // namespace ferrolune
