@@ -59,8 +59,8 @@ OfficialHookController::~OfficialHookController() = default;
 
 QString OfficialHookController::applicationBundle()
 {
-    const QString directory = QFileInfo(u"/proc/self/exe"_s).symLinkTarget();
-    const QString own = QFileInfo(directory).absolutePath();
+    const QString executable = QFileInfo(u"/proc/self/exe"_s).symLinkTarget();
+    const QString own = QFileInfo(executable).absolutePath();
     if (QFileInfo::exists(own + u"/ferrolune-hook"_s) && QFileInfo::exists(own + u"/build-info.json"_s))
         return own;
     return QDir::cleanPath(own + u"/../libexec/ferrolune"_s);

@@ -1,6 +1,7 @@
 // The official hook controller on a test-made bundle with the built relay tool, the real
 // configuration editor, installer and queue, and inotify.
 #include "HookBundle.h"
+#include "core/hooks/AgentConfigError.h"
 #include "core/hooks/OfficialHookReads.h"
 #include "hooksupport/AgentHookEventQueue.h"
 #include "testsupport/LockHolder.h"
@@ -414,6 +415,39 @@ TEST_F(OfficialHookControllerTest, SelectsTheOnlyQuotaSampleAndKeepsAnExplicitCh
     ASSERT_TRUE(pollUntilSamples(0));
     EXPECT_FALSE(hooks.selectedQuotaID());
     EXPECT_FALSE(hooks.usageSnapshot());
+}
+
+TEST_F(OfficialHookControllerTest, AFailedPollShowsTheFirstProvidersMessageAndNeverClearsIt)
+{
+    auto hooks = controller();
+    enable(*hooks, Provider::claude);
+    hooks->configure(true, false, true);
+    const std::string privateRoot = m_bundle.testHome() + "/official-hooks/private";
+    // Cursor's record cannot be verified; Qwen Code's directory is a link.
+    ::mkdir((privateRoot + "/cursor").c_str(), 0700);
+    writeFile(privateRoot + "/cursor/connection.json", "not json");
+    ASSERT_EQ(::symlink("/tmp", (privateRoot + "/qwen").c_str()), 0);
+    QSignalSpy polled(hooks.get(), &OfficialHookController::pollFinished);
+    hooks->pollNow();
+    ASSERT_TRUE(polled.wait(20000));
+    const auto message = [](const std::exception& error) {
+        return QString::fromStdString(OfficialHookReads::safeMessage(error));
+    };
+    const QString cursorMessage = hooks->error().value_or(QString());
+    EXPECT_EQ(cursorMessage, message(AgentConfigError(AgentConfigErrorCase::invalidConfiguration)));
+    // Alone, Qwen Code's failure has a message of its own (a cancel clears the error; polls never do).
+    ::rename((privateRoot + "/cursor/connection.json").c_str(), (privateRoot + "/cursor.json").c_str());
+    hooks->cancelPreview();
+    hooks->pollNow();
+    ASSERT_TRUE(polled.wait(20000));
+    EXPECT_EQ(hooks->error(), message(AgentConfigError(AgentConfigErrorCase::unsafePath)));
+    EXPECT_TRUE(hooks->isEnabled(Provider::claude));
+
+    // A clean poll leaves the message where it was.
+    ::unlink((privateRoot + "/qwen").c_str());
+    hooks->pollNow();
+    ASSERT_TRUE(polled.wait(20000));
+    EXPECT_EQ(hooks->error(), message(AgentConfigError(AgentConfigErrorCase::unsafePath)));
 }
 
 } // namespace
