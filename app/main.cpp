@@ -33,6 +33,7 @@ Q_IMPORT_QML_PLUGIN(Ferrolune_ServersPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_HarnessPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_ContinuityPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace ferrolune;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQml.Models
+import Ferrolune.Continuity
 import Ferrolune.Design
 import Ferrolune.Servers
 import Ferrolune.Shell
@@ -251,6 +252,11 @@ Window {
             serversPage: Component {
                 LocalServersView {
                     page: window.servers
+                }
+            }
+            continuityPage: Component {
+                ContinuityView {
+                    store: window.store
                 }
             }
         }

@@ -13,6 +13,7 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
 {
     followStore();
     followWindowState();
+    followContinuity();
     m_state = build();
 }
 
@@ -42,7 +43,7 @@ WorkbenchState FerroluneWorkbenchStore::build() const
 {
     WorkbenchSessionsState sessions = sessionsState();
     WorkbenchDetailState detail = detailState(sessions);
-    return {std::move(sessions), settingsState(), std::move(detail), windowState()};
+    return {std::move(sessions), settingsState(), std::move(detail), windowState(), continuityState()};
 }
 
 void FerroluneWorkbenchStore::update()

@@ -52,9 +52,25 @@ public:
     void settingsSheetShown() override;
     void settingsSheetDismissed() override;
 
+    void setContinuityFilter(const QString& filter) override;
+    void setSelectedRecordID(const std::optional<QString>& id) override;
+    bool updateRecord(const ContinuityRecord& record) override;
+    void setRecordState(const ContinuityRecord& record, ContinuityRecord::State state) override;
+    void acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected) override;
+    void restoreReminder(const QString& recordID, const ReminderOccurrence& expected) override;
+    void reloadReminderInbox() override;
+    void setSelectedIdleProjectID(const std::optional<QString>& id) override;
+    void resumeIdleProject(const IdleProject& project) override;
+    void snoozeIdleProject(const IdleProject& project, int days) override;
+    void dropIdleProjects(const QList<IdleProject>& projects) override;
+    void restoreIdleProject(const QString& key) override;
+    void setIdleThreshold(int days) override;
+    void reloadIdleBook() override;
+
 private:
     void followStore();
     void followWindowState();
+    void followContinuity();
     WorkbenchState build() const;
     // Builds the state and publishes it when it differs from the last one.
     void update();
@@ -62,6 +78,7 @@ private:
     WorkbenchSettingsState settingsState() const;
     WorkbenchDetailState detailState(const WorkbenchSessionsState& sessions) const;
     WorkbenchWindowState windowState() const;
+    WorkbenchContinuityState continuityState() const;
 
     FerroluneStore& m_store;
     LuneAppSettings& m_settings;

@@ -21,7 +21,7 @@ const QList<WorkbenchPageEntry>& WorkbenchPages::entries()
         {u"disabled"_s, Kind::slot, u"disabled"_s},
         {u"gettingStarted"_s, Kind::pending, {}},
         {u"connections"_s, Kind::pending, {}},
-        {u"continuity"_s, Kind::pending, {}},
+        {u"continuity"_s, Kind::slot, u"continuity"_s},
         {u"usage"_s, Kind::pending, {}},
         {u"actions"_s, Kind::pending, {}},
         {u"views"_s, Kind::pending, {}},

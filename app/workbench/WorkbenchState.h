@@ -2,6 +2,7 @@
 
 #include "app/store/LuneFeature.h"
 #include "app/store/WorkbenchPage.h"
+#include "app/workbench/WorkbenchContinuityState.h"
 #include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/continuity/ContinuityRecord.h"
 #include "core/model/AgentSession.h"
@@ -120,6 +121,7 @@ struct WorkbenchState
     WorkbenchSettingsState settings;
     WorkbenchDetailState detail;
     WorkbenchWindowState window;
+    WorkbenchContinuityState continuity;
 
     friend bool operator==(const WorkbenchState&, const WorkbenchState&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include "app/design/LuneSettingsPage.h"
 #include "app/workbench/WorkbenchState.h"
+#include "core/continuity/ReminderOccurrence.h"
 
 #include <QObject>
 #include <QUrl>
@@ -59,6 +60,23 @@ public:
     virtual void settingsSheetShown() = 0;
     // The sheet closed, by the user or by a program: a parked relaunch runs, else a quit request.
     virtual void settingsSheetDismissed() = 0;
+
+    // The continuity page. updateRecord replaces the record of the same id and mode and says
+    // whether it was saved.
+    virtual void setContinuityFilter(const QString& filter) = 0;
+    virtual void setSelectedRecordID(const std::optional<QString>& id) = 0;
+    virtual bool updateRecord(const ContinuityRecord& record) = 0;
+    virtual void setRecordState(const ContinuityRecord& record, ContinuityRecord::State state) = 0;
+    virtual void acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected) = 0;
+    virtual void restoreReminder(const QString& recordID, const ReminderOccurrence& expected) = 0;
+    virtual void reloadReminderInbox() = 0;
+    virtual void setSelectedIdleProjectID(const std::optional<QString>& id) = 0;
+    virtual void resumeIdleProject(const IdleProject& project) = 0;
+    virtual void snoozeIdleProject(const IdleProject& project, int days) = 0;
+    virtual void dropIdleProjects(const QList<IdleProject>& projects) = 0;
+    virtual void restoreIdleProject(const QString& key) = 0;
+    virtual void setIdleThreshold(int days) = 0;
+    virtual void reloadIdleBook() = 0;
 
 Q_SIGNALS:
     void stateChanged();

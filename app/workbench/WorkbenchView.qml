@@ -14,12 +14,16 @@ Rectangle {
     // The slots of the page table the shell fills: the local services page, which it builds
     // over its own clipboard and browser.
     property Component serversPage: null
+    // The continuity page, a view of its own module over this store.
+    property Component continuityPage: null
 
     // The component of a slot the page table names; null while nobody fills it.
     function slotComponent(name) {
         switch (name) {
         case "servers":
             return view.serversPage
+        case "continuity":
+            return view.continuityPage
         case "disabled":
             return disabledPage
         }
