@@ -42,7 +42,8 @@ ColumnLayout {
             width: scroll.availableWidth
             spacing: 0
 
-            ColumnLayout {
+            // Positioners, not layouts: the wrapping title reports its height for the width given.
+            Column {
                 Layout.fillWidth: true
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
@@ -50,14 +51,15 @@ ColumnLayout {
                 Layout.bottomMargin: 18
                 spacing: 10
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 12
+                Item {
+                    width: parent.width
+                    height: Math.max(recordTitle.implicitHeight, editButton.implicitHeight)
 
                     Text {
+                        id: recordTitle
+
                         objectName: "recordTitle"
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignTop
+                        width: parent.width - editButton.width - 12
                         text: details.header.title ?? ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
@@ -67,21 +69,24 @@ ColumnLayout {
                     }
 
                     LuneButton {
+                        id: editButton
+
                         objectName: "editButton"
-                        Layout.alignment: Qt.AlignTop
+                        anchors.right: parent.right
                         text: details.texts.edit
                         enabled: details.canEdit
                         onClicked: pane.editRequested(pane.recordId)
                     }
                 }
 
-                RowLayout {
+                Row {
                     spacing: 6
 
                     Rectangle {
                         objectName: "stateDot"
-                        implicitWidth: 5
-                        implicitHeight: 5
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 5
+                        height: 5
                         radius: 2.5
                         color: pane.tone(details.header.stateTone ?? "")
                     }

@@ -11,11 +11,7 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-ContinuityDetailsModel::ContinuityDetailsModel(QObject* parent) : QObject(parent)
-{
-    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
-            &ContinuityDetailsModel::update);
-}
+ContinuityDetailsModel::ContinuityDetailsModel(QObject* parent) : ContinuityStoreModel(parent) {}
 
 ContinuityDetailsModel::~ContinuityDetailsModel()
 {
@@ -25,19 +21,10 @@ ContinuityDetailsModel::~ContinuityDetailsModel()
     m_watches.clear();
 }
 
-void ContinuityDetailsModel::setStore(WorkbenchStore* store)
+void ContinuityDetailsModel::releaseStore()
 {
-    if (m_store == store)
-        return;
-    if (m_store)
-        m_store->disconnect(this);
     m_watches.clear();
     m_watchedIDs.clear();
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &ContinuityDetailsModel::update);
-    update();
-    Q_EMIT storeChanged();
 }
 
 void ContinuityDetailsModel::setRecordID(const QString& id)
@@ -45,7 +32,7 @@ void ContinuityDetailsModel::setRecordID(const QString& id)
     if (m_recordID == id)
         return;
     m_recordID = id;
-    update();
+    refresh();
     Q_EMIT recordIDChanged();
 }
 
@@ -61,19 +48,14 @@ QString ContinuityDetailsModel::goal() const
     return m_record->goal.isEmpty() ? LuneL(u"尚未记录目标"_s) : m_record->goal;
 }
 
-void ContinuityDetailsModel::update()
+void ContinuityDetailsModel::refresh()
 {
     m_record.reset();
     m_header.clear();
     m_linked.clear();
     if (m_store) {
         const WorkbenchState& state = m_store->state();
-        for (const ContinuityRecord& record : state.detail.visibleRecords) {
-            if (record.id == m_recordID) {
-                m_record = record;
-                break;
-            }
-        }
+        m_record = visibleRecord(m_recordID);
         if (m_record) {
             const ContinuityRecord& record = *m_record;
             m_header = {

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "app/continuity/ContinuityStoreModel.h"
 #include "app/workbench/SessionWatch.h"
-#include "app/workbench/WorkbenchStore.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -16,11 +15,10 @@ namespace ferrolune {
 // The details pane of one record: header, progress note, next steps, goal, decisions and the
 // linked sessions, derived again on every published state. It watches the linked sessions so
 // their Codex facts are published.
-class ContinuityDetailsModel : public QObject
+class ContinuityDetailsModel : public ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QString recordId READ recordID WRITE setRecordID NOTIFY recordIDChanged)
     // title, stateLabel, stateTone, progressLine, progressHelp, lastProgress, evidence, evidenceHelp.
     Q_PROPERTY(QVariantMap header READ header NOTIFY changed)
@@ -38,9 +36,6 @@ public:
     explicit ContinuityDetailsModel(QObject* parent = nullptr);
     ~ContinuityDetailsModel() override;
     Q_DISABLE_COPY_MOVE(ContinuityDetailsModel)
-
-    WorkbenchStore* store() const { return m_store; }
-    void setStore(WorkbenchStore* store);
     const QString& recordID() const { return m_recordID; }
     void setRecordID(const QString& id);
     const QVariantMap& header() const { return m_header; }
@@ -58,15 +53,12 @@ public:
     Q_INVOKABLE void openSession(const QString& id);
 
 Q_SIGNALS:
-    void storeChanged();
     void recordIDChanged();
-    void changed();
 
 private:
-    void update();
+    void refresh() override;
+    void releaseStore() override;
     void watchLinked();
-
-    QPointer<WorkbenchStore> m_store;
     QString m_recordID;
     std::optional<ContinuityRecord> m_record;
     QVariantMap m_header;

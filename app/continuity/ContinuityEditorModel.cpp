@@ -23,11 +23,7 @@ auto editedFields(const ContinuityRecord& record)
 
 } // namespace
 
-ContinuityEditorModel::ContinuityEditorModel(QObject* parent) : QObject(parent)
-{
-    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
-            &ContinuityEditorModel::changed);
-}
+ContinuityEditorModel::ContinuityEditorModel(QObject* parent) : ContinuityStoreModel(parent) {}
 
 QStringList ContinuityEditorModel::lines(const QString& text)
 {
@@ -45,19 +41,6 @@ QStringList ContinuityEditorModel::lines(const QString& text)
     return items;
 }
 
-void ContinuityEditorModel::setStore(WorkbenchStore* store)
-{
-    if (m_store == store)
-        return;
-    if (m_store)
-        m_store->disconnect(this);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &ContinuityEditorModel::changed);
-    Q_EMIT storeChanged();
-    Q_EMIT changed();
-}
-
 void ContinuityEditorModel::setRecordID(const QString& id)
 {
     if (m_recordID == id)
@@ -65,14 +48,8 @@ void ContinuityEditorModel::setRecordID(const QString& id)
     m_recordID = id;
     m_saveError.reset();
     m_record = {};
-    if (m_store && !id.isEmpty()) {
-        for (const ContinuityRecord& record : m_store->state().detail.visibleRecords) {
-            if (record.id == id) {
-                m_record = record;
-                break;
-            }
-        }
-    }
+    if (const auto record = visibleRecord(id))
+        m_record = *record;
     m_expected = m_record;
     m_pendingText = m_record.pendingItems.join(u'\n');
     m_decisionText = m_record.decisions.join(u'\n');
@@ -130,13 +107,7 @@ void ContinuityEditorModel::setLinked(const QString& sessionID, bool linked)
 
 std::optional<ContinuityRecord> ContinuityEditorModel::storedRecord() const
 {
-    if (!m_store || m_recordID.isEmpty())
-        return std::nullopt;
-    for (const ContinuityRecord& record : m_store->state().detail.visibleRecords) {
-        if (record.id == m_record.id && record.isDemo == m_record.isDemo)
-            return record;
-    }
-    return std::nullopt;
+    return m_recordID.isEmpty() ? std::nullopt : visibleRecord(m_record.id, m_record.isDemo);
 }
 
 QString ContinuityEditorModel::message() const

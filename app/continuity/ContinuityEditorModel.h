@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/workbench/WorkbenchStore.h"
+#include "app/continuity/ContinuityStoreModel.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -14,11 +13,10 @@ namespace ferrolune {
 // the linked sessions, the message line and the save. The opening copy is also what the save
 // expects the store to still hold: a record changed elsewhere in a field the editor writes is
 // not overwritten.
-class ContinuityEditorModel : public QObject
+class ContinuityEditorModel : public ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     // Setting an id opens the editor on that record's current copy; an empty one closes it.
     Q_PROPERTY(QString recordId READ recordID WRITE setRecordID NOTIFY recordIDChanged)
     // title, goal, progress, pending, decisions: the texts as edited.
@@ -35,9 +33,6 @@ public:
 
     // One item per line: split at line feeds, spaces and tabs trimmed, empty lines left out.
     static QStringList lines(const QString& text);
-
-    WorkbenchStore* store() const { return m_store; }
-    void setStore(WorkbenchStore* store);
     const QString& recordID() const { return m_recordID; }
     void setRecordID(const QString& id);
     QVariantMap fields() const;
@@ -52,16 +47,12 @@ public:
     Q_INVOKABLE bool save();
 
 Q_SIGNALS:
-    void storeChanged();
     void recordIDChanged();
     void fieldsChanged();
-    void changed();
 
 private:
     // The store's record of the same id and mode.
     std::optional<ContinuityRecord> storedRecord() const;
-
-    QPointer<WorkbenchStore> m_store;
     QString m_recordID;
     // The copy taken when the sheet opened, and the one being edited.
     ContinuityRecord m_expected;

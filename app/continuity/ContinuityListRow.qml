@@ -31,7 +31,7 @@ Rectangle {
     border.width: selected ? 1 : 0
     border.color: LuneTheme.faded(LuneTheme.accent, 0.13)
     Accessible.role: Accessible.Button
-    Accessible.name: [title, lastProgress, age, stateLabel, linkCount].join(" ")
+    Accessible.name: title + " " + lastProgress + " " + age + " " + stateLabel + " " + linkCount
     Accessible.selected: selected
     Accessible.onPressAction: row.activated(row.recordId)
 

@@ -8,26 +8,9 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-ContinuityPageModel::ContinuityPageModel(QObject* parent) : QObject(parent)
-{
-    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
-            &ContinuityPageModel::update);
-}
+ContinuityPageModel::ContinuityPageModel(QObject* parent) : ContinuityStoreModel(parent) {}
 
-void ContinuityPageModel::setStore(WorkbenchStore* store)
-{
-    if (m_store == store)
-        return;
-    if (m_store)
-        m_store->disconnect(this);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &ContinuityPageModel::update);
-    update();
-    Q_EMIT storeChanged();
-}
-
-void ContinuityPageModel::update()
+void ContinuityPageModel::refresh()
 {
     QString currentID;
     if (m_store) {

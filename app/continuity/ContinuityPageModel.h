@@ -1,10 +1,9 @@
 #pragma once
 
 #include "app/continuity/ContinuityRecordList.h"
-#include "app/workbench/WorkbenchStore.h"
+#include "app/continuity/ContinuityStoreModel.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,11 +11,10 @@ namespace ferrolune {
 
 // The continuity page: filter, header, record list, which of its four panes shows, and the two
 // sheet states, keyed by record id. It writes only the filter and the record selection.
-class ContinuityPageModel : public QObject
+class ContinuityPageModel : public ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QString filter READ filter NOTIFY changed)
     Q_PROPERTY(QStringList filterOptions READ filterOptions CONSTANT)
     Q_PROPERTY(QStringList filterLabels READ filterLabels NOTIFY changed)
@@ -37,9 +35,6 @@ class ContinuityPageModel : public QObject
 public:
     explicit ContinuityPageModel(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ContinuityPageModel)
-
-    WorkbenchStore* store() const { return m_store; }
-    void setStore(WorkbenchStore* store);
     QString filter() const;
     QStringList filterOptions() const;
     QStringList filterLabels() const;
@@ -63,18 +58,14 @@ public:
     Q_INVOKABLE void scheduleRecord(const QString& id);
 
 Q_SIGNALS:
-    void storeChanged();
-    void changed();
     // Only when the value changed: the details pane is rebuilt on them.
     void currentRecordIDChanged();
     void paneChanged();
     void sheetsChanged();
 
 private:
-    void update();
+    void refresh() override;
     QString derivedPane() const;
-
-    QPointer<WorkbenchStore> m_store;
     ContinuityRecordList m_records;
     QString m_currentID;
     QString m_pane = QStringLiteral("empty");

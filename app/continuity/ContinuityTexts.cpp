@@ -12,19 +12,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLocale interfaceLocale()
+bool english()
 {
-    return LuneLocalization::shared().resolvedLanguage() == LuneLanguage::english ? QLocale(QLocale::English)
-                                                                                  : QLocale(QLocale::Chinese);
+    return LuneLocalization::shared().resolvedLanguage() == LuneLanguage::english;
 }
 
-QString dateAndTime(Instant date, QLocale::FormatType dateFormat)
+// The date and time of `date` in the local zone, written with `dateFormat` in the interface
+// language.
+template <typename Format> QString dateAndTime(Instant date, Format dateFormat)
 {
     if (!std::isfinite(date))
         return {};
     const QDateTime local =
         QDateTime::fromSecsSinceEpoch(qint64(std::floor(date + unixEpochToReferenceSeconds))).toLocalTime();
-    const QLocale locale = interfaceLocale();
+    const QLocale locale = english() ? QLocale(QLocale::English) : QLocale(QLocale::Chinese);
     return locale.toString(local.date(), dateFormat) + u' ' +
            locale.toString(local.time(), QLocale::ShortFormat);
 }
@@ -40,7 +41,8 @@ QString fullDateShortTime(Instant date)
 
 QString shortDateShortTime(Instant date)
 {
-    return dateAndTime(date, QLocale::ShortFormat);
+    // The abbreviated style: the month's short name, or the Chinese date without a weekday.
+    return dateAndTime(date, english() ? u"MMM d, yyyy"_s : u"yyyy年M月d日"_s);
 }
 
 } // namespace ContinuityTexts

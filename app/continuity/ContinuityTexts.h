@@ -11,7 +11,7 @@ namespace ContinuityTexts {
 
 // The complete date with the short time, in the interface language's locale.
 QString fullDateShortTime(Instant date);
-// The abbreviated date with the short time, in the interface language's locale.
+// The abbreviated date ("Apr 30, 2026") with the short time, in the interface language.
 QString shortDateShortTime(Instant date);
 
 } // namespace ContinuityTexts

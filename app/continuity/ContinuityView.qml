@@ -62,18 +62,25 @@ Rectangle {
                     }
                 }
 
-                LuneSegmentedPicker {
-                    objectName: "filterPicker"
-                    Layout.leftMargin: 12
-                    Layout.rightMargin: 12
+                // Centred in the column; a picker wider than it overhangs evenly rather than
+                // widening the column's layout.
+                Item {
+                    Layout.fillWidth: true
                     Layout.topMargin: 12
                     Layout.bottomMargin: 10
-                    Layout.alignment: Qt.AlignHCenter
-                    title: page.texts.filterTitle
-                    options: page.filterOptions
-                    labels: page.filterLabels
-                    selection: page.filter
-                    onActivated: option => page.chooseFilter(option)
+                    implicitHeight: picker.implicitHeight
+
+                    LuneSegmentedPicker {
+                        id: picker
+
+                        objectName: "filterPicker"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        title: page.texts.filterTitle
+                        options: page.filterOptions
+                        labels: page.filterLabels
+                        selection: page.filter
+                        onActivated: option => page.chooseFilter(option)
+                    }
                 }
 
                 Item {

@@ -12,24 +12,7 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-IdleProjectDetailModel::IdleProjectDetailModel(QObject* parent) : QObject(parent)
-{
-    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
-            &IdleProjectDetailModel::changed);
-}
-
-void IdleProjectDetailModel::setStore(WorkbenchStore* store)
-{
-    if (m_store == store)
-        return;
-    if (m_store)
-        m_store->disconnect(this);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &IdleProjectDetailModel::changed);
-    Q_EMIT storeChanged();
-    Q_EMIT changed();
-}
+IdleProjectDetailModel::IdleProjectDetailModel(QObject* parent) : ContinuityStoreModel(parent) {}
 
 std::optional<IdleProject> IdleProjectDetailModel::current() const
 {

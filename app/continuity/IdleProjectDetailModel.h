@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/workbench/WorkbenchStore.h"
+#include "app/continuity/ContinuityStoreModel.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -12,11 +11,10 @@ namespace ferrolune {
 
 // The decision page of the current idle project and the idle threshold menu: texts, which
 // controls are enabled, and one call of the store per choice.
-class IdleProjectDetailModel : public QObject
+class IdleProjectDetailModel : public ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     // displayName, idleDays, lastActive, decision, resume, count (empty when all are listed).
     Q_PROPERTY(QVariantMap project READ project NOTIFY changed)
     // One map per recent session: id, title, provider, age.
@@ -33,9 +31,6 @@ class IdleProjectDetailModel : public QObject
 public:
     explicit IdleProjectDetailModel(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(IdleProjectDetailModel)
-
-    WorkbenchStore* store() const { return m_store; }
-    void setStore(WorkbenchStore* store);
     QVariantMap project() const;
     QVariantList recentSessions() const;
     bool canDecide() const;
@@ -52,13 +47,9 @@ public:
     Q_INVOKABLE void setThreshold(int days);
 
 Q_SIGNALS:
-    void storeChanged();
-    void changed();
 
 private:
     std::optional<IdleProject> current() const;
-
-    QPointer<WorkbenchStore> m_store;
 };
 
 } // namespace ferrolune

@@ -8,24 +8,7 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-IdleProjectsModel::IdleProjectsModel(QObject* parent) : QObject(parent)
-{
-    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
-            &IdleProjectsModel::changed);
-}
-
-void IdleProjectsModel::setStore(WorkbenchStore* store)
-{
-    if (m_store == store)
-        return;
-    if (m_store)
-        m_store->disconnect(this);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &IdleProjectsModel::changed);
-    Q_EMIT storeChanged();
-    Q_EMIT changed();
-}
+IdleProjectsModel::IdleProjectsModel(QObject* parent) : ContinuityStoreModel(parent) {}
 
 QList<IdleProject> IdleProjectsModel::projects() const
 {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/workbench/WorkbenchStore.h"
+#include "app/continuity/ContinuityStoreModel.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -12,11 +11,10 @@ namespace ferrolune {
 
 // The idle-project list of the continuity page: recent rows, the long-idle group with its
 // drop-all, the empty text, the dropped group with restore, and the storage error.
-class IdleProjectsModel : public QObject
+class IdleProjectsModel : public ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     // Rows: id, displayName, providers (at most three), latestTitle, idleDays, sessions, selected.
     Q_PROPERTY(QVariantList recent READ recent NOTIFY changed)
     Q_PROPERTY(QVariantList longIdle READ longIdle NOTIFY changed)
@@ -32,9 +30,6 @@ public:
 
     explicit IdleProjectsModel(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(IdleProjectsModel)
-
-    WorkbenchStore* store() const { return m_store; }
-    void setStore(WorkbenchStore* store);
     QVariantList recent() const { return rows(false); }
     QVariantList longIdle() const { return rows(true); }
     QVariantList dropped() const;
@@ -47,14 +42,10 @@ public:
     Q_INVOKABLE void reload();
 
 Q_SIGNALS:
-    void storeChanged();
-    void changed();
 
 private:
     QVariantList rows(bool longIdle) const;
     QList<IdleProject> projects() const;
-
-    QPointer<WorkbenchStore> m_store;
 };
 
 } // namespace ferrolune

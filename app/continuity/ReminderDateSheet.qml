@@ -176,6 +176,7 @@ SheetDialog {
 
                         objectName: "monthGrid"
                         Layout.fillWidth: true
+                        Layout.preferredHeight: 6 * 28
                         month: dates.parts.month - 1
                         year: dates.parts.year
                         locale: Qt.locale(dates.texts.locale)
@@ -187,6 +188,7 @@ SheetDialog {
 
                             readonly property bool chosen: model.day === dates.parts.day && model.month === grid.month
 
+                            implicitWidth: 30
                             implicitHeight: 26
                             radius: 6
                             color: chosen ? LuneTheme.accent : "transparent"

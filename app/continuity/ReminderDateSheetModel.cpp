@@ -26,11 +26,7 @@ Instant instantOf(const QDateTime& date)
 
 } // namespace
 
-ReminderDateSheetModel::ReminderDateSheetModel(QObject* parent) : QObject(parent)
-{
-    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
-            &ReminderDateSheetModel::changed);
-}
+ReminderDateSheetModel::ReminderDateSheetModel(QObject* parent) : ContinuityStoreModel(parent) {}
 
 Instant ReminderDateSheetModel::minuteStart(Instant date, const QTimeZone& zone)
 {
@@ -61,19 +57,6 @@ Instant ReminderDateSheetModel::now() const
     return m_store ? m_store->now() : 0;
 }
 
-void ReminderDateSheetModel::setStore(WorkbenchStore* store)
-{
-    if (m_store == store)
-        return;
-    if (m_store)
-        m_store->disconnect(this);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &ReminderDateSheetModel::changed);
-    Q_EMIT storeChanged();
-    Q_EMIT changed();
-}
-
 void ReminderDateSheetModel::setRecordID(const QString& id)
 {
     if (m_recordID == id)
@@ -81,13 +64,8 @@ void ReminderDateSheetModel::setRecordID(const QString& id)
     m_recordID = id;
     m_saveError.reset();
     m_record = {};
-    if (m_store && !id.isEmpty()) {
-        for (const ContinuityRecord& record : m_store->state().detail.visibleRecords) {
-            if (record.id == id) {
-                m_record = record;
-                break;
-            }
-        }
+    if (const auto record = visibleRecord(id)) {
+        m_record = *record;
         m_selected = initialDate(m_record, now(), m_zone);
     }
     Q_EMIT recordIDChanged();
@@ -96,13 +74,7 @@ void ReminderDateSheetModel::setRecordID(const QString& id)
 
 std::optional<ContinuityRecord> ReminderDateSheetModel::latestRecord() const
 {
-    if (!m_store || m_recordID.isEmpty())
-        return std::nullopt;
-    for (const ContinuityRecord& record : m_store->state().detail.visibleRecords) {
-        if (record.id == m_record.id && record.isDemo == m_record.isDemo)
-            return record;
-    }
-    return std::nullopt;
+    return m_recordID.isEmpty() ? std::nullopt : visibleRecord(m_record.id, m_record.isDemo);
 }
 
 QString ReminderDateSheetModel::recordTitle() const

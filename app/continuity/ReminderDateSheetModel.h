@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/workbench/WorkbenchStore.h"
+#include "app/continuity/ContinuityStoreModel.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimeZone>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -13,11 +12,10 @@ namespace ferrolune {
 // The reminder date sheet: the chosen minute, its parts for the calendar and time controls, the
 // message line checked against the clock (the view's timer calls tick() every second), and the
 // save onto the store's current copy of the record.
-class ReminderDateSheetModel : public QObject
+class ReminderDateSheetModel : public ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     // Setting an id opens the sheet on that record; an empty one closes it.
     Q_PROPERTY(QString recordId READ recordID WRITE setRecordID NOTIFY recordIDChanged)
     Q_PROPERTY(QString recordTitle READ recordTitle NOTIFY changed)
@@ -39,9 +37,6 @@ public:
     // The minute first proposed at `now`: the record's reminder minute while still ahead, else
     // the same clock minute tomorrow.
     static Instant initialDate(const ContinuityRecord& record, Instant now, const QTimeZone& zone);
-
-    WorkbenchStore* store() const { return m_store; }
-    void setStore(WorkbenchStore* store);
     const QString& recordID() const { return m_recordID; }
     void setRecordID(const QString& id);
     void setTimeZone(const QTimeZone& zone) { m_zone = zone; }
@@ -61,9 +56,7 @@ public:
     Q_INVOKABLE bool save();
 
 Q_SIGNALS:
-    void storeChanged();
     void recordIDChanged();
-    void changed();
 
 private:
     // The store's record of the same id and mode.
@@ -71,8 +64,6 @@ private:
     // The message line for `now`, and its kind.
     std::pair<QString, QString> validation(Instant now) const;
     Instant now() const;
-
-    QPointer<WorkbenchStore> m_store;
     QString m_recordID;
     ContinuityRecord m_record;
     Instant m_selected = 0;

@@ -12,11 +12,7 @@ namespace ferrolune {
 using namespace Qt::StringLiterals;
 using State = ContinuityRecord::State;
 
-ReminderSectionModel::ReminderSectionModel(QObject* parent) : QObject(parent)
-{
-    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
-            &ReminderSectionModel::changed);
-}
+ReminderSectionModel::ReminderSectionModel(QObject* parent) : ContinuityStoreModel(parent) {}
 
 ReminderSectionModel::Controls ReminderSectionModel::controls(const WorkbenchState& state,
                                                               const ContinuityRecord& record, Instant now,
@@ -30,19 +26,6 @@ ReminderSectionModel::Controls ReminderSectionModel::controls(const WorkbenchSta
     if (ReminderPolicy::shouldRemind(effective, state.continuity.preferences, now, calendar))
         return Controls::due;
     return Controls::hidden;
-}
-
-void ReminderSectionModel::setStore(WorkbenchStore* store)
-{
-    if (m_store == store)
-        return;
-    if (m_store)
-        m_store->disconnect(this);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &ReminderSectionModel::changed);
-    Q_EMIT storeChanged();
-    Q_EMIT changed();
 }
 
 void ReminderSectionModel::setRecordID(const QString& id)
@@ -62,13 +45,7 @@ void ReminderSectionModel::setTimeZone(const QTimeZone& zone)
 
 std::optional<ContinuityRecord> ReminderSectionModel::storedRecord() const
 {
-    if (!m_store)
-        return std::nullopt;
-    for (const ContinuityRecord& record : m_store->state().detail.visibleRecords) {
-        if (record.id == m_recordID)
-            return record;
-    }
-    return std::nullopt;
+    return visibleRecord(m_recordID);
 }
 
 std::optional<ContinuityRecord> ReminderSectionModel::effectiveRecord() const

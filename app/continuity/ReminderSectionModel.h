@@ -1,9 +1,8 @@
 #pragma once
 
-#include "app/workbench/WorkbenchStore.h"
+#include "app/continuity/ContinuityStoreModel.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimeZone>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -13,11 +12,10 @@ namespace ferrolune {
 // The reminder footer of the details pane: the reminder controls of the record's effective form
 // for one instant, the reminder time line, the open button's target and the follow-up menu.
 // The view's timer calls tick() every 60 s; published states re-evaluate at once.
-class ReminderSectionModel : public QObject
+class ReminderSectionModel : public ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QString recordId READ recordID WRITE setRecordID NOTIFY recordIDChanged)
     // "unavailable", "handled", "due" or "hidden".
     Q_PROPERTY(QString controls READ controls NOTIFY changed)
@@ -46,9 +44,6 @@ public:
     // acknowledged occurrence, then a due one.
     static Controls controls(const WorkbenchState& state, const ContinuityRecord& record, Instant now,
                              const QTimeZone& calendar);
-
-    WorkbenchStore* store() const { return m_store; }
-    void setStore(WorkbenchStore* store);
     const QString& recordID() const { return m_recordID; }
     void setRecordID(const QString& id);
     void setTimeZone(const QTimeZone& zone);
@@ -70,16 +65,12 @@ public:
     Q_INVOKABLE void chooseMenuItem(int index);
 
 Q_SIGNALS:
-    void storeChanged();
     void recordIDChanged();
-    void changed();
     void scheduleRequested(const QString& recordId);
 
 private:
     std::optional<ContinuityRecord> storedRecord() const;
     std::optional<ContinuityRecord> effectiveRecord() const;
-
-    QPointer<WorkbenchStore> m_store;
     QString m_recordID;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
 };

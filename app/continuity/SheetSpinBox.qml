@@ -14,7 +14,7 @@ SpinBox {
     textFromValue: value => String(value).padStart(2, "0")
 
     contentItem: Text {
-        text: box.textFromValue(box.value, box.locale)
+        text: String(box.value).padStart(2, "0")
         textFormat: Text.PlainText
         font: box.font
         color: LuneTheme.text

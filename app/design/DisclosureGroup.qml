@@ -31,7 +31,7 @@ ColumnLayout {
             Layout.fillWidth: group.count >= 0
             text: (group.expanded ? "▾ " : "▸ ") + group.title
             textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+            elide: Text.ElideRight
             font.pixelSize: group.pixelSize
             font.weight: group.weight
             color: group.titleColor

@@ -100,7 +100,7 @@ public:
 
     Q_INVOKABLE void setDark(bool dark)
     {
-        LuneAppearanceStore::shared().select(dark ? u"dark"_s : u"light"_s);
+        LuneAppearanceStore::shared().select(dark ? u"black"_s : u"codex"_s);
     }
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const

@@ -157,6 +157,7 @@ TestCase {
         shoot(records, "continuity-records" + suffix)
         findNamed(records, "followUpMenu").clicked()
         shoot(records, "continuity-menu" + suffix)
+        keyClick(Qt.Key_Escape)
 
         const idle = createTemporaryObject(viewComponent, test, { store: TestStores.idle() })
         findNamed(idle, "longIdleGroup").expanded = true
@@ -164,6 +165,7 @@ TestCase {
         shoot(idle, "continuity-idle" + suffix)
         findNamed(idle, "idleThresholdMenu").clicked()
         shoot(idle, "continuity-threshold" + suffix)
+        keyClick(Qt.Key_Escape)
 
         const sheets = createTemporaryObject(viewComponent, test, { store: TestStores.records("全部") })
         const id = TestStores.recordID(sheets.store, 0)
