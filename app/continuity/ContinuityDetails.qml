@@ -68,10 +68,11 @@ ColumnLayout {
                         color: LuneTheme.text
                     }
 
-                    LuneButton {
+                    SymbolButton {
                         id: editButton
 
                         objectName: "editButton"
+                        symbol: "pencil"
                         anchors.right: parent.right
                         text: details.texts.edit
                         enabled: details.canEdit

@@ -127,8 +127,9 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 8
 
-        LuneButton {
+        SymbolButton {
             objectName: "openLinked"
+            symbol: "arrow.turn.up.right"
             visible: reminder.openTarget !== ""
             prominent: true
             text: reminder.texts.open

@@ -22,7 +22,9 @@ using State = ContinuityRecord::State;
 // The store with the real reminder inbox over its file.
 FerroluneStore& buildWithInbox(StoreOverFakes& fakes)
 {
-    fakes.services().reminderInbox = [](const QString& file) { return std::make_unique<ReminderInbox>(file); };
+    fakes.services().reminderInbox = [](const QString& file) {
+        return std::make_unique<ReminderInbox>(file);
+    };
     return fakes.build();
 }
 
