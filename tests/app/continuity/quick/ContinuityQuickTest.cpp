@@ -43,6 +43,14 @@ public:
         return store;
     }
 
+    // The demo records with the workbench on the continuity page.
+    Q_INVOKABLE ferrolune::WorkbenchStore* onPage()
+    {
+        auto* store = static_cast<FakeWorkbenchStore*>(records(u"全部"_s));
+        store->currentPage = WorkbenchPage::continuity;
+        return store;
+    }
+
     // Real mode with idle projects: two recent, two long idle, three dropped.
     Q_INVOKABLE ferrolune::WorkbenchStore* idle()
     {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Ferrolune.Continuity
 import Ferrolune.Design
+import Ferrolune.Workbench
 import Ferrolune.ContinuityTests
 
 TestCase {
@@ -20,6 +21,20 @@ TestCase {
         ContinuityView {
             width: 1000
             height: 680
+        }
+    }
+
+    Component {
+        id: workbenchComponent
+
+        WorkbenchView {
+            width: 1000
+            height: 680
+            continuityPage: Component {
+                ContinuityView {
+                    store: TestStores.onPage()
+                }
+            }
         }
     }
 
@@ -85,6 +100,13 @@ TestCase {
         TestStores.select(store, TestStores.recordID(store, 1))
         tryVerify(() => findNamed(view, "recordTitle").text !== "Edited elsewhere")
         verify(!findNamed(view, "decisionsGroup").expanded)
+    }
+
+    // The workbench shows the page in the slot the shell fills.
+    function test_theWorkbenchShowsThePageInItsSlot() {
+        const view = createTemporaryObject(workbenchComponent, test, { store: TestStores.onPage() })
+        waitForRendering(view)
+        tryVerify(() => findNamed(findNamed(view, "pageArea"), "continuityColumn") !== null)
     }
 
     function test_outsideTextShowsLiterally() {
