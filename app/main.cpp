@@ -36,6 +36,7 @@ Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_HarnessPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_NotificationsPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_ContinuityPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace ferrolune;

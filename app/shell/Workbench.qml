@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQml.Models
 import Ferrolune.Connections
+import Ferrolune.Continuity
 import Ferrolune.Design
 import Ferrolune.Harness
 import Ferrolune.Hooks
@@ -281,6 +282,11 @@ Window {
             serversPage: Component {
                 LocalServersView {
                     page: window.servers
+                }
+            }
+            continuityPage: Component {
+                ContinuityView {
+                    store: window.store
                 }
             }
             usagePage: Component {

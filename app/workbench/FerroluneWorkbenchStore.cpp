@@ -17,6 +17,7 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
     followConnections();
     followSettingsPage();
     followUsage();
+    followContinuity();
     m_state = build();
 }
 
@@ -46,8 +47,8 @@ WorkbenchState FerroluneWorkbenchStore::build() const
 {
     WorkbenchSessionsState sessions = sessionsState();
     WorkbenchDetailState detail = detailState(sessions);
-    return {std::move(sessions), settingsState(),    std::move(detail),   windowState(),
-            hooksState(),        connectionsState(), settingsPageState(), usageState()};
+    return {std::move(sessions), settingsState(),     std::move(detail), windowState(),    hooksState(),
+            connectionsState(),  settingsPageState(), usageState(),      continuityState()};
 }
 
 void FerroluneWorkbenchStore::update()

@@ -79,11 +79,27 @@ public:
     void refreshAccountUsage(const AgentProvider& provider) override;
     void setLocalTokenHistory(bool enabled) override;
 
+    void setContinuityFilter(const QString& filter) override;
+    void setSelectedRecordID(const std::optional<QString>& id) override;
+    bool updateRecord(const ContinuityRecord& record) override;
+    void setRecordState(const ContinuityRecord& record, ContinuityRecord::State state) override;
+    void acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected) override;
+    void restoreReminder(const QString& recordID, const ReminderOccurrence& expected) override;
+    void reloadReminderInbox() override;
+    void setSelectedIdleProjectID(const std::optional<QString>& id) override;
+    void resumeIdleProject(const IdleProject& project) override;
+    void snoozeIdleProject(const IdleProject& project, int days) override;
+    void dropIdleProjects(const QList<IdleProject>& projects) override;
+    void restoreIdleProject(const QString& key) override;
+    void setIdleThreshold(int days) override;
+    void reloadIdleBook() override;
+
 private:
     void followStore();
     void followWindowState();
     void followHooks();
     void followUsage();
+    void followContinuity();
     WorkbenchState build() const;
     // Builds the state and publishes it when it differs from the last one.
     void update();
@@ -97,6 +113,7 @@ private:
     void followSettingsPage();
     WorkbenchSettingsPageState settingsPageState() const;
     WorkbenchUsageState usageState() const;
+    WorkbenchContinuityState continuityState() const;
 
     FerroluneStore& m_store;
     LuneAppSettings& m_settings;

@@ -8,8 +8,6 @@
 #include "app/workbench/FerroluneWorkbenchStore.h"
 #include "core/localization/LuneL.h"
 
-#include <QTimeZone>
-
 namespace ferrolune {
 
 using namespace Qt::StringLiterals;
@@ -52,8 +50,8 @@ WorkbenchWindowState FerroluneWorkbenchStore::windowState() const
         window.reminderStorageError = LuneL(u"提醒状态暂不可用"_s);
         return window;
     }
-    for (const ContinuityRecord& record : continuity.reminderInbox().dueRecords(
-             continuity.records(), continuity.preferences(), now(), QTimeZone::systemTimeZone()))
+    // The records of the shown mode only: the footer's click opens what it counts.
+    for (const ContinuityRecord& record : continuity.dueRecords())
         window.dueRecordIDs.append(record.id);
     return window;
 }

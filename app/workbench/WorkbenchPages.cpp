@@ -22,7 +22,7 @@ const QList<WorkbenchPageEntry>& WorkbenchPages::entries()
         {u"disabled"_s, Kind::slot, u"disabled"_s},
         {u"gettingStarted"_s, Kind::slot, u"gettingStarted"_s},
         {u"connections"_s, Kind::slot, u"connections"_s},
-        {u"continuity"_s, Kind::pending, {}},
+        {u"continuity"_s, Kind::slot, u"continuity"_s},
         {u"actions"_s, Kind::pending, {}},
         {u"views"_s, Kind::pending, {}},
         {settingsArea, Kind::slot, settingsArea},

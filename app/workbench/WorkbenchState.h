@@ -3,6 +3,7 @@
 #include "app/store/LuneFeature.h"
 #include "app/store/WorkbenchPage.h"
 #include "app/workbench/WorkbenchConnectionsState.h"
+#include "app/workbench/WorkbenchContinuityState.h"
 #include "app/workbench/WorkbenchHooksState.h"
 #include "app/workbench/WorkbenchSettingsPageState.h"
 #include "app/workbench/WorkbenchUsageState.h"
@@ -128,6 +129,7 @@ struct WorkbenchState
     WorkbenchConnectionsState connections;
     WorkbenchSettingsPageState settingsPage;
     WorkbenchUsageState usage;
+    WorkbenchContinuityState continuity;
 
     friend bool operator==(const WorkbenchState&, const WorkbenchState&) = default;
 };

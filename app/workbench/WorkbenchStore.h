@@ -2,6 +2,7 @@
 
 #include "app/design/LuneSettingsPage.h"
 #include "app/workbench/WorkbenchState.h"
+#include "core/continuity/ReminderOccurrence.h"
 #include "core/conversations/ImportedConversationBatch.h"
 #include "core/model/ConversationImportFormat.h"
 
@@ -106,6 +107,23 @@ public:
     virtual void refreshAccountUsage(const AgentProvider& provider) = 0;
     // Saves the setting, then rebuilds the usage list, which switches the token history to match.
     virtual void setLocalTokenHistory(bool enabled) = 0;
+
+    // The continuity page. updateRecord replaces the record of the same id and mode and says
+    // whether it was saved.
+    virtual void setContinuityFilter(const QString& filter) = 0;
+    virtual void setSelectedRecordID(const std::optional<QString>& id) = 0;
+    virtual bool updateRecord(const ContinuityRecord& record) = 0;
+    virtual void setRecordState(const ContinuityRecord& record, ContinuityRecord::State state) = 0;
+    virtual void acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected) = 0;
+    virtual void restoreReminder(const QString& recordID, const ReminderOccurrence& expected) = 0;
+    virtual void reloadReminderInbox() = 0;
+    virtual void setSelectedIdleProjectID(const std::optional<QString>& id) = 0;
+    virtual void resumeIdleProject(const IdleProject& project) = 0;
+    virtual void snoozeIdleProject(const IdleProject& project, int days) = 0;
+    virtual void dropIdleProjects(const QList<IdleProject>& projects) = 0;
+    virtual void restoreIdleProject(const QString& key) = 0;
+    virtual void setIdleThreshold(int days) = 0;
+    virtual void reloadIdleBook() = 0;
 
 Q_SIGNALS:
     void stateChanged();

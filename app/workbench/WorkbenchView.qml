@@ -21,6 +21,8 @@ Rectangle {
     property Component settingsContent: null
     // The usage page, which lives in its own module.
     property Component usagePage: null
+    // The continuity page, a view of its own module over this store.
+    property Component continuityPage: null
 
     // The component of a slot the page table names; null while nobody fills it.
     function slotComponent(name) {
@@ -35,6 +37,8 @@ Rectangle {
             return view.settingsContent
         case "usage":
             return view.usagePage
+        case "continuity":
+            return view.continuityPage
         case "disabled":
             return disabledPage
         }

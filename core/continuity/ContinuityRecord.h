@@ -62,4 +62,7 @@ template <> struct EnumNames<ContinuityRecord::State>
     static constexpr std::array<std::string_view, 4> names{"active", "snoozed", "parked", "completed"};
 };
 
+// The state's text in the interface language.
+QString label(ContinuityRecord::State state);
+
 } // namespace ferrolune

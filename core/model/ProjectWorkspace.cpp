@@ -126,12 +126,16 @@ bool ProjectWorkspace::excluded(const QString& path, const QString& home, const 
         u"/usr"_s,
         u"/etc"_s,
     };
+    // A home that itself lies in a system place (a temporary one under /tmp) still holds
+    // projects: only its own folders below are excluded then.
+    const bool absoluteHome = home.startsWith(u'/');
+    const bool belowHome = absoluteHome && home != u"/" && path != home && isAtOrBelow(path, home);
     for (const QString& root : systemRoots) {
-        if (isAtOrBelow(path, root))
+        if (!belowHome && isAtOrBelow(path, root))
             return true;
     }
     // Without an absolute home there is no home to exclude around.
-    if (!home.startsWith(u'/'))
+    if (!absoluteHome)
         return false;
     if (path == home)
         return true;

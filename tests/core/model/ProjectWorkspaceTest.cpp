@@ -147,6 +147,20 @@ TEST(ProjectWorkspaceTest, LinuxLocationsAreNoProjects)
     }
 }
 
+// A temporary home under /tmp: its projects count, the places a home excludes still do not, and
+// /tmp outside that home stays excluded.
+TEST(ProjectWorkspaceTest, AHomeInASystemPlaceHoldsProjects)
+{
+    const QString home = u"/tmp/home.x1"_s;
+    EXPECT_TRUE(ProjectWorkspace::identity(u"/tmp/home.x1/code/app"_s, home));
+    for (const QString& directory : {u"/tmp/home.x1"_s, u"/tmp/home.x1/Desktop"_s,
+                                     u"/tmp/home.x1/.cache/pip"_s, u"/tmp/other/app"_s, u"/tmp"_s}) {
+        EXPECT_FALSE(ProjectWorkspace::identity(directory, home)) << directory.toStdString();
+    }
+    // The root as home excludes nothing less.
+    EXPECT_FALSE(ProjectWorkspace::identity(u"/tmp/x"_s, u"/"_s));
+}
+
 TEST(ProjectWorkspaceTest, LocalizedUserFoldersAreNoProjects)
 {
     const QString home = u"/home/me"_s;

@@ -81,7 +81,10 @@ WorkbenchState FakeWorkbenchStore::build() const
     built.usage.codexIsConnected = codexConnected;
     built.usage.codexConnectionStatus = codexStatus;
     built.usage.codexLastReadAt = codexReadAt;
-    return built;
+}
+
+built.continuity = continuity;
+return built;
 }
 
 WorkbenchSessionFacts FakeWorkbenchStore::factsOf(const AgentSession& session) const
@@ -395,6 +398,94 @@ void FakeWorkbenchStore::setLocalTokenHistory(bool on)
     calls.append(on ? u"localTokenHistory on"_s : u"localTokenHistory off"_s);
     calls.append(u"rebuildUsage"_s);
     publish();
+}
+
+void FakeWorkbenchStore::setContinuityFilter(const QString& value)
+{
+    continuity.filter = value;
+    publish();
+}
+
+void FakeWorkbenchStore::setSelectedRecordID(const std::optional<QString>& id)
+{
+    continuity.selectedRecordID = id;
+    publish();
+}
+
+bool FakeWorkbenchStore::updateRecord(const ContinuityRecord& record)
+{
+    calls.append(u"updateRecord "_s + record.id);
+    recordArguments.append(record);
+    if (!updateAccepts)
+        return false;
+    for (ContinuityRecord& stored : records) {
+        if (stored.id == record.id && stored.isDemo == record.isDemo) {
+            stored = record;
+            publish();
+            return true;
+        }
+    }
+    return false;
+}
+
+void FakeWorkbenchStore::setRecordState(const ContinuityRecord& record, ContinuityRecord::State state)
+{
+    calls.append(u"setRecordState "_s + record.id + u' ' + QString::fromLatin1(rawValue(state)));
+    recordArguments.append(record);
+}
+
+void FakeWorkbenchStore::acknowledgeReminder(const QString& recordID, const ReminderOccurrence&)
+{
+    calls.append(u"acknowledgeReminder "_s + recordID);
+}
+
+void FakeWorkbenchStore::restoreReminder(const QString& recordID, const ReminderOccurrence&)
+{
+    calls.append(u"restoreReminder "_s + recordID);
+}
+
+void FakeWorkbenchStore::reloadReminderInbox()
+{
+    calls.append(u"reloadReminderInbox"_s);
+}
+
+void FakeWorkbenchStore::setSelectedIdleProjectID(const std::optional<QString>& id)
+{
+    continuity.selectedIdleProjectID = id;
+    publish();
+}
+
+void FakeWorkbenchStore::resumeIdleProject(const IdleProject& project)
+{
+    calls.append(u"resumeIdleProject "_s + project.id);
+}
+
+void FakeWorkbenchStore::snoozeIdleProject(const IdleProject& project, int days)
+{
+    calls.append(u"snoozeIdleProject %1 %2"_s.arg(project.id).arg(days));
+}
+
+void FakeWorkbenchStore::dropIdleProjects(const QList<IdleProject>& projects)
+{
+    QStringList ids;
+    for (const IdleProject& project : projects)
+        ids.append(project.id);
+    calls.append(u"dropIdleProjects "_s + ids.join(u','));
+}
+
+void FakeWorkbenchStore::restoreIdleProject(const QString& key)
+{
+    calls.append(u"restoreIdleProject "_s + key);
+}
+
+void FakeWorkbenchStore::setIdleThreshold(int days)
+{
+    calls.append(u"setIdleThreshold "_s + QString::number(days));
+}
+
+void FakeWorkbenchStore::reloadIdleBook()
+{
+    calls.append(u"reloadIdleBook"_s);
 }
 
 } // namespace ferrolune

@@ -63,6 +63,11 @@ public:
     bool persistAccepts = true;
     // The usage page's fields; its demo flag and Codex connection come from the fields above.
     WorkbenchUsageState usage;
+    // The continuity page's part, published as it stands; the intents below change it.
+    WorkbenchContinuityState continuity;
+    // What updateRecord answers, and the records the intents were handed, latest last.
+    bool updateAccepts = true;
+    QList<ContinuityRecord> recordArguments;
 
     // Publishes the state the fields describe, when it differs from the last one published.
     void publish();
@@ -134,6 +139,20 @@ public:
     void refreshAccountUsage(const AgentProvider& provider) override;
     // Records the setting, then "rebuildUsage", as the store would run them.
     void setLocalTokenHistory(bool on) override;
+    void setContinuityFilter(const QString& value) override;
+    void setSelectedRecordID(const std::optional<QString>& id) override;
+    bool updateRecord(const ContinuityRecord& record) override;
+    void setRecordState(const ContinuityRecord& record, ContinuityRecord::State state) override;
+    void acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected) override;
+    void restoreReminder(const QString& recordID, const ReminderOccurrence& expected) override;
+    void reloadReminderInbox() override;
+    void setSelectedIdleProjectID(const std::optional<QString>& id) override;
+    void resumeIdleProject(const IdleProject& project) override;
+    void snoozeIdleProject(const IdleProject& project, int days) override;
+    void dropIdleProjects(const QList<IdleProject>& projects) override;
+    void restoreIdleProject(const QString& key) override;
+    void setIdleThreshold(int days) override;
+    void reloadIdleBook() override;
 
 private:
     WorkbenchState build() const;

@@ -123,6 +123,11 @@ TEST(SymbolCatalog, EveryNamedSymbolLoadsAndDraws)
         needed.append(phaseSymbol(phase));
     for (const auto page : allLuneSettingsPages)
         needed.append(symbol(page));
+    // The continuity page's and the footer's.
+    needed << u"bell.badge"_s << u"clock"_s << u"pencil"_s << u"link"_s << u"link.badge.plus"_s
+           << u"calendar"_s << u"archivebox"_s << u"checkmark"_s << u"internaldrive"_s << u"circle"_s
+           << u"ellipsis.circle"_s << u"arrow.turn.up.right"_s << u"arrow.uturn.forward"_s << u"folder"_s
+           << u"bookmark"_s;
     for (const auto& name : needed)
         EXPECT_TRUE(SymbolCatalog::contains(name)) << name.toStdString();
 

@@ -1,0 +1,325 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Continuity
+import Ferrolune.Design
+import Ferrolune.Workbench
+
+// The details pane of one record: a scrolling part (header, progress note, next steps, folded
+// goal, decisions and linked sessions) over a fixed reminder footer.
+ColumnLayout {
+    id: pane
+
+    required property WorkbenchStore store
+    required property string recordId
+
+    signal editRequested(string id)
+    signal scheduleRequested(string id)
+
+    function tone(name) {
+        return name === "blue" ? LuneTheme.blue : name === "amber" ? LuneTheme.amber : LuneTheme.secondary
+    }
+
+    spacing: 0
+
+    ContinuityDetailsModel {
+        id: details
+        store: pane.store
+        recordId: pane.recordId
+    }
+
+    ScrollView {
+        id: scroll
+
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            width: scroll.availableWidth
+            spacing: 0
+
+            // Positioners, not layouts: the wrapping title reports its height for the width given.
+            Column {
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                Layout.topMargin: 22
+                Layout.bottomMargin: 18
+                spacing: 10
+
+                Item {
+                    width: parent.width
+                    height: Math.max(recordTitle.implicitHeight, editButton.implicitHeight)
+
+                    Text {
+                        id: recordTitle
+
+                        objectName: "recordTitle"
+                        width: parent.width - editButton.width - 12
+                        text: details.header.title ?? ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 22
+                        font.weight: Font.DemiBold
+                        color: LuneTheme.text
+                    }
+
+                    SymbolButton {
+                        id: editButton
+
+                        objectName: "editButton"
+                        symbol: "pencil"
+                        anchors.right: parent.right
+                        text: details.texts.edit
+                        enabled: details.canEdit
+                        onClicked: pane.editRequested(pane.recordId)
+                    }
+                }
+
+                Row {
+                    spacing: 6
+
+                    Rectangle {
+                        objectName: "stateDot"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 5
+                        height: 5
+                        radius: 2.5
+                        color: pane.tone(details.header.stateTone ?? "")
+                    }
+
+                    Text {
+                        text: details.header.stateLabel ?? ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: LuneTheme.secondary
+                    }
+
+                    Text {
+                        text: "·"
+                        font.pixelSize: 12
+                        color: LuneTheme.secondary
+                    }
+
+                    Text {
+                        objectName: "progressLine"
+                        text: details.header.progressLine ?? ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: LuneTheme.secondary
+
+                        HoverHandler {
+                            id: progressHover
+                        }
+
+                        PlainToolTip {
+                            visible: progressHover.hovered
+                            delay: 500
+                            text: details.header.progressHelp ?? ""
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 1
+                color: LuneTheme.line
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.margins: 24
+                spacing: 26
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: note.implicitHeight + 36
+                    radius: 14
+                    color: LuneTheme.faded(LuneTheme.accent, 0.045)
+
+                    ColumnLayout {
+                        id: note
+
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.margins: 18
+                        spacing: 10
+
+                        RowLayout {
+                            spacing: 6
+
+                            LuneSymbol {
+                                Layout.preferredWidth: 13
+                                Layout.preferredHeight: 13
+                                name: "bookmark"
+                                color: LuneTheme.blue
+                            }
+
+                            Text {
+                                text: details.texts.leftOff
+                                textFormat: Text.PlainText
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                                color: LuneTheme.blue
+                            }
+                        }
+
+                        TextEdit {
+                            objectName: "lastProgress"
+                            Layout.fillWidth: true
+                            text: details.header.lastProgress ?? ""
+                            textFormat: TextEdit.PlainText
+                            readOnly: true
+                            selectByMouse: true
+                            wrapMode: TextEdit.Wrap
+                            font.pixelSize: 16
+                            color: LuneTheme.text
+                            selectionColor: LuneTheme.faded(LuneTheme.accent, 0.35)
+                        }
+
+                        Text {
+                            text: details.header.evidence ?? ""
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: LuneTheme.secondary
+
+                            HoverHandler {
+                                id: evidenceHover
+                            }
+
+                            PlainToolTip {
+                                visible: evidenceHover.hovered
+                                delay: 500
+                                text: details.header.evidenceHelp ?? ""
+                            }
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 14
+
+                    Text {
+                        text: details.texts.nextStep
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: LuneTheme.text
+                    }
+
+                    RecordItems {
+                        Layout.fillWidth: true
+                        texts: details.pendingItems
+                        icon: "circle"
+                        tint: LuneTheme.blue
+                        emptyText: details.texts.noNextStep
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 16
+
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: LuneTheme.line
+                    }
+
+                    DisclosureGroup {
+                        objectName: "goalGroup"
+                        Layout.fillWidth: true
+                        title: details.texts.goalTitle
+                        pixelSize: 13
+                        weight: Font.Medium
+                        contentSpacing: 10
+
+                        TextEdit {
+                            Layout.fillWidth: true
+                            text: details.goal
+                            textFormat: TextEdit.PlainText
+                            readOnly: true
+                            selectByMouse: true
+                            wrapMode: TextEdit.Wrap
+                            font.pixelSize: 14
+                            color: LuneTheme.text
+                            selectionColor: LuneTheme.faded(LuneTheme.accent, 0.35)
+                        }
+                    }
+
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: LuneTheme.line
+                    }
+
+                    DisclosureGroup {
+                        objectName: "decisionsGroup"
+                        Layout.fillWidth: true
+                        title: details.texts.decisionsTitle
+                        count: details.decisions.length
+                        pixelSize: 13
+                        weight: Font.Medium
+                        contentSpacing: 12
+
+                        RecordItems {
+                            Layout.fillWidth: true
+                            texts: details.decisions
+                            icon: "checkmark"
+                            tint: LuneTheme.secondary
+                            emptyText: details.texts.noDecisions
+                        }
+                    }
+
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: LuneTheme.line
+                    }
+
+                    DisclosureGroup {
+                        objectName: "linkedGroup"
+                        Layout.fillWidth: true
+                        title: details.texts.linkedTitle
+                        count: details.linkedCount
+                        pixelSize: 13
+                        weight: Font.Medium
+                        contentSpacing: 12
+
+                        LinkedSessions {
+                            Layout.fillWidth: true
+                            entries: details.linkedEntries
+                            note: details.texts.linkedNote
+                            emptyText: details.texts.noLinked
+                            onOpened: id => details.openSession(id)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: LuneTheme.line
+    }
+
+    ReminderFooter {
+        Layout.fillWidth: true
+        Layout.leftMargin: 24
+        Layout.rightMargin: 24
+        Layout.topMargin: 16
+        Layout.bottomMargin: 16
+        store: pane.store
+        recordId: pane.recordId
+        onScheduleRequested: id => pane.scheduleRequested(id)
+    }
+}

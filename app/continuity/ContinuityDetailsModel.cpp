@@ -1,0 +1,158 @@
+#include "app/continuity/ContinuityDetailsModel.h"
+
+#include "app/continuity/ContinuityRecordList.h"
+#include "app/continuity/ContinuityTexts.h"
+#include "app/design/LuneDateTexts.h"
+#include "core/codex/CodexSessionID.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+ContinuityDetailsModel::ContinuityDetailsModel(QObject* parent) : ContinuityStoreModel(parent) {}
+
+ContinuityDetailsModel::~ContinuityDetailsModel()
+{
+    // Ending the watches publishes a state this object must no longer hear.
+    if (m_store)
+        m_store->disconnect(this);
+    m_watches.clear();
+}
+
+void ContinuityDetailsModel::releaseStore()
+{
+    m_watches.clear();
+    m_watchedIDs.clear();
+}
+
+void ContinuityDetailsModel::setRecordID(const QString& id)
+{
+    if (m_recordID == id)
+        return;
+    m_recordID = id;
+    refresh();
+    Q_EMIT recordIDChanged();
+}
+
+bool ContinuityDetailsModel::canEdit() const
+{
+    return m_store && !m_store->state().detail.storageError;
+}
+
+QString ContinuityDetailsModel::goal() const
+{
+    if (!m_record)
+        return {};
+    return m_record->goal.isEmpty() ? LuneL(u"尚未记录目标"_s) : m_record->goal;
+}
+
+void ContinuityDetailsModel::refresh()
+{
+    m_record.reset();
+    m_header.clear();
+    m_linked.clear();
+    if (m_store) {
+        const WorkbenchState& state = m_store->state();
+        m_record = visibleRecord(m_recordID);
+        if (m_record) {
+            const ContinuityRecord& record = *m_record;
+            m_header = {
+                {u"title"_s, record.title},
+                {u"stateLabel"_s, label(record.state)},
+                {u"stateTone"_s, ContinuityRecordList::tone(record.state)},
+                {u"progressLine"_s, LuneL(u"上次进展 · {0}"_s, LuneDateTexts::relativeTime(
+                                                                   record.lastProgressAt, m_store->now()))},
+                {u"progressHelp"_s, ContinuityTexts::fullDateShortTime(record.lastProgressAt)},
+                {u"lastProgress"_s, record.lastProgress},
+                {u"evidence"_s, label(record.evidence)},
+                {u"evidenceHelp"_s, LuneL(u"记录保存于 {0}。来源对话有新内容时，这段进度不会自动改写。"_s,
+                                          ContinuityTexts::fullDateShortTime(record.savedAt))},
+            };
+            m_linked = linkedEntries(record, state);
+        }
+    }
+    watchLinked();
+    Q_EMIT changed();
+}
+
+void ContinuityDetailsModel::watchLinked()
+{
+    const QStringList ids = m_record ? m_record->sourceSessionIDs : QStringList();
+    if (ids == m_watchedIDs)
+        return;
+    m_watchedIDs = ids;
+    // Watching publishes again; the new watches are made before the old ones end.
+    std::vector<std::unique_ptr<SessionWatch>> watches;
+    for (const QString& id : ids) {
+        watches.push_back(std::make_unique<SessionWatch>());
+        watches.back()->watch(m_store, id);
+    }
+    std::swap(watches, m_watches);
+}
+
+QVariantList ContinuityDetailsModel::linkedEntries(const ContinuityRecord& record,
+                                                   const WorkbenchState& state)
+{
+    QVariantList entries;
+    for (const QString& id : record.sourceSessionIDs) {
+        const auto found = std::find_if(state.sessions.sessions.cbegin(), state.sessions.sessions.cend(),
+                                        [&](const AgentSession& session) { return session.id == id; });
+        if (found == state.sessions.sessions.cend()) {
+            entries.append(QVariantMap{{u"kind"_s, u"unavailable"_s},
+                                       {u"id"_s, id},
+                                       {u"title"_s, LuneL(u"关联对话暂不可用，记下的进度仍保留"_s)}});
+            continue;
+        }
+        const AgentSession& session = *found;
+        QStringList codexLines;
+        if (CodexSessionID::threadID(session.id)) {
+            const WorkbenchSessionFacts facts = state.detail.factsOf(session.id);
+            codexLines.append(facts.historyReadAt ? LuneL(u"内容读取于 {0}"_s,
+                                                          state.settings.dateTimeText(*facts.historyReadAt))
+                                                  : LuneL(u"正文尚未读取"_s));
+            if (facts.historyHasMore)
+                codexLines.append(LuneL(u"已读取最近部分内容，更早的对话尚未载入"_s));
+            // Already in the interface language.
+            codexLines.append(state.window.codexConnectionStatus);
+        }
+        entries.append(QVariantMap{
+            {u"kind"_s, u"session"_s},
+            {u"id"_s, id},
+            {u"title"_s, session.title},
+            {u"provider"_s, session.provider.rawValue()},
+            {u"providerName"_s, session.provider.name()},
+            {u"updateLine"_s, session.updatedAt > -unixEpochToReferenceSeconds
+                                  ? LuneL(u"对话更新于 {0}"_s, state.settings.dateTimeText(session.updatedAt))
+                                  : LuneL(u"对话更新时间未知"_s)},
+            {u"codexLines"_s, codexLines},
+            {u"help"_s, LuneL(u"在 Ferrolune 中查看关联对话：{0}"_s, session.title)},
+        });
+    }
+    return entries;
+}
+
+QVariantMap ContinuityDetailsModel::texts() const
+{
+    return {
+        {u"edit"_s, LuneL(u"编辑"_s)},
+        {u"leftOff"_s, LuneL(u"上次停在这里"_s)},
+        {u"nextStep"_s, LuneL(u"下一步"_s)},
+        {u"noNextStep"_s, LuneL(u"还没写下一步，编辑时补上一句。"_s)},
+        {u"goalTitle"_s, LuneL(u"原目标"_s)},
+        {u"decisionsTitle"_s, LuneL(u"已经做过的决定"_s)},
+        {u"noDecisions"_s, LuneL(u"尚未记录决定。"_s)},
+        {u"linkedTitle"_s, LuneL(u"关联对话"_s)},
+        {u"linkedNote"_s, LuneL(u"查看已保存的内容，不代表 Agent 当前的工作进度。"_s)},
+        {u"noLinked"_s, LuneL(u"还没有关联对话，可在编辑时选择"_s)},
+    };
+}
+
+void ContinuityDetailsModel::openSession(const QString& id)
+{
+    if (m_store)
+        m_store->openSession(id);
+}
+
+} // namespace ferrolune

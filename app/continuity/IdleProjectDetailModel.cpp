@@ -1,0 +1,140 @@
+#include "app/continuity/IdleProjectDetailModel.h"
+
+#include "app/continuity/ContinuityPage.h"
+#include "app/continuity/ContinuityTexts.h"
+#include "app/design/LuneDateTexts.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+#include <array>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+IdleProjectDetailModel::IdleProjectDetailModel(QObject* parent) : ContinuityStoreModel(parent) {}
+
+std::optional<IdleProject> IdleProjectDetailModel::current() const
+{
+    return m_store ? ContinuityPage::currentIdleProject(m_store->state()) : std::nullopt;
+}
+
+QVariantMap IdleProjectDetailModel::project() const
+{
+    const auto shown = current();
+    if (!shown)
+        return {};
+    // One instant for every day count of the page.
+    const int days = shown->idleDays(m_store->now());
+    return {
+        {u"displayName"_s, shown->displayName},
+        {u"idleDays"_s, LuneL(u"{0} 天没动"_s, days)},
+        {u"lastActive"_s,
+         LuneL(u"最后活动 {0}"_s, ContinuityTexts::shortDateShortTime(shown->lastActivityAt))},
+        {u"decision"_s,
+         LuneL(
+             u"这个项目已经 {0} 天没有新的对话了。还想做就接着做；暂时不想做就稍后再提醒；不打算做了就放下，之后不再提醒。"_s,
+             days)},
+        {u"resume"_s, m_store->state().continuity.resumeLabels.value(shown->id)},
+        {u"count"_s, shown->recentSessions.size() < shown->sessionCount
+                         ? LuneL(u"共 {0} 个对话"_s, shown->sessionCount)
+                         : QString()},
+    };
+}
+
+QVariantList IdleProjectDetailModel::recentSessions() const
+{
+    QVariantList sessions;
+    const auto shown = current();
+    if (!shown)
+        return sessions;
+    for (const AgentSession& session : shown->recentSessions) {
+        sessions.append(
+            QVariantMap{{u"id"_s, session.id},
+                        {u"title"_s, session.title},
+                        {u"provider"_s, session.provider.rawValue()},
+                        {u"age"_s, LuneDateTexts::relativeTime(session.updatedAt, m_store->now())}});
+    }
+    return sessions;
+}
+
+bool IdleProjectDetailModel::canDecide() const
+{
+    return m_store && !m_store->state().continuity.idleStorageError;
+}
+
+bool IdleProjectDetailModel::canResume() const
+{
+    return canDecide() && !m_store->state().detail.sourceIsOpening;
+}
+
+QString IdleProjectDetailModel::openError() const
+{
+    return m_store ? m_store->state().window.sourceOpenError.value_or(QString()) : QString();
+}
+
+QVariantList IdleProjectDetailModel::snoozeChoices() const
+{
+    return {QVariantMap{{u"label"_s, LuneL(u"3 天后"_s)}, {u"days"_s, 3}},
+            QVariantMap{{u"label"_s, LuneL(u"1 周后"_s)}, {u"days"_s, 7}},
+            QVariantMap{{u"label"_s, LuneL(u"2 周后"_s)}, {u"days"_s, 14}}};
+}
+
+QVariantList IdleProjectDetailModel::thresholdChoices() const
+{
+    static constexpr std::array<int, 4> choices{3, 7, 14, 30};
+    const int current = m_store ? m_store->state().continuity.idleThresholdDays : 0;
+    QVariantList items;
+    for (const int days : choices)
+        items.append(QVariantMap{
+            {u"days"_s, days}, {u"label"_s, LuneL(u"{0} 天"_s, days)}, {u"checked"_s, days == current}});
+    return items;
+}
+
+QVariantMap IdleProjectDetailModel::texts() const
+{
+    const int threshold = m_store ? m_store->state().continuity.idleThresholdDays : 0;
+    return {
+        {u"question"_s, LuneL(u"要接着做，还是先放下？"_s)},
+        {u"later"_s, LuneL(u"稍后提醒"_s)},
+        {u"drop"_s, LuneL(u"放下"_s)},
+        {u"dropHelp"_s, LuneL(u"不再提醒这个项目；项目有新动静时会重新判断。"_s)},
+        {u"recent"_s, LuneL(u"最近的对话"_s)},
+        {u"openHelp"_s, LuneL(u"在动态中查看这条对话"_s)},
+        {u"basis"_s, LuneL(u"只根据对话的更新时间和项目文件夹判断闲置，不读取对话内容。"_s)},
+        {u"threshold"_s, LuneL(u"闲置判定 {0} 天"_s, threshold)},
+        {u"thresholdHelp"_s, LuneL(u"多少天没有新的对话，算作闲置项目"_s)},
+    };
+}
+
+void IdleProjectDetailModel::resume()
+{
+    if (const auto shown = current(); shown && canResume())
+        m_store->resumeIdleProject(*shown);
+}
+
+void IdleProjectDetailModel::snooze(int days)
+{
+    if (const auto shown = current(); shown && canDecide())
+        m_store->snoozeIdleProject(*shown, days);
+}
+
+void IdleProjectDetailModel::drop()
+{
+    if (const auto shown = current(); shown && canDecide())
+        m_store->dropIdleProjects({*shown});
+}
+
+void IdleProjectDetailModel::openSession(const QString& id)
+{
+    if (m_store)
+        m_store->openSession(id);
+}
+
+void IdleProjectDetailModel::setThreshold(int days)
+{
+    if (canDecide())
+        m_store->setIdleThreshold(days);
+}
+
+} // namespace ferrolune

@@ -1,0 +1,118 @@
+#include "app/continuity/IdleProjectsModel.h"
+
+#include "app/continuity/ContinuityPage.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+IdleProjectsModel::IdleProjectsModel(QObject* parent) : ContinuityStoreModel(parent) {}
+
+QList<IdleProject> IdleProjectsModel::projects() const
+{
+    return m_store ? m_store->state().continuity.idleProjects : QList<IdleProject>{};
+}
+
+QVariantList IdleProjectsModel::rows(bool longIdle) const
+{
+    QVariantList rows;
+    if (!m_store)
+        return rows;
+    const auto selected = ContinuityPage::currentIdleProject(m_store->state());
+    const Instant now = m_store->now();
+    for (const IdleProject& project : projects()) {
+        if (project.isLongIdle != longIdle)
+            continue;
+        QStringList providers;
+        for (const AgentProvider& provider : project.providers.mid(0, 3))
+            providers.append(provider.rawValue());
+        const auto latest = project.latestSession();
+        rows.append(QVariantMap{
+            {u"id"_s, project.id},
+            {u"displayName"_s, project.displayName},
+            {u"providers"_s, providers},
+            {u"latestTitle"_s, latest ? latest->title : QString()},
+            {u"idleDays"_s, LuneL(u"{0} 天没动"_s, project.idleDays(now))},
+            {u"sessions"_s, LuneL(u"{0} 个对话"_s, project.sessionCount)},
+            {u"selected"_s, selected && selected->id == project.id},
+        });
+    }
+    return rows;
+}
+
+QVariantList IdleProjectsModel::dropped() const
+{
+    QVariantList rows;
+    if (!m_store)
+        return rows;
+    for (const IdleProjectDecision& decision :
+         m_store->state().continuity.droppedIdleProjects.mid(0, droppedShown))
+        rows.append(QVariantMap{{u"key"_s, decision.key}, {u"displayName"_s, decision.displayName}});
+    return rows;
+}
+
+QVariantMap IdleProjectsModel::labels() const
+{
+    if (!m_store)
+        return {};
+    const WorkbenchState& state = m_store->state();
+    const qsizetype longIdle =
+        std::count_if(state.continuity.idleProjects.cbegin(), state.continuity.idleProjects.cend(),
+                      [](const IdleProject& project) { return project.isLongIdle; });
+    const bool empty = state.continuity.idleProjects.isEmpty() && !state.continuity.idleStorageError;
+    QString emptyText;
+    if (empty) {
+        emptyText = state.sessions.showingDemoData
+                        ? LuneL(u"连接 Agent 后，这里会列出闲置的项目"_s)
+                        : LuneL(u"最近 {0} 天，每个项目都有动静"_s, state.continuity.idleThresholdDays);
+    }
+    return {
+        {u"longIdle"_s, LuneL(u"一个月以上没动（{0}）"_s, longIdle)},
+        {u"dropAll"_s, LuneL(u"全部放下这 {0} 个项目"_s, longIdle)},
+        {u"dropAllHelp"_s, LuneL(u"不再提醒这些项目；它们有新动静时会重新判断。"_s)},
+        {u"empty"_s, emptyText},
+        {u"dropped"_s, LuneL(u"已放下（{0}）"_s, state.continuity.droppedIdleProjects.size())},
+        {u"restore"_s, LuneL(u"恢复提醒"_s)},
+        {u"reload"_s, LuneL(u"重新读取"_s)},
+    };
+}
+
+QString IdleProjectsModel::storageError() const
+{
+    return m_store ? m_store->state().continuity.idleStorageError.value_or(QString()) : QString();
+}
+
+void IdleProjectsModel::select(const QString& id)
+{
+    if (m_store)
+        m_store->setSelectedIdleProjectID(id);
+}
+
+void IdleProjectsModel::dropAllLongIdle()
+{
+    if (!m_store || !storageError().isEmpty())
+        return;
+    QList<IdleProject> longIdle;
+    for (const IdleProject& project : projects()) {
+        if (project.isLongIdle)
+            longIdle.append(project);
+    }
+    if (!longIdle.isEmpty())
+        m_store->dropIdleProjects(longIdle);
+}
+
+void IdleProjectsModel::restore(const QString& key)
+{
+    if (m_store && storageError().isEmpty())
+        m_store->restoreIdleProject(key);
+}
+
+void IdleProjectsModel::reload()
+{
+    if (m_store)
+        m_store->reloadIdleBook();
+}
+
+} // namespace ferrolune

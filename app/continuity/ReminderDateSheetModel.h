@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/continuity/ContinuityStoreModel.h"
+
+#include <QObject>
+#include <QTimeZone>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace ferrolune {
+
+// The reminder date sheet: the chosen minute, its parts for the calendar and time controls, the
+// message line checked against the clock (the view's timer calls tick() every second), and the
+// save onto the store's current copy of the record.
+class ReminderDateSheetModel : public ContinuityStoreModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // Setting an id opens the sheet on that record; an empty one closes it.
+    Q_PROPERTY(QString recordId READ recordID WRITE setRecordID NOTIFY recordIDChanged)
+    Q_PROPERTY(QString recordTitle READ recordTitle NOTIFY changed)
+    Q_PROPERTY(double selectedDate READ selectedDate WRITE setSelectedDate NOTIFY changed)
+    // year, month (1-12), day, hour, minute of the chosen minute in the time zone.
+    Q_PROPERTY(QVariantMap parts READ parts NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    // "warning", "note" or "amber".
+    Q_PROPERTY(QString messageKind READ messageKind NOTIFY changed)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+
+public:
+    explicit ReminderDateSheetModel(QObject* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(ReminderDateSheetModel)
+
+    // The start of the minute holding `date` in `zone`.
+    static Instant minuteStart(Instant date, const QTimeZone& zone);
+    // The minute first proposed at `now`: the record's reminder minute while still ahead, else
+    // the same clock minute tomorrow.
+    static Instant initialDate(const ContinuityRecord& record, Instant now, const QTimeZone& zone);
+    const QString& recordID() const { return m_recordID; }
+    void setRecordID(const QString& id);
+    void setTimeZone(const QTimeZone& zone) { m_zone = zone; }
+    QString recordTitle() const;
+    double selectedDate() const { return m_selected; }
+    void setSelectedDate(double date);
+    QVariantMap parts() const;
+    QString message() const;
+    QString messageKind() const;
+    bool canSave() const;
+    QVariantMap texts() const;
+
+    Q_INVOKABLE void setDay(int year, int month, int day);
+    Q_INVOKABLE void setTime(int hour, int minute);
+    Q_INVOKABLE void tick();
+    // True when the store saved the reminder; the sheet then closes.
+    Q_INVOKABLE bool save();
+
+Q_SIGNALS:
+    void recordIDChanged();
+
+private:
+    // The store's record of the same id and mode.
+    std::optional<ContinuityRecord> latestRecord() const;
+    // The message line for `now`, and its kind.
+    std::pair<QString, QString> validation(Instant now) const;
+    Instant now() const;
+    QString m_recordID;
+    ContinuityRecord m_record;
+    Instant m_selected = 0;
+    std::optional<QString> m_saveError;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+};
+
+} // namespace ferrolune

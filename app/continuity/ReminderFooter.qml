@@ -1,0 +1,233 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Continuity
+import Ferrolune.Design
+import Ferrolune.Workbench
+
+// The details pane's footer: the reminder controls, the reminder time and the action row with
+// the open button, the follow-up menu and the reminder notice.
+ColumnLayout {
+    id: footer
+
+    required property WorkbenchStore store
+    required property string recordId
+
+    signal scheduleRequested(string id)
+
+    spacing: 10
+
+    ReminderSectionModel {
+        id: reminder
+        store: footer.store
+        recordId: footer.recordId
+        onScheduleRequested: id => footer.scheduleRequested(id)
+    }
+
+    // The controls depend on the time as well as on the store.
+    Timer {
+        interval: 60000
+        running: true
+        repeat: true
+        onTriggered: reminder.tick()
+    }
+
+    ReminderStorageErrorView {
+        Layout.fillWidth: true
+        visible: reminder.controls === "unavailable"
+        title: reminder.texts.errorTitle
+        message: reminder.errorText
+        reloadTitle: reminder.texts.reload
+        onReload: reminder.reload()
+    }
+
+    ColumnLayout {
+        id: block
+
+        objectName: "reminderBlock"
+        Layout.fillWidth: true
+        visible: reminder.controls === "due" || reminder.controls === "handled"
+        spacing: 7
+
+        readonly property bool due: reminder.controls === "due"
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            LuneSymbol {
+                Layout.preferredWidth: 12
+                Layout.preferredHeight: 12
+                name: block.due ? "bell.badge" : "checkmark.circle"
+                color: block.due ? LuneTheme.amber : LuneTheme.secondary
+            }
+
+            Text {
+                objectName: "reminderTitle"
+                text: block.due ? reminder.texts.dueTitle : reminder.texts.handledTitle
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                color: block.due ? LuneTheme.amber : LuneTheme.secondary
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 8
+            }
+
+            LuneButton {
+                id: reminderButton
+                objectName: "reminderButton"
+                text: block.due ? reminder.texts.handle : reminder.texts.restore
+                enabled: reminder.canEdit
+                onClicked: block.due ? reminder.acknowledge() : reminder.restore()
+
+                PlainToolTip {
+                    visible: reminderButton.hovered && block.due
+                    delay: 500
+                    text: reminder.texts.handleHelp
+                }
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            text: block.due ? reminder.texts.dueNote : reminder.texts.handledNote
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+        }
+    }
+
+    RowLayout {
+        visible: reminder.reminderLine !== ""
+        spacing: 6
+
+        LuneSymbol {
+            Layout.preferredWidth: 12
+            Layout.preferredHeight: 12
+            name: "clock"
+            color: LuneTheme.amber
+        }
+
+        Text {
+            objectName: "reminderLine"
+            text: reminder.reminderLine
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: LuneTheme.amber
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+
+        SymbolButton {
+            objectName: "openLinked"
+            symbol: "arrow.turn.up.right"
+            visible: reminder.openTarget !== ""
+            prominent: true
+            text: reminder.texts.open
+            onClicked: reminder.openLinked()
+        }
+
+        AbstractButton {
+            id: menuButton
+
+            objectName: "followUpMenu"
+            enabled: reminder.canEdit
+            hoverEnabled: true
+            leftPadding: 10
+            rightPadding: 10
+            implicitHeight: 32
+            opacity: enabled ? 1 : 0.45
+            text: reminder.texts.menu
+            onClicked: followUp.popup(menuButton, 0, menuButton.height + 4)
+
+            background: Rectangle {
+                radius: 8
+                color: LuneTheme.faded(LuneTheme.raised, 0.6)
+            }
+
+            contentItem: RowLayout {
+                spacing: 6
+
+                LuneSymbol {
+                    Layout.preferredWidth: 13
+                    Layout.preferredHeight: 13
+                    name: "ellipsis.circle"
+                    color: LuneTheme.blue
+                }
+
+                Text {
+                    text: menuButton.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: LuneTheme.blue
+                }
+            }
+
+            ContinuityMenu {
+                id: followUp
+                objectName: "followUpItems"
+
+                ContinuityMenuItem {
+                    text: reminder.menuItems[0]
+                    onTriggered: reminder.chooseMenuItem(0)
+                }
+                ContinuityMenuItem {
+                    text: reminder.menuItems[1]
+                    onTriggered: reminder.chooseMenuItem(1)
+                }
+                ContinuityMenuItem {
+                    text: reminder.menuItems[2]
+                    onTriggered: reminder.chooseMenuItem(2)
+                }
+                ContinuityMenuItem {
+                    text: reminder.menuItems[3]
+                    onTriggered: reminder.chooseMenuItem(3)
+                }
+                MenuSeparator {
+                    contentItem: Rectangle {
+                        implicitHeight: 1
+                        color: LuneTheme.line
+                    }
+                }
+                ContinuityMenuItem {
+                    text: reminder.menuItems[4]
+                    onTriggered: reminder.chooseMenuItem(4)
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        LuneSymbol {
+            id: notice
+
+            Layout.preferredWidth: 12
+            Layout.preferredHeight: 12
+            name: "bell"
+            color: LuneTheme.secondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: reminder.texts.noticeName
+
+            HoverHandler {
+                id: noticeHover
+            }
+
+            PlainToolTip {
+                visible: noticeHover.hovered
+                delay: 500
+                text: reminder.texts.noticeHelp
+            }
+        }
+    }
+}

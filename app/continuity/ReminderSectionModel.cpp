@@ -1,0 +1,184 @@
+#include "app/continuity/ReminderSectionModel.h"
+
+#include "app/continuity/ContinuityPage.h"
+#include "core/continuity/ReminderPolicy.h"
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+#include <array>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+using State = ContinuityRecord::State;
+
+ReminderSectionModel::ReminderSectionModel(QObject* parent) : ContinuityStoreModel(parent) {}
+
+ReminderSectionModel::Controls ReminderSectionModel::controls(const WorkbenchState& state,
+                                                              const ContinuityRecord& record, Instant now,
+                                                              const QTimeZone& calendar)
+{
+    if (state.continuity.reminderError)
+        return Controls::unavailable;
+    if (state.continuity.acknowledgedRecordIDs.contains(record.id))
+        return Controls::handled;
+    const ContinuityRecord effective = ReminderPolicy::effectiveRecord(record, state.sessions.sessions);
+    if (ReminderPolicy::shouldRemind(effective, state.continuity.preferences, now, calendar))
+        return Controls::due;
+    return Controls::hidden;
+}
+
+void ReminderSectionModel::setRecordID(const QString& id)
+{
+    if (m_recordID == id)
+        return;
+    m_recordID = id;
+    Q_EMIT recordIDChanged();
+    Q_EMIT changed();
+}
+
+void ReminderSectionModel::setTimeZone(const QTimeZone& zone)
+{
+    m_zone = zone;
+    Q_EMIT changed();
+}
+
+std::optional<ContinuityRecord> ReminderSectionModel::storedRecord() const
+{
+    return visibleRecord(m_recordID);
+}
+
+std::optional<ContinuityRecord> ReminderSectionModel::effectiveRecord() const
+{
+    const auto stored = storedRecord();
+    if (!stored)
+        return std::nullopt;
+    return ReminderPolicy::effectiveRecord(*stored, m_store->state().sessions.sessions);
+}
+
+QString ReminderSectionModel::controls() const
+{
+    const auto record = storedRecord();
+    if (!record)
+        return u"hidden"_s;
+    switch (controls(m_store->state(), *record, m_store->now(), m_zone)) {
+    case Controls::unavailable:
+        return u"unavailable"_s;
+    case Controls::handled:
+        return u"handled"_s;
+    case Controls::due:
+        return u"due"_s;
+    case Controls::hidden:
+        break;
+    }
+    return u"hidden"_s;
+}
+
+QString ReminderSectionModel::errorText() const
+{
+    if (!m_store || !m_store->state().continuity.reminderError)
+        return {};
+    return ContinuityPage::reminderErrorText(*m_store->state().continuity.reminderError);
+}
+
+bool ReminderSectionModel::canEdit() const
+{
+    return m_store && !m_store->state().detail.storageError;
+}
+
+QString ReminderSectionModel::reminderLine() const
+{
+    const auto record = storedRecord();
+    if (!record || !record->remindAt)
+        return {};
+    return LuneL(u"提醒时间 · {0}"_s, m_store->state().settings.dateTimeText(*record->remindAt));
+}
+
+QString ReminderSectionModel::openTarget() const
+{
+    const auto record = storedRecord();
+    if (!record)
+        return {};
+    for (const QString& id : record->sourceSessionIDs) {
+        for (const AgentSession& session : m_store->state().sessions.sessions) {
+            if (session.id == id)
+                return id;
+        }
+    }
+    return {};
+}
+
+QStringList ReminderSectionModel::menuItems() const
+{
+    return {LuneL(u"明天提醒我"_s), LuneL(u"选择提醒时间…"_s), LuneL(u"先搁置"_s), LuneL(u"标记已收尾"_s),
+            LuneL(u"重新关注"_s)};
+}
+
+QVariantMap ReminderSectionModel::texts() const
+{
+    return {
+        {u"dueTitle"_s, LuneL(u"到了回看时间"_s)},
+        {u"handle"_s, LuneL(u"这次已处理"_s)},
+        {u"handleHelp"_s, LuneL(u"只收起本次到期提醒；项目进度、正文和关注状态保持不变。"_s)},
+        {u"dueNote"_s, LuneL(u"仅处理本次提醒，项目状态不变。"_s)},
+        {u"handledTitle"_s, LuneL(u"这次提醒已处理"_s)},
+        {u"restore"_s, LuneL(u"恢复这次提醒"_s)},
+        {u"handledNote"_s, LuneL(u"记录仍保留。恢复后遵循提醒设置与关注状态。"_s)},
+        {u"errorTitle"_s, LuneL(u"提醒状态暂不可用"_s)},
+        {u"reload"_s, LuneL(u"重新读取提醒状态"_s)},
+        {u"open"_s, LuneL(u"查看关联对话"_s)},
+        {u"menu"_s, LuneL(u"关注状态"_s)},
+        {u"noticeHelp"_s,
+         LuneL(
+             u"提醒在工作台内展示；开启系统通知并授权后可收到提示。返回查看不会自动发送消息或启动 Agent。"_s)},
+        {u"noticeName"_s,
+         LuneL(u"提醒在工作台内展示，可单独开启系统通知；返回查看不会自动发送消息或启动 Agent"_s)},
+    };
+}
+
+void ReminderSectionModel::tick()
+{
+    Q_EMIT changed();
+}
+
+void ReminderSectionModel::acknowledge()
+{
+    if (const auto record = effectiveRecord(); record && canEdit())
+        m_store->acknowledgeReminder(record->id, ReminderOccurrence::of(*record));
+}
+
+void ReminderSectionModel::restore()
+{
+    if (const auto record = effectiveRecord(); record && canEdit())
+        m_store->restoreReminder(record->id, ReminderOccurrence::of(*record));
+}
+
+void ReminderSectionModel::reload()
+{
+    if (m_store)
+        m_store->reloadReminderInbox();
+}
+
+void ReminderSectionModel::openLinked()
+{
+    if (const QString target = openTarget(); !target.isEmpty())
+        m_store->openSession(target);
+}
+
+void ReminderSectionModel::chooseMenuItem(int index)
+{
+    const auto record = storedRecord();
+    if (!record || !canEdit())
+        return;
+    // Always the stored record: a progress time taken over from a session is never written back.
+    static const std::array<std::optional<State>, 5> states{State::snoozed, std::nullopt, State::parked,
+                                                            State::completed, State::active};
+    if (index < 0 || index >= int(states.size()))
+        return;
+    if (const auto state = states.at(std::size_t(index)))
+        m_store->setRecordState(*record, *state);
+    else
+        Q_EMIT scheduleRequested(record->id);
+}
+
+} // namespace ferrolune

@@ -1,0 +1,136 @@
+#include "ContinuityFixture.h"
+#include "app/continuity/IdleProjectDetailModel.h"
+#include "app/continuity/IdleProjectsModel.h"
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class IdleProjectsTest : public ContinuityTest
+{
+protected:
+    void SetUp() override
+    {
+        list.setStore(store.get());
+        detail.setStore(store.get());
+    }
+
+    IdleProjectsModel list;
+    IdleProjectDetailModel detail;
+};
+
+TEST_F(IdleProjectsTest, DroppedGroupShowsFiftyAndCountsAll)
+{
+    for (int index = 0; index < 60; ++index)
+        store->continuity.droppedIdleProjects.append({.key = QString::number(index),
+                                                      .kind = IdleProjectDecision::Kind::dropped,
+                                                      .decidedAt = 0,
+                                                      .activityAtDecision = 0,
+                                                      .until = std::nullopt,
+                                                      .displayName = QString::number(index)});
+    store->publish();
+    EXPECT_EQ(list.labels().value(u"dropped"_s), u"已放下（60）"_s);
+    EXPECT_EQ(list.dropped().size(), 50);
+    list.restore(u"7"_s);
+    EXPECT_EQ(store->calls, QStringList{u"restoreIdleProject 7"_s});
+}
+
+TEST_F(IdleProjectsTest, DropAllOfTheLongIdleGroupIsOneCall)
+{
+    store->continuity.idleProjects = {makeProject(u"recent"_s), makeProject(u"a"_s, true),
+                                      makeProject(u"b"_s, true), makeProject(u"c"_s, true),
+                                      makeProject(u"d"_s, true)};
+    store->publish();
+    EXPECT_EQ(list.recent().size(), 1);
+    EXPECT_EQ(list.labels().value(u"longIdle"_s), u"一个月以上没动（4）"_s);
+    EXPECT_EQ(list.labels().value(u"dropAll"_s), u"全部放下这 4 个项目"_s);
+    EXPECT_TRUE(list.labels().value(u"empty"_s).toString().isEmpty());
+    // With no selection, the first project shows as selected.
+    EXPECT_TRUE(list.recent().constFirst().toMap().value(u"selected"_s).toBool());
+    list.dropAllLongIdle();
+    EXPECT_EQ(store->calls, QStringList{u"dropIdleProjects a,b,c,d"_s});
+}
+
+TEST_F(IdleProjectsTest, RowsShowWholeIdleDaysAndThreeMarks)
+{
+    IdleProject project = makeProject(u"p"_s);
+    project.idleSince = store->clock - (9 * 86400 + 23 * 3600);
+    project.providers = {AgentProvider::codex, AgentProvider::claude, AgentProvider(u"a"_s),
+                         AgentProvider(u"b"_s), AgentProvider(u"c"_s)};
+    project.sessionCount = 12;
+    store->continuity.idleProjects = {project};
+    store->publish();
+    const QVariantMap row = list.recent().constFirst().toMap();
+    EXPECT_EQ(row.value(u"idleDays"_s), u"9 天没动"_s);
+    EXPECT_EQ(row.value(u"providers"_s).toStringList().size(), 3);
+    EXPECT_EQ(row.value(u"latestTitle"_s), QString());
+    EXPECT_EQ(detail.project().value(u"idleDays"_s), u"9 天没动"_s);
+}
+
+TEST_F(IdleProjectsTest, EmptyTextFollowsModeAndThreshold)
+{
+    EXPECT_EQ(list.labels().value(u"empty"_s), u"最近 7 天，每个项目都有动静"_s);
+    store->demoData = true;
+    store->publish();
+    EXPECT_EQ(list.labels().value(u"empty"_s), u"连接 Agent 后，这里会列出闲置的项目"_s);
+    store->continuity.idleStorageError = u"unreadable"_s;
+    store->publish();
+    EXPECT_TRUE(list.labels().value(u"empty"_s).toString().isEmpty());
+    EXPECT_EQ(list.storageError(), u"unreadable"_s);
+}
+
+TEST_F(IdleProjectsTest, CountLineOnlyBelowTheSessionCount)
+{
+    IdleProject project = makeProject(u"p"_s);
+    for (int index = 0; index < 5; ++index) {
+        AgentSession session;
+        session.id = QString::number(index);
+        project.recentSessions.append(session);
+    }
+    for (const auto& [count, line] : {std::pair{12, u"共 12 个对话"_s}, std::pair{5, QString()}}) {
+        project.sessionCount = count;
+        store->continuity.idleProjects = {project};
+        store->publish();
+        EXPECT_EQ(detail.recentSessions().size(), 5);
+        EXPECT_EQ(detail.project().value(u"count"_s), line);
+    }
+}
+
+TEST_F(IdleProjectsTest, DecisionsAndThresholdCallTheStore)
+{
+    store->continuity.idleProjects = {makeProject(u"p"_s)};
+    store->continuity.idleThresholdDays = 14;
+    store->publish();
+    EXPECT_EQ(detail.snoozeChoices().at(1).toMap().value(u"days"_s), 7);
+    detail.snooze(7);
+    detail.setThreshold(30);
+    detail.drop();
+    detail.resume();
+    EXPECT_EQ(store->calls, (QStringList{u"snoozeIdleProject p 7"_s, u"setIdleThreshold 30"_s,
+                                         u"dropIdleProjects p"_s, u"resumeIdleProject p"_s}));
+    QStringList checked;
+    for (const QVariant& choice : detail.thresholdChoices()) {
+        if (choice.toMap().value(u"checked"_s).toBool())
+            checked.append(choice.toMap().value(u"label"_s).toString());
+    }
+    EXPECT_EQ(checked, QStringList{u"14 天"_s});
+    EXPECT_EQ(detail.texts().value(u"threshold"_s), u"闲置判定 14 天"_s);
+
+    // Opening a source disables only the resume button; a storage error all decisions.
+    store->opening = true;
+    store->publish();
+    EXPECT_FALSE(detail.canResume());
+    EXPECT_TRUE(detail.canDecide());
+    store->opening = false;
+    store->continuity.idleStorageError = u"x"_s;
+    store->publish();
+    store->calls.clear();
+    detail.snooze(3);
+    detail.setThreshold(7);
+    detail.openSession(u"s"_s);
+    EXPECT_EQ(store->calls, QStringList{u"openSession s"_s});
+}
+
+} // namespace
+} // namespace ferrolune::test

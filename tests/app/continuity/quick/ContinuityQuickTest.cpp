@@ -1,0 +1,141 @@
+// The continuity page under Qt Quick Test over fake stores, with screenshots of its views.
+#include "app/design/LuneAppearanceStore.h"
+#include "core/demo/DemoFixtures.h"
+#include "core/localization/LuneLocalization.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
+
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Ferrolune_ContinuityPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
+
+namespace ferrolune {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+FakeWorkbenchStore* fake(WorkbenchStore* store)
+{
+    return static_cast<FakeWorkbenchStore*>(store);
+}
+
+// What the QML tests ask of C++: stores in a given shape, changes made elsewhere, the language.
+class ContinuityTestStores final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr Instant now = 800'000'000;
+
+    // The demo records under the given filter, the first one due.
+    Q_INVOKABLE ferrolune::WorkbenchStore* records(const QString& filter)
+    {
+        auto* store = FakeWorkbenchStore::demo(now, this);
+        store->continuity.filter = filter;
+        store->continuity.preferences.quietHoursEnabled = false;
+        if (!store->records.isEmpty()) {
+            store->records.first().remindAt = now - 600;
+            store->records.first().state = ContinuityRecord::State::snoozed;
+        }
+        return store;
+    }
+
+    // The demo records with the workbench on the continuity page.
+    Q_INVOKABLE ferrolune::WorkbenchStore* onPage()
+    {
+        auto* store = static_cast<FakeWorkbenchStore*>(records(u"全部"_s));
+        store->currentPage = WorkbenchPage::continuity;
+        return store;
+    }
+
+    // Real mode with idle projects: two recent, two long idle, three dropped.
+    Q_INVOKABLE ferrolune::WorkbenchStore* idle()
+    {
+        auto* store = new FakeWorkbenchStore(this);
+        store->clock = now;
+        const QList<AgentSession> sessions = DemoFixtures::sessions(now);
+        const QStringList names{u"ferrolune"_s, u"website"_s, u"old-tools"_s, u"archive-2025"_s};
+        for (int index = 0; index < names.size(); ++index) {
+            IdleProject project;
+            project.id = u"/home/me/"_s + names.at(index);
+            project.displayName = names.at(index);
+            project.providers = {AgentProvider::claude, AgentProvider::codex};
+            project.idleSince = now - (index < 2 ? 9 + index : 40 + index) * 86400.0;
+            project.lastActivityAt = project.idleSince;
+            project.recentSessions = sessions.mid(index, 3);
+            project.sessionCount = 12;
+            project.isLongIdle = index >= 2;
+            store->continuity.idleProjects.append(project);
+        }
+        for (const QString& name : {u"legacy-api"_s, u"prototype"_s, u"<b>x</b>"_s})
+            store->continuity.droppedIdleProjects.append({.key = name,
+                                                          .kind = IdleProjectDecision::Kind::dropped,
+                                                          .decidedAt = now,
+                                                          .activityAtDecision = now,
+                                                          .until = std::nullopt,
+                                                          .displayName = name});
+        store->continuity.resumeLabels.insert(store->continuity.idleProjects.first().id,
+                                              u"在 Claude Code 中继续"_s);
+        return store;
+    }
+
+    Q_INVOKABLE void setTitle(ferrolune::WorkbenchStore* store, int index, const QString& title)
+    {
+        fake(store)->records[index].title = title;
+        fake(store)->publish();
+    }
+
+    Q_INVOKABLE void select(ferrolune::WorkbenchStore* store, const QString& id)
+    {
+        store->setSelectedRecordID(id);
+    }
+
+    Q_INVOKABLE QString recordID(ferrolune::WorkbenchStore* store, int index) const
+    {
+        return fake(store)->records.at(index).id;
+    }
+
+    Q_INVOKABLE QStringList calls(ferrolune::WorkbenchStore* store) const { return fake(store)->calls; }
+
+    Q_INVOKABLE void setEnglish(bool english)
+    {
+        LuneLocalization::shared().setSelection(english ? LuneLanguage::english
+                                                        : LuneLanguage::simplifiedChinese);
+    }
+
+    Q_INVOKABLE void setDark(bool dark)
+    {
+        LuneAppearanceStore::shared().select(dark ? u"black"_s : u"codex"_s);
+    }
+
+    Q_INVOKABLE QString screenshotPath(const QString& name) const
+    {
+        return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u'/' + name + u".png"_s;
+    }
+};
+
+class Setup final : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->addImportPath(u"qrc:/qt/qml"_s);
+        // Only the tests hand QML objects this way; the application passes its store in.
+        qmlRegisterSingletonInstance("Ferrolune.ContinuityTests", 1, 0, "TestStores", &m_stores);
+    }
+
+private:
+    ContinuityTestStores m_stores;
+};
+
+} // namespace
+} // namespace ferrolune
+
+QUICK_TEST_MAIN_WITH_SETUP(continuity_quick, ferrolune::Setup)
+
+#include "ContinuityQuickTest.moc"

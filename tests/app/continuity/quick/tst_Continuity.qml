@@ -1,0 +1,206 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Ferrolune.Continuity
+import Ferrolune.Design
+import Ferrolune.Workbench
+import Ferrolune.ContinuityTests
+
+TestCase {
+    id: test
+
+    name: "Continuity"
+    width: 1000
+    height: 680
+    visible: true
+    when: windowShown
+
+    Component {
+        id: viewComponent
+
+        ContinuityView {
+            width: 1000
+            height: 680
+        }
+    }
+
+    Component {
+        id: workbenchComponent
+
+        WorkbenchView {
+            width: 1000
+            height: 680
+            continuityPage: Component {
+                ContinuityView {
+                    store: TestStores.onPage()
+                }
+            }
+        }
+    }
+
+    function findNamed(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        const children = item.children ?? []
+        for (let index = 0; index < children.length; ++index) {
+            const found = findNamed(children[index], name)
+            if (found)
+                return found
+        }
+        if (item.contentItem && item.contentItem !== item) {
+            const found = findNamed(item.contentItem, name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // A popup of the view's own, which lives in its data, not among its children.
+    function ownObject(item, name) {
+        for (let index = 0; index < item.data.length; ++index) {
+            if (item.data[index].objectName === name)
+                return item.data[index]
+        }
+        return null
+    }
+
+    function colourCount(image) {
+        const seen = {}
+        for (let x = 5; x < image.width; x += image.width / 24)
+            for (let y = 5; y < image.height; y += image.height / 24)
+                seen[String(image.pixel(x, y))] = true
+        return Object.keys(seen).length
+    }
+
+    function shoot(item, name) {
+        waitForRendering(item)
+        wait(100)
+        const image = grabImage(item)
+        image.save(TestStores.screenshotPath(name))
+        verify(colourCount(image) > 3, "rendered " + colourCount(image) + " colours")
+    }
+
+    function cleanup() {
+        TestStores.setEnglish(false)
+        TestStores.setDark(false)
+    }
+
+    function test_groupsCloseOnAnotherRecordAndStayOpenAfterAnEdit() {
+        const store = TestStores.records("全部")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        waitForRendering(view)
+        let group = findNamed(view, "decisionsGroup")
+        verify(group)
+        group.expanded = true
+        TestStores.setTitle(store, 0, "Edited elsewhere")
+        tryCompare(findNamed(view, "recordTitle"), "text", "Edited elsewhere")
+        verify(findNamed(view, "decisionsGroup").expanded)
+        TestStores.select(store, TestStores.recordID(store, 1))
+        tryVerify(() => findNamed(view, "recordTitle").text !== "Edited elsewhere")
+        verify(!findNamed(view, "decisionsGroup").expanded)
+    }
+
+    // The workbench shows the page in the slot the shell fills.
+    function test_theWorkbenchShowsThePageInItsSlot() {
+        const view = createTemporaryObject(workbenchComponent, test, { store: TestStores.onPage() })
+        waitForRendering(view)
+        tryVerify(() => findNamed(findNamed(view, "pageArea"), "continuityColumn") !== null)
+    }
+
+    function test_outsideTextShowsLiterally() {
+        const store = TestStores.records("全部")
+        TestStores.setTitle(store, 0, "<b>x</b>")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        waitForRendering(view)
+        const title = findNamed(view, "recordTitle")
+        compare(title.text, "<b>x</b>")
+        compare(title.textFormat, Text.PlainText)
+    }
+
+    function test_dueRecordShowsItsReminderBlock() {
+        const store = TestStores.records("待续接")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        waitForRendering(view)
+        tryVerify(() => findNamed(view, "reminderBlock") && findNamed(view, "reminderBlock").visible)
+        mouseClick(findNamed(view, "reminderButton"))
+        compare(TestStores.calls(store).slice(-1)[0], "acknowledgeReminder " + TestStores.recordID(store, 0))
+    }
+
+    function test_sheetsTakeEscapeAndReturn() {
+        const store = TestStores.records("全部")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        waitForRendering(view)
+        const id = TestStores.recordID(store, 0)
+
+        mouseClick(findNamed(view, "editButton"))
+        tryVerify(() => ownObject(view, "continuityEditor").opened)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !ownObject(view, "continuityEditor").visible)
+        compare(TestStores.calls(store).indexOf("updateRecord " + id), -1)
+
+        mouseClick(findNamed(view, "editButton"))
+        const sheet = ownObject(view, "continuityEditor")
+        tryVerify(() => sheet.opened)
+        sheet.contentItem.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !sheet.visible)
+        verify(TestStores.calls(store).indexOf("updateRecord " + id) >= 0)
+
+        const dates = ownObject(view, "reminderDateSheet")
+        dates.recordId = id
+        tryVerify(() => dates.opened)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !dates.visible)
+        dates.recordId = ""
+        dates.recordId = id
+        tryVerify(() => dates.opened)
+        dates.contentItem.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !dates.visible)
+        compare(TestStores.calls(store).slice(-1)[0], "openRecord " + id)
+    }
+
+    function test_screenshots_data() {
+        const rows = []
+        for (const english of [false, true])
+            for (const dark of [false, true])
+                rows.push({ tag: (english ? "en" : "zh") + (dark ? "-dark" : "-light"), english: english, dark: dark })
+        return rows
+    }
+
+    function test_screenshots(data) {
+        TestStores.setEnglish(data.english)
+        TestStores.setDark(data.dark)
+        const suffix = "-" + data.tag
+
+        const records = createTemporaryObject(viewComponent, test, { store: TestStores.records("待续接") })
+        shoot(records, "continuity-records" + suffix)
+        findNamed(records, "followUpMenu").clicked()
+        shoot(records, "continuity-menu" + suffix)
+        keyClick(Qt.Key_Escape)
+
+        const idle = createTemporaryObject(viewComponent, test, { store: TestStores.idle() })
+        findNamed(idle, "longIdleGroup").expanded = true
+        findNamed(idle, "droppedGroup").expanded = true
+        shoot(idle, "continuity-idle" + suffix)
+        findNamed(idle, "idleThresholdMenu").clicked()
+        shoot(idle, "continuity-threshold" + suffix)
+        keyClick(Qt.Key_Escape)
+
+        const sheets = createTemporaryObject(viewComponent, test, { store: TestStores.records("全部") })
+        const id = TestStores.recordID(sheets.store, 0)
+        const editor = ownObject(sheets, "continuityEditor")
+        editor.recordId = id
+        tryVerify(() => editor.opened)
+        shoot(sheets, "continuity-editor" + suffix)
+        editor.close()
+        tryVerify(() => !editor.visible)
+        const dates = ownObject(sheets, "reminderDateSheet")
+        dates.recordId = id
+        tryVerify(() => dates.opened)
+        shoot(sheets, "continuity-date-sheet" + suffix)
+        dates.close()
+    }
+}

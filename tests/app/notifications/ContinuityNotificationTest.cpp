@@ -1,0 +1,174 @@
+#include "app/notifications/LuneNotificationCoordinator.h"
+#include "app/notifications/LuneSystemNotificationTransport.h"
+#include "core/continuity/IdleProjectDetector.h"
+#include "core/continuity/ReminderInbox.h"
+#include "core/notifications/LuneNotificationRepository.h"
+#include "core/notifications/NotificationEventSnapshot.h"
+#include "tests/app/notifications/NotificationTestApplication.h"
+#include "tests/testsupport/dbus/PrivateBus.h"
+#include "testsupport/TemporaryDirectory.h"
+
+#include <QCoroCore>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace ferrolune;
+using namespace ferrolune::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString serverName = u"org.freedesktop.Notifications"_s;
+constexpr Instant noon = 739713600;
+
+// The events the application builds for one project of a temporary home, quiet for 20 days.
+QList<LuneNotificationEvent> idleEvents()
+{
+    AgentSession session;
+    session.id = u"s"_s;
+    session.title = u"Refactor"_s;
+    session.provider = AgentProvider::claude;
+    session.phase = SessionPhase::turnEnded;
+    session.updatedAt = noon - 20 * 86400;
+    session = session.withWorkspace(u"/tmp/home.t1/code/app"_s, u"/tmp/home.t1"_s);
+    NotificationEventSnapshot::State state;
+    state.preferences.quietHoursEnabled = false;
+    state.idleThresholdDays = 7;
+    state.idleProjects = IdleProjectDetector().idleProjects({session}, {}, state.idleThresholdDays, noon);
+    state.now = noon;
+    state.calendar = QTimeZone::utc();
+    return NotificationEventSnapshot::events(state);
+}
+
+// A mock notification server on a private bus, and the coordinator over the real transport.
+class ContinuityNotificationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureNotificationApplication();
+        if (!PrivateBus::hasDbusmock())
+            GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup installs it)";
+        ASSERT_TRUE(bus.start());
+        LuneNotificationRepository repository(QString::fromStdString(directory.path()));
+        auto [preferences, ledger] = repository.load();
+        preferences.enabled = true;
+        preferences.quietEnabled = false;
+        repository.savePreferences(preferences);
+        server.setProcessEnvironment(bus.environment(u"DBUS_SESSION_BUS_ADDRESS"_s));
+        server.start(PrivateBus::python,
+                     {u"-m"_s, u"dbusmock"_s, u"--template"_s, u"notification_daemon"_s, u"-l"_s, logPath(),
+                      u"-p"_s, u"{\"capabilities\": \"body actions\"}"_s});
+        ASSERT_TRUE(waitUntil(
+            [this] { return bus.connection.interface()->isServiceRegistered(serverName).value(); }));
+    }
+
+    void TearDown() override
+    {
+        coordinator.reset();
+        server.kill();
+        server.waitForFinished();
+    }
+
+    void startCoordinator(std::function<QList<LuneNotificationEvent>()> snapshot)
+    {
+        LuneNotificationEnvironment environment;
+        environment.now = [] { return noon; };
+        environment.calendar = [] { return QTimeZone::utc(); };
+        coordinator = std::make_unique<LuneNotificationCoordinator>(
+            QString::fromStdString(directory.path()),
+            std::make_unique<LuneSystemNotificationTransport>(bus.connection), environment);
+        coordinator->start(std::move(snapshot),
+                           [this](std::optional<LuneNotificationTarget> target) { opened.append(target); });
+    }
+
+    // The server reports a click on the first notification.
+    void clickFirst()
+    {
+        QDBusMessage invoked = QDBusMessage::createMethodCall(
+            serverName, u"/org/freedesktop/Notifications"_s, u"org.freedesktop.DBus.Mock"_s, u"EmitSignal"_s);
+        invoked.setArguments({serverName, u"ActionInvoked"_s, u"us"_s,
+                              QVariantList{QVariant::fromValue(QDBusVariant(quint32(1))),
+                                           QVariant::fromValue(QDBusVariant(u"default"_s))}});
+        ASSERT_EQ(bus.connection.call(invoked).type(), QDBusMessage::ReplyMessage);
+        ASSERT_TRUE(waitUntil([this] { return !opened.isEmpty(); }));
+    }
+
+    int notifyCount() const
+    {
+        QFile log(logPath());
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(" Notify ")) : 0;
+    }
+
+    QString logPath() const { return QString::fromStdString(directory.file("server.log")); }
+
+    TemporaryDirectory directory;
+    PrivateBus bus{u"continuity-notification-test"_s};
+    QProcess server;
+    std::unique_ptr<LuneNotificationCoordinator> coordinator;
+    QList<std::optional<LuneNotificationTarget>> opened;
+};
+
+TEST_F(ContinuityNotificationTest, AProjectIdleForTwentyDaysIsNotifiedOnceAndItsClickOpensIt)
+{
+    const QList<LuneNotificationEvent> events = idleEvents();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.constFirst().kind, LuneNotificationKind::idleProjects);
+
+    startCoordinator([events] { return events; });
+    ASSERT_TRUE(waitUntil([this] { return notifyCount() == 1; }));
+    EXPECT_EQ(coordinator->ledger().consumed.size(), 1);
+
+    // The next pass finds the occurrence consumed.
+    QCoro::waitFor(coordinator->reconcile());
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(notifyCount(), 1);
+
+    clickFirst();
+    EXPECT_EQ(opened.constFirst(), (LuneNotificationTarget{LuneNotificationKind::idleProjects,
+                                                           LuneNotificationEvent::idleProjectsSourceID}));
+}
+
+// A reminder for T: after T one notification whose click names its record; handling it writes
+// the acknowledgement, and the next pass has nothing to send.
+TEST_F(ContinuityNotificationTest, ADueReminderIsNotifiedOnceAndHandlingItEndsIt)
+{
+    ContinuityRecord record;
+    record.id = u"r"_s;
+    record.title = u"Release notes"_s;
+    record.state = ContinuityRecord::State::snoozed;
+    record.lastProgressAt = noon - 86400;
+    record.remindAt = noon - 60;
+    UserPreferences preferences;
+    preferences.quietHoursEnabled = false;
+    const QString file = QString::fromStdString(directory.file("reminder-acknowledgements.json"));
+    ReminderInbox inbox(file);
+    const auto snapshot = [&] {
+        NotificationEventSnapshot::State state;
+        state.preferences = preferences;
+        state.dueRecords = inbox.dueRecords({record}, preferences, noon, QTimeZone::utc());
+        state.now = noon;
+        state.calendar = QTimeZone::utc();
+        return NotificationEventSnapshot::events(state);
+    };
+    ASSERT_EQ(snapshot().size(), 1);
+
+    startCoordinator(snapshot);
+    ASSERT_TRUE(waitUntil([this] { return notifyCount() == 1; }));
+    clickFirst();
+    EXPECT_EQ(opened.constFirst(), (LuneNotificationTarget{LuneNotificationKind::continuityDue, u"r"_s}));
+
+    EXPECT_TRUE(
+        inbox.acknowledge(record, ReminderOccurrence::of(record), preferences, noon, QTimeZone::utc()));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(snapshot().isEmpty());
+    QCoro::waitFor(coordinator->reconcile());
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(notifyCount(), 1);
+}
+
+} // namespace
