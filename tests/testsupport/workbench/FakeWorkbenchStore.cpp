@@ -81,10 +81,8 @@ WorkbenchState FakeWorkbenchStore::build() const
     built.usage.codexIsConnected = codexConnected;
     built.usage.codexConnectionStatus = codexStatus;
     built.usage.codexLastReadAt = codexReadAt;
-}
-
-built.continuity = continuity;
-return built;
+    built.continuity = continuity;
+    return built;
 }
 
 WorkbenchSessionFacts FakeWorkbenchStore::factsOf(const AgentSession& session) const
