@@ -5,6 +5,7 @@ import QtQml.Models
 import Ferrolune.Design
 import Ferrolune.Servers
 import Ferrolune.Shell
+import Ferrolune.Tools
 import Ferrolune.Workbench
 
 // The workbench window: the workbench content, and the way out when no tray exists.
@@ -15,6 +16,9 @@ Window {
     required property WorkbenchStore store
     required property LuneMainMenu menu
     required property LocalServersPage servers
+    // Null until the feature services exist.
+    property LuneQuickActionsPage actions: null
+    property LuneSavedViewsPage views: null
 
     width: 1060
     height: 730
@@ -253,6 +257,22 @@ Window {
                     page: window.servers
                 }
             }
+            actionsPage: window.actions ? actionsComponent : null
+            viewsPage: window.views ? viewsComponent : null
+        }
+    }
+
+    Component {
+        id: actionsComponent
+        LuneQuickActionsView {
+            page: window.actions
+        }
+    }
+
+    Component {
+        id: viewsComponent
+        LuneSavedViewsView {
+            page: window.views
         }
     }
 }

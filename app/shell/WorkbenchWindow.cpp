@@ -44,11 +44,17 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     m_workbenchStore = std::make_unique<FerroluneWorkbenchStore>(store, LuneAppSettings::shared());
     m_workbenchStore->setPopoutOpener(m_popoutOpener);
     m_servers = std::make_unique<LocalServersPage>(m_clipboard, m_urlOpener);
+    if (LuneQuickActionsService* actions = m_actionsService ? m_actionsService() : nullptr)
+        m_actions = std::make_unique<LuneQuickActionsPage>(*actions);
+    if (LuneSavedViewsService* views = m_viewsService ? m_viewsService() : nullptr)
+        m_views = std::make_unique<LuneSavedViewsPage>(*views);
     m_engine->setInitialProperties(
         {{u"shell"_s, QVariant::fromValue(&m_shell)},
          {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
          {u"menu"_s, QVariant::fromValue(&m_menu)},
-         {u"servers"_s, QVariant::fromValue(m_servers.get())}});
+         {u"servers"_s, QVariant::fromValue(m_servers.get())},
+         {u"actions"_s, QVariant::fromValue(m_actions.get())},
+         {u"views"_s, QVariant::fromValue(m_views.get())}});
     m_engine->load(QUrl(u"qrc:/qt/qml/Ferrolune/Shell/Workbench.qml"_s));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
@@ -67,6 +73,13 @@ bool WorkbenchWindow::create(FerroluneStore& store)
          {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(m_window, changed, this, &WorkbenchWindow::saveFrame);
     return true;
+}
+
+void WorkbenchWindow::setToolServices(std::function<LuneQuickActionsService*()> actions,
+                                      std::function<LuneSavedViewsService*()> views)
+{
+    m_actionsService = std::move(actions);
+    m_viewsService = std::move(views);
 }
 
 // A saved frame replaces the centred one, never below the window's minimum size and never

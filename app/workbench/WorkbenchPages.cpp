@@ -23,8 +23,8 @@ const QList<WorkbenchPageEntry>& WorkbenchPages::entries()
         {u"connections"_s, Kind::pending, {}},
         {u"continuity"_s, Kind::pending, {}},
         {u"usage"_s, Kind::pending, {}},
-        {u"actions"_s, Kind::pending, {}},
-        {u"views"_s, Kind::pending, {}},
+        {u"actions"_s, Kind::slot, u"actions"_s},
+        {u"views"_s, Kind::slot, u"views"_s},
         {settingsArea, Kind::pending, {}},
     };
     return table;

@@ -14,12 +14,19 @@ Rectangle {
     // The slots of the page table the shell fills: the local services page, which it builds
     // over its own clipboard and browser.
     property Component serversPage: null
+    // Quick commands and terminal workspaces, built over their services.
+    property Component actionsPage: null
+    property Component viewsPage: null
 
     // The component of a slot the page table names; null while nobody fills it.
     function slotComponent(name) {
         switch (name) {
         case "servers":
             return view.serversPage
+        case "actions":
+            return view.actionsPage
+        case "views":
+            return view.viewsPage
         case "disabled":
             return disabledPage
         }
