@@ -31,9 +31,10 @@ ScrollView {
                 textFormat: Text.PlainText
             }
             Item { Layout.fillWidth: true }
-            LuneButton {
+            ToolSymbolButton {
                 objectName: "addCommand"
-                text: "+ " + root.page.texts.add
+                symbol: "plus"
+                text: root.page.texts.add
                 onClicked: root.page.add()
             }
         }
@@ -142,11 +143,12 @@ ScrollView {
                             text: row.page.texts.stop
                             onClicked: row.page.stop(row.index)
                         }
-                        LuneButton {
+                        ToolSymbolButton {
                             visible: !row.deleted && !row.running
                             objectName: "runCommand"
                             prominent: true
-                            text: "▶ " + row.page.texts.run
+                            symbol: "play.fill"
+                            text: row.page.texts.run
                             onClicked: row.page.run(row.index)
                         }
                     }

@@ -31,9 +31,10 @@ ScrollView {
                 textFormat: Text.PlainText
             }
             Item { Layout.fillWidth: true }
-            LuneButton {
+            ToolSymbolButton {
                 objectName: "addWorkspace"
-                text: "+ " + root.page.texts.add
+                symbol: "plus"
+                text: root.page.texts.add
                 onClicked: root.page.add()
             }
         }
