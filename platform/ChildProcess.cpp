@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+extern char** environ;
+
 namespace ferrolune {
 
 namespace {
@@ -160,6 +162,14 @@ void reapWhenEnded(pid_t pid)
 }
 
 } // namespace
+
+QStringList ChildProcess::currentEnvironment()
+{
+    QStringList entries;
+    for (char** entry = environ; entry && *entry; ++entry)
+        entries.append(QString::fromLocal8Bit(*entry));
+    return entries;
+}
 
 void ChildProcess::ignoreBrokenPipe()
 {

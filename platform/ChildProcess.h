@@ -76,6 +76,9 @@ public:
     // before, and nothing when it was reaped by someone else.
     std::optional<int> exitStatus() const { return m_exitStatus; }
 
+    // This process's environment as "NAME=value" entries, for a child that inherits it.
+    static QStringList currentEnvironment();
+
     // Ignores SIGPIPE for the whole process, once; the constructor calls it.
     static void ignoreBrokenPipe();
 

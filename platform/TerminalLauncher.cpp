@@ -12,8 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace ferrolune {
 
 using namespace Qt::StringLiterals;
@@ -69,14 +67,6 @@ QStringList argumentsOf(const QString& program)
     return {u"-e"_s};
 }
 
-QStringList processEnvironment()
-{
-    QStringList entries;
-    for (char** entry = environ; entry && *entry; ++entry)
-        entries.append(QString::fromLocal8Bit(*entry));
-    return entries;
-}
-
 } // namespace
 
 std::optional<TerminalLauncher::Terminal> TerminalLauncher::find()
@@ -103,7 +93,7 @@ QCoro::Task<bool> TerminalLauncher::launch(Terminal terminal, QString script)
     ChildProcess::Options options;
     options.program = terminal.program;
     options.arguments = terminal.arguments + QStringList{script};
-    options.environment = processEnvironment();
+    options.environment = ChildProcess::currentEnvironment();
     options.detached = true;
     std::unique_ptr<ChildProcess> child;
     try {

@@ -11,8 +11,6 @@
 #include <csignal>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace ferrolune {
 
 using namespace Qt::StringLiterals;
@@ -21,14 +19,6 @@ namespace {
 
 constexpr int drainReads = 16;
 constexpr std::size_t drainChunk = 8192;
-
-QStringList processEnvironment()
-{
-    QStringList entries;
-    for (char** entry = environ; entry && *entry; ++entry)
-        entries.append(QString::fromLocal8Bit(*entry));
-    return entries;
-}
 
 } // namespace
 
@@ -43,7 +33,7 @@ LuneCommandProcess::LuneCommandProcess(const QString& command, const QString& di
     ChildProcess::Options options;
     options.program = shell.value_or(LoginShell::path());
     options.arguments = {u"-lc"_s, command};
-    options.environment = environment ? std::move(*environment) : processEnvironment();
+    options.environment = environment ? std::move(*environment) : ChildProcess::currentEnvironment();
     options.workingDirectory = directory;
     options.pipeInput = false;
     options.pipeOutput = true;
