@@ -234,7 +234,7 @@ ScrollView {
         id: editor
         objectName: "commandEditor"
 
-        visible: root.page.editorOpen
+        shown: root.page.editorOpen
         onClosed: if (root.page.editorOpen) root.page.cancelEditor()
         width: 560
 

@@ -12,7 +12,7 @@ ToolSheet {
     required property LuneSavedViewsPage page
 
     objectName: "workspaceEditor"
-    visible: editor.page.editorOpen
+    shown: editor.page.editorOpen
     onClosed: if (editor.page.editorOpen) editor.page.cancelEditor()
     width: 600
 

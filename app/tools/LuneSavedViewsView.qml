@@ -209,7 +209,7 @@ ScrollView {
         id: previewSheet
         objectName: "workspacePreview"
 
-        visible: root.page.previewOpen
+        shown: root.page.previewOpen
         onClosed: if (root.page.previewOpen) root.page.cancelPreview()
         width: 600
 

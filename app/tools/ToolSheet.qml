@@ -6,6 +6,11 @@ import Ferrolune.Design
 Popup {
     id: sheet
 
+    // Whether the page wants the sheet open; closing it by Escape leaves this to the page.
+    property bool shown: false
+
+    onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
     modal: true
     closePolicy: Popup.CloseOnEscape
     padding: 24

@@ -68,6 +68,20 @@ TestCase {
         tryVerify(() => status().text === "已停止 · 退出码 143", 10000)
     }
 
+    function test_dismissedSheetOpensAgain() {
+        const page = TestObjects.quickPage(false)
+        const item = createTemporaryObject(quickComponent, test, { page: page })
+        const editor = findChild(item, "commandEditor")
+        page.add()
+        tryVerify(() => editor.opened)
+        editor.close()
+        tryVerify(() => !page.editorOpen, 2000, "dismissing the sheet drops the working copy")
+        page.add()
+        tryVerify(() => editor.opened)
+        page.cancelEditor()
+        tryVerify(() => !editor.visible)
+    }
+
     function test_paneButtonsFollowThePaneCount() {
         const page = TestObjects.viewsPage(true)
         const item = createTemporaryObject(viewsComponent, test, { page: page })
