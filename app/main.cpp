@@ -187,7 +187,7 @@ int main(int argc, char* argv[])
     LunePopoutWindows* popoutWindows = popouts.get();
     workbench->setPopoutOpener(
         [popoutWindows](const AgentSession& session) { popoutWindows->open(session); });
-    services.featureServices = std::make_unique<LuneFeatureServices>(
+    auto featureServices = std::make_unique<LuneFeatureServices>(
         [](const QString& dataDirectory) {
             LuneNotificationEnvironment notificationEnvironment;
             notificationEnvironment.applicationActive = [] {
@@ -198,6 +198,10 @@ int main(int argc, char* argv[])
                 std::move(notificationEnvironment));
         },
         std::move(popouts));
+    LuneFeatureServices* features = featureServices.get();
+    workbench->setToolServices([features] { return features->actions(); },
+                               [features] { return features->views(); });
+    services.featureServices = std::move(featureServices);
 
     FerroluneApplicationDelegate applicationDelegate(std::move(environment), std::move(services),
                                                      LuneAppSettings::shared(), LuneAppearanceStore::shared(),

@@ -3,7 +3,9 @@
 #include "platform/ProcessTable.h"
 #include "platform/UptimeClock.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -16,6 +18,8 @@
 #include <system_error>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace ferrolune {
 
@@ -82,7 +86,7 @@ private:
 class SpawnAttributes final
 {
 public:
-    SpawnAttributes()
+    explicit SpawnAttributes(bool detached)
     {
         check(::posix_spawnattr_init(&m_attributes));
         sigset_t all;
@@ -92,8 +96,10 @@ public:
         check(::posix_spawnattr_setsigdefault(&m_attributes, &all));
         check(::posix_spawnattr_setsigmask(&m_attributes, &none));
         check(::posix_spawnattr_setpgroup(&m_attributes, 0));
-        check(::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                                            POSIX_SPAWN_SETSIGMASK));
+        // A new session makes a new group too; the two flags do not combine.
+        const short group = detached ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
+        check(::posix_spawnattr_setflags(
+            &m_attributes, static_cast<short>(group | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)));
     }
     ~SpawnAttributes() { ::posix_spawnattr_destroy(&m_attributes); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -129,7 +135,41 @@ private:
     posix_spawn_file_actions_t m_actions;
 };
 
+int statusCode(int status)
+{
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Reaps a detached child that outlived its object as soon as it ends, so no zombie stays.
+void reapWhenEnded(pid_t pid)
+{
+    const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (descriptor < 0)
+        return;
+    if (!QCoreApplication::instance()) {
+        ::close(descriptor);
+        return;
+    }
+    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, descriptor, pid] {
+        siginfo_t info = {};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG) == 0 && info.si_pid == 0)
+            return;
+        notifier->setEnabled(false);
+        ::close(descriptor);
+        notifier->deleteLater();
+    });
+}
+
 } // namespace
+
+QStringList ChildProcess::currentEnvironment()
+{
+    QStringList entries;
+    for (char** entry = environ; entry && *entry; ++entry)
+        entries.append(QString::fromLocal8Bit(*entry));
+    return entries;
+}
 
 void ChildProcess::ignoreBrokenPipe()
 {
@@ -142,34 +182,38 @@ void ChildProcess::ignoreBrokenPipe()
     });
 }
 
-ChildProcess::ChildProcess(const Options& options)
+ChildProcess::ChildProcess(const Options& options) : m_detached(options.detached)
 {
     ignoreBrokenPipe();
     FileActions actions;
     std::pair<FileDescriptor, FileDescriptor> inputPipe;
     std::pair<FileDescriptor, FileDescriptor> outputPipe;
-    if (options.pipeInput) {
+    if (options.pipeInput && !options.detached) {
         inputPipe = makePipe();
         m_pipes.push_back(inodeOf(inputPipe.first.get()));
         actions.duplicate(inputPipe.first.get(), STDIN_FILENO);
     } else {
         actions.openNull(STDIN_FILENO, O_RDONLY);
     }
-    if (options.pipeOutput) {
+    const bool pipeOutput = options.pipeOutput && !options.detached;
+    if (pipeOutput) {
         outputPipe = makePipe();
         m_pipes.push_back(inodeOf(outputPipe.first.get()));
         actions.duplicate(outputPipe.second.get(), STDOUT_FILENO);
     } else {
         actions.openNull(STDOUT_FILENO, O_WRONLY);
     }
-    actions.openNull(STDERR_FILENO, O_WRONLY);
+    if (pipeOutput && options.errorToOutput)
+        actions.duplicate(outputPipe.second.get(), STDERR_FILENO);
+    else
+        actions.openNull(STDERR_FILENO, O_WRONLY);
     actions.closeFrom(STDERR_FILENO + 1);
     const QByteArray directory =
         options.workingDirectory ? QFile::encodeName(*options.workingDirectory) : QByteArray();
     if (options.workingDirectory)
         actions.changeDirectory(directory);
 
-    const SpawnAttributes attributes;
+    const SpawnAttributes attributes(options.detached);
     const QByteArray program = QFile::encodeName(options.program);
     const CStringList arguments(QStringList{options.program} + options.arguments);
     const CStringList environment(options.environment);
@@ -184,10 +228,16 @@ ChildProcess::ChildProcess(const Options& options)
     m_pid = pid;
     m_input = std::move(inputPipe.second);
     m_output = std::move(outputPipe.first);
+    if (options.nonBlockingOutput && m_output.valid())
+        ::fcntl(m_output.get(), F_SETFL, ::fcntl(m_output.get(), F_GETFL) | O_NONBLOCK);
 }
 
 ChildProcess::~ChildProcess()
 {
+    if (m_detached && !m_reaped && m_pid > 0) {
+        reapWhenEnded(m_pid);
+        return;
+    }
     reap();
 }
 
@@ -231,11 +281,18 @@ void ChildProcess::reap()
 {
     if (m_reaped || m_pid <= 0)
         return;
-    signalGroup(SIGKILL);
+    // A detached child's group may hold the window it handed over: it is only collected.
+    if (m_detached && running())
+        return;
+    if (!m_detached)
+        signalGroup(SIGKILL);
     int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t reaped = -1;
+    while ((reaped = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
     }
     m_reaped = true;
+    if (reaped == m_pid)
+        m_exitStatus = statusCode(status);
     endPipeHolders();
 }
 

@@ -12,9 +12,11 @@
 namespace ferrolune {
 
 // A program started in a process group of its own, with default signal handling, no inherited
-// descriptors beyond the pipes asked for, and standard error on the null device. Its group is
-// signalled as a whole, so whatever it started goes with it. Writing to a child that has gone
-// fails with EPIPE instead of ending this process. Not safe for concurrent use.
+// descriptors beyond the pipes asked for, and standard error on the null device unless it is
+// asked into the output pipe. Its group is signalled as a whole, so whatever it started goes
+// with it. Writing to a child that has gone fails with EPIPE instead of ending this process. A
+// detached child (a terminal window) lives in a session of its own and outlives this object.
+// Not safe for concurrent use.
 class ChildProcess final
 {
 public:
@@ -31,12 +33,19 @@ public:
         // null device).
         bool pipeInput = true;
         bool pipeOutput = true;
+        // Standard error into the output pipe (needs `pipeOutput`), else the null device.
+        bool errorToOutput = false;
+        // Reads of the output end return EAGAIN instead of waiting.
+        bool nonBlockingOutput = false;
+        // A new session, standard streams on the null device (no pipes), and neither killed nor
+        // waited for by the destructor: it is reaped once it ends, while an event loop runs.
+        bool detached = false;
     };
 
     // Throws std::system_error when the program cannot be started; nothing then runs.
     explicit ChildProcess(const Options& options);
     // Ends the group and the child at once (SIGKILL) and reaps the child unless that already
-    // happened.
+    // happened; a detached child is left running.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -60,8 +69,15 @@ public:
     // Kills what is left of the group and the child itself, and reaps the child. Then, while
     // something still holds the child's output pipe (a descendant that left the group, even
     // in a session of its own), kills every process of ours that holds either of its pipes.
-    // A descendant that let go of both pipes is out of reach. Idempotent.
+    // A descendant that let go of both pipes is out of reach. Idempotent. A detached child is
+    // never signalled here: it is reaped only once it has ended.
     void reap();
+    // The status `reap()` collected: 0-255, or 128 + the signal that ended the child. Nothing
+    // before, and nothing when it was reaped by someone else.
+    std::optional<int> exitStatus() const { return m_exitStatus; }
+
+    // This process's environment as "NAME=value" entries, for a child that inherits it.
+    static QStringList currentEnvironment();
 
     // Ignores SIGPIPE for the whole process, once; the constructor calls it.
     static void ignoreBrokenPipe();
@@ -71,6 +87,8 @@ private:
 
     pid_t m_pid = -1;
     bool m_reaped = false;
+    bool m_detached = false;
+    std::optional<int> m_exitStatus;
     FileDescriptor m_input;
     FileDescriptor m_output;
     // The inodes of the pipes the child was given.

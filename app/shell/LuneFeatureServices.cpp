@@ -18,6 +18,29 @@ void LuneFeatureServices::configure(const QString& dataDirectory)
     m_configured = true;
     if (m_notificationFactory)
         m_notifications = m_notificationFactory(dataDirectory);
+    m_actions = std::make_unique<LuneQuickActionsService>(dataDirectory);
+    m_views = std::make_unique<LuneSavedViewsService>(dataDirectory);
+}
+
+void LuneFeatureServices::stopQuickCommands()
+{
+    if (m_actions)
+        m_actions->stopAll(false);
+}
+
+void LuneFeatureServices::cancelWorkspaceOpening()
+{
+    if (m_views)
+        m_views->cancelPendingOpens();
+}
+
+void LuneFeatureServices::stopForTermination()
+{
+    if (m_notifications)
+        m_notifications->stop();
+    if (m_actions)
+        m_actions->stopAll(true);
+    cancelWorkspaceOpening();
 }
 
 void LuneFeatureServices::closeAllPopouts()

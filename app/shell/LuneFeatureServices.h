@@ -2,6 +2,8 @@
 
 #include "app/shell/FeatureServicesInterface.h"
 #include "app/shell/LunePopoutWindows.h"
+#include "app/tools/LuneQuickActionsService.h"
+#include "app/tools/LuneSavedViewsService.h"
 
 #include <functional>
 #include <memory>
@@ -23,11 +25,13 @@ public:
 
     void configure(const QString& dataDirectory) override;
     NotificationCoordinatorInterface* notifications() override { return m_notifications.get(); }
-    // Quick commands and saved workspaces have no service in this build yet.
-    void stopQuickCommands() override {}
-    void cancelWorkspaceOpening() override {}
+    // Nothing until configured.
+    LuneQuickActionsService* actions() { return m_actions.get(); }
+    LuneSavedViewsService* views() { return m_views.get(); }
+    void stopQuickCommands() override;
+    void cancelWorkspaceOpening() override;
     void closeAllPopouts() override;
-    void stopForTermination() override {}
+    void stopForTermination() override;
     void updatePopoutAppearance() override;
 
     LunePopoutWindows& popouts() { return *m_popouts; }
@@ -36,6 +40,8 @@ public:
 private:
     CoordinatorFactory m_notificationFactory;
     std::unique_ptr<NotificationCoordinatorInterface> m_notifications;
+    std::unique_ptr<LuneQuickActionsService> m_actions;
+    std::unique_ptr<LuneSavedViewsService> m_views;
     std::unique_ptr<LunePopoutWindows> m_popouts;
     bool m_configured = false;
 };

@@ -21,6 +21,8 @@ public:
 
     virtual void start(Snapshot snapshot, OpenHandler onOpen) = 0;
     virtual void reconcile() = 0;
+    // Ends the periodic passes; the application is ending.
+    virtual void stop() = 0;
 
 protected:
     NotificationCoordinatorInterface() = default;

@@ -18,4 +18,9 @@ void SystemNotificationCoordinator::reconcile()
     m_coordinator.requestPass();
 }
 
+void SystemNotificationCoordinator::stop()
+{
+    m_coordinator.stop();
+}
+
 } // namespace ferrolune

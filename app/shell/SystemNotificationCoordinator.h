@@ -18,6 +18,7 @@ public:
 
     void start(Snapshot snapshot, OpenHandler onOpen) override;
     void reconcile() override;
+    void stop() override;
 
     LuneNotificationCoordinator& coordinator() { return m_coordinator; }
 

@@ -12,6 +12,7 @@ import Ferrolune.Servers
 import Ferrolune.Settings
 import Ferrolune.Shell
 import Ferrolune.Usage
+import Ferrolune.Tools
 import Ferrolune.Workbench
 
 // The workbench window: the workbench content, and the way out when no tray exists.
@@ -30,6 +31,9 @@ Window {
     property LuneShortcutRecorder shortcutRecorder: null
     property var screens: []
     property QtObject notificationCoordinator: null
+    // Null until the feature services exist.
+    property LuneQuickActionsPage actions: null
+    property LuneSavedViewsPage views: null
 
     width: 1060
     height: 730
@@ -347,6 +351,8 @@ Window {
                     }
                 }
             }
+            actionsPage: window.actions ? actionsComponent : null
+            viewsPage: window.views ? viewsComponent : null
         }
     }
 
@@ -365,6 +371,22 @@ Window {
 
         OpenCodeServerConnectionView {
             controller: window.openCodeController
+        }
+    }
+
+    Component {
+        id: actionsComponent
+
+        LuneQuickActionsView {
+            page: window.actions
+        }
+    }
+
+    Component {
+        id: viewsComponent
+
+        LuneSavedViewsView {
+            page: window.views
         }
     }
 }

@@ -46,6 +46,10 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     m_workbenchStore = std::make_unique<FerroluneWorkbenchStore>(store, LuneAppSettings::shared());
     m_workbenchStore->setPopoutOpener(m_popoutOpener);
     m_servers = std::make_unique<LocalServersPage>(m_clipboard, m_urlOpener);
+    if (LuneQuickActionsService* actions = m_actionsService ? m_actionsService() : nullptr)
+        m_actions = std::make_unique<LuneQuickActionsPage>(*actions);
+    if (LuneSavedViewsService* views = m_viewsService ? m_viewsService() : nullptr)
+        m_views = std::make_unique<LuneSavedViewsPage>(*views);
     QVariantMap properties{
         {u"shell"_s, QVariant::fromValue(&m_shell)},
         {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
@@ -55,7 +59,9 @@ bool WorkbenchWindow::create(FerroluneStore& store)
         {u"harnessController"_s,
          QVariant::fromValue<QObject*>(store.services().deepSeekHarnessServiceController.get())},
         {u"openCodeController"_s,
-         QVariant::fromValue<QObject*>(store.services().openCodeServerController.get())}};
+         QVariant::fromValue<QObject*>(store.services().openCodeServerController.get())},
+        {u"actions"_s, QVariant::fromValue(m_actions.get())},
+        {u"views"_s, QVariant::fromValue(m_views.get())}};
     if (m_globalShortcut) {
         m_shortcutRegistrar = std::make_unique<ShellShortcutRegistrar>(*m_globalShortcut);
         m_shortcutRecorder =
@@ -92,6 +98,13 @@ bool WorkbenchWindow::create(FerroluneStore& store)
          {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(m_window, changed, this, &WorkbenchWindow::saveFrame);
     return true;
+}
+
+void WorkbenchWindow::setToolServices(std::function<LuneQuickActionsService*()> actions,
+                                      std::function<LuneSavedViewsService*()> views)
+{
+    m_actionsService = std::move(actions);
+    m_viewsService = std::move(views);
 }
 
 // A saved frame replaces the centred one, never below the window's minimum size and never

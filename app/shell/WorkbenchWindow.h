@@ -7,6 +7,8 @@
 #include "app/shell/UrlOpener.h"
 #include "app/shell/WorkbenchPresenterInterface.h"
 #include "app/shell/WorkbenchShell.h"
+#include "app/tools/LuneQuickActionsPage.h"
+#include "app/tools/LuneSavedViewsPage.h"
 #include "app/workbench/FerroluneWorkbenchStore.h"
 
 #include <QObject>
@@ -45,6 +47,9 @@ public:
     // A pop-out window reading one session over the workbench's store; none before the first
     // presentation. The caller owns it.
     QQuickWindow* createPopout(const AgentSession& session);
+    // The services of the quick commands and terminal workspaces pages, once they exist.
+    void setToolServices(std::function<LuneQuickActionsService*()> actions,
+                         std::function<LuneSavedViewsService*()> views);
     // Where the workbench's pop-out requests go.
     void setPopoutOpener(std::function<void(const AgentSession&)> opener);
     // The hot key the settings window records and resets; set before the first presentation.
@@ -80,6 +85,10 @@ private:
     std::function<QObject*()> m_notificationCoordinator;
     std::unique_ptr<ShellShortcutRegistrar> m_shortcutRegistrar;
     std::unique_ptr<LuneShortcutRecorder> m_shortcutRecorder;
+    std::function<LuneQuickActionsService*()> m_actionsService;
+    std::function<LuneSavedViewsService*()> m_viewsService;
+    std::unique_ptr<LuneQuickActionsPage> m_actions;
+    std::unique_ptr<LuneSavedViewsPage> m_views;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     std::function<void(const AgentSession&)> m_popoutOpener;

@@ -23,8 +23,8 @@ const QList<WorkbenchPageEntry>& WorkbenchPages::entries()
         {u"gettingStarted"_s, Kind::slot, u"gettingStarted"_s},
         {u"connections"_s, Kind::slot, u"connections"_s},
         {u"continuity"_s, Kind::slot, u"continuity"_s},
-        {u"actions"_s, Kind::pending, {}},
-        {u"views"_s, Kind::pending, {}},
+        {u"actions"_s, Kind::slot, u"actions"_s},
+        {u"views"_s, Kind::slot, u"views"_s},
         {settingsArea, Kind::slot, settingsArea},
     };
     return table;

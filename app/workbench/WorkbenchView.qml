@@ -23,6 +23,9 @@ Rectangle {
     property Component usagePage: null
     // The continuity page, a view of its own module over this store.
     property Component continuityPage: null
+    // Quick commands and terminal workspaces, built over their services.
+    property Component actionsPage: null
+    property Component viewsPage: null
 
     // The component of a slot the page table names; null while nobody fills it.
     function slotComponent(name) {
@@ -39,6 +42,10 @@ Rectangle {
             return view.usagePage
         case "continuity":
             return view.continuityPage
+        case "actions":
+            return view.actionsPage
+        case "views":
+            return view.viewsPage
         case "disabled":
             return disabledPage
         }

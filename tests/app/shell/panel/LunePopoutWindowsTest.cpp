@@ -77,6 +77,7 @@ class CountingCoordinator final : public NotificationCoordinatorInterface
 public:
     void start(Snapshot, OpenHandler) override {}
     void reconcile() override {}
+    void stop() override {}
 };
 
 TEST_F(LunePopoutWindowsTest, ServicesAreMadeOnce)

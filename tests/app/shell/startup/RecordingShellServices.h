@@ -156,6 +156,7 @@ public:
         m_log->onOpen = std::move(onOpen);
     }
     void reconcile() override { ++m_log->reconciles; }
+    void stop() override {}
 
 private:
     std::shared_ptr<ShellLog> m_log;

@@ -1,0 +1,246 @@
+#include "app/tools/LuneQuickActionsPage.h"
+
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+
+#include <QDir>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+LuneQuickActionsPage::LuneQuickActionsPage(LuneQuickActionsService& service, QObject* parent)
+    : QAbstractListModel(parent), m_service(&service)
+{
+    connect(m_service, &LuneQuickActionsService::changed, this, &LuneQuickActionsPage::refresh);
+    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
+        Q_EMIT textsChanged();
+        refresh();
+    });
+    refresh();
+}
+
+int LuneQuickActionsPage::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_listed.size());
+}
+
+QString LuneQuickActionsPage::statusText(bool running, bool wasStopped, std::optional<int> exitCode)
+{
+    if (running)
+        return wasStopped ? LuneL(u"正在停止…"_s) : LuneL(u"运行中"_s);
+    const QString ending = wasStopped ? LuneL(u"已停止"_s) : LuneL(u"已结束"_s);
+    const QString code = exitCode ? QString::number(*exitCode) : LuneL(u"未知"_s);
+    return LuneL(u"{0} · 退出码 {1}"_s, ending, code);
+}
+
+QVariant LuneQuickActionsPage::data(const QModelIndex& index, int role) const
+{
+    const LuneQuickAction* action = listed(index.row());
+    if (!action || index.parent().isValid() || !m_service)
+        return {};
+    const LuneCommandProcess* process = m_service->runOf(action->id);
+    switch (role) {
+    case NameRole:
+        return action->name;
+    case DirectoryRole:
+        return action->directory;
+    case CommandRole:
+        return action->command;
+    case DeletedRole:
+        return action->deletedAt.has_value();
+    case RunningRole:
+        return process && process->running();
+    case HasRunRole:
+        return process != nullptr;
+    case StatusTextRole:
+        return process ? statusText(process->running(), process->wasStopped(), process->exitCode())
+                       : QString();
+    case OutputTextRole: {
+        if (!process)
+            return QString();
+        const QString output = process->output();
+        return output.isEmpty() ? LuneL(u"暂无输出"_s) : output;
+    }
+    case TruncatedRole:
+        return process && process->outputTruncated();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> LuneQuickActionsPage::roleNames() const
+{
+    return {{NameRole, "name"},
+            {DirectoryRole, "directory"},
+            {CommandRole, "command"},
+            {DeletedRole, "deleted"},
+            {RunningRole, "running"},
+            {HasRunRole, "hasRun"},
+            {StatusTextRole, "statusText"},
+            {OutputTextRole, "outputText"},
+            {TruncatedRole, "truncated"}};
+}
+
+void LuneQuickActionsPage::refresh()
+{
+    QList<LuneQuickAction> listed;
+    for (const LuneQuickAction& action : m_service ? m_service->actions() : QList<LuneQuickAction>()) {
+        if (action.deletedAt.has_value() == m_showingDeleted)
+            listed.append(action);
+    }
+    const auto ids = [](const QList<LuneQuickAction>& actions) {
+        QList<QUuid> result;
+        for (const LuneQuickAction& action : actions)
+            result.append(action.id);
+        return result;
+    };
+    // Polling redraws ten times a second: rows stay, only their values change.
+    if (ids(listed) == ids(m_listed)) {
+        m_listed = std::move(listed);
+        if (!m_listed.isEmpty())
+            Q_EMIT dataChanged(index(0), index(static_cast<int>(m_listed.size()) - 1));
+    } else {
+        beginResetModel();
+        m_listed = std::move(listed);
+        endResetModel();
+    }
+    Q_EMIT stateChanged();
+}
+
+const LuneQuickAction* LuneQuickActionsPage::listed(int row) const
+{
+    return row >= 0 && row < m_listed.size() ? &m_listed.at(row) : nullptr;
+}
+
+void LuneQuickActionsPage::setShowingDeleted(bool showing)
+{
+    if (showing == m_showingDeleted)
+        return;
+    m_showingDeleted = showing;
+    refresh();
+}
+
+QString LuneQuickActionsPage::errorText() const
+{
+    return m_service && m_service->error() ? LuneLocalization::shared().display(*m_service->error())
+                                           : QString();
+}
+
+QString LuneQuickActionsPage::emptyText() const
+{
+    if (!m_listed.isEmpty())
+        return {};
+    return m_showingDeleted ? LuneL(u"没有已删除的命令"_s) : LuneL(u"还没有保存的命令"_s);
+}
+
+void LuneQuickActionsPage::editField(QString LuneQuickAction::*field, const QString& text)
+{
+    if (!m_editing || (*m_editing).*field == text)
+        return;
+    (*m_editing).*field = text;
+    Q_EMIT editorChanged();
+}
+
+void LuneQuickActionsPage::setEditorName(const QString& text)
+{
+    editField(&LuneQuickAction::name, text);
+}
+
+void LuneQuickActionsPage::setEditorDirectory(const QString& text)
+{
+    editField(&LuneQuickAction::directory, text);
+}
+
+void LuneQuickActionsPage::setEditorCommand(const QString& text)
+{
+    editField(&LuneQuickAction::command, text);
+}
+
+QVariantMap LuneQuickActionsPage::texts() const
+{
+    return {
+        {u"title"_s, LuneL(u"快捷命令"_s)},
+        {u"add"_s, LuneL(u"新增命令"_s)},
+        {u"explanation"_s,
+         LuneL(
+             u"保存后不会自动运行。点击运行时，以登录 shell 在指定目录执行；不支持交互输入，同组后台子进程随本次命令结束停止。"_s)},
+        {u"reload"_s, LuneL(u"重新读取保存项"_s)},
+        {u"showDeleted"_s, LuneL(u"显示已删除项"_s)},
+        {u"restore"_s, LuneL(u"恢复"_s)},
+        {u"edit"_s, LuneL(u"编辑"_s)},
+        {u"delete"_s, LuneL(u"删除"_s)},
+        {u"stop"_s, LuneL(u"停止"_s)},
+        {u"run"_s, LuneL(u"运行"_s)},
+        {u"truncated"_s, LuneL(u"输出仅保留前 64 KiB，后续内容已丢弃。"_s)},
+        {u"editorTitle"_s, LuneL(u"保存快捷命令"_s)},
+        {u"name"_s, LuneL(u"名称"_s)},
+        {u"directory"_s, LuneL(u"绝对工作目录"_s)},
+        {u"command"_s, LuneL(u"命令"_s)},
+        {u"editorNote"_s,
+         LuneL(u"此处保存的是可执行 shell 命令；保存不会执行。删除后可在已删除项中恢复。"_s)},
+        {u"cancel"_s, LuneL(u"取消"_s)},
+        {u"save"_s, LuneL(u"保存"_s)},
+    };
+}
+
+void LuneQuickActionsPage::add()
+{
+    m_editing = LuneQuickAction{QUuid::createUuid(), {}, {}, QDir::homePath(), std::nullopt};
+    Q_EMIT editorChanged();
+}
+
+void LuneQuickActionsPage::edit(int row)
+{
+    if (const LuneQuickAction* action = listed(row)) {
+        m_editing = *action;
+        Q_EMIT editorChanged();
+    }
+}
+
+void LuneQuickActionsPage::remove(int row)
+{
+    if (const LuneQuickAction* action = listed(row); action && m_service)
+        m_service->archive(*action);
+}
+
+void LuneQuickActionsPage::restore(int row)
+{
+    if (const LuneQuickAction* action = listed(row); action && m_service) {
+        LuneQuickAction restored = *action;
+        restored.deletedAt.reset();
+        m_service->save(restored);
+    }
+}
+
+void LuneQuickActionsPage::run(int row)
+{
+    if (const LuneQuickAction* action = listed(row); action && m_service)
+        m_service->run(*action);
+}
+
+void LuneQuickActionsPage::stop(int row)
+{
+    if (const LuneQuickAction* action = listed(row); action && m_service)
+        m_service->stop(action->id);
+}
+
+void LuneQuickActionsPage::reload()
+{
+    if (m_service)
+        m_service->reload();
+}
+
+void LuneQuickActionsPage::saveEditor()
+{
+    if (m_editing && m_service && m_service->save(*m_editing))
+        cancelEditor();
+}
+
+void LuneQuickActionsPage::cancelEditor()
+{
+    m_editing.reset();
+    Q_EMIT editorChanged();
+}
+
+} // namespace ferrolune

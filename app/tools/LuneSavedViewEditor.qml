@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Tools
+
+// The sheet that edits one terminal workspace: its name and one to six directories, each with
+// an optional command. The service decides what may be saved.
+ToolSheet {
+    id: editor
+
+    required property LuneSavedViewsPage page
+
+    objectName: "workspaceEditor"
+    shown: editor.page.editorOpen
+    onClosed: if (editor.page.editorOpen) editor.page.cancelEditor()
+    width: 600
+
+    ColumnLayout {
+        width: editor.availableWidth
+        spacing: 14
+
+        Text {
+            text: editor.page.texts.editorTitle
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            color: LuneTheme.text
+            textFormat: Text.PlainText
+        }
+        ToolTextField {
+            objectName: "workspaceName"
+            Layout.fillWidth: true
+            placeholderText: editor.page.texts.name
+            text: editor.page.editorName
+            onTextEdited: editor.page.editorName = text
+        }
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(300, panes.implicitHeight)
+            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+            clip: true
+
+            ColumnLayout {
+                id: panes
+                width: editor.availableWidth - 16
+                spacing: 8
+
+                Repeater {
+                    model: editor.page.editorPanes
+                    delegate: ColumnLayout {
+                        id: pane
+                        required property int index
+                        required property var modelData
+                        readonly property LuneSavedViewsPage page: editor.page
+                        Layout.fillWidth: true
+                        spacing: 8
+
+                        ToolTextField {
+                            Layout.fillWidth: true
+                            placeholderText: pane.page.texts.directory
+                            text: pane.modelData.directory
+                            onTextEdited: pane.page.setPaneDirectory(pane.index, text)
+                        }
+                        ToolTextField {
+                            Layout.fillWidth: true
+                            placeholderText: pane.page.texts.optionalCommand
+                            text: pane.modelData.command
+                            font.family: "monospace"
+                            onTextEdited: pane.page.setPaneCommand(pane.index, text)
+                        }
+                        LuneButton {
+                            objectName: "removePane"
+                            enabled: pane.page.canRemovePane
+                            text: pane.page.texts.removePane
+                            onClicked: pane.page.removePane(pane.index)
+                        }
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: 0.7
+                            color: Qt.alpha(LuneTheme.muted, 0.35)
+                        }
+                    }
+                }
+            }
+        }
+        LuneButton {
+            objectName: "addPane"
+            enabled: editor.page.canAddPane
+            text: editor.page.texts.addPane
+            onClicked: editor.page.addPane()
+        }
+        Text {
+            visible: editor.page.errorText.length > 0
+            Layout.fillWidth: true
+            text: editor.page.errorText
+            font.pixelSize: 13
+            color: "#d9443a"
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            LuneButton {
+                text: editor.page.texts.cancel
+                onClicked: editor.page.cancelEditor()
+            }
+            LuneButton {
+                objectName: "saveWorkspace"
+                prominent: true
+                text: editor.page.texts.save
+                onClicked: editor.page.saveEditor()
+            }
+        }
+    }
+}

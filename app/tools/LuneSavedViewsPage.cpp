@@ -1,0 +1,293 @@
+#include "app/tools/LuneSavedViewsPage.h"
+
+#include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
+#include "core/tools/LuneLocalToolValidation.h"
+
+#include <QCoroTask>
+#include <QDir>
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QVariantList panesOf(const LuneSavedView& view, const std::optional<QString>& blankCommand)
+{
+    QVariantList panes;
+    for (const LuneSavedPane& pane : view.panes) {
+        const QString command = pane.command.isEmpty() && blankCommand ? *blankCommand : pane.command;
+        panes.append(QVariantMap{{u"directory"_s, pane.directory}, {u"command"_s, command}});
+    }
+    return panes;
+}
+
+} // namespace
+
+LuneSavedViewsPage::LuneSavedViewsPage(LuneSavedViewsService& service, QObject* parent)
+    : QAbstractListModel(parent), m_service(&service)
+{
+    connect(m_service, &LuneSavedViewsService::changed, this, &LuneSavedViewsPage::refresh);
+    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
+        Q_EMIT textsChanged();
+        Q_EMIT previewChanged();
+        refresh();
+    });
+    refresh();
+}
+
+int LuneSavedViewsPage::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_listed.size());
+}
+
+QVariant LuneSavedViewsPage::data(const QModelIndex& index, int role) const
+{
+    const LuneSavedView* view = listed(index.row());
+    if (!view || index.parent().isValid())
+        return {};
+    switch (role) {
+    case NameRole:
+        return view->name;
+    case DeletedRole:
+        return view->deletedAt.has_value();
+    case PanesRole:
+        return panesOf(*view, std::nullopt);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> LuneSavedViewsPage::roleNames() const
+{
+    return {{NameRole, "name"}, {DeletedRole, "deleted"}, {PanesRole, "panes"}};
+}
+
+void LuneSavedViewsPage::refresh()
+{
+    beginResetModel();
+    m_listed.clear();
+    for (const LuneSavedView& view : m_service ? m_service->views() : QList<LuneSavedView>()) {
+        if (view.deletedAt.has_value() == m_showingDeleted)
+            m_listed.append(view);
+    }
+    endResetModel();
+    Q_EMIT stateChanged();
+}
+
+const LuneSavedView* LuneSavedViewsPage::listed(int row) const
+{
+    return row >= 0 && row < m_listed.size() ? &m_listed.at(row) : nullptr;
+}
+
+LuneSavedPane LuneSavedViewsPage::homePane()
+{
+    return LuneSavedPane{QUuid::createUuid(), QDir::homePath(), {}};
+}
+
+void LuneSavedViewsPage::setShowingDeleted(bool showing)
+{
+    if (showing == m_showingDeleted)
+        return;
+    m_showingDeleted = showing;
+    refresh();
+}
+
+QString LuneSavedViewsPage::errorText() const
+{
+    return m_service && m_service->error() ? LuneLocalization::shared().display(*m_service->error())
+                                           : QString();
+}
+
+QString LuneSavedViewsPage::statusText() const
+{
+    return m_service && m_service->status() ? LuneLocalization::shared().display(*m_service->status())
+                                            : QString();
+}
+
+bool LuneSavedViewsPage::terminalAvailable() const
+{
+    return m_service && m_service->terminalAvailable();
+}
+
+bool LuneSavedViewsPage::canOpen() const
+{
+    return m_service && !m_service->opening() && m_service->terminalAvailable();
+}
+
+void LuneSavedViewsPage::setEditorName(const QString& name)
+{
+    if (!m_editing || m_editing->name == name)
+        return;
+    m_editing->name = name;
+    Q_EMIT editorChanged();
+}
+
+QVariantList LuneSavedViewsPage::editorPanes() const
+{
+    return m_editing ? panesOf(*m_editing, std::nullopt) : QVariantList();
+}
+
+bool LuneSavedViewsPage::canAddPane() const
+{
+    return m_editing && m_editing->panes.size() < LuneLocalToolValidation::maximumPanes;
+}
+
+bool LuneSavedViewsPage::canRemovePane() const
+{
+    return m_editing && m_editing->panes.size() != 1;
+}
+
+QString LuneSavedViewsPage::previewTitle() const
+{
+    return m_previewing ? LuneL(u"打开 {0}"_s, m_previewing->name) : QString();
+}
+
+QVariantList LuneSavedViewsPage::previewPanes() const
+{
+    return m_previewing ? panesOf(*m_previewing, LuneL(u"不执行附加命令"_s)) : QVariantList();
+}
+
+QVariantMap LuneSavedViewsPage::texts() const
+{
+    return {
+        {u"title"_s, LuneL(u"终端工作区"_s)},
+        {u"add"_s, LuneL(u"新增工作区"_s)},
+        {u"description"_s,
+         LuneL(
+             u"终端 · 每个目录使用独立 .command 入口。支持多个终端窗口，不提供分屏或其他宿主；窗口样式遵循终端设置。"_s)},
+        {u"noTerminal"_s, LuneL(u"未找到终端，暂时无法打开工作区。"_s)},
+        {u"reload"_s, LuneL(u"重新读取保存项"_s)},
+        {u"showDeleted"_s, LuneL(u"显示已删除项"_s)},
+        {u"restore"_s, LuneL(u"恢复"_s)},
+        {u"edit"_s, LuneL(u"编辑"_s)},
+        {u"delete"_s, LuneL(u"删除"_s)},
+        {u"previewAndOpen"_s, LuneL(u"预览并打开"_s)},
+        {u"footer"_s,
+         LuneL(u"保存或重开 Ferrolune 不会执行命令。关闭此功能只取消后续打开；已打开的终端会话由你关闭。"_s)},
+        {u"previewExplanation"_s,
+         LuneL(u"下列命令会在打开时执行。每个目录交给终端；没有命令的目录直接进入交互 shell。"_s)},
+        {u"cancel"_s, LuneL(u"取消"_s)},
+        {u"openInTerminal"_s, LuneL(u"在终端中打开"_s)},
+        {u"editorTitle"_s, LuneL(u"保存终端工作区"_s)},
+        {u"name"_s, LuneL(u"名称"_s)},
+        {u"directory"_s, LuneL(u"绝对工作目录"_s)},
+        {u"optionalCommand"_s, LuneL(u"可选命令（打开时执行）"_s)},
+        {u"removePane"_s, LuneL(u"移除此目录"_s)},
+        {u"addPane"_s, LuneL(u"添加目录"_s)},
+        {u"save"_s, LuneL(u"保存"_s)},
+    };
+}
+
+void LuneSavedViewsPage::add()
+{
+    m_editing = LuneSavedView{QUuid::createUuid(), {}, {homePane()}, std::nullopt};
+    Q_EMIT editorChanged();
+}
+
+void LuneSavedViewsPage::edit(int row)
+{
+    if (const LuneSavedView* view = listed(row)) {
+        m_editing = *view;
+        Q_EMIT editorChanged();
+    }
+}
+
+void LuneSavedViewsPage::remove(int row)
+{
+    if (const LuneSavedView* view = listed(row); view && m_service) {
+        LuneSavedView deleted = *view;
+        deleted.deletedAt = currentInstant();
+        m_service->save(deleted);
+    }
+}
+
+void LuneSavedViewsPage::restore(int row)
+{
+    if (const LuneSavedView* view = listed(row); view && m_service) {
+        LuneSavedView restored = *view;
+        restored.deletedAt.reset();
+        m_service->save(restored);
+    }
+}
+
+void LuneSavedViewsPage::preview(int row)
+{
+    if (const LuneSavedView* view = listed(row)) {
+        m_previewing = *view;
+        Q_EMIT previewChanged();
+    }
+}
+
+void LuneSavedViewsPage::confirmPreview()
+{
+    if (!m_previewing || !m_service)
+        return;
+    LuneSavedView view = std::move(*m_previewing);
+    m_previewing.reset();
+    Q_EMIT previewChanged();
+    // The opening reports through the service alone; nothing here waits for it.
+    QCoro::connect(m_service->open(std::move(view)), this, [] {});
+}
+
+void LuneSavedViewsPage::cancelPreview()
+{
+    m_previewing.reset();
+    Q_EMIT previewChanged();
+}
+
+void LuneSavedViewsPage::reload()
+{
+    if (m_service)
+        m_service->reload();
+}
+
+void LuneSavedViewsPage::setPaneDirectory(int pane, const QString& directory)
+{
+    if (!m_editing || pane < 0 || pane >= m_editing->panes.size() ||
+        m_editing->panes[pane].directory == directory)
+        return;
+    m_editing->panes[pane].directory = directory;
+    Q_EMIT editorChanged();
+}
+
+void LuneSavedViewsPage::setPaneCommand(int pane, const QString& command)
+{
+    if (!m_editing || pane < 0 || pane >= m_editing->panes.size() ||
+        m_editing->panes[pane].command == command)
+        return;
+    m_editing->panes[pane].command = command;
+    Q_EMIT editorChanged();
+}
+
+void LuneSavedViewsPage::addPane()
+{
+    if (!canAddPane())
+        return;
+    m_editing->panes.append(homePane());
+    Q_EMIT editorChanged();
+}
+
+void LuneSavedViewsPage::removePane(int pane)
+{
+    if (!canRemovePane() || pane < 0 || pane >= m_editing->panes.size())
+        return;
+    const QUuid id = m_editing->panes.at(pane).id;
+    m_editing->panes.removeIf([&id](const LuneSavedPane& candidate) { return candidate.id == id; });
+    Q_EMIT editorChanged();
+}
+
+void LuneSavedViewsPage::saveEditor()
+{
+    if (m_editing && m_service && m_service->save(*m_editing))
+        cancelEditor();
+}
+
+void LuneSavedViewsPage::cancelEditor()
+{
+    m_editing.reset();
+    Q_EMIT editorChanged();
+}
+
+} // namespace ferrolune

@@ -1,0 +1,296 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Design
+import Ferrolune.Tools
+
+// The terminal workspaces page: saved sets of directories, edited in a sheet and opened as
+// terminal windows only after a preview of what will run.
+ScrollView {
+    id: root
+
+    required property LuneSavedViewsPage page
+
+    contentWidth: availableWidth
+    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+    ColumnLayout {
+        width: root.availableWidth - 48
+        x: 24
+        y: 24
+        spacing: 16
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            Text {
+                text: root.page.texts.title
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                color: LuneTheme.text
+                textFormat: Text.PlainText
+            }
+            Item { Layout.fillWidth: true }
+            ToolSymbolButton {
+                objectName: "addWorkspace"
+                symbol: "plus"
+                text: root.page.texts.add
+                onClicked: root.page.add()
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            text: root.page.texts.description
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        Text {
+            visible: !root.page.terminalAvailable
+            objectName: "noTerminal"
+            Layout.fillWidth: true
+            text: root.page.texts.noTerminal
+            font.pixelSize: 13
+            color: LuneTheme.secondary
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        ColumnLayout {
+            visible: root.page.errorText.length > 0
+            Layout.fillWidth: true
+            spacing: 6
+
+            Text {
+                objectName: "workspaceError"
+                Layout.fillWidth: true
+                text: root.page.errorText
+                font.pixelSize: 13
+                color: "#d9443a"
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+            }
+            LuneButton {
+                text: root.page.texts.reload
+                onClicked: root.page.reload()
+            }
+        }
+        Text {
+            visible: root.page.statusText.length > 0
+            objectName: "workspaceStatus"
+            Layout.fillWidth: true
+            text: root.page.statusText
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        ToolCheckBox {
+            text: root.page.texts.showDeleted
+            checked: root.page.showingDeleted
+            onToggled: root.page.showingDeleted = checked
+        }
+
+        Repeater {
+            model: root.page
+            delegate: Rectangle {
+                id: row
+
+                required property int index
+                required property string name
+                required property bool deleted
+                required property var panes
+                readonly property LuneSavedViewsPage page: root.page
+
+                Layout.fillWidth: true
+                implicitHeight: card.implicitHeight + 24
+                radius: 10
+                color: Qt.alpha(LuneTheme.raised, 0.35)
+                border.width: 0.7
+                border.color: Qt.alpha(LuneTheme.muted, 0.35)
+
+                ColumnLayout {
+                    id: card
+                    x: 12
+                    y: 12
+                    width: row.width - 24
+                    spacing: 10
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.name
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            color: LuneTheme.text
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                        }
+                        LuneButton {
+                            visible: row.deleted
+                            text: row.page.texts.restore
+                            onClicked: row.page.restore(row.index)
+                        }
+                        LuneButton {
+                            visible: !row.deleted
+                            text: row.page.texts.edit
+                            onClicked: row.page.edit(row.index)
+                        }
+                        LuneButton {
+                            visible: !row.deleted
+                            text: row.page.texts["delete"]
+                            onClicked: row.page.remove(row.index)
+                        }
+                        LuneButton {
+                            visible: !row.deleted
+                            objectName: "previewWorkspace"
+                            prominent: true
+                            enabled: row.page.canOpen
+                            text: row.page.texts.previewAndOpen
+                            onClicked: row.page.preview(row.index)
+                        }
+                    }
+                    Repeater {
+                        model: row.panes
+                        delegate: ColumnLayout {
+                            id: pane
+                            required property var modelData
+                            Layout.fillWidth: true
+                            spacing: 4
+
+                            TextEdit {
+                                Layout.fillWidth: true
+                                text: pane.modelData.directory
+                                readOnly: true
+                                selectByMouse: true
+                                font.pixelSize: 13
+                                color: LuneTheme.text
+                                wrapMode: Text.WrapAnywhere
+                                textFormat: TextEdit.PlainText
+                            }
+                            TextEdit {
+                                visible: pane.modelData.command.length > 0
+                                Layout.fillWidth: true
+                                text: pane.modelData.command
+                                readOnly: true
+                                selectByMouse: true
+                                font.family: "monospace"
+                                font.pixelSize: 12
+                                color: LuneTheme.secondary
+                                wrapMode: Text.WrapAnywhere
+                                textFormat: TextEdit.PlainText
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            text: root.page.texts.footer
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        Item { Layout.preferredHeight: 24 }
+    }
+
+    LuneSavedViewEditor {
+        page: root.page
+    }
+
+    ToolSheet {
+        id: previewSheet
+        objectName: "workspacePreview"
+
+        shown: root.page.previewOpen
+        onClosed: if (root.page.previewOpen) root.page.cancelPreview()
+        width: 600
+
+        ColumnLayout {
+            width: previewSheet.availableWidth
+            spacing: 16
+
+            Text {
+                Layout.fillWidth: true
+                text: root.page.previewTitle
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: LuneTheme.text
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+            Text {
+                Layout.fillWidth: true
+                text: root.page.texts.previewExplanation
+                font.pixelSize: 13
+                color: LuneTheme.text
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+            }
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(300, previewList.implicitHeight)
+                ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                clip: true
+
+                ColumnLayout {
+                    id: previewList
+                    width: previewSheet.availableWidth - 16
+                    spacing: 12
+
+                    Repeater {
+                        model: root.page.previewPanes
+                        delegate: ColumnLayout {
+                            id: previewPane
+                            required property var modelData
+                            Layout.fillWidth: true
+                            spacing: 6
+
+                            Text {
+                                Layout.fillWidth: true
+                                text: previewPane.modelData.directory
+                                font.pixelSize: 14
+                                font.weight: Font.DemiBold
+                                color: LuneTheme.text
+                                wrapMode: Text.WrapAnywhere
+                                textFormat: Text.PlainText
+                            }
+                            TextEdit {
+                                Layout.fillWidth: true
+                                text: previewPane.modelData.command
+                                readOnly: true
+                                selectByMouse: true
+                                font.family: "monospace"
+                                font.pixelSize: 13
+                                color: LuneTheme.secondary
+                                wrapMode: Text.WrapAnywhere
+                                textFormat: TextEdit.PlainText
+                            }
+                        }
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                LuneButton {
+                    text: root.page.texts.cancel
+                    onClicked: root.page.cancelPreview()
+                }
+                LuneButton {
+                    objectName: "openInTerminal"
+                    prominent: true
+                    text: root.page.texts.openInTerminal
+                    onClicked: root.page.confirmPreview()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#include "core/tools/LuneTerminalScript.h"
+
+#include "core/storage/LuneLocalToolError.h"
+#include "core/tools/LuneLocalToolValidation.h"
+#include "platform/LoginShell.h"
+
+namespace ferrolune {
+
+using namespace Qt::StringLiterals;
+
+QString LuneTerminalScript::make(const LuneSavedPane& pane, const QString& shell)
+{
+    LuneSavedView check;
+    check.id = QUuid::createUuid();
+    check.name = u"pane"_s;
+    check.panes = {pane};
+    if (!LuneLocalToolValidation::valid(check))
+        throw LuneLocalToolError(LuneLocalToolError::Case::invalid);
+    const bool zsh = LoginShell::flavour(shell) == LoginShell::Flavour::zsh;
+    // zsh's `print -r --` and bash's printf both print their word as it stands.
+    const QString print = zsh ? u"print -r -- "_s : u"printf '%s\\n' "_s;
+    QString text = u"#!"_s + shell + u'\n';
+    text += u"# Ferrolune Saved View \u2014 opened only by the user's explicit action.\n"_s;
+    text += u"cd -- "_s + LuneLocalToolValidation::shellQuote(pane.directory) + u" || { "_s + print +
+            u"'工作目录不可用'; exit 1; }\n"_s;
+    if (!pane.command.trimmed().isEmpty()) {
+        text += shell + u" -lc "_s + LuneLocalToolValidation::shellQuote(pane.command) + u'\n';
+        text += u"lune_command_status=$?\n"_s;
+        text += print + u"\"命令已结束 \u00b7 退出码 $lune_command_status\"\n"_s;
+    }
+    text += u"exec "_s + shell + u" -l\n"_s;
+    return text;
+}
+
+} // namespace ferrolune

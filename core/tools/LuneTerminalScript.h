@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/tools/LuneSavedPane.h"
+
+#include <QString>
+
+namespace ferrolune {
+
+// The launch script of one terminal-workspace window: change to the pane's directory, run its
+// command once in a login shell and print its status, then stay in an interactive login shell.
+// Written for the login shell that runs it (zsh or bash); never localized.
+class LuneTerminalScript final
+{
+public:
+    LuneTerminalScript() = delete;
+
+    // Four lines, or seven when the command is not blank. `shell` is an absolute path of a bash
+    // or zsh. Throws LuneLocalToolError invalid for a pane a workspace may not hold.
+    static QString make(const LuneSavedPane& pane, const QString& shell);
+};
+
+} // namespace ferrolune

@@ -1,0 +1,127 @@
+#include "app/tools/LuneQuickActionsPage.h"
+#include "app/tools/LuneSavedViewsPage.h"
+#include "core/localization/LuneLocalization.h"
+#include "tests/app/tools/model/ToolsTestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace ferrolune;
+using namespace ferrolune::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(LuneQuickActionsPageTest, statusLineOfARun)
+{
+    const struct
+    {
+        bool running;
+        bool stopped;
+        std::optional<int> code;
+        QString zh;
+        QString en;
+    } cases[] = {
+        {true, false, {}, u"运行中"_s, u"Running"_s},
+        {true, true, {}, u"正在停止…"_s, u"Stopping…"_s},
+        {false, false, 0, u"已结束 · 退出码 0"_s, u"Finished · Exit code 0"_s},
+        {false, true, 143, u"已停止 · 退出码 143"_s, u"Stopped · Exit code 143"_s},
+        {false, false, {}, u"已结束 · 退出码 未知"_s, u"Finished · Exit code Unknown"_s},
+    };
+    LuneLocalization& localization = LuneLocalization::shared();
+    const LuneLanguage previous = localization.selection();
+    for (const auto& entry : cases) {
+        localization.setSelection(LuneLanguage::simplifiedChinese);
+        EXPECT_EQ(LuneQuickActionsPage::statusText(entry.running, entry.stopped, entry.code), entry.zh);
+        localization.setSelection(LuneLanguage::english);
+        EXPECT_EQ(LuneQuickActionsPage::statusText(entry.running, entry.stopped, entry.code), entry.en);
+    }
+    localization.setSelection(previous);
+}
+
+TEST(LuneQuickActionsPageTest, listsEditsAndFollowsARun)
+{
+    const TemporaryDirectory data;
+    LuneQuickActionsService service(qPath(data));
+    LuneQuickActionsPage page(service);
+    EXPECT_EQ(page.emptyText(), u"还没有保存的命令"_s);
+    page.setShowingDeleted(true);
+    EXPECT_EQ(page.emptyText(), u"没有已删除的命令"_s);
+    page.setShowingDeleted(false);
+
+    page.add();
+    EXPECT_TRUE(page.editorOpen());
+    EXPECT_EQ(page.editorDirectory(), QDir::homePath());
+    page.saveEditor();
+    EXPECT_TRUE(page.editorOpen()) << "an empty name keeps the sheet open";
+    EXPECT_EQ(page.errorText(), u"请填写名称、命令与绝对工作目录。"_s);
+    page.setEditorName(u"sleepy"_s);
+    page.setEditorCommand(u"sleep 100"_s);
+    page.setEditorDirectory(u"/tmp"_s);
+    page.saveEditor();
+    EXPECT_FALSE(page.editorOpen());
+    ASSERT_EQ(page.rowCount(), 1);
+    const QModelIndex row = page.index(0);
+    EXPECT_FALSE(row.data(LuneQuickActionsPage::HasRunRole).toBool());
+
+    page.run(0);
+    EXPECT_TRUE(row.data(LuneQuickActionsPage::RunningRole).toBool());
+    EXPECT_EQ(row.data(LuneQuickActionsPage::StatusTextRole).toString(), u"运行中"_s);
+    EXPECT_EQ(row.data(LuneQuickActionsPage::OutputTextRole).toString(), u"暂无输出"_s);
+    page.stop(0);
+    EXPECT_EQ(row.data(LuneQuickActionsPage::StatusTextRole).toString(), u"正在停止…"_s);
+    ASSERT_TRUE(waitFor(&service, &LuneQuickActionsService::changed,
+                        [&] { return !row.data(LuneQuickActionsPage::RunningRole).toBool(); }));
+    EXPECT_EQ(row.data(LuneQuickActionsPage::StatusTextRole).toString(), u"已停止 · 退出码 143"_s);
+
+    page.remove(0);
+    EXPECT_EQ(page.rowCount(), 0);
+    page.setShowingDeleted(true);
+    ASSERT_EQ(page.rowCount(), 1);
+    EXPECT_TRUE(page.index(0).data(LuneQuickActionsPage::HasRunRole).toBool()) << "its last run stays";
+    page.restore(0);
+    EXPECT_EQ(page.rowCount(), 0);
+}
+
+TEST(LuneSavedViewsPageTest, editorPaneLimitsAndPreview)
+{
+    const TemporaryDirectory data;
+    LuneSavedViewsService service(qPath(data), [] { return std::optional<TerminalLauncher::Terminal>(); });
+    LuneSavedViewsPage page(service);
+    EXPECT_FALSE(page.terminalAvailable());
+    EXPECT_FALSE(page.canOpen());
+
+    page.add();
+    ASSERT_EQ(page.editorPanes().size(), 1);
+    EXPECT_EQ(page.editorPanes().at(0).toMap().value(u"directory"_s), QDir::homePath());
+    EXPECT_FALSE(page.canRemovePane());
+    for (int added = 0; added < 5; ++added)
+        page.addPane();
+    EXPECT_EQ(page.editorPanes().size(), 6);
+    EXPECT_FALSE(page.canAddPane());
+    EXPECT_TRUE(page.canRemovePane());
+    page.addPane();
+    EXPECT_EQ(page.editorPanes().size(), 6);
+    for (int removed = 0; removed < 5; ++removed)
+        page.removePane(0);
+    EXPECT_FALSE(page.canRemovePane());
+    page.setPaneDirectory(0, u"~/src"_s);
+    page.setEditorName(u"w"_s);
+    page.saveEditor();
+    EXPECT_TRUE(page.editorOpen());
+    EXPECT_EQ(page.errorText(), u"请填写名称、1–6 个绝对工作目录与有效命令。"_s);
+    page.setPaneDirectory(0, u"/tmp"_s);
+    page.saveEditor();
+    EXPECT_FALSE(page.editorOpen());
+    ASSERT_EQ(page.rowCount(), 1);
+
+    page.preview(0);
+    EXPECT_TRUE(page.previewOpen());
+    EXPECT_EQ(page.previewTitle(), u"打开 w"_s);
+    EXPECT_EQ(page.previewPanes().at(0).toMap().value(u"command"_s), u"不执行附加命令"_s);
+    page.cancelPreview();
+    EXPECT_FALSE(page.previewOpen());
+    EXPECT_EQ(page.rowCount(), 1);
+}
+
+} // namespace

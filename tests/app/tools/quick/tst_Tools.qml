@@ -1,0 +1,140 @@
+import QtQuick
+import QtTest
+import Ferrolune.Design
+import Ferrolune.Tools
+import Ferrolune.ToolsTests
+
+TestCase {
+    id: test
+
+    name: "Tools"
+    width: 900
+    height: 680
+    visible: true
+    when: windowShown
+
+    Component {
+        id: quickComponent
+        Rectangle {
+            property alias page: view.page
+            width: 900
+            height: 680
+            color: LuneTheme.background
+            LuneQuickActionsView {
+                id: view
+                anchors.fill: parent
+            }
+        }
+    }
+
+    Component {
+        id: viewsComponent
+        Rectangle {
+            property alias page: view.page
+            width: 900
+            height: 680
+            color: LuneTheme.background
+            LuneSavedViewsView {
+                id: view
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function colourCount(image) {
+        const seen = {}
+        for (let x = 5; x < image.width; x += image.width / 24)
+            for (let y = 5; y < image.height; y += image.height / 24)
+                seen[String(image.pixel(x, y))] = true
+        return Object.keys(seen).length
+    }
+
+    function shoot(item, name, english, dark) {
+        waitForRendering(item)
+        wait(200)
+        const image = grabImage(item)
+        image.save(TestObjects.screenshotPath(name + (english ? "-en" : "-zh") + (dark ? "-dark" : "-light")))
+        verify(colourCount(image) > 3, "rendered " + colourCount(image) + " colours")
+    }
+
+    function test_stopShowsStoppingThenStopped() {
+        const page = TestObjects.quickPage(false)
+        const item = createTemporaryObject(quickComponent, test, { page: page })
+        page.run(0)
+        const status = () => findChild(item, "runStatus")
+        tryVerify(() => status() !== null && status().text === "运行中", 5000)
+        page.stop(0)
+        compare(status().text, "正在停止…")
+        tryVerify(() => status().text === "已停止 · 退出码 143", 10000)
+    }
+
+    function test_dismissedSheetOpensAgain() {
+        const page = TestObjects.quickPage(false)
+        const item = createTemporaryObject(quickComponent, test, { page: page })
+        const editor = findChild(item, "commandEditor")
+        page.add()
+        tryVerify(() => editor.opened)
+        editor.close()
+        tryVerify(() => !page.editorOpen, 2000, "dismissing the sheet drops the working copy")
+        page.add()
+        tryVerify(() => editor.opened)
+        page.cancelEditor()
+        tryVerify(() => !editor.visible)
+    }
+
+    function test_paneButtonsFollowThePaneCount() {
+        const page = TestObjects.viewsPage(true)
+        const item = createTemporaryObject(viewsComponent, test, { page: page })
+        page.add()
+        const editor = findChild(item, "workspaceEditor")
+        verify(editor !== null)
+        tryVerify(() => editor.opened)
+        const button = name => findChild(editor.contentItem, name)
+        tryVerify(() => button("removePane") !== null)
+        verify(!button("removePane").enabled, "one pane stays")
+        verify(button("addPane").enabled)
+        for (let pane = 1; pane < 6; ++pane)
+            page.addPane()
+        tryVerify(() => !button("addPane").enabled, 2000, "six panes at most")
+        verify(button("removePane").enabled)
+        page.cancelEditor()
+    }
+
+    function test_screenshots_data() {
+        return [
+            { tag: "quick-commands", kind: "quick" },
+            { tag: "quick-command-editor", kind: "quick", sheet: true },
+            { tag: "terminal-workspaces", kind: "views", terminal: true },
+            { tag: "terminal-workspaces-no-terminal", kind: "views", terminal: false },
+            { tag: "terminal-workspace-editor", kind: "views", terminal: true, sheet: true },
+            { tag: "terminal-workspace-preview", kind: "views", terminal: true, preview: true },
+        ]
+    }
+
+    function test_screenshots(data) {
+        for (const dark of [false, true]) {
+            for (const english of [false, true]) {
+                TestObjects.setDark(dark)
+                TestObjects.setEnglish(english)
+                let item
+                if (data.kind === "quick") {
+                    const page = TestObjects.quickPage(true)
+                    item = createTemporaryObject(quickComponent, test, { page: page })
+                    if (data.sheet)
+                        page.edit(1)
+                } else {
+                    const page = TestObjects.viewsPage(data.terminal)
+                    item = createTemporaryObject(viewsComponent, test, { page: page })
+                    if (data.sheet)
+                        page.edit(0)
+                    if (data.preview)
+                        page.preview(0)
+                }
+                shoot(item, data.tag, english, dark)
+                item.destroy()
+            }
+        }
+        TestObjects.setEnglish(false)
+        TestObjects.setDark(false)
+    }
+}

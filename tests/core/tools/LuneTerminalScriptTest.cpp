@@ -1,0 +1,110 @@
+#include "core/tools/LuneTerminalScript.h"
+
+#include "core/storage/LuneLocalToolError.h"
+#include "platform/ChildProcess.h"
+#include "testsupport/TemporaryDirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace ferrolune;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+LuneSavedPane pane(QString directory, QString command)
+{
+    return LuneSavedPane{QUuid::createUuid(), std::move(directory), std::move(command)};
+}
+
+TEST(LuneTerminalScriptTest, goldenTextsInBothFlavours)
+{
+    const QString header = u"# Ferrolune Saved View \u2014 opened only by the user's explicit action.\n"_s;
+    const struct
+    {
+        QString shell;
+        QString command;
+        QString text;
+    } cases[] = {
+        {u"/bin/zsh"_s, u" \n "_s,
+         u"#!/bin/zsh\n"_s + header +
+             u"cd -- '/tmp/it'\\''s' || { print -r -- '工作目录不可用'; exit 1; }\n"
+             u"exec /bin/zsh -l\n"_s},
+        {u"/bin/zsh"_s, u" make 'x' "_s,
+         u"#!/bin/zsh\n"_s + header +
+             u"cd -- '/tmp/it'\\''s' || { print -r -- '工作目录不可用'; exit 1; }\n"
+             u"/bin/zsh -lc ' make '\\''x'\\'' '\n"
+             u"lune_command_status=$?\n"
+             u"print -r -- \"命令已结束 · 退出码 $lune_command_status\"\n"
+             u"exec /bin/zsh -l\n"_s},
+        {u"/bin/bash"_s, u""_s,
+         u"#!/bin/bash\n"_s + header +
+             u"cd -- '/tmp/it'\\''s' || { printf '%s\\n' '工作目录不可用'; exit 1; }\n"
+             u"exec /bin/bash -l\n"_s},
+        {u"/bin/bash"_s, u"a\nb"_s,
+         u"#!/bin/bash\n"_s + header +
+             u"cd -- '/tmp/it'\\''s' || { printf '%s\\n' '工作目录不可用'; exit 1; }\n"
+             u"/bin/bash -lc 'a\nb'\n"
+             u"lune_command_status=$?\n"
+             u"printf '%s\\n' \"命令已结束 · 退出码 $lune_command_status\"\n"
+             u"exec /bin/bash -l\n"_s},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(LuneTerminalScript::make(pane(u"/tmp/it's"_s, entry.command), entry.shell), entry.text)
+            << entry.shell.toStdString() << " " << entry.command.toStdString();
+}
+
+TEST(LuneTerminalScriptTest, refusesPanesAWorkspaceMayNotHold)
+{
+    const QString nul(QChar(u'\0'));
+    for (const LuneSavedPane& bad : {pane(u"tmp"_s, {}), pane(u"/tmp"_s + nul, {}), pane(u"/tmp"_s, nul)})
+        EXPECT_THROW(LuneTerminalScript::make(bad, u"/bin/bash"_s), LuneLocalToolError);
+}
+
+// The script as a terminal would run it, its interactive shell fed end of file.
+std::pair<std::string, int> runScript(const QString& text, const test::TemporaryDirectory& root)
+{
+    const std::string path = root.file("window-1.command");
+    test::writeFile(path, text.toStdString());
+    ::chmod(path.c_str(), 0700);
+    ChildProcess::Options options;
+    options.program = QString::fromStdString(path);
+    options.environment = {u"PATH=/usr/bin:/bin"_s, u"HOME="_s + QString::fromStdString(root.path())};
+    options.pipeInput = false;
+    options.errorToOutput = true;
+    ChildProcess child(options);
+    std::string output;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(child.output(), buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<std::size_t>(count));
+    child.waitForExit(30);
+    child.reap();
+    return {output, child.exitStatus().value_or(-1)};
+}
+
+TEST(LuneTerminalScriptTest, scriptsRunInTheirShell)
+{
+    const test::TemporaryDirectory root;
+    const QString here = QString::fromStdString(root.path());
+    QStringList shells{u"/bin/bash"_s};
+    if (QFile::exists(u"/bin/zsh"_s))
+        shells.append(u"/bin/zsh"_s);
+    for (const QString& shell : shells) {
+        const auto [missing, missingStatus] =
+            runScript(LuneTerminalScript::make(pane(here + u"/gone"_s, u"echo no"_s), shell), root);
+        EXPECT_NE(missing.find("工作目录不可用"), std::string::npos) << missing;
+        EXPECT_EQ(missing.find("no\n"), std::string::npos) << missing;
+        EXPECT_EQ(missingStatus, 1);
+
+        const auto [finished, finishedStatus] =
+            runScript(LuneTerminalScript::make(pane(here, u"pwd; exit 2"_s), shell), root);
+        EXPECT_NE(finished.find(root.path() + "\n"), std::string::npos) << finished;
+        EXPECT_NE(finished.find("命令已结束 · 退出码 2\n"), std::string::npos) << finished;
+        EXPECT_EQ(finishedStatus, 0) << "the interactive shell after the command ends at end of input";
+    }
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "platform/ChildProcess.h"
+#include "platform/UptimeClock.h"
+#include "tests/platform/PlatformTestApplication.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace ferrolune {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+ChildProcess::Options shell(const QString& script)
+{
+    ChildProcess::Options options;
+    options.program = u"/bin/sh"_s;
+    options.arguments = {u"-c"_s, script};
+    options.environment = {u"PATH=/usr/bin:/bin"_s};
+    options.pipeInput = false;
+    return options;
+}
+
+std::string readAll(int descriptor)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(descriptor, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(count));
+    return text;
+}
+
+TEST(ChildProcessExtensionTest, errorJoinsTheOutputWhenAsked)
+{
+    ChildProcess::Options options = shell(u"echo out; echo err >&2"_s);
+    EXPECT_EQ(readAll(ChildProcess(options).output()), "out\n") << "by default errors go nowhere";
+    options.errorToOutput = true;
+    ChildProcess child(options);
+    EXPECT_EQ(readAll(child.output()), "out\nerr\n");
+}
+
+TEST(ChildProcessExtensionTest, reapKeepsTheExitStatus)
+{
+    const struct
+    {
+        QString script;
+        int status;
+    } cases[] = {{u"exit 7"_s, 7}, {u"exit 0"_s, 0}, {u"kill -TERM $$"_s, 143}, {u"kill -KILL $$"_s, 137}};
+    for (const auto& entry : cases) {
+        ChildProcess child(shell(entry.script));
+        EXPECT_FALSE(child.exitStatus().has_value());
+        ASSERT_TRUE(child.waitForExit(30));
+        child.reap();
+        EXPECT_EQ(child.exitStatus(), entry.status) << entry.script.toStdString();
+    }
+}
+
+TEST(ChildProcessExtensionTest, nonBlockingOutputDoesNotWait)
+{
+    ChildProcess::Options options = shell(u"sleep 100"_s);
+    options.nonBlockingOutput = true;
+    ChildProcess child(options);
+    char byte = 0;
+    EXPECT_EQ(::read(child.output(), &byte, 1), -1);
+    EXPECT_EQ(errno, EAGAIN);
+}
+
+bool gone(pid_t pid)
+{
+    QFile status(u"/proc/%1/stat"_s.arg(pid));
+    return !status.open(QIODevice::ReadOnly);
+}
+
+TEST(ChildProcessExtensionTest, detachedChildOutlivesItsObjectAndIsReapedLater)
+{
+    test::ensurePlatformApplication();
+    const QString marker = QString::fromLocal8Bit(::getenv("TMPDIR") ? ::getenv("TMPDIR") : "/tmp") +
+                           u"/detached-%1"_s.arg(::getpid());
+    QFile::remove(marker);
+    pid_t pid = 0;
+    {
+        ChildProcess::Options options =
+            shell(u"fds=$(ls -l /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); sid=$(ps -o sid= -p $$); "
+                  u"printf '%s\\n%s\\n' \"$fds\" \"$sid\" > '%1'.tmp; "
+                  u"mv '%1'.tmp '%1'; exec sleep 100"_s.arg(marker));
+        options.detached = true;
+        ChildProcess child(options);
+        pid = child.pid();
+        EXPECT_EQ(child.output(), -1);
+    }
+    EXPECT_EQ(::kill(pid, 0), 0) << "the destructor leaves a detached child running";
+    const double deadline = UptimeClock::uptime() + 30;
+    while (!QFile::exists(marker) && UptimeClock::uptime() < deadline)
+        ::usleep(10000);
+    QFile report(marker);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray text = report.readAll();
+    EXPECT_EQ(text.count("/dev/null"), 3) << text.toStdString();
+    EXPECT_EQ(text.split('\n').value(3).trimmed().toInt(), pid) << "a session of its own";
+    QFile::remove(marker);
+
+    ::kill(pid, SIGKILL);
+    while (!gone(pid) && UptimeClock::uptime() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(gone(pid)) << "reaped once it ended";
+}
+
+} // namespace
+} // namespace ferrolune
