@@ -61,6 +61,7 @@ Window {
 
     AboutWindow {
         menu: window.menu
+        host: window.contentItem
     }
 
     ColumnLayout {
