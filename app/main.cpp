@@ -15,6 +15,7 @@
 #include "core/localization/LuneLocalization.h"
 #include "platform/BuildInfo.h"
 #include "platform/DataDirectory.h"
+#include "platform/SystemAppearance.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UptimeClock.h"
 
@@ -108,6 +109,7 @@ int main(int argc, char* argv[])
     environment.processEnvironment = processEnvironment();
     environment.bus = QDBusConnection::sessionBus();
     environment.systemBus = QDBusConnection::systemBus();
+    environment.systemAppearance = &SystemAppearance::shared();
 
     FerroluneApplicationDelegate* delegate = nullptr;
     const auto quit = [&delegate] {
@@ -158,6 +160,7 @@ int main(int argc, char* argv[])
             delegate->services().hoverMonitor->requestSample();
     };
     panelHooks.uptime = UptimeClock::uptime;
+    panelHooks.reduceMotion = [] { return !SystemAppearance::shared().animationsEnabled(); };
     auto compactPanel = std::make_unique<CompactPanelHost>(LuneAppSettings::shared(), std::move(panelHooks));
     panel = compactPanel.get();
     TrayIcon::Actions trayActions;

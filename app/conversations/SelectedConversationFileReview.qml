@@ -1,13 +1,16 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
+import Ferrolune.Conversations
 
 // The sheet that asks the user to confirm a previewed file before anything is saved.
 Item {
     id: sheet
 
-    required property QtObject model
+    required property SelectedConversationFileModel model
     required property var texts
     readonly property var review: model.review
 
@@ -68,6 +71,8 @@ Item {
                     model: sheet.review.sessions ?? []
 
                     delegate: Rectangle {
+                        id: card
+
                         required property var modelData
 
                         Layout.fillWidth: true
@@ -84,7 +89,7 @@ Item {
 
                             Text {
                                 Layout.fillWidth: true
-                                text: modelData.title
+                                text: card.modelData.title
                                 color: LuneTheme.text
                                 font.pixelSize: 13
                                 font.weight: Font.Medium
@@ -93,7 +98,7 @@ Item {
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: modelData.excerpt
+                                text: card.modelData.excerpt
                                 color: LuneTheme.secondary
                                 font.pixelSize: 12
                                 lineHeightMode: Text.FixedHeight

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
+import Ferrolune.Conversations
 
 // The followed conversation file: its state, times and actions, and the review sheet of a
 // pending preview.
 Rectangle {
     id: view
 
-    required property QtObject model
+    required property SelectedConversationFileModel model
     readonly property var card: model.card
     readonly property var texts: model.texts
 

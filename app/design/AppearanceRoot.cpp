@@ -30,17 +30,22 @@ AppearanceRoot& AppearanceRoot::shared()
         // Without a compositor translucent windows show garbage behind them: draw opaque.
         if (qGuiApp)
             system.setReduceTransparency(!CompositorProbe::compositing());
-        const auto follow = [created, &system] {
-            created->setSystemDark(system.prefersDark());
-            created->setIncreasedContrast(system.highContrast());
-            created->setReduceMotion(!system.animationsEnabled());
-            created->setReduceTransparency(system.reduceTransparency());
-        };
-        QObject::connect(&system, &SystemAppearance::changed, created, follow);
-        follow();
+        created->follow(system);
         return created;
     }();
     return *root;
+}
+
+void AppearanceRoot::follow(SystemAppearance& system)
+{
+    const auto take = [this, &system] {
+        setSystemDark(system.prefersDark());
+        setIncreasedContrast(system.highContrast());
+        setReduceMotion(!system.animationsEnabled());
+        setReduceTransparency(system.reduceTransparency());
+    };
+    connect(&system, &SystemAppearance::changed, this, take);
+    take();
 }
 
 AppearanceRoot* AppearanceRoot::create(QQmlEngine*, QJSEngine*)

@@ -14,6 +14,7 @@ namespace ferrolune {
 
 class LuneAppearanceStore;
 class LuneLocalization;
+class SystemAppearance;
 
 // What every view tree is drawn under: the appearance choice, whether it draws dark, the
 // system's accessibility and motion settings, and the locale of the interface language.
@@ -44,6 +45,9 @@ public:
     // Over the shared appearance store and localization, following the system's settings.
     static AppearanceRoot& shared();
     static AppearanceRoot* create(QQmlEngine* engine, QJSEngine* script);
+    // Takes the desktop's dark, contrast, motion and transparency settings, now and as they
+    // change; `system` outlives this root.
+    void follow(SystemAppearance& system);
 
     LuneAppearance appearance() const;
     QString appearanceName() const;

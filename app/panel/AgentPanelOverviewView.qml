@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Ferrolune.Design
@@ -59,8 +61,6 @@ ScrollView {
 
             contentItem: Item {
                 ProviderMark {
-                    id: mark
-
                     x: 8
                     y: 10
                     provider: card.provider
@@ -68,8 +68,9 @@ ScrollView {
                 }
 
                 Column {
-                    anchors.left: mark.right
-                    anchors.leftMargin: 8
+                    // Beside the mark: its x, its 22 points and a gap of 8.
+                    anchors.left: parent.left
+                    anchors.leftMargin: 38
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     y: 8

@@ -13,17 +13,19 @@ Item {
     required property CompactPanelModel model
     // Slots: the header, the hover card, the opened pages and the dock.
     property Component header: PanelHeaderView {
-        panel: view.model
-        preview: view.model.phase === LuneCompactPhase.Preview
+        // The slot components are loaded by the views that show them, so they cannot be bound
+        // to this file; qmllint cannot see that `view` is in their scope.
+        panel: view.model // qmllint disable unqualified
+        preview: view.model.phase === LuneCompactPhase.Preview // qmllint disable unqualified
     }
     property Component hoverPreview: HoverPreviewCard {
-        panel: view.model
+        panel: view.model // qmllint disable unqualified
     }
     property Component pages: PanelPagesView {
-        panel: view.model
+        panel: view.model // qmllint disable unqualified
     }
     property Component dock: PanelDockView {
-        panel: view.model
+        panel: view.model // qmllint disable unqualified
     }
 
     signal toggleRequested()
@@ -85,7 +87,8 @@ Item {
             active: view.model.phase === LuneCompactPhase.Resident
             opacity: active ? 1 : 0
             Behavior on opacity { enabled: view.model.animated; NumberAnimation { duration: 200 } }
-            sourceComponent: ResidentStripView { model: view.model }
+            // Not bound, like the slots above; qmllint cannot see `view` in this component's scope.
+            sourceComponent: ResidentStripView { model: view.model } // qmllint disable unqualified
         }
 
         Column {

@@ -8,7 +8,7 @@
 namespace ferrolune {
 
 // The continuity page of the opened panel for QML.
-class ContinuityListModel : public PanelPartModel
+class ContinuityListModel : public ferrolune::PanelPartModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,6 +11,8 @@ ColumnLayout {
     id: continuity
 
     required property CompactPanelModel panel
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: inbox.texts
 
     spacing: 4
 
@@ -36,7 +40,7 @@ ColumnLayout {
                 color: LuneTheme.amber
             }
             Text {
-                text: inbox.texts.errorTitle
+                text: continuity.texts.errorTitle
                 textFormat: Text.PlainText
                 color: LuneTheme.amber
                 font.pixelSize: 15
@@ -46,7 +50,7 @@ ColumnLayout {
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: inbox.texts.errorDetail
+            text: continuity.texts.errorDetail
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: LuneTheme.secondary
@@ -55,7 +59,7 @@ ColumnLayout {
         PanelActionButton {
             Layout.alignment: Qt.AlignHCenter
             primary: true
-            text: inbox.texts.repair
+            text: continuity.texts.repair
             onClicked: inbox.openContinuityPage()
         }
     }
@@ -76,7 +80,7 @@ ColumnLayout {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: inbox.texts.emptyTitle
+            text: continuity.texts.emptyTitle
             textFormat: Text.PlainText
             color: LuneTheme.text
             font.pixelSize: 15
@@ -84,8 +88,8 @@ ColumnLayout {
         }
         PanelActionButton {
             Layout.alignment: Qt.AlignHCenter
-            text: inbox.texts.openPage
-            help: inbox.texts.openPageHelp
+            text: continuity.texts.openPage
+            help: continuity.texts.openPageHelp
             onClicked: inbox.openContinuityPage()
         }
     }

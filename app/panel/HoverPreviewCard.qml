@@ -10,6 +10,8 @@ AbstractButton {
     id: card
 
     required property CompactPanelModel panel
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: preview.texts
 
     objectName: "hoverPreviewCard"
     leftPadding: 36
@@ -17,7 +19,7 @@ AbstractButton {
     topPadding: 0
     bottomPadding: 16
     hoverEnabled: true
-    implicitHeight: Math.max(90, content.implicitHeight) + topPadding + bottomPadding
+    implicitHeight: Math.max(90, contentItem.implicitHeight) + topPadding + bottomPadding
     Accessible.name: help.text
     onClicked: preview.toggle()
 
@@ -39,17 +41,16 @@ AbstractButton {
 
         visible: card.hovered
         delay: 600
-        text: preview.texts.cardHelp
+        text: card.texts.cardHelp
     }
 
     background: Item {}
 
     contentItem: Item {
-        implicitHeight: content.implicitHeight
+        // The loaded row's height.
+        implicitHeight: childrenRect.height
 
         Loader {
-            id: content
-
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -65,7 +66,9 @@ AbstractButton {
             spacing: 12
 
             Repeater {
-                model: preview.rows
+                // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+                // ids of this file in the component's scope.
+                model: preview.rows // qmllint disable unqualified
 
                 delegate: RowLayout {
                     id: providerRow
@@ -125,7 +128,9 @@ AbstractButton {
         id: taskRow
 
         TaskOverviewView {
-            task: previewTask
+            // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+            // ids of this file in the component's scope.
+            task: previewTask // qmllint disable unqualified
         }
     }
 
@@ -145,7 +150,9 @@ AbstractButton {
                 Text {
                     objectName: "previewStatus"
                     Layout.fillWidth: true
-                    text: preview.statusText
+                    // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+                    // ids of this file in the component's scope.
+                    text: preview.statusText // qmllint disable unqualified
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -156,7 +163,9 @@ AbstractButton {
                 Text {
                     objectName: "previewQuota"
                     Layout.fillWidth: true
-                    text: preview.quotaTitle
+                    // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+                    // ids of this file in the component's scope.
+                    text: preview.quotaTitle // qmllint disable unqualified
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1

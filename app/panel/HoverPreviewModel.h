@@ -8,7 +8,7 @@
 namespace ferrolune {
 
 // The preview card and the runtime recovery row for QML.
-class HoverPreviewModel : public PanelPartModel
+class HoverPreviewModel : public ferrolune::PanelPartModel
 {
     Q_OBJECT
     QML_ELEMENT

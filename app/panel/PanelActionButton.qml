@@ -12,6 +12,8 @@ AbstractButton {
     property string symbol
     property string trailingSymbol
     property string help
+    // The label's and the symbols' colour.
+    readonly property color foreground: primary ? "white" : LuneTheme.text
 
     leftPadding: 12
     rightPadding: 12
@@ -38,16 +40,14 @@ AbstractButton {
             width: 13
             height: 13
             name: action.symbol
-            color: label.color
+            color: action.foreground
         }
         Text {
-            id: label
-
             anchors.verticalCenter: parent.verticalCenter
             text: action.text
             textFormat: Text.PlainText
             font: action.font
-            color: action.primary ? "white" : LuneTheme.text
+            color: action.foreground
             elide: Text.ElideRight
         }
         LuneSymbol {
@@ -56,7 +56,7 @@ AbstractButton {
             width: 11
             height: 11
             name: action.trailingSymbol
-            color: label.color
+            color: action.foreground
         }
     }
 

@@ -8,7 +8,7 @@
 namespace ferrolune {
 
 // The dock under the opened panel for QML.
-class PanelDockModel : public PanelPartModel
+class PanelDockModel : public ferrolune::PanelPartModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Ferrolune.Design
@@ -8,6 +10,8 @@ Item {
     id: dock
 
     required property CompactPanelModel panel
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: model.texts
 
     implicitHeight: bar.height + 3
 
@@ -39,6 +43,7 @@ Item {
                     id: pageButton
 
                     required property var modelData
+                    readonly property color foreground: modelData.selected ? LuneTheme.text : LuneTheme.secondary
 
                     objectName: "dock-" + modelData.page
                     width: 89
@@ -64,14 +69,12 @@ Item {
                                 width: 13
                                 height: 13
                                 name: pageButton.modelData.symbol
-                                color: label.color
+                                color: pageButton.foreground
                             }
                             Text {
-                                id: label
-
                                 text: pageButton.modelData.title
                                 textFormat: Text.PlainText
-                                color: pageButton.modelData.selected ? LuneTheme.text : LuneTheme.secondary
+                                color: pageButton.foreground
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
                             }
@@ -106,7 +109,7 @@ Item {
                 height: 32
                 symbol: "arrow.up.right.square"
                 symbolSize: 14
-                text: model.texts.open
+                text: dock.texts.open
                 help: text
                 onClicked: model.openWorkbench()
             }

@@ -6,7 +6,7 @@
 namespace ferrolune {
 
 // The header row for QML, in its opened or its preview form.
-class PanelHeaderModel : public PanelPartModel
+class PanelHeaderModel : public ferrolune::PanelPartModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -10,6 +10,8 @@ Item {
 
     required property CompactPanelModel panel
     property bool preview: false
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: model.texts
 
     implicitHeight: 36
 
@@ -32,7 +34,7 @@ Item {
             implicitWidth: 22
             symbol: "chevron.left"
             tint: LuneTheme.text
-            text: model.texts.back
+            text: header.texts.back
             help: text
             onClicked: model.back()
         }
@@ -48,7 +50,7 @@ Item {
             PlainToolTip {
                 visible: countHover.hovered
                 delay: 600
-                text: model.texts.countHelp
+                text: header.texts.countHelp
             }
         }
         Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
@@ -95,14 +97,14 @@ Item {
         PanelIconButton {
             objectName: "headerSettings"
             symbol: "gearshape"
-            text: model.texts.settings
-            help: model.texts.settingsHelp
+            text: header.texts.settings
+            help: header.texts.settingsHelp
             onClicked: model.openSettings()
         }
         PanelIconButton {
             objectName: "headerCollapse"
             symbol: "chevron.up"
-            text: model.texts.collapse
+            text: header.texts.collapse
             help: text
             onClicked: model.collapse()
         }

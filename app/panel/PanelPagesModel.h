@@ -6,7 +6,7 @@
 namespace ferrolune {
 
 // The opened panel's content area for QML: which view it shows and the provider detail.
-class PanelPagesModel : public PanelPartModel
+class PanelPagesModel : public ferrolune::PanelPartModel
 {
     Q_OBJECT
     QML_ELEMENT

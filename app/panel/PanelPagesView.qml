@@ -68,7 +68,9 @@ ColumnLayout {
                 x: 9
                 y: 4
                 width: parent.width - 18
-                pages: content
+                // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+                // ids of this file in the component's scope.
+                pages: content // qmllint disable unqualified
             }
         }
     }
@@ -80,7 +82,9 @@ ColumnLayout {
             spacing: 14
 
             Repeater {
-                model: content.taskIDs
+                // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+                // ids of this file in the component's scope.
+                model: content.taskIDs // qmllint disable unqualified
 
                 delegate: Rectangle {
                     id: taskCard
@@ -101,7 +105,9 @@ ColumnLayout {
                         x: 10
                         y: 17
                         width: parent.width - 20
-                        panel: pages.panel
+                        // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+                        // ids of this file in the component's scope.
+                        panel: pages.panel // qmllint disable unqualified
                         taskID: taskCard.modelData
                     }
                 }
@@ -121,8 +127,10 @@ ColumnLayout {
                 x: 10
                 y: 5
                 width: parent.width - 20
-                panel: pages.panel
-                taskID: content.focusedTaskID
+                // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+                // ids of this file in the component's scope.
+                panel: pages.panel // qmllint disable unqualified
+                taskID: content.focusedTaskID // qmllint disable unqualified
             }
         }
     }
@@ -138,7 +146,9 @@ ColumnLayout {
 
                 y: 6
                 width: parent.width
-                panel: pages.panel
+                // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+                // ids of this file in the component's scope.
+                panel: pages.panel // qmllint disable unqualified
             }
         }
     }
@@ -147,7 +157,9 @@ ColumnLayout {
         id: continuityList
 
         ContinuityListView {
-            panel: pages.panel
+            // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+            // ids of this file in the component's scope.
+            panel: pages.panel // qmllint disable unqualified
         }
     }
 
@@ -156,7 +168,9 @@ ColumnLayout {
 
         SessionsListView {
             panel: pages.panel
-            pages: content
+            // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+            // ids of this file in the component's scope.
+            pages: content // qmllint disable unqualified
         }
     }
 }

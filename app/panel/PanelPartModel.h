@@ -10,7 +10,8 @@
 namespace ferrolune {
 
 // One view of the opened panel as QML reads it: follows the panel's content and the palette,
-// and reaches the store and the panel's requests through the panel.
+// and reaches the store and the panel's requests through the panel. Subclasses name it with
+// its namespace: QML's type registration takes a base class's name as written.
 class PanelPartModel : public QObject
 {
     Q_OBJECT

@@ -8,6 +8,8 @@ ColumnLayout {
     id: detail
 
     required property PanelPagesModel pages
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: detail.pages.texts
 
     spacing: 12
 
@@ -30,7 +32,7 @@ ColumnLayout {
         }
         PanelActionButton {
             objectName: "providerBack"
-            text: detail.pages.texts.back
+            text: detail.texts.back
             onClicked: detail.pages.closeProvider()
         }
     }
@@ -64,14 +66,14 @@ ColumnLayout {
         objectName: "readHarnessBalance"
         visible: detail.pages.showsHarnessBalance
         enabled: detail.pages.harnessBalanceEnabled
-        text: detail.pages.texts.readBalance
-        help: detail.pages.texts.readBalanceHelp
+        text: detail.texts.readBalance
+        help: detail.texts.readBalanceHelp
         onClicked: detail.pages.readHarnessBalance()
     }
     Text {
         Layout.fillWidth: true
         visible: detail.pages.showsHarnessBalance
-        text: detail.pages.texts.balanceNote
+        text: detail.texts.balanceNote
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: LuneTheme.muted
@@ -83,12 +85,12 @@ ColumnLayout {
         PanelActionButton {
             objectName: "viewConversation"
             visible: detail.pages.hasConversation
-            text: detail.pages.texts.viewConversation
+            text: detail.texts.viewConversation
             onClicked: detail.pages.viewConversation()
         }
         PanelActionButton {
             objectName: "providerConnections"
-            text: detail.pages.texts.connections
+            text: detail.texts.connections
             onClicked: detail.pages.openConnections()
         }
         Item { Layout.fillWidth: true }

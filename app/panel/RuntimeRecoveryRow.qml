@@ -8,6 +8,8 @@ RowLayout {
     id: recovery
 
     required property CompactPanelModel panel
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: preview.texts
 
     visible: preview.needsAttention
     spacing: 12
@@ -35,7 +37,7 @@ RowLayout {
     }
     PanelActionButton {
         objectName: "recoverRuntime"
-        text: preview.texts.recover
+        text: recovery.texts.recover
         onClicked: preview.recover()
     }
 }

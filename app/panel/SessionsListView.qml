@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,6 +12,8 @@ ColumnLayout {
 
     required property CompactPanelModel panel
     required property PanelPagesModel pages
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: list.pages.texts
 
     spacing: 7
 
@@ -38,7 +42,7 @@ ColumnLayout {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: list.pages.texts.savedSessions
+            text: list.texts.savedSessions
             textFormat: Text.PlainText
             color: LuneTheme.secondary
             font.pixelSize: 12
@@ -79,7 +83,7 @@ ColumnLayout {
         onClicked: list.pages.viewAllActivity()
 
         contentItem: Text {
-            text: list.pages.texts.viewAll
+            text: list.texts.viewAll
             textFormat: Text.PlainText
             color: LuneTheme.secondary
             font.pixelSize: 12

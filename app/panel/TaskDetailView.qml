@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
 import Ferrolune.Panel
@@ -12,6 +11,8 @@ ColumnLayout {
     required property CompactPanelModel panel
     required property string taskID
     readonly property alias viewModel: taskModel
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: taskModel.texts
 
     spacing: 15
 
@@ -45,7 +46,7 @@ ColumnLayout {
         PanelActionButton {
             objectName: "viewActivity"
             symbol: "rectangle"
-            text: taskModel.texts.viewActivity
+            text: detail.texts.viewActivity
             onClicked: taskModel.viewActivity()
         }
     }

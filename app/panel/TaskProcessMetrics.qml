@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Ferrolune.Design
 import Ferrolune.Panel
 
@@ -8,6 +7,8 @@ Row {
     id: metrics
 
     required property TaskViewModel task
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: metrics.task.texts
 
     spacing: 10
 
@@ -48,7 +49,7 @@ Row {
             PlainToolTip {
                 visible: cpuHover.hovered
                 delay: 600
-                text: metrics.task.texts.cpuHelp
+                text: metrics.texts.cpuHelp
             }
         }
     }
@@ -73,7 +74,7 @@ Row {
             PlainToolTip {
                 visible: memoryHover.hovered
                 delay: 600
-                text: metrics.task.texts.memoryHelp
+                text: metrics.texts.memoryHelp
             }
         }
     }

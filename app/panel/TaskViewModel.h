@@ -8,7 +8,7 @@
 namespace ferrolune {
 
 // One live task's overview and detail for QML, at the panel's observation instant.
-class TaskViewModel : public PanelPartModel
+class TaskViewModel : public ferrolune::PanelPartModel
 {
     Q_OBJECT
     QML_ELEMENT

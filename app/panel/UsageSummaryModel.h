@@ -8,7 +8,7 @@
 namespace ferrolune {
 
 // The usage page of the opened panel for QML.
-class UsageSummaryModel : public PanelPartModel
+class UsageSummaryModel : public ferrolune::PanelPartModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Design
@@ -9,6 +11,8 @@ ColumnLayout {
     id: summary
 
     required property CompactPanelModel panel
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: usage.texts
 
     spacing: 18
 
@@ -34,7 +38,7 @@ ColumnLayout {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: usage.texts.emptyTitle
+            text: summary.texts.emptyTitle
             textFormat: Text.PlainText
             color: LuneTheme.text
             font.pixelSize: 15
@@ -43,7 +47,7 @@ ColumnLayout {
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: usage.texts.emptyDetail
+            text: summary.texts.emptyDetail
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: LuneTheme.secondary
@@ -52,7 +56,7 @@ ColumnLayout {
         PanelActionButton {
             objectName: "connectAgents"
             Layout.alignment: Qt.AlignHCenter
-            text: usage.texts.connect
+            text: summary.texts.connect
             onClicked: usage.connectAgents()
         }
     }
@@ -141,7 +145,9 @@ ColumnLayout {
 
                                     date: block.modelData.resetsAt
                                     countdown: usage.countdown
-                                    settings: summary.panel.settings
+                                    // The settings' interface lives in the store library, which has no QML
+                                    // module, so qmllint cannot know its type.
+                                    settings: summary.panel.settings // qmllint disable type
                                 }
                             }
                         }
@@ -220,7 +226,7 @@ ColumnLayout {
         PanelActionButton {
             objectName: "viewTrends"
             symbol: "chart.xyaxis.line"
-            text: usage.texts.trends
+            text: summary.texts.trends
             onClicked: usage.viewTrends()
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,6 +11,8 @@ ScrollView {
     id: root
 
     required property LocalServersPage page
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: root.page.texts
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AlwaysOn
@@ -34,7 +38,7 @@ ScrollView {
                 color: LuneTheme.text
             }
             Text {
-                text: root.page.texts.title
+                text: root.texts.title
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
@@ -48,7 +52,7 @@ ScrollView {
                 Layout.preferredHeight: 20
             }
             LuneButton {
-                text: root.page.texts.refresh
+                text: root.texts.refresh
                 enabled: !root.page.loading
                 onClicked: root.page.refresh()
             }
@@ -56,7 +60,7 @@ ScrollView {
 
         Text {
             Layout.fillWidth: true
-            text: root.page.texts.subtitle
+            text: root.texts.subtitle
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -65,7 +69,7 @@ ScrollView {
 
         TextField {
             Layout.preferredWidth: Math.min(340, root.availableWidth - 48)
-            placeholderText: root.page.texts.search
+            placeholderText: root.texts.search
             text: root.page.query
             onTextEdited: root.page.query = text
         }
@@ -128,17 +132,17 @@ ScrollView {
                         }
                     }
                     LuneButton {
-                        text: root.page.texts.open
+                        text: root.texts.open
                         onClicked: root.page.open(row.index)
                     }
                     LuneButton {
-                        text: root.page.texts.copy
+                        text: root.texts.copy
                         onClicked: root.page.copyAddress(row.index)
                     }
                     LuneButton {
                         id: stopButton
 
-                        text: root.page.texts.stop
+                        text: root.texts.stop
                         enabled: row.canStop
                         onClicked: root.page.askStop(row.index)
 
@@ -154,8 +158,8 @@ ScrollView {
             visible: root.page.emptyVisible
             Layout.fillWidth: true
             icon: "network"
-            title: root.page.texts.emptyTitle
-            detail: root.page.texts.emptyDetail
+            title: root.texts.emptyTitle
+            detail: root.texts.emptyDetail
         }
 
         Text {
@@ -184,11 +188,11 @@ ScrollView {
         width: Math.min(420, root.width - 48)
         modal: true
         visible: root.page.confirmationVisible
-        title: root.page.texts.alertTitle
+        title: root.texts.alertTitle
         onClosed: root.page.cancelStop()
 
         contentItem: Text {
-            text: root.page.texts.alertMessage
+            text: root.texts.alertMessage
             wrapMode: Text.Wrap
             color: LuneTheme.text
             textFormat: Text.PlainText
@@ -197,11 +201,11 @@ ScrollView {
             spacing: 8
             Item { Layout.fillWidth: true }
             LuneButton {
-                text: root.page.texts.alertCancel
+                text: root.texts.alertCancel
                 onClicked: root.page.cancelStop()
             }
             LuneButton {
-                text: root.page.texts.alertConfirm
+                text: root.texts.alertConfirm
                 prominent: true
                 onClicked: root.page.confirmStop()
             }

@@ -16,8 +16,8 @@ class OpenCodeServerConnectionForm : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(
-        OpenCodeServerController* controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(ferrolune::OpenCodeServerController* controller READ controller WRITE setController NOTIFY
+                   controllerChanged)
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY fieldsChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY fieldsChanged)
     Q_PROPERTY(int dialectIndex READ dialectIndex WRITE setDialectIndex NOTIFY fieldsChanged)

@@ -9,6 +9,8 @@ Rectangle {
     id: root
 
     required property OpenCodeServerController controller
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: form.texts
 
     implicitHeight: column.implicitHeight + 28
     radius: 12
@@ -27,7 +29,7 @@ Rectangle {
         spacing: 10
 
         Text {
-            text: form.texts.title
+            text: root.texts.title
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: LuneTheme.text
@@ -35,7 +37,7 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
-            text: form.texts.description
+            text: root.texts.description
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -55,7 +57,7 @@ Rectangle {
         Text {
             visible: form.connected
             Layout.fillWidth: true
-            text: form.texts.note
+            text: root.texts.note
             font.pixelSize: 11
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -63,7 +65,7 @@ Rectangle {
         }
         LuneButton {
             visible: form.connected
-            text: form.texts.disconnect
+            text: root.texts.disconnect
             onClicked: form.disconnectServer()
         }
 
@@ -72,7 +74,7 @@ Rectangle {
             spacing: 8
 
             Text {
-                text: form.texts.dialect
+                text: root.texts.dialect
                 color: LuneTheme.text
                 textFormat: Text.PlainText
             }
@@ -86,7 +88,7 @@ Rectangle {
         TextField {
             visible: !form.connected
             Layout.fillWidth: true
-            placeholderText: form.texts.addressPlaceholder
+            placeholderText: root.texts.addressPlaceholder
             text: form.address
             onTextEdited: form.address = text
         }
@@ -94,7 +96,7 @@ Rectangle {
             visible: !form.connected
             Layout.fillWidth: true
             echoMode: TextInput.Password
-            placeholderText: form.texts.passwordPlaceholder
+            placeholderText: root.texts.passwordPlaceholder
             text: form.password
             onTextEdited: form.password = text
         }
@@ -102,7 +104,7 @@ Rectangle {
             visible: !form.connected
             prominent: true
             enabled: form.canConnect
-            text: form.texts.connect
+            text: root.texts.connect
             onClicked: form.connectServer()
         }
 

@@ -8,7 +8,11 @@ Window {
     id: about
 
     required property LuneMainMenu menu
+    // An item of the workbench window: About opens centred on that window's screen.
+    required property Item host
 
+    x: host.Screen.virtualX + (host.Screen.width - width) / 2
+    y: host.Screen.virtualY + (host.Screen.height - height) / 2
     width: 320
     height: column.implicitHeight + 48
     minimumWidth: width

@@ -71,10 +71,21 @@ bool CompactPanelHost::businessStarted() const
     return m_hooks.businessStarted && m_hooks.businessStarted();
 }
 
+bool CompactPanelHost::systemReducesMotion() const
+{
+    return m_hooks.reduceMotion && m_hooks.reduceMotion();
+}
+
 bool CompactPanelHost::motion() const
 {
-    // Linux desktops publish no reduce-motion preference Qt can read.
-    return m_settings.value().animations;
+    return m_settings.value().animations && !systemReducesMotion();
+}
+
+void CompactPanelHost::accessibilityAppearanceChanged()
+{
+    if (m_model)
+        m_model->setReduceMotion(systemReducesMotion());
+    positionCompactPanel(false);
 }
 
 void CompactPanelHost::ensureCompactPanel()
@@ -100,6 +111,7 @@ void CompactPanelHost::ensureCompactPanel()
 void CompactPanelHost::bindContent()
 {
     m_model->setSettings(&m_settings);
+    m_model->setReduceMotion(systemReducesMotion());
     m_model->setStore(m_panelStore.get());
     const auto present = [this] {
         const LuneCompactPresentationValue& value = m_presentation.value();

@@ -42,6 +42,8 @@ public:
         std::function<void()> requestHoverSample;
         // Seconds of the monotonic clock.
         std::function<double()> uptime;
+        // The desktop asks for reduced motion; none reads as no.
+        std::function<bool()> reduceMotion;
     };
 
     CompactPanelHost(LuneAppSettingsInterface& settings, Hooks hooks, QObject* parent = nullptr);
@@ -59,6 +61,7 @@ public:
     void setTitle(const QString& title) override;
     void screenConfigurationChanged() override;
     void applyAppearance() override {}
+    void accessibilityAppearanceChanged() override;
     bool checkTopHover() override;
     void cancelLayoutWork() override;
 
@@ -70,6 +73,8 @@ public:
     const LuneCompactPresentation& presentation() const { return m_presentation; }
     const LuneCompactInteraction& interaction() const { return m_interaction; }
     FerrolunePanel* panel() const { return m_panel.get(); }
+    // The content's model; none before the window exists.
+    CompactPanelModel* model() const { return m_model.get(); }
 
     // Manufacturer|model|serial when the screen reports them, else its name.
     static QString luneDisplayID(const QScreen& screen);
@@ -84,6 +89,7 @@ private:
     void positionCompactPanel(bool animated);
     void applyMeasurement();
     void refreshAfterTransition();
+    bool systemReducesMotion() const;
     bool motion() const;
     void setFrame(const QRect& frame);
     void mask();

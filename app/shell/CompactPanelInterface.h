@@ -30,6 +30,8 @@ public:
     virtual void setTitle(const QString& title) = 0;
     virtual void screenConfigurationChanged() = 0;
     virtual void applyAppearance() = 0;
+    // The desktop's accessibility display options changed: placed again without animation.
+    virtual void accessibilityAppearanceChanged() = 0;
     // One hover sample; true while the monitor should keep its fast rate.
     virtual bool checkTopHover() = 0;
     // Drops a scheduled application of a height report; the application is ending.

@@ -21,6 +21,7 @@
 #include "core/storage/ArchiveTemporarySweep.h"
 #include "hooksupport/AgentHookEventQueue.h"
 #include "platform/SingleInstance.h"
+#include "platform/SystemAppearance.h"
 #include "platform/SystemSleepMonitor.h"
 
 #include <QCoreApplication>
@@ -208,7 +209,11 @@ void FerroluneApplicationDelegate::registerObservers()
     connect(m_sleepMonitor.get(), &SystemSleepMonitor::didWake, this,
             &FerroluneApplicationDelegate::systemDidWake);
     m_sleepMonitor->start();
-    // TODO(Shell III): accessibility display options.
+    if (m_environment.systemAppearance) {
+        m_subscriptions << connect(m_environment.systemAppearance, &SystemAppearance::changed, this,
+                                   &FerroluneApplicationDelegate::accessibilityAppearanceChanged,
+                                   Qt::QueuedConnection);
+    }
 }
 
 void FerroluneApplicationDelegate::startBusiness()
@@ -337,6 +342,12 @@ void FerroluneApplicationDelegate::applyLanguage()
                                        LuneL(u"Ferrolune 顶部面板"_s));
     if (m_services.compactPanel->windowExists())
         m_services.compactPanel->setTitle(LuneL(u"Ferrolune · 顶部面板"_s));
+}
+
+void FerroluneApplicationDelegate::accessibilityAppearanceChanged()
+{
+    applyAppearance();
+    m_services.compactPanel->accessibilityAppearanceChanged();
 }
 
 void FerroluneApplicationDelegate::applyAppearance()

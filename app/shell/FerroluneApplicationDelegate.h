@@ -23,6 +23,7 @@ class LuneAppSettings;
 class LuneAppearanceStore;
 class LuneLocalization;
 class SingleInstance;
+class SystemAppearance;
 class SystemSleepMonitor;
 class UpdateReminderTray;
 
@@ -50,6 +51,8 @@ public:
         std::function<void()> terminate;
         // Tests swap services of the assembled store here.
         std::function<void(StoreServices&)> adjustStoreServices;
+        // The desktop's accessibility display options; none, and nothing follows them.
+        SystemAppearance* systemAppearance = nullptr;
     };
 
     // How long a termination request waits for the store's pending saves.
@@ -73,6 +76,8 @@ public:
     void applyFeatureSettings();
     void applyLanguage();
     void applyAppearance();
+    // High contrast or reduced motion changed: the appearance again, the panel placed at once.
+    void accessibilityAppearanceChanged();
     void updateHoverMonitoring();
     void presentWorkbench();
     // The workbench with its settings sheet open.

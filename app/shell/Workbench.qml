@@ -60,7 +60,9 @@ Window {
             sequence: shortcut
             enabled: shortcut !== ""
             context: Qt.ApplicationShortcut
-            onActivated: window.menu.trigger(index)
+            // Not bound: the servers page is loaded by the workbench's page area; qmllint cannot see
+            // that `window` is in this delegate's scope.
+            onActivated: window.menu.trigger(index) // qmllint disable unqualified
         }
     }
 
@@ -78,6 +80,7 @@ Window {
 
     AboutWindow {
         menu: window.menu
+        host: window.contentItem
     }
 
     Component {
@@ -199,7 +202,9 @@ Window {
                             text: title
                             enabled: !separator
                             height: separator ? 9 : implicitHeight
-                            onTriggered: window.menu.trigger(index)
+                            // Not bound: the servers page is loaded by the workbench's page area; qmllint cannot see
+                            // that `window` is in this delegate's scope.
+                            onTriggered: window.menu.trigger(index) // qmllint disable unqualified
 
                             contentItem: Item {
                                 implicitWidth: 240
@@ -285,7 +290,9 @@ Window {
             store: window.store
             serversPage: Component {
                 LocalServersView {
-                    page: window.servers
+                    // Not bound: the servers page is loaded by the workbench's page area; qmllint cannot see
+                    // that `window` is in this delegate's scope.
+                    page: window.servers // qmllint disable unqualified
                 }
             }
             continuityPage: Component {

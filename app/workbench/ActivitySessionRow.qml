@@ -7,6 +7,7 @@ import Ferrolune.Workbench
 // One session of the list: a head that toggles the row and, while expanded, its detail.
 Rectangle {
     id: row
+
     required property WorkbenchStore store
     required property SessionWorkspaceModel workspace
     required property string sessionId
@@ -23,6 +24,8 @@ Rectangle {
     required property string headTooltip
     required property string accessibleName
     required property string accessibleValue
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: row.workspace.texts
 
     implicitHeight: column.implicitHeight
     clip: true
@@ -116,7 +119,7 @@ Rectangle {
                         }
                         Text {
                             visible: row.isDemo
-                            text: row.workspace.texts.example
+                            text: row.texts.example
                             font.pixelSize: 12
                             color: LuneTheme.muted
                         }
@@ -173,8 +176,9 @@ Rectangle {
             Layout.topMargin: 16
             Layout.bottomMargin: 16
             sourceComponent: ActivitySessionDetail {
-                store: row.store
-                sessionId: row.sessionId
+                // Loaded by the detail's own loader, so not bound; qmllint cannot see that `row` is in scope.
+                store: row.store // qmllint disable unqualified
+                sessionId: row.sessionId // qmllint disable unqualified
             }
         }
     }

@@ -12,6 +12,8 @@ Rectangle {
 
     required property WorkbenchStore store
     property alias board: boardModel
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: boardModel.texts
 
     color: LuneTheme.background
 
@@ -95,7 +97,7 @@ Rectangle {
                                 y: 35
                                 width: parent.width
                                 visible: column.modelData.count === 0
-                                text: boardModel.texts.empty
+                                text: boardPage.texts.empty
                                 textFormat: Text.PlainText
                                 horizontalAlignment: Text.AlignHCenter
                                 font.pixelSize: 12
@@ -156,7 +158,7 @@ Rectangle {
 
                                     Text {
                                         visible: card.modelData.isDemo
-                                        text: boardModel.texts.example
+                                        text: boardPage.texts.example
                                         textFormat: Text.PlainText
                                         font.pixelSize: 10
                                         color: LuneTheme.secondary

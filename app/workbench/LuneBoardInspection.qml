@@ -11,6 +11,8 @@ Popup {
 
     required property BoardModel board
     readonly property var session: board.inspection
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: sheet.board.texts
 
     objectName: "inspection"
     parent: Overlay.overlay
@@ -41,7 +43,7 @@ Popup {
 
             Text {
                 Layout.fillWidth: true
-                text: sheet.session.found ? sheet.session.providerName : sheet.board.texts.unavailable
+                text: sheet.session.found ? sheet.session.providerName : sheet.texts.unavailable
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
@@ -50,7 +52,7 @@ Popup {
 
             LuneButton {
                 objectName: "doneButton"
-                text: sheet.board.texts.done
+                text: sheet.texts.done
                 onClicked: sheet.close()
             }
         }
@@ -88,7 +90,7 @@ Popup {
             LuneButton {
                 objectName: "popoutButton"
                 visible: sheet.session.showsPopout === true
-                text: sheet.board.texts.popout
+                text: sheet.texts.popout
                 onClicked: sheet.board.openPopout()
             }
         }

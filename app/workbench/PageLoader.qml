@@ -13,7 +13,7 @@ Loader {
     required property Component placeholder
 
     function show() {
-        if (viewUrl.toString() !== "")
+        if (String(viewUrl) !== "")
             setSource(viewUrl, { "store": loader.store })
         else
             sourceComponent = slotComponent ? slotComponent : placeholder

@@ -9,8 +9,11 @@ import Ferrolune.Workbench
 // The quick routes page: the agents' places under the home folder, opened or copied.
 Rectangle {
     id: page
+
     required property WorkbenchStore store
     property alias routes: routes
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: routes.texts
 
     color: LuneTheme.background
 
@@ -34,7 +37,7 @@ Rectangle {
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
                 Text {
-                    text: routes.texts.title
+                    text: page.texts.title
                     font.pixelSize: 22
                     font.weight: Font.DemiBold
                     color: LuneTheme.text
@@ -42,7 +45,7 @@ Rectangle {
                 Item { Layout.fillWidth: true }
                 LuneButton {
                     objectName: "checkAgain"
-                    text: routes.texts.checkAgain
+                    text: page.texts.checkAgain
                     onClicked: routes.checkAgain()
                 }
             }
@@ -51,7 +54,7 @@ Rectangle {
                 Layout.leftMargin: 24
                 Layout.fillWidth: true
                 Layout.maximumWidth: 340
-                placeholderText: routes.texts.search
+                placeholderText: page.texts.search
                 text: routes.query
                 onTextEdited: routes.query = text
             }
@@ -108,20 +111,20 @@ Rectangle {
                         }
                         Text {
                             visible: !route.exists
-                            text: routes.texts.missing
+                            text: page.texts.missing
                             font.pixelSize: 12
                             color: LuneTheme.secondary
                         }
                         LuneButton {
-                            text: routes.texts.open
+                            text: page.texts.open
                             enabled: route.exists
                             onClicked: routes.open(route.relativePath)
                         }
                         LuneButton {
-                            text: routes.texts.copy
+                            text: page.texts.copy
                             font.pixelSize: 12
                             ToolTip.visible: hovered
-                            ToolTip.text: routes.texts.copy
+                            ToolTip.text: page.texts.copy
                             onClicked: routes.copy(route.relativePath)
                         }
                     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -7,8 +9,11 @@ import Ferrolune.Workbench
 // The sessions page: search, filter, count line, the expandable rows and the empty state.
 Rectangle {
     id: page
+
     required property WorkbenchStore store
     property alias workspace: workspaceModel
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: workspaceModel.texts
 
     color: LuneTheme.background
 
@@ -56,20 +61,20 @@ Rectangle {
                         background: Item {}
                         font.pixelSize: 13
                         color: LuneTheme.text
-                        placeholderText: workspaceModel.texts.searchPlaceholder
+                        placeholderText: page.texts.searchPlaceholder
                         placeholderTextColor: LuneTheme.secondary
-                        Accessible.name: workspaceModel.texts.searchAccessible
-                        text: workspaceModel.texts.search
+                        Accessible.name: page.texts.searchAccessible
+                        text: page.texts.search
                         onTextEdited: workspaceModel.setSearch(text)
                     }
                     ToolButton {
                         objectName: "clearSearch"
-                        visible: workspaceModel.texts.search.length > 0
+                        visible: page.texts.search.length > 0
                         text: "\u2715"
                         font.pixelSize: 11
-                        Accessible.name: workspaceModel.texts.clearSearch
+                        Accessible.name: page.texts.clearSearch
                         ToolTip.visible: hovered
-                        ToolTip.text: workspaceModel.texts.clearSearch
+                        ToolTip.text: page.texts.clearSearch
                         onClicked: workspaceModel.clearSearch()
                     }
                 }
@@ -79,9 +84,9 @@ Rectangle {
                 objectName: "filter"
                 // Wider than 270 so "Needs attention" is not cut in English.
                 Layout.preferredWidth: Math.max(270, implicitWidth)
-                title: workspaceModel.texts.filterLabel
+                title: page.texts.filterLabel
                 options: workspaceModel.filterValues
-                labels: workspaceModel.texts.filters
+                labels: page.texts.filters
                 selection: workspaceModel.filter
                 onActivated: option => workspaceModel.selectFilter(option)
             }
@@ -113,12 +118,12 @@ Rectangle {
                 Text {
                     Layout.rightMargin: 24 + 16
                     visible: workspaceModel.showsCodexLimit
-                    text: workspaceModel.texts.codexLimit
+                    text: page.texts.codexLimit
                     font.pixelSize: 12
                     color: LuneTheme.secondary
                     HoverHandler { id: limitHover }
                     ToolTip.visible: limitHover.hovered
-                    ToolTip.text: workspaceModel.texts.codexLimitTooltip
+                    ToolTip.text: page.texts.codexLimitTooltip
                 }
             }
 
@@ -149,7 +154,7 @@ Rectangle {
                     objectName: "connectButton"
                     Layout.alignment: Qt.AlignHCenter
                     visible: workspaceModel.showsConnectButton
-                    text: workspaceModel.texts.connect
+                    text: page.texts.connect
                     onClicked: workspaceModel.connectAgents()
                 }
             }

@@ -272,10 +272,14 @@ QVariantList WorkbenchModel::segments() const
 
 QString WorkbenchModel::selectedSegment() const
 {
-    if (!m_store)
-        return {};
-    const WorkbenchPage page = m_shown.window.page;
-    return rawPage(page == WorkbenchPage::board ? WorkbenchPage::sessions : page);
+    // The tab names the page shown; none while a utility, feature or switched-off page is.
+    const QString area = pageArea();
+    for (const WorkbenchPage page :
+         {WorkbenchPage::usage, WorkbenchPage::sessions, WorkbenchPage::continuity}) {
+        if (rawPage(page) == area)
+            return area;
+    }
+    return {};
 }
 
 QVariantMap WorkbenchModel::texts() const

@@ -37,6 +37,7 @@ class WorkbenchModel : public QObject
     Q_PROPERTY(bool showSettings READ showSettings NOTIFY contentChanged)
     Q_PROPERTY(QVariantMap footer READ footer NOTIFY contentChanged)
     Q_PROPERTY(QVariantList segments READ segments NOTIFY contentChanged)
+    // The segment of the page shown; empty while the page shown is none of the segments'.
     Q_PROPERTY(QString selectedSegment READ selectedSegment NOTIFY contentChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY contentChanged)
 

@@ -7,7 +7,7 @@ import Ferrolune.Design
 import Ferrolune.Workbench
 
 // The segmented page control of the workbench's header: usage, sessions and pick up later. It
-// marks the main page's segment, also while a utility or feature page is shown.
+// marks the segment of the page shown, and none while another page is shown.
 Rectangle {
     id: navigation
 

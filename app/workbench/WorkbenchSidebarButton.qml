@@ -21,9 +21,8 @@ AbstractButton {
         spacing: 8
 
         LuneSymbol {
-            id: glyph
             // A symbol the catalog lacks takes no room.
-            visible: glyph.valid
+            visible: valid
             Layout.preferredWidth: 15
             Layout.preferredHeight: 15
             name: entry.symbol

@@ -9,6 +9,10 @@ import Ferrolune.Workbench
 Rectangle {
     id: view
 
+    // The footer's entries by name: a map, whose keys qmllint cannot know.
+    readonly property var footer: workbench.footer
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: workbench.texts
     required property WorkbenchStore store
     property alias model: workbench
     // The slots of the page table the shell fills: the local services page, which it builds
@@ -131,7 +135,7 @@ Rectangle {
 
                     WorkbenchSidebarButton {
                         objectName: "connectEntry"
-                        text: workbench.texts.connect
+                        text: view.texts.connect
                         symbol: "plus.circle.fill"
                         weight: Font.DemiBold
                         highlight: workbench.connectionsSelected ? 0.2 : 0.1
@@ -162,7 +166,9 @@ Rectangle {
                             weight: Font.Medium
                             highlight: selected ? 0.12 : 0
                             Accessible.checked: selected
-                            onClicked: workbench.chooseFeature(feature)
+                            // Not bound, as the page area loads these components; qmllint cannot see `view` and
+                            // `workbench` in their scope.
+                            onClicked: workbench.chooseFeature(feature) // qmllint disable unqualified
                         }
                     }
 
@@ -176,7 +182,7 @@ Rectangle {
 
                     WorkbenchSidebarButton {
                         objectName: "pickUpLaterEntry"
-                        text: workbench.texts.pickUpLater
+                        text: view.texts.pickUpLater
                         symbol: "bookmark"
                         onClicked: workbench.showContinuity()
                     }
@@ -187,14 +193,14 @@ Rectangle {
 
                     WorkbenchSidebarButton {
                         objectName: "guideEntry"
-                        text: workbench.texts.guide
+                        text: view.texts.guide
                         symbol: "questionmark.circle"
                         onClicked: workbench.showGuide()
                     }
 
                     WorkbenchSidebarButton {
                         objectName: "settingsEntry"
-                        text: workbench.texts.settings
+                        text: view.texts.settings
                         symbol: "gearshape"
                         onClicked: workbench.openSettings()
                     }
@@ -235,13 +241,13 @@ Rectangle {
                 LuneSymbol {
                     Layout.preferredWidth: 12
                     Layout.preferredHeight: 12
-                    name: workbench.footer.icon ?? ""
+                    name: view.footer.icon ?? ""
                     color: LuneTheme.secondary
                 }
 
                 Text {
                     objectName: "footerSource"
-                    text: workbench.footer.source ?? ""
+                    text: view.footer.source ?? ""
                     textFormat: Text.PlainText
                     font.pixelSize: 11
                     color: LuneTheme.secondary
@@ -255,14 +261,14 @@ Rectangle {
 
                 Text {
                     objectName: "footerDetail"
-                    text: workbench.footer.detail ?? ""
+                    text: view.footer.detail ?? ""
                     textFormat: Text.PlainText
                     font.pixelSize: 11
                     color: LuneTheme.secondary
                 }
 
                 Text {
-                    visible: (workbench.footer.codexStatus ?? "") !== ""
+                    visible: (view.footer.codexStatus ?? "") !== ""
                     text: "·"
                     font.pixelSize: 11
                     color: LuneTheme.muted
@@ -271,7 +277,7 @@ Rectangle {
                 Text {
                     objectName: "footerCodexStatus"
                     visible: text !== ""
-                    text: workbench.footer.codexStatus ?? ""
+                    text: view.footer.codexStatus ?? ""
                     textFormat: Text.PlainText
                     maximumLineCount: 1
                     elide: Text.ElideRight
@@ -286,11 +292,12 @@ Rectangle {
                 AbstractButton {
                     id: reminder
                     objectName: "reminderButton"
-                    visible: (workbench.footer.reminder ?? "") !== ""
-                    text: workbench.footer.reminderText ?? ""
+                    readonly property color foreground: view.footer.reminder === "error" ? LuneTheme.amber : LuneTheme.secondary
+                    visible: (view.footer.reminder ?? "") !== ""
+                    text: view.footer.reminderText ?? ""
                     hoverEnabled: true
                     ToolTip.visible: hovered
-                    ToolTip.text: workbench.footer.reminderTooltip ?? ""
+                    ToolTip.text: view.footer.reminderTooltip ?? ""
                     onClicked: workbench.openReminder()
                     contentItem: RowLayout {
                         spacing: 5
@@ -298,16 +305,15 @@ Rectangle {
                         LuneSymbol {
                             Layout.preferredWidth: 12
                             Layout.preferredHeight: 12
-                            name: workbench.footer.reminderIcon ?? ""
-                            color: reminderText.color
+                            name: view.footer.reminderIcon ?? ""
+                            color: reminder.foreground
                         }
 
                         Text {
-                            id: reminderText
                             text: reminder.text
                             textFormat: Text.PlainText
                             font.pixelSize: 11
-                            color: workbench.footer.reminder === "error" ? LuneTheme.amber : LuneTheme.secondary
+                            color: reminder.foreground
                         }
                     }
                     background: Item {}
@@ -389,7 +395,9 @@ Rectangle {
         id: settingsPending
 
         PendingPage {
-            title: workbench.texts.settings
+            // Not bound, as the page area loads these components; qmllint cannot see `view` and
+            // `workbench` in their scope.
+            title: view.texts.settings // qmllint disable unqualified
             color: "transparent"
         }
     }
@@ -398,7 +406,9 @@ Rectangle {
         id: pendingPage
 
         PendingPage {
-            title: workbench.pageTitle
+            // Not bound, as the page area loads these components; qmllint cannot see `view` and
+            // `workbench` in their scope.
+            title: workbench.pageTitle // qmllint disable unqualified
         }
     }
 
@@ -416,15 +426,19 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 420
                     icon: "switch.2"
-                    title: workbench.texts.disabledTitle
-                    detail: workbench.texts.disabledDetail
+                    // Not bound, as the page area loads these components; qmllint cannot see `view` and
+                    // `workbench` in their scope.
+                    title: view.texts.disabledTitle // qmllint disable unqualified
+                    detail: view.texts.disabledDetail // qmllint disable unqualified
                 }
 
                 LuneButton {
                     objectName: "openSettingsButton"
                     Layout.alignment: Qt.AlignHCenter
-                    text: workbench.texts.openSettings
-                    onClicked: workbench.openFeatureSettings()
+                    // Not bound, as the page area loads these components; qmllint cannot see `view` and
+                    // `workbench` in their scope.
+                    text: view.texts.openSettings // qmllint disable unqualified
+                    onClicked: workbench.openFeatureSettings() // qmllint disable unqualified
                 }
             }
         }

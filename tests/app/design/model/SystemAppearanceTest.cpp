@@ -1,5 +1,10 @@
 #include "platform/SystemAppearance.h"
 
+#include "app/design/AppearanceRoot.h"
+#include "app/design/LuneAppearanceStore.h"
+#include "core/localization/LuneLocalization.h"
+#include "testsupport/TemporaryDirectory.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -123,6 +128,37 @@ TEST_F(PrivateBus, FollowsThePortalsSettingsAndTheirChanges)
     ASSERT_TRUE(waitFor(changes, 5));
     EXPECT_TRUE(appearance.animationsEnabled());
     EXPECT_EQ(changes.count(), 5);
+}
+
+// What the views draw under follows the desktop's high contrast and animations as they change.
+TEST_F(PrivateBus, TheAppearanceFollowsContrastAndMotion)
+{
+    FakePortal portal;
+    portal.values.insert(u"org.gnome.desktop.a11y.interface/high-contrast"_s, true);
+    publish(portal);
+    test::TemporaryDirectory directory;
+    LuneAppearanceStore store(std::make_unique<QSettings>(
+        QString::fromStdString(directory.file("appearance.ini")), QSettings::IniFormat));
+    AppearanceRoot root(store, LuneLocalization::shared());
+
+    SystemAppearance appearance(connect(u"client"_s));
+    root.follow(appearance);
+    EXPECT_FALSE(root.paletteContext().accessibility);
+    QSignalSpy drawing(&root, &AppearanceRoot::appearanceChanged);
+    ASSERT_TRUE(drawing.wait(5000));
+    EXPECT_TRUE(root.paletteContext().accessibility);
+    EXPECT_TRUE(root.opaque());
+    EXPECT_FALSE(root.reduceMotion());
+
+    QSignalSpy motion(&root, &AppearanceRoot::reduceMotionChanged);
+    announce(u"org.gnome.desktop.interface"_s, u"enable-animations"_s, false);
+    ASSERT_TRUE(motion.wait(5000));
+    EXPECT_TRUE(root.reduceMotion());
+
+    announce(u"org.gnome.desktop.a11y.interface"_s, u"high-contrast"_s, false);
+    ASSERT_TRUE(waitFor(drawing, 2));
+    EXPECT_FALSE(root.paletteContext().accessibility);
+    EXPECT_TRUE(root.reduceMotion());
 }
 
 TEST_F(PrivateBus, WithoutAPortalKeepsTheDefaults)

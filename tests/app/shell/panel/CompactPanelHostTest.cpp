@@ -43,6 +43,7 @@ protected:
         hooks.hoverMonitoringChanged = [] {};
         hooks.requestHoverSample = [this] { ++placements; };
         hooks.uptime = [] { return 0.0; };
+        hooks.reduceMotion = [this] { return reduceMotion; };
         host = std::make_unique<CompactPanelHost>(settings, std::move(hooks));
     }
 
@@ -63,6 +64,7 @@ protected:
     std::unique_ptr<CompactPanelHost> host;
     int workbenchPresented = 0;
     int placements = 0;
+    bool reduceMotion = false;
 };
 
 TEST_F(PanelHost, StartsAsTheStripAtTheTopCentre)
@@ -125,6 +127,27 @@ TEST_F(PanelHost, ToggleOpensAndClosesWithHoverSuppressed)
     EXPECT_EQ(value().revision, start + 2);
     EXPECT_TRUE(host->interaction().suppressUntilExit);
     EXPECT_EQ(frame().height(), 36);
+}
+
+// The desktop's reduced motion wins over the animations setting, in the window and in the content.
+TEST_F(PanelHost, ReducedMotionOpensAtOnceAndReachesTheContent)
+{
+    settings.configuration.animations = true;
+    reduceMotion = true;
+    host->positionAndOrderFront();
+    ASSERT_NO_FATAL_FAILURE(expand());
+    host->updateCompactHeight({Phase::Expanded, value().revision, 300});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame().size(), QSize(760, 300));
+    const CompactPanelModel* model = host->model();
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->reduceMotion());
+    EXPECT_FALSE(model->animated());
+
+    reduceMotion = false;
+    host->accessibilityAppearanceChanged();
+    EXPECT_FALSE(model->reduceMotion());
+    EXPECT_TRUE(model->animated());
 }
 
 TEST_F(PanelHost, WithTheNotchOffTheToggleOpensTheWorkbench)

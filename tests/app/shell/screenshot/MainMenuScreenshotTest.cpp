@@ -1,6 +1,8 @@
 #include "ApplicationUnderX.h"
 #include "testsupport/shell/ScreenshotHarness.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 
@@ -61,6 +63,9 @@ TEST_F(MainMenuUnderX, MenuAndAboutRenderInBothLanguages)
         const QImage shot = ScreenshotHarness::grabSettled(aboutFrame);
         ScreenshotHarness::save(shot, u"about-"_s + languages[i]);
         EXPECT_FALSE(ScreenshotHarness::isFlat(shot));
+        // Centred on the workbench's screen, not left at its corner.
+        const QPoint offCentre = aboutFrame.center() - QGuiApplication::primaryScreen()->geometry().center();
+        EXPECT_LE(offCentre.manhattanLength(), 2) << aboutFrame.x() << "," << aboutFrame.y();
         TearDown();
     }
     EXPECT_GT(ScreenshotHarness::difference(menus[0], menus[1]), 0.001);

@@ -40,6 +40,7 @@ FerroluneApplicationDelegate& DelegateFixture::makeDelegate(QDBusConnection bus,
     environment.systemBus = std::move(systemBus);
     environment.terminate = [log = log] { log->calls << u"app.terminate"_s; };
     environment.adjustStoreServices = adjustStoreServices;
+    environment.systemAppearance = systemAppearance;
     delegate =
         std::make_unique<FerroluneApplicationDelegate>(std::move(environment), recordingShellServices(log),
                                                        settings, appearance, LuneLocalization::shared());

@@ -37,6 +37,8 @@ protected:
     std::unique_ptr<FerroluneApplicationDelegate> delegate;
     // Applied to the store's services before the store is made.
     std::function<void(StoreServices&)> adjustStoreServices;
+    // The desktop's display options the delegate follows; none unless a test gives them.
+    SystemAppearance* systemAppearance = nullptr;
 };
 
 } // namespace ferrolune::test

@@ -105,6 +105,7 @@ public:
     void setTitle(const QString&) override { m_log->calls << QStringLiteral("panel.title"); }
     void screenConfigurationChanged() override { m_log->calls << QStringLiteral("panel.screens"); }
     void applyAppearance() override { m_log->calls << QStringLiteral("panel.appearance"); }
+    void accessibilityAppearanceChanged() override { m_log->calls << QStringLiteral("panel.accessibility"); }
     bool checkTopHover() override { return false; }
     void cancelLayoutWork() override { m_log->calls << QStringLiteral("panel.cancelLayoutWork"); }
 

@@ -2,6 +2,7 @@
 #include "app/store/FerroluneStore.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
+#include "platform/SystemAppearance.h"
 #include "testsupport/LockHolder.h"
 
 #include <QDir>
@@ -69,6 +70,29 @@ TEST_F(StartupOrder, SettingsChangeAppliesEveryFeatureInOrder)
     EXPECT_EQ(log->calls, expected);
     EXPECT_FALSE(observation->observationUsageEnabled());
     EXPECT_EQ(observation->observationRefreshInterval(), 30);
+}
+
+// A change of the desktop's display options reapplies the appearance and places the panel at
+// once; after the end of the application nothing follows them.
+TEST_F(StartupOrder, DisplayOptionsReapplyTheAppearance)
+{
+    SystemAppearance display{QDBusConnection(QString())};
+    systemAppearance = &display;
+    auto& launched = makeDelegate();
+    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
+    log->calls.clear();
+
+    display.setReduceTransparency(true);
+    settle();
+    const QStringList expected{u"workbench.appearance"_s, u"panel.appearance"_s,
+                               u"features.popoutAppearance"_s, u"panel.accessibility"_s};
+    EXPECT_EQ(log->calls, expected);
+
+    launched.applicationWillTerminate();
+    log->calls.clear();
+    display.setReduceTransparency(false);
+    settle();
+    EXPECT_FALSE(log->calls.contains(u"panel.accessibility"_s));
 }
 
 TEST_F(StartupOrder, HoverTurnedOffDuringThePreviewCollapsesIt)

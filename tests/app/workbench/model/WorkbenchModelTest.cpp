@@ -95,6 +95,41 @@ TEST_F(WorkbenchModelTest, SidebarAndSegmentsFollowTheEnabledSet)
     EXPECT_EQ(model.selectedSegment(), u"sessions"_s);
 }
 
+TEST_F(WorkbenchModelTest, TheSelectedSegmentNamesThePageShown)
+{
+    const std::set<F> all{allLuneFeatures.begin(), allLuneFeatures.end()};
+    const AreaCase cases[] = {
+        {"usage", Page::usage, std::nullopt, std::nullopt, all, u"usage"_s},
+        {"sessions", Page::sessions, std::nullopt, std::nullopt, all, u"sessions"_s},
+        {"board page shows sessions", Page::board, std::nullopt, std::nullopt, all, u"sessions"_s},
+        {"continuity", Page::continuity, std::nullopt, std::nullopt, all, u"continuity"_s},
+        {"quick folders over usage", Page::usage, std::nullopt, F::routes, all, QString()},
+        {"local services over usage", Page::usage, std::nullopt, F::servers, all, QString()},
+        {"kanban over the board", Page::board, std::nullopt, F::kanban, all, QString()},
+        {"guide over continuity", Page::continuity, Utility::gettingStarted, std::nullopt, all, QString()},
+        {"connections over sessions", Page::sessions, Utility::connections, std::nullopt, all, QString()},
+        {"usage switched off", Page::usage, std::nullopt, std::nullopt, {F::sessions}, QString()},
+        {"switched-off route passed over",
+         Page::sessions,
+         std::nullopt,
+         F::kanban,
+         {F::sessions},
+         u"sessions"_s},
+    };
+    attach();
+    for (const AreaCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        store->currentPage = test.page;
+        store->utility = test.utility;
+        store->route = test.route;
+        store->enabled = test.enabled;
+        // Published without the page observers, which would clear the utility and the route.
+        model.setStore(nullptr);
+        attach();
+        EXPECT_EQ(model.selectedSegment(), test.area);
+    }
+}
+
 TEST_F(WorkbenchModelTest, SidebarEntriesNavigate)
 {
     attach();

@@ -118,11 +118,38 @@ TestCase {
         const view = createTemporaryObject(viewComponent, test, { store: store })
         const navigation = createTemporaryObject(navigationComponent, test, { model: view.model })
         waitForRendering(navigation)
-        verify(findNamed(navigation, "segment-sessions").selected)
+        // The kanban page is none of the segments' pages.
+        verify(!findNamed(navigation, "segment-sessions").selected)
         mouseClick(findNamed(navigation, "segment-usage"))
         compare(TestStores.page(store), "usage")
         compare(TestStores.route(store), "")
         verify(findNamed(navigation, "segment-usage").selected)
+    }
+
+    function test_segmentNamesThePageShown_data() {
+        return [
+            { tag: "usage", page: "usage", route: "", selected: "usage" },
+            { tag: "sessions", page: "sessions", route: "", selected: "sessions" },
+            { tag: "continuity", page: "continuity", route: "", selected: "continuity" },
+            { tag: "quick folders", page: "usage", route: "routes", selected: "" },
+            { tag: "local services", page: "usage", route: "servers", selected: "" },
+            { tag: "kanban", page: "sessions", route: "kanban", selected: "" },
+            { tag: "guide", page: "continuity", route: "", guide: true, selected: "" },
+            { tag: "connections", page: "usage", route: "", connections: true, selected: "" },
+        ]
+    }
+
+    function test_segmentNamesThePageShown(data) {
+        const store = TestStores.window(data.page, data.route)
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        const navigation = createTemporaryObject(navigationComponent, test, { model: view.model })
+        if (data.guide)
+            view.model.showGuide()
+        if (data.connections)
+            view.model.showConnections()
+        waitForRendering(navigation)
+        for (const page of ["usage", "sessions", "continuity"])
+            compare(findNamed(navigation, "segment-" + page).selected, page === data.selected, page)
     }
 
     function test_escapeClosesTheSettingsSheet() {
