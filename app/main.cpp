@@ -81,6 +81,14 @@ void preferX11()
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// Mesa's software renderer starts a thread per core, each with its own tile buffers, for windows
+// of a few hundred pixels: two are plenty.
+void boundSoftwareRenderer()
+{
+    if (qEnvironmentVariableIsEmpty("LP_NUM_THREADS"))
+        qputenv("LP_NUM_THREADS", "2");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -91,6 +99,7 @@ int main(int argc, char* argv[])
     }
 
     preferX11();
+    boundSoftwareRenderer();
     QApplication application(argc, argv);
     processCommandLine(application);
     QApplication::setDesktopFileName(u"ferrolune"_s);

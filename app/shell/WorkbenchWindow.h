@@ -57,6 +57,7 @@ private:
     bool create(FerroluneStore& store);
     void restoreFrame();
     void saveFrame();
+    void releaseWhenHidden();
 
     WorkbenchShell m_shell;
     LuneMainMenu& m_menu;
