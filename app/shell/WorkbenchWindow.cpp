@@ -130,9 +130,10 @@ void WorkbenchWindow::hide()
 
 void WorkbenchWindow::releaseWhenHidden()
 {
-    if (!m_window || m_window->isVisible())
+    if (!m_window || !m_engine || m_window->isVisible())
         return;
     m_window->releaseResources();
+    m_engine->collectGarbage();
     malloc_trim(0);
 }
 
