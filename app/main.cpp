@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <string_view>
 
@@ -86,6 +87,25 @@ void preferX11()
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// Without a GPU render node Mesa draws with llvmpipe, whose LLVM and per-core threads weigh more
+// than the rest of the application: Qt Quick's own software renderer draws these small windows.
+void preferSoftwareRendererWithoutGpu()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        return;
+    const bool forcedSoftware = qEnvironmentVariableIntValue("LIBGL_ALWAYS_SOFTWARE") != 0;
+    if (forcedSoftware || QDir(u"/dev/dri"_s).entryList({u"renderD*"_s}, QDir::System).isEmpty())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+// Mesa's software renderer starts a thread per core, each with its own tile buffers, for windows
+// of a few hundred pixels: two are plenty.
+void boundSoftwareRenderer()
+{
+    if (qEnvironmentVariableIsEmpty("LP_NUM_THREADS"))
+        qputenv("LP_NUM_THREADS", "2");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -96,8 +116,10 @@ int main(int argc, char* argv[])
     }
 
     preferX11();
+    boundSoftwareRenderer();
     QApplication application(argc, argv);
     processCommandLine(application);
+    preferSoftwareRendererWithoutGpu();
     QApplication::setDesktopFileName(u"ferrolune"_s);
     // A tray application: closing the workbench leaves it running.
     QApplication::setQuitOnLastWindowClosed(false);

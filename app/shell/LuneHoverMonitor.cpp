@@ -2,9 +2,10 @@
 
 #include "platform/UptimeClock.h"
 
-#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <cmath>
 
 namespace ferrolune {
@@ -20,8 +21,13 @@ LuneHoverMonitor::LuneHoverMonitor(Clock clock, Scheduler scheduler, QObject* pa
             QTimer::singleShot(static_cast<int>(std::ceil(delay * 1000)), this, std::move(work));
         };
     }
-    m_tick.setInterval(static_cast<int>(std::lround(spacing * 1000)));
+    m_tick.setInterval(tickMilliseconds);
+    m_tick.setTimerType(Qt::CoarseTimer);
     connect(&m_tick, &QTimer::timeout, this, &LuneHoverMonitor::requestSample);
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::screenAdded, this, &LuneHoverMonitor::updateTick);
+        connect(application, &QGuiApplication::screenRemoved, this, &LuneHoverMonitor::updateTick);
+    }
 }
 
 LuneHoverMonitor::~LuneHoverMonitor()
@@ -31,15 +37,23 @@ LuneHoverMonitor::~LuneHoverMonitor()
 
 void LuneHoverMonitor::start(Sample sample)
 {
+    const bool wasRunning = running();
     m_sample = std::move(sample);
-    if (m_tick.isActive()) {
-        requestSample();
-        return;
+    if (!wasRunning) {
+        // The strip is one of our windows: its enter, move and leave events show the pointer
+        // reaching it.
+        QCoreApplication::instance()->installEventFilter(this);
+        updateTick();
     }
-    // Our own windows' pointer moves; other clients' are only seen by the tick.
-    QCoreApplication::instance()->installEventFilter(this);
-    m_tick.start();
     requestSample();
+}
+
+void LuneHoverMonitor::updateTick()
+{
+    if (running() && QGuiApplication::screens().size() > 1)
+        m_tick.start();
+    else
+        m_tick.stop();
 }
 
 void LuneHoverMonitor::stop()
@@ -79,8 +93,15 @@ void LuneHoverMonitor::runSample(std::uint64_t generation)
 
 bool LuneHoverMonitor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseMove)
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+    case QEvent::Leave:
         requestSample();
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 

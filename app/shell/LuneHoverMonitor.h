@@ -10,9 +10,10 @@
 
 namespace ferrolune {
 
-// Turns pointer movement into calls of one sample callback, at most 30 a second, faster while
-// the callback asks for it, and on a periodic tick. Without a view of other clients' pointer
-// events (no XInput2 here) the tick runs at the full 30 Hz and the callback reads the pointer.
+// Turns pointer movement into calls of one sample callback, at most 30 a second while the callback
+// asks for it. The pointer reaching the strip is seen from the enter, move and leave events of
+// our own windows, so a pointer at rest or over other clients costs nothing. Only with several
+// screens a slow tick also samples, for the strip's place on a screen the panel is not on.
 class LuneHoverMonitor final : public QObject, public HoverMonitorInterface
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
     using Scheduler = std::function<void(double delay, std::function<void()> work)>;
 
     static constexpr double spacing = 1.0 / 30;
+    static constexpr int tickMilliseconds = 1000;
 
     explicit LuneHoverMonitor(QObject* parent = nullptr);
     LuneHoverMonitor(Clock clock, Scheduler scheduler, QObject* parent = nullptr);
@@ -33,14 +35,15 @@ public:
     void stop() override;
     void requestSample() override;
 
-    bool running() const { return m_tick.isActive(); }
-    int tickInterval() const { return m_tick.interval(); }
+    bool running() const { return static_cast<bool>(m_sample); }
+    bool ticking() const { return m_tick.isActive(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void runSample(std::uint64_t generation);
+    void updateTick();
 
     Clock m_clock;
     Scheduler m_scheduler;

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <algorithm>
+#include <malloc.h>
 
 namespace ferrolune {
 
@@ -80,6 +81,11 @@ bool WorkbenchWindow::create(FerroluneStore& store)
         return false;
     connect(m_window, &QQuickWindow::frameSwapped, this, &WorkbenchWindow::firstFrameSwapped,
             Qt::SingleShotConnection);
+    // A closed workbench keeps its items but not its scene graph, GL context and freed heap.
+    m_window->setPersistentGraphics(false);
+    m_window->setPersistentSceneGraph(false);
+    connect(m_window, &QWindow::visibleChanged, this, &WorkbenchWindow::releaseWhenHidden,
+            Qt::QueuedConnection);
     // Centred once; from then on the window stays where the user puts it.
     if (const QScreen* screen = m_window->screen()) {
         QRect frame = m_window->geometry();
@@ -170,6 +176,15 @@ void WorkbenchWindow::hide()
 {
     if (m_window)
         m_window->hide();
+}
+
+void WorkbenchWindow::releaseWhenHidden()
+{
+    if (!m_window || !m_engine || m_window->isVisible())
+        return;
+    m_window->releaseResources();
+    m_engine->collectGarbage();
+    malloc_trim(0);
 }
 
 void WorkbenchWindow::applyAppearance()

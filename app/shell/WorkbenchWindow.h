@@ -74,6 +74,7 @@ private:
     void saveFrame();
     // The connected screens for the settings' display picker: {id, label}.
     static QVariantList settingsScreens();
+    void releaseWhenHidden();
 
     WorkbenchShell m_shell;
     LuneMainMenu& m_menu;

@@ -3,9 +3,12 @@
 #include "OffscreenApplication.h"
 #include "app/panel/CompactPanelModel.h"
 #include "app/shell/FerrolunePanel.h"
+#include "app/shell/LuneHoverMonitor.h"
+#include "platform/UptimeClock.h"
 #include "testsupport/panel/FakePanelStore.h"
 #include "testsupport/store/FakeSettings.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -42,7 +45,7 @@ protected:
         hooks.presentWorkbench = [this] { ++workbenchPresented; };
         hooks.hoverMonitoringChanged = [] {};
         hooks.requestHoverSample = [this] { ++placements; };
-        hooks.uptime = [] { return 0.0; };
+        hooks.uptime = [this] { return uptime(); };
         hooks.reduceMotion = [this] { return reduceMotion; };
         host = std::make_unique<CompactPanelHost>(settings, std::move(hooks));
     }
@@ -65,6 +68,7 @@ protected:
     int workbenchPresented = 0;
     int placements = 0;
     bool reduceMotion = false;
+    std::function<double()> uptime = [] { return 0.0; };
 };
 
 TEST_F(PanelHost, StartsAsTheStripAtTheTopCentre)
@@ -188,6 +192,30 @@ TEST_F(PanelHost, ASupersededOpeningRefreshesNothing)
     host->performCompactToggle();
     QTest::qWait(500);
     EXPECT_EQ(store->codexRefreshes, 0);
+}
+
+// The whole road of one hover, driven only by the pointer's events on the strip: resting on it
+// opens the preview after the dwell, leaving closes it after the exit delay.
+TEST_F(PanelHost, ThePointerOnTheStripOpensThePreviewAndLeavingClosesIt)
+{
+    settings.configuration.animations = false;
+    uptime = UptimeClock::uptime;
+    const QPoint away = screen().bottomLeft() + QPoint(4, -4);
+    QCursor::setPos(away);
+    host->positionAndOrderFront();
+    LuneHoverMonitor monitor;
+    monitor.start([this] { return host->checkTopHover(); });
+    // The offscreen platform reports no crossings: they are sent as the X server sends them.
+    const auto cross = [this](const QPoint& to, QEvent::Type type) {
+        QCursor::setPos(to);
+        QEvent crossing(type);
+        QCoreApplication::sendEvent(host->panel(), &crossing);
+    };
+
+    cross(frame().center(), QEvent::Enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value().phase == Phase::Preview; }, 5000));
+    cross(away, QEvent::Leave);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value().phase == Phase::Resident; }, 5000));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "OffscreenApplication.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
@@ -131,6 +133,37 @@ TEST_F(HoverMonitor, ASampleDueBeforeStopNeverRuns)
     monitor.start(counting());
     time.advance(0);
     EXPECT_EQ(times.size(), 2u);
+}
+
+// The pointer reaching, crossing and leaving one of our windows asks for a sample; other events
+// do not, and on one screen nothing wakes the monitor at rest.
+TEST_F(HoverMonitor, OnlyPointerEventsOnOurWindowsAskForASample)
+{
+    monitor.start(counting());
+    time.advance(1);
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    EXPECT_FALSE(monitor.ticking());
+    QObject window;
+    const struct
+    {
+        QEvent::Type type;
+        std::size_t samples;
+    } cases[] = {
+        {QEvent::Enter, 2},    {QEvent::MouseMove, 3}, {QEvent::Leave, 4},
+        {QEvent::KeyPress, 4}, {QEvent::Paint, 4},
+    };
+    for (const auto& row : cases) {
+        QEvent event(row.type);
+        QCoreApplication::sendEvent(&window, &event);
+        time.advance(0.1);
+        EXPECT_EQ(times.size(), row.samples) << "event type " << row.type;
+    }
+
+    monitor.stop();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&window, &enter);
+    time.advance(1);
+    EXPECT_EQ(times.size(), 4u);
 }
 
 } // namespace
