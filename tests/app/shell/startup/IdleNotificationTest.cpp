@@ -2,6 +2,7 @@
 #include "app/store/ContinuityRecords.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/IdleProjects.h"
+#include "app/store/LocalAgentConnections.h"
 #include "app/store/SessionSources.h"
 
 #include <QDateTime>
@@ -55,7 +56,12 @@ TEST_F(IdleNotification, AProjectInATemporaryHomeIsListedNotifiedAndOpened)
     auto& launched = makeDelegate();
     ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
     FerroluneStore& store = *launched.store();
-    ASSERT_TRUE(QTest::qWaitFor([&store] { return !store.sessionSources()->sessions().isEmpty(); }, 10000));
+    // The session folder is read once the user connects Claude Code.
+    store.localAgentConnections()->connectLocalAgent(AgentProvider::claude);
+    const auto listed = [&store] {
+        return !store.sessionSources()->showingDemoData() && !store.sessionSources()->sessions().isEmpty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(listed, 10000));
     const QList<IdleProject> idle = store.idleProjects()->idleProjects();
     ASSERT_EQ(idle.size(), 1);
     EXPECT_EQ(idle.constFirst().displayName, u"app"_s);
