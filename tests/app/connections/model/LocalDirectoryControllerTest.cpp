@@ -121,8 +121,7 @@ TEST_F(LocalDirectoryControllerTest, AReadEndedByDisconnectOrDeactivationIsDropp
             controller->configure(true);
         else
             controller->setEnabled(true, AgentProvider::claude);
-        source->release(AgentProvider::claude);
-        source->hold(AgentProvider::claude);
+        source->releaseBegun(AgentProvider::claude);
         source->awaitReads(AgentProvider::claude, before + 2);
         QCoreApplication::processEvents();
         const LocalDirectoryState claude = controller->states().value(AgentProvider::claude);

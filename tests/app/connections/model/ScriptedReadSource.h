@@ -57,6 +57,13 @@ public:
         m_changed.notify_all();
     }
     // Blocks until `provider` has been read `count` times in all.
+    // Lets the reads begun so far go while the agent stays held, so the next read waits.
+    void releaseBegun(const AgentProvider& provider)
+    {
+        const std::lock_guard lock(m_lock);
+        ++m_releases[provider];
+        m_changed.notify_all();
+    }
     void awaitReads(const AgentProvider& provider, int count) const
     {
         std::unique_lock lock(m_lock);
