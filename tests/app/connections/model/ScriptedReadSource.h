@@ -33,10 +33,10 @@ public:
         return m_snapshots.value(provider);
     }
 
-    void answer(const AgentProvider& provider, LocalDirectorySnapshot snapshot)
+    void answer(const AgentProvider& provider, const LocalDirectorySnapshot& snapshot)
     {
         const std::lock_guard lock(m_lock);
-        m_snapshots.insert(provider, std::move(snapshot));
+        m_snapshots.insert(provider, snapshot);
         m_failures.remove(provider);
     }
     void fail(const AgentProvider& provider, LocalDirectoryError::Case reason)
