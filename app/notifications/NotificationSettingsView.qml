@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Ferrolune.Design
 import Ferrolune.Notifications
 
@@ -9,6 +8,8 @@ Column {
     id: block
 
     property alias coordinator: settings.coordinator
+    // The switches by key: a map, whose keys qmllint cannot know.
+    readonly property var switches: settings.switches
 
     function t(key) {
         return Lune.languageRevision, LuneTexts.localized(key)
@@ -24,6 +25,7 @@ Column {
     component Check: Row {
         id: check
 
+        required property NotificationSettingsModel model
         required property string key
         required property string title
         property string rowId: "notification-" + key
@@ -34,10 +36,10 @@ Column {
             objectName: "notification-" + check.key
             anchors.verticalCenter: parent.verticalCenter
             text: check.title
-            checked: settings.switches[check.key] === true
+            checked: check.model.switches[check.key] === true
             onToggled: {
-                settings.setSwitch(check.key, checked)
-                checked = Qt.binding(() => settings.switches[check.key] === true)
+                check.model.setSwitch(check.key, checked)
+                checked = Qt.binding(() => check.model.switches[check.key] === true)
             }
         }
 
@@ -53,7 +55,8 @@ Column {
     component Box: Rectangle {
         default property alias content: inner.data
 
-        width: block.width
+        // The block's width: a box is one of its rows.
+        width: parent ? parent.width : 0
         implicitHeight: inner.implicitHeight + 24
         radius: 10
         color: LuneTheme.faded(LuneTheme.surface, 0.6)
@@ -72,7 +75,8 @@ Column {
     }
 
     component Caption: Text {
-        width: block.width - 24
+        // A box's inner width: a caption is one of its rows.
+        width: parent ? parent.width : 0
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 11
@@ -82,6 +86,7 @@ Column {
     component QuietTime: Row {
         id: time
 
+        required property NotificationSettingsModel model
         required property bool start
         required property int minuteOfDay
 
@@ -89,7 +94,7 @@ Column {
 
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: block.t(time.start ? "开始" : "结束")
+            text: (Lune.languageRevision, LuneTexts.localized(time.start ? "开始" : "结束"))
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: LuneTheme.text
@@ -100,8 +105,8 @@ Column {
             from: 0
             to: 23
             value: Math.floor(time.minuteOfDay / 60)
-            Accessible.name: (Lune.languageRevision, LuneTexts.localized("安静时段{0}时间").replace("{0}", block.t(time.start ? "开始" : "结束")))
-            onValueModified: settings.setQuietTime(time.start, value, time.minuteOfDay % 60)
+            Accessible.name: (Lune.languageRevision, LuneTexts.localized("安静时段{0}时间").replace("{0}", LuneTexts.localized(time.start ? "开始" : "结束")))
+            onValueModified: time.model.setQuietTime(time.start, value, time.minuteOfDay % 60)
         }
 
         Text {
@@ -115,7 +120,7 @@ Column {
             from: 0
             to: 59
             value: time.minuteOfDay % 60
-            onValueModified: settings.setQuietTime(time.start, Math.floor(time.minuteOfDay / 60), value)
+            onValueModified: time.model.setQuietTime(time.start, Math.floor(time.minuteOfDay / 60), value)
         }
     }
 
@@ -128,6 +133,7 @@ Column {
     }
 
     Check {
+        model: settings
         key: "enabled"
         title: block.t("开启系统通知")
         enabled: settings.storageError === ""
@@ -150,11 +156,11 @@ Column {
     Box {
         enabled: settings.storageError === ""
 
-        Check { key: "completed"; title: block.t("任务完成") }
-        Check { key: "needsAttention"; rowId: "notification-attention"; title: block.t("需要关注") }
-        Check { key: "continuityDue"; rowId: "notification-continuity"; title: block.t("接着做提醒（到期与闲置项目）") }
+        Check { model: settings; key: "completed"; title: block.t("任务完成") }
+        Check { model: settings; key: "needsAttention"; rowId: "notification-attention"; title: block.t("需要关注") }
+        Check { model: settings; key: "continuityDue"; rowId: "notification-continuity"; title: block.t("接着做提醒（到期与闲置项目）") }
         Rectangle { width: parent.width; height: 1; color: LuneTheme.faded(LuneTheme.line, 0.6) }
-        Check { key: "sound"; title: block.t("播放通知音效") }
+        Check { model: settings; key: "sound"; title: block.t("播放通知音效") }
         Caption {
             text: block.t("仅根据来源明确提供的事件提醒；不支持状态的来源不会产生推测通知。到期提醒仍遵守原来的提醒设置和处理状态。")
         }
@@ -171,15 +177,15 @@ Column {
     Box {
         enabled: settings.storageError === ""
 
-        Check { key: "quietEnabled"; rowId: "notification-quiet"; title: block.t("在指定时段暂停系统通知") }
+        Check { model: settings; key: "quietEnabled"; rowId: "notification-quiet"; title: block.t("在指定时段暂停系统通知") }
 
         Row {
             spacing: 16
-            enabled: settings.switches["quietEnabled"] === true
+            enabled: block.switches.quietEnabled === true
             opacity: enabled ? 1 : 0.45
 
-            QuietTime { start: true; minuteOfDay: settings.quietStartMinute }
-            QuietTime { start: false; minuteOfDay: settings.quietEndMinute }
+            QuietTime { model: settings; start: true; minuteOfDay: settings.quietStartMinute }
+            QuietTime { model: settings; start: false; minuteOfDay: settings.quietEndMinute }
         }
 
         Caption {

@@ -21,7 +21,8 @@ Column {
     SettingsStoreModel {
         id: about
 
-        store: page.store
+        // The model names the store's type without its namespace, so qmllint cannot match it.
+        store: page.store // qmllint disable type
     }
 
     RowLayout {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Design
@@ -22,7 +24,8 @@ Column {
     SettingsStoreModel {
         id: check
 
-        store: page.store
+        // The model names the store's type without its namespace, so qmllint cannot match it.
+        store: page.store // qmllint disable type
     }
 
     RowLayout {

@@ -8,6 +8,8 @@ Column {
 
     required property SettingsWindowModel window
     readonly property string target: window.target
+    // The stored settings by field: a map, whose keys qmllint cannot know.
+    readonly property var settings: LuneAppSettings.value
 
     function t(key) {
         return Lune.languageRevision, LuneTexts.localized(key)
@@ -64,10 +66,10 @@ Column {
                 from: 0
                 to: 2
                 stepSize: 0.05
-                value: LuneAppSettings.value["hoverDelay"]
+                value: page.settings.hoverDelay
                 onMoved: {
                     LuneAppSettings.setField("hoverDelay", Math.round(value * 20) / 20)
-                    value = Qt.binding(() => LuneAppSettings.value["hoverDelay"])
+                    value = Qt.binding(() => page.settings.hoverDelay)
                 }
             }
 
@@ -75,7 +77,7 @@ Column {
                 objectName: "delayText"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 60
-                text: (Lune.languageRevision, SettingsChoices.delayText(LuneAppSettings.value["hoverDelay"]))
+                text: (Lune.languageRevision, SettingsChoices.delayText(page.settings.hoverDelay))
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 font.pixelSize: 12

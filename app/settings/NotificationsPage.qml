@@ -24,7 +24,8 @@ Column {
     SettingsStoreModel {
         id: reminders
 
-        store: page.store
+        // The model names the store's type without its namespace, so qmllint cannot match it.
+        store: page.store // qmllint disable type
     }
 
     Loader {

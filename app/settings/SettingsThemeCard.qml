@@ -28,8 +28,6 @@ T.Button {
         spacing: 10
 
         Item {
-            id: miniature
-
             width: card.availableWidth
             height: 100
             Accessible.ignored: true

@@ -40,7 +40,8 @@ Rectangle {
     SettingsWindowModel {
         id: windowModel
 
-        shortcutRegistrar: view.shortcutRegistrar
+        // The model names the registrar's type without its namespace, so qmllint cannot match it.
+        shortcutRegistrar: view.shortcutRegistrar // qmllint disable type
         onDismissRequested: view.dismissRequested()
     }
 
@@ -89,6 +90,8 @@ Rectangle {
                     width: parent.width
                     spacing: 3
 
+                    // Not bound: this file's components are shown by its loaders; qmllint cannot see the
+                    // ids of this file in their scope.
                     Repeater {
                         model: windowModel.sidebar
 
@@ -97,7 +100,7 @@ Rectangle {
 
                             required property var modelData
 
-                            width: pageList.width
+                            width: pageList.width // qmllint disable unqualified
                             spacing: 3
 
                             Text {
@@ -121,7 +124,7 @@ Rectangle {
                                 rightPadding: 10
                                 hoverEnabled: true
                                 Accessible.name: entry.modelData.title
-                                onClicked: windowModel.choosePage(entry.modelData.page)
+                                onClicked: windowModel.choosePage(entry.modelData.page) // qmllint disable unqualified
 
                                 contentItem: Row {
                                     spacing: 8
@@ -238,6 +241,7 @@ Rectangle {
         }
     }
 
+    // Not bound, as the sidebar's delegates above.
     Component {
         id: searchBody
 
@@ -255,7 +259,7 @@ Rectangle {
                 spacing: 6
 
                 Repeater {
-                    model: windowModel.results
+                    model: windowModel.results // qmllint disable unqualified
 
                     T.Button {
                         id: result
@@ -263,12 +267,12 @@ Rectangle {
                         required property var modelData
 
                         objectName: "result-" + modelData.id
-                        width: results.width
+                        width: results.width // qmllint disable unqualified
                         implicitHeight: implicitContentHeight + 28
                         padding: 14
                         hoverEnabled: true
                         Accessible.name: modelData.title
-                        onClicked: windowModel.chooseResult(modelData.id)
+                        onClicked: windowModel.chooseResult(modelData.id) // qmllint disable unqualified
 
                         contentItem: RowLayout {
                             spacing: 8
@@ -313,9 +317,9 @@ Rectangle {
 
                 Text {
                     objectName: "noResults"
-                    visible: windowModel.results.length === 0
+                    visible: windowModel.results.length === 0 // qmllint disable unqualified
                     padding: 30
-                    text: view.t("没有匹配的设置")
+                    text: view.t("没有匹配的设置") // qmllint disable unqualified
                     textFormat: Text.PlainText
                     font.pixelSize: 13
                     color: LuneTheme.secondary
@@ -331,7 +335,7 @@ Rectangle {
             Loader {
                 anchors.fill: parent
                 anchors.margins: 20
-                sourceComponent: view.connectionsView
+                sourceComponent: view.connectionsView // qmllint disable unqualified
             }
         }
     }
@@ -349,7 +353,7 @@ Rectangle {
 
             // The row the search chose, centred when it can be.
             function showTarget() {
-                if (windowModel.target === "" || !pageLoader.item)
+                if (windowModel.target === "" || !pageLoader.item) // qmllint disable unqualified
                     return
                 const row = scroller.findRow(pageLoader.item, windowModel.target)
                 if (!row)
@@ -370,9 +374,10 @@ Rectangle {
                 return null
             }
 
-            readonly property string wanted: windowModel.target
+            readonly property string wanted: windowModel.target // qmllint disable unqualified
 
-            onWantedChanged: Qt.callLater(scroller.showTarget)
+            // Qt's types declare Qt.callLater a plain value; it is a method (as below).
+            onWantedChanged: Qt.callLater(scroller.showTarget) // qmllint disable type
 
             Loader {
                 id: pageLoader
@@ -381,7 +386,7 @@ Rectangle {
                 y: 22
                 width: scroller.width - 44
                 sourceComponent: {
-                    switch (windowModel.page) {
+                    switch (windowModel.page) { // qmllint disable unqualified
                     case "shortcuts": return shortcutsPage
                     case "advanced": return advancedPage
                     case "style": return stylePage
@@ -394,17 +399,18 @@ Rectangle {
                     }
                     return optionsPage
                 }
-                onLoaded: Qt.callLater(scroller.showTarget)
+                onLoaded: Qt.callLater(scroller.showTarget) // qmllint disable type
             }
         }
     }
 
+    // The pages: not bound either, as the sidebar's delegates above.
     Component {
         id: optionsPage
 
         OptionsPage {
-            window: windowModel
-            login: loginItem
+            window: windowModel // qmllint disable unqualified
+            login: loginItem // qmllint disable unqualified
         }
     }
 
@@ -412,51 +418,51 @@ Rectangle {
         id: shortcutsPage
 
         ShortcutsPage {
-            window: windowModel
-            recorder: view.shortcutRecorder
+            window: windowModel // qmllint disable unqualified
+            recorder: view.shortcutRecorder // qmllint disable unqualified
         }
     }
 
     Component {
         id: advancedPage
 
-        AdvancedPage { window: windowModel }
+        AdvancedPage { window: windowModel } // qmllint disable unqualified
     }
 
     Component {
         id: stylePage
 
-        StylePage { window: windowModel }
+        StylePage { window: windowModel } // qmllint disable unqualified
     }
 
     Component {
         id: notchPage
 
-        NotchPage { window: windowModel }
+        NotchPage { window: windowModel } // qmllint disable unqualified
     }
 
     Component {
         id: displaysPage
 
         DisplaysPage {
-            window: windowModel
-            screens: view.screens
+            window: windowModel // qmllint disable unqualified
+            screens: view.screens // qmllint disable unqualified
         }
     }
 
     Component {
         id: usagePage
 
-        UsagePage { window: windowModel }
+        UsagePage { window: windowModel } // qmllint disable unqualified
     }
 
     Component {
         id: notificationsPage
 
         NotificationsPage {
-            window: windowModel
-            store: view.store
-            systemBlock: view.notificationSettings
+            window: windowModel // qmllint disable unqualified
+            store: view.store // qmllint disable unqualified
+            systemBlock: view.notificationSettings // qmllint disable unqualified
         }
     }
 
@@ -464,8 +470,8 @@ Rectangle {
         id: doctorPage
 
         DoctorPage {
-            window: windowModel
-            store: view.store
+            window: windowModel // qmllint disable unqualified
+            store: view.store // qmllint disable unqualified
         }
     }
 
@@ -473,8 +479,8 @@ Rectangle {
         id: aboutPage
 
         AboutPage {
-            window: windowModel
-            store: view.store
+            window: windowModel // qmllint disable unqualified
+            store: view.store // qmllint disable unqualified
         }
     }
 

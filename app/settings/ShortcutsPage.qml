@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Ferrolune.Design
 import Ferrolune.Settings
