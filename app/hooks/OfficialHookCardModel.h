@@ -17,7 +17,7 @@ class OfficialHookCardModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     // The raw value of the card's hook provider ("claude", "cursor", ...).
     Q_PROPERTY(QString provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(bool enableQuota READ enableQuota WRITE setEnableQuota NOTIFY enableQuotaChanged)

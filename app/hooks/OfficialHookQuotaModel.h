@@ -16,7 +16,7 @@ class OfficialHookQuotaModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     // Only while Claude Code's quota option is on.
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(bool hasSamples READ hasSamples NOTIFY changed)

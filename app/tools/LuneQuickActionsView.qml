@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,6 +12,8 @@ ScrollView {
     id: root
 
     required property LuneQuickActionsPage page
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: root.page.texts
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AsNeeded
@@ -24,7 +28,7 @@ ScrollView {
             Layout.fillWidth: true
 
             Text {
-                text: root.page.texts.title
+                text: root.texts.title
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
@@ -34,14 +38,14 @@ ScrollView {
             ToolSymbolButton {
                 objectName: "addCommand"
                 symbol: "plus"
-                text: root.page.texts.add
+                text: root.texts.add
                 onClicked: root.page.add()
             }
         }
 
         Text {
             Layout.fillWidth: true
-            text: root.page.texts.explanation
+            text: root.texts.explanation
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -64,14 +68,14 @@ ScrollView {
                 textFormat: TextEdit.PlainText
             }
             LuneButton {
-                text: root.page.texts.reload
+                text: root.texts.reload
                 onClicked: root.page.reload()
             }
         }
 
         ToolCheckBox {
             objectName: "showDeleted"
-            text: root.page.texts.showDeleted
+            text: root.texts.showDeleted
             checked: root.page.showingDeleted
             onToggled: root.page.showingDeleted = checked
         }
@@ -122,25 +126,25 @@ ScrollView {
                         }
                         LuneButton {
                             visible: row.deleted
-                            text: row.page.texts.restore
+                            text: root.texts.restore
                             onClicked: row.page.restore(row.index)
                         }
                         LuneButton {
                             visible: !row.deleted
                             enabled: !row.running
-                            text: row.page.texts.edit
+                            text: root.texts.edit
                             onClicked: row.page.edit(row.index)
                         }
                         LuneButton {
                             visible: !row.deleted
                             enabled: !row.running
-                            text: row.page.texts["delete"]
+                            text: root.texts["delete"]
                             onClicked: row.page.remove(row.index)
                         }
                         LuneButton {
                             visible: !row.deleted && row.running
                             objectName: "stopCommand"
-                            text: row.page.texts.stop
+                            text: root.texts.stop
                             onClicked: row.page.stop(row.index)
                         }
                         ToolSymbolButton {
@@ -148,7 +152,7 @@ ScrollView {
                             objectName: "runCommand"
                             prominent: true
                             symbol: "play.fill"
-                            text: row.page.texts.run
+                            text: root.texts.run
                             onClicked: row.page.run(row.index)
                         }
                     }
@@ -209,7 +213,7 @@ ScrollView {
                     Text {
                         visible: row.hasRun && row.truncated
                         Layout.fillWidth: true
-                        text: row.page.texts.truncated
+                        text: root.texts.truncated
                         font.pixelSize: 12
                         color: LuneTheme.secondary
                         wrapMode: Text.Wrap
@@ -243,7 +247,7 @@ ScrollView {
             spacing: 14
 
             Text {
-                text: root.page.texts.editorTitle
+                text: root.texts.editorTitle
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
@@ -252,19 +256,19 @@ ScrollView {
             ToolTextField {
                 objectName: "commandName"
                 Layout.fillWidth: true
-                placeholderText: root.page.texts.name
+                placeholderText: root.texts.name
                 text: root.page.editorName
                 onTextEdited: root.page.editorName = text
             }
             ToolTextField {
                 objectName: "commandDirectory"
                 Layout.fillWidth: true
-                placeholderText: root.page.texts.directory
+                placeholderText: root.texts.directory
                 text: root.page.editorDirectory
                 onTextEdited: root.page.editorDirectory = text
             }
             Text {
-                text: root.page.texts.command
+                text: root.texts.command
                 font.pixelSize: 13
                 color: LuneTheme.text
                 textFormat: Text.PlainText
@@ -295,7 +299,7 @@ ScrollView {
             }
             Text {
                 Layout.fillWidth: true
-                text: root.page.texts.editorNote
+                text: root.texts.editorNote
                 font.pixelSize: 12
                 color: LuneTheme.secondary
                 wrapMode: Text.Wrap
@@ -315,13 +319,13 @@ ScrollView {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
                 LuneButton {
-                    text: root.page.texts.cancel
+                    text: root.texts.cancel
                     onClicked: root.page.cancelEditor()
                 }
                 LuneButton {
                     objectName: "saveCommand"
                     prominent: true
-                    text: root.page.texts.save
+                    text: root.texts.save
                     onClicked: root.page.saveEditor()
                 }
             }

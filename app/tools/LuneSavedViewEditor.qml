@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,6 +12,8 @@ ToolSheet {
     id: editor
 
     required property LuneSavedViewsPage page
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: editor.page.texts
 
     objectName: "workspaceEditor"
     shown: editor.page.editorOpen
@@ -21,7 +25,7 @@ ToolSheet {
         spacing: 14
 
         Text {
-            text: editor.page.texts.editorTitle
+            text: editor.texts.editorTitle
             font.pixelSize: 15
             font.weight: Font.DemiBold
             color: LuneTheme.text
@@ -30,7 +34,7 @@ ToolSheet {
         ToolTextField {
             objectName: "workspaceName"
             Layout.fillWidth: true
-            placeholderText: editor.page.texts.name
+            placeholderText: editor.texts.name
             text: editor.page.editorName
             onTextEdited: editor.page.editorName = text
         }
@@ -57,13 +61,13 @@ ToolSheet {
 
                         ToolTextField {
                             Layout.fillWidth: true
-                            placeholderText: pane.page.texts.directory
+                            placeholderText: editor.texts.directory
                             text: pane.modelData.directory
                             onTextEdited: pane.page.setPaneDirectory(pane.index, text)
                         }
                         ToolTextField {
                             Layout.fillWidth: true
-                            placeholderText: pane.page.texts.optionalCommand
+                            placeholderText: editor.texts.optionalCommand
                             text: pane.modelData.command
                             font.family: "monospace"
                             onTextEdited: pane.page.setPaneCommand(pane.index, text)
@@ -71,7 +75,7 @@ ToolSheet {
                         LuneButton {
                             objectName: "removePane"
                             enabled: pane.page.canRemovePane
-                            text: pane.page.texts.removePane
+                            text: editor.texts.removePane
                             onClicked: pane.page.removePane(pane.index)
                         }
                         Rectangle {
@@ -86,7 +90,7 @@ ToolSheet {
         LuneButton {
             objectName: "addPane"
             enabled: editor.page.canAddPane
-            text: editor.page.texts.addPane
+            text: editor.texts.addPane
             onClicked: editor.page.addPane()
         }
         Text {
@@ -102,13 +106,13 @@ ToolSheet {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
             LuneButton {
-                text: editor.page.texts.cancel
+                text: editor.texts.cancel
                 onClicked: editor.page.cancelEditor()
             }
             LuneButton {
                 objectName: "saveWorkspace"
                 prominent: true
-                text: editor.page.texts.save
+                text: editor.texts.save
                 onClicked: editor.page.saveEditor()
             }
         }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,6 +12,8 @@ ScrollView {
     id: root
 
     required property LuneSavedViewsPage page
+    // The view's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: root.page.texts
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AsNeeded
@@ -24,7 +28,7 @@ ScrollView {
             Layout.fillWidth: true
 
             Text {
-                text: root.page.texts.title
+                text: root.texts.title
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
@@ -34,14 +38,14 @@ ScrollView {
             ToolSymbolButton {
                 objectName: "addWorkspace"
                 symbol: "plus"
-                text: root.page.texts.add
+                text: root.texts.add
                 onClicked: root.page.add()
             }
         }
 
         Text {
             Layout.fillWidth: true
-            text: root.page.texts.description
+            text: root.texts.description
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -51,7 +55,7 @@ ScrollView {
             visible: !root.page.terminalAvailable
             objectName: "noTerminal"
             Layout.fillWidth: true
-            text: root.page.texts.noTerminal
+            text: root.texts.noTerminal
             font.pixelSize: 13
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -72,7 +76,7 @@ ScrollView {
                 textFormat: Text.PlainText
             }
             LuneButton {
-                text: root.page.texts.reload
+                text: root.texts.reload
                 onClicked: root.page.reload()
             }
         }
@@ -87,7 +91,7 @@ ScrollView {
             textFormat: Text.PlainText
         }
         ToolCheckBox {
-            text: root.page.texts.showDeleted
+            text: root.texts.showDeleted
             checked: root.page.showingDeleted
             onToggled: root.page.showingDeleted = checked
         }
@@ -132,17 +136,17 @@ ScrollView {
                         }
                         LuneButton {
                             visible: row.deleted
-                            text: row.page.texts.restore
+                            text: root.texts.restore
                             onClicked: row.page.restore(row.index)
                         }
                         LuneButton {
                             visible: !row.deleted
-                            text: row.page.texts.edit
+                            text: root.texts.edit
                             onClicked: row.page.edit(row.index)
                         }
                         LuneButton {
                             visible: !row.deleted
-                            text: row.page.texts["delete"]
+                            text: root.texts["delete"]
                             onClicked: row.page.remove(row.index)
                         }
                         LuneButton {
@@ -150,7 +154,7 @@ ScrollView {
                             objectName: "previewWorkspace"
                             prominent: true
                             enabled: row.page.canOpen
-                            text: row.page.texts.previewAndOpen
+                            text: root.texts.previewAndOpen
                             onClicked: row.page.preview(row.index)
                         }
                     }
@@ -192,7 +196,7 @@ ScrollView {
 
         Text {
             Layout.fillWidth: true
-            text: root.page.texts.footer
+            text: root.texts.footer
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -228,7 +232,7 @@ ScrollView {
             }
             Text {
                 Layout.fillWidth: true
-                text: root.page.texts.previewExplanation
+                text: root.texts.previewExplanation
                 font.pixelSize: 13
                 color: LuneTheme.text
                 wrapMode: Text.Wrap
@@ -281,13 +285,13 @@ ScrollView {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
                 LuneButton {
-                    text: root.page.texts.cancel
+                    text: root.texts.cancel
                     onClicked: root.page.cancelPreview()
                 }
                 LuneButton {
                     objectName: "openInTerminal"
                     prominent: true
-                    text: root.page.texts.openInTerminal
+                    text: root.texts.openInTerminal
                     onClicked: root.page.confirmPreview()
                 }
             }
