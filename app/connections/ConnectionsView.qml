@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -379,15 +381,15 @@ Item {
             }
 
             ScrollView {
-                id: detailScroll
-
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
                 clip: true
 
+                // The scroll content is as wide as contentWidth; an id here would defeat the
+                // dialog's deferred contentItem.
                 Loader {
-                    width: detailScroll.availableWidth
+                    width: parent ? parent.width : 0
                     active: pageModel.selectedProvider !== ""
 
                     sourceComponent: ConnectionCard {

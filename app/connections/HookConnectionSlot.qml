@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Hooks
@@ -24,7 +26,7 @@ ColumnLayout {
     Loader {
         Layout.fillWidth: true
         active: slot.quota
-        visible: active && item !== null && item.visible
+        visible: active && item !== null && (item as Item).visible
         sourceComponent: OfficialHookQuotaSelectionView {
             store: slot.store
         }

@@ -83,11 +83,13 @@ Window {
         host: window.contentItem
     }
 
+    // The settings page loads these two blocks, so they cannot be bound to this file; qmllint
+    // cannot see that `window` is in their scope.
     Component {
         id: notificationBlock
 
         NotificationSettingsView {
-            coordinator: window.notificationCoordinator
+            coordinator: window.notificationCoordinator // qmllint disable unqualified
         }
     }
 
@@ -95,7 +97,7 @@ Window {
         id: recorderView
 
         LuneKeyRecorderView {
-            recorder: window.shortcutRecorder
+            recorder: window.shortcutRecorder // qmllint disable unqualified
         }
     }
 
@@ -295,29 +297,30 @@ Window {
                     page: window.servers // qmllint disable unqualified
                 }
             }
+            // The page slots below are loaded by the workbench's page area too: not bound, for the same reason.
             continuityPage: Component {
                 ContinuityView {
-                    store: window.store
+                    store: window.store // qmllint disable unqualified
                 }
             }
             usagePage: Component {
                 UsageView {
-                    store: window.store
+                    store: window.store // qmllint disable unqualified
                     quotaSelectionView: Component {
                         OfficialHookQuotaSelectionView {
-                            store: window.store
+                            store: window.store // qmllint disable unqualified
                         }
                     }
                 }
             }
             settingsContent: Component {
                 SettingsView {
-                    store: window.store
-                    shortcutRegistrar: window.shortcutRegistrar
-                    screens: window.screens
-                    shortcutRecorder: window.shortcutRecorder ? recorderView : null
-                    notificationSettings: window.notificationCoordinator ? notificationBlock : null
-                    onDismissRequested: content.model.closeSettings()
+                    store: window.store // qmllint disable unqualified
+                    shortcutRegistrar: window.shortcutRegistrar // qmllint disable unqualified
+                    screens: window.screens // qmllint disable unqualified
+                    shortcutRecorder: window.shortcutRecorder ? recorderView : null // qmllint disable unqualified
+                    notificationSettings: window.notificationCoordinator ? notificationBlock : null // qmllint disable unqualified
+                    onDismissRequested: content.model.closeSettings() // qmllint disable unqualified
                 }
             }
             connectionsPage: Component {
@@ -325,18 +328,20 @@ Window {
                     DeepSeekHarnessConnectionForm {
                         id: connectionsHarness
 
-                        controller: window.harnessController
+                        // The form declares its controller by the class's unqualified C++ name, which qmllint
+                        // cannot match to the registered type.
+                        controller: window.harnessController // qmllint disable unqualified type
                     }
 
                     ConnectionsView {
                         anchors.fill: parent
                         anchors.leftMargin: 24
                         anchors.rightMargin: 24
-                        store: window.store
+                        store: window.store // qmllint disable unqualified
                         titled: true
-                        harnessForm: window.harnessController ? connectionsHarness : null
-                        harnessView: harnessSection
-                        openCodeView: openCodeSection
+                        harnessForm: window.harnessController ? connectionsHarness : null // qmllint disable unqualified
+                        harnessView: harnessSection // qmllint disable unqualified
+                        openCodeView: openCodeSection // qmllint disable unqualified
                     }
                 }
             }
@@ -345,16 +350,16 @@ Window {
                     DeepSeekHarnessConnectionForm {
                         id: guideHarness
 
-                        controller: window.harnessController
+                        controller: window.harnessController // qmllint disable unqualified type
                     }
 
                     GettingStartedView {
                         anchors.fill: parent
-                        store: window.store
-                        harnessForm: window.harnessController ? guideHarness : null
-                        harnessView: harnessSection
-                        openCodeView: openCodeSection
-                        onShowCompact: window.menu.toggleCompactPanel()
+                        store: window.store // qmllint disable unqualified
+                        harnessForm: window.harnessController ? guideHarness : null // qmllint disable unqualified
+                        harnessView: harnessSection // qmllint disable unqualified
+                        openCodeView: openCodeSection // qmllint disable unqualified
+                        onShowCompact: window.menu.toggleCompactPanel() // qmllint disable unqualified
                     }
                 }
             }
@@ -363,12 +368,13 @@ Window {
         }
     }
 
+    // The connection cards load these sections and pages from their own files: not bound either.
     Component {
         id: harnessSection
 
         DeepSeekHarnessServiceConnectionView {
             form: DeepSeekHarnessConnectionForm {
-                controller: window.harnessController
+                controller: window.harnessController // qmllint disable unqualified type
             }
         }
     }
@@ -377,7 +383,7 @@ Window {
         id: openCodeSection
 
         OpenCodeServerConnectionView {
-            controller: window.openCodeController
+            controller: window.openCodeController // qmllint disable unqualified
         }
     }
 
@@ -385,7 +391,7 @@ Window {
         id: actionsComponent
 
         LuneQuickActionsView {
-            page: window.actions
+            page: window.actions // qmllint disable unqualified
         }
     }
 
@@ -393,7 +399,7 @@ Window {
         id: viewsComponent
 
         LuneSavedViewsView {
-            page: window.views
+            page: window.views // qmllint disable unqualified
         }
     }
 }
