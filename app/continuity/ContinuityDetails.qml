@@ -14,6 +14,9 @@ ColumnLayout {
 
     required property WorkbenchStore store
     required property string recordId
+    // The record's header and the pane's texts by name: maps, whose keys qmllint cannot know.
+    readonly property var header: details.header
+    readonly property var texts: details.texts
 
     signal editRequested(string id)
     signal scheduleRequested(string id)
@@ -60,7 +63,7 @@ ColumnLayout {
 
                         objectName: "recordTitle"
                         width: parent.width - editButton.width - 12
-                        text: details.header.title ?? ""
+                        text: pane.header.title ?? ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 22
@@ -74,7 +77,7 @@ ColumnLayout {
                         objectName: "editButton"
                         symbol: "pencil"
                         anchors.right: parent.right
-                        text: details.texts.edit
+                        text: pane.texts.edit
                         enabled: details.canEdit
                         onClicked: pane.editRequested(pane.recordId)
                     }
@@ -89,11 +92,11 @@ ColumnLayout {
                         width: 5
                         height: 5
                         radius: 2.5
-                        color: pane.tone(details.header.stateTone ?? "")
+                        color: pane.tone(pane.header.stateTone ?? "")
                     }
 
                     Text {
-                        text: details.header.stateLabel ?? ""
+                        text: pane.header.stateLabel ?? ""
                         textFormat: Text.PlainText
                         font.pixelSize: 12
                         color: LuneTheme.secondary
@@ -107,7 +110,7 @@ ColumnLayout {
 
                     Text {
                         objectName: "progressLine"
-                        text: details.header.progressLine ?? ""
+                        text: pane.header.progressLine ?? ""
                         textFormat: Text.PlainText
                         font.pixelSize: 12
                         color: LuneTheme.secondary
@@ -119,7 +122,7 @@ ColumnLayout {
                         PlainToolTip {
                             visible: progressHover.hovered
                             delay: 500
-                            text: details.header.progressHelp ?? ""
+                            text: pane.header.progressHelp ?? ""
                         }
                     }
                 }
@@ -162,7 +165,7 @@ ColumnLayout {
                             }
 
                             Text {
-                                text: details.texts.leftOff
+                                text: pane.texts.leftOff
                                 textFormat: Text.PlainText
                                 font.pixelSize: 13
                                 font.weight: Font.DemiBold
@@ -173,7 +176,7 @@ ColumnLayout {
                         TextEdit {
                             objectName: "lastProgress"
                             Layout.fillWidth: true
-                            text: details.header.lastProgress ?? ""
+                            text: pane.header.lastProgress ?? ""
                             textFormat: TextEdit.PlainText
                             readOnly: true
                             selectByMouse: true
@@ -184,7 +187,7 @@ ColumnLayout {
                         }
 
                         Text {
-                            text: details.header.evidence ?? ""
+                            text: pane.header.evidence ?? ""
                             textFormat: Text.PlainText
                             font.pixelSize: 12
                             color: LuneTheme.secondary
@@ -196,7 +199,7 @@ ColumnLayout {
                             PlainToolTip {
                                 visible: evidenceHover.hovered
                                 delay: 500
-                                text: details.header.evidenceHelp ?? ""
+                                text: pane.header.evidenceHelp ?? ""
                             }
                         }
                     }
@@ -207,7 +210,7 @@ ColumnLayout {
                     spacing: 14
 
                     Text {
-                        text: details.texts.nextStep
+                        text: pane.texts.nextStep
                         textFormat: Text.PlainText
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
@@ -219,7 +222,7 @@ ColumnLayout {
                         texts: details.pendingItems
                         icon: "circle"
                         tint: LuneTheme.blue
-                        emptyText: details.texts.noNextStep
+                        emptyText: pane.texts.noNextStep
                     }
                 }
 
@@ -236,7 +239,7 @@ ColumnLayout {
                     DisclosureGroup {
                         objectName: "goalGroup"
                         Layout.fillWidth: true
-                        title: details.texts.goalTitle
+                        title: pane.texts.goalTitle
                         pixelSize: 13
                         weight: Font.Medium
                         contentSpacing: 10
@@ -263,7 +266,7 @@ ColumnLayout {
                     DisclosureGroup {
                         objectName: "decisionsGroup"
                         Layout.fillWidth: true
-                        title: details.texts.decisionsTitle
+                        title: pane.texts.decisionsTitle
                         count: details.decisions.length
                         pixelSize: 13
                         weight: Font.Medium
@@ -274,7 +277,7 @@ ColumnLayout {
                             texts: details.decisions
                             icon: "checkmark"
                             tint: LuneTheme.secondary
-                            emptyText: details.texts.noDecisions
+                            emptyText: pane.texts.noDecisions
                         }
                     }
 
@@ -287,7 +290,7 @@ ColumnLayout {
                     DisclosureGroup {
                         objectName: "linkedGroup"
                         Layout.fillWidth: true
-                        title: details.texts.linkedTitle
+                        title: pane.texts.linkedTitle
                         count: details.linkedCount
                         pixelSize: 13
                         weight: Font.Medium
@@ -296,8 +299,8 @@ ColumnLayout {
                         LinkedSessions {
                             Layout.fillWidth: true
                             entries: details.linkedEntries
-                            note: details.texts.linkedNote
-                            emptyText: details.texts.noLinked
+                            note: pane.texts.linkedNote
+                            emptyText: pane.texts.noLinked
                             onOpened: id => details.openSession(id)
                         }
                     }

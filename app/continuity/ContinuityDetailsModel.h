@@ -15,7 +15,7 @@ namespace ferrolune {
 // The details pane of one record: header, progress note, next steps, goal, decisions and the
 // linked sessions, derived again on every published state. It watches the linked sessions so
 // their Codex facts are published.
-class ContinuityDetailsModel : public ContinuityStoreModel
+class ContinuityDetailsModel : public ferrolune::ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT

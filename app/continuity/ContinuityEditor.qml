@@ -14,6 +14,9 @@ SheetDialog {
 
     required property WorkbenchStore store
     required property string recordId
+    // The sheet's texts and the record's fields by name: maps, whose keys qmllint cannot know.
+    readonly property var texts: editor.texts
+    readonly property var fields: editor.fields
 
     objectName: "continuityEditor"
     width: 600
@@ -44,7 +47,7 @@ SheetDialog {
             spacing: 8
 
             Text {
-                text: editor.texts.heading
+                text: sheet.texts.heading
                 textFormat: Text.PlainText
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
@@ -63,7 +66,7 @@ SheetDialog {
             }
 
             Text {
-                text: editor.texts.savedLocally
+                text: sheet.texts.savedLocally
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: LuneTheme.secondary
@@ -77,15 +80,14 @@ SheetDialog {
         }
 
         ScrollView {
-            id: scroll
-
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
             clip: true
 
             ColumnLayout {
-                width: scroll.availableWidth - 48
+                // The scrolled content item is as wide as the view's available width.
+                width: parent.width - 48
                 x: 24
                 y: 24
                 spacing: 16
@@ -95,7 +97,7 @@ SheetDialog {
                     spacing: 7
 
                     Text {
-                        text: editor.texts.title
+                        text: sheet.texts.title
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         font.weight: Font.Medium
@@ -105,8 +107,8 @@ SheetDialog {
                     SheetTextField {
                         objectName: "titleField"
                         Layout.fillWidth: true
-                        placeholderText: editor.texts.title
-                        text: editor.fields.title
+                        placeholderText: sheet.texts.title
+                        text: sheet.fields.title
                         onTextEdited: editor.setField("title", text)
                         onAccepted: sheet.trySave()
                     }
@@ -114,29 +116,29 @@ SheetDialog {
 
                 SheetTextArea {
                     Layout.fillWidth: true
-                    label: editor.texts.goal
-                    text: editor.fields.goal
+                    label: sheet.texts.goal
+                    text: sheet.fields.goal
                     onEdited: text => editor.setField("goal", text)
                 }
 
                 SheetTextArea {
                     Layout.fillWidth: true
-                    label: editor.texts.progress
-                    text: editor.fields.progress
+                    label: sheet.texts.progress
+                    text: sheet.fields.progress
                     onEdited: text => editor.setField("progress", text)
                 }
 
                 SheetTextArea {
                     Layout.fillWidth: true
-                    label: editor.texts.pending
-                    text: editor.fields.pending
+                    label: sheet.texts.pending
+                    text: sheet.fields.pending
                     onEdited: text => editor.setField("pending", text)
                 }
 
                 SheetTextArea {
                     Layout.fillWidth: true
-                    label: editor.texts.decisions
-                    text: editor.fields.decisions
+                    label: sheet.texts.decisions
+                    text: sheet.fields.decisions
                     onEdited: text => editor.setField("decisions", text)
                 }
 
@@ -146,7 +148,7 @@ SheetDialog {
                     spacing: 10
 
                     Text {
-                        text: editor.texts.linked
+                        text: sheet.texts.linked
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         font.weight: Font.Medium
@@ -155,7 +157,7 @@ SheetDialog {
 
                     Text {
                         Layout.fillWidth: true
-                        text: editor.texts.linkedNote
+                        text: sheet.texts.linkedNote
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 12
@@ -228,14 +230,14 @@ SheetDialog {
 
             LuneButton {
                 objectName: "cancelButton"
-                text: editor.texts.cancel
+                text: sheet.texts.cancel
                 onClicked: sheet.close()
             }
 
             LuneButton {
                 objectName: "saveButton"
                 prominent: true
-                text: editor.texts.save
+                text: sheet.texts.save
                 enabled: editor.canSave
                 onClicked: sheet.trySave()
             }

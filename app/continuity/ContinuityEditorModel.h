@@ -13,7 +13,7 @@ namespace ferrolune {
 // the linked sessions, the message line and the save. The opening copy is also what the save
 // expects the store to still hold: a record changed elsewhere in a field the editor writes is
 // not overwritten.
-class ContinuityEditorModel : public ContinuityStoreModel
+class ContinuityEditorModel : public ferrolune::ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -11,7 +11,7 @@ namespace ferrolune {
 
 // The continuity page: filter, header, record list, which of its four panes shows, and the two
 // sheet states, keyed by record id. It writes only the filter and the record selection.
-class ContinuityPageModel : public ContinuityStoreModel
+class ContinuityPageModel : public ferrolune::ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -13,6 +13,8 @@ Rectangle {
     id: view
 
     required property WorkbenchStore store
+    // The page's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: page.texts
 
     color: LuneTheme.background
 
@@ -42,7 +44,7 @@ Rectangle {
                     spacing: 8
 
                     Text {
-                        text: page.texts.title
+                        text: view.texts.title
                         textFormat: Text.PlainText
                         font.pixelSize: 20
                         font.weight: Font.DemiBold
@@ -75,7 +77,7 @@ Rectangle {
 
                         objectName: "filterPicker"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        title: page.texts.filterTitle
+                        title: view.texts.filterTitle
                         options: page.filterOptions
                         labels: page.filterLabels
                         selection: page.filter
@@ -112,7 +114,7 @@ Rectangle {
                             visible: list.count === 0
                             anchors.horizontalCenter: parent.horizontalCenter
                             y: 24
-                            text: page.texts.noRecords
+                            text: view.texts.noRecords
                             textFormat: Text.PlainText
                             font.pixelSize: 12
                             color: LuneTheme.secondary
@@ -147,7 +149,7 @@ Rectangle {
                     }
 
                     Text {
-                        text: page.texts.savedLocally
+                        text: view.texts.savedLocally
                         textFormat: Text.PlainText
                         font.pixelSize: 12
                         color: LuneTheme.secondary
@@ -203,7 +205,7 @@ Rectangle {
                 anchors.fill: parent
                 visible: page.pane === "idleEmpty"
                 icon: "checkmark.circle"
-                title: page.texts.idleEmptyTitle
+                title: view.texts.idleEmptyTitle
                 detail: page.idleEmptyDetail
             }
 
@@ -216,9 +218,9 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.margins: 20
                     visible: page.reminderError !== ""
-                    title: page.texts.reminderErrorTitle
+                    title: view.texts.reminderErrorTitle
                     message: page.reminderError
-                    reloadTitle: page.texts.reload
+                    reloadTitle: view.texts.reload
                     onReload: page.reloadReminderInbox()
                 }
 
@@ -227,8 +229,8 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     icon: "bookmark"
-                    title: page.texts.emptyTitle
-                    detail: page.texts.emptyDetail
+                    title: view.texts.emptyTitle
+                    detail: view.texts.emptyDetail
                 }
             }
         }

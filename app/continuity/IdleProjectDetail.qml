@@ -13,6 +13,9 @@ ScrollView {
     id: page
 
     required property WorkbenchStore store
+    // The project's lines and the page's texts by name: maps, whose keys qmllint cannot know.
+    readonly property var project: detail.project
+    readonly property var texts: detail.texts
 
     objectName: "idleDetail"
     contentWidth: availableWidth
@@ -41,7 +44,7 @@ ScrollView {
             Text {
                 objectName: "idleName"
                 Layout.fillWidth: true
-                text: detail.project.displayName ?? ""
+                text: page.project.displayName ?? ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 22
@@ -61,7 +64,7 @@ ScrollView {
 
                 Text {
                     objectName: "idleFacts"
-                    text: detail.project.idleDays ?? ""
+                    text: page.project.idleDays ?? ""
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: LuneTheme.secondary
@@ -74,7 +77,7 @@ ScrollView {
                 }
 
                 Text {
-                    text: detail.project.lastActive ?? ""
+                    text: page.project.lastActive ?? ""
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: LuneTheme.secondary
@@ -119,7 +122,7 @@ ScrollView {
                         }
 
                         Text {
-                            text: detail.texts.question
+                            text: page.texts.question
                             textFormat: Text.PlainText
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
@@ -130,7 +133,7 @@ ScrollView {
                     Text {
                         objectName: "idleDecision"
                         Layout.fillWidth: true
-                        text: detail.project.decision ?? ""
+                        text: page.project.decision ?? ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         lineHeight: 1.2
@@ -145,7 +148,7 @@ ScrollView {
                         LuneButton {
                             objectName: "resumeButton"
                             prominent: true
-                            text: detail.project.resume ?? ""
+                            text: page.project.resume ?? ""
                             enabled: detail.canResume
                             onClicked: detail.resume()
                         }
@@ -160,7 +163,7 @@ ScrollView {
                             leftPadding: 12
                             rightPadding: 12
                             implicitHeight: 32
-                            text: detail.texts.later
+                            text: page.texts.later
                             onClicked: snoozeMenu.popup(later, 0, later.height + 4)
                             background: Rectangle {
                                 radius: 8
@@ -198,14 +201,14 @@ ScrollView {
                             id: dropButton
 
                             objectName: "dropButton"
-                            text: detail.texts.drop
+                            text: page.texts.drop
                             enabled: detail.canDecide
                             onClicked: detail.drop()
 
                             PlainToolTip {
                                 visible: dropButton.hovered
                                 delay: 600
-                                text: detail.texts.dropHelp
+                                text: page.texts.dropHelp
                             }
                         }
                     }
@@ -227,7 +230,7 @@ ScrollView {
                 spacing: 8
 
                 Text {
-                    text: detail.texts.recent
+                    text: page.texts.recent
                     textFormat: Text.PlainText
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
@@ -253,7 +256,7 @@ ScrollView {
                         PlainToolTip {
                             visible: sessionRow.hovered
                             delay: 600
-                            text: detail.texts.openHelp
+                            text: page.texts.openHelp
                         }
 
                         contentItem: RowLayout {
@@ -288,7 +291,7 @@ ScrollView {
                 Text {
                     objectName: "idleCount"
                     visible: text !== ""
-                    text: detail.project.count ?? ""
+                    text: page.project.count ?? ""
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: LuneTheme.secondary
@@ -297,7 +300,7 @@ ScrollView {
 
             Text {
                 Layout.fillWidth: true
-                text: detail.texts.basis
+                text: page.texts.basis
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 12

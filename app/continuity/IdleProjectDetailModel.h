@@ -11,7 +11,7 @@ namespace ferrolune {
 
 // The decision page of the current idle project and the idle threshold menu: texts, which
 // controls are enabled, and one call of the store per choice.
-class IdleProjectDetailModel : public ContinuityStoreModel
+class IdleProjectDetailModel : public ferrolune::ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT

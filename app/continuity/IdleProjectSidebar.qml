@@ -13,6 +13,8 @@ ScrollView {
     id: sidebar
 
     required property WorkbenchStore store
+    // The sidebar's labels by name: a map, whose keys qmllint cannot know.
+    readonly property var labels: idle.labels
 
     objectName: "idleSidebar"
     contentWidth: availableWidth
@@ -34,7 +36,7 @@ ScrollView {
             Layout.bottomMargin: 6
             visible: idle.storageError !== ""
             message: idle.storageError
-            reloadTitle: idle.labels.reload
+            reloadTitle: sidebar.labels.reload
             onReload: idle.reload()
         }
 
@@ -59,7 +61,7 @@ ScrollView {
             Layout.rightMargin: 10
             Layout.topMargin: 8
             visible: idle.longIdle.length > 0
-            title: idle.labels.longIdle
+            title: sidebar.labels.longIdle
             pixelSize: 12
             weight: Font.Medium
             titleColor: LuneTheme.secondary
@@ -82,14 +84,14 @@ ScrollView {
                 objectName: "dropAllButton"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 6
-                text: idle.labels.dropAll
+                text: sidebar.labels.dropAll
                 enabled: idle.storageError === ""
                 onClicked: idle.dropAllLongIdle()
 
                 PlainToolTip {
                     visible: dropAll.hovered
                     delay: 600
-                    text: idle.labels.dropAllHelp
+                    text: sidebar.labels.dropAllHelp
                 }
             }
         }
@@ -101,7 +103,7 @@ ScrollView {
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             visible: text !== ""
-            text: idle.labels.empty
+            text: sidebar.labels.empty
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
@@ -116,7 +118,7 @@ ScrollView {
             Layout.rightMargin: 10
             Layout.topMargin: 10
             visible: idle.dropped.length > 0
-            title: idle.labels.dropped
+            title: sidebar.labels.dropped
             pixelSize: 12
             weight: Font.Medium
             titleColor: LuneTheme.secondary
@@ -159,7 +161,7 @@ ScrollView {
                         Layout.leftMargin: 4
                         enabled: idle.storageError === ""
                         opacity: enabled ? 1 : 0.45
-                        text: idle.labels.restore
+                        text: sidebar.labels.restore
                         onClicked: idle.restore(droppedRow.modelData.key)
                         background: Item {}
                         contentItem: Text {

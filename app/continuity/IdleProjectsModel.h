@@ -11,7 +11,7 @@ namespace ferrolune {
 
 // The idle-project list of the continuity page: recent rows, the long-idle group with its
 // drop-all, the empty text, the dropped group with restore, and the storage error.
-class IdleProjectsModel : public ContinuityStoreModel
+class IdleProjectsModel : public ferrolune::ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Ferrolune.Continuity
 import Ferrolune.Design
 import Ferrolune.Workbench
@@ -12,12 +11,14 @@ AbstractButton {
     id: button
 
     required property WorkbenchStore store
+    // The menu's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: idle.texts
 
     objectName: "idleThresholdMenu"
     enabled: idle.canDecide
     hoverEnabled: true
     opacity: enabled ? 1 : 0.45
-    text: idle.texts.threshold
+    text: button.texts.threshold
     onClicked: menu.popup(button, 0, -menu.implicitHeight - 4)
 
     IdleProjectDetailModel {
@@ -28,7 +29,7 @@ AbstractButton {
     PlainToolTip {
         visible: button.hovered
         delay: 600
-        text: idle.texts.thresholdHelp
+        text: button.texts.thresholdHelp
     }
 
     background: Item {}

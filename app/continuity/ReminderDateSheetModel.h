@@ -12,7 +12,7 @@ namespace ferrolune {
 // The reminder date sheet: the chosen minute, its parts for the calendar and time controls, the
 // message line checked against the clock (the view's timer calls tick() every second), and the
 // save onto the store's current copy of the record.
-class ReminderDateSheetModel : public ContinuityStoreModel
+class ReminderDateSheetModel : public ferrolune::ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -14,6 +14,8 @@ ColumnLayout {
 
     required property WorkbenchStore store
     required property string recordId
+    // The footer's texts by name: a map, whose keys qmllint cannot know.
+    readonly property var texts: reminder.texts
 
     signal scheduleRequested(string id)
 
@@ -37,9 +39,9 @@ ColumnLayout {
     ReminderStorageErrorView {
         Layout.fillWidth: true
         visible: reminder.controls === "unavailable"
-        title: reminder.texts.errorTitle
+        title: footer.texts.errorTitle
         message: reminder.errorText
-        reloadTitle: reminder.texts.reload
+        reloadTitle: footer.texts.reload
         onReload: reminder.reload()
     }
 
@@ -66,7 +68,7 @@ ColumnLayout {
 
             Text {
                 objectName: "reminderTitle"
-                text: block.due ? reminder.texts.dueTitle : reminder.texts.handledTitle
+                text: block.due ? footer.texts.dueTitle : footer.texts.handledTitle
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 font.weight: Font.Medium
@@ -81,21 +83,21 @@ ColumnLayout {
             LuneButton {
                 id: reminderButton
                 objectName: "reminderButton"
-                text: block.due ? reminder.texts.handle : reminder.texts.restore
+                text: block.due ? footer.texts.handle : footer.texts.restore
                 enabled: reminder.canEdit
                 onClicked: block.due ? reminder.acknowledge() : reminder.restore()
 
                 PlainToolTip {
                     visible: reminderButton.hovered && block.due
                     delay: 500
-                    text: reminder.texts.handleHelp
+                    text: footer.texts.handleHelp
                 }
             }
         }
 
         Text {
             Layout.fillWidth: true
-            text: block.due ? reminder.texts.dueNote : reminder.texts.handledNote
+            text: block.due ? footer.texts.dueNote : footer.texts.handledNote
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12
@@ -132,7 +134,7 @@ ColumnLayout {
             symbol: "arrow.turn.up.right"
             visible: reminder.openTarget !== ""
             prominent: true
-            text: reminder.texts.open
+            text: footer.texts.open
             onClicked: reminder.openLinked()
         }
 
@@ -146,7 +148,7 @@ ColumnLayout {
             rightPadding: 10
             implicitHeight: 32
             opacity: enabled ? 1 : 0.45
-            text: reminder.texts.menu
+            text: footer.texts.menu
             onClicked: followUp.popup(menuButton, 0, menuButton.height + 4)
 
             background: Rectangle {
@@ -217,7 +219,7 @@ ColumnLayout {
             name: "bell"
             color: LuneTheme.secondary
             Accessible.role: Accessible.StaticText
-            Accessible.name: reminder.texts.noticeName
+            Accessible.name: footer.texts.noticeName
 
             HoverHandler {
                 id: noticeHover
@@ -226,7 +228,7 @@ ColumnLayout {
             PlainToolTip {
                 visible: noticeHover.hovered
                 delay: 500
-                text: reminder.texts.noticeHelp
+                text: footer.texts.noticeHelp
             }
         }
     }

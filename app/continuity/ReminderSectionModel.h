@@ -12,7 +12,7 @@ namespace ferrolune {
 // The reminder footer of the details pane: the reminder controls of the record's effective form
 // for one instant, the reminder time line, the open button's target and the follow-up menu.
 // The view's timer calls tick() every 60 s; published states re-evaluate at once.
-class ReminderSectionModel : public ContinuityStoreModel
+class ReminderSectionModel : public ferrolune::ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT

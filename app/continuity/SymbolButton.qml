@@ -6,6 +6,7 @@ LuneButton {
     id: button
 
     required property string symbol
+    readonly property color ink: button.prominent ? "white" : LuneTheme.text
 
     contentItem: Row {
         spacing: 6
@@ -15,16 +16,14 @@ LuneButton {
             width: 13
             height: 13
             name: button.symbol
-            color: title.color
+            color: button.ink
         }
 
         Text {
-            id: title
-
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             font: button.font
-            color: button.prominent ? "white" : LuneTheme.text
+            color: button.ink
             textFormat: Text.PlainText
         }
     }

@@ -1,0 +1,303 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ferrolune.Continuity
+import Ferrolune.Design
+
+// The reminder date sheet's content: the record, the month calendar with hour and minute, the
+// note and the buttons. Return saves.
+ColumnLayout {
+    id: content
+
+    required property ReminderDateSheetModel dates
+    // The sheet's texts and the chosen date's parts by name: maps, whose keys qmllint cannot know.
+    readonly property var texts: content.dates.texts
+    readonly property var parts: content.dates.parts
+
+    signal saveRequested
+    signal cancelRequested
+
+    spacing: 22
+    Keys.onReturnPressed: content.saveRequested()
+    Keys.onEnterPressed: content.saveRequested()
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: 28
+        Layout.rightMargin: 28
+        Layout.topMargin: 28
+        spacing: 8
+
+        Text {
+            text: content.texts.heading
+            textFormat: Text.PlainText
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: LuneTheme.text
+        }
+
+        Text {
+            id: recordTitle
+
+            objectName: "sheetRecordTitle"
+            Layout.fillWidth: true
+            text: content.dates.recordTitle
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            font.pixelSize: 14
+            color: LuneTheme.secondary
+
+            HoverHandler {
+                id: titleHover
+            }
+
+            PlainToolTip {
+                visible: titleHover.hovered
+                delay: 600
+                text: recordTitle.text
+            }
+        }
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.leftMargin: 28
+        Layout.rightMargin: 28
+        implicitHeight: picker.implicitHeight + 36
+        radius: 12
+        color: LuneTheme.surface
+
+        RowLayout {
+            id: picker
+
+            anchors.fill: parent
+            anchors.margins: 18
+            spacing: 16
+
+            LuneSymbol {
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: 22
+                Layout.preferredHeight: 22
+                name: "calendar"
+                color: LuneTheme.accent
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Accessible.role: Accessible.Grouping
+                Accessible.name: content.texts.pickerName
+
+                RowLayout {
+                    Layout.fillWidth: true
+
+                    Text {
+                        text: content.texts.picker
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: LuneTheme.text
+                    }
+
+                    Item {
+                        Layout.fillWidth: true
+                    }
+
+                    LuneButton {
+                        text: "‹"
+                        implicitWidth: 32
+                        onClicked: {
+                            const month = content.parts.month === 1 ? 12 : content.parts.month - 1
+                            const year = content.parts.month === 1 ? content.parts.year - 1 : content.parts.year
+                            content.dates.setDay(year, month, Math.min(content.parts.day, 28))
+                        }
+                    }
+
+                    Text {
+                        objectName: "monthTitle"
+                        text: grid.title
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                        color: LuneTheme.text
+                    }
+
+                    LuneButton {
+                        text: "›"
+                        implicitWidth: 32
+                        onClicked: {
+                            const month = content.parts.month === 12 ? 1 : content.parts.month + 1
+                            const year = content.parts.month === 12 ? content.parts.year + 1 : content.parts.year
+                            content.dates.setDay(year, month, Math.min(content.parts.day, 28))
+                        }
+                    }
+                }
+
+                DayOfWeekRow {
+                    Layout.fillWidth: true
+                    // The calendar's locale is a QLocale, a type qmllint does not know.
+                    locale: grid.locale // qmllint disable type
+                    delegate: Text {
+                        required property string shortName
+
+                        text: shortName
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignHCenter
+                        font.pixelSize: 11
+                        color: LuneTheme.secondary
+                    }
+                }
+
+                MonthGrid {
+                    id: grid
+
+                    objectName: "monthGrid"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 6 * 28
+                    month: content.parts.month - 1
+                    year: content.parts.year
+                    // The calendar's locale is a QLocale, a type qmllint does not know.
+                    locale: Qt.locale(content.texts.locale) // qmllint disable type
+                    onClicked: date => content.dates.setDay(date.getFullYear(), date.getMonth() + 1, date.getDate())
+                    delegate: Rectangle {
+                        id: cell
+
+                        required property var model
+
+                        readonly property bool chosen: model.day === content.parts.day && model.month === grid.month
+
+                        implicitWidth: 30
+                        implicitHeight: 26
+                        radius: 6
+                        color: chosen ? LuneTheme.accent : "transparent"
+
+                        Text {
+                            anchors.centerIn: parent
+                            text: cell.model.day
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            color: cell.chosen ? "white"
+                                               : (cell.model.month === grid.month ? LuneTheme.text : LuneTheme.muted)
+                        }
+                    }
+                }
+
+                RowLayout {
+                    spacing: 8
+
+                    SheetSpinBox {
+                        objectName: "hourBox"
+                        from: 0
+                        to: 23
+                        value: content.parts.hour
+                        onValueModified: content.dates.setTime(value, content.parts.minute)
+                    }
+
+                    Text {
+                        text: ":"
+                        font.pixelSize: 14
+                        color: LuneTheme.text
+                    }
+
+                    SheetSpinBox {
+                        objectName: "minuteBox"
+                        from: 0
+                        to: 59
+                        value: content.parts.minute
+                        onValueModified: content.dates.setTime(content.parts.hour, value)
+                    }
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.leftMargin: 28
+        Layout.rightMargin: 28
+        spacing: 6
+
+        LuneSymbol {
+            Layout.preferredWidth: 12
+            Layout.preferredHeight: 12
+            name: "bell"
+            color: LuneTheme.secondary
+        }
+
+        Text {
+            text: content.texts.note
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: LuneTheme.secondary
+
+            HoverHandler {
+                id: noteHover
+            }
+
+            PlainToolTip {
+                visible: noteHover.hovered
+                delay: 600
+                text: content.texts.noteHelp
+            }
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: 28
+        Layout.rightMargin: 28
+        Layout.bottomMargin: 28
+        spacing: 18
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+
+            LuneSymbol {
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 2
+                Layout.preferredWidth: 12
+                Layout.preferredHeight: 12
+                visible: content.dates.messageKind === "warning"
+                name: "exclamationmark.circle"
+                color: LuneTheme.amber
+            }
+
+            Text {
+                objectName: "sheetMessage"
+                Layout.fillWidth: true
+                text: content.dates.message
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                lineHeight: 1.25
+                font.pixelSize: 12
+                color: content.dates.messageKind === "note" ? LuneTheme.secondary : LuneTheme.amber
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            Item {
+                Layout.fillWidth: true
+            }
+
+            LuneButton {
+                objectName: "cancelButton"
+                text: content.texts.cancel
+                onClicked: content.cancelRequested()
+            }
+
+            LuneButton {
+                objectName: "saveButton"
+                prominent: true
+                text: content.texts.save
+                enabled: content.dates.canSave
+                onClicked: content.saveRequested()
+            }
+        }
+    }
+}
