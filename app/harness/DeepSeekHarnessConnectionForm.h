@@ -15,8 +15,8 @@ class DeepSeekHarnessConnectionForm : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(DeepSeekHarnessServiceController* controller READ controller WRITE setController NOTIFY
-                   controllerChanged)
+    Q_PROPERTY(ferrolune::DeepSeekHarnessServiceController* controller READ controller WRITE setController
+                   NOTIFY controllerChanged)
     Q_PROPERTY(bool directoryEnabled MEMBER m_directoryEnabled NOTIFY inputChanged)
     Q_PROPERTY(bool runtimePaused MEMBER m_runtimePaused NOTIFY inputChanged)
     Q_PROPERTY(QString launchURL READ launchURL WRITE setLaunchURL NOTIFY inputChanged)

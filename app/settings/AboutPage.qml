@@ -21,8 +21,7 @@ Column {
     SettingsStoreModel {
         id: about
 
-        // The model names the store's type without its namespace, so qmllint cannot match it.
-        store: page.store // qmllint disable type
+        store: page.store
     }
 
     RowLayout {

@@ -24,8 +24,7 @@ Column {
     SettingsStoreModel {
         id: reminders
 
-        // The model names the store's type without its namespace, so qmllint cannot match it.
-        store: page.store // qmllint disable type
+        store: page.store
     }
 
     Loader {

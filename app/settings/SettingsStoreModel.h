@@ -17,7 +17,7 @@ class SettingsStoreModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QString dataDirectory READ dataDirectory NOTIFY changed)
     // "1.4.0 (27)", "—" for a missing value.
     Q_PROPERTY(QString versionLine READ versionLine CONSTANT)

@@ -40,8 +40,7 @@ Rectangle {
     SettingsWindowModel {
         id: windowModel
 
-        // The model names the registrar's type without its namespace, so qmllint cannot match it.
-        shortcutRegistrar: view.shortcutRegistrar // qmllint disable type
+        shortcutRegistrar: view.shortcutRegistrar
         onDismissRequested: view.dismissRequested()
     }
 

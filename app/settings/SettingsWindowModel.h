@@ -32,8 +32,8 @@ class SettingsWindowModel : public QObject
     Q_PROPERTY(QVariantList results READ results NOTIFY bodyChanged)
     Q_PROPERTY(bool resetConfirmation READ resetConfirmation WRITE setResetConfirmation NOTIFY
                    resetConfirmationChanged)
-    Q_PROPERTY(SettingsShortcutRegistrar* shortcutRegistrar READ shortcutRegistrar WRITE setShortcutRegistrar
-                   NOTIFY shortcutRegistrarChanged)
+    Q_PROPERTY(ferrolune::SettingsShortcutRegistrar* shortcutRegistrar READ shortcutRegistrar WRITE
+                   setShortcutRegistrar NOTIFY shortcutRegistrarChanged)
 
 public:
     explicit SettingsWindowModel(QObject* parent = nullptr);

@@ -328,9 +328,7 @@ Window {
                     DeepSeekHarnessConnectionForm {
                         id: connectionsHarness
 
-                        // The form declares its controller by the class's unqualified C++ name, which qmllint
-                        // cannot match to the registered type.
-                        controller: window.harnessController // qmllint disable unqualified type
+                        controller: window.harnessController // qmllint disable unqualified
                     }
 
                     ConnectionsView {
@@ -350,7 +348,7 @@ Window {
                     DeepSeekHarnessConnectionForm {
                         id: guideHarness
 
-                        controller: window.harnessController // qmllint disable unqualified type
+                        controller: window.harnessController // qmllint disable unqualified
                     }
 
                     GettingStartedView {
@@ -374,7 +372,7 @@ Window {
 
         DeepSeekHarnessServiceConnectionView {
             form: DeepSeekHarnessConnectionForm {
-                controller: window.harnessController // qmllint disable unqualified type
+                controller: window.harnessController // qmllint disable unqualified
             }
         }
     }
