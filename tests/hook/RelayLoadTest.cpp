@@ -15,7 +15,29 @@
 namespace ferrolune::test {
 namespace {
 
-using RelayLoadTest = RelayTest;
+class RelayLoadTest : public RelayTest
+{
+protected:
+    // Drops of `failure` counted in drops.json or still waiting in metrics/, one per pending file
+    // and one per byte of a tally, read as they lie without folding anything.
+    std::uint64_t dropsOnDisk(const std::string& failure) const
+    {
+        std::uint64_t total = 0;
+        const std::string counters = readFile(m_root.file("metrics/drops.json"));
+        if (!counters.empty())
+            total += nlohmann::json::parse(counters).value(failure, std::uint64_t{0});
+        for (const std::string& name : entries("metrics")) {
+            struct stat status
+            {};
+            if (name.starts_with("pending-" + failure + "-"))
+                ++total;
+            else if (name == "tally-" + failure &&
+                     ::stat(m_root.file("metrics/" + name).c_str(), &status) == 0)
+                total += static_cast<std::uint64_t>(status.st_size);
+        }
+        return total;
+    }
+};
 
 TEST_F(RelayLoadTest, ConcurrentRelaysLoseNothingSilently)
 {
@@ -164,11 +186,15 @@ TEST_F(RelayLoadTest, AStormPastThePendingBoundIsCountedInFull)
         for (const RelayRun& run : runs)
             EXPECT_TRUE(exitedCleanly(run));
     }
+    // Every refused relay left its drop, past the bound of pending names too.
+    EXPECT_EQ(dropsOnDisk("busy"), relays);
 
     EXPECT_TRUE(exitedCleanly(relayOnce("claude", "Stop", claudeInput("Stop", "quiet"))));
     const std::string foldedByTheRelay = readFile(m_root.file("metrics/drops.json"));
     EXPECT_TRUE(!foldedByTheRelay.empty() && nlohmann::json::parse(foldedByTheRelay).value("busy", 0) > 0)
         << "the quiet relay folded nothing";
+    // Its fold neither lost a drop nor counted one twice.
+    EXPECT_EQ(dropsOnDisk("busy"), relays);
     // The quiet relay is a record, or on a machine too busy for its deadline a drop of its own.
     const nlohmann::json counted = drops();
     EXPECT_EQ(counted.value("busy", std::uint64_t{0}), relays) << counted;
