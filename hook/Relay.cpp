@@ -23,6 +23,9 @@ constexpr std::string_view codeBuddyAcknowledgement = "{\"async\":true}\n";
 // The running executable, resolved by the kernel in the child itself, so a binary replaced
 // on disk meanwhile still starts the very same copy.
 constexpr const char* ownExecutable = "/proc/self/exe";
+// Where the worker finds the root and the provider's directory, checked by the front end.
+constexpr int rootDescriptor = 3;
+constexpr int providerDescriptor = 4;
 
 } // namespace
 
@@ -56,6 +59,7 @@ void Relay::record(Case fallback) noexcept
 
 void Relay::worker()
 {
+    m_queue.adoptDirectories(m_invocation.provider, rootDescriptor, providerDescriptor);
     try {
         m_queue.validateConnection(m_invocation.provider, m_invocation.generation);
         const std::string input = HookProcess::readInput(m_deadline.bound(inputSeconds, writeMargin));
@@ -107,12 +111,13 @@ void Relay::startWorker(const std::string& input)
             HookProcess::writeOutput(codeBuddyAcknowledgement, m_deadline.bound(outputSeconds, writeMargin));
         };
     try {
-        const HookProcess::Result result =
-            HookProcess::run(ownExecutable,
-                             {"--worker", "--root", m_invocation.root, "--provider",
-                              std::string(rawValue(m_invocation.provider)), "--event", m_invocation.event,
-                              "--generation", m_invocation.generation},
-                             input, m_deadline.bound(workerSeconds, writeMargin), 0, acknowledge);
+        const auto [root, provider] = m_queue.checkedDirectories(m_invocation.provider);
+        const HookProcess::Result result = HookProcess::run(
+            ownExecutable,
+            {"--worker", "--root", m_invocation.root, "--provider",
+             std::string(rawValue(m_invocation.provider)), "--event", m_invocation.event, "--generation",
+             m_invocation.generation},
+            input, m_deadline.bound(workerSeconds, writeMargin), 0, acknowledge, {root, provider});
         if (result.status != 0)
             m_queue.recordDrop(Case::processFailure, m_deadline.at() - writeMargin);
     } catch (...) {

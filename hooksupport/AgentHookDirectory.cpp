@@ -6,6 +6,7 @@
 #include "hooksupport/Uuid.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,13 +73,29 @@ AgentHookDirectory AgentHookDirectory::child(std::string_view name, bool create)
 {
     requireComponent(name);
     const std::string path(name);
-    if (create)
-        ::mkdirat(descriptor(), path.c_str(), privateDirectoryMode);
     FileDescriptor opened = openDirectory(descriptor(), path);
+    // Made only when missing: it nearly always exists already.
+    if (!opened.valid() && errno == ENOENT && create) {
+        ::mkdirat(descriptor(), path.c_str(), privateDirectoryMode);
+        opened = openDirectory(descriptor(), path);
+    }
     if (!opened.valid())
         throw AgentHookFailure(Case::unsafePath);
     verifyPrivate(opened.get(), true);
     return AgentHookDirectory(std::move(opened));
+}
+
+std::optional<AgentHookDirectory> AgentHookDirectory::adopt(int descriptor, int base, const std::string& path)
+{
+    struct stat handed
+    {};
+    struct stat named
+    {};
+    if (descriptor < 0 || ::fstat(descriptor, &handed) != 0 || !S_ISDIR(handed.st_mode) ||
+        ::fstatat(base, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || handed.st_dev != named.st_dev ||
+        handed.st_ino != named.st_ino)
+        return std::nullopt;
+    return AgentHookDirectory(FileDescriptor(descriptor));
 }
 
 std::string AgentHookDirectory::read(std::string_view name, std::size_t maxBytes, struct stat* checked) const
@@ -123,17 +140,23 @@ void AgentHookDirectory::atomicWrite(std::string_view bytes, std::string_view na
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode));
     if (!file.valid())
         throw AgentHookFailure(Case::io);
-    // After a successful rename the temporary name is gone and this unlink does nothing.
+    // Undone on every path but a successful rename, which leaves no temporary behind.
     struct Cleanup
     {
         int directory;
         const std::string& name;
-        ~Cleanup() { ::unlinkat(directory, name.c_str(), 0); }
+        bool renamed = false;
+        ~Cleanup()
+        {
+            if (!renamed)
+                ::unlinkat(directory, name.c_str(), 0);
+        }
     } cleanup{descriptor(), temporary};
 
     if (!PosixIO::writeFully(file.get(), bytes) || ::fchmod(file.get(), privateFileMode) != 0 ||
         ::renameat(descriptor(), temporary.c_str(), descriptor(), target.c_str()) != 0)
         throw AgentHookFailure(Case::io);
+    cleanup.renamed = true;
 }
 
 void AgentHookDirectory::remove(std::string_view name) const noexcept

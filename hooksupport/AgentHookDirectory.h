@@ -5,6 +5,7 @@
 #include "hooksupport/Instant.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -30,6 +31,12 @@ public:
 
     // The private sub-directory `name`, made first when `create` is true.
     AgentHookDirectory child(std::string_view name, bool create) const;
+
+    // `descriptor`, a directory this program opened and checked as above and handed on (the relay
+    // front end to its worker), when it is the very directory `path` names relative to `base` (not
+    // followed): it is taken over without being walked to or checked again. Nothing otherwise, and
+    // `descriptor` is left open.
+    static std::optional<AgentHookDirectory> adopt(int descriptor, int base, const std::string& path);
 
     // The whole content of the private regular file `name`, at most `maxBytes` bytes; with
     // `checked`, also the status of the very file that was checked and read.

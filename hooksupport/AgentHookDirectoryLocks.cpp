@@ -25,7 +25,10 @@ FileDescriptor AgentHookDirectory::openFile(std::string_view name, int flags) co
     const int effective = flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     FileDescriptor file;
     if ((flags & O_CREAT) != 0) {
-        file.reset(::openat(descriptor(), path.c_str(), effective | O_EXCL, 0600));
+        // Made only when missing, and then exclusively: it nearly always exists already.
+        file.reset(::openat(descriptor(), path.c_str(), effective & ~O_CREAT));
+        if (!file.valid() && errno == ENOENT)
+            file.reset(::openat(descriptor(), path.c_str(), effective | O_EXCL, 0600));
         if (!file.valid() && errno == EEXIST)
             file.reset(::openat(descriptor(), path.c_str(), effective & ~O_CREAT));
     } else {

@@ -4,6 +4,8 @@
 #include "hooksupport/AgentHookLimits.h"
 #include "hooksupport/Uuid.h"
 
+#include <fcntl.h>
+
 namespace ferrolune {
 
 namespace {
@@ -32,13 +34,41 @@ const AgentHookDirectory& AgentHookEventQueue::child(const std::string& name, bo
     return found->second;
 }
 
+std::string AgentHookEventQueue::providerPath(AgentHookProvider provider)
+{
+    return "private/" + std::string(rawValue(provider));
+}
+
 const AgentHookDirectory& AgentHookEventQueue::providerDirectory(AgentHookProvider provider) const
 {
-    const std::string path = "private/" + std::string(rawValue(provider));
+    const std::string path = providerPath(provider);
     auto found = m_directories.find(path);
     if (found == m_directories.end())
         found = m_directories.emplace(path, child("private", false).child(rawValue(provider), false)).first;
     return found->second;
+}
+
+std::pair<int, int> AgentHookEventQueue::checkedDirectories(AgentHookProvider provider) const
+{
+    return {root().descriptor(), providerDirectory(provider).descriptor()};
+}
+
+void AgentHookEventQueue::adoptDirectories(AgentHookProvider provider, int root,
+                                           int providerDirectory) noexcept
+{
+    try {
+        if (m_root)
+            return;
+        m_root = AgentHookDirectory::adopt(root, AT_FDCWD, m_dataRoot);
+        if (!m_root)
+            return;
+        const std::string path = providerPath(provider);
+        if (std::optional<AgentHookDirectory> adopted =
+                AgentHookDirectory::adopt(providerDirectory, m_root->descriptor(), path))
+            m_directories.insert_or_assign(path, std::move(*adopted));
+    } catch (...) {
+        // Out of memory: the rest is opened afresh.
+    }
 }
 
 AgentHookConnection AgentHookEventQueue::loadConnection(const AgentHookDirectory& directory)

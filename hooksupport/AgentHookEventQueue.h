@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ferrolune {
@@ -40,6 +41,15 @@ public:
 
     // The user's own status-line command saved before the hook's was installed (Claude Code only).
     std::optional<std::string> originalStatusLineCommand(AgentHookProvider provider) const;
+
+    // The root and the provider's directory, opened and checked, to be handed to a worker process,
+    // which takes them over with adoptDirectories() instead of walking to them again.
+    std::pair<int, int> checkedDirectories(AgentHookProvider provider) const;
+
+    // Takes over `root` and `providerDirectory` as handed over by checkedDirectories(), each when
+    // it is the directory this queue's path names; one that is not is left open as it is, and the
+    // queue opens its own on first use.
+    void adoptDirectories(AgentHookProvider provider, int root, int providerDirectory) noexcept;
 
     // One of the four relay front-end slots, held until the lock goes; `busy` when all are taken.
     AgentHookFileLock concurrencySlot() const;
@@ -75,6 +85,7 @@ private:
     // The checked sub-directory `name` of the root, made first when `create` is true.
     const AgentHookDirectory& child(const std::string& name, bool create) const;
     const AgentHookDirectory& providerDirectory(AgentHookProvider provider) const;
+    static std::string providerPath(AgentHookProvider provider);
     // The valid record in `directory`, or `invalidState`.
     static AgentHookConnection loadConnection(const AgentHookDirectory& directory);
     // `disabled` or `staleGeneration` unless the record is on with `generation`.

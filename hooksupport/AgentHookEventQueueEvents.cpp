@@ -52,14 +52,17 @@ void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now,
     const AgentHookDirectory& events = child("events", true);
     const AgentHookFileLock queueLock = events.lock("queue.lock", lockWait);
     // The application may have turned the connection off while we waited.
-    validateConnection(envelope.provider, envelope.generation);
+    AgentHookConnection current = connection(envelope.provider);
+    requireCurrent(current, envelope.generation);
 
     const std::string record = envelope.encode();
     if (record.size() > AgentHookLimits::eventBytes)
         throw AgentHookFailure(Case::invalidInput);
 
-    // Each provider's record is read once per append; nullopt means its records are orphaned.
+    // Each provider's record is read once per append, the envelope's own just above under the
+    // lock; nullopt means its records are orphaned.
     std::map<AgentHookProvider, std::optional<AgentHookConnection>> connections;
+    connections.emplace(envelope.provider, std::move(current));
     const auto liveConnection = [&](AgentHookProvider provider) -> const std::optional<AgentHookConnection>& {
         auto found = connections.find(provider);
         if (found == connections.end()) {

@@ -27,10 +27,11 @@ public:
 
     // Runs `executable` (an absolute path) in a process group of its own, feeds it `input` and
     // collects its standard output. The run is complete once the child has exited and its output
-    // has reached end of file; whatever is left in its group is killed either way.
+    // has reached end of file; whatever is left in its group is killed either way. The child also
+    // gets each descriptor of `inherited` (all above 2) as descriptor 3, 4, ... in that order.
     static Result run(const std::string& executable, const std::vector<std::string>& arguments,
                       std::string_view input, double seconds, std::size_t outputLimit,
-                      const std::function<void()>& didStart = {});
+                      const std::function<void()>& didStart = {}, const std::vector<int>& inherited = {});
 
     // Writes all of `data` to standard output within `seconds`.
     static void writeOutput(std::string_view data, double seconds);

@@ -113,6 +113,27 @@ void makePipe(FileDescriptor& readEnd, FileDescriptor& writeEnd)
     writeEnd.reset(ends[1]);
 }
 
+// Gives the child `inherited[i]` as descriptor 3 + i. A source that an earlier target would
+// overwrite first is moved out of the way, in this process, for the spawn.
+void inherit(SpawnSetup& setup, const std::vector<int>& inherited, std::vector<FileDescriptor>& moved)
+{
+    const int first = STDERR_FILENO + 1;
+    for (std::size_t index = 0; index < inherited.size(); ++index) {
+        int source = inherited[index];
+        if (source < first)
+            throw AgentHookFailure(Case::io);
+        if (source < first + static_cast<int>(index)) {
+            moved.emplace_back(::fcntl(source, F_DUPFD_CLOEXEC, first + static_cast<int>(inherited.size())));
+            if (!moved.back().valid())
+                throw AgentHookFailure(Case::io);
+            source = moved.back().get();
+        }
+        // A descriptor given as itself loses close-on-exec all the same.
+        if (::posix_spawn_file_actions_adddup2(&setup.actions, source, first + static_cast<int>(index)) != 0)
+            throw AgentHookFailure(Case::io);
+    }
+}
+
 void prepare(SpawnSetup& setup, int input, int output, int devNull)
 {
     if (::posix_spawn_file_actions_init(&setup.actions) != 0)
@@ -149,7 +170,7 @@ void setNonBlocking(int descriptor)
 
 HookProcess::Result HookProcess::run(const std::string& executable, const std::vector<std::string>& arguments,
                                      std::string_view input, double seconds, std::size_t outputLimit,
-                                     const std::function<void()>& didStart)
+                                     const std::function<void()>& didStart, const std::vector<int>& inherited)
 {
     FileDescriptor inputRead, inputWrite, outputRead, outputWrite;
     makePipe(inputRead, inputWrite);
@@ -160,6 +181,8 @@ HookProcess::Result HookProcess::run(const std::string& executable, const std::v
 
     SpawnSetup setup;
     prepare(setup, inputRead.get(), outputWrite.get(), devNull.get());
+    std::vector<FileDescriptor> moved;
+    inherit(setup, inherited, moved);
 
     std::vector<std::string> strings;
     strings.reserve(arguments.size() + 1);

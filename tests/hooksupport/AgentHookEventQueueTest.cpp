@@ -231,6 +231,54 @@ TEST_F(AgentHookEventQueueTest, AFifthFrontEndFindsEverySlotBusy)
     EXPECT_EQ(failureOf([&] { m_queue.concurrencySlot(); }), "busy");
 }
 
+// A worker takes over the directories its front end checked, and only the ones its paths name:
+// any other descriptor is left open and the directory is opened afresh.
+TEST_F(AgentHookEventQueueTest, AWorkerTakesOverOnlyTheDirectoriesItsFrontEndChecked)
+{
+    const auto [root, claude] = m_queue.checkedDirectories(AgentHookProvider::claude);
+    const int cursor = m_queue.checkedDirectories(AgentHookProvider::cursor).second;
+    struct Case
+    {
+        const char* name;
+        int root;
+        int provider;
+        bool rootTaken;
+        bool providerTaken;
+    };
+    for (const Case& c :
+         {Case{"as checked", root, claude, true, true}, Case{"swapped", claude, root, false, false},
+          Case{"another provider's", root, cursor, true, false}}) {
+        SCOPED_TRACE(c.name);
+        const int givenRoot = ::dup(c.root);
+        const int givenProvider = ::dup(c.provider);
+        {
+            AgentHookEventQueue worker(m_root.path());
+            worker.adoptDirectories(AgentHookProvider::claude, givenRoot, givenProvider);
+            EXPECT_EQ(
+                failureOf([&] { worker.validateConnection(AgentHookProvider::claude, firstGeneration); }),
+                "");
+        }
+        EXPECT_EQ(::fcntl(givenRoot, F_GETFD) < 0, c.rootTaken);
+        EXPECT_EQ(::fcntl(givenProvider, F_GETFD) < 0, c.providerTaken);
+        if (!c.rootTaken)
+            ::close(givenRoot);
+        if (!c.providerTaken)
+            ::close(givenProvider);
+    }
+
+    // What was taken over is used as it is, wherever its path now leads.
+    AgentHookEventQueue worker(m_root.path());
+    worker.adoptDirectories(AgentHookProvider::claude, ::dup(root), ::dup(claude));
+    ASSERT_EQ(::rename(m_root.path().c_str(), m_temporary.file("moved").c_str()), 0);
+    ASSERT_EQ(::mkdir(m_root.path().c_str(), 0700), 0);
+    EXPECT_EQ(failureOf([&] { worker.validateConnection(AgentHookProvider::claude, firstGeneration); }), "");
+    EXPECT_EQ(
+        failureOf([&] {
+            AgentHookEventQueue(m_root.path()).validateConnection(AgentHookProvider::claude, firstGeneration);
+        }),
+        "unsafePath");
+}
+
 TEST_F(AgentHookEventQueueTest, AppendStoresOneRecordNamedAfterItsReceipt)
 {
     const AgentHookEnvelope record = envelope("s1", m_now);

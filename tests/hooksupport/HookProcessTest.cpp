@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,24 +22,30 @@ using test::failureOf;
 // case runs fewer times, as the sanitizers look at the code paths and the plain build at the race.
 constexpr int manyRuns = test::sanitizedBuild ? 30 : 300;
 
-// Puts `replacement` in place of a standard descriptor for the life of the object.
+// Puts `replacement` in place of descriptor `target` (with `flags`, such as O_CLOEXEC) for the
+// life of the object, and gives back what was there, or nothing.
 class Redirect
 {
 public:
-    Redirect(int standard, int replacement) : m_standard(standard), m_saved(::dup(standard))
+    Redirect(int target, int replacement, int flags = 0)
+        : m_target(target), m_saved(::fcntl(target, F_DUPFD_CLOEXEC, 10))
     {
-        ::dup2(replacement, standard);
+        ::dup3(replacement, target, flags);
     }
     ~Redirect()
     {
-        ::dup2(m_saved, m_standard);
+        if (m_saved < 0) {
+            ::close(m_target);
+            return;
+        }
+        ::dup2(m_saved, m_target);
         ::close(m_saved);
     }
     Redirect(const Redirect&) = delete;
     Redirect& operator=(const Redirect&) = delete;
 
 private:
-    int m_standard;
+    int m_target;
     int m_saved;
 };
 
@@ -159,6 +166,49 @@ TEST_F(HookProcessTest, ChildrenGetTheDefaultBrokenPipeDisposition)
     ASSERT_EQ(output.rfind("SigIgn:", 0), 0u) << output;
     const unsigned long long ignored = std::stoull(output.substr(7), nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
+}
+
+// The inherited descriptors arrive as 3, 4, ... in order, whether they sit elsewhere, already in
+// place (close-on-exec, as all of ours are), or each where the other must go.
+TEST_F(HookProcessTest, HandsTheChildItsInheritedDescriptorsInOrder)
+{
+    const std::string first = m_temporary.file("first");
+    const std::string second = m_temporary.file("second");
+    ::mkdir(first.c_str(), 0700);
+    ::mkdir(second.c_str(), 0700);
+    // Kept out of the way of the places the cases put them.
+    const auto opened = [](const std::string& path) {
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 50);
+        ::close(descriptor);
+        return moved;
+    };
+    const int firstDirectory = opened(first);
+    const int secondDirectory = opened(second);
+    const std::string script =
+        "readlink /proc/self/fd/3 /proc/self/fd/4; test -e /proc/self/fd/5 || echo end";
+    const std::string expected = first + "\n" + second + "\nend\n";
+    struct Case
+    {
+        const char* name;
+        int firstAt;
+        int secondAt;
+    };
+    for (const Case& c : {Case{"elsewhere", 40, 41}, Case{"in place", 3, 4}, Case{"swapped", 4, 3}}) {
+        SCOPED_TRACE(c.name);
+        const Redirect firstAt(c.firstAt, firstDirectory, O_CLOEXEC);
+        const Redirect secondAt(c.secondAt, secondDirectory, O_CLOEXEC);
+        const HookProcess::Result result =
+            HookProcess::run("/bin/sh", {"-c", script}, {}, 5, 4096, {}, {c.firstAt, c.secondAt});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, expected);
+    }
+    ::close(firstDirectory);
+    ::close(secondDirectory);
+    EXPECT_EQ(failureOf([] {
+                  HookProcess::run("/bin/sh", {"-c", "true"}, {}, 5, 0, {}, {STDERR_FILENO});
+              }),
+              "io");
 }
 
 TEST_F(HookProcessTest, ATimedOutChildIsKilledWithEverythingItLeftBehind)
