@@ -14,6 +14,7 @@
 #include "hooksupport/AgentHookJson.h"
 #include "hooksupport/AgentHookLimits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -37,8 +38,9 @@ constexpr const char* pendingMarker = "drops-pending";
 constexpr std::size_t pendingPerFailure = 256;
 // Entries of metrics/: every pending file, the counters, the lock, and room for strays.
 constexpr std::size_t metricsEntryLimit = 4096;
-// A relay folds only this many pending drops, so that holding the lock stays within its margin.
-constexpr std::size_t relayFoldLimit = 64;
+// A relay takes pending drops for at most this long, and then takes about as long again to
+// remove them: well within its worker's time. The most a storm leaves fits in it many times over.
+constexpr double relayFoldSeconds = 0.25;
 
 // The counters of known failures; an unreadable file counts as empty.
 Counters readCounters(const AgentHookDirectory& metrics)
@@ -125,10 +127,10 @@ void leavePending(const AgentHookDirectory& metrics, Case failure, double deadli
     }
 }
 
-// Under counters.lock: adds up to `limit` pending drops and tallies and `own`, writes the
+// Under counters.lock: adds the pending drops and tallies and `own`, writes the
 // counters, then removes the pending files and tallies it folded. Stops taking them at
 // `deadline`. A file that is not one of ours is removed without being counted.
-void fold(const AgentHookDirectory& metrics, std::optional<Case> own, double deadline, std::size_t limit)
+void fold(const AgentHookDirectory& metrics, std::optional<Case> own, double deadline)
 {
     Counters counters = readCounters(metrics);
     std::vector<std::string> folded;
@@ -144,7 +146,7 @@ void fold(const AgentHookDirectory& metrics, std::optional<Case> own, double dea
             const bool tally = name.starts_with(AgentHookDropTally::prefix);
             if (!tally && !name.starts_with(pendingPrefix))
                 continue;
-            if (folded.size() + tallies.size() >= limit || monotonicSeconds() >= deadline) {
+            if (monotonicSeconds() >= deadline) {
                 left = true;
                 break;
             }
@@ -210,7 +212,7 @@ void AgentHookEventQueue::recordDrop(AgentHookFailure::Case failure, double dead
             leavePending(metrics, failure, deadline);
             return;
         }
-        fold(metrics, failure, deadline, relayFoldLimit);
+        fold(metrics, failure, std::min(deadline, monotonicSeconds() + relayFoldSeconds));
     } catch (...) {
         // Counting never fails visibly.
     }
@@ -228,7 +230,7 @@ void AgentHookEventQueue::foldLeftDrops(double deadline) const noexcept
         const AgentHookDirectory& metrics = child("metrics", false);
         const AgentHookFileLock held =
             metrics.lock("counters.lock", deadline - monotonicSeconds(), countersLockRetry);
-        fold(metrics, std::nullopt, deadline, relayFoldLimit);
+        fold(metrics, std::nullopt, std::min(deadline, monotonicSeconds() + relayFoldSeconds));
     } catch (...) {
         // Nothing held or nothing readable: the pending drops wait for the next fold.
     }
@@ -239,8 +241,7 @@ void AgentHookEventQueue::foldPendingDrops(double lockWait) const noexcept
     try {
         const AgentHookDirectory& metrics = child("metrics", true);
         const AgentHookFileLock held = metrics.lock("counters.lock", lockWait, countersLockRetry);
-        fold(metrics, std::nullopt, std::numeric_limits<double>::infinity(),
-             std::numeric_limits<std::size_t>::max());
+        fold(metrics, std::nullopt, std::numeric_limits<double>::infinity());
     } catch (...) {
         // Nothing held or nothing readable: the pending drops wait for the next fold.
     }

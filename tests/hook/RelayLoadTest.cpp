@@ -157,8 +157,8 @@ TEST_F(RelayLoadTest, AStormOfRefusedRelaysIsCountedInFull)
 }
 
 // More refused relays than there are pending names, a wave of them at a time, while every slot
-// and the counters stay held: after one quiet invocation, and the application's fold, every
-// relay of the storm is a counted drop.
+// and the counters stay held: after one quiet invocation every relay of the storm is a counted
+// drop.
 TEST_F(RelayLoadTest, AStormPastThePendingBoundIsCountedInFull)
 {
     constexpr std::size_t relays = sanitizedBuild ? 400 : 2001;
@@ -189,14 +189,12 @@ TEST_F(RelayLoadTest, AStormPastThePendingBoundIsCountedInFull)
     // Every refused relay left its drop, past the bound of pending names too.
     EXPECT_EQ(dropsOnDisk("busy"), relays);
 
+    // One quiet relay folds them all in, the tally too, with no help from the application. It is
+    // a record itself, or on a machine too busy for its deadline a drop of its own.
     EXPECT_TRUE(exitedCleanly(relayOnce("claude", "Stop", claudeInput("Stop", "quiet"))));
     const std::string foldedByTheRelay = readFile(m_root.file("metrics/drops.json"));
-    EXPECT_TRUE(!foldedByTheRelay.empty() && nlohmann::json::parse(foldedByTheRelay).value("busy", 0) > 0)
-        << "the quiet relay folded nothing";
-    // Its fold neither lost a drop nor counted one twice.
-    EXPECT_EQ(dropsOnDisk("busy"), relays);
-    // The quiet relay is a record, or on a machine too busy for its deadline a drop of its own.
-    const nlohmann::json counted = drops();
+    const nlohmann::json counted =
+        foldedByTheRelay.empty() ? nlohmann::json::object() : nlohmann::json::parse(foldedByTheRelay);
     EXPECT_EQ(counted.value("busy", std::uint64_t{0}), relays) << counted;
     EXPECT_EQ(records().size() + counted.value("deadline", std::uint64_t{0}), 1u) << counted;
     EXPECT_EQ(counted.size(), counted.contains("deadline") ? 2u : 1u) << counted;
