@@ -36,7 +36,8 @@ CompactTaskSnapshot CompactPanelContent::snapshot(const PanelStoreState& state, 
 
 QList<LiveTaskDetail> CompactPanelContent::activeTasks() const
 {
-    return sessionsEnabled && !store.showingDemoData ? tasks.active : QList<LiveTaskDetail>{};
+    // While the store shows its examples, the tasks are the examples' (the panel demonstrates itself).
+    return sessionsEnabled ? tasks.active : QList<LiveTaskDetail>{};
 }
 
 QList<AgentPanelOverview> CompactPanelContent::visibleProviders() const
