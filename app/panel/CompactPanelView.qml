@@ -38,8 +38,8 @@ Item {
                                        ? Math.max(0, view.model.desiredHeight - 56) : view.model.desiredHeight
 
     // What the shown views need, whatever their size now: the window's height follows it.
-    readonly property real cardHeight: cardLoader.item ? cardLoader.item.implicitHeight : 0
-    readonly property real pagesHeight: pagesLoader.item ? pagesLoader.item.implicitHeight : 0
+    readonly property real cardHeight: cardLoader.item ? (cardLoader.item as Item).implicitHeight : 0
+    readonly property real pagesHeight: pagesLoader.item ? (pagesLoader.item as Item).implicitHeight : 0
     onCardHeightChanged: view.model.measureCard(view.cardHeight)
     onPagesHeightChanged: view.model.measurePages(view.pagesHeight)
 
