@@ -18,6 +18,9 @@ std::optional<LiveTaskDetail> firstWithID(const QList<LiveTaskDetail>& tasks,
     return found == tasks.cend() ? std::nullopt : std::optional(*found);
 }
 
+// Above and below the opened panel's scrolling content area.
+constexpr double pagesMargins = 16;
+
 } // namespace
 
 CompactTaskSnapshot CompactPanelContent::snapshot(const PanelStoreState& state, Instant observedAt)
@@ -33,7 +36,8 @@ CompactTaskSnapshot CompactPanelContent::snapshot(const PanelStoreState& state, 
 
 QList<LiveTaskDetail> CompactPanelContent::activeTasks() const
 {
-    return sessionsEnabled && !store.showingDemoData ? tasks.active : QList<LiveTaskDetail>{};
+    // While the store shows its examples, the tasks are the examples' (the panel demonstrates itself).
+    return sessionsEnabled ? tasks.active : QList<LiveTaskDetail>{};
 }
 
 QList<AgentPanelOverview> CompactPanelContent::visibleProviders() const
@@ -126,9 +130,17 @@ double CompactPanelContent::desiredHeight() const
 {
     const double grid = gridHeight(visibleProviders().size());
     switch (phase) {
-    case LuneCompactPhase::Expanded:
-        return topInset + contentHeight() + grid + 110 + (store.codexRuntimeNeedsAttention ? 56 : 0);
+    case LuneCompactPhase::Expanded: {
+        const double recovery = store.codexRuntimeNeedsAttention ? 56 : 0;
+        if (!measuredPagesHeight)
+            return topInset + contentHeight() + grid + 110 + recovery;
+        // Beyond its tallest the content area scrolls: the view's margins and the recovery row stay.
+        const double pages = std::min(*measuredPagesHeight, maximumContentHeight + pagesMargins + recovery);
+        return topInset + headerHeight + grid + pages + dockAllowance;
+    }
     case LuneCompactPhase::Preview: {
+        if (measuredCardHeight)
+            return topInset + headerHeight + grid + *measuredCardHeight;
         const double groups = static_cast<double>(std::min<qsizetype>(tasks.providers.size(), 3));
         const double content = activeTasks().isEmpty() ? 54 : groups * 60 + 54;
         return topInset + grid + std::max(content, 142.0);

@@ -24,6 +24,16 @@ struct CompactPanelContent
     std::optional<QString> focusedSessionID;
     std::optional<QString> hoverTaskID;
     std::optional<AgentProvider> selectedProvider;
+    // The natural heights the views measured, none until they did: the opened panel's pages
+    // (recovery row, margins and content area) and the preview's card.
+    std::optional<double> measuredPagesHeight;
+    std::optional<double> measuredCardHeight;
+
+    static constexpr double headerHeight = 36;
+    // The dock and its gap below the notch body.
+    static constexpr double dockAllowance = 56;
+    // The tallest content area before it scrolls.
+    static constexpr double maximumContentHeight = 480;
 
     // The snapshot of `state` at `observedAt`: only tasks of agents with an overview row.
     static CompactTaskSnapshot snapshot(const PanelStoreState& state, Instant observedAt);
@@ -38,7 +48,9 @@ struct CompactPanelContent
 
     // The provider grid: at most two lines of three cards, or nothing.
     static double gridHeight(qsizetype providerCount);
+    // The estimate of the content area before the views measured it.
     double contentHeight() const;
+    // What the window should be: the measured natural height of the phase, else the estimate.
     double desiredHeight() const;
 
     // The page and focused task chosen when the panel opens.

@@ -5,6 +5,7 @@
 #include "platform/SystemSleepMonitor.h"
 
 #include <QStringList>
+#include <cmath>
 
 namespace ferrolune {
 
@@ -325,6 +326,28 @@ void CompactPanelModel::selectProvider(const QString& provider)
 void CompactPanelModel::toggle()
 {
     Q_EMIT toggleRequested();
+}
+
+void CompactPanelModel::measurePages(double height)
+{
+    measure(m_content.measuredPagesHeight, height);
+}
+
+void CompactPanelModel::measureCard(double height)
+{
+    measure(m_content.measuredCardHeight, height);
+}
+
+void CompactPanelModel::measure(std::optional<double>& field, double height)
+{
+    if (!std::isfinite(height) || height <= 0 || field == height)
+        return;
+    const double before = m_content.desiredHeight();
+    field = height;
+    if (before == m_content.desiredHeight())
+        return;
+    Q_EMIT contentChanged();
+    reportHeight();
 }
 
 } // namespace ferrolune

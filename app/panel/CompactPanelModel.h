@@ -98,6 +98,10 @@ public:
     Q_INVOKABLE void selectProvider(const QString& provider);
     // The strip was clicked.
     Q_INVOKABLE void toggle();
+    // The views' natural heights, which the window's height follows: the opened panel's pages
+    // and the preview's card.
+    Q_INVOKABLE void measurePages(double height);
+    Q_INVOKABLE void measureCard(double height);
 
 Q_SIGNALS:
     void storeChanged();
@@ -118,6 +122,7 @@ private:
     void reportHeight();
     void publish();
     void schedule(Instant deadline);
+    void measure(std::optional<double>& field, double height);
     // Sets one presentation value; a change renews the snapshot.
     template <typename T> bool changePresentation(T& field, T value);
 

@@ -37,9 +37,19 @@ Item {
     readonly property real bodyHeight: view.model.phase === LuneCompactPhase.Expanded
                                        ? Math.max(0, view.model.desiredHeight - 56) : view.model.desiredHeight
 
+    // What the shown views need, whatever their size now: the window's height follows it.
+    readonly property real cardHeight: cardLoader.item ? (cardLoader.item as Item).implicitHeight : 0
+    readonly property real pagesHeight: pagesLoader.item ? (pagesLoader.item as Item).implicitHeight : 0
+    onCardHeightChanged: view.model.measureCard(view.cardHeight)
+    onPagesHeightChanged: view.model.measurePages(view.pagesHeight)
+
     focus: true
     Keys.onEscapePressed: view.model.dismissOneLevel()
-    Component.onCompleted: view.model.appear()
+    Component.onCompleted: {
+        view.model.measureCard(view.cardHeight)
+        view.model.measurePages(view.pagesHeight)
+        view.model.appear()
+    }
 
     Connections {
         target: view.model
@@ -108,17 +118,24 @@ Item {
             }
             // Below the grid, so that a card it covers before the column has laid it out
             // still takes the click.
+            // Invisible while inactive, so that the height a card had does not stay in the column.
             Loader {
+                id: cardLoader
+
                 width: parent.width
                 z: -1
                 active: view.model.phase === LuneCompactPhase.Preview
+                visible: active
                 sourceComponent: view.hoverPreview
             }
             Loader {
+                id: pagesLoader
+
                 width: parent.width
                 z: -1
                 height: Math.max(0, body.height - y)
                 active: view.model.phase === LuneCompactPhase.Expanded
+                visible: active
                 sourceComponent: view.pages
             }
         }

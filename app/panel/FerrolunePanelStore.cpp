@@ -1,5 +1,6 @@
 #include "app/panel/FerrolunePanelStore.h"
 
+#include "app/panel/PanelDemoFeed.h"
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/ContinuityRecords.h"
@@ -61,8 +62,11 @@ PanelStoreState FerrolunePanelStore::state(Instant at) const
     state.codexRuntimeNeedsAttention = m_store.codexLiveActivity()->codexRuntimeNeedsAttention();
     state.codexRuntimeStatusLabel = m_store.codexLiveActivity()->codexRuntimeStatusLabel();
     state.reminderInboxFailed = m_store.continuityRecords()->reminderInbox().storageError().has_value();
-    if (state.showingDemoData)
+    if (state.showingDemoData) {
+        PanelDemoFeed::fill(state, sessions->sessions(), sessions->usage(),
+                            m_store.continuityRecords()->visibleRecords(), at);
         return state;
+    }
     const PanelFeed* feed = m_store.panelFeed();
     state.liveTasks = feed->liveTaskDetails(at);
     state.overview = feed->panelOverview(state.liveTasks, at);

@@ -30,7 +30,8 @@ bool HoverPreview::quotaShown(const LuneUIConfiguration& ui)
 std::optional<UsageSnapshot> HoverPreview::currentQuota(const CompactPanelContent& content,
                                                         const LuneUIConfiguration& ui)
 {
-    if (!quotaShown(ui) || content.store.showingDemoData)
+    // The examples' rows carry the example quota, shown like real quota.
+    if (!quotaShown(ui))
         return std::nullopt;
     const std::optional<AgentPanelOverview> row = residentRow(content);
     return row ? row->quota : std::nullopt;

@@ -71,9 +71,15 @@ Item {
                                 name: pageButton.modelData.symbol
                                 color: pageButton.foreground
                             }
+                            // A title longer than the button leaves beside its symbol is drawn smaller,
+                            // never across the divider.
                             Text {
+                                width: Math.min(implicitWidth, pageButton.width - 13 - 5 - 8)
+                                anchors.verticalCenter: parent.verticalCenter
                                 text: pageButton.modelData.title
                                 textFormat: Text.PlainText
+                                fontSizeMode: Text.HorizontalFit
+                                minimumPixelSize: 9
                                 color: pageButton.foreground
                                 font.pixelSize: 12
                                 font.weight: Font.Medium

@@ -156,21 +156,37 @@ ColumnLayout {
     Component {
         id: continuityList
 
-        ContinuityListView {
-            // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
-            // ids of this file in the component's scope.
-            panel: pages.panel // qmllint disable unqualified
+        // Sized by its wrapper, as a layout the loader only widens keeps its children at their
+        // implicit widths, against the left edge.
+        Item {
+            implicitHeight: continuity.implicitHeight
+
+            ContinuityListView {
+                id: continuity
+
+                width: parent.width
+                // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+                // ids of this file in the component's scope.
+                panel: pages.panel // qmllint disable unqualified
+            }
         }
     }
 
     Component {
         id: sessionsList
 
-        SessionsListView {
-            panel: pages.panel
-            // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
-            // ids of this file in the component's scope.
-            pages: content // qmllint disable unqualified
+        Item {
+            implicitHeight: sessions.implicitHeight
+
+            SessionsListView {
+                id: sessions
+
+                width: parent.width
+                // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
+                // ids of this file in the component's scope.
+                panel: pages.panel // qmllint disable unqualified
+                pages: content // qmllint disable unqualified
+            }
         }
     }
 }

@@ -101,6 +101,53 @@ TEST(CompactPanelContentTest, HeightsTable)
         EXPECT_DOUBLE_EQ(item.content.desiredHeight(), item.expected) << item.what;
 }
 
+// Once the views measured what they need, the window follows that, not the estimate: within the
+// tallest content area, with the header, the grid, the recovery row and the dock around it.
+TEST(CompactPanelContentTest, MeasuredHeightsTable)
+{
+    const auto codex = QStringList{u"codex"_s};
+    struct Case
+    {
+        const char* what;
+        CompactPanelContent content;
+        double expected;
+    };
+    QList<Case> cases;
+    {
+        CompactPanelContent c = content(codex);
+        c.page = WorkbenchPage::usage;
+        c.topInset = 28;
+        c.measuredPagesHeight = 300;
+        cases.append({"opened: inset + header + grid + pages + dock", c, 28 + 36 + 82 + 300 + 56});
+        c.measuredCardHeight = 999;
+        cases.append({"opened ignores the card's height", c, 28 + 36 + 82 + 300 + 56});
+        c.measuredPagesHeight = 2000;
+        cases.append({"a long content area scrolls", c, 28 + 36 + 82 + 480 + 16 + 56});
+        c.store.codexRuntimeNeedsAttention = true;
+        cases.append({"the recovery row stays above it", c, 28 + 36 + 82 + 480 + 16 + 56 + 56});
+    }
+    {
+        CompactPanelContent c = content({}, 1);
+        c.page = WorkbenchPage::usage;
+        c.measuredPagesHeight = 120;
+        cases.append({"no grid without agents at work", c, 36 + 120 + 56});
+    }
+    {
+        CompactPanelContent c = content(codex, 1, LuneCompactPhase::Preview);
+        c.measuredCardHeight = 131;
+        c.measuredPagesHeight = 999;
+        cases.append({"preview: header + grid + card", c, 36 + 82 + 131});
+    }
+    {
+        CompactPanelContent c = content(codex, 1, LuneCompactPhase::Resident);
+        c.measuredCardHeight = 131;
+        c.measuredPagesHeight = 300;
+        cases.append({"the strip keeps its height", c, 36});
+    }
+    for (const Case& item : cases)
+        EXPECT_DOUBLE_EQ(item.content.desiredHeight(), item.expected) << item.what;
+}
+
 TEST(CompactPanelContentTest, GridHeight)
 {
     const std::pair<qsizetype, double> cases[] = {{0, 0},   {1, 82},  {3, 82},  {4, 156},

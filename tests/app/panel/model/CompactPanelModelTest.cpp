@@ -3,6 +3,7 @@
 #include "tests/testsupport/panel/FakePanelStore.h"
 
 #include <QSignalSpy>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
@@ -109,6 +110,27 @@ TEST_F(CompactPanelModelTest, HeightsCarryTheRevision)
     ASSERT_FALSE(heights.isEmpty());
     EXPECT_EQ(heights.last().at(0).value<LuneCompactPhase>(), LuneCompactPhase::Expanded);
     EXPECT_EQ(heights.last().at(1).toInt(), 5);
+}
+
+// The views' measurements move the window once per change of the height it should have.
+TEST_F(CompactPanelModelTest, MeasuredHeightsAreReportedWhenTheyChangeTheWindow)
+{
+    m_store.useRunningTasks({u"codex"_s});
+    m_model.setPhase(LuneCompactPhase::Expanded);
+    m_model.setRevision(2);
+    QSignalSpy heights(&m_model, &CompactPanelModel::heightMeasured);
+    m_model.measurePages(300);
+    ASSERT_EQ(heights.size(), 1);
+    EXPECT_EQ(heights.last().at(1).toInt(), 2);
+    EXPECT_EQ(heights.last().at(2).toDouble(), 36 + 82 + 300 + 56);
+    m_model.measurePages(300);
+    m_model.measureCard(120);
+    for (double bad : {0.0, -5.0, std::nan(""), HUGE_VAL})
+        m_model.measurePages(bad);
+    EXPECT_EQ(heights.size(), 1) << "unchanged, the other phase's view, or not a height";
+    m_model.measurePages(240);
+    ASSERT_EQ(heights.size(), 2);
+    EXPECT_EQ(heights.last().at(2).toDouble(), 36 + 82 + 240 + 56);
 }
 
 TEST_F(CompactPanelModelTest, RenewsAtLeastEveryFifteenSeconds)

@@ -31,7 +31,10 @@ TEST(FerrolunePanelStoreTest, ReadsAndMovesTheRealStore)
     const PanelStoreState state = panel.state(currentInstant());
     EXPECT_EQ(state.showingDemoData, store.sessionSources()->showingDemoData());
     if (state.showingDemoData) {
-        EXPECT_TRUE(state.liveTasks.isEmpty());
+        // The panel demonstrates itself with the examples, and only with them.
+        EXPECT_FALSE(state.liveTasks.isEmpty());
+        for (const LiveTaskDetail& task : state.liveTasks)
+            EXPECT_TRUE(task.id.startsWith(u"demo-"_s)) << task.id.toStdString();
     }
 
     store.setUtilityPage(WorkbenchUtilityPage::connections);

@@ -108,14 +108,15 @@ TEST_F(HoverPreviewTest, QuotaTitle)
          u"账户用量 · Codex · 额度未知"_s},
         {"fallback", {u"codex"_s}, std::nullopt, Fixture::configuration(), false, u"Codex · 额度未读取"_s},
         {"idle", {}, windows, Fixture::configuration(), false, u"任务运行时显示状态和额度"_s},
-        {"examples", {u"codex"_s}, windows, Fixture::configuration(), true, u"任务运行时显示状态和额度"_s},
+        // The examples demonstrate the quota as real data would.
+        {"examples", {u"codex"_s}, windows, Fixture::configuration(), true, u"账户用量 · Codex · 剩余 70%"_s},
     };
     for (const Case& test : cases) {
         CompactPanelContent content = Fixture::make(test.tasks, {Fixture::row(u"codex"_s, test.quota)});
         content.store.showingDemoData = test.demo;
         EXPECT_EQ(HoverPreview::hoverQuotaTitle(content, test.ui), test.title) << test.name;
         if (test.demo) {
-            EXPECT_EQ(HoverPreview::currentQuota(content, test.ui), std::nullopt) << test.name;
+            EXPECT_EQ(HoverPreview::currentQuota(content, test.ui), test.quota) << test.name;
         }
     }
 }

@@ -61,7 +61,7 @@ TEST_F(PanelHeaderTest, ChipShowsTheLastPieceOfTheWindowLabel)
         EXPECT_EQ(PanelHeader::chipLabelText(test.label), test.shown) << test.label.toStdString();
 }
 
-TEST_F(PanelHeaderTest, ChipNeedsAQuotaWindowOutsideExamples)
+TEST_F(PanelHeaderTest, ChipNeedsAQuotaWindow)
 {
     const auto content = [](std::optional<UsageSnapshot> quota, bool demo) {
         CompactPanelContent made = Fixture::make({u"codex"_s}, {Fixture::row(u"codex"_s, quota)});
@@ -82,8 +82,8 @@ TEST_F(PanelHeaderTest, ChipNeedsAQuotaWindowOutsideExamples)
                   .chipValue,
               u"已用 30%"_s);
 
-    EXPECT_FALSE(PanelHeader::make(content(windows, true), Fixture::configuration(), false).showsChip)
-        << "examples";
+    EXPECT_TRUE(PanelHeader::make(content(windows, true), Fixture::configuration(), false).showsChip)
+        << "the examples demonstrate it";
     EXPECT_FALSE(
         PanelHeader::make(content(Fixture::usage(u"codex"_s, {}), false), Fixture::configuration(), false)
             .showsChip)

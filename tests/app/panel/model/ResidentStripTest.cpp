@@ -90,7 +90,7 @@ TEST_F(ResidentStripTest, EnglishTexts)
 {
     SharedLanguage english(LuneLanguage::english);
     const ResidentStrip strip = ResidentStrip::make(content({u"codex"_s}));
-    EXPECT_EQ(strip.statusText, u"1"_s);
+    EXPECT_EQ(strip.statusText, u"1 active"_s) << "a bare number says nothing";
     EXPECT_EQ(strip.accessibility, u"Codex · Active: 1, active tasks: 1, click to view task briefing"_s);
     EXPECT_EQ(strip.toolTip, u"Click for the task overview; hover to preview tasks"_s);
 }

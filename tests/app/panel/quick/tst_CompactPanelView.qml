@@ -30,6 +30,12 @@ Item {
         }
     }
 
+    Component {
+        id: dockComponent
+
+        PanelDockModel {}
+    }
+
     SignalSpy {
         id: toggles
 
@@ -68,6 +74,62 @@ Item {
             view.model.phase = LuneCompactPhase.Expanded
             tryVerify(() => findChild(view, "providerCard-claude").selected)
             verify(!findChild(view, "providerCard-codex").selected)
+        }
+
+        // The opened panel is as tall as its page needs, also after a preview: the card's place
+        // is not kept, and the page's last control shows whole.
+        function test_openedHeightFollowsTheContent_data() {
+            return [
+                {tag: "usage, nobody at work", page: "用量", agents: [], last: "connectAgents"},
+                {tag: "activity, nothing running", page: "对话", agents: [], last: "viewAllActivity"},
+                {tag: "usage, two agents", page: "用量", agents: ["codex", "claude"], last: "viewTrends"},
+                {tag: "pick up later", page: "接着做", agents: ["codex"], last: "continuityEmpty"},
+            ]
+        }
+
+        function test_openedHeightFollowsTheContent(data) {
+            store.useRunningTasks(data.agents, 1)
+            const view = createView(LuneCompactPhase.Preview)
+            tryVerify(() => findChild(view, "hoverPreviewCard") !== null)
+            waitForRendering(view)
+            view.model.phase = LuneCompactPhase.Expanded
+            const dock = createTemporaryObject(dockComponent, root, {panel: view.model})
+            dock.select(data.page)
+            const content = findChild(view, "panelContent")
+            tryVerify(() => findChild(view, data.last) !== null && findChild(view, data.last).visible)
+            const last = findChild(view, data.last)
+            waitForRendering(view)
+            const grid = view.model.providerGrid.gridHeight
+            compare(content.mapToItem(view, 0, 0).y, view.model.topInset + 36 + grid + 6,
+                    "the content starts below the header and the grid")
+            tryVerify(() => last.mapToItem(content, 0, last.height).y <= content.height, 1000,
+                      "the last control shows whole")
+            verify(view.model.desiredHeight - 56 <= content.mapToItem(view, 0, 0).y + content.height + 10 + 1,
+                   "and no more room than the page needs")
+        }
+
+        function test_previewHeightFollowsTheCard_data() {
+            return [
+                {tag: "idle", agents: [], count: 0},
+                {tag: "one task", agents: ["codex"], count: 1},
+                {tag: "three agents", agents: ["codex", "claude", "trae"], count: 1},
+            ]
+        }
+
+        function test_previewHeightFollowsTheCard(data) {
+            store.useRunningTasks(data.agents, data.count)
+            const view = createView(LuneCompactPhase.Preview)
+            tryVerify(() => findChild(view, "hoverPreviewCard") !== null)
+            const card = findChild(view, "hoverPreviewCard")
+            waitForRendering(view)
+            compare(view.model.desiredHeight,
+                    view.model.topInset + 36 + view.model.providerGrid.gridHeight + card.implicitHeight)
+            compare(card.mapToItem(view, 0, card.height).y, view.model.desiredHeight)
+            // Its blank margins open the panel like its text.
+            mouseClick(card, 8, card.height - 4)
+            compare(toggles.count, 1)
+            mouseClick(card, card.width / 2, card.height / 2)
+            compare(toggles.count, 2)
         }
 
         function test_outsideTextShowsLiterallyOnOneLine() {

@@ -71,6 +71,8 @@ Item {
             tryVerify(() => !back.visible)
             const row = findChild(view, "sessionRow-codex-0")
             verify(row)
+            // The list replaces the detail and the window's height follows it: click once laid out.
+            waitForRendering(view)
             mouseClick(row)
             tryVerify(() => back.visible)
             verify(findChild(view, "viewActivity"))

@@ -92,5 +92,61 @@ TEST_F(PanelScreenshot, RestingOnTheStripOpensThePreview)
     EXPECT_TRUE(QTest::qWaitFor([&] { return height() == 36; }, 60000));
 }
 
+// However it opens (a click on the preview's card, the hot key after a preview), the panel is as
+// tall as its page needs: a click on the card opens it, and the hot key opens it to the same height.
+TEST_F(PanelScreenshot, OpensToItsContentFromTheCardAndTheHotKey)
+{
+    start(u"zh_CN"_s);
+    const QStringList windows = ScreenshotHarness::waitForWindows(u"^Ferrolune .+"_s, 20000);
+    ASSERT_EQ(windows.size(), 1);
+    const auto frame = ScreenshotHarness::geometry(windows.constFirst());
+    ASSERT_TRUE(frame);
+    const QString workbench = workbenchWindow();
+    ASSERT_FALSE(workbench.isEmpty());
+    const auto height = [&] {
+        return ScreenshotHarness::geometry(windows.constFirst()).value_or(QRect()).height();
+    };
+    // As above: the pointer arrives once both windows are drawn.
+    const auto drawn = [](const QRect& area) {
+        return QTest::qWaitFor(
+            [&] { return !ScreenshotHarness::isFlat(ScreenshotHarness::grabScreen().copy(area)); }, 60000);
+    };
+    ASSERT_TRUE(drawn(*frame));
+    const auto workbenchFrame = ScreenshotHarness::geometry(workbench);
+    ASSERT_TRUE(workbenchFrame && drawn(*workbenchFrame));
+    const QRect screen = ScreenshotHarness::grabScreen().rect();
+    const QRect top(screen.center().x() - 420, 0, 840, 760);
+    const QPoint centre = frame->center();
+
+    ScreenshotHarness::xdotool({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return height() > 36; }, 60000));
+    ScreenshotHarness::grabSettled(top);
+    const int preview = height();
+
+    // The card's lower part, below the header and the grid.
+    ScreenshotHarness::xdotool({u"mousemove"_s, QString::number(centre.x() + 150),
+                                QString::number(preview - 24), u"click"_s, u"1"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return height() > preview; }, 10000)) << "the card opens the panel";
+    ScreenshotHarness::xdotool({u"mousemove"_s, u"5"_s, QString::number(screen.bottom() - 5)});
+    const QImage fromCard = ScreenshotHarness::grabSettled(top);
+    ScreenshotHarness::save(fromCard, u"panel-opened-from-card-zh_CN"_s);
+    EXPECT_FALSE(ScreenshotHarness::isFlat(fromCard));
+    const int opened = height();
+    EXPECT_GT(opened, preview);
+
+    ScreenshotHarness::xdotool({u"key"_s, u"ctrl+alt+space"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return height() == 36; }, 10000));
+    // A preview that closes again leaves nothing of itself in the panel the hot key opens.
+    ScreenshotHarness::xdotool({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return height() > 36; }, 60000));
+    ScreenshotHarness::xdotool({u"mousemove"_s, u"5"_s, QString::number(screen.bottom() - 5)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return height() == 36; }, 60000));
+    ScreenshotHarness::xdotool({u"key"_s, u"ctrl+alt+space"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return height() > 36; }, 10000));
+    const QImage byKey = ScreenshotHarness::grabSettled(top);
+    ScreenshotHarness::save(byKey, u"panel-opened-by-hot-key-zh_CN"_s);
+    EXPECT_EQ(height(), opened) << "the same page, whatever opened it";
+}
+
 } // namespace
 } // namespace ferrolune::test
