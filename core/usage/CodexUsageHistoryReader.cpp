@@ -283,20 +283,30 @@ void CodexUsageHistoryReader::load()
 
 void CodexUsageHistoryReader::save(bool finished, Instant now)
 {
+    if (finished)
+        m_catchUpStarted.reset();
+    else if (!m_catchUpStarted)
+        m_catchUpStarted = now;
     if (!m_cacheDirty || m_cacheURL.isEmpty() || m_cacheUnavailable)
         return;
+    // While catching up, each save waits as long as the catch-up had run at the previous one:
+    // a catch-up of any length writes the cache a few times, and a restart repeats at most half
+    // of it. Finished work is written at once.
     const double since = now - m_lastSaved;
-    if (!finished && (std::isnan(since) || since < saveThrottle))
+    const double spacing =
+        m_catchUpStarted ? std::max(saveThrottle, m_lastSaved - *m_catchUpStarted) : saveThrottle;
+    if (!finished && (std::isnan(since) || since < spacing))
         return;
-    const std::string text = TokenHistoryCache::encode(m_rootDigest, m_files);
-    if (static_cast<std::int64_t>(text.size()) > TokenHistoryCache::maximumBytes) {
+    if (static_cast<std::int64_t>(TokenHistoryCache::encodedSize(m_rootDigest, m_files)) >
+        TokenHistoryCache::maximumBytes) {
         m_cacheUnavailable = true;
         return;
     }
     try {
-        // No copy of what may be tens of megabytes.
-        DurableArchiveWriter::write(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
-                                    m_cacheURL);
+        // Streamed: the text of a cache at the event cap is tens of megabytes.
+        DurableArchiveWriter::writeStreaming(m_cacheURL, [this](const DurableArchiveWriter::Sink& sink) {
+            TokenHistoryCache::encode(m_rootDigest, m_files, sink);
+        });
     } catch (...) {
         m_cacheUnavailable = true;
         return;

@@ -142,6 +142,8 @@ private:
     std::size_t m_rotation = 0;
     Instant m_lastSaved;
     bool m_cacheDirty = false;
+    // The first pass of the catch-up in progress, which spaces its saves.
+    std::optional<Instant> m_catchUpStarted;
 
     std::int64_t m_bytesReadLastPass = 0;
     int m_entriesLastPass = 0;
