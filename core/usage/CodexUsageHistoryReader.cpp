@@ -71,6 +71,7 @@ TokenUsageHistory CodexUsageHistoryReader::scan(Instant now, const Calendar& cal
 {
     const double began = monotonicSeconds();
     m_bytesReadLastPass = 0;
+    m_bytesLeftLastPass = 0;
     m_entriesLastPass = 0;
     m_pathHashesLastPass = 0;
     m_fileOpenAttemptsLastPass = 0;
@@ -141,8 +142,13 @@ TokenUsageHistory CodexUsageHistoryReader::scanPass(Instant now, const Calendar&
     m_rotation = count == 0 ? 0 : (first + examined) % count;
 
     std::size_t pending = 0;
-    for (const RolloutCandidate& candidate : m_candidates)
-        pending += !m_failed.contains(candidate.key) && !isDone(candidate);
+    m_bytesLeftLastPass = 0;
+    for (const RolloutCandidate& candidate : m_candidates) {
+        if (m_failed.contains(candidate.key) || isDone(candidate))
+            continue;
+        ++pending;
+        m_bytesLeftLastPass += bytesLeft(candidate);
+    }
     m_lastScanFinished = pending == 0 && !discovering;
     if (!m_memo || m_memo->start != window.start)
         lookUpParents(window.start, budget, stop);
@@ -158,6 +164,17 @@ bool CodexUsageHistoryReader::isDone(const RolloutCandidate& candidate) const
     return found != m_files.end() && found->second.complete && found->second.inode == candidate.inode &&
            found->second.device == candidate.device && found->second.end == candidate.size &&
            found->second.mtime == candidate.mtime;
+}
+
+std::int64_t CodexUsageHistoryReader::bytesLeft(const RolloutCandidate& candidate) const
+{
+    const std::int64_t size = std::max<std::int64_t>(candidate.size, 0);
+    const auto found = m_files.find(candidate.key);
+    if (found == m_files.end() || found->second.inode != candidate.inode ||
+        found->second.device != candidate.device || found->second.end > size)
+        return size;
+    const TokenFileState& state = found->second;
+    return size - state.end + (state.complete ? 0 : state.backfill);
 }
 
 void CodexUsageHistoryReader::openDiscovery(Instant windowStart, bool forceDiscovery)

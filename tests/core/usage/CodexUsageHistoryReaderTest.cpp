@@ -408,11 +408,13 @@ TEST_F(ReaderTest, spacesTheSavesOfALongCatchUp)
     auto scanner = reader();
     const auto budget = CodexUsageHistoryReader::Budget::make(4096, 100, 4096);
     std::vector<int> saves;
+    std::vector<std::int64_t> bytesLeft;
     std::uint64_t lastInode = 0;
     int pass = 0;
     for (;; ++pass) {
         ASSERT_LT(pass, 200);
         const TokenUsageHistory history = scanner->scan(now + pass, utc, budget, false);
+        bytesLeft.push_back(scanner->bytesLeftLastPass());
         struct stat info
         {};
         if (::stat(m_home.cache().c_str(), &info) == 0 && info.st_ino != lastInode) {
@@ -425,6 +427,12 @@ TEST_F(ReaderTest, spacesTheSavesOfALongCatchUp)
     ASSERT_GT(pass, 40);
     ASSERT_LT(pass, 80);
     EXPECT_EQ(saves, (std::vector<int>{0, 10, 20, 40, pass}));
+    // Each pass read one chunk backwards: what lies before it is left, none at the end.
+    for (std::size_t index = 0; index + 1 < bytesLeft.size(); ++index)
+        EXPECT_EQ(bytesLeft[index], std::max<std::int64_t>(static_cast<std::int64_t>(content.size()) -
+                                                               4096 * (static_cast<std::int64_t>(index) + 1),
+                                                           0));
+    EXPECT_EQ(bytesLeft.back(), 0);
 }
 
 TEST(ReaderBudgetTest, appliesItsFloors)
