@@ -112,7 +112,12 @@ private:
     static std::string threadOfPath(const std::string& path);
     // Opens `relative` below the home without passing any symbolic link on the way.
     static int openBelow(int home, const std::string& relative);
-    void prune(TokenFileState& state, Instant start, std::size_t othersEvents);
+    // Keeps the events of the window and those before it that the days need, within the caps;
+    // true when that changed the list.
+    bool prune(TokenFileState& state, Instant start, std::size_t othersEvents);
+    static void rebuildKept(std::vector<TokenEvent>& events, Instant start,
+                            std::optional<std::size_t> baseline, std::optional<std::int64_t> baselineOffset);
+    bool capEvents(TokenFileState& state, std::size_t othersEvents);
     void load();
     void save(bool finished, Instant now);
     void setEventCount(const TokenFileStates& files);
