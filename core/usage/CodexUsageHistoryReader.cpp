@@ -40,7 +40,7 @@ CodexUsageHistoryReader::Budget CodexUsageHistoryReader::Budget::make(std::int64
 }
 
 CodexUsageHistoryReader::CodexUsageHistoryReader(QString codexHome, QString cacheURL, Clock discoveryClock)
-    : m_codexHome(QDir::cleanPath(std::move(codexHome))), m_cacheURL(std::move(cacheURL)),
+    : m_codexHome(QDir::cleanPath(codexHome)), m_cacheURL(std::move(cacheURL)),
       m_discoveryClock(discoveryClock ? std::move(discoveryClock) : Clock(monotonicSeconds)),
       m_discoveryStarted(-std::numeric_limits<double>::infinity()),
       m_lastDiscoveryClock(-std::numeric_limits<double>::infinity()),

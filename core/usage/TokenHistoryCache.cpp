@@ -303,6 +303,11 @@ TokenFileState state(const Json& value, std::vector<DecodedEvent>& decoded)
 class CacheReader final
 {
 public:
+    // NOLINTNEXTLINE(bugprone-exception-escape): its members start empty; nothing allocates here
+    CacheReader() = default;
+    CacheReader(const CacheReader&) = delete;
+    CacheReader& operator=(const CacheReader&) = delete;
+
     bool null() { return value(Json(nullptr)); }
     bool boolean(bool flag) { return value(Json(flag)); }
     bool number_integer(Json::number_integer_t number) { return value(Json(number)); }
