@@ -1,7 +1,7 @@
 // The Codex token history over a generated Codex home (FERROLUNE_CORPUS_MIB of rollout logs in
 // the window and as much older, default 1024): cold passes back to back, a warm start over the
-// cache, an unchanged pass, and the aggregation of 250,000 events. Peak RSS is reported with
-// each, measured from the start of its own timed part. Not run in CI.
+// cache, an unchanged pass, a paced catch-up, and the aggregation of 250,000 events. Peak RSS is reported
+// with each, measured from the start of its own timed part. Not run in CI.
 #include "bench/support/PeakMemory.h"
 #include "core/usage/CodexUsageHistoryReader.h"
 #include "core/usage/TokenAggregation.h"
@@ -151,6 +151,60 @@ void unchangedPass(benchmark::State& state)
     reportMemory(state);
 }
 BENCHMARK(unchangedPass)->Unit(benchmark::kMillisecond);
+
+// Bytes this process caused to be written to storage so far.
+std::int64_t writeBytes()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::int64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "write_bytes:")
+            return value;
+    }
+    return 0;
+}
+
+// A first catch-up with a cache, paced as the application paces it: its budget, a pass a
+// second on an injected clock, until the days are final. Reports the passes, the wall time to the
+// final days (the pauses plus the time of the passes), what was written to the data directory
+// against the final cache's size, and the peak RSS, which is taken at the event cap.
+void pacedCatchUp(benchmark::State& state)
+{
+    Corpus& home = corpus();
+    int passes = 0;
+    double busy = 0;
+    std::int64_t written = 0;
+    std::int64_t cacheBytes = 0;
+    resetPeakMemory();
+    for (auto _ : state) {
+        std::filesystem::remove(home.cache);
+        double clock = 0;
+        CodexUsageHistoryReader reader(QString::fromStdString(home.home), QString::fromStdString(home.cache),
+                                       [&clock] { return clock; });
+        const std::int64_t writtenBefore = writeBytes();
+        const double began = monotonicSeconds();
+        TokenUsageHistory history;
+        passes = 0;
+        do {
+            history =
+                reader.scan(now + passes, utc,
+                            CodexUsageHistoryReader::Budget::make(16'777'216, 0.5, 1'048'576), passes == 0);
+            ++passes;
+            clock += 1;
+        } while (history.isScanning);
+        busy = monotonicSeconds() - began;
+        written = writeBytes() - writtenBefore;
+        cacheBytes = static_cast<std::int64_t>(std::filesystem::file_size(home.cache));
+    }
+    state.counters["passes"] = passes;
+    state.counters["wall_to_final_s"] = passes - 1 + busy;
+    state.counters["written_mib"] = static_cast<double>(written) / 1'048'576.0;
+    state.counters["cache_mib"] = static_cast<double>(cacheBytes) / 1'048'576.0;
+    state.counters["written_per_cache"] = static_cast<double>(written) / static_cast<double>(cacheBytes);
+    reportMemory(state);
+}
+BENCHMARK(pacedCatchUp)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The days of 250,000 events over 500 files, a third of them usage records.
 void aggregation(benchmark::State& state)

@@ -24,6 +24,8 @@ public:
     [[nodiscard]] virtual std::optional<TokenUsageHistory> snapshot() const = 0;
     // Why the last read failed; nothing after a success or while off.
     [[nodiscard]] virtual std::optional<QString> error() const = 0;
+    // At most how many bytes of Codex's logs the last pass left to read; 0 while off.
+    [[nodiscard]] virtual std::int64_t bytesLeft() const = 0;
 
 Q_SIGNALS:
     // After snapshot or error changed.

@@ -61,6 +61,7 @@ void CodexUsageHistoryController::configure(bool active)
     if (!active) {
         m_snapshot.reset();
         m_error.reset();
+        m_bytesLeft = 0;
         return;
     }
     refresh(true);
@@ -86,9 +87,11 @@ void CodexUsageHistoryController::runPass(quint64 generation)
     const std::stop_token stop = m_stop.get_token();
     m_thread.start([this, reader = m_reader, now, calendar, force, stop, generation] {
         std::optional<TokenUsageHistory> result;
+        std::int64_t bytesLeft = 0;
         bool failed = false;
         try {
             result = reader->scan(now, calendar, passBudget(), force, stop);
+            bytesLeft = reader->bytesLeftLastPass();
         } catch (const Cancelled&) {
             return;
         } catch (...) {
@@ -97,25 +100,27 @@ void CodexUsageHistoryController::runPass(quint64 generation)
         }
         QMetaObject::invokeMethod(
             this,
-            [this, generation, result = std::move(result), failed] {
-                finishPass(generation, result, failed);
+            [this, generation, result = std::move(result), bytesLeft, failed] {
+                finishPass(generation, result, bytesLeft, failed);
             },
             Qt::QueuedConnection);
     });
 }
 
 void CodexUsageHistoryController::finishPass(quint64 generation, std::optional<TokenUsageHistory> result,
-                                             bool failed)
+                                             std::int64_t bytesLeft, bool failed)
 {
     if (generation != m_generation || !m_loopRunning)
         return;
     std::chrono::milliseconds pause = m_pauses.failure;
     if (failed) {
         m_snapshot.reset();
+        m_bytesLeft = 0;
         m_error = LuneL(u"Codex 本机用量记录暂时无法读取，请稍后刷新。"_s);
     } else {
         pause = result->isScanning ? m_pauses.scanning : m_pauses.idle;
         m_snapshot = std::move(result);
+        m_bytesLeft = bytesLeft;
         m_error.reset();
         m_force = false;
     }

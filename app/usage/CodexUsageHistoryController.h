@@ -45,6 +45,7 @@ public:
     void refresh(bool forceDiscovery) override;
     std::optional<TokenUsageHistory> snapshot() const override { return m_snapshot; }
     std::optional<QString> error() const override { return m_error; }
+    std::int64_t bytesLeft() const override { return m_bytesLeft; }
 
     bool isActive() const { return m_active; }
     // The pause before the next pass, while one is waiting.
@@ -57,7 +58,8 @@ Q_SIGNALS:
 private:
     void cancelLoop();
     void runPass(quint64 generation);
-    void finishPass(quint64 generation, std::optional<TokenUsageHistory> result, bool failed);
+    void finishPass(quint64 generation, std::optional<TokenUsageHistory> result, std::int64_t bytesLeft,
+                    bool failed);
 
     std::shared_ptr<CodexUsageHistoryReader> m_reader;
     Pauses m_pauses;
@@ -65,6 +67,7 @@ private:
     CalendarSource m_calendar;
     std::optional<TokenUsageHistory> m_snapshot;
     std::optional<QString> m_error;
+    std::int64_t m_bytesLeft = 0;
     bool m_active = false;
     bool m_loopRunning = false;
     bool m_force = false;

@@ -148,7 +148,13 @@ QVariantList UsageTrendModel::notices() const
             continue;
         const TokenUsageHistory& history = *snapshot.tokenHistory;
         QString progress;
-        if (history.isScanning)
+        const std::int64_t bytesLeft = m_store ? m_store->state().usage.historyBytesLeft : 0;
+        if (history.isScanning && bytesLeft > 0)
+            progress =
+                LuneL(u"正在补齐历史（{0} / {1} 个文件，至多还剩 {2}）；图表显示目前已读取的用量。"_s,
+                      QString::number(history.filesCompleted), QString::number(history.filesTotal),
+                      usageLocale().formattedDataSize(bytesLeft, 1, QLocale::DataSizeTraditionalFormat));
+        else if (history.isScanning)
             progress = LuneL(u"正在补齐历史（{0} / {1} 个文件）；图表显示目前已读取的用量。"_s,
                              QString::number(history.filesCompleted), QString::number(history.filesTotal));
         else if (history.isPartial)

@@ -46,6 +46,7 @@ WorkbenchUsageState FerroluneWorkbenchStore::usageState() const
         .claudeQuotaEnabled = services.officialHookController->isQuotaEnabled(AgentHookProvider::claude),
         .claudeQuotaConnected = services.officialHookController->usageSnapshot().has_value(),
         .historyError = services.codexUsageHistoryController->error(),
+        .historyBytesLeft = services.codexUsageHistoryController->bytesLeft(),
         .localTokenHistory = configuration.localTokenHistory,
         .quotaRemaining = configuration.quotaRemaining,
         .quotaCountdown = configuration.quotaCountdown,

@@ -32,6 +32,8 @@ struct WorkbenchUsageState
     bool claudeQuotaConnected = false;
     // Why the Codex token history could not be read.
     std::optional<QString> historyError;
+    // At most how many bytes of Codex's logs the token history has still to read.
+    std::int64_t historyBytesLeft = 0;
     // Only true counts as on.
     std::optional<bool> localTokenHistory;
     bool quotaRemaining = true;

@@ -58,30 +58,64 @@ public:
     const Slot& slot(std::size_t field) const { return m_slots.at(field); }
 
 private:
+    // The fields' paths as a tree of keys, so that each key of an object is compared once with
+    // each distinct name asked for there rather than with every field.
+    struct Edge
+    {
+        std::string key;
+        std::uint64_t ending = 0; // the fields this member is
+        std::uint64_t below = 0;  // the fields inside it
+        std::size_t node = none;  // the object the fields inside it are looked up in
+    };
+    struct Node
+    {
+        std::vector<Edge> edges;
+    };
+    static constexpr std::size_t none = SIZE_MAX;
+
     std::optional<JsonKind> walkDocument(od::document& document, std::string_view text);
-    bool walkValue(od::value value, std::size_t depth, std::uint64_t ending, std::uint64_t deeper,
-                   std::size_t keyDepth);
-    bool walkObject(od::object object, std::size_t depth, std::uint64_t fields, std::size_t keyDepth);
+    bool walkValue(od::value value, std::size_t depth, std::uint64_t ending, std::size_t node);
+    bool walkObject(od::object object, std::size_t depth, std::size_t node);
     bool walkArray(od::array array, std::size_t depth);
     void record(std::uint64_t fields, JsonKind kind, std::string_view text = {}, bool boolean = false);
 
-    std::vector<JsonFieldPath> m_fields;
+    std::vector<Node> m_nodes;
     std::vector<Slot> m_slots;
-    std::uint64_t m_rootFields = 0;
     od::parser m_parser;
     // The text with the padding simdjson reads past its end.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;
 };
 
-JsonLineScanner::Parser::Parser(std::vector<JsonFieldPath> fields)
-    : m_fields(std::move(fields)), m_slots(m_fields.size())
+JsonLineScanner::Parser::Parser(std::vector<JsonFieldPath> fields) : m_nodes(1), m_slots(fields.size())
 {
-    if (m_fields.size() > maximumFields)
+    if (fields.size() > maximumFields)
         throw std::invalid_argument("JsonLineScanner: too many fields");
-    for (std::size_t field = 0; field < m_fields.size(); ++field) {
-        if (!m_fields[field].empty())
-            m_rootFields |= std::uint64_t{1} << field;
+    for (std::size_t field = 0; field < fields.size(); ++field) {
+        const std::uint64_t bit = std::uint64_t{1} << field;
+        std::size_t node = 0;
+        for (std::size_t depth = 0; depth < fields[field].size(); ++depth) {
+            const std::string& key = fields[field][depth];
+            auto edge = std::find_if(m_nodes[node].edges.begin(), m_nodes[node].edges.end(),
+                                     [&key](const Edge& candidate) { return candidate.key == key; });
+            if (edge == m_nodes[node].edges.end()) {
+                m_nodes[node].edges.push_back(Edge{key});
+                edge = m_nodes[node].edges.end() - 1;
+            }
+            if (depth + 1 == fields[field].size()) {
+                edge->ending |= bit;
+                break;
+            }
+            edge->below |= bit;
+            if (edge->node == none) {
+                edge->node = m_nodes.size();
+                const std::size_t index = static_cast<std::size_t>(edge - m_nodes[node].edges.begin());
+                m_nodes.emplace_back();
+                node = m_nodes[node].edges[index].node;
+            } else {
+                node = edge->node;
+            }
+        }
     }
 }
 
@@ -125,7 +159,7 @@ std::optional<JsonKind> JsonLineScanner::Parser::walkDocument(od::document& docu
     switch (type) {
     case od::json_type::object: {
         od::object object;
-        if (document.get_object().get(object) || !walkObject(object, 1, m_rootFields, 0))
+        if (document.get_object().get(object) || !walkObject(object, 1, 0))
             return std::nullopt;
         kind = JsonKind::object;
         break;
@@ -158,9 +192,9 @@ std::optional<JsonKind> JsonLineScanner::Parser::walkDocument(od::document& docu
     return kind;
 }
 
-// `ending` are the fields this value is, `deeper` those whose path continues into it.
+// `ending` are the fields this value is; `node` holds those whose path continues into it.
 bool JsonLineScanner::Parser::walkValue(od::value value, std::size_t depth, std::uint64_t ending,
-                                        std::uint64_t deeper, std::size_t keyDepth)
+                                        std::size_t node)
 {
     od::json_type type;
     if (value.type().get(type))
@@ -168,7 +202,7 @@ bool JsonLineScanner::Parser::walkValue(od::value value, std::size_t depth, std:
     switch (type) {
     case od::json_type::object: {
         od::object object;
-        if (value.get_object().get(object) || !walkObject(object, depth + 1, deeper, keyDepth))
+        if (value.get_object().get(object) || !walkObject(object, depth + 1, node))
             return false;
         record(ending, JsonKind::object);
         return true;
@@ -199,9 +233,8 @@ bool JsonLineScanner::Parser::walkValue(od::value value, std::size_t depth, std:
     return true;
 }
 
-// `fields` are those whose path leads into this object; `keyDepth` keys of each are behind.
-bool JsonLineScanner::Parser::walkObject(od::object object, std::size_t depth, std::uint64_t fields,
-                                         std::size_t keyDepth)
+// `node` holds the fields whose path leads into this object, or is none.
+bool JsonLineScanner::Parser::walkObject(od::object object, std::size_t depth, std::size_t node)
 {
     if (depth > maximumDepth)
         return false;
@@ -210,21 +243,24 @@ bool JsonLineScanner::Parser::walkObject(od::object object, std::size_t depth, s
         std::string_view key;
         if (std::move(member).get(field) || field.unescaped_key().get(key))
             return false;
-        std::uint64_t matched = 0;
-        for (std::uint64_t rest = fields; rest != 0; rest &= rest - 1) {
-            const auto index = static_cast<std::size_t>(std::countr_zero(rest));
-            if (m_fields[index][keyDepth] == key)
-                matched |= std::uint64_t{1} << index;
+        const Edge* matched = nullptr;
+        if (node != none) {
+            for (const Edge& edge : m_nodes[node].edges) {
+                if (edge.key == key) {
+                    matched = &edge;
+                    break;
+                }
+            }
+        }
+        if (!matched) {
+            if (!walkValue(field.value(), depth, 0, none))
+                return false;
+            continue;
         }
         // A repeated key replaces the whole earlier value, as in parseJson's document.
-        std::uint64_t ending = 0;
-        for (std::uint64_t rest = matched; rest != 0; rest &= rest - 1) {
-            const auto index = static_cast<std::size_t>(std::countr_zero(rest));
-            m_slots[index] = Slot();
-            if (m_fields[index].size() == keyDepth + 1)
-                ending |= std::uint64_t{1} << index;
-        }
-        if (!walkValue(field.value(), depth, ending, matched & ~ending, keyDepth + 1))
+        for (std::uint64_t rest = matched->ending | matched->below; rest != 0; rest &= rest - 1)
+            m_slots[static_cast<std::size_t>(std::countr_zero(rest))] = Slot();
+        if (!walkValue(field.value(), depth, matched->ending, matched->node))
             return false;
     }
     return true;
@@ -236,7 +272,7 @@ bool JsonLineScanner::Parser::walkArray(od::array array, std::size_t depth)
         return false;
     for (auto element : array) {
         od::value value;
-        if (element.get(value) || !walkValue(value, depth, 0, 0, 0))
+        if (element.get(value) || !walkValue(value, depth, 0, none))
             return false;
     }
     return true;

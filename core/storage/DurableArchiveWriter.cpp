@@ -9,6 +9,7 @@
 
 #include <QUuid>
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -50,9 +51,8 @@ private:
     std::vector<QByteArray> m_names;
 };
 
-// Writes `data` to a new private temporary file of the directory, synced to
-// disk, and returns its name.
-QByteArray stage(int directory, const QByteArray& data, StagedFiles& staged)
+// Creates a new private temporary file in the directory; its descriptor and name.
+std::pair<FileDescriptor, QByteArray> openTemporary(int directory, StagedFiles& staged)
 {
     const auto name = QByteArray(DurableArchiveWriter::temporaryPrefix) +
                       QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
@@ -63,12 +63,43 @@ QByteArray stage(int directory, const QByteArray& data, StagedFiles& staged)
     if (!file.valid())
         refuse(ArchiveWriteError::Case::unavailable);
     staged.add(name);
-    if (ArchiveWriteSeam::fails(Step::writeTemporary) ||
-        !PosixIO::writeFully(file.get(),
-                             std::string_view(data.constData(), static_cast<std::size_t>(data.size()))) ||
-        ArchiveWriteSeam::fails(Step::syncTemporary) || ::fsync(file.get()) != 0)
+    return {std::move(file), name};
+}
+
+void writePiece(int file, std::string_view piece)
+{
+    if (ArchiveWriteSeam::fails(Step::writeTemporary) || !PosixIO::writeFully(file, piece))
         refuse(ArchiveWriteError::Case::unavailable);
+}
+
+void syncTemporary(int file)
+{
+    if (ArchiveWriteSeam::fails(Step::syncTemporary) || ::fsync(file) != 0)
+        refuse(ArchiveWriteError::Case::unavailable);
+}
+
+// Writes `data` to a new private temporary file of the directory, synced to
+// disk, and returns its name.
+QByteArray stage(int directory, const QByteArray& data, StagedFiles& staged)
+{
+    auto [file, name] = openTemporary(directory, staged);
+    writePiece(file.get(), std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    syncTemporary(file.get());
     return name;
+}
+
+// The identity and times of the file in place, without its content: nothing when there is
+// none; unsafePath for a link or a file that is not a private regular one.
+std::optional<ArchiveSnapshot> identity(int directory, const QByteArray& name)
+{
+    FileDescriptor file(
+        ::openat(directory, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.valid()) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        refuse(ArchiveWriteError::Case::unsafePath);
+    }
+    return ArchiveSnapshot::describe(PrivateArchivePath::regular(file.get()));
 }
 
 void rename(int directory, const QByteArray& from, const QByteArray& to, Step step, StagedFiles& staged)
@@ -116,6 +147,31 @@ void DurableArchiveWriter::write(const QByteArray& data, const QString& path, co
     }
     ArchiveWriteSeam::fails(Step::verify);
     if (snapshot(directory, name) != current)
+        refuse(ArchiveWriteError::Case::changed);
+    rename(directory, temporary, name, Step::renameTarget, staged);
+}
+
+void DurableArchiveWriter::writeStreaming(const QString& path,
+                                          const std::function<void(const Sink&)>& produce)
+{
+    const auto parent = PrivateArchivePath::parent(path);
+    const int directory = parent.directory.get();
+    const auto& name = parent.name;
+    const auto current = identity(directory, name);
+
+    StagedFiles staged(directory);
+    auto [file, temporary] = openTemporary(directory, staged);
+    qint64 written = 0;
+    produce([&written, descriptor = file.get()](std::string_view piece) {
+        written += static_cast<qint64>(piece.size());
+        if (written > maximumSize)
+            refuse(ArchiveWriteError::Case::unsafePath);
+        writePiece(descriptor, piece);
+    });
+    syncTemporary(file.get());
+    file.reset();
+    ArchiveWriteSeam::fails(Step::verify);
+    if (identity(directory, name) != current)
         refuse(ArchiveWriteError::Case::changed);
     rename(directory, temporary, name, Step::renameTarget, staged);
 }

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 namespace ferrolune {
 
@@ -44,6 +46,17 @@ public:
     // ArchiveWriteError, or std::system_error when its directory cannot be created.
     static void write(const QByteArray& data, const QString& path);
     static void write(const QByteArray& data, const QString& path, const Expectation& expectation);
+
+    // Takes the pieces of a streamed write in order, writing each as it comes (so pieces of some
+    // kilobytes are best). Throws ArchiveWriteError: unavailable when a write fails, unsafePath
+    // once more than maximumSize bytes came.
+    using Sink = std::function<void(std::string_view)>;
+    // Replaces the file at the absolute `path` with the bytes `produce` hands to its sink, for a
+    // file that can be rebuilt from elsewhere: the content is never held whole and no backup is
+    // kept, while the link and ownership checks, the refusal of a file replaced meanwhile, the
+    // atomic replacement and the syncs are write()'s. Throws as write() does, and passes on
+    // what `produce` throws; the file is then left as it was and no temporary stays.
+    static void writeStreaming(const QString& path, const std::function<void(const Sink&)>& produce);
 
     // Reads a data-directory file with the writer's checks (no link in its
     // place or on the way, a regular file of ours with one link, at most

@@ -40,7 +40,7 @@ CodexUsageHistoryReader::Budget CodexUsageHistoryReader::Budget::make(std::int64
 }
 
 CodexUsageHistoryReader::CodexUsageHistoryReader(QString codexHome, QString cacheURL, Clock discoveryClock)
-    : m_codexHome(QDir::cleanPath(std::move(codexHome))), m_cacheURL(std::move(cacheURL)),
+    : m_codexHome(QDir::cleanPath(codexHome)), m_cacheURL(std::move(cacheURL)),
       m_discoveryClock(discoveryClock ? std::move(discoveryClock) : Clock(monotonicSeconds)),
       m_discoveryStarted(-std::numeric_limits<double>::infinity()),
       m_lastDiscoveryClock(-std::numeric_limits<double>::infinity()),
@@ -71,6 +71,7 @@ TokenUsageHistory CodexUsageHistoryReader::scan(Instant now, const Calendar& cal
 {
     const double began = monotonicSeconds();
     m_bytesReadLastPass = 0;
+    m_bytesLeftLastPass = 0;
     m_entriesLastPass = 0;
     m_pathHashesLastPass = 0;
     m_fileOpenAttemptsLastPass = 0;
@@ -141,8 +142,13 @@ TokenUsageHistory CodexUsageHistoryReader::scanPass(Instant now, const Calendar&
     m_rotation = count == 0 ? 0 : (first + examined) % count;
 
     std::size_t pending = 0;
-    for (const RolloutCandidate& candidate : m_candidates)
-        pending += !m_failed.contains(candidate.key) && !isDone(candidate);
+    m_bytesLeftLastPass = 0;
+    for (const RolloutCandidate& candidate : m_candidates) {
+        if (m_failed.contains(candidate.key) || isDone(candidate))
+            continue;
+        ++pending;
+        m_bytesLeftLastPass += bytesLeft(candidate);
+    }
     m_lastScanFinished = pending == 0 && !discovering;
     if (!m_memo || m_memo->start != window.start)
         lookUpParents(window.start, budget, stop);
@@ -158,6 +164,17 @@ bool CodexUsageHistoryReader::isDone(const RolloutCandidate& candidate) const
     return found != m_files.end() && found->second.complete && found->second.inode == candidate.inode &&
            found->second.device == candidate.device && found->second.end == candidate.size &&
            found->second.mtime == candidate.mtime;
+}
+
+std::int64_t CodexUsageHistoryReader::bytesLeft(const RolloutCandidate& candidate) const
+{
+    const std::int64_t size = std::max<std::int64_t>(candidate.size, 0);
+    const auto found = m_files.find(candidate.key);
+    if (found == m_files.end() || found->second.inode != candidate.inode ||
+        found->second.device != candidate.device || found->second.end > size)
+        return size;
+    const TokenFileState& state = found->second;
+    return size - state.end + (state.complete ? 0 : state.backfill);
 }
 
 void CodexUsageHistoryReader::openDiscovery(Instant windowStart, bool forceDiscovery)
@@ -283,20 +300,30 @@ void CodexUsageHistoryReader::load()
 
 void CodexUsageHistoryReader::save(bool finished, Instant now)
 {
+    if (finished)
+        m_catchUpStarted.reset();
+    else if (!m_catchUpStarted)
+        m_catchUpStarted = now;
     if (!m_cacheDirty || m_cacheURL.isEmpty() || m_cacheUnavailable)
         return;
+    // While catching up, each save waits as long as the catch-up had run at the previous one:
+    // a catch-up of any length writes the cache a few times, and a restart repeats at most half
+    // of it. Finished work is written at once.
     const double since = now - m_lastSaved;
-    if (!finished && (std::isnan(since) || since < saveThrottle))
+    const double spacing =
+        m_catchUpStarted ? std::max(saveThrottle, m_lastSaved - *m_catchUpStarted) : saveThrottle;
+    if (!finished && (std::isnan(since) || since < spacing))
         return;
-    const std::string text = TokenHistoryCache::encode(m_rootDigest, m_files);
-    if (static_cast<std::int64_t>(text.size()) > TokenHistoryCache::maximumBytes) {
+    if (static_cast<std::int64_t>(TokenHistoryCache::encodedSize(m_rootDigest, m_files)) >
+        TokenHistoryCache::maximumBytes) {
         m_cacheUnavailable = true;
         return;
     }
     try {
-        // No copy of what may be tens of megabytes.
-        DurableArchiveWriter::write(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
-                                    m_cacheURL);
+        // Streamed: the text of a cache at the event cap is tens of megabytes.
+        DurableArchiveWriter::writeStreaming(m_cacheURL, [this](const DurableArchiveWriter::Sink& sink) {
+            TokenHistoryCache::encode(m_rootDigest, m_files, sink);
+        });
     } catch (...) {
         m_cacheUnavailable = true;
         return;

@@ -64,6 +64,9 @@ public:
 
     // What the last pass did.
     std::int64_t bytesReadLastPass() const { return m_bytesReadLastPass; }
+    // At most how many bytes of the inventory were still to be read after the last pass: what
+    // followed each file's forward position, and what lay before its unfinished backward one.
+    std::int64_t bytesLeftLastPass() const { return m_bytesLeftLastPass; }
     int directoryEntriesVisitedLastPass() const { return m_entriesLastPass; }
     int pathHashesLastPass() const { return m_pathHashesLastPass; }
     int fileOpenAttemptsLastPass() const { return m_fileOpenAttemptsLastPass; }
@@ -97,6 +100,7 @@ private:
     void finishDiscovery(const std::stop_token& stop);
     bool visit(std::size_t index, const Window& window, const Budget& budget, const std::stop_token& stop);
     bool isDone(const RolloutCandidate& candidate) const;
+    std::int64_t bytesLeft(const RolloutCandidate& candidate) const;
     void lookUpParents(Instant windowStart, const Budget& budget, const std::stop_token& stop);
     void readParent(const std::string& relative, Instant windowStart, Instant forked, const Budget& budget,
                     TokenAggregation::ParentHistory& into, const std::stop_token& stop);
@@ -108,7 +112,12 @@ private:
     static std::string threadOfPath(const std::string& path);
     // Opens `relative` below the home without passing any symbolic link on the way.
     static int openBelow(int home, const std::string& relative);
-    void prune(TokenFileState& state, Instant start, std::size_t othersEvents);
+    // Keeps the events of the window and those before it that the days need, within the caps;
+    // true when that changed the list.
+    bool prune(TokenFileState& state, Instant start, std::size_t othersEvents);
+    static void rebuildKept(std::vector<TokenEvent>& events, Instant start,
+                            std::optional<std::size_t> baseline, std::optional<std::int64_t> baselineOffset);
+    bool capEvents(TokenFileState& state, std::size_t othersEvents);
     void load();
     void save(bool finished, Instant now);
     void setEventCount(const TokenFileStates& files);
@@ -142,8 +151,11 @@ private:
     std::size_t m_rotation = 0;
     Instant m_lastSaved;
     bool m_cacheDirty = false;
+    // The first pass of the catch-up in progress, which spaces its saves.
+    std::optional<Instant> m_catchUpStarted;
 
     std::int64_t m_bytesReadLastPass = 0;
+    std::int64_t m_bytesLeftLastPass = 0;
     int m_entriesLastPass = 0;
     int m_pathHashesLastPass = 0;
     int m_fileOpenAttemptsLastPass = 0;

@@ -150,9 +150,28 @@ bool CodexUsageHistoryReader::visit(std::size_t index, const Window& window, con
         reused = (size > old.end && anchorBefore(file.get(), old.end) == old.anchor) ||
                  (size == old.end && old.mtime == mtime);
     }
+    // A reused state is taken rather than copied (it may hold tens of thousands of events); a
+    // cancelled read puts it back as it was.
+    struct Before
+    {
+        bool stored = false;
+        std::size_t events = 0;
+        std::int64_t end = 0;
+        std::int64_t backfill = 0;
+        bool complete = false;
+        bool damaged = false;
+    };
+    Before before;
+    if (stored != m_files.end())
+        before = Before{true,
+                        stored->second.events.size(),
+                        stored->second.end,
+                        stored->second.backfill,
+                        stored->second.complete,
+                        stored->second.damaged};
     TokenFileState state;
     if (reused) {
-        state = stored->second;
+        state = std::move(stored->second);
     } else {
         state.inode = info.st_ino;
         state.device = static_cast<std::int64_t>(info.st_dev);
@@ -168,31 +187,41 @@ bool CodexUsageHistoryReader::visit(std::size_t index, const Window& window, con
         state.anchor = anchorBefore(file.get(), size);
     }
 
-    if (state.end < size) {
-        const std::int64_t high = std::min(state.end + budget.chunk, size);
-        readRange(file.get(), state.end, high, window.start, state, stop);
-        state.end = high;
-        state.anchor = anchorBefore(file.get(), high);
-        struct stat now
-        {};
-        state.mtime = ::fstat(file.get(), &now) == 0 ? modification(now) : mtime;
-    } else if (!state.complete) {
-        const std::int64_t low = std::max<std::int64_t>(state.backfill - budget.chunk, 0);
-        const bool older = readRange(file.get(), low, state.backfill, window.start, state, stop);
-        state.backfill = low;
-        state.complete = low == 0 || older;
+    try {
+        if (state.end < size) {
+            const std::int64_t high = std::min(state.end + budget.chunk, size);
+            readRange(file.get(), state.end, high, window.start, state, stop);
+            state.end = high;
+            state.anchor = anchorBefore(file.get(), high);
+            struct stat now
+            {};
+            state.mtime = ::fstat(file.get(), &now) == 0 ? modification(now) : mtime;
+        } else if (!state.complete) {
+            const std::int64_t low = std::max<std::int64_t>(state.backfill - budget.chunk, 0);
+            const bool older = readRange(file.get(), low, state.backfill, window.start, state, stop);
+            state.backfill = low;
+            state.complete = low == 0 || older;
+        }
+    } catch (...) {
+        if (reused) {
+            state.events.resize(before.events);
+            state.damaged = before.damaged;
+            stored->second = std::move(state);
+        }
+        throw;
     }
 
-    const std::size_t othersEvents =
-        m_eventCount - (stored != m_files.end() ? stored->second.events.size() : std::size_t{0});
-    const std::size_t before = stored != m_files.end() ? stored->second.events.size() : 0;
-    prune(state, window.start, othersEvents);
+    const std::size_t othersEvents = m_eventCount - before.events;
+    const bool appended = state.events.size() != (reused ? before.events : 0);
+    const bool reordered = prune(state, window.start, othersEvents);
 
-    const bool unchanged = stored != m_files.end() && reused && state.events.size() == before &&
-                           stored->second.end == state.end && stored->second.backfill == state.backfill &&
-                           stored->second.complete == state.complete;
+    const bool unchanged = before.stored && reused && state.events.size() == before.events &&
+                           before.end == state.end && before.backfill == state.backfill &&
+                           before.complete == state.complete;
     m_cacheDirty = m_cacheDirty || !unchanged;
-    if (!(reused && stored->second.hasSameAggregationContent(state)))
+    // A reused state keeps its identity; its events changed only when the read added some or the
+    // pruning moved or dropped some.
+    if (!(reused && !appended && !reordered && before.damaged == state.damaged))
         m_memo.reset();
     m_eventCount = othersEvents + state.events.size();
     m_files[key] = std::move(state);
@@ -253,7 +282,7 @@ bool CodexUsageHistoryReader::readRange(int descriptor, std::int64_t low, std::i
     return older;
 }
 
-void CodexUsageHistoryReader::prune(TokenFileState& state, Instant start, std::size_t othersEvents)
+bool CodexUsageHistoryReader::prune(TokenFileState& state, Instant start, std::size_t othersEvents)
 {
     std::vector<TokenEvent>& events = state.events;
     // The latest count before the window carries the totals the first count inside it grows from.
@@ -264,6 +293,34 @@ void CodexUsageHistoryReader::prune(TokenFileState& state, Instant start, std::s
             baseline = index;
     const std::optional<std::int64_t> baselineOffset =
         baseline ? std::optional<std::int64_t>(events[*baseline].offset) : std::nullopt;
+    const auto stays = [&](std::size_t index) {
+        const TokenEvent& event = events[index];
+        return !(event.date < start) || index == baseline ||
+               (event.response && (!baselineOffset || event.offset > *baselineOffset));
+    };
+    // Most visits find the list already in its kept order: the events of the window, then the
+    // baseline, then the later records. It is then left as it is rather than rebuilt.
+    bool changed = false;
+    {
+        std::size_t index = 0;
+        while (index < events.size() && !(events[index].date < start))
+            ++index;
+        if (index < events.size() && baseline && index != *baseline)
+            changed = true;
+        else if (index < events.size() && baseline)
+            ++index;
+        for (; !changed && index < events.size(); ++index)
+            changed = !(events[index].date < start) || !stays(index);
+    }
+    if (changed)
+        rebuildKept(events, start, baseline, baselineOffset);
+    return capEvents(state, othersEvents) || changed;
+}
+
+void CodexUsageHistoryReader::rebuildKept(std::vector<TokenEvent>& events, Instant start,
+                                          std::optional<std::size_t> baseline,
+                                          std::optional<std::int64_t> baselineOffset)
+{
     std::vector<TokenEvent> kept;
     std::vector<TokenEvent> later;
     std::optional<TokenEvent> baselineEvent;
@@ -281,13 +338,20 @@ void CodexUsageHistoryReader::prune(TokenFileState& state, Instant start, std::s
         kept.push_back(std::move(*baselineEvent));
     std::move(later.begin(), later.end(), std::back_inserter(kept));
     events = std::move(kept);
+}
 
+bool CodexUsageHistoryReader::capEvents(TokenFileState& state, std::size_t othersEvents)
+{
+    std::vector<TokenEvent>& events = state.events;
+    bool capped = false;
     if (events.size() > maxEventsPerFile) {
+        capped = true;
         events.erase(events.begin(), events.end() - static_cast<std::ptrdiff_t>(maxEventsPerFile));
         state.complete = state.damaged = true;
     }
     const std::size_t allowance = maxEvents > othersEvents ? maxEvents - othersEvents : 0;
     if (events.size() > allowance) {
+        capped = true;
         std::stable_sort(events.begin(), events.end(), [](const TokenEvent& left, const TokenEvent& right) {
             return left.offset < right.offset;
         });
@@ -295,6 +359,7 @@ void CodexUsageHistoryReader::prune(TokenFileState& state, Instant start, std::s
         state.complete = state.damaged = true;
         m_cacheDirty = true;
     }
+    return capped;
 }
 
 } // namespace ferrolune

@@ -37,6 +37,48 @@ struct Measure
     void append(const char* first, const char* last) { size += static_cast<std::size_t>(last - first); }
 };
 
+// Collects the text in pieces and hands each on once it is large enough to be worth a write.
+class Pieces final
+{
+public:
+    explicit Pieces(const std::function<void(std::string_view)>& sink) : m_sink(sink)
+    {
+        m_buffer.reserve(pieceSize + 4096);
+    }
+
+    Pieces& operator+=(std::string_view text)
+    {
+        m_buffer += text;
+        handOnFull();
+        return *this;
+    }
+    Pieces& operator+=(char c)
+    {
+        m_buffer += c;
+        handOnFull();
+        return *this;
+    }
+    void append(const char* first, const char* last) { *this += std::string_view(first, last); }
+    void finish()
+    {
+        if (!m_buffer.empty())
+            m_sink(m_buffer);
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr std::size_t pieceSize = 65'536;
+
+    void handOnFull()
+    {
+        if (m_buffer.size() >= pieceSize)
+            finish();
+    }
+
+    const std::function<void(std::string_view)>& m_sink;
+    std::string m_buffer;
+};
+
 template <typename Out> void appendString(Out& out, const std::string& text)
 {
     for (const char c : text) {
@@ -261,6 +303,11 @@ TokenFileState state(const Json& value, std::vector<DecodedEvent>& decoded)
 class CacheReader final
 {
 public:
+    // NOLINTNEXTLINE(bugprone-exception-escape): its members start empty; nothing allocates here
+    CacheReader() = default;
+    CacheReader(const CacheReader&) = delete;
+    CacheReader& operator=(const CacheReader&) = delete;
+
     bool null() { return value(Json(nullptr)); }
     bool boolean(bool flag) { return value(Json(flag)); }
     bool number_integer(Json::number_integer_t number) { return value(Json(number)); }
@@ -451,12 +498,25 @@ template <typename Out> void encodeInto(Out& out, const std::string& root, const
 
 std::string TokenHistoryCache::encode(const std::string& root, const TokenFileStates& files)
 {
-    Measure measure;
-    encodeInto(measure, root, files);
     std::string out;
-    out.reserve(measure.size);
+    out.reserve(encodedSize(root, files));
     encodeInto(out, root, files);
     return out;
+}
+
+std::size_t TokenHistoryCache::encodedSize(const std::string& root, const TokenFileStates& files)
+{
+    Measure measure;
+    encodeInto(measure, root, files);
+    return measure.size;
+}
+
+void TokenHistoryCache::encode(const std::string& root, const TokenFileStates& files,
+                               const std::function<void(std::string_view)>& sink)
+{
+    Pieces pieces(sink);
+    encodeInto(pieces, root, files);
+    pieces.finish();
 }
 
 std::variant<TokenFileStates, Refusal> TokenHistoryCache::decode(std::string_view text,

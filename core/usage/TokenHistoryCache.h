@@ -2,6 +2,7 @@
 
 #include "core/usage/TokenHistoryRecords.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ public:
     };
 
     static std::string encode(const std::string& root, const TokenFileStates& files);
+    // The length of encode()'s text, without building it.
+    static std::size_t encodedSize(const std::string& root, const TokenFileStates& files);
+    // encode()'s text handed to `sink` in pieces of about 64 KiB, so that it is never held whole.
+    static void encode(const std::string& root, const TokenFileStates& files,
+                       const std::function<void(std::string_view)>& sink);
     // The states, or why the text is not trusted.
     static std::variant<TokenFileStates, Refusal> decode(std::string_view text, const std::string& root);
 };

@@ -93,6 +93,30 @@ TEST_F(ControllerTest, switchingOffClearsWithoutSignallingAndDropsLateResults)
     EXPECT_EQ(changed.count(), 2);
 }
 
+TEST_F(ControllerTest, tellsTheBytesLeftToReadUntilSwitchedOff)
+{
+    const std::string home = m_root.file("large");
+    std::filesystem::create_directories(home + "/sessions/2026/03/10");
+    std::string content = R"({"type":"session_meta","payload":{"id":"0199a000-0000-7000-8000-00000000000a"}})"
+                          "\n";
+    while (content.size() < 3 * 1'048'576)
+        content += R"({"type":"response_item","payload":{"text":"some words of a long answer"}})"
+                   "\n";
+    test::writeFile(home + "/sessions/2026/03/10/rollout-0199a000-0000-7000-8000-00000000000a.jsonl",
+                    content);
+    auto history = controller(home);
+    QSignalSpy finished(history.get(), &CodexUsageHistoryController::passFinished);
+    history->configure(true);
+    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(history->snapshot());
+    EXPECT_TRUE(history->snapshot()->isScanning);
+    // The first pass read the last chunk backwards; what lies before it is left.
+    EXPECT_EQ(history->bytesLeft(),
+              static_cast<std::int64_t>(content.size()) - CodexUsageHistoryController::passBudget().chunk);
+    history->configure(false);
+    EXPECT_EQ(history->bytesLeft(), 0);
+}
+
 TEST_F(ControllerTest, showsTheMessageWhenTheHomeIsALinkAndRetries)
 {
     std::filesystem::create_directories(m_root.file("real"));

@@ -118,6 +118,12 @@ TEST_F(UsageTrendModelTest, ScanNoticeIsAmberOnlyWhenPartial)
     }
     EXPECT_FALSE(trend.hasPoints());
     EXPECT_TRUE(trend.secondNoteVisible());
+
+    // With the bytes still to read, the notice says how much is left at most.
+    store.usage.historyBytesLeft = 3 * 1'048'576 + 524'288;
+    store.publish();
+    EXPECT_EQ(trend.notices().front().toMap().value(u"progress"_s).toString(),
+              u"正在补齐历史（12 / 40 个文件，至多还剩 3.5 MB）；图表显示目前已读取的用量。"_s);
 }
 
 TEST_F(UsageTrendModelTest, EnglishStyleNames)

@@ -14,14 +14,6 @@ using Step = ArchiveWriteSeam::Step;
 
 namespace {
 
-// The seam takes a plain function; this one hands each step to the handler of the running case.
-std::function<bool(Step)> activeHandler;
-
-bool forwardStep(Step step)
-{
-    return activeHandler(step);
-}
-
 // A file "file.json" holding "current" with "previous" in its backup, or no
 // file at all, and a way to run one write with the seam installed.
 class Interrupted

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/storage/ArchiveWriteError.h"
+#include "core/storage/ArchiveWriteSeam.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QByteArray>
 #include <QString>
 #include <dirent.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
@@ -59,6 +61,14 @@ inline std::vector<std::string> temporariesIn(const std::string& directory)
         ::closedir(listing);
     }
     return found;
+}
+
+// The seam takes a plain function: forwardStep hands each step to activeHandler.
+inline std::function<bool(ArchiveWriteSeam::Step)> activeHandler;
+
+inline bool forwardStep(ArchiveWriteSeam::Step step)
+{
+    return activeHandler(step);
 }
 
 // The case an ArchiveWriteError thrown by `body` carries; fails the test when

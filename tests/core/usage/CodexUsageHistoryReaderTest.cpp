@@ -10,6 +10,7 @@
 #include <QString>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ferrolune {
@@ -393,6 +394,45 @@ TEST_F(ReaderTest, countsAForkOfAnOlderSessionOnce)
             EXPECT_FALSE(result.isPartial);
         }
     }
+}
+
+// While catching up, each save waits as long as the catch-up had run at the previous one (at
+// least 10 s), so a long catch-up writes the cache a few times; the pass that finishes writes.
+TEST_F(ReaderTest, spacesTheSavesOfALongCatchUp)
+{
+    std::string content = identityLine(idA, now - 40000);
+    for (int line = 0; content.size() < 70 * 4096; ++line)
+        content += tokenCountLine(now - 30000 + line, {1000 * (line + 1), 10 * (line + 1), 0},
+                                  TokenCounts{1000, 10, 0});
+    m_home.write(idA, content, now - 100);
+    auto scanner = reader();
+    const auto budget = CodexUsageHistoryReader::Budget::make(4096, 100, 4096);
+    std::vector<int> saves;
+    std::vector<std::int64_t> bytesLeft;
+    std::uint64_t lastInode = 0;
+    int pass = 0;
+    for (;; ++pass) {
+        ASSERT_LT(pass, 200);
+        const TokenUsageHistory history = scanner->scan(now + pass, utc, budget, false);
+        bytesLeft.push_back(scanner->bytesLeftLastPass());
+        struct stat info
+        {};
+        if (::stat(m_home.cache().c_str(), &info) == 0 && info.st_ino != lastInode) {
+            saves.push_back(pass);
+            lastInode = info.st_ino;
+        }
+        if (!history.isScanning)
+            break;
+    }
+    ASSERT_GT(pass, 40);
+    ASSERT_LT(pass, 80);
+    EXPECT_EQ(saves, (std::vector<int>{0, 10, 20, 40, pass}));
+    // Each pass read one chunk backwards: what lies before it is left, none at the end.
+    for (std::size_t index = 0; index + 1 < bytesLeft.size(); ++index)
+        EXPECT_EQ(bytesLeft[index], std::max<std::int64_t>(static_cast<std::int64_t>(content.size()) -
+                                                               4096 * (static_cast<std::int64_t>(index) + 1),
+                                                           0));
+    EXPECT_EQ(bytesLeft.back(), 0);
 }
 
 TEST(ReaderBudgetTest, appliesItsFloors)

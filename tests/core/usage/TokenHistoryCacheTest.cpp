@@ -1,9 +1,14 @@
 #include "core/usage/TokenHistoryCache.h"
 
 #include "core/json/JsonText.h"
+#include "core/storage/DurableArchiveWriter.h"
+#include "tests/core/storage/KilledWriters.h"
+#include "testsupport/TemporaryDirectory.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace ferrolune {
 namespace {
@@ -144,6 +149,84 @@ TEST(TokenHistoryCacheTest, judgesEventsWrittenBeforeTheirState)
             EXPECT_EQ(std::get<TokenFileStates>(decoded), sample());
         }
     }
+}
+
+// `count` events spread over files of 500, a fifth of them usage records, with positions that
+// depend on `variant` so that two caches never agree.
+TokenFileStates manyEvents(std::size_t count, int variant)
+{
+    TokenFileStates files;
+    for (std::size_t index = 0; index < count; ++index) {
+        TokenFileState& state = files[tokenHistoryDigest("/f" + std::to_string(index / 500))];
+        state.thread = tokenHistoryDigest(std::to_string(index / 500));
+        state.identityVerified = true;
+        const auto offset = static_cast<std::int64_t>(index % 500 + 1) * 400;
+        state.end = state.backfill = offset + variant;
+        const TokenCounts total{static_cast<std::int64_t>(index + 1) * 1000, 300, 200};
+        state.events.push_back(TokenEvent{
+            offset, 795'000'000.125 + static_cast<double>(index),
+            index % 5 == 0 ? std::optional(tokenHistoryDigest(std::to_string(index))) : std::nullopt, total,
+            total, TokenCounts{1000, 3, 2}});
+    }
+    return files;
+}
+
+void save(const std::string& path, const TokenFileStates& files)
+{
+    DurableArchiveWriter::writeStreaming(
+        QString::fromStdString(path),
+        [&files](const DurableArchiveWriter::Sink& sink) { TokenHistoryCache::encode(root, files, sink); });
+}
+
+std::variant<TokenFileStates, Refusal> loaded(const std::string& path)
+{
+    const std::optional<QByteArray> bytes = DurableArchiveWriter::read(QString::fromStdString(path));
+    if (!bytes)
+        return Refusal::undecodable;
+    return TokenHistoryCache::decode(
+        std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), root);
+}
+
+TEST(TokenHistoryCacheTest, streamsACacheAtTheEventCapAndReadsItBackEqual)
+{
+    const TokenFileStates files = manyEvents(TokenHistoryCache::maximumEvents, 0);
+    const std::string whole = TokenHistoryCache::encode(root, files);
+    EXPECT_EQ(TokenHistoryCache::encodedSize(root, files), whole.size());
+    test::TemporaryDirectory directory;
+    const std::string path = directory.file("data/codex-token-history.json");
+    save(path, files);
+    EXPECT_EQ(test::readFile(path), whole);
+    const auto decoded = loaded(path);
+    ASSERT_TRUE(std::holds_alternative<TokenFileStates>(decoded));
+    EXPECT_EQ(std::get<TokenFileStates>(decoded), files);
+}
+
+// A save killed at any point leaves the whole previous cache, or none before the first: never a
+// torn file, which a reader would have to rebuild from the logs.
+TEST(TokenHistoryCacheTest, aSaveKilledMidwayLeavesTheWholePreviousCache)
+{
+    test::TemporaryDirectory directory;
+    const std::string path = directory.file("codex-token-history.json");
+    std::map<int, TokenFileStates> versions;
+    const auto version = [&versions](int n) -> const TokenFileStates& {
+        auto found = versions.find(n);
+        if (found == versions.end())
+            found = versions.emplace(n, manyEvents(20'000, n)).first;
+        return found->second;
+    };
+    int last = -1;
+    test::killWritersMidway(
+        25, 20261213, [&](int n) { save(path, version(n)); },
+        [&](int) {
+            if (last < 0 && !std::filesystem::exists(path))
+                return;
+            const auto decoded = loaded(path);
+            ASSERT_TRUE(std::holds_alternative<TokenFileStates>(decoded)) << "a torn cache";
+            const int n = static_cast<int>(std::get<TokenFileStates>(decoded).begin()->second.end - 200'000);
+            ASSERT_GE(n, last) << "an older cache came back";
+            EXPECT_EQ(std::get<TokenFileStates>(decoded), version(n));
+            last = n;
+        });
 }
 
 } // namespace

@@ -12,11 +12,13 @@ public:
     void refresh(bool forceDiscovery) override { refreshed.append(forceDiscovery); }
     std::optional<TokenUsageHistory> snapshot() const override { return currentSnapshot; }
     std::optional<QString> error() const override { return currentError; }
+    std::int64_t bytesLeft() const override { return currentBytesLeft; }
 
     QList<bool> configured;
     QList<bool> refreshed;
     std::optional<TokenUsageHistory> currentSnapshot;
     std::optional<QString> currentError;
+    std::int64_t currentBytesLeft = 0;
 };
 
 } // namespace ferrolune
