@@ -51,7 +51,7 @@ Rectangle {
                     color: LuneTheme.text
                 }
             }
-            TextField {
+            LuneTextField {
                 objectName: "searchField"
                 width: Math.min(340, list.width)
                 placeholderText: (chooser.revision, chooserModel.text("搜索对话"))
