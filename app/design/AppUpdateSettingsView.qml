@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
 
@@ -48,13 +47,28 @@ Item {
             }
         }
 
-        Switch {
-            objectName: "dailyToggle"
-            text: (root.revision, root.updater.text("每天自动检查更新"))
-            checked: root.updater.automaticallyChecks
-            onToggled: {
-                root.updater.setAutomaticallyChecks(checked)
-                checked = Qt.binding(() => root.updater.automaticallyChecks)
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+
+            Text {
+                Layout.fillWidth: true
+                text: dailyToggle.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                color: LuneTheme.text
+            }
+            LuneSwitch {
+                id: dailyToggle
+
+                objectName: "dailyToggle"
+                text: (root.revision, root.updater.text("每天自动检查更新"))
+                checked: root.updater.automaticallyChecks
+                onToggled: {
+                    root.updater.setAutomaticallyChecks(checked)
+                    checked = Qt.binding(() => root.updater.automaticallyChecks)
+                }
             }
         }
 

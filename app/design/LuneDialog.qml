@@ -34,9 +34,10 @@ T.Dialog {
 
     background: Rectangle {
         radius: 12
-        color: LuneTheme.surface
+        // Opaque even under glass: what lies below must not show through.
+        color: Lune.opaque ? LuneTheme.surface : (Lune.dark ? "#2B2D31" : "#FFFFFF")
         border.width: 1
-        border.color: LuneTheme.line
+        border.color: LuneTheme.faded(LuneTheme.secondary, 0.3)
     }
 
     T.Overlay.modal: Rectangle {

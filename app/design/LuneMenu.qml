@@ -28,8 +28,9 @@ T.Menu {
         implicitWidth: 200
         implicitHeight: 32
         radius: 8
-        color: LuneTheme.surface
+        // Opaque even under glass: what lies below must not show through.
+        color: Lune.opaque ? LuneTheme.surface : (Lune.dark ? "#2B2D31" : "#FFFFFF")
         border.width: 1
-        border.color: LuneTheme.line
+        border.color: LuneTheme.faded(LuneTheme.secondary, 0.3)
     }
 }

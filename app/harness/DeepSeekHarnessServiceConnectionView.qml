@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
 
@@ -62,7 +61,7 @@ Rectangle {
             visible: view.form.showsAddressEntry
             Layout.fillWidth: true
             spacing: 8
-            TextField {
+            LuneTextField {
                 objectName: "launchField"
                 Layout.fillWidth: true
                 echoMode: TextInput.Password

@@ -67,7 +67,7 @@ ScrollView {
             textFormat: Text.PlainText
         }
 
-        TextField {
+        LuneTextField {
             Layout.preferredWidth: Math.min(340, root.availableWidth - 48)
             placeholderText: root.texts.search
             text: root.page.query
@@ -183,10 +183,10 @@ ScrollView {
         }
     }
 
-    Dialog {
-        anchors.centerIn: parent
+    LuneDialog {
+        objectName: "stopConfirmation"
+        parent: Overlay.overlay
         width: Math.min(420, root.width - 48)
-        modal: true
         visible: root.page.confirmationVisible
         title: root.texts.alertTitle
         onClosed: root.page.cancelStop()
@@ -194,22 +194,37 @@ ScrollView {
         contentItem: Text {
             text: root.texts.alertMessage
             wrapMode: Text.Wrap
-            color: LuneTheme.text
+            font.pixelSize: 13
+            color: LuneTheme.secondary
             textFormat: Text.PlainText
         }
-        footer: RowLayout {
-            spacing: 8
-            Item { Layout.fillWidth: true }
-            LuneButton {
-                text: root.texts.alertCancel
-                onClicked: root.page.cancelStop()
+        footer: Item {
+            implicitHeight: buttons.implicitHeight + 24
+            implicitWidth: buttons.implicitWidth + 48
+
+            // The buttons keep the sheet's margin from its border.
+            RowLayout {
+                id: buttons
+
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.leftMargin: 24
+                anchors.rightMargin: 24
+                spacing: 8
+
+                Item { Layout.fillWidth: true }
+                LuneButton {
+                    text: root.texts.alertCancel
+                    onClicked: root.page.cancelStop()
+                }
+                LuneButton {
+                    objectName: "confirmStop"
+                    text: root.texts.alertConfirm
+                    prominent: true
+                    onClicked: root.page.confirmStop()
+                }
             }
-            LuneButton {
-                text: root.texts.alertConfirm
-                prominent: true
-                onClicked: root.page.confirmStop()
-            }
-            Item { Layout.preferredWidth: 8 }
         }
     }
 }

@@ -78,21 +78,23 @@ Rectangle {
                 color: LuneTheme.text
                 textFormat: Text.PlainText
             }
-            ComboBox {
+            LuneComboBox {
                 Layout.preferredWidth: 200
+                textRole: ""
+                valueRole: ""
                 model: form.dialectLabels
                 currentIndex: form.dialectIndex
                 onActivated: index => form.dialectIndex = index
             }
         }
-        TextField {
+        LuneTextField {
             visible: !form.connected
             Layout.fillWidth: true
             placeholderText: root.texts.addressPlaceholder
             text: form.address
             onTextEdited: form.address = text
         }
-        TextField {
+        LuneTextField {
             visible: !form.connected
             Layout.fillWidth: true
             echoMode: TextInput.Password

@@ -4,7 +4,7 @@ import Ferrolune.Design
 import Ferrolune.Shell
 
 // The About window: name, brand, versions and the one-line credits.
-Window {
+LuneWindow {
     id: about
 
     required property LuneMainMenu menu

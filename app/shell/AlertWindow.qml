@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Ferrolune.Design
 
 // A modal alert: a message, its explanation and one button that closes it.
-Window {
+LuneWindow {
     id: alert
 
     required property string message

@@ -4,7 +4,7 @@ import Ferrolune.Workbench
 
 // A pop-out window around one session's conversation reader. Closing hides it: the next opening
 // of the session shows it again, where it was, with its search.
-Window {
+LuneWindow {
     id: window
 
     required property WorkbenchStore store

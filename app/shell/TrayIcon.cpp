@@ -1,6 +1,8 @@
 #include "app/shell/TrayIcon.h"
 
+#include "app/design/AppearanceRoot.h"
 #include "app/shell/FallbackBrandIcon.h"
+#include "app/shell/ThemedMenuPalette.h"
 #include "core/localization/LuneL.h"
 
 namespace ferrolune {
@@ -24,6 +26,10 @@ void TrayIcon::configure()
     // Titles follow the language at the moment the menu opens.
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayIcon::labelMenu);
     labelMenu();
+    // The menu follows the appearance as it changes, like the views.
+    connect(&AppearanceRoot::shared(), &AppearanceRoot::appearanceChanged, m_menu.get(),
+            [menu = m_menu.get()] { themeMenu(*menu); });
+    themeMenu(*m_menu);
 
     m_icon = std::make_unique<QSystemTrayIcon>(FallbackBrandIcon::icon());
     m_icon->setContextMenu(m_menu.get());
@@ -57,6 +63,11 @@ void TrayIcon::relabel(const QString& toolTip, const QString& accessibleName)
     // A tray icon has no accessible name of its own: hosts read its tool tip.
     Q_UNUSED(accessibleName)
     m_icon->setToolTip(toolTip);
+}
+
+void TrayIcon::themeMenu(QMenu& menu)
+{
+    menu.setPalette(ThemedMenuPalette::make(AppearanceRoot::shared().paletteContext()));
 }
 
 void TrayIcon::labelMenu()

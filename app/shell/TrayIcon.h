@@ -39,6 +39,9 @@ public:
     void labelMenu();
 
 private:
+    // Gives `menu` the palette of the current appearance.
+    static void themeMenu(QMenu& menu);
+
     Actions m_actions;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import QtQml.Models
 import Ferrolune.Connections
@@ -16,7 +15,7 @@ import Ferrolune.Tools
 import Ferrolune.Workbench
 
 // The workbench window: the workbench content, and the way out when no tray exists.
-Window {
+LuneWindow {
     id: window
 
     required property WorkbenchShell shell
@@ -182,7 +181,7 @@ Window {
                 toolTipText: window.menu.menuTitle
                 onClicked: mainMenu.popup(this, 0, height + 4)
 
-                Menu {
+                LuneMenu {
                     id: mainMenu
 
                     // Wide enough for the longest English title beside its key.
@@ -193,7 +192,7 @@ Window {
                         onObjectAdded: (index, object) => mainMenu.insertItem(index, object)
                         onObjectRemoved: (index, object) => mainMenu.removeItem(object)
 
-                        MenuItem {
+                        LuneMenuItem {
                             id: menuItem
 
                             required property int index
@@ -217,7 +216,8 @@ Window {
                                     width: parent.width
                                     height: 1
                                     visible: menuItem.separator
-                                    color: LuneTheme.line
+                                    // The line colour is nearly clear under glass.
+                                    color: LuneTheme.faded(LuneTheme.secondary, 0.3)
                                 }
 
                                 RowLayout {
@@ -230,14 +230,14 @@ Window {
                                         text: menuItem.title
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
-                                        color: LuneTheme.text
+                                        color: menuItem.highlighted ? "white" : LuneTheme.text
                                         font.pixelSize: 13
                                     }
 
                                     Text {
                                         text: menuItem.shortcut
                                         textFormat: Text.PlainText
-                                        color: LuneTheme.muted
+                                        color: menuItem.highlighted ? "white" : LuneTheme.muted
                                         font.pixelSize: 12
                                     }
                                 }

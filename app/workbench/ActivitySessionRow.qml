@@ -17,6 +17,7 @@ Rectangle {
     required property bool isDemo
     required property string phase
     required property string attention
+    required property string project
     required property string timeText
     required property string timeTooltip
     required property bool selected
@@ -124,6 +125,22 @@ Rectangle {
                             color: LuneTheme.muted
                         }
                         Text {
+                            text: "·"
+                            font.pixelSize: 12
+                            color: LuneTheme.muted
+                        }
+                        Text {
+                            objectName: "project"
+                            visible: row.project.length > 0
+                            Layout.maximumWidth: 220
+                            text: row.project
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 12
+                            color: LuneTheme.secondary
+                        }
+                        Text {
+                            visible: row.project.length > 0
                             text: "·"
                             font.pixelSize: 12
                             color: LuneTheme.muted

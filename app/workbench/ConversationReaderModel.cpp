@@ -175,9 +175,20 @@ QString ConversationReaderModel::errorText() const
 
 QString ConversationReaderModel::emptyDetail() const
 {
-    if (m_shown.session && m_shown.session->provider == AgentProvider::workBuddy)
+    if (!m_shown.session)
+        return {};
+    if (m_shown.session->provider == AgentProvider::workBuddy)
         return LuneL(u"WorkBuddy 当前只提供对话目录，可返回来源继续。"_s);
-    return LuneL(u"点击读取最新正文，或返回来源查看。"_s);
+    // The hint names only buttons that can be pressed; with none, why the source cannot open.
+    const bool canRead = showsReadButton() && m_shown.facts.canReadHistory;
+    const bool canReturn = returnEnabled();
+    if (canRead && canReturn)
+        return LuneL(u"点击读取最新正文，或返回来源查看。"_s);
+    if (canRead)
+        return LuneL(u"点击读取最新正文。"_s);
+    if (canReturn)
+        return LuneL(u"返回来源查看正文。"_s);
+    return m_shown.facts.sourceAction.detail;
 }
 
 int ConversationReaderModel::rowCount(const QModelIndex& parent) const

@@ -26,6 +26,8 @@ class ConversationReaderModel : public QAbstractListModel
     Q_PROPERTY(bool showsReadButton READ showsReadButton NOTIFY stateChanged)
     Q_PROPERTY(bool readEnabled READ readEnabled NOTIFY stateChanged)
     Q_PROPERTY(bool returnEnabled READ returnEnabled NOTIFY stateChanged)
+    // What returning does, or why it cannot.
+    Q_PROPERTY(QString returnDetail READ returnDetail NOTIFY stateChanged)
     Q_PROPERTY(QString readTitle READ readTitle NOTIFY stateChanged)
     Q_PROPERTY(QString readLine READ readLine NOTIFY stateChanged)
     Q_PROPERTY(bool partialHistory READ partialHistory NOTIFY stateChanged)
@@ -64,6 +66,7 @@ public:
     bool showsReadButton() const;
     bool readEnabled() const;
     bool returnEnabled() const;
+    QString returnDetail() const { return m_shown.facts.sourceAction.detail; }
     QString readTitle() const;
     QString readLine() const;
     bool partialHistory() const;

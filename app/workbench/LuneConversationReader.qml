@@ -63,11 +63,26 @@ Rectangle {
                 enabled: readerModel.readEnabled
                 onClicked: readerModel.readLatest()
             }
-            LuneButton {
-                objectName: "returnButton"
-                text: (reader.revision, readerModel.text("返回来源"))
-                enabled: readerModel.returnEnabled
-                onClicked: readerModel.returnToSource()
+            // A disabled button takes no hover: its holder shows why.
+            Item {
+                implicitWidth: returnButton.implicitWidth
+                implicitHeight: returnButton.implicitHeight
+
+                HoverHandler { id: returnHover }
+                PlainToolTip {
+                    objectName: "returnTip"
+                    visible: returnHover.hovered && readerModel.returnDetail.length > 0
+                    text: readerModel.returnDetail
+                }
+                LuneButton {
+                    id: returnButton
+
+                    objectName: "returnButton"
+                    anchors.fill: parent
+                    text: (reader.revision, readerModel.text("返回来源"))
+                    enabled: readerModel.returnEnabled
+                    onClicked: readerModel.returnToSource()
+                }
             }
         }
 
@@ -128,7 +143,7 @@ Rectangle {
             Layout.margins: 14
             visible: readerModel.hasMessages
 
-            TextField {
+            LuneTextField {
                 objectName: "queryField"
                 Layout.fillWidth: true
                 placeholderText: (reader.revision, readerModel.text("搜索已读取的内容"))

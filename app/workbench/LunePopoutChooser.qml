@@ -21,98 +21,100 @@ Rectangle {
         store: chooser.store
     }
 
-    ListView {
-        id: list
-
+    // The title and the search stay above the list.
+    ColumnLayout {
         anchors.fill: parent
         anchors.margins: 24
         spacing: 10
-        clip: true
-        model: chooserModel
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
 
-        header: Column {
-            width: list.width - 14
-            spacing: 10
-            bottomPadding: 10
-
-            RowLayout {
-                spacing: 8
-                LuneSymbol {
-                    Layout.preferredWidth: 20
-                    Layout.preferredHeight: 20
-                    name: "macwindow.on.rectangle"
-                    color: LuneTheme.text
-                }
-                Text {
-                    text: (chooser.revision, chooserModel.text("独立对话"))
-                    font.pixelSize: 22
-                    font.weight: Font.DemiBold
-                    color: LuneTheme.text
-                }
+        RowLayout {
+            spacing: 8
+            LuneSymbol {
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+                name: "macwindow.on.rectangle"
+                color: LuneTheme.text
             }
-            TextField {
-                objectName: "searchField"
-                width: Math.min(340, list.width)
-                placeholderText: (chooser.revision, chooserModel.text("搜索对话"))
-                onTextEdited: chooserModel.search = text
-            }
-            EmptyState {
-                width: list.width
-                visible: chooserModel.showsPlaceholder
-                icon: "bubble.left"
-                title: (chooser.revision, chooserModel.text("还没有对话"))
-                detail: (chooser.revision, chooserModel.text("连接 Agent 或导入对话后再打开"))
+            Text {
+                text: (chooser.revision, chooserModel.text("独立对话"))
+                font.pixelSize: 22
+                font.weight: Font.DemiBold
+                color: LuneTheme.text
             }
         }
+        LuneTextField {
+            objectName: "searchField"
+            Layout.preferredWidth: Math.min(340, list.width)
+            placeholderText: (chooser.revision, chooserModel.text("搜索对话"))
+            onTextEdited: chooserModel.search = text
+        }
+        EmptyState {
+            Layout.fillWidth: true
+            visible: chooserModel.showsPlaceholder
+            icon: "bubble.left"
+            title: (chooser.revision, chooserModel.text("还没有对话"))
+            detail: (chooser.revision, chooserModel.text("连接 Agent 或导入对话后再打开"))
+        }
 
-        delegate: Rectangle {
-            id: row
+        ListView {
+            id: list
 
-            required property int index
-            required property string title
-            required property string provider
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 10
+            spacing: 10
+            clip: true
+            model: chooserModel
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
 
-            // Clear of the scroll bar.
-            width: ListView.view.width - 14
-            implicitHeight: rowLayout.implicitHeight + 32
-            radius: 12
-            color: LuneTheme.faded(LuneTheme.raised, rowArea.containsMouse ? 0.5 : 0.3)
+            delegate: Rectangle {
+                id: row
 
-            RowLayout {
-                id: rowLayout
+                required property int index
+                required property string title
+                required property string provider
 
-                anchors.fill: parent
-                anchors.margins: 16
-                spacing: 12
+                // Clear of the scroll bar.
+                width: ListView.view.width - 14
+                implicitHeight: rowLayout.implicitHeight + 32
+                radius: 12
+                color: LuneTheme.faded(LuneTheme.raised, rowArea.containsMouse ? 0.5 : 0.3)
 
-                ProviderMark {
-                    provider: row.provider
-                    size: 28
+                RowLayout {
+                    id: rowLayout
+
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 12
+
+                    ProviderMark {
+                        provider: row.provider
+                        size: 28
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: row.title
+                        textFormat: Text.PlainText
+                        maximumLineCount: 2
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                        font.pixelSize: 14
+                        color: LuneTheme.text
+                    }
+                    LuneSymbol {
+                        Layout.preferredWidth: 16
+                        Layout.preferredHeight: 16
+                        name: "arrow.up.right.square"
+                        color: LuneTheme.secondary
+                    }
                 }
-                Text {
-                    Layout.fillWidth: true
-                    text: row.title
-                    textFormat: Text.PlainText
-                    maximumLineCount: 2
-                    wrapMode: Text.Wrap
-                    elide: Text.ElideRight
-                    font.pixelSize: 14
-                    color: LuneTheme.text
-                }
-                LuneSymbol {
-                    Layout.preferredWidth: 16
-                    Layout.preferredHeight: 16
-                    name: "arrow.up.right.square"
-                    color: LuneTheme.secondary
-                }
-            }
 
-            MouseArea {
-                id: rowArea
-                anchors.fill: parent
-                hoverEnabled: true
-                onClicked: chooserModel.open(row.index)
+                MouseArea {
+                    id: rowArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: chooserModel.open(row.index)
+                }
             }
         }
     }

@@ -49,7 +49,7 @@ Rectangle {
                     onClicked: routes.checkAgain()
                 }
             }
-            TextField {
+            LuneTextField {
                 objectName: "routeSearch"
                 Layout.leftMargin: 24
                 Layout.fillWidth: true

@@ -41,6 +41,24 @@ std::optional<Instant> SessionRow::shownActivityAt() const
     return at;
 }
 
+std::optional<Instant> SessionRow::lastActiveAt() const
+{
+    if (const auto live = shownActivityAt())
+        return live;
+    if (!(session.updatedAt + unixEpochToReferenceSeconds > 0))
+        return std::nullopt;
+    return session.updatedAt;
+}
+
+QString SessionRow::projectText() const
+{
+    const QString project = session.projectName.trimmed();
+    // A title made from the project ("shop-api · 7e91c0d4") names it already.
+    if (project.isEmpty() || session.title.trimmed().startsWith(project))
+        return {};
+    return project;
+}
+
 QString SessionRow::accessibilityLabel() const
 {
     return QStringList{session.title, session.provider.name(), label(phase)}.join(u"，"_s);

@@ -25,6 +25,11 @@ struct SessionRow
     std::optional<QString> attentionReason() const;
     // The last live activity, when there is one after 1970.
     std::optional<Instant> shownActivityAt() const;
+    // When the session was last active: its last live activity, else the session's own update
+    // time; only after 1970.
+    std::optional<Instant> lastActiveAt() const;
+    // The project shown beside the title; empty when the title already begins with it.
+    QString projectText() const;
     // Title, agent name and phase label joined by the full-width comma.
     QString accessibilityLabel() const;
 

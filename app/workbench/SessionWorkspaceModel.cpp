@@ -72,8 +72,8 @@ SessionRow SessionWorkspaceModel::makeRow(const AgentSession& session, Instant n
                        : std::nullopt;
     // The store decided the phase; the activity only dates the row.
     row.phase = session.phase;
-    if (row.activity && row.activity->lastActivityAt)
-        row.activityTimeText = LuneDateTexts::relativeTime(*row.activity->lastActivityAt, now);
+    if (const auto at = row.lastActiveAt())
+        row.activityTimeText = LuneDateTexts::relativeTime(*at, now);
     row.selected = m_shown.sessions.selectedSessionID == session.id;
     row.expanded = m_expanded == session.id;
     return row;
@@ -141,14 +141,16 @@ QVariant SessionWorkspaceModel::data(const QModelIndex& index, int role) const
         return label(row.phase);
     case AttentionRole:
         return row.attentionReason().value_or(QString());
+    case ProjectRole:
+        return row.projectText();
     case TimeTextRole: {
-        const auto at = row.shownActivityAt();
+        const auto at = row.lastActiveAt();
         if (!at || !m_store)
             return QString();
         return row.activityTimeText.value_or(LuneDateTexts::relativeTime(*at, m_store->now()));
     }
     case TimeTooltipRole: {
-        const auto at = row.shownActivityAt();
+        const auto at = row.lastActiveAt();
         return at && m_store ? LuneL(u"最近活动于 "_s) +
                                    LuneDateTexts::dateTime(*at, m_shown.clock,
                                                            LuneLocalization::shared().resolvedLanguage())
@@ -179,6 +181,7 @@ QHash<int, QByteArray> SessionWorkspaceModel::roleNames() const
             {PhaseRole, "phase"},
             {PhaseLabelRole, "phaseLabel"},
             {AttentionRole, "attention"},
+            {ProjectRole, "project"},
             {TimeTextRole, "timeText"},
             {TimeTooltipRole, "timeTooltip"},
             {SelectedRole, "selected"},

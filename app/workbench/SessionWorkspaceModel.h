@@ -42,7 +42,8 @@ public:
         PhaseRole, // raw phase name, for the badge's colour
         PhaseLabelRole,
         AttentionRole, // empty when nothing is needed
-        TimeTextRole,  // empty when no live activity after 1970
+        ProjectRole,   // the project beside the title, empty when the title names it
+        TimeTextRole,  // the last live activity, else the last update; empty before 1970
         TimeTooltipRole,
         SelectedRole,
         ExpandedRole,

@@ -32,8 +32,14 @@ enum Field : std::size_t
     subtype,
     systemPayload,
     payloadCustomTitle,
+    // Read only for the first prompt: of any kind without spoiling the line.
+    messageContent,
+    isMeta,
     fieldCount
 };
+
+// A title is cut to this many characters of a prompt's first line.
+constexpr int promptTitleLength = 80;
 
 JsonKind expectedKind(std::size_t field)
 {
@@ -52,7 +58,7 @@ JsonKind expectedKind(std::size_t field)
 // whole line unusable.
 bool wellTyped(const JsonLineScanner& scanner)
 {
-    for (std::size_t field = 0; field < fieldCount; ++field) {
+    for (std::size_t field = 0; field < messageContent; ++field) {
         const auto kind = scanner.kind(field);
         if (kind && *kind != JsonKind::null && *kind != expectedKind(field))
             return false;
@@ -87,6 +93,23 @@ bool usableDirectory(const QString& path)
     return path.startsWith(u'/') && (path.size() <= 4095 || SessionText::characterCount(path) <= 4095);
 }
 
+// The first non-blank line of a prompt the user typed, as a title; command output and
+// reminders the agent wrote into the user's turn (markup from its first character) are no prompt.
+std::optional<QString> promptTitle(const std::optional<QString>& content)
+{
+    if (!content)
+        return std::nullopt;
+    for (const QStringView line : QStringView(*content).split(u'\n')) {
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (trimmed.startsWith(u'<'))
+            return std::nullopt;
+        return Files::label(SessionText::prefixCharacters(trimmed.toString(), promptTitleLength));
+    }
+    return std::nullopt;
+}
+
 void take(JsonlLogFacts& facts, const JsonLineScanner& line, const QString& stem,
           const AgentProvider& provider)
 {
@@ -107,6 +130,8 @@ void take(JsonlLogFacts& facts, const JsonLineScanner& line, const QString& stem
         if (directory && usableDirectory(*directory))
             facts.workingDirectory = directory;
     }
+    if (!facts.firstPrompt && key && textIs(line, type, "user") && line.boolean(isMeta) != true)
+        facts.firstPrompt = promptTitle(text(line, messageContent));
     if (topLevelKey && textIs(line, type, "custom-title")) {
         if (const auto custom = Files::label(text(line, customTitle)))
             facts.title = custom;
@@ -142,6 +167,8 @@ JsonLineScanner JsonlLogFacts::lineScanner()
     fields[subtype] = {"subtype"};
     fields[systemPayload] = {"systemPayload"};
     fields[payloadCustomTitle] = {"systemPayload", "customTitle"};
+    fields[messageContent] = {"message", "content"};
+    fields[isMeta] = {"isMeta"};
     return JsonLineScanner(std::move(fields));
 }
 

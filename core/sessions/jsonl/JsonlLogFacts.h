@@ -16,6 +16,8 @@ struct JsonlLogFacts
 {
     std::optional<QString> workingDirectory;
     std::optional<QString> title;
+    // The first line of the first prompt the user typed: the title of a log that names none.
+    std::optional<QString> firstPrompt;
     // The log may be a Qwen Code managed session, whose title is projected at every read.
     bool managed = false;
     // The session as far as the log alone decides it: all but its update time (and a managed

@@ -43,9 +43,10 @@ std::optional<Managed::Projection> projectedTitle(const QString& file, const QSt
     }
 }
 
-QString fallbackTitle(const AgentSession& session, const QString& stem)
+// The title when the log names none: its first prompt, else the project and the file's name.
+QString fallbackTitle(const AgentSession& session, const JsonlLogFacts& log, const QString& stem)
 {
-    return SessionText::fallbackTitle(session.projectName, stem.left(8));
+    return log.firstPrompt.value_or(SessionText::fallbackTitle(session.projectName, stem.left(8)));
 }
 
 // One read of one provider: its memo, its line scanner and what it needs of the provider.
@@ -62,7 +63,7 @@ struct LogStep
         AgentSession session;
         session.projectName = SessionText::lastPathComponent(*log.workingDirectory);
         session.id = Files::identifier(provider, path);
-        session.title = log.title.value_or(fallbackTitle(session, stem));
+        session.title = log.title.value_or(fallbackTitle(session, log, stem));
         session.provider = provider;
         return session.withWorkspace(log.workingDirectory, SessionText::systemHome());
     }
@@ -113,7 +114,7 @@ struct LogStep
         AgentSession session = std::move(*log.session);
         session.updatedAt = Files::updatedAt(identity, now);
         if (projection)
-            session.title = projection->title.value_or(fallbackTitle(session, stem));
+            session.title = projection->title.value_or(fallbackTitle(session, log, stem));
         return session;
     }
 };

@@ -1,4 +1,5 @@
 // The local services page and the OpenCode form under Qt Quick Test, with screenshots.
+#include "app/design/LuneAppearanceStore.h"
 #include "app/servers/LocalServersPage.h"
 #include "app/servers/OpenCodeServerController.h"
 #include "core/localization/LuneLocalization.h"
@@ -7,10 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQuickTest>
+#include <csignal>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_ServersPlugin)
@@ -77,6 +81,40 @@ public:
         return new LocalServersPage(m_clipboard, m_opener, lsof, this);
     }
 
+    // A page whose one listener is a real runtime started from a shell, so it may be stopped.
+    Q_INVOKABLE ferrolune::LocalServersPage* stoppablePage()
+    {
+        if (m_runtime.state() == QProcess::NotRunning) {
+            // Not the shell's last command, so the shell stays its parent.
+            m_runtime.start(u"/bin/sh"_s,
+                            {u"-c"_s, u"/usr/bin/python3 -c 'import time; time.sleep(600)'; true"_s});
+            m_runtime.waitForStarted();
+            const QString children = u"/proc/%1/task/%1/children"_s.arg(m_runtime.processId());
+            // Without its child the page lists nothing and the test says so.
+            const bool started = QTest::qWaitFor([&] {
+                QFile file(children);
+                m_runtimeID = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+                return m_runtimeID > 0;
+            });
+            Q_UNUSED(started)
+        }
+        const QString lsof = m_directory.filePath(u"runtime"_s);
+        QFile file(lsof);
+        file.open(QIODevice::WriteOnly);
+        file.write(u"#!/bin/sh\nprintf 'p%1\\ntIPv4\\nn127.0.0.1:3000\\n'\n"_s.arg(m_runtimeID).toUtf8());
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        return new LocalServersPage(m_clipboard, m_opener, lsof, this);
+    }
+
+    ~ServersTestObjects() override
+    {
+        if (m_runtimeID > 0)
+            ::kill(m_runtimeID, SIGKILL);
+        m_runtime.kill();
+        m_runtime.waitForFinished();
+    }
+
     // A controller not connected, or connected with one accepted read, or with a failure.
     Q_INVOKABLE ferrolune::OpenCodeServerController* controller(const QString& state)
     {
@@ -96,6 +134,11 @@ public:
                                                         : LuneLanguage::simplifiedChinese);
     }
 
+    Q_INVOKABLE void setDark(bool dark)
+    {
+        LuneAppearanceStore::shared().select(dark ? u"black"_s : u"codex"_s);
+    }
+
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
         return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u'/' + name + u".png"_s;
@@ -103,6 +146,8 @@ public:
 
 private:
     QTemporaryDir m_directory;
+    QProcess m_runtime;
+    pid_t m_runtimeID = 0;
     NullClipboard m_clipboard;
     NullOpener m_opener;
     FakeStoreClock m_clock;

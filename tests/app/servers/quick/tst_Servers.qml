@@ -93,4 +93,35 @@ TestCase {
             TestObjects.setEnglish(false)
         }
     }
+
+    // The stop confirmation is a sheet in the theme's colours, light and dark, with its buttons
+    // inside its border.
+    function test_stopConfirmationFollowsTheAppearance() {
+        for (const dark of [false, true]) {
+            for (const english of [false, true]) {
+                TestObjects.setDark(dark)
+                TestObjects.setEnglish(english)
+                const page = TestObjects.stoppablePage()
+                const item = createTemporaryObject(pageComponent, test, { page: page })
+                tryVerify(() => !page.loading, 6000)
+                compare(page.rowCount(), 1)
+                verify(page.data(page.index(0, 0), 259 /* canStop */), "the runtime may be stopped")
+                page.askStop(0)
+                verify(page.confirmationVisible)
+                waitForRendering(item)
+                wait(300)
+                const image = grabImage(item)
+                image.save(TestObjects.screenshotPath("servers-stop-" + (dark ? "dark" : "light")
+                                                      + (english ? "-en" : "-zh")))
+                // Inside the sheet, left of its text: the sheet's own fill.
+                const fill = Qt.color(image.pixel(item.width / 2 - 200, item.height / 2))
+                verify(dark ? fill.hslLightness < 0.3 : fill.hslLightness > 0.8,
+                       "sheet fill " + fill + " in " + (dark ? "dark" : "light"))
+                page.cancelStop()
+                verify(!page.confirmationVisible)
+            }
+        }
+        TestObjects.setDark(false)
+        TestObjects.setEnglish(false)
+    }
 }

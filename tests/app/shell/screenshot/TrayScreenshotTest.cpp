@@ -1,6 +1,8 @@
 #include "ApplicationUnderX.h"
 #include "testsupport/shell/ScreenshotHarness.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QStyleHints>
@@ -54,6 +56,20 @@ protected:
                                     u"click"_s, QString::number(button)});
     }
 
+    // Opens the icon's menu; the picture of `edge` before it, null when the menu did not show.
+    QImage openMenu(const QString& icon, const QRect& edge)
+    {
+        const QImage before = ScreenshotHarness::grabSettled(edge);
+        click(icon, 3);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                return ScreenshotHarness::difference(before, ScreenshotHarness::grabScreen().copy(edge)) >
+                       0.01;
+            },
+            10000);
+        return shown ? before : QImage();
+    }
+
 private:
     QProcess m_tray;
 };
@@ -89,18 +105,48 @@ TEST_F(TrayScreenshot, TheIconTogglesThePanelAndItsMenuQuits)
     EXPECT_TRUE(QTest::qWaitFor([&] { return height() == 36; }, 10000));
 
     // The menu opens beside the icon; its last entry quits.
-    const QImage before = ScreenshotHarness::grabSettled(edge);
-    click(icon, 3);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return ScreenshotHarness::difference(before, ScreenshotHarness::grabScreen().copy(edge)) > 0.01;
-        },
-        10000));
+    ASSERT_FALSE(openMenu(icon, edge).isNull());
     ScreenshotHarness::save(ScreenshotHarness::grabSettled(edge.adjusted(-200, 0, 0, 0)), u"tray-menu"_s);
     ScreenshotHarness::xdotool({u"key"_s, u"Up"_s});
     ScreenshotHarness::xdotool({u"key"_s, u"Return"_s});
     ASSERT_TRUE(waitForExit());
     EXPECT_EQ(application->exitCode(), 0);
+}
+
+// In the dark appearance the menu is dark too, not the toolkit's light default.
+TEST_F(TrayScreenshot, TheMenuFollowsTheDarkAppearance)
+{
+    const QString config = QString::fromStdString(temporary.file("home-zh_CN")) + u"/.config/Ferrolune"_s;
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile settings(config + u"/Ferrolune.conf"_s);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[General]\nferrolune.appearance=black\n");
+    settings.close();
+    start(u"zh_CN"_s);
+    ASSERT_FALSE(workbenchWindow().isEmpty());
+    const QString icon = trayIcon();
+    ASSERT_FALSE(icon.isEmpty());
+
+    const QRect screen = ScreenshotHarness::grabScreen().rect();
+    const QRect edge(screen.width() - 440, 0, 440, 200);
+    const QImage before = openMenu(icon, edge);
+    ASSERT_FALSE(before.isNull());
+    const QImage menu = ScreenshotHarness::grabSettled(edge);
+    ScreenshotHarness::save(menu, u"tray-menu-dark"_s);
+    // The pixels the menu covers are mostly its fill.
+    double lightness = 0;
+    int changed = 0;
+    for (int y = 0; y < menu.height(); ++y) {
+        for (int x = 0; x < menu.width(); ++x) {
+            if (menu.pixel(x, y) == before.pixel(x, y))
+                continue;
+            lightness += QColor(menu.pixel(x, y)).lightnessF();
+            ++changed;
+        }
+    }
+    ASSERT_GT(changed, 0);
+    EXPECT_LT(lightness / changed, 0.35);
+    ScreenshotHarness::xdotool({u"key"_s, u"Escape"_s});
 }
 
 } // namespace

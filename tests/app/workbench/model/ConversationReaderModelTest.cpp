@@ -145,6 +145,39 @@ TEST_F(ConversationReaderModelTest, ReadLineErrorAndEmptyDetail)
     EXPECT_EQ(c.errorText(), u"<b>x</b>"_s);
 }
 
+// The empty reader's hint names only a button the window offers enabled.
+TEST_F(ConversationReaderModelTest, EmptyDetailNamesOnlyWhatCanBePressed)
+{
+    struct Case
+    {
+        const char* name;
+        AgentSession session;
+        bool readable;
+        QString detail;
+    };
+    AgentSession demo = makeSession(liveA, AgentProvider::codex);
+    demo.isDemo = true;
+    const Case cases[] = {
+        {"read and return", makeSession(liveA, AgentProvider::codex), true,
+         u"点击读取最新正文，或返回来源查看。"_s},
+        {"return only", makeSession(liveA, AgentProvider::codex), false, u"返回来源查看正文。"_s},
+        {"return without a thread", makeSession(u"dsh"_s, AgentProvider::deepSeekHarness), true,
+         u"返回来源查看正文。"_s},
+        {"read only", demo, true, u"点击读取最新正文。"_s},
+        {"neither", makeSession(u"c"_s, AgentProvider::claude), true, u"请在来源应用中查找这条对话。"_s},
+    };
+    for (const Case& testCase : cases) {
+        store->sessionList = {testCase.session};
+        store->readable.clear();
+        if (testCase.readable)
+            store->readable.insert(testCase.session.id);
+        ConversationReaderModel model;
+        model.setStore(store.get());
+        model.setSessionID(testCase.session.id);
+        EXPECT_EQ(model.emptyDetail(), testCase.detail) << testCase.name;
+    }
+}
+
 TEST(PopoutChooserModelTest, ListRule)
 {
     auto claudeFix = makeSession(u"1"_s, AgentProvider::claude);

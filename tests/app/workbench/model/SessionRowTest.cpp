@@ -46,6 +46,32 @@ TEST(SessionRow, TimeOnlyForActivityAfter1970)
     EXPECT_FALSE(row.shownActivityAt());
 }
 
+TEST(SessionRow, LastActiveIsTheLiveActivityElseTheUpdateTime)
+{
+    constexpr Instant before1970 = -unixEpochToReferenceSeconds;
+    struct Case
+    {
+        const char* name;
+        Instant updatedAt;
+        std::optional<Instant> activityAt;
+        std::optional<Instant> shown;
+    };
+    const Case cases[] = {
+        {"update only", 500, std::nullopt, 500},
+        {"live activity wins", 500, 900, 900},
+        {"live activity before 1970 falls back", 500, before1970, 500},
+        {"nothing after 1970", before1970, before1970, std::nullopt},
+    };
+    for (const Case& testCase : cases) {
+        SessionRow row;
+        row.session = makeSession(u"a"_s);
+        row.session.updatedAt = testCase.updatedAt;
+        if (testCase.activityAt)
+            row.activity = activityAt(*testCase.activityAt);
+        EXPECT_EQ(row.lastActiveAt(), testCase.shown) << testCase.name;
+    }
+}
+
 TEST(SessionRow, AccessibilityLabelJoinsWithFullWidthComma)
 {
     SessionRow row;

@@ -189,15 +189,47 @@ TEST_F(SessionWorkspaceModelTest, TitlesStayAsWritten)
     EXPECT_EQ(role(1, SessionWorkspaceModel::TitleRole), longTitle);
 }
 
-TEST_F(SessionWorkspaceModelTest, TimeTextAndTooltipOnlyWithLiveActivity)
+TEST_F(SessionWorkspaceModelTest, TimeTextAndTooltipFromLiveActivityElseTheLastUpdate)
 {
-    fill(2);
+    fill(3);
+    // Live activity wins over the session's own update time.
+    store->sessionList[0].updatedAt = store->clock - 7200;
     store->activities.insert(u"s0"_s, activityAt(store->clock - 120));
+    store->sessionList[1].updatedAt = -unixEpochToReferenceSeconds;
+    store->sessionList[2].updatedAt = store->clock - 3 * 3600;
     model.setStore(store.get());
     EXPECT_EQ(role(0, SessionWorkspaceModel::TimeTextRole), u"2 分钟前"_s);
     EXPECT_TRUE(role(0, SessionWorkspaceModel::TimeTooltipRole).startsWith(u"最近活动于 "_s));
     EXPECT_TRUE(role(1, SessionWorkspaceModel::TimeTextRole).isEmpty());
     EXPECT_TRUE(role(1, SessionWorkspaceModel::TimeTooltipRole).isEmpty());
+    EXPECT_EQ(role(2, SessionWorkspaceModel::TimeTextRole), u"3 小时前"_s);
+    EXPECT_TRUE(role(2, SessionWorkspaceModel::TimeTooltipRole).startsWith(u"最近活动于 "_s));
+}
+
+TEST_F(SessionWorkspaceModelTest, ProjectBesideTheTitleUnlessTheTitleNamesIt)
+{
+    struct Case
+    {
+        QString title;
+        QString project;
+        QString shown;
+    };
+    const Case cases[] = {
+        {u"Fix the build"_s, u"shop-api"_s, u"shop-api"_s},
+        {u"shop-api · 7e91c0d4"_s, u"shop-api"_s, QString()},
+        {u"Fix the build"_s, u"  "_s, QString()},
+        {u"Fix the build"_s, u" shop-api "_s, u"shop-api"_s},
+    };
+    for (const Case& testCase : cases) {
+        AgentSession session = makeSession(u"a"_s);
+        session.title = testCase.title;
+        session.projectName = testCase.project;
+        store->sessionList = {session};
+        model.setStore(nullptr);
+        model.setStore(store.get());
+        EXPECT_EQ(role(0, SessionWorkspaceModel::ProjectRole), testCase.shown)
+            << testCase.title.toStdString();
+    }
 }
 
 TEST_F(SessionWorkspaceModelTest, DemoFixturesKeepTheirOwnPhases)

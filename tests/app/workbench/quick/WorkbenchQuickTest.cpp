@@ -63,6 +63,15 @@ public:
         return {};
     }
 
+    // The id of the first demo session, its messages taken away.
+    Q_INVOKABLE QString sessionWithoutMessages(ferrolune::WorkbenchStore* store) const
+    {
+        AgentSession& first = fake(store)->sessionList.first();
+        first.messages.clear();
+        fake(store)->publish();
+        return first.id;
+    }
+
     Q_INVOKABLE ferrolune::FakeWorkbenchStore* many(int count)
     {
         auto* store = new FakeWorkbenchStore(this);

@@ -71,4 +71,23 @@ TestCase {
         const english = screenshot(true)
         verify(!chinese.equals(english), "the two languages differ")
     }
+
+    // With nothing to read and no source to return to, the reader says why instead of asking for
+    // a click; the disabled button still tells it on hover.
+    function test_emptyReaderNamesNoMissingControl() {
+        const store = TestStores.demo()
+        const id = TestStores.sessionWithoutMessages(store)
+        verify(id.length > 0)
+        const reader = createTemporaryObject(readerComponent, test, { store: store, sessionId: id })
+        waitForRendering(reader)
+        const empty = findChild(reader, "noMessages")
+        verify(empty.visible)
+        compare(empty.detail, "示例仅展示界面，不会打开真实对话。")
+        verify(!findChild(reader, "readButton").visible)
+        const back = findChild(reader, "returnButton")
+        verify(!back.enabled)
+        mouseMove(back, back.width / 2, back.height / 2)
+        tryVerify(() => findChild(reader, "returnTip").visible)
+        compare(findChild(reader, "returnTip").text, reader.model.returnDetail)
+    }
 }

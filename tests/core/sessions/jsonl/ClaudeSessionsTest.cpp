@@ -170,6 +170,53 @@ TEST_F(ClaudeSessionsTest, TakesTheTitleByPrecedence)
     }
 }
 
+// An untitled log is called by the first prompt the user typed, its first non-blank line.
+TEST_F(ClaudeSessionsTest, CallsAnUntitledLogByItsFirstPrompt)
+{
+    // The members of a user line that carry `text` as the prompt typed.
+    const auto prompt = [](const std::string& text) {
+        return R"(,"message":{"role":"user","content":")" + text + "\"}";
+    };
+    const std::string summary = R"({"type":"summary","summary":"From the summary"})"
+                                "\n";
+    struct Row
+    {
+        const char* name;
+        std::string content;
+        QString title;
+    };
+    const Row rows[] = {
+        {"the first prompt", line("user", sessionA, prompt(R"(\n  Fix the build  \nmore)")),
+         u"Fix the build"_s},
+        {"the first of two prompts",
+         line("user", sessionA, prompt("One")) + line("user", sessionA, prompt("Two")), u"One"_s},
+        {"a summary before a prompt", line("user", sessionA, prompt("Prompt")) + summary,
+         u"From the summary"_s},
+        {"a meta line and command markup are no prompt",
+         line("user", sessionA, R"(,"isMeta":true)" + prompt("Caveat")) +
+             line("user", sessionA, prompt("<command-name>/clear</command-name>")) +
+             line("user", sessionA, prompt("Real")),
+         u"Real"_s},
+        {"content blocks keep the line and its directory",
+         line("user", sessionA, R"(,"message":{"content":[{"type":"text","text":"x"}]})"),
+         u"app · 0f8fad5b"_s},
+        {"an assistant's text is no prompt", line("assistant", sessionA, prompt("Sure")),
+         u"app · 0f8fad5b"_s},
+        {"a prompt of another session", line("user") + line("user", sessionB, prompt("Theirs")),
+         u"app · 0f8fad5b"_s},
+        {"a long first line is cut", line("user", sessionA, prompt(std::string(200, 'a'))),
+         QString(80, u'a')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        reset();
+        log("-work-app/" + sessionA + ".jsonl", row.content);
+        const LocalDirectorySnapshot snapshot = read();
+        ASSERT_EQ(snapshot.sessions.size(), 1);
+        EXPECT_EQ(snapshot.sessions.first().title, row.title);
+    }
+}
+
 TEST_F(ClaudeSessionsTest, ReadsTheAlternativeKeysOfCodeBuddyAndQoderOnly)
 {
     const std::string alternative = R"({"type":"user","session_id":")" + sessionA +
