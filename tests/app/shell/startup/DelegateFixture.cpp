@@ -45,7 +45,8 @@ FerroluneApplicationDelegate& DelegateFixture::makeDelegate(QDBusConnection bus,
     if (adjustShellServices)
         adjustShellServices(services);
     delegate = std::make_unique<FerroluneApplicationDelegate>(
-        std::move(environment), std::move(services), settings, appearance, LuneLocalization::shared());
+        std::move(environment), std::move(services), sharedSettings ? LuneAppSettings::shared() : settings,
+        appearance, LuneLocalization::shared());
     return *delegate;
 }
 

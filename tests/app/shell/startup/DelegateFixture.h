@@ -49,6 +49,9 @@ protected:
     std::unique_ptr<FerroluneApplicationDelegate> delegate;
     // Applied to the store's services before the store is made.
     std::function<void(StoreServices&)> adjustStoreServices;
+    // The application's one settings object instead of `settings`, as the workbench window
+    // writes the shared one.
+    bool sharedSettings = false;
     // Applied to the recording surfaces before the delegate is made.
     std::function<void(ShellServices&)> adjustShellServices;
     // The desktop's display options the delegate follows; none unless a test gives them.
