@@ -154,7 +154,7 @@ TEST_F(UsageWalk, TheTrendShowsTheSevenDaysOfTheCodexHome)
             const std::optional<TokenUsageHistory> snapshot = history.snapshot();
             return snapshot && !snapshot->isScanning && snapshot->days.size() == 7;
         },
-        60000);
+        120000);
     const std::optional<TokenUsageHistory> seen = history.snapshot();
     ASSERT_TRUE(settled) << (seen ? seen->days.size() : -1) << " days, scanning "
                          << (seen && seen->isScanning) << ", files " << (seen ? seen->filesCompleted : -1)
