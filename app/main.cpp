@@ -1,3 +1,4 @@
+#include "app/QmlPlugins.h"
 #include "app/design/LuneAppSettings.h"
 #include "app/design/LuneAppearanceStore.h"
 #include "app/notifications/LuneSystemNotificationTransport.h"
@@ -26,19 +27,7 @@
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <string_view>
-
-Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Ferrolune_PanelPlugin)
-Q_IMPORT_QML_PLUGIN(Ferrolune_ServersPlugin)
-Q_IMPORT_QML_PLUGIN(Ferrolune_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Ferrolune_UsagePlugin)
-Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
-Q_IMPORT_QML_PLUGIN(Ferrolune_HarnessPlugin)
-Q_IMPORT_QML_PLUGIN(Ferrolune_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Ferrolune_NotificationsPlugin)
-Q_IMPORT_QML_PLUGIN(Ferrolune_ContinuityPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace ferrolune;

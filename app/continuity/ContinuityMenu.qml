@@ -1,19 +1,18 @@
 import QtQuick
-import QtQuick.Controls
 import Ferrolune.Continuity
 import Ferrolune.Design
 
-// A menu on the theme's colours in light and dark.
-Menu {
-    id: menu
+// The application's menu with the page's items, which can show a check mark. Its background is
+// the page's colour made opaque: glass colours are translucent, and the page would show through.
+LuneMenu {
+    delegate: ContinuityMenuItem {}
 
-    padding: 4
     background: Rectangle {
         implicitWidth: 200
+        implicitHeight: 32
         radius: 8
-        color: LuneTheme.background
+        color: Qt.rgba(LuneTheme.background.r, LuneTheme.background.g, LuneTheme.background.b, 1)
         border.width: 1
-        border.color: LuneTheme.line
+        border.color: LuneTheme.faded(LuneTheme.secondary, 0.35)
     }
-    delegate: ContinuityMenuItem {}
 }

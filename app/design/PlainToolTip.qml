@@ -22,10 +22,11 @@ ToolTip {
         font: tip.font
     }
 
+    // Opaque: glass colours are translucent, and the page under the tip would show through.
     background: Rectangle {
         radius: 6
-        color: LuneTheme.raised
+        color: Qt.rgba(LuneTheme.background.r, LuneTheme.background.g, LuneTheme.background.b, 1)
         border.width: 0.7
-        border.color: LuneTheme.line
+        border.color: LuneTheme.faded(LuneTheme.secondary, 0.35)
     }
 }

@@ -76,7 +76,8 @@ Column {
             Text {
                 objectName: "delayText"
                 anchors.verticalCenter: parent.verticalCenter
-                width: 60
+                // "0.25 seconds" is wider than "0.25 秒": the slider moves over rather than under it.
+                width: Math.max(60, implicitWidth)
                 text: (Lune.languageRevision, SettingsChoices.delayText(page.settings.hoverDelay))
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight

@@ -68,10 +68,7 @@ LuneGlobalShortcut::LuneGlobalShortcut(LuneAppSettings& settings,
         m_portal.get(), &GlobalShortcutsPortal::failed, m_portal.get(),
         [this](GlobalShortcutsPortal::Failure failure) { portalFailed(failure); });
     m_portalConnections << QObject::connect(m_portal.get(), &GlobalShortcutsPortal::activated, m_portal.get(),
-                                            [this] {
-                                                if (m_action)
-                                                    m_action();
-                                            });
+                                            [this] { activated(); });
     m_portalConnections << QObject::connect(
         m_portal.get(), &GlobalShortcutsPortal::triggerChanged, m_portal.get(),
         [this](const QString& trigger) {
@@ -185,7 +182,32 @@ bool LuneGlobalShortcut::grabKey(Combination wanted)
     m_currentKey = wanted.key;
     m_currentModifiers = wanted.modifiers;
     m_settings.setShortcutError(QString());
+    // Grabbed only to learn that it is free; resume takes it for good.
+    if (m_suspended)
+        m_grab->release();
     return true;
+}
+
+void LuneGlobalShortcut::suspend(std::function<void()> pressed)
+{
+    m_suspended = std::move(pressed);
+    if (m_grab)
+        m_grab->release();
+}
+
+void LuneGlobalShortcut::resume()
+{
+    if (!std::exchange(m_suspended, std::nullopt))
+        return;
+    if (m_grab && m_currentKey && m_currentModifiers)
+        grabKey({*m_currentKey, *m_currentModifiers});
+}
+
+void LuneGlobalShortcut::activated()
+{
+    const std::function<void()> action = m_suspended.value_or(m_action);
+    if (action)
+        action();
 }
 
 void LuneGlobalShortcut::portalBound(const QString& triggerDescription)
@@ -259,6 +281,7 @@ void LuneGlobalShortcut::release()
         m_portal->close();
     m_pending.reset();
     m_boundLabel.reset();
+    m_suspended.reset();
     if (m_grab) {
         m_grab->release();
         if (QCoreApplication* application = QCoreApplication::instance())

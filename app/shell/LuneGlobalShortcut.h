@@ -46,6 +46,10 @@ public:
 
     void setAction(std::function<void()> action) override;
     bool registerKey(std::uint32_t key, std::uint32_t modifiers) override;
+    // The key grab is given back, so the key reaches the focused recorder; the portal's session
+    // stays (closing it would make the desktop ask again) and its activations go to `pressed`.
+    void suspend(std::function<void()> pressed) override;
+    void resume() override;
     void release() override;
 
     // Nothing for a key outside the table or a modifier bit other than the four.
@@ -70,6 +74,7 @@ private:
     void portalFailed(GlobalShortcutsPortal::Failure failure);
     void showBoundLabel(Combination combination, const QString& label);
     void dropPortal();
+    void activated();
 
     LuneAppSettings& m_settings;
     std::unique_ptr<GlobalShortcutsPortal> m_portal;
@@ -82,6 +87,8 @@ private:
     // What the portal bound last, with its label, to go back to when a later one is refused.
     std::optional<QString> m_boundLabel;
     std::function<void()> m_action;
+    // Set while suspended: a press goes here, and no key is grabbed.
+    std::optional<std::function<void()>> m_suspended;
 };
 
 } // namespace ferrolune

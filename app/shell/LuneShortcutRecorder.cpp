@@ -5,6 +5,7 @@
 #include "app/shell/LuneGlobalShortcut.h"
 #include "core/localization/LuneL.h"
 
+#include <QPointer>
 #include <array>
 #include <utility>
 
@@ -75,6 +76,15 @@ void LuneShortcutRecorder::setRecording(bool recording)
     if (m_recording == recording)
         return;
     m_recording = recording;
+    if (recording) {
+        // The current key would toggle the panel; pressed now, it keeps the saved shortcut.
+        m_shortcut.suspend([self = QPointer(this)] {
+            if (self)
+                self->setRecording(false);
+        });
+    } else {
+        m_shortcut.resume();
+    }
     Q_EMIT changed();
 }
 
@@ -151,8 +161,7 @@ void LuneShortcutRecorder::record(std::uint32_t key, int qtKey, Qt::KeyboardModi
         m_shortcut.registerKey(previous.shortcutKey, previous.shortcutModifiers);
         m_title = previous.shortcutLabel;
     }
-    m_recording = false;
-    Q_EMIT changed();
+    setRecording(false);
 }
 
 } // namespace ferrolune

@@ -11,8 +11,9 @@ class LuneAppSettings;
 
 // The settings control that records a new global shortcut: a click, the accessibility press,
 // Return or Space start recording; a combination with Ctrl, Alt or Super is registered at once
-// and saved; Escape or losing focus stop. Settings that refuse the change get the saved key
-// registered again, so the registered and the saved shortcut stay the same.
+// and saved; Escape or losing focus stop. While it records, the global shortcut is suspended so
+// its key reaches the recorder rather than toggling the panel. Settings that refuse the change
+// get the saved key registered again, so the registered and the saved shortcut stay the same.
 class LuneShortcutRecorder final : public QObject
 {
     Q_OBJECT

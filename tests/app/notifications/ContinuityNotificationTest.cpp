@@ -5,13 +5,10 @@
 #include "core/notifications/LuneNotificationRepository.h"
 #include "core/notifications/NotificationEventSnapshot.h"
 #include "tests/app/notifications/NotificationTestApplication.h"
-#include "tests/testsupport/dbus/PrivateBus.h"
+#include "tests/testsupport/dbus/MockNotificationServer.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QCoroCore>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -22,7 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString serverName = u"org.freedesktop.Notifications"_s;
 constexpr Instant noon = 739713600;
 
 // The events the application builds for one project of a temporary home, quiet for 20 days.
@@ -59,20 +55,10 @@ protected:
         preferences.enabled = true;
         preferences.quietEnabled = false;
         repository.savePreferences(preferences);
-        server.setProcessEnvironment(bus.environment(u"DBUS_SESSION_BUS_ADDRESS"_s));
-        server.start(PrivateBus::python,
-                     {u"-m"_s, u"dbusmock"_s, u"--template"_s, u"notification_daemon"_s, u"-l"_s, logPath(),
-                      u"-p"_s, u"{\"capabilities\": \"body actions\"}"_s});
-        ASSERT_TRUE(waitUntil(
-            [this] { return bus.connection.interface()->isServiceRegistered(serverName).value(); }));
+        ASSERT_TRUE(server.start());
     }
 
-    void TearDown() override
-    {
-        coordinator.reset();
-        server.kill();
-        server.waitForFinished();
-    }
+    void TearDown() override { coordinator.reset(); }
 
     void startCoordinator(std::function<QList<LuneNotificationEvent>()> snapshot)
     {
@@ -89,26 +75,17 @@ protected:
     // The server reports a click on the first notification.
     void clickFirst()
     {
-        QDBusMessage invoked = QDBusMessage::createMethodCall(
-            serverName, u"/org/freedesktop/Notifications"_s, u"org.freedesktop.DBus.Mock"_s, u"EmitSignal"_s);
-        invoked.setArguments({serverName, u"ActionInvoked"_s, u"us"_s,
-                              QVariantList{QVariant::fromValue(QDBusVariant(quint32(1))),
-                                           QVariant::fromValue(QDBusVariant(u"default"_s))}});
-        ASSERT_EQ(bus.connection.call(invoked).type(), QDBusMessage::ReplyMessage);
+        ASSERT_TRUE(server.click(1));
         ASSERT_TRUE(waitUntil([this] { return !opened.isEmpty(); }));
     }
 
-    int notifyCount() const
-    {
-        QFile log(logPath());
-        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(" Notify ")) : 0;
-    }
+    int notifyCount() const { return server.notifyCount(); }
 
     QString logPath() const { return QString::fromStdString(directory.file("server.log")); }
 
     TemporaryDirectory directory;
     PrivateBus bus{u"continuity-notification-test"_s};
-    QProcess server;
+    MockNotificationServer server{bus, logPath()};
     std::unique_ptr<LuneNotificationCoordinator> coordinator;
     QList<std::optional<LuneNotificationTarget>> opened;
 };

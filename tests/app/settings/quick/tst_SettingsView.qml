@@ -191,6 +191,18 @@ TestCase {
         compare(findNamed(view, "delayText").text, "2.00 秒")
     }
 
+    function test_theEnglishDelayStaysBesideItsSlider() {
+        Support.setLook(true, false)
+        const view = makeView()
+        view.settingsWindow.choosePage("notch")
+        tryVerify(() => findNamed(view, "delayText") !== null)
+        const text = findNamed(view, "delayText")
+        const slider = findNamed(view, "slider-hoverDelay")
+        tryVerify(() => text.text.indexOf("seconds") > 0)
+        const sliderEnd = slider.mapToItem(view, slider.width, 0).x
+        verify(text.mapToItem(view, text.width - text.contentWidth, 0).x >= sliderEnd, text.text)
+    }
+
     function test_screenshots_data() {
         return [
             { tag: "options", page: "options" },

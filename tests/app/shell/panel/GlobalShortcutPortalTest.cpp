@@ -204,9 +204,33 @@ TEST_F(GlobalShortcutPortal, TheLabelShowsTheTriggerThePortalBound)
     EXPECT_EQ(callPortal(u"Preferred"_s).toString(), u"CTRL+ALT+k"_s);
     EXPECT_EQ(settings.value().shortcutLabel, u"Super+P"_s);
 
+    // The trigger it bound is the one in use.
+    callPortal(u"Activate"_s, {u"toggle-top-panel"_s});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return toggles == 1; }, 5000));
+
     // Later, in the desktop's own settings.
     callPortal(u"ChangeTrigger"_s, {u"Super+O"_s});
     EXPECT_TRUE(QTest::qWaitFor([&] { return settings.value().shortcutLabel == u"Super+O"_s; }, 10000));
+}
+
+// While recording, the bound shortcut reaches the recorder instead of the panel, and the session
+// stays open: closing it would lose what the desktop bound.
+TEST_F(GlobalShortcutPortal, WhileRecordingTheBoundShortcutReachesTheRecorder)
+{
+    startShortcutsPortal();
+    createShortcut();
+    ASSERT_TRUE(bindDefault());
+    LuneShortcutRecorder recorder(settings, *shortcut);
+    recorder.press();
+    callPortal(u"Activate"_s, {u"toggle-top-panel"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.recording(); }, 5000));
+    EXPECT_EQ(toggles, 0);
+    EXPECT_FALSE(callPortal(u"SessionClosed"_s).toBool());
+    EXPECT_EQ(callPortal(u"Binds"_s).toUInt(), 1u);
+    EXPECT_EQ(settings.value().shortcutLabel, u"Ctrl+Alt+Space"_s);
+
+    callPortal(u"Activate"_s, {u"toggle-top-panel"_s});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return toggles == 1; }, 5000));
 }
 
 TEST_F(GlobalShortcutPortal, ARefusedCombinationLeavesTheBoundOneInPlace)

@@ -26,6 +26,8 @@ class AcceptingShortcut final : public GlobalShortcutInterface
 public:
     void setAction(std::function<void()>) override {}
     bool registerKey(std::uint32_t, std::uint32_t) override { return true; }
+    void suspend(std::function<void()>) override {}
+    void resume() override {}
     void release() override {}
 };
 

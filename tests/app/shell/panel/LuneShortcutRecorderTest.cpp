@@ -7,7 +7,9 @@
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace ferrolune {
 namespace {
@@ -27,7 +29,12 @@ public:
         registered = qMakePair(key, modifiers);
         return true;
     }
+    void suspend(std::function<void()> pressed) override { suspended = std::move(pressed); }
+    void resume() override { suspended.reset(); }
     void release() override {}
+
+    // Set while the recorder holds the shortcut off; calling it is the key pressed meanwhile.
+    std::optional<std::function<void()>> suspended;
 
     QSet<QPair<std::uint32_t, std::uint32_t>> taken;
     QList<QPair<std::uint32_t, std::uint32_t>> calls;
@@ -134,6 +141,56 @@ TEST_F(ShortcutRecorder, ReadOnlySettingsRollTheRegistrationBack)
     EXPECT_EQ(shortcut.calls, expected);
     EXPECT_EQ(shortcut.registered, qMakePair(49u, 0x1800u));
     EXPECT_EQ(recorder.text(), u"Ctrl+Alt+Space"_s);
+}
+
+// The current key must reach the recorder, not toggle the panel, exactly while it records.
+TEST_F(ShortcutRecorder, TheShortcutIsSuspendedWhileRecording)
+{
+    configure();
+    shortcut.taken.insert(qMakePair(std::uint32_t{40}, std::uint32_t{0x100}));
+    const int controlAlt = static_cast<int>((Qt::ControlModifier | Qt::AltModifier).toInt());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"click, Escape", [&] { recorder.press(); }, [&] { recorder.keyPressed(Qt::Key_Escape, 0); }},
+        {"Return, focus lost", [&] { recorder.keyPressed(Qt::Key_Return, 0); },
+         [&] { recorder.focusLost(); }},
+        {"Space, a recorded key", [&] { recorder.keyPressed(Qt::Key_Space, 0); },
+         [&] { recorder.keyPressed(Qt::Key_J, controlAlt); }},
+        {"click, the current key pressed", [&] { recorder.press(); },
+         [&] {
+             const std::function<void()> pressed = *shortcut.suspended;
+             pressed();
+         }},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testCase.start();
+        ASSERT_TRUE(shortcut.suspended.has_value());
+        // Refused keys keep it recording, and suspended.
+        recorder.keyPressed(Qt::Key_A, 0);
+        recorder.keyPressed(Qt::Key_K, static_cast<int>(Qt::MetaModifier));
+        EXPECT_TRUE(shortcut.suspended.has_value());
+        testCase.end();
+        EXPECT_FALSE(recorder.recording());
+        EXPECT_FALSE(shortcut.suspended.has_value());
+    }
+    // Only the recorded key changed the shortcut; the current key pressed kept it.
+    EXPECT_EQ(settings.value().shortcutKey, 38u);
+    EXPECT_EQ(recorder.text(), u"Ctrl+Alt+J"_s);
+}
+
+// A refused save registers the previous key again and still gives the shortcut back.
+TEST_F(ShortcutRecorder, ARefusedSaveResumesThePreviousShortcut)
+{
+    recorder.press();
+    recorder.keyPressed(Qt::Key_K, static_cast<int>((Qt::ControlModifier | Qt::AltModifier).toInt()));
+    EXPECT_FALSE(shortcut.suspended.has_value());
+    EXPECT_EQ(shortcut.registered, qMakePair(49u, 0x1800u));
 }
 
 } // namespace

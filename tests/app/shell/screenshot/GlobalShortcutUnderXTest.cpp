@@ -1,10 +1,13 @@
 #include "ApplicationUnderX.h"
 #include "app/design/LuneAppSettings.h"
 #include "app/shell/LuneGlobalShortcut.h"
+#include "app/shell/LuneShortcutRecorder.h"
 #include "core/localization/LuneL.h"
 #include "platform/X11KeyGrab.h"
 #include "testsupport/shell/ScreenshotHarness.h"
 
+#include <QKeyEvent>
+#include <QRasterWindow>
 #include <QTest>
 #include <xcb/xcb.h>
 
@@ -76,6 +79,62 @@ TEST_F(GlobalShortcutUnderX, AKeyTakenElsewhereIsRefusedAndTheOldOneKeepsWorking
     ScreenshotHarness::xdotool({u"key"_s, u"ctrl+alt+space"_s});
     QTest::qWait(300);
     EXPECT_EQ(presses, 3);
+}
+
+// A window of the application holding the recorder, as the settings window does.
+class RecorderWindow final : public QRasterWindow
+{
+public:
+    explicit RecorderWindow(LuneShortcutRecorder& recorder) : m_recorder(recorder) { resize(150, 28); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        m_recorder.keyPressed(event->key(), static_cast<int>(event->modifiers().toInt()));
+    }
+
+private:
+    LuneShortcutRecorder& m_recorder;
+};
+
+// While recording, the key is not grabbed: the current key reaches the recorder instead of
+// toggling the panel, and the shortcut works again once recording ends.
+TEST_F(GlobalShortcutUnderX, WhileRecordingTheKeysReachTheRecorder)
+{
+    LuneAppSettings settings(nullptr);
+    settings.configure(QString::fromStdString(temporary.file("data")));
+    LuneGlobalShortcut shortcut(settings, nullptr);
+    int presses = 0;
+    shortcut.setAction([&presses] { ++presses; });
+    ASSERT_TRUE(shortcut.registerKey(space, controlOption));
+    LuneShortcutRecorder recorder(settings, shortcut);
+    RecorderWindow window(recorder);
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    OtherClient other;
+    const std::uint16_t otherControlAlt = X11KeyGrab::controlMask | X11KeyGrab::mod1Mask;
+    recorder.press();
+    // Nothing of ours is held while recording, not even a key just found free.
+    EXPECT_EQ(other.grab().grab(' ', otherControlAlt), X11KeyGrab::Result::grabbed);
+    other.grab().release();
+    ScreenshotHarness::xdotool({u"key"_s, u"ctrl+alt+k"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.recording(); }, 5000));
+    EXPECT_EQ(settings.value().shortcutKey, letterK);
+    EXPECT_EQ(other.grab().grab('k', otherControlAlt), X11KeyGrab::Result::taken);
+    ScreenshotHarness::xdotool({u"key"_s, u"ctrl+alt+k"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 1; }, 5000));
+
+    // The current key pressed while recording keeps the shortcut and toggles nothing.
+    recorder.press();
+    ScreenshotHarness::xdotool({u"key"_s, u"ctrl+alt+k"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.recording(); }, 5000));
+    EXPECT_EQ(settings.value().shortcutKey, letterK);
+    EXPECT_EQ(settings.value().shortcutLabel, u"Ctrl+Alt+K"_s);
+    EXPECT_EQ(presses, 1);
+    ScreenshotHarness::xdotool({u"key"_s, u"ctrl+alt+k"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 2; }, 5000));
 }
 
 // The application grabs the default Ctrl+Alt+Space at start-up: each press toggles the panel once.

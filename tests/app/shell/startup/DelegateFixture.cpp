@@ -41,9 +41,12 @@ FerroluneApplicationDelegate& DelegateFixture::makeDelegate(QDBusConnection bus,
     environment.terminate = [log = log] { log->calls << u"app.terminate"_s; };
     environment.adjustStoreServices = adjustStoreServices;
     environment.systemAppearance = systemAppearance;
-    delegate =
-        std::make_unique<FerroluneApplicationDelegate>(std::move(environment), recordingShellServices(log),
-                                                       settings, appearance, LuneLocalization::shared());
+    ShellServices services = recordingShellServices(log);
+    if (adjustShellServices)
+        adjustShellServices(services);
+    delegate = std::make_unique<FerroluneApplicationDelegate>(
+        std::move(environment), std::move(services), sharedSettings ? LuneAppSettings::shared() : settings,
+        appearance, LuneLocalization::shared());
     return *delegate;
 }
 

@@ -12,6 +12,18 @@
 
 namespace ferrolune::test {
 
+// The user's home for the session readers, put back afterwards.
+class HomeOverride
+{
+public:
+    explicit HomeOverride(const QByteArray& home) : m_old(qgetenv("HOME")) { qputenv("HOME", home); }
+    ~HomeOverride() { qputenv("HOME", m_old); }
+    Q_DISABLE_COPY_MOVE(HomeOverride)
+
+private:
+    QByteArray m_old;
+};
+
 // A delegate over recording surfaces, a temporary data directory and an empty home, with no
 // session bus unless a test gives one.
 class DelegateFixture : public ::testing::Test
@@ -37,6 +49,11 @@ protected:
     std::unique_ptr<FerroluneApplicationDelegate> delegate;
     // Applied to the store's services before the store is made.
     std::function<void(StoreServices&)> adjustStoreServices;
+    // The application's one settings object instead of `settings`, as the workbench window
+    // writes the shared one.
+    bool sharedSettings = false;
+    // Applied to the recording surfaces before the delegate is made.
+    std::function<void(ShellServices&)> adjustShellServices;
     // The desktop's display options the delegate follows; none unless a test gives them.
     SystemAppearance* systemAppearance = nullptr;
 };

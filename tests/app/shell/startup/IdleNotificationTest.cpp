@@ -15,18 +15,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The user's home for the session readers, put back afterwards.
-class HomeOverride
-{
-public:
-    explicit HomeOverride(const QByteArray& home) : m_old(qgetenv("HOME")) { qputenv("HOME", home); }
-    ~HomeOverride() { qputenv("HOME", m_old); }
-    Q_DISABLE_COPY_MOVE(HomeOverride)
-
-private:
-    QByteArray m_old;
-};
-
 using IdleNotification = DelegateFixture;
 
 // A temporary home lies under /tmp; a project in it that went quiet 20 days ago is listed and

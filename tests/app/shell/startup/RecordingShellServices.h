@@ -127,6 +127,8 @@ public:
         m_log->calls << QStringLiteral("shortcut.register %1 %2").arg(key).arg(modifiers);
         return true;
     }
+    void suspend(std::function<void()>) override { m_log->calls << QStringLiteral("shortcut.suspend"); }
+    void resume() override { m_log->calls << QStringLiteral("shortcut.resume"); }
     void release() override { m_log->calls << QStringLiteral("shortcut.release"); }
     std::function<void()> action;
 
