@@ -47,6 +47,7 @@ Item {
         id: importModel
 
         store: view.store
+        page: pageModel
         onDismissRequested: view.dismissRequested()
     }
 
