@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,6 +8,8 @@ import Ferrolune.Workbench
 // The connections page: the catalog's agents found on this computer with their source cards,
 // the connection check, the workspace's data mode and the imported sessions, and the details
 // sheet of one agent's connection.
+// Not `ComponentBehavior: Bound`: a Loader of Qt 6.4 refuses to make a bound component (the details
+// sheet stayed empty), so the delegates below reach this file's ids unqualified.
 Item {
     id: view
 
@@ -216,9 +216,9 @@ Item {
                         Layout.fillHeight: true
                         Layout.preferredWidth: 245
                         model: modelData
-                        page: pageModel
-                        store: view.store
-                        harnessForm: view.harnessForm
+                        page: pageModel // qmllint disable unqualified
+                        store: view.store // qmllint disable unqualified
+                        harnessForm: view.harnessForm // qmllint disable unqualified
                     }
                 }
             }
@@ -394,11 +394,11 @@ Item {
                     active: pageModel.selectedProvider !== ""
 
                     sourceComponent: ConnectionCard {
-                        model: view.card
-                        page: pageModel
-                        store: view.store
-                        harnessView: view.harnessView
-                        openCodeView: view.openCodeView
+                        model: view.card // qmllint disable unqualified
+                        page: pageModel // qmllint disable unqualified
+                        store: view.store // qmllint disable unqualified
+                        harnessView: view.harnessView // qmllint disable unqualified
+                        openCodeView: view.openCodeView // qmllint disable unqualified
                     }
                 }
             }
