@@ -202,6 +202,8 @@ Item {
             GridLayout {
                 objectName: "sourceGrid"
                 Layout.fillWidth: true
+                // An empty grid left the rest of the page unlaid out.
+                visible: pageModel.sources.length > 0
                 columns: pageModel.columns(width)
                 columnSpacing: 12
                 rowSpacing: 12
