@@ -157,12 +157,21 @@ Item {
                 }
             }
 
-            ConnectionsView {
-                store: view.store
-                onboarding: true
-                harnessForm: view.harnessForm
-                harnessView: view.harnessView
-                openCodeView: view.openCodeView
+            // Made only while its step shows, as the page is when it is opened.
+            Item {
+                Repeater {
+                    model: guide.step === 1 ? 1 : 0
+
+                    ConnectionsView {
+                        width: parent ? parent.width : 0
+                        height: parent ? parent.height : 0
+                        store: view.store
+                        onboarding: true
+                        harnessForm: view.harnessForm
+                        harnessView: view.harnessView
+                        openCodeView: view.openCodeView
+                    }
+                }
             }
 
             ScrollView {
