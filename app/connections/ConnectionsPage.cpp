@@ -64,4 +64,21 @@ int ConnectionsPage::columns(double width)
     return std::max(1, static_cast<int>(std::floor((width + 12) / 257)));
 }
 
+std::optional<AgentProvider>
+ConnectionsPage::providerForImportFormat(const std::optional<AgentProvider>& selected,
+                                         ConversationImportFormat format)
+{
+    if (!selected)
+        return selected;
+    const QList<AgentDescriptor>& catalog = AgentCatalog::all();
+    const auto entry = std::find_if(catalog.cbegin(), catalog.cend(),
+                                    [&](const AgentDescriptor& each) { return each.provider == *selected; });
+    if (entry == catalog.cend() || entry->importFormats.contains(format))
+        return selected;
+    const auto offering = std::find_if(catalog.cbegin(), catalog.cend(), [&](const AgentDescriptor& each) {
+        return each.importFormats.contains(format);
+    });
+    return offering == catalog.cend() ? std::nullopt : std::optional(offering->provider);
+}
+
 } // namespace ferrolune

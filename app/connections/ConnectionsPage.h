@@ -2,6 +2,7 @@
 
 #include "app/workbench/WorkbenchConnectionsState.h"
 #include "core/model/AgentRegion.h"
+#include "core/model/ConversationImportFormat.h"
 
 #include <QList>
 #include <QString>
@@ -30,6 +31,10 @@ public:
     static QList<AgentProvider> visibleSources(const WorkbenchConnectionsState& state, const Filter& filter);
     // Columns of at least 245 points with 12 between them.
     static int columns(double width);
+    // The selected agent once the import format became `format`: kept when it offers the format
+    // or is no catalog agent, else the first catalog agent offering it (nothing when none does).
+    static std::optional<AgentProvider> providerForImportFormat(const std::optional<AgentProvider>& selected,
+                                                                ConversationImportFormat format);
 };
 
 } // namespace ferrolune

@@ -336,6 +336,22 @@ void ConnectionsPageModel::showDetails(const QString& provider)
     redraw();
 }
 
+void ConnectionsPageModel::importFormatChanged(int format)
+{
+    const auto formats = allCases<ConversationImportFormat>();
+    if (format < 0 || static_cast<size_t>(format) >= formats.size())
+        return;
+    const std::optional<AgentProvider> selected =
+        m_selectedProvider.isEmpty() ? std::nullopt : std::optional(AgentProvider(m_selectedProvider));
+    const std::optional<AgentProvider> adjusted =
+        ConnectionsPage::providerForImportFormat(selected, formats[static_cast<size_t>(format)]);
+    const QString provider = adjusted ? adjusted->rawValue() : QString();
+    if (provider == m_selectedProvider)
+        return;
+    m_selectedProvider = provider;
+    redraw();
+}
+
 void ConnectionsPageModel::setAgentEnabled(const QString& provider, bool enabled)
 {
     if (!m_store)

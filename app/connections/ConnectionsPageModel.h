@@ -59,6 +59,8 @@ public:
     // The source card's connect button: refreshes an enabled agent, connects another.
     Q_INVOKABLE void sourceConnect(const QString& provider);
     Q_INVOKABLE void showDetails(const QString& provider);
+    // The import section's format became `format` (an index of ConversationImportFormat).
+    void importFormatChanged(int format);
     Q_INVOKABLE void cardConnect(const QString& provider);
     Q_INVOKABLE void setAgentEnabled(const QString& provider, bool enabled);
     Q_INVOKABLE void disconnectAgent(const QString& provider);

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,6 +8,8 @@ import Ferrolune.Workbench
 // The connections page: the catalog's agents found on this computer with their source cards,
 // the connection check, the workspace's data mode and the imported sessions, and the details
 // sheet of one agent's connection.
+// Not `ComponentBehavior: Bound`: a Loader of Qt 6.4 refuses to make a bound component (the details
+// sheet stayed empty), so the delegates below reach this file's ids unqualified.
 Item {
     id: view
 
@@ -47,6 +47,7 @@ Item {
         id: importModel
 
         store: view.store
+        page: pageModel
         onDismissRequested: view.dismissRequested()
     }
 
@@ -201,6 +202,8 @@ Item {
             GridLayout {
                 objectName: "sourceGrid"
                 Layout.fillWidth: true
+                // An empty grid left the rest of the page unlaid out.
+                visible: pageModel.sources.length > 0
                 columns: pageModel.columns(width)
                 columnSpacing: 12
                 rowSpacing: 12
@@ -215,9 +218,9 @@ Item {
                         Layout.fillHeight: true
                         Layout.preferredWidth: 245
                         model: modelData
-                        page: pageModel
-                        store: view.store
-                        harnessForm: view.harnessForm
+                        page: pageModel // qmllint disable unqualified
+                        store: view.store // qmllint disable unqualified
+                        harnessForm: view.harnessForm // qmllint disable unqualified
                     }
                 }
             }
@@ -393,11 +396,11 @@ Item {
                     active: pageModel.selectedProvider !== ""
 
                     sourceComponent: ConnectionCard {
-                        model: view.card
-                        page: pageModel
-                        store: view.store
-                        harnessView: view.harnessView
-                        openCodeView: view.openCodeView
+                        model: view.card // qmllint disable unqualified
+                        page: pageModel // qmllint disable unqualified
+                        store: view.store // qmllint disable unqualified
+                        harnessView: view.harnessView // qmllint disable unqualified
+                        openCodeView: view.openCodeView // qmllint disable unqualified
                     }
                 }
             }

@@ -60,11 +60,21 @@ void ConversationImportModel::setStore(WorkbenchStore* store)
     Q_EMIT changed();
 }
 
+void ConversationImportModel::setPage(ConnectionsPageModel* page)
+{
+    if (m_page == page)
+        return;
+    m_page = page;
+    Q_EMIT pageChanged();
+}
+
 void ConversationImportModel::setFormat(int format)
 {
     if (m_format == format)
         return;
     m_format = format;
+    if (m_page)
+        m_page->importFormatChanged(format);
     Q_EMIT changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/connections/ConnectionsPageModel.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QObject>
@@ -20,6 +21,8 @@ class ConversationImportModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
+    // The page whose selected agent follows a change of format.
+    Q_PROPERTY(ferrolune::ConnectionsPageModel* page READ page WRITE setPage NOTIFY pageChanged)
     // The index of ConversationImportFormat.
     Q_PROPERTY(int format READ format WRITE setFormat NOTIFY changed)
     Q_PROPERTY(bool parsing READ parsing NOTIFY changed)
@@ -37,6 +40,8 @@ public:
 
     WorkbenchStore* store() const { return m_store; }
     void setStore(WorkbenchStore* store);
+    ConnectionsPageModel* page() const { return m_page; }
+    void setPage(ConnectionsPageModel* page);
     int format() const { return m_format; }
     void setFormat(int format);
     bool parsing() const { return m_parsing; }
@@ -58,6 +63,7 @@ public:
 
 Q_SIGNALS:
     void storeChanged();
+    void pageChanged();
     void changed();
     // Saved: the sheet or window that presents the page closes.
     void dismissRequested();
@@ -66,6 +72,7 @@ private:
     bool blocked() const;
 
     QPointer<WorkbenchStore> m_store;
+    QPointer<ConnectionsPageModel> m_page;
     int m_format = 0;
     bool m_parsing = false;
     quint64 m_generation = 0;

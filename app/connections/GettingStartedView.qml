@@ -103,10 +103,122 @@ Item {
             color: LuneTheme.faded(LuneTheme.line, 0.4)
         }
 
-        Loader {
+        // The steps are children, not components a Loader makes: delegates of a component made
+        // elsewhere cannot be bound to this file's ids.
+        StackLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: guide.step === 0 ? introduction : guide.step === 1 ? connections : nextSteps
+            currentIndex: guide.step
+
+            ScrollView {
+                id: introScroll
+
+                contentWidth: availableWidth
+
+                ColumnLayout {
+                    width: introScroll.availableWidth
+                    spacing: 22
+
+                    Item {
+                        implicitHeight: 6
+                    }
+
+                    LuneSymbol {
+                        Layout.preferredWidth: 38
+                        Layout.preferredHeight: 38
+                        name: "rectangle.stack.badge.plus"
+                        color: LuneTheme.blue
+                    }
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: view.texts.headline
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 23
+                        font.weight: Font.DemiBold
+                        color: LuneTheme.text
+                    }
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: view.texts.introduction
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 14
+                        color: LuneTheme.secondary
+                    }
+
+                    Repeater {
+                        model: guide.introductionRows
+
+                        GuideRow {}
+                    }
+                }
+            }
+
+            // Made only while its step shows, as the page is when it is opened.
+            Item {
+                Repeater {
+                    model: guide.step === 1 ? 1 : 0
+
+                    ConnectionsView {
+                        width: parent ? parent.width : 0
+                        height: parent ? parent.height : 0
+                        store: view.store
+                        onboarding: true
+                        harnessForm: view.harnessForm
+                        harnessView: view.harnessView
+                        openCodeView: view.openCodeView
+                    }
+                }
+            }
+
+            ScrollView {
+                id: nextScroll
+
+                contentWidth: availableWidth
+
+                ColumnLayout {
+                    width: nextScroll.availableWidth
+                    spacing: 16
+
+                    Item {
+                        implicitHeight: 6
+                    }
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: view.texts.nextHeadline
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 21
+                        font.weight: Font.DemiBold
+                        color: LuneTheme.text
+                    }
+
+                    Repeater {
+                        model: guide.nextStepRows
+
+                        GuideRow {}
+                    }
+
+                    LuneButton {
+                        objectName: "tryPanel"
+                        text: view.texts.tryPanel
+                        onClicked: view.showCompact()
+                    }
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: view.texts.later
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 12
+                        color: LuneTheme.secondary
+                    }
+                }
+            }
         }
 
         Rectangle {
@@ -142,119 +254,6 @@ Item {
                 prominent: true
                 text: view.texts.main
                 onClicked: guide.advance()
-            }
-        }
-    }
-
-    Component {
-        id: introduction
-
-        ScrollView {
-            id: introScroll
-
-            contentWidth: availableWidth
-
-            ColumnLayout {
-                width: introScroll.availableWidth
-                spacing: 22
-
-                Item {
-                    implicitHeight: 6
-                }
-
-                LuneSymbol {
-                    Layout.preferredWidth: 38
-                    Layout.preferredHeight: 38
-                    name: "rectangle.stack.badge.plus"
-                    color: LuneTheme.blue
-                }
-
-                Text {
-                    Layout.fillWidth: true
-                    text: view.texts.headline
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 23
-                    font.weight: Font.DemiBold
-                    color: LuneTheme.text
-                }
-
-                Text {
-                    Layout.fillWidth: true
-                    text: view.texts.introduction
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 14
-                    color: LuneTheme.secondary
-                }
-
-                Repeater {
-                    model: guide.introductionRows
-
-                    GuideRow {}
-                }
-            }
-        }
-    }
-
-    Component {
-        id: connections
-
-        ConnectionsView {
-            store: view.store
-            onboarding: true
-            harnessForm: view.harnessForm
-            harnessView: view.harnessView
-            openCodeView: view.openCodeView
-        }
-    }
-
-    Component {
-        id: nextSteps
-
-        ScrollView {
-            id: nextScroll
-
-            contentWidth: availableWidth
-
-            ColumnLayout {
-                width: nextScroll.availableWidth
-                spacing: 16
-
-                Item {
-                    implicitHeight: 6
-                }
-
-                Text {
-                    Layout.fillWidth: true
-                    text: view.texts.nextHeadline
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 21
-                    font.weight: Font.DemiBold
-                    color: LuneTheme.text
-                }
-
-                Repeater {
-                    model: guide.nextStepRows
-
-                    GuideRow {}
-                }
-
-                LuneButton {
-                    objectName: "tryPanel"
-                    text: view.texts.tryPanel
-                    onClicked: view.showCompact()
-                }
-
-                Text {
-                    Layout.fillWidth: true
-                    text: view.texts.later
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 12
-                    color: LuneTheme.secondary
-                }
             }
         }
     }

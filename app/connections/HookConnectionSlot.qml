@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Hooks
@@ -27,8 +25,9 @@ ColumnLayout {
         Layout.fillWidth: true
         active: slot.quota
         visible: active && item !== null && (item as Item).visible
+        // Not bound: a Loader of Qt 6.4 refuses to make a bound component.
         sourceComponent: OfficialHookQuotaSelectionView {
-            store: slot.store
+            store: slot.store // qmllint disable unqualified
         }
     }
 }

@@ -36,9 +36,10 @@ template <typename T> bool assign(T& field, T value)
 } // namespace
 
 OfficialHookController::OfficialHookController(Location location, bool automaticallyPolls, Clock now,
-                                               Uptime uptime, QObject* parent)
+                                               Uptime uptime, ReadBatch readBatch, QObject* parent)
     : OfficialHookControllerInterface(parent), m_automaticallyPolls(automaticallyPolls),
       m_now(std::move(now)), m_uptime(uptime ? std::move(uptime) : Uptime(&UptimeClock::uptime)),
+      m_readBatch(readBatch ? std::move(readBatch) : ReadBatch(&OfficialHookReads::readBatch)),
       m_boundary(m_now())
 {
     m_operationID = m_nextGeneration++;
@@ -204,16 +205,16 @@ void OfficialHookController::poll(bool force)
     const bool read = force || m_forceNextRead;
     m_forceNextRead = false;
     // Copies: the read works on its own values and hands back a new batch.
-    std::function<std::optional<Batch>()> work = [context = *m_context, gate = m_readGate, uptime = m_uptime,
-                                                  read, workers = m_workers, registrations = m_registrations,
-                                                  boundaries = m_boundaries, boundary = m_boundary, now,
-                                                  sessions = m_sessionsEnabled, usage = m_usageEnabled,
-                                                  blocked = m_blockedProviders]() -> std::optional<Batch> {
+    std::function<std::optional<Batch>()> work =
+        [context = *m_context, gate = m_readGate, uptime = m_uptime, readBatch = m_readBatch, read,
+         workers = m_workers, registrations = m_registrations, boundaries = m_boundaries,
+         boundary = m_boundary, now, sessions = m_sessionsEnabled, usage = m_usageEnabled,
+         blocked = m_blockedProviders]() -> std::optional<Batch> {
         const auto ticket = gate->begin(read, uptime());
         if (!ticket)
             return std::nullopt;
-        Batch batch = OfficialHookReads::readBatch(context, workers, registrations, boundaries, boundary, now,
-                                                   sessions, usage, blocked);
+        Batch batch =
+            readBatch(context, workers, registrations, boundaries, boundary, now, sessions, usage, blocked);
         if (batch.failures.empty() && !batch.needsRetry)
             gate->complete(*ticket);
         return batch;

@@ -43,6 +43,9 @@ public:
     static constexpr const char* pauseFailureMessage =
         "已暂停本次会话的事件读取，但暂停设置未能保存。重开 Ferrolune 后可能恢复采集，请重试。";
     using Uptime = std::function<double()>;
+    // How a poll reads the data root off the main thread; OfficialHookReads::readBatch unless a test
+    // holds a read in flight.
+    using ReadBatch = std::function<decltype(OfficialHookReads::readBatch)>;
 
     // Where the set-up is read from: the bundle beside the relay tool, the data directory (its
     // real path), the user's home as $HOME spells it and the process environment.
@@ -56,7 +59,7 @@ public:
 
     // Never fails: an unusable set-up leaves the controller inert with the path message in error.
     OfficialHookController(Location location, bool automaticallyPolls, Clock now = &currentInstant,
-                           Uptime uptime = {}, QObject* parent = nullptr);
+                           Uptime uptime = {}, ReadBatch readBatch = {}, QObject* parent = nullptr);
     ~OfficialHookController() override;
     Q_DISABLE_COPY_MOVE(OfficialHookController)
 
@@ -160,6 +163,7 @@ private:
     bool m_automaticallyPolls;
     Clock m_now;
     Uptime m_uptime;
+    ReadBatch m_readBatch;
     std::shared_ptr<DirectoryReadGate> m_readGate;
     std::optional<Preview> m_previewContext;
     // Generations: each new value is larger than every earlier one.

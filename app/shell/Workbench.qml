@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQml.Models
 import Ferrolune.Connections
 import Ferrolune.Continuity
+import Ferrolune.Conversations
 import Ferrolune.Design
 import Ferrolune.Harness
 import Ferrolune.Hooks
@@ -33,6 +34,8 @@ LuneWindow {
     // Null until the feature services exist.
     property LuneQuickActionsPage actions: null
     property LuneSavedViewsPage views: null
+    // The followed conversation file, shown above the connections page's import controls.
+    property SelectedConversationFileModel conversationFile: null
 
     width: 1060
     height: 730
@@ -340,6 +343,7 @@ LuneWindow {
                         harnessForm: window.harnessController ? connectionsHarness : null // qmllint disable unqualified
                         harnessView: harnessSection // qmllint disable unqualified
                         openCodeView: openCodeSection // qmllint disable unqualified
+                        conversationFileView: window.conversationFile ? conversationFileSection : null // qmllint disable unqualified
                     }
                 }
             }
@@ -382,6 +386,14 @@ LuneWindow {
 
         OpenCodeServerConnectionView {
             controller: window.openCodeController // qmllint disable unqualified
+        }
+    }
+
+    Component {
+        id: conversationFileSection
+
+        SelectedConversationFileView {
+            model: window.conversationFile // qmllint disable unqualified
         }
     }
 

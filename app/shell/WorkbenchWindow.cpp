@@ -1,5 +1,6 @@
 #include "app/shell/WorkbenchWindow.h"
 
+#include "app/conversations/SelectedConversationFileModel.h"
 #include "app/design/LuneAppSettings.h"
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/LuneMainMenu.h"
@@ -63,6 +64,10 @@ bool WorkbenchWindow::create(FerroluneStore& store)
          QVariant::fromValue<QObject*>(store.services().openCodeServerController.get())},
         {u"actions"_s, QVariant::fromValue(m_actions.get())},
         {u"views"_s, QVariant::fromValue(m_views.get())}};
+    // The followed conversation file on the connections page; it goes with the engine.
+    auto* conversationFile = new SelectedConversationFileModel(m_engine.get());
+    conversationFile->setStore(&store);
+    properties.insert(u"conversationFile"_s, QVariant::fromValue(conversationFile));
     if (m_globalShortcut) {
         m_shortcutRegistrar = std::make_unique<ShellShortcutRegistrar>(*m_globalShortcut);
         m_shortcutRecorder =

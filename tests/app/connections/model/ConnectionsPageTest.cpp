@@ -199,6 +199,57 @@ TEST(ConnectionsPageModelTest, FeatureSettingsOpenTheOptionsAndCloseTheSheet)
     EXPECT_TRUE(store.calls.contains(u"settingsDestination options"_s));
 }
 
+TEST(ConnectionsPageTest, AFormatChangeMovesTheSelectedAgentToOneOfferingIt)
+{
+    using enum ConversationImportFormat;
+    struct Case
+    {
+        const char* name;
+        std::optional<AgentProvider> selected;
+        ConversationImportFormat format;
+        std::optional<AgentProvider> expected;
+    };
+    const AgentProvider unknown(u"not-in-catalog"_s);
+    const Case cases[] = {
+        {"nothing selected stays so", std::nullopt, codexJSONL, std::nullopt},
+        {"an agent offering the format stays", AgentProvider::claude, claudeJSONL, AgentProvider::claude},
+        {"every agent offers portable JSON", AgentProvider::cursor, portableJSON, AgentProvider::cursor},
+        {"Codex logs move to Codex", AgentProvider::claude, codexJSONL, AgentProvider::codex},
+        {"Claude Code logs move to Claude Code", AgentProvider::cursor, claudeJSONL, AgentProvider::claude},
+        {"no catalog agent is left alone", unknown, codexJSONL, unknown},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(ConnectionsPage::providerForImportFormat(each.selected, each.format), each.expected);
+    }
+}
+
+TEST(ConnectionsPageModelTest, PickingAFormatMovesTheAgentTheImportNames)
+{
+    application();
+    FakeWorkbenchStore store;
+    store.connectionsState = catalogState();
+    ConnectionsPageModel page;
+    page.setStore(&store);
+    ConversationImportModel import;
+    import.setStore(&store);
+    import.setPage(&page);
+
+    // Nothing selected: a format alone selects no agent.
+    import.setFormat(1);
+    EXPECT_TRUE(page.selectedProvider().isEmpty());
+    import.setFormat(0);
+    page.showDetails(u"cursor"_s);
+    page.setShowingDetails(false);
+    import.setFormat(2);
+    EXPECT_EQ(page.selectedProvider(), u"claude"_s);
+    EXPECT_EQ(page.card().value(u"name"_s).toString(), u"Claude Code"_s);
+    import.setFormat(0);
+    EXPECT_EQ(page.selectedProvider(), u"claude"_s);
+    import.setFormat(1);
+    EXPECT_EQ(page.selectedProvider(), u"codex"_s);
+}
+
 TEST(ConnectionsPageModelTest, RefusedDemoSwitchSaysSo)
 {
     application();

@@ -123,6 +123,9 @@ TestCase {
         const main = findChild(root, "guideMain")
         mouseClick(main)
         mouseClick(main)
+        // The last step shows its content, not only the guide's frame.
+        const tryPanel = findChild(root, "tryPanel")
+        verify(tryPanel !== null && tryPanel.visible)
         mouseClick(main)
         verify(TestStores.calls(store).indexOf("finishGettingStarted") >= 0)
     }
@@ -150,6 +153,8 @@ TestCase {
         mouseClick(findChild(findChild(page, "sourceGrid").children[1], "detailButton"))
         const sheet = findChild(page, "connectionDetails")
         tryCompare(sheet, "opened", true)
+        // The sheet holds the agent's card, not only its title.
+        verify(findChild(sheet.contentItem, "enableSwitch") !== null)
         waitForRendering(page)
         image = grabImage(page)
         image.save(TestStores.screenshotPath("connection-claude-" + data.tag))

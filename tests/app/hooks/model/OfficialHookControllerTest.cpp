@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
@@ -355,6 +357,124 @@ TEST_F(OfficialHookControllerTest, AResetDropsTheReadInFlightAndEverythingQueued
     hooks->pollNow();
     ASSERT_TRUE(polled.wait(20000));
     EXPECT_TRUE(hooks->sessionRows().isEmpty());
+}
+
+// The controller's read of the data root, held in flight after reading until the test lets it go.
+// It records which providers' sessions the batch it hands back holds.
+class HeldRead
+{
+public:
+    OfficialHookController::ReadBatch seam()
+    {
+        return [this](const auto& context, auto workers, auto registrations, auto boundaries,
+                      Instant boundary, Instant now, bool sessions, bool usage, const auto& blocked) {
+            auto batch =
+                OfficialHookReads::readBatch(context, std::move(workers), std::move(registrations),
+                                             std::move(boundaries), boundary, now, sessions, usage, blocked);
+            std::unique_lock lock(m_mutex);
+            m_read.clear();
+            for (const auto& [provider, worker] : batch.workers) {
+                if (!worker.reducer.observations(now).empty())
+                    m_read.insert(provider);
+            }
+            m_started = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return !m_holding; });
+            return batch;
+        };
+    }
+
+    void hold()
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_holding = true;
+        m_started = false;
+    }
+    // False when no read got that far within 20 s.
+    bool waitUntilStarted()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_started; });
+    }
+    void release()
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_holding = false;
+        m_changed.notify_all();
+    }
+    // The providers whose sessions the last read brought back.
+    std::set<Provider> read()
+    {
+        const std::scoped_lock lock(m_mutex);
+        return m_read;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_started = false;
+    std::set<Provider> m_read;
+};
+
+std::vector<std::string> rowIDs(const OfficialHookController& hooks)
+{
+    std::vector<std::string> ids;
+    for (const auto& row : hooks.sessionRows())
+        ids.push_back(row.id.toStdString());
+    return ids;
+}
+
+// Whatever resets one provider's live state while a read is in flight (an apply that succeeded or
+// failed, a pause) drops that provider's part of the batch and keeps the others'.
+TEST_F(OfficialHookControllerTest, AProviderResetMidReadDropsOnlyThatProvidersResults)
+{
+    enum class Reset
+    {
+        apply,
+        failedApply,
+        pause
+    };
+    for (const Reset reset : {Reset::apply, Reset::failedApply, Reset::pause}) {
+        SCOPED_TRACE(static_cast<int>(reset));
+        HookBundle bundle;
+        HeldRead held;
+        OfficialHookController hooks(bundle.location(), false, &currentInstant, {}, held.seam());
+        enable(hooks, Provider::claude);
+        enable(hooks, Provider::qwen);
+        hooks.configure(true, false, true);
+        HookBundle::runHook(bundle.claudeSettings(), "UserPromptSubmit", turn("UserPromptSubmit"));
+        HookBundle::runHook(bundle.testHome() + "/.qwen/settings.json", "UserPromptSubmit",
+                            turn("UserPromptSubmit"));
+        if (reset != Reset::pause) {
+            QCoro::waitFor(hooks.preview(Provider::claude, true, false));
+            ASSERT_TRUE(hooks.pendingPlan()) << hooks.error().value_or(QString()).toStdString();
+        }
+        if (reset == Reset::failedApply)
+            writeFile(bundle.claudeSettings(), readFile(bundle.claudeSettings()) + "\n");
+
+        const std::vector<std::string> qwenOnly{"official-hook:qwen:walk-1"};
+        held.hold();
+        QSignalSpy polled(&hooks, &OfficialHookController::pollFinished);
+        hooks.pollNow();
+        ASSERT_TRUE(held.waitUntilStarted());
+        if (reset == Reset::pause)
+            QCoro::waitFor(hooks.disconnect(Provider::claude));
+        else
+            QCoro::waitFor(hooks.applyPending(true));
+        EXPECT_EQ(hooks.error().has_value(), reset == Reset::failedApply);
+        held.release();
+        ASSERT_TRUE(polled.wait(20000));
+        // The batch held both sessions; only Qwen Code's was taken.
+        EXPECT_EQ(held.read(), (std::set{Provider::claude, Provider::qwen}));
+        EXPECT_EQ(rowIDs(hooks), qwenOnly);
+
+        // Claude Code's boundary moved past its queued event: the next read does not bring it back.
+        hooks.pollNow();
+        ASSERT_TRUE(polled.wait(20000));
+        EXPECT_EQ(held.read(), std::set{Provider::qwen});
+        EXPECT_EQ(rowIDs(hooks), qwenOnly);
+    }
 }
 
 TEST_F(OfficialHookControllerTest, SelectsTheOnlyQuotaSampleAndKeepsAnExplicitChoiceWhileItLasts)
