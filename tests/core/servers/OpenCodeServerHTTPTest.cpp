@@ -5,6 +5,7 @@
 #include "core/model/Cancelled.h"
 #include "core/servers/OpenCodeServerError.h"
 #include "testsupport/network/LoopbackHttpServer.h"
+#include "testsupport/network/RefusingPort.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -111,11 +112,10 @@ TEST_F(OpenCodeServerHTTPTest, ReportsACancelWhileTheBodyArrives)
 
 TEST_F(OpenCodeServerHTTPTest, ReportsARefusedConnectionAsUnavailable)
 {
-    const QByteArray origin = server.origin();
-    server.~LoopbackHttpServer();
-    new (&server) LoopbackHttpServer;
+    const ferrolune::testing::RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
     OpenCodeServerHTTP transport;
-    QNetworkRequest request(QUrl(QString::fromLatin1(origin + "/x")));
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(closed.port())));
     try {
         waitForTask(transport.read(request, nullptr));
         ADD_FAILURE() << "read succeeded";
