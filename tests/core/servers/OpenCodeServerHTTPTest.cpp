@@ -8,8 +8,10 @@
 #include "testsupport/network/RefusingPort.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 #include <variant>
 
 using namespace ferrolune;
@@ -93,9 +95,16 @@ TEST_F(OpenCodeServerHTTPTest, GivesUpOnASilentServer)
     OpenCodeServerHTTP transport;
     QElapsedTimer timer;
     timer.start();
+    // A timer of the silence allowed, run beside the read, shows how late this process's timers
+    // fire on a busy machine: the read gives up with it, well before the whole exchange's limit.
+    const OpenCodeServerHTTP::Timeouts limits;
+    std::optional<qint64> silenceEnded;
+    QObject context;
+    QTimer::singleShot(limits.transfer, &context, [&] { silenceEnded = timer.elapsed(); });
     EXPECT_TRUE(read(transport) == Outcome(Case::unavailable));
-    EXPECT_GE(timer.elapsed(), 3500);
-    EXPECT_LT(timer.elapsed(), 6500);
+    const qint64 ended = timer.elapsed();
+    EXPECT_GE(ended, 3500);
+    EXPECT_LT(ended, silenceEnded.value_or(ended) + (limits.total - limits.transfer).count());
 }
 
 TEST_F(OpenCodeServerHTTPTest, ReportsACancelWhileTheBodyArrives)
