@@ -295,6 +295,8 @@ void CompactPanelHost::transitionCompact(LuneCompactPhase target, bool fromHover
         positionCompactPanel(false);
         m_panel->show();
         m_panel->raise();
+        if (!fromHover && suppressHover)
+            checkTopHover();
         return;
     }
     if (!m_panel->isVisible())
@@ -326,6 +328,11 @@ void CompactPanelHost::transitionCompact(LuneCompactPhase target, bool fromHover
         m_refreshPhase = target;
         m_refreshWork.start(withMotion ? static_cast<int>((m_transitionDuration + 0.05) * 1000) : 0);
     }
+    // Samples follow our windows' events and none comes while the pointer is elsewhere, so the
+    // next would be its arrival on the strip, still suppressed: one sample now ends the
+    // suppression for a pointer that is away already.
+    if (!fromHover && suppressHover)
+        checkTopHover();
 }
 
 // Codex is refreshed once the opening has settled, and not at all when another transition came first.

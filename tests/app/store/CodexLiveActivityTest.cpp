@@ -390,6 +390,19 @@ protected:
                                                               hubscript::snapshotChange(revision, state))));
     }
 
+    // Whether the activity shown for conversation `n` reaches `unix` (seconds).
+    bool activityShownSince(int n, double unix)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const auto& shown = live().codexActivities();
+                const auto found = shown.constFind(sessionID(n));
+                return found != shown.cend() && found->lastActivityAt &&
+                       *found->lastActivityAt >= instantFromUnix(unix) - 0.001;
+            },
+            30000);
+    }
+
     bool runtimePhase(int n, SessionPhase phase)
     {
         return QTest::qWaitFor(
@@ -438,8 +451,12 @@ TEST_F(CodexHubTest, ARunningLogIsFollowedAheadOfRecentOnesAnEndedOneIsNot)
 
 TEST_F(CodexHubTest, ALogWriteDuringARunningTurnReArmsWhenTheTurnEnds)
 {
-    appendLog(12, logEvent("task_started", unixNow() - 10));
+    const double started = unixNow() - 10;
+    appendLog(12, logEvent("task_started", started));
     connect({12});
+    // The log as it stands is read before the desktop streams anything: the write below is then
+    // one seen while the turn runs, not part of a first read that comes late.
+    ASSERT_TRUE(activityShownSince(12, started));
     stream(11, "active", "inProgress", 1);
     stream(12, "active", "inProgress", 1);
     ASSERT_TRUE(runtimePhase(11, SessionPhase::running));
@@ -448,14 +465,7 @@ TEST_F(CodexHubTest, ALogWriteDuringARunningTurnReArmsWhenTheTurnEnds)
     // Only 12's log is written while the desktop shows both running.
     const double written = unixNow();
     appendLog(12, logEvent("item_completed", written));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto& shown = live().codexActivities();
-            const auto found = shown.constFind(sessionID(12));
-            return found != shown.cend() && found->lastActivityAt &&
-                   *found->lastActivityAt >= instantFromUnix(written) - 0.001;
-        },
-        5000));
+    ASSERT_TRUE(activityShownSince(12, written));
     StoreOverFakes::settle();
 
     stream(11, "idle", "completed", 2);

@@ -4,8 +4,8 @@
 #include "../codex/TaskWait.h"
 #include "core/model/Cancelled.h"
 #include "testsupport/network/LoopbackHttpServer.h"
+#include "testsupport/network/RefusingPort.h"
 
-#include <QTcpServer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -124,10 +124,9 @@ TEST_F(DeepSeekHarnessWebTest, ConfirmsOnlyTheExactRefusalOfAdshWebService)
 
 TEST_F(DeepSeekHarnessWebTest, FindsNothingWhereNothingListens)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QUrl address(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
-    closed.close();
+    const ferrolune::testing::RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const QUrl address(QStringLiteral("http://127.0.0.1:%1/").arg(closed.port()));
     EXPECT_EQ(check(DeepSeekHarnessWeb::probe(address, {1000ms, 1500ms}), address).unavailable,
               Unavailable::Case::serviceUnavailable);
 }

@@ -4,14 +4,15 @@
 #include "../codex/TaskWait.h"
 #include "core/network/BoundedHttpError.h"
 #include "testsupport/network/LoopbackHttpServer.h"
+#include "testsupport/network/RefusingPort.h"
 
-#include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
 using namespace ferrolune::test;
 using ferrolune::testing::LoopbackHttpServer;
+using ferrolune::testing::RefusingPort;
 using namespace std::chrono_literals;
 
 namespace {
@@ -98,17 +99,17 @@ TEST_F(BoundedHttpRequestTest, FailsWhenTheExchangeBreaksOrDrags)
     answer(cut);
     EXPECT_EQ(failureOf(4096), BoundedHttpError::Case::transportFailed);
 
-    // Every piece arrives within the idle limit, but the whole takes longer than allowed.
-    auto dribble = LoopbackHttpServer::response(200, {}, QByteArray(100, 'd'));
+    // Every piece arrives within the idle limit, but the whole takes longer than allowed: over a
+    // minute, so that a stalled test process cannot let it end first.
+    auto dribble = LoopbackHttpServer::response(200, {}, QByteArray(4000, 'd'));
     dribble.dribbleBytes = 1;
     dribble.dribbleInterval = 20;
     answer(dribble);
     EXPECT_EQ(failureOf(4096, {0, 1000ms, 500ms}), BoundedHttpError::Case::transportFailed);
 
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
-    closed.close();
+    const RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/").arg(closed.port()));
     try {
         waitForTask(BoundedHttpRequest::run(QNetworkRequest(refused), "GET", {}, {100}));
         ADD_FAILURE() << "a closed port answered";
@@ -119,10 +120,9 @@ TEST_F(BoundedHttpRequestTest, FailsWhenTheExchangeBreaksOrDrags)
 
 TEST_F(BoundedHttpRequestTest, IgnoresAProxyFromTheEnvironment)
 {
-    QTcpServer dead;
-    ASSERT_TRUE(dead.listen(QHostAddress::LocalHost));
-    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(dead.serverPort());
-    dead.close();
+    const RefusingPort dead;
+    ASSERT_NE(dead.port(), 0);
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(dead.port());
     qputenv("http_proxy", proxy);
     qputenv("HTTP_PROXY", proxy);
     answer(LoopbackHttpServer::response(200, {}, "direct"));
@@ -134,7 +134,8 @@ TEST_F(BoundedHttpRequestTest, IgnoresAProxyFromTheEnvironment)
 
 TEST_F(BoundedHttpRequestTest, StopsWhenCancelled)
 {
-    auto slow = LoopbackHttpServer::response(200, {}, QByteArray(100, 's'));
+    // A body that takes minutes, so only the cancellation can end the exchange.
+    auto slow = LoopbackHttpServer::response(200, {}, QByteArray(4000, 's'));
     slow.dribbleBytes = 1;
     slow.dribbleInterval = 50;
     answer(slow);

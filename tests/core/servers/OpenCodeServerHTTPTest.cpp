@@ -5,10 +5,13 @@
 #include "core/model/Cancelled.h"
 #include "core/servers/OpenCodeServerError.h"
 #include "testsupport/network/LoopbackHttpServer.h"
+#include "testsupport/network/RefusingPort.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 #include <variant>
 
 using namespace ferrolune;
@@ -92,9 +95,16 @@ TEST_F(OpenCodeServerHTTPTest, GivesUpOnASilentServer)
     OpenCodeServerHTTP transport;
     QElapsedTimer timer;
     timer.start();
+    // A timer of the silence allowed, run beside the read, shows how late this process's timers
+    // fire on a busy machine: the read gives up with it, well before the whole exchange's limit.
+    const OpenCodeServerHTTP::Timeouts limits;
+    std::optional<qint64> silenceEnded;
+    QObject context;
+    QTimer::singleShot(limits.transfer, &context, [&] { silenceEnded = timer.elapsed(); });
     EXPECT_TRUE(read(transport) == Outcome(Case::unavailable));
-    EXPECT_GE(timer.elapsed(), 3500);
-    EXPECT_LT(timer.elapsed(), 6500);
+    const qint64 ended = timer.elapsed();
+    EXPECT_GE(ended, 3500);
+    EXPECT_LT(ended, silenceEnded.value_or(ended) + (limits.total - limits.transfer).count());
 }
 
 TEST_F(OpenCodeServerHTTPTest, ReportsACancelWhileTheBodyArrives)
@@ -111,11 +121,10 @@ TEST_F(OpenCodeServerHTTPTest, ReportsACancelWhileTheBodyArrives)
 
 TEST_F(OpenCodeServerHTTPTest, ReportsARefusedConnectionAsUnavailable)
 {
-    const QByteArray origin = server.origin();
-    server.~LoopbackHttpServer();
-    new (&server) LoopbackHttpServer;
+    const ferrolune::testing::RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
     OpenCodeServerHTTP transport;
-    QNetworkRequest request(QUrl(QString::fromLatin1(origin + "/x")));
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(closed.port())));
     try {
         waitForTask(transport.read(request, nullptr));
         ADD_FAILURE() << "read succeeded";

@@ -120,7 +120,9 @@ TEST_F(AccountUsageHTTPTest, FailsWhenTheExchangeBreaksStallsOrDrags)
     answer(silent);
     EXPECT_EQ(failureOf({300ms, 5000ms}), Case::requestFailed);
 
-    Reply trickle = LoopbackHttpServer::response(200, {}, QByteArray(100, 't'));
+    // Every piece arrives within the silence allowed, and the whole would take half an hour: a
+    // stalled test process cannot let the drag end before the exchange's own deadline.
+    Reply trickle = LoopbackHttpServer::response(200, {}, QByteArray(100000, 't'));
     trickle.dribbleBytes = 1;
     trickle.dribbleInterval = 20;
     answer(trickle);
@@ -129,7 +131,8 @@ TEST_F(AccountUsageHTTPTest, FailsWhenTheExchangeBreaksStallsOrDrags)
 
 TEST_F(AccountUsageHTTPTest, EndsWithCancelledWhenStoppedMidBody)
 {
-    Reply slow = LoopbackHttpServer::response(200, {}, QByteArray(100, 's'));
+    // A body that takes over an hour, so only the cancellation can end the read.
+    Reply slow = LoopbackHttpServer::response(200, {}, QByteArray(100000, 's'));
     slow.dribbleBytes = 1;
     slow.dribbleInterval = 50;
     answer(slow);

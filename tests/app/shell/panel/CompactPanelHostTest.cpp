@@ -9,6 +9,7 @@
 #include "testsupport/store/FakeSettings.h"
 
 #include <QCursor>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -53,6 +54,42 @@ protected:
     const LuneCompactPresentationValue& value() const { return host->presentation().value(); }
     QRect frame() const { return host->panel()->geometry(); }
     QRect screen() const { return QGuiApplication::primaryScreen()->geometry(); }
+    QPoint away() const { return screen().bottomLeft() + QPoint(4, -4); }
+
+    // The offscreen platform reports no crossings: they are sent as the X server sends them.
+    void cross(const QPoint& to, QEvent::Type type)
+    {
+        QCursor::setPos(to);
+        if (type == QEvent::Enter) {
+            const QPointF local = host->panel()->mapFromGlobal(QPointF(to));
+            QEnterEvent entered(local, local, QPointF(to));
+            QCoreApplication::sendEvent(host->panel(), &entered);
+        } else {
+            QEvent left(type);
+            QCoreApplication::sendEvent(host->panel(), &left);
+        }
+    }
+
+    // The strip shown with the pointer away, and a hover monitor feeding the host in real time.
+    std::unique_ptr<LuneHoverMonitor> watchHover()
+    {
+        settings.configuration.animations = false;
+        uptime = UptimeClock::uptime;
+        QCursor::setPos(away());
+        host->positionAndOrderFront();
+        auto monitor = std::make_unique<LuneHoverMonitor>();
+        monitor->start([this] { return host->checkTopHover(); });
+        return monitor;
+    }
+
+    // Resting on the strip opens the preview after the dwell, leaving closes it after the exit delay.
+    void hoverOverAndLeave(const QRect& strip)
+    {
+        cross(strip.center(), QEvent::Enter);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return value().phase == Phase::Preview; }, 5000));
+        cross(away(), QEvent::Leave);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return value().phase == Phase::Resident; }, 5000));
+    }
 
     void expand()
     {
@@ -126,6 +163,8 @@ TEST_F(PanelHost, ToggleOpensAndClosesWithHoverSuppressed)
     EXPECT_EQ(value().revision, start + 1);
     EXPECT_EQ(host->phase(), CompactPanelInterface::Phase::expanded);
 
+    // Closed from the opened panel's own place, under the pointer.
+    QCursor::setPos(frame().center());
     host->performCompactToggle();
     EXPECT_EQ(value().phase, Phase::Resident);
     EXPECT_EQ(value().revision, start + 2);
@@ -198,24 +237,42 @@ TEST_F(PanelHost, ASupersededOpeningRefreshesNothing)
 // opens the preview after the dwell, leaving closes it after the exit delay.
 TEST_F(PanelHost, ThePointerOnTheStripOpensThePreviewAndLeavingClosesIt)
 {
-    settings.configuration.animations = false;
-    uptime = UptimeClock::uptime;
-    const QPoint away = screen().bottomLeft() + QPoint(4, -4);
-    QCursor::setPos(away);
-    host->positionAndOrderFront();
-    LuneHoverMonitor monitor;
-    monitor.start([this] { return host->checkTopHover(); });
-    // The offscreen platform reports no crossings: they are sent as the X server sends them.
-    const auto cross = [this](const QPoint& to, QEvent::Type type) {
-        QCursor::setPos(to);
-        QEvent crossing(type);
-        QCoreApplication::sendEvent(host->panel(), &crossing);
-    };
+    const auto monitor = watchHover();
+    hoverOverAndLeave(frame());
+}
 
-    cross(frame().center(), QEvent::Enter);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return value().phase == Phase::Preview; }, 5000));
-    cross(away, QEvent::Leave);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return value().phase == Phase::Resident; }, 5000));
+// A collapse by a key or from the tray, or the workbench presented at start-up, happens with the
+// pointer anywhere. No event of ours says where it is until it reaches the strip, so the collapse
+// itself looks: only a pointer on the strip or the panel's last frame keeps hover suppressed.
+TEST_F(PanelHost, ACollapseSuppressesHoverOnlyUnderThePointer)
+{
+    const auto monitor = watchHover();
+    const QRect strip = frame();
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> collapse;
+    } collapses[] = {
+        {"the toggle from the opened panel", [this] { host->performCompactToggle(); }},
+        {"the workbench presented", [this] { host->collapse(); }},
+    };
+    for (const auto& item : collapses) {
+        SCOPED_TRACE(item.name);
+        ASSERT_NO_FATAL_FAILURE(expand());
+        QCursor::setPos(frame().center());
+        item.collapse();
+        ASSERT_EQ(value().phase, Phase::Resident);
+        EXPECT_TRUE(host->interaction().suppressUntilExit) << "under the pointer";
+
+        ASSERT_NO_FATAL_FAILURE(expand());
+        QCursor::setPos(away());
+        item.collapse();
+        ASSERT_EQ(value().phase, Phase::Resident);
+        EXPECT_FALSE(host->interaction().suppressUntilExit) << "away";
+        // Resting on the strip then opens the preview as ever.
+        ASSERT_NO_FATAL_FAILURE(hoverOverAndLeave(strip));
+    }
 }
 
 } // namespace

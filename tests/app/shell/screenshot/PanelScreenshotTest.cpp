@@ -64,23 +64,13 @@ TEST_F(PanelScreenshot, RestingOnTheStripOpensThePreview)
     ASSERT_EQ(windows.size(), 1);
     const auto frame = ScreenshotHarness::geometry(windows.constFirst());
     ASSERT_TRUE(frame);
-    const QString workbench = workbenchWindow();
-    ASSERT_FALSE(workbench.isEmpty());
+    // Presenting the workbench at start-up collapses the panel, which ignores a pointer already on
+    // the strip until it leaves; the collapse looks where the pointer is before the workbench is
+    // shown. Once the workbench is on the screen, a pointer arriving on the strip counts.
+    ASSERT_FALSE(workbenchWindow().isEmpty());
     const auto height = [&] {
         return ScreenshotHarness::geometry(windows.constFirst()).value_or(QRect()).height();
     };
-
-    // Presenting the workbench at start-up ignores a pointer already on the strip until it leaves
-    // (whoever just opened the workbench did not ask for the preview), so the pointer may arrive
-    // only once the application has looked at it after that. It looks at it from its event loop,
-    // which draws both windows after presenting the workbench: wait until both are drawn.
-    const auto drawn = [](const QRect& area) {
-        return QTest::qWaitFor(
-            [&] { return !ScreenshotHarness::isFlat(ScreenshotHarness::grabScreen().copy(area)); }, 60000);
-    };
-    ASSERT_TRUE(drawn(*frame));
-    const auto workbenchFrame = ScreenshotHarness::geometry(workbench);
-    ASSERT_TRUE(workbenchFrame && drawn(*workbenchFrame));
     const QPoint centre = frame->center();
     ScreenshotHarness::xdotool({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y())});
     ASSERT_TRUE(QTest::qWaitFor([&] { return height() > 36; }, 60000));

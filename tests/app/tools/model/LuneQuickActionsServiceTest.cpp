@@ -27,6 +27,7 @@ protected:
         return waitFor(&service, &LuneQuickActionsService::changed, [&] { return !service.running(id); });
     }
 
+    const EmptyHome home;
     TemporaryDirectory data;
     const QString file = qPath(data, "quick-actions.json");
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace ferrolune::test {
 
@@ -34,10 +35,20 @@ std::unique_ptr<CodexRuntimeObserver>& RuntimeProbe::start(const std::string& co
     options.sleep = [this](double seconds) {
         uptime = uptime + seconds;
         ++sleeps;
+        // The observer's thread may sleep before start() has handed the observer out, and a hook
+        // may reach it through observer().
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_started; });
+        }
         if (onSleep)
             onSleep();
     };
-    m_observer = std::make_unique<CodexRuntimeObserver>(
+    {
+        const std::lock_guard lock(m_mutex);
+        m_started = false;
+    }
+    auto observer = std::make_unique<CodexRuntimeObserver>(
         QString::fromStdString(codexHome),
         [this](const QString& text) {
             record({Event::Kind::diagnostic, {}, {}, text, uptime});
@@ -49,6 +60,15 @@ std::unique_ptr<CodexRuntimeObserver>& RuntimeProbe::start(const std::string& co
             record({Event::Kind::map, {}, map, {}, uptime});
         },
         options);
+    // An earlier observer ends outside the lock: its thread may still record.
+    std::unique_ptr<CodexRuntimeObserver> earlier;
+    {
+        const std::lock_guard lock(m_mutex);
+        earlier = std::exchange(m_observer, std::move(observer));
+        m_started = true;
+    }
+    m_changed.notify_all();
+    earlier.reset();
     return m_observer;
 }
 

@@ -78,6 +78,8 @@ private:
     std::condition_variable m_changed;
     std::vector<Event> m_events;
     std::unique_ptr<CodexRuntimeObserver> m_observer;
+    // start() has handed the observer out.
+    bool m_started = false;
 };
 
 // The scripted side of the hub.
