@@ -55,7 +55,12 @@ FerroluneApplicationDelegate::FerroluneApplicationDelegate(Environment environme
             &FerroluneApplicationDelegate::reconcileNotifications);
 }
 
-FerroluneApplicationDelegate::~FerroluneApplicationDelegate() = default;
+FerroluneApplicationDelegate::~FerroluneApplicationDelegate()
+{
+    // The workbench's views call into the store as they are torn down: they go first.
+    if (m_services.workbench)
+        m_services.workbench->releaseStore();
+}
 
 std::optional<int> FerroluneApplicationDelegate::applicationDidFinishLaunching()
 {

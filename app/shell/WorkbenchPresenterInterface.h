@@ -16,6 +16,8 @@ public:
     virtual void applyAppearance() = 0;
     // Whether the in-place message about a missing tray host shows.
     virtual void setTrayHostMissing(bool missing) = 0;
+    // Destroys whatever reads the store (window, pages, pop-outs' engine); called before the store goes.
+    virtual void releaseStore() {}
 
 protected:
     WorkbenchPresenterInterface() = default;

@@ -30,6 +30,13 @@ WorkbenchWindow::~WorkbenchWindow()
     m_engine.reset();
 }
 
+void WorkbenchWindow::releaseStore()
+{
+    // The views call into the store while they are torn down, so they go while it still stands.
+    m_engine.reset();
+    m_workbenchStore.reset();
+}
+
 void WorkbenchWindow::present(FerroluneStore& store)
 {
     if (!m_window && !create(store))

@@ -43,6 +43,7 @@ public:
     void present(FerroluneStore& store) override;
     void applyAppearance() override;
     void setTrayHostMissing(bool missing) override;
+    void releaseStore() override;
     void hide();
     // A pop-out window reading one session over the workbench's store; none before the first
     // presentation. The caller owns it.

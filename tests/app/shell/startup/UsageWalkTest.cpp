@@ -222,5 +222,19 @@ TEST_F(UsageWalk, TheTrendShowsTheSevenDaysOfTheCodexHome)
     }
 }
 
+// The connections page tells the store it is left as its view is destroyed: quitting while it
+// shows must tear the window down before the store it calls.
+TEST_F(UsageWalk, QuittingOnTheConnectionsPageTearsTheWindowDownFirst)
+{
+    const HomeOverride homeOverride(home().toLocal8Bit());
+    auto& launched = makeDelegate();
+    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
+    launched.presentWorkbench();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
+    launched.store()->setUtilityPage(WorkbenchUtilityPage::connections);
+    ASSERT_NE(item(u"scanButton"_s), nullptr);
+    delegate.reset();
+}
+
 } // namespace
 } // namespace ferrolune::test
