@@ -100,6 +100,17 @@ DeepSeekHarnessServiceController::~DeepSeekHarnessServiceController()
     m_pool.waitForDone();
 }
 
+namespace {
+
+// The application's default settings file, opened by its name: the application names no
+// organisation, for which Qt reports every write to the default settings as failed.
+QString flagFile()
+{
+    return QSettings().fileName();
+}
+
+} // namespace
+
 std::unique_ptr<DeepSeekHarnessServiceController>
 DeepSeekHarnessServiceController::forApplication(StoreClock& clock)
 {
@@ -117,9 +128,13 @@ DeepSeekHarnessServiceController::forApplication(StoreClock& clock)
                 launchURL, std::make_unique<DeepSeekHarnessURLSessionTransport>());
         },
         clock, std::move(vault),
-        [] { return QSettings().value(QLatin1String(autoRestoreKey), false).toBool(); },
+        [] {
+            return QSettings(flagFile(), QSettings::NativeFormat)
+                .value(QLatin1String(autoRestoreKey), false)
+                .toBool();
+        },
         [](bool allowed) {
-            QSettings settings;
+            QSettings settings(flagFile(), QSettings::NativeFormat);
             settings.setValue(QLatin1String(autoRestoreKey), allowed);
             settings.sync();
             if (settings.status() != QSettings::NoError)
