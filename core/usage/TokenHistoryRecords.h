@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,7 +57,13 @@ public:
     // Whether the text is a digest this type holds: 64 lowercase hexadecimal digits, not all 0.
     static bool isDigest(std::string_view text);
 
-    explicit operator bool() const { return m_bytes != std::array<unsigned char, 32>{}; }
+    explicit operator bool() const
+    {
+        // Asked of every event of every aggregation: four loads rather than a call to memcmp.
+        std::array<std::uint64_t, 4> words{};
+        std::memcpy(words.data(), m_bytes.data(), sizeof words);
+        return (words[0] | words[1] | words[2] | words[3]) != 0;
+    }
     // The digest's text; call only when there is a response.
     std::string text() const;
     // The raw bytes, equal exactly when the digests are: for hashing and matching.
