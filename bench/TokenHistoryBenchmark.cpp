@@ -82,15 +82,37 @@ TokenUsageHistory settle(CodexUsageHistoryReader& reader, CodexUsageHistoryReade
     return history;
 }
 
+// The week's totals as a label, exact, and the days that came out as the corpus generated
+// them: a faster or smaller reading must leave both as they were.
+void reportDays(benchmark::State& state, const TokenUsageHistory& history, const test::CodexCorpus& corpus)
+{
+    int asExpected = 0;
+    std::string label = "week";
+    for (qsizetype day = 0; day < history.days.size() && day < 7; ++day) {
+        const DailyTokenUsage& got = history.days[day];
+        const test::CodexCorpus::Day& expected = corpus.expected[static_cast<std::size_t>(day)];
+        asExpected += got.inputTokens == expected.input && got.outputTokens == expected.output &&
+                              got.cachedInputTokens == expected.cached
+                          ? 1
+                          : 0;
+        label += ' ' + std::to_string(got.inputTokens) + '/' + std::to_string(got.outputTokens) + '/' +
+                 std::to_string(got.cachedInputTokens);
+    }
+    state.counters["days_as_expected"] = asExpected;
+    state.SetLabel(label);
+}
+
 // Every in-window byte read from a cold start, passes back to back with 8 MiB chunks.
 void coldPasses(benchmark::State& state)
 {
     Corpus& home = corpus();
     Settled settled;
     resetPeakMemory();
+    TokenUsageHistory history;
     for (auto _ : state) {
         CodexUsageHistoryReader reader(QString::fromStdString(home.home), QString());
-        settle(reader, CodexUsageHistoryReader::Budget::make(INT64_MAX, 1e9, 8 * 1'048'576), settled);
+        history =
+            settle(reader, CodexUsageHistoryReader::Budget::make(INT64_MAX, 1e9, 8 * 1'048'576), settled);
     }
     state.SetBytesProcessed(home.corpus.inWindowBytes * static_cast<std::int64_t>(state.iterations()));
     const auto iterations = static_cast<double>(state.iterations());
@@ -99,6 +121,7 @@ void coldPasses(benchmark::State& state)
     state.counters["aggregations"] = settled.aggregations / iterations;
     state.counters["events"] = home.corpus.tokenEvents;
     reportMemory(state);
+    reportDays(state, history, home.corpus);
 }
 BENCHMARK(coldPasses)->Unit(benchmark::kMillisecond)->Iterations(3);
 

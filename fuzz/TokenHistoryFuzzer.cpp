@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool damaged = false;
         if (const std::optional<TokenEvent> event = records.parse(text, 1, damaged)) {
             require(!damaged && event->counts.isValid() && event->cumulative.isValid());
-            require(!event->last || event->last->isValid());
+            require(!event->last() || event->last()->isValid());
         }
         break;
     }

@@ -179,7 +179,7 @@ std::optional<TokenEvent> CodexRolloutRecords::parse(std::string_view line, std:
         const std::optional<TokenCounts> running = counts(thread);
         if (!response || response->empty() || response->size() > 511 || !used || !running)
             return refuse();
-        return TokenEvent{offset, *when, tokenHistoryDigest(*response), *used, *running, std::nullopt};
+        return TokenEvent{offset, *when, TokenResponse::of(*response), *used, *running, std::nullopt};
     }
     if (kind != "event_msg" || m_scanner.string(payloadType) != "token_count")
         return std::nullopt;

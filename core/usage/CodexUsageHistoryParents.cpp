@@ -89,8 +89,8 @@ void CodexUsageHistoryReader::readParent(const std::string& relative, Instant wi
                 return;
             if (into.totals.size() + into.responses.size() >= maxEventsPerFile)
                 return;
-            if (event.response)
-                into.responses.push_back(*event.response);
+            if (event.response())
+                into.responses.push_back(event.response());
             else
                 into.totals.push_back(event.cumulative);
         }

@@ -214,6 +214,10 @@ bool CodexUsageHistoryReader::visit(std::size_t index, const Window& window, con
     const std::size_t othersEvents = m_eventCount - before.events;
     const bool appended = state.events.size() != (reused ? before.events : 0);
     const bool reordered = prune(state, window.start, othersEvents);
+    // Growth by doubling leaves up to half of a list unused; at the event cap that slack would be
+    // a third of what the lists hold.
+    if (state.events.capacity() - state.events.size() > state.events.size() / 8)
+        state.events.shrink_to_fit();
 
     const bool unchanged = before.stored && reused && state.events.size() == before.events &&
                            before.end == state.end && before.backfill == state.backfill &&
@@ -288,7 +292,7 @@ bool CodexUsageHistoryReader::prune(TokenFileState& state, Instant start, std::s
     // The latest count before the window carries the totals the first count inside it grows from.
     std::optional<std::size_t> baseline;
     for (std::size_t index = 0; index < events.size(); ++index)
-        if (events[index].date < start && !events[index].response &&
+        if (events[index].date < start && !events[index].response() &&
             (!baseline || events[index].offset > events[*baseline].offset))
             baseline = index;
     const std::optional<std::int64_t> baselineOffset =
@@ -296,7 +300,7 @@ bool CodexUsageHistoryReader::prune(TokenFileState& state, Instant start, std::s
     const auto stays = [&](std::size_t index) {
         const TokenEvent& event = events[index];
         return !(event.date < start) || index == baseline ||
-               (event.response && (!baselineOffset || event.offset > *baselineOffset));
+               (event.response() && (!baselineOffset || event.offset > *baselineOffset));
     };
     // Most visits find the list already in its kept order: the events of the window, then the
     // baseline, then the later records. It is then left as it is rather than rebuilt.
@@ -331,7 +335,7 @@ void CodexUsageHistoryReader::rebuildKept(std::vector<TokenEvent>& events, Insta
             kept.push_back(std::move(event));
         else if (index == baseline)
             baselineEvent = std::move(event);
-        else if (event.response && (!baselineOffset || event.offset > *baselineOffset))
+        else if (event.response() && (!baselineOffset || event.offset > *baselineOffset))
             later.push_back(std::move(event));
     }
     if (baselineEvent)

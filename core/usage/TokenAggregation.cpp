@@ -216,12 +216,14 @@ private:
 class Counting
 {
 public:
-    Counting(Instant start, Instant until, Instant now, const Calendar& calendar, std::size_t events,
-             TokenAggregation::Result& result)
+    // Sized once for every usage record and count: growing a table of a quarter million keys
+    // would hold the old one and the new one at once.
+    Counting(Instant start, Instant until, Instant now, const Calendar& calendar, std::size_t usageRecords,
+             std::size_t counts, TokenAggregation::Result& result)
         : m_start(start), m_until(until), m_now(now), m_result(result)
     {
-        m_responses.reserve(events / 4);
-        m_growth.reserve(events / 4);
+        m_responses.reserve(usageRecords);
+        m_growth.reserve(counts);
         for (int day = 1; day <= 7; ++day)
             m_boundaries.push_back(calendar.addingDays(start, day).value_or(until));
     }
@@ -294,7 +296,7 @@ std::size_t copiedPrefix(const TokenFileState& state, std::uint32_t parent,
     std::size_t copied = 0;
     for (std::size_t position = 0; position < order.size(); ++position) {
         const TokenEvent& event = state.events[order[position]];
-        if (event.response)
+        if (event.response())
             continue;
         if (!std::binary_search(totalsByThread.begin(), totalsByThread.end(),
                                 ThreadTotals{parent, event.cumulative}))
@@ -310,7 +312,7 @@ std::optional<std::size_t> TokenAggregation::pair(const std::vector<TokenEvent>&
                                                   std::span<const std::size_t> order, std::size_t position)
 {
     const TokenEvent& count = events[order[position]];
-    if (count.response || !count.last)
+    if (count.response() || !count.last())
         return std::nullopt;
     std::optional<std::size_t> best;
     double bestDistance = 0;
@@ -319,7 +321,7 @@ std::optional<std::size_t> TokenAggregation::pair(const std::vector<TokenEvent>&
             continue;
         const TokenEvent& candidate = events[order[neighbour]];
         const double distance = std::fabs(candidate.date - count.date);
-        if (!candidate.response || candidate.counts != *count.last || !(distance <= pairSeconds))
+        if (!candidate.response() || candidate.counts != *count.last() || !(distance <= pairSeconds))
             continue;
         if (!best || distance < bestDistance) {
             best = neighbour;
@@ -344,8 +346,11 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
     threads.reserve(files.size());
     parents.reserve(files.size());
     std::size_t events = 0;
+    std::size_t usageRecords = 0;
     for (const auto& [key, state] : files) {
         events += state.events.size();
+        for (const TokenEvent& event : state.events)
+            usageRecords += event.response() ? 1U : 0U;
         result.intrinsicPartial = result.intrinsicPartial || state.damaged;
         const std::uint32_t thread = lineages.id(state.thread);
         const std::optional<std::uint32_t> parent =
@@ -376,7 +381,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         if (!forked[thread])
             continue;
         for (const TokenEvent& event : state.events)
-            if (!event.response)
+            if (!event.response())
                 totalsByThread.push_back(ThreadTotals{thread, event.cumulative});
     }
     std::sort(totalsByThread.begin(), totalsByThread.end());
@@ -405,12 +410,12 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         ++fileIndex;
     }
 
-    Counting counting(start, until, now, calendar, events, result);
+    Counting counting(start, until, now, calendar, usageRecords, events - usageRecords, result);
     for (const auto& [thread, history] : untrackedParents) {
         const std::uint32_t id = lineages.id(thread);
         if (id < forked.size() && forked[id])
-            for (const std::string& response : history.responses)
-                counting.settle(response);
+            for (const TokenResponse& response : history.responses)
+                counting.settle(response.key());
     }
     Responses carriedResponses;
     std::vector<std::int64_t> skipped;
@@ -429,15 +434,15 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
             const TokenEvent& event = state.events[order[position]];
             if (event.date > now && (!result.nextFutureEvent || event.date < *result.nextFutureEvent))
                 result.nextFutureEvent = event.date;
-            if (event.response) {
+            if (event.response()) {
                 // Offsets join in ascending order.
                 if (!std::binary_search(skipped.begin(), skipped.end(), event.offset) &&
-                    carriedResponses.insert(*event.response)) {
+                    carriedResponses.insert(event.response().key())) {
                     carried.input += event.counts.input;
                     carried.output += event.counts.output;
                     carried.cached += event.counts.cached;
                 }
-                counting.countResponse(*event.response, event.date, event.counts);
+                counting.countResponse(event.response().key(), event.date, event.counts);
                 continue;
             }
             if (!state.identityVerified) {
@@ -461,7 +466,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
                     current.input - previous.input >= current.cached - previous.cached)
                     growth = TokenCounts{current.input - previous.input, current.output - previous.output,
                                          current.cached - previous.cached};
-                else if (event.last && *event.last == current)
+                else if (event.last() == current)
                     growth = current;
                 else
                     counting.markPartialIfInWindow(event.date);

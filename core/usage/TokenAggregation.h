@@ -24,7 +24,7 @@ public:
     struct ParentHistory
     {
         std::vector<TokenCounts> totals;
-        std::vector<std::string> responses; // digests
+        std::vector<TokenResponse> responses;
     };
     // By the parent's session digest.
     using ParentHistories = std::map<std::string, ParentHistory>;

@@ -117,14 +117,14 @@ template <typename Out> void appendEvent(Out& out, const TokenEvent& event)
     appendNumber(out, event.offset);
     out += ",\"date\":";
     appendNumber(out, event.date);
-    if (event.response) {
+    if (event.response()) {
         out += ",\"response\":";
-        appendString(out, *event.response);
+        appendString(out, event.response().text());
     }
     appendCounts(out, ",\"counts\":", event.counts);
     appendCounts(out, ",\"cumulative\":", event.cumulative);
-    if (event.last)
-        appendCounts(out, ",\"last\":", *event.last);
+    if (const std::optional<TokenCounts> last = event.last())
+        appendCounts(out, ",\"last\":", *last);
     out += '}';
 }
 
@@ -237,12 +237,21 @@ TokenEvent event(const Json& value)
     TokenEvent result;
     result.offset = integer(member(value, "offset"));
     result.date = number(member(value, "date"));
-    if (const Json* response = optionalMember(value, "response"))
-        result.response = string(*response);
+    if (const Json* response = optionalMember(value, "response")) {
+        const std::string digest = string(*response);
+        if (!TokenResponse::isDigest(digest))
+            throw Refused();
+        result.setResponse(TokenResponse(digest));
+    }
     result.counts = counts(member(value, "counts"));
     result.cumulative = counts(member(value, "cumulative"));
-    if (const Json* last = optionalMember(value, "last"))
-        result.last = counts(*last);
+    if (const Json* last = optionalMember(value, "last")) {
+        const TokenCounts decoded = counts(*last);
+        // Only a count has last counts.
+        if (result.response())
+            throw Refused();
+        result.setLast(decoded);
+    }
     return result;
 }
 

@@ -94,13 +94,13 @@ TEST(CodexRolloutRecordsTest, takesTheLastUsageAndTheResponseDigest)
             R"({"total_token_usage":{"input_tokens":9,"output_tokens":2},"last_token_usage":{"input_tokens":4,"output_tokens":1}})"),
         10, damaged);
     ASSERT_TRUE(count);
-    EXPECT_EQ(count->last, (TokenCounts{4, 1, 0}));
-    EXPECT_FALSE(count->response);
+    EXPECT_EQ(count->last(), (TokenCounts{4, 1, 0}));
+    EXPECT_FALSE(count->response());
     const auto used = records.parse(record("\"resp_1\""), 20, damaged);
     ASSERT_TRUE(used);
-    EXPECT_EQ(used->response, tokenHistoryDigest("resp_1"));
+    EXPECT_EQ(used->response(), tokenHistoryDigest("resp_1"));
     EXPECT_EQ(used->counts, (TokenCounts{5, 1, 0}));
-    EXPECT_FALSE(used->last);
+    EXPECT_FALSE(used->last());
     EXPECT_FALSE(damaged);
 }
 

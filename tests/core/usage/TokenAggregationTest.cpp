@@ -23,7 +23,7 @@ TokenEvent count(std::int64_t offset, Instant date, TokenCounts total,
 
 TokenEvent usage(std::int64_t offset, Instant date, const std::string& response, TokenCounts used)
 {
-    return TokenEvent{offset, date, response, used, used, std::nullopt};
+    return TokenEvent{offset, date, tokenHistoryDigest(response), used, used, std::nullopt};
 }
 
 TokenFileState file(std::string thread, std::vector<TokenEvent> events)

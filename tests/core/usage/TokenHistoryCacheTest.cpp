@@ -5,6 +5,8 @@
 #include "tests/core/storage/KilledWriters.h"
 #include "testsupport/TemporaryDirectory.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -51,6 +53,9 @@ TEST(TokenHistoryCacheTest, trustsOnlyAFileWithinItsLimits)
     using Edit = std::function<void(Json&)>;
     const std::string key = tokenHistoryDigest("/a");
     const auto event = [&key](Json& cache) -> Json& { return cache["files"][key]["events"][0]; };
+    std::string capitals = tokenHistoryDigest("r");
+    std::transform(capitals.begin(), capitals.end(), capitals.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
     struct Case
     {
         const char* name;
@@ -71,6 +76,16 @@ TEST(TokenHistoryCacheTest, trustsOnlyAFileWithinItsLimits)
          },
          Refusal::refused},
         {"negative", [&](Json& cache) { event(cache)["cumulative"]["output"] = -1; }, Refusal::refused},
+        {"response not a digest", [&](Json& cache) { event(cache)["response"] = "resp_1"; },
+         Refusal::refused},
+        {"response in capitals", [&](Json& cache) { event(cache)["response"] = capitals; }, Refusal::refused},
+        {"response of zeros", [&](Json& cache) { event(cache)["response"] = std::string(64, '0'); },
+         Refusal::refused},
+        {"usage record with last counts",
+         [&](Json& cache) {
+             event(cache)["last"] = {{"input", 1}, {"output", 0}, {"cached", 0}};
+         },
+         Refusal::refused},
         {"offset at end", [&](Json& cache) { event(cache)["offset"] = 4000; }, std::nullopt},
         {"offset beyond end", [&](Json& cache) { event(cache)["offset"] = 4001; }, Refusal::refused},
         {"backfill beyond end", [&](Json& cache) { cache["files"][key]["backfill"] = 4001; },
