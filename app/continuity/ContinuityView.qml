@@ -77,6 +77,8 @@ Rectangle {
 
                         objectName: "filterPicker"
                         anchors.horizontalCenter: parent.horizontalCenter
+                        // Five options fit the column with room to spare in either language.
+                        segmentPadding: 12
                         title: view.texts.filterTitle
                         options: page.filterOptions
                         labels: page.filterLabels

@@ -144,8 +144,10 @@ Rectangle {
                         color: LuneTheme.secondary
                         font.pixelSize: 12
                         textFormat: Text.PlainText
-                        ToolTip.text: view.card.lastCheckedTip
-                        ToolTip.visible: view.card.lastCheckedTip !== "" && checkedHover.hovered
+                        PlainToolTip {
+                            visible: view.card.lastCheckedTip !== "" && checkedHover.hovered
+                            text: view.card.lastCheckedTip
+                        }
                         HoverHandler { id: checkedHover }
                     }
                     Text {
@@ -159,8 +161,10 @@ Rectangle {
                         color: LuneTheme.secondary
                         font.pixelSize: 12
                         textFormat: Text.PlainText
-                        ToolTip.text: view.card.lastSavedTip
-                        ToolTip.visible: view.card.lastSavedTip !== "" && savedHover.hovered
+                        PlainToolTip {
+                            visible: view.card.lastSavedTip !== "" && savedHover.hovered
+                            text: view.card.lastSavedTip
+                        }
                         HoverHandler { id: savedHover }
                     }
                 }
@@ -172,9 +176,12 @@ Rectangle {
                     onClicked: view.card.offersPreviewAgain ? view.model.previewAgain() : view.model.refresh()
                 }
                 LuneButton {
+                    id: disconnectButton
                     text: view.texts.disconnect
-                    ToolTip.text: view.texts.disconnectTip
-                    ToolTip.visible: hovered
+                    PlainToolTip {
+                        visible: disconnectButton.hovered
+                        text: view.texts.disconnectTip
+                    }
                     onClicked: view.model.disconnectFile()
                 }
             }

@@ -13,6 +13,8 @@ Item {
     property var selection
     // The display text of each option, in the order of `options`; the option itself when missing.
     property var labels: []
+    // Space around each option's text; a narrow column asks for less.
+    property int segmentPadding: 20
 
     // The user chose `option`; `selection` already holds it.
     signal activated(var option)
@@ -46,7 +48,7 @@ Item {
                 required property int index
                 readonly property bool selected: picker.selection === modelData
 
-                implicitWidth: Math.max(44, caption.implicitWidth + 20)
+                implicitWidth: Math.max(44, caption.implicitWidth + picker.segmentPadding)
                 implicitHeight: picker.height - 4
                 radius: 6
                 color: selected ? LuneTheme.raised : (hover.hovered ? LuneTheme.faded(LuneTheme.raised, 0.5) : "transparent")

@@ -3,9 +3,12 @@ import QtQuick.Controls
 import Ferrolune.Design
 
 // A tooltip that shows its text literally (ToolTip would read it as rich text), in the theme's
-// colours, and that closes when the item it belongs to is hidden, as when its page goes.
+// colours, and that closes when the item it belongs to is hidden, as when its page goes. Long
+// texts wrap at a readable width instead of running to the window's edge.
 ToolTip {
     id: tip
+
+    width: Math.min(implicitWidth, 360)
 
     readonly property bool ownerShown: tip.parent !== null && tip.parent.visible
 

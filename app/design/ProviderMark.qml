@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Ferrolune.Design
 
 // An agent's icon in a size × size square; a dashed square with a tooltip when there is none.
@@ -38,7 +37,9 @@ Item {
             id: hover
         }
 
-        ToolTip.visible: hover.hovered
-        ToolTip.text: mark.missingIconHelp
+        PlainToolTip {
+            visible: hover.hovered
+            text: mark.missingIconHelp
+        }
     }
 }

@@ -96,6 +96,9 @@ ColumnLayout {
                     implicitHeight: cardDetail.implicitHeight + 17 + 12
                     radius: 11
                     color: Qt.alpha(LuneTheme.raised, 0.58)
+                    // A light raised fill is nearly the panel's own colour: the edge keeps the card visible.
+                    border.width: 0.6
+                    border.color: LuneTheme.faded(LuneTheme.secondary, 0.22)
                     Accessible.role: Accessible.Grouping
                     Accessible.name: cardDetail.viewModel.cardTitle
 

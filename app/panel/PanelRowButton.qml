@@ -15,5 +15,8 @@ AbstractButton {
     background: Rectangle {
         radius: 11
         color: Qt.alpha(LuneTheme.raised, row.hovered ? 1 : 0.58)
+        // A light raised fill is nearly the panel's own colour: the edge keeps the card visible.
+        border.width: 0.6
+        border.color: LuneTheme.faded(LuneTheme.secondary, 0.22)
     }
 }

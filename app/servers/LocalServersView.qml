@@ -147,8 +147,10 @@ ScrollView {
                         onClicked: root.page.askStop(row.index)
 
                         HoverHandler { id: stopHover }
-                        ToolTip.visible: stopHover.hovered
-                        ToolTip.text: row.stopToolTip
+                        PlainToolTip {
+                            visible: stopHover.hovered
+                            text: row.stopToolTip
+                        }
                     }
                 }
             }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
 import Ferrolune.Servers
@@ -51,8 +50,10 @@ Rectangle {
             textFormat: Text.PlainText
 
             HoverHandler { id: versionHover }
-            ToolTip.visible: versionHover.hovered && form.versionToolTip.length > 0
-            ToolTip.text: form.versionToolTip
+            PlainToolTip {
+                visible: versionHover.hovered && form.versionToolTip.length > 0
+                text: form.versionToolTip
+            }
         }
         Text {
             visible: form.connected

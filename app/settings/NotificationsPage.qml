@@ -71,7 +71,9 @@ Column {
         title: page.t("工作台内安静时段")
 
         Column {
-            width: page.width
+            // The group indents its content: fill what is left, not the page, so the switch
+            // lines up with the one above.
+            Layout.fillWidth: true
             topPadding: 12
             spacing: 12
 

@@ -17,9 +17,11 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
 
-    ToolTip.visible: hovered && toolTipText !== ""
-    ToolTip.text: toolTipText
-    ToolTip.delay: 600
+    PlainToolTip {
+        visible: control.hovered && control.toolTipText !== ""
+        text: control.toolTipText
+        delay: 600
+    }
 
     background: Rectangle {
         radius: 8

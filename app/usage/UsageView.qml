@@ -51,7 +51,6 @@ ScrollView {
             }
             LuneSegmentedPicker {
                 objectName: "usageTabs"
-                Layout.preferredWidth: 176
                 title: pageModel.texts.pickerTitle
                 options: pageModel.texts.tabs
                 labels: pageModel.texts.tabLabels

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
 import Ferrolune.Workbench
@@ -28,13 +27,16 @@ ColumnLayout {
         color: LuneTheme.secondary
     }
     component DetailButton: LuneButton {
+        id: detailButton
         required property var spec
         visible: spec.label.length > 0
         text: spec.label
         enabled: spec.enabled
         prominent: spec.prominent
-        ToolTip.visible: hovered && spec.help.length > 0
-        ToolTip.text: spec.help
+        PlainToolTip {
+            visible: detailButton.hovered && detailButton.spec.help.length > 0
+            text: detailButton.spec.help
+        }
     }
 
     TextEdit {
@@ -52,8 +54,10 @@ ColumnLayout {
     Note {
         text: root.detail.activity
         HoverHandler { id: activityHover }
-        ToolTip.visible: activityHover.hovered && root.detail.activityTooltip.length > 0
-        ToolTip.text: root.detail.activityTooltip
+        PlainToolTip {
+            visible: activityHover.hovered && root.detail.activityTooltip.length > 0
+            text: root.detail.activityTooltip
+        }
     }
     Flow {
         Layout.fillWidth: true
@@ -64,8 +68,10 @@ ColumnLayout {
             text: root.detail.modelTime
             width: implicitWidth
             HoverHandler { id: modelHover }
-            ToolTip.visible: modelHover.hovered
-            ToolTip.text: root.detail.modelTimeTooltip
+            PlainToolTip {
+                visible: modelHover.hovered
+                text: root.detail.modelTimeTooltip
+            }
         }
     }
     Flow {

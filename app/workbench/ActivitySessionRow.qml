@@ -59,9 +59,11 @@ Rectangle {
             implicitHeight: headContent.implicitHeight + 32
             Accessible.name: row.accessibleName
             Accessible.description: row.accessibleValue
-            ToolTip.visible: hovered
-            ToolTip.text: row.headTooltip
-            ToolTip.delay: 600
+            PlainToolTip {
+                visible: head.hovered && row.headTooltip !== ""
+                text: row.headTooltip
+                delay: 600
+            }
             onClicked: row.workspace.toggle(row.sessionId)
             background: Item {}
 
@@ -106,8 +108,10 @@ Rectangle {
                             font.pixelSize: 12
                             color: LuneTheme.secondary
                             HoverHandler { id: timeHover }
-                            ToolTip.visible: timeHover.hovered
-                            ToolTip.text: row.timeTooltip
+                            PlainToolTip {
+                                visible: timeHover.hovered
+                                text: row.timeTooltip
+                            }
                         }
                     }
                     RowLayout {

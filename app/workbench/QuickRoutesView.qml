@@ -121,10 +121,13 @@ Rectangle {
                             onClicked: routes.open(route.relativePath)
                         }
                         LuneButton {
+                            id: copyButton
                             text: page.texts.copy
                             font.pixelSize: 12
-                            ToolTip.visible: hovered
-                            ToolTip.text: page.texts.copy
+                            PlainToolTip {
+                                visible: copyButton.hovered
+                                text: page.texts.copy
+                            }
                             onClicked: routes.copy(route.relativePath)
                         }
                     }

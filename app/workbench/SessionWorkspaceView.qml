@@ -68,13 +68,16 @@ Rectangle {
                         onTextEdited: workspaceModel.setSearch(text)
                     }
                     ToolButton {
+                        id: clearSearchButton
                         objectName: "clearSearch"
                         visible: page.texts.search.length > 0
                         text: "\u2715"
                         font.pixelSize: 11
                         Accessible.name: page.texts.clearSearch
-                        ToolTip.visible: hovered
-                        ToolTip.text: page.texts.clearSearch
+                        PlainToolTip {
+                            visible: clearSearchButton.hovered
+                            text: page.texts.clearSearch
+                        }
                         onClicked: workspaceModel.clearSearch()
                     }
                 }
@@ -122,8 +125,10 @@ Rectangle {
                     font.pixelSize: 12
                     color: LuneTheme.secondary
                     HoverHandler { id: limitHover }
-                    ToolTip.visible: limitHover.hovered
-                    ToolTip.text: page.texts.codexLimitTooltip
+                    PlainToolTip {
+                        visible: limitHover.hovered
+                        text: page.texts.codexLimitTooltip
+                    }
                 }
             }
 

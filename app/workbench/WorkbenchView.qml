@@ -296,8 +296,10 @@ Rectangle {
                     visible: (view.footer.reminder ?? "") !== ""
                     text: view.footer.reminderText ?? ""
                     hoverEnabled: true
-                    ToolTip.visible: hovered
-                    ToolTip.text: view.footer.reminderTooltip ?? ""
+                    PlainToolTip {
+                        visible: reminder.hovered
+                        text: view.footer.reminderTooltip ?? ""
+                    }
                     onClicked: workbench.openReminder()
                     contentItem: RowLayout {
                         spacing: 5

@@ -177,6 +177,12 @@ TestCase {
 
         const records = createTemporaryObject(viewComponent, test, { store: TestStores.records("待续接") })
         shoot(records, "continuity-records" + suffix)
+        // The filter keeps clear of the column's edges in either language.
+        const column = findNamed(records, "continuityColumn")
+        const picker = findNamed(records, "filterPicker")
+        const left = picker.mapToItem(column, 0, 0).x
+        verify(left >= 12 && left + picker.width <= column.width - 12,
+               "filter " + left + "+" + picker.width + " in a column of " + column.width)
         findNamed(records, "followUpMenu").clicked()
         shoot(records, "continuity-menu" + suffix)
         keyClick(Qt.Key_Escape)

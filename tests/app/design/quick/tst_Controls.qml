@@ -55,6 +55,21 @@ Item {
             }
         }
 
+        Component {
+            id: tipComponent
+
+            Item {
+                property alias tip: tip
+
+                width: 40
+                height: 20
+
+                PlainToolTip {
+                    id: tip
+                }
+            }
+        }
+
         function init() {
             Lune.reduceMotion = false;
             Lune.sleeping = false;
@@ -154,6 +169,24 @@ Item {
             compare(String(label.color), String(Qt.rgba(1.0, 0.54, 0.53, 1)));
             compare(String(glyphSymbol.color), String(Qt.rgba(0.72, 0.24, 0.25, 1)));
             compare(glyphSymbol.name, "exclamationmark.circle");
+        }
+
+        function test_tooltipWrapsLongTextAndKeepsShortTextOnOneLine() {
+            const owner = createTemporaryObject(tipComponent, stage, {
+                    "x": 10,
+                    "y": 200
+                });
+            const tip = owner.tip;
+            tip.text = "短提示";
+            tip.open();
+            tryCompare(tip, "opened", true);
+            verify(tip.width < 360);
+            const oneLine = tip.contentItem.height;
+            tip.text = "<b>" + "很长的提示文字会换行而不是一直延伸到窗口边缘。".repeat(6) + "</b>";
+            compare(tip.width, 360);
+            verify(tip.contentItem.height > 2 * oneLine);
+            compare(tip.contentItem.textFormat, Text.PlainText);
+            tip.close();
         }
 
         function test_emptyStateHidesAnEmptyDetail() {
