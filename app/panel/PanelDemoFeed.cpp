@@ -50,16 +50,7 @@ QList<LiveTaskDetail> PanelDemoFeed::tasks(const QList<AgentSession>& sessions, 
         task.evidenceLabel = LuneL(u"示例"_s);
         tasks.append(task);
     }
-    // As the live feed orders them: running first, then newest first, then by id.
-    std::stable_sort(tasks.begin(), tasks.end(), [](const LiveTaskDetail& a, const LiveTaskDetail& b) {
-        const bool aRunning = a.phase == SessionPhase::running;
-        const bool bRunning = b.phase == SessionPhase::running;
-        if (aRunning != bRunning)
-            return aRunning;
-        if (a.sourceUpdatedAt != b.sourceUpdatedAt)
-            return a.sourceUpdatedAt > b.sourceUpdatedAt;
-        return a.id < b.id;
-    });
+    std::stable_sort(tasks.begin(), tasks.end(), LiveTaskDetail::comesFirst);
     return tasks;
 }
 

@@ -55,6 +55,8 @@ struct LiveTaskDetail
          const QList<AgentHookSessionObservation>& officialHookObservations,
          const std::optional<OpenCodeActivityEvidence>& openCodeActivity,
          const std::optional<DeepSeekHarnessActivityEvidence>& deepSeekHarnessActivity);
+    // The order of `make`: running first, then newest first, then by id.
+    static bool comesFirst(const LiveTaskDetail& left, const LiveTaskDetail& right);
 
     // The stored phase while the evidence holds at `now`, otherwise unknown.
     SessionPhase phaseAt(Instant at) const;

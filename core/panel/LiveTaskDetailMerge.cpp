@@ -118,7 +118,9 @@ Instant recency(const LiveTaskDetail& task)
                     task.lastActivityAt.value_or(-std::numeric_limits<Instant>::infinity()));
 }
 
-bool comesFirst(const LiveTaskDetail& left, const LiveTaskDetail& right)
+} // namespace
+
+bool LiveTaskDetail::comesFirst(const LiveTaskDetail& left, const LiveTaskDetail& right)
 {
     const bool leftRunning = left.phase == SessionPhase::running;
     if (leftRunning != (right.phase == SessionPhase::running))
@@ -129,8 +131,6 @@ bool comesFirst(const LiveTaskDetail& left, const LiveTaskDetail& right)
         return leftRecency > rightRecency;
     return left.id < right.id;
 }
-
-} // namespace
 
 QList<LiveTaskDetail>
 LiveTaskDetail::make(const QList<AgentSession>& sessions,
