@@ -36,7 +36,7 @@ std::optional<ArchiveReadStream> ArchiveReadStream::open(int directory, const QB
 }
 
 ArchiveReadStream::ArchiveReadStream(FileDescriptor file, const struct stat& status)
-    : m_file(std::move(file)), m_status(status), m_buffer(new char[pieceSize])
+    : m_file(std::move(file)), m_status(status), m_buffer(std::make_unique_for_overwrite<char[]>(pieceSize))
 {}
 
 std::string_view ArchiveReadStream::next()
