@@ -2,6 +2,8 @@
 
 #include "core/codex/CodexReadError.h"
 #include "core/model/Cancelled.h"
+#include "core/storage/ArchiveReadStream.h"
+#include "core/storage/ArchiveWriteError.h"
 #include "core/storage/DurableArchiveWriter.h"
 #include "core/usage/TokenAggregation.h"
 #include "core/usage/TokenHistoryCache.h"
@@ -273,17 +275,24 @@ void CodexUsageHistoryReader::load()
     m_loaded = true;
     if (m_cacheURL.isEmpty())
         return;
-    std::optional<QByteArray> bytes;
+    // Streamed: the text of a cache at the event cap is tens of megabytes beside its states.
+    std::optional<ArchiveReadStream> stream;
     try {
-        bytes = DurableArchiveWriter::read(m_cacheURL, TokenHistoryCache::maximumBytes);
+        stream = ArchiveReadStream::open(m_cacheURL, TokenHistoryCache::maximumBytes);
     } catch (...) {
         m_cacheUnavailable = true;
         return;
     }
-    if (!bytes)
+    if (!stream)
         return;
-    auto decoded = TokenHistoryCache::decode(
-        std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), m_rootDigest);
+    std::variant<TokenFileStates, TokenHistoryCache::Refusal> decoded;
+    try {
+        decoded = TokenHistoryCache::decode([&stream] { return stream->next(); }, m_rootDigest);
+        stream->finish();
+    } catch (const ArchiveWriteError&) {
+        m_cacheUnavailable = true;
+        return;
+    }
     if (auto* refusal = std::get_if<TokenHistoryCache::Refusal>(&decoded)) {
         // A torn file left by a crash is as good as none: the next save replaces it. A file that
         // decodes but is not ours to trust is left alone.

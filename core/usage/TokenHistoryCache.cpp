@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace ferrolune {
 
@@ -486,6 +488,67 @@ private:
     std::optional<Refusal> m_stateRefusal;
 };
 
+// The pieces of a text as they arrive.
+class TextPieces final
+{
+public:
+    explicit TextPieces(const std::function<std::string_view()>& next) : m_next(next) {}
+
+    std::string_view fetch()
+    {
+        const std::string_view piece = m_next();
+        // The library's reader takes a NUL byte for the end of its input, so a text with one is
+        // refused whole, whatever follows it.
+        if (piece.find('\0') != std::string_view::npos)
+            m_sawNul = true;
+        return piece;
+    }
+    bool sawNul() const { return m_sawNul; }
+
+private:
+    const std::function<std::string_view()>& m_next;
+    bool m_sawNul = false;
+};
+
+// The characters of a text in pieces, for the library's reader; the next piece is fetched when
+// one is used up. The default iterator is the end.
+class PieceIterator final
+{
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    PieceIterator() = default;
+    explicit PieceIterator(TextPieces& pieces) : m_pieces(&pieces) { fetch(); }
+
+    reference operator*() const { return *m_at; }
+    PieceIterator& operator++()
+    {
+        if (++m_at == m_end)
+            fetch();
+        return *this;
+    }
+    friend bool operator==(const PieceIterator& left, const PieceIterator& right)
+    {
+        return left.m_at == right.m_at;
+    }
+
+private:
+    void fetch()
+    {
+        const std::string_view piece = m_pieces->fetch();
+        m_at = piece.empty() ? nullptr : piece.data();
+        m_end = piece.empty() ? nullptr : piece.data() + piece.size();
+    }
+
+    TextPieces* m_pieces = nullptr;
+    const char* m_at = nullptr;
+    const char* m_end = nullptr;
+};
+
 template <typename Out> void encodeInto(Out& out, const std::string& root, const TokenFileStates& files)
 {
     out += "{\"version\":1,\"root\":";
@@ -531,17 +594,22 @@ void TokenHistoryCache::encode(const std::string& root, const TokenFileStates& f
 std::variant<TokenFileStates, Refusal> TokenHistoryCache::decode(std::string_view text,
                                                                  const std::string& root)
 {
-    // The library's reader takes a NUL byte for the end of its input.
-    if (text.find('\0') != std::string_view::npos)
-        return Refusal::undecodable;
+    bool given = false;
+    return decode([&]() { return std::exchange(given, true) ? std::string_view() : text; }, root);
+}
+
+std::variant<TokenFileStates, Refusal>
+TokenHistoryCache::decode(const std::function<std::string_view()>& next, const std::string& root)
+{
+    TextPieces pieces(next);
     CacheReader reader;
     bool parsed = false;
     try {
-        parsed = Json::sax_parse(text, &reader);
+        parsed = Json::sax_parse(PieceIterator(pieces), PieceIterator(), &reader);
     } catch (const nlohmann::json::exception&) {
         parsed = false;
     }
-    if (!parsed)
+    if (!parsed || pieces.sawNul())
         return Refusal::undecodable;
     return reader.result(root);
 }

@@ -33,6 +33,10 @@ public:
                        const std::function<void(std::string_view)>& sink);
     // The states, or why the text is not trusted.
     static std::variant<TokenFileStates, Refusal> decode(std::string_view text, const std::string& root);
+    // The same over text that `next` hands over in pieces, each valid until the next call, an
+    // empty one ending it: the text is never held whole. Passes on what `next` throws.
+    static std::variant<TokenFileStates, Refusal> decode(const std::function<std::string_view()>& next,
+                                                         const std::string& root);
 };
 
 } // namespace ferrolune

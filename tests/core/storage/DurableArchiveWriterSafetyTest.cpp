@@ -1,3 +1,4 @@
+#include "core/storage/ArchiveReadStream.h"
 #include "core/storage/DurableArchiveWriter.h"
 #include "core/storage/PrivateArchivePath.h"
 #include "platform/DataDirectory.h"
@@ -62,6 +63,9 @@ TEST(DurableArchiveWriterSafety, RefusesAnUnsafeTargetAndLeavesItAlone)
         const auto content = S_ISREG(before.st_mode) ? readFile(target) : "";
 
         EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::write("new", qpath(target)); }),
+                  Case::unsafePath);
+        EXPECT_EQ(archiveFailure(
+                      [&] { ArchiveReadStream::open(qpath(target), DurableArchiveWriter::maximumSize); }),
                   Case::unsafePath);
         EXPECT_EQ(statusOf(target).st_ino, before.st_ino);
         EXPECT_EQ(statusOf(target).st_mode, before.st_mode);

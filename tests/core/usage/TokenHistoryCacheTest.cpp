@@ -1,6 +1,7 @@
 #include "core/usage/TokenHistoryCache.h"
 
 #include "core/json/JsonText.h"
+#include "core/storage/ArchiveReadStream.h"
 #include "core/storage/DurableArchiveWriter.h"
 #include "tests/core/storage/KilledWriters.h"
 #include "testsupport/TemporaryDirectory.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <stdexcept>
 
 namespace ferrolune {
 namespace {
@@ -117,6 +119,44 @@ TEST(TokenHistoryCacheTest, trustsOnlyAFileWithinItsLimits)
               Refusal::undecodable);
 }
 
+// The text handed over in pieces of `size` bytes, so that pieces end inside every kind of token.
+std::function<std::string_view()> inPieces(const std::string& text, std::size_t size)
+{
+    return [&text, size, at = std::size_t{0}]() mutable {
+        const std::string_view piece = std::string_view(text).substr(std::min(at, text.size()), size);
+        at += size;
+        return piece;
+    };
+}
+
+TEST(TokenHistoryCacheTest, readsTextInPiecesAsItReadsItWhole)
+{
+    const std::string whole = TokenHistoryCache::encode(root, sample());
+    for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, whole.size() - 1}) {
+        SCOPED_TRACE(size);
+        const auto decoded = TokenHistoryCache::decode(inPieces(whole, size), root);
+        ASSERT_TRUE(std::holds_alternative<TokenFileStates>(decoded));
+        EXPECT_EQ(std::get<TokenFileStates>(decoded), sample());
+    }
+    // The library's reader takes a NUL for the end of its input: a whole cache followed by one
+    // must still be refused, whether the NUL comes in a piece of its own or after the text's end.
+    const std::string afterNul = whole + std::string(1, '\0') + "{";
+    for (const std::size_t size : {std::size_t{1}, whole.size()}) {
+        SCOPED_TRACE(size);
+        const auto decoded = TokenHistoryCache::decode(inPieces(afterNul, size), root);
+        ASSERT_TRUE(std::holds_alternative<Refusal>(decoded));
+        EXPECT_EQ(std::get<Refusal>(decoded), Refusal::undecodable);
+    }
+    // A failing read is the reader's to report, not a text that does not decode.
+    std::size_t calls = 0;
+    const auto failing = [&]() -> std::string_view {
+        if (calls++ > 0)
+            throw std::runtime_error("read failed");
+        return std::string_view(whole).substr(0, 10);
+    };
+    EXPECT_THROW(TokenHistoryCache::decode(failing, root), std::runtime_error);
+}
+
 // Events are decoded as they stream by, before the state members that may follow them; the
 // state's own faults still come first, and a repeated member replaces the earlier one.
 TEST(TokenHistoryCacheTest, judgesEventsWrittenBeforeTheirState)
@@ -193,13 +233,16 @@ void save(const std::string& path, const TokenFileStates& files)
         [&files](const DurableArchiveWriter::Sink& sink) { TokenHistoryCache::encode(root, files, sink); });
 }
 
+// Read as the history reads it: streamed, never whole.
 std::variant<TokenFileStates, Refusal> loaded(const std::string& path)
 {
-    const std::optional<QByteArray> bytes = DurableArchiveWriter::read(QString::fromStdString(path));
-    if (!bytes)
+    std::optional<ArchiveReadStream> stream =
+        ArchiveReadStream::open(QString::fromStdString(path), DurableArchiveWriter::maximumSize);
+    if (!stream)
         return Refusal::undecodable;
-    return TokenHistoryCache::decode(
-        std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), root);
+    auto decoded = TokenHistoryCache::decode([&stream] { return stream->next(); }, root);
+    stream->finish();
+    return decoded;
 }
 
 TEST(TokenHistoryCacheTest, streamsACacheAtTheEventCapAndReadsItBackEqual)
