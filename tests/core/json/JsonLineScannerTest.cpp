@@ -92,6 +92,11 @@ const std::vector<Case> cases{
     {R"({"a":{"b":1},"a":5})", true},
     {R"({"a":{"b":1,"b":{"x":0}},"n":1,"n":2})", true},
     {R"({"\u0061":{"\u0062":true}})", true},
+    // Keys and strings read without unescaping, next to ones that need it.
+    {R"({"typ\u0065":"a","type":"b","t\u0079pe":"c"})", true},
+    {R"({"a_key_of_more_than_sixteen_bytes":1,"a_key_of_more_than_sixteen\u0020bytes":2,"a":3})", true},
+    {R"({"a_key_of_more_than_sixteen_bytes\q":1})", false},
+    {R"( { "s" : "x" , "type" : "y\"z" , "a" : { "b" : "\\" } } )", true},
     {R"({"":1,"é":false,"\u00e9":true})", true},
     // Numbers.
     {R"({"n":-0})", true},
@@ -99,6 +104,10 @@ const std::vector<Case> cases{
     {R"({"n":0.1})", true},
     {R"({"n":1E+2})", true},
     {R"({"n":-12.5e-3})", true},
+    {R"({"n":0})", true},
+    {R"({"n":00})", false},
+    {R"({"n":999999999999999})", true},
+    {R"({"n":9999999999999999})", true},
     {R"({"n":9007199254740993})", true},
     {R"({"n":18446744073709551615})", true},
     {R"({"n":18446744073709551616})", true},
