@@ -8,7 +8,8 @@
 namespace ferrolune {
 
 // An open-addressing set of small trivially copyable keys: one allocation, no node per key, so
-// the hundreds of thousands of lookups of one aggregation stay in cache.
+// the hundreds of thousands of lookups of one aggregation stay in cache. A default-constructed
+// key marks an empty slot (`Hash::empty` tells one), so that a probe reads one place.
 template <typename Key, typename Hash> class FlatHashSet
 {
 public:
@@ -27,10 +28,9 @@ public:
         if ((m_size + 1) * 2 > m_slots.size())
             rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
         std::size_t slot = Hash()(key) & (m_slots.size() - 1);
-        for (; m_used[slot]; slot = (slot + 1) & (m_slots.size() - 1))
+        for (; !Hash::empty(m_slots[slot]); slot = (slot + 1) & (m_slots.size() - 1))
             if (m_slots[slot] == key)
                 return false;
-        m_used[slot] = 1;
         m_slots[slot] = key;
         ++m_size;
         return true;
@@ -40,7 +40,7 @@ public:
     {
         if (m_size == 0)
             return false;
-        for (std::size_t slot = Hash()(key) & (m_slots.size() - 1); m_used[slot];
+        for (std::size_t slot = Hash()(key) & (m_slots.size() - 1); !Hash::empty(m_slots[slot]);
              slot = (slot + 1) & (m_slots.size() - 1))
             if (m_slots[slot] == key)
                 return true;
@@ -52,12 +52,10 @@ public:
         if (m_size == 0)
             return;
         // A large table left by one big input would make every later clear slow.
-        if (m_slots.size() > 4096) {
+        if (m_slots.size() > 4096)
             m_slots = {};
-            m_used = {};
-        } else {
-            std::fill(m_used.begin(), m_used.end(), std::uint8_t{0});
-        }
+        else
+            std::fill(m_slots.begin(), m_slots.end(), Key{});
         m_size = 0;
     }
 
@@ -67,17 +65,14 @@ private:
     void rehash(std::size_t capacity)
     {
         std::vector<Key> oldKeys(capacity, Key{});
-        std::vector<std::uint8_t> oldUsed(capacity, std::uint8_t{0});
         oldKeys.swap(m_slots);
-        oldUsed.swap(m_used);
         m_size = 0;
-        for (std::size_t slot = 0; slot < oldKeys.size(); ++slot)
-            if (oldUsed[slot])
-                insert(oldKeys[slot]);
+        for (const Key& key : oldKeys)
+            if (!Hash::empty(key))
+                insert(key);
     }
 
     std::vector<Key> m_slots;
-    std::vector<std::uint8_t> m_used;
     std::size_t m_size = 0;
 };
 
