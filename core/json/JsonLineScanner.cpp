@@ -130,6 +130,8 @@ private:
     bool walkObject(od::object& object, std::size_t depth, std::size_t node);
     bool walkArray(od::array& array, std::size_t depth);
     void record(std::uint64_t fields, JsonKind kind, std::string_view text = {}, bool boolean = false);
+    // Empties the slots of these fields.
+    void forget(std::uint64_t fields);
 
     std::vector<Node> m_nodes;
     std::vector<Slot> m_slots;
@@ -138,6 +140,8 @@ private:
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;
     const char* m_textEnd = nullptr;
+    // The fields whose slots hold something: only those need emptying.
+    std::uint64_t m_recorded = 0;
 };
 
 JsonLineScanner::Parser::Parser(std::vector<JsonFieldPath> fields) : m_nodes(1), m_slots(fields.size())
@@ -174,8 +178,7 @@ JsonLineScanner::Parser::Parser(std::vector<JsonFieldPath> fields) : m_nodes(1),
 
 std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text)
 {
-    for (Slot& slot : m_slots)
-        slot = Slot();
+    forget(m_recorded);
     // parseJson skips one byte order mark at the start, and simdjson leaves that to its caller.
     if (text.starts_with(byteOrderMark))
         text.remove_prefix(byteOrderMark.size());
@@ -197,10 +200,8 @@ std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text)
     if (m_parser.iterate(m_buffer.get(), text.size(), m_capacity).get(document))
         return std::nullopt;
     const auto root = walkDocument(document, std::string_view(m_buffer.get(), text.size()));
-    if (!root) {
-        for (Slot& slot : m_slots)
-            slot = Slot();
-    }
+    if (!root)
+        forget(m_recorded);
     return root;
 }
 
@@ -323,8 +324,7 @@ bool JsonLineScanner::Parser::walkObject(od::object& object, std::size_t depth, 
             continue;
         }
         // A repeated key replaces the whole earlier value, as in parseJson's document.
-        for (std::uint64_t rest = matched->ending | matched->below; rest != 0; rest &= rest - 1)
-            m_slots[static_cast<std::size_t>(std::countr_zero(rest))] = Slot();
+        forget(m_recorded & (matched->ending | matched->below));
         if (!walkValue(field.value(), depth, matched->ending, matched->node))
             return false;
     }
@@ -342,8 +342,16 @@ bool JsonLineScanner::Parser::walkArray(od::array& array, std::size_t depth)
     return true;
 }
 
+void JsonLineScanner::Parser::forget(std::uint64_t fields)
+{
+    m_recorded &= ~fields;
+    for (; fields != 0; fields &= fields - 1)
+        m_slots[static_cast<std::size_t>(std::countr_zero(fields))] = Slot();
+}
+
 void JsonLineScanner::Parser::record(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean)
 {
+    m_recorded |= fields;
     for (; fields != 0; fields &= fields - 1) {
         Slot& slot = m_slots[static_cast<std::size_t>(std::countr_zero(fields))];
         slot.kind = kind;
