@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 namespace ferrolune {
@@ -35,9 +35,20 @@ double modification(const struct stat& info)
 
 constexpr std::string_view marker = "\"token_";
 
+// The first place after `from` that `mask` marks and that holds the whole marker, or nullptr.
+const char* confirmMarker(const char* from, unsigned mask)
+{
+    for (; mask != 0; mask &= mask - 1) {
+        const char* candidate = from + std::countr_zero(mask);
+        if (std::memcmp(candidate, marker.data(), marker.size()) == 0)
+            return candidate;
+    }
+    return nullptr;
+}
+
 // The next `"token_` at or after `from`, or nullptr: sixteen places at a time, by three of its
 // bytes, before the whole text is compared.
-const char* findMarker(const char* from, const char* end)
+const char* findMarkerNarrow(const char* from, const char* end)
 {
 #ifdef __SSE2__
     const __m128i quote = _mm_set1_epi8('"');
@@ -50,15 +61,52 @@ const char* findMarker(const char* from, const char* end)
         const __m128i hits =
             _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(0), quote), _mm_cmpeq_epi8(at(3), k)),
                           _mm_cmpeq_epi8(at(marker.size() - 1), underscore));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
-            const char* candidate = from + std::countr_zero(mask);
-            if (std::memcmp(candidate, marker.data(), marker.size()) == 0)
-                return candidate;
-        }
+        if (const char* found = confirmMarker(from, static_cast<unsigned>(_mm_movemask_epi8(hits))))
+            return found;
     }
 #endif
     return static_cast<const char*>(
         ::memmem(from, static_cast<std::size_t>(end - from), marker.data(), marker.size()));
+}
+
+#ifdef __x86_64__
+// The same, thirty-two places at a time where the processor can: most of what is read is text
+// without a marker.
+__attribute__((target("avx2"))) const char* findMarkerWide(const char* from, const char* end)
+{
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i k = _mm256_set1_epi8('k');
+    const __m256i underscore = _mm256_set1_epi8('_');
+    for (; end - from >= 32 + static_cast<std::ptrdiff_t>(marker.size()); from += 32) {
+        const auto at = [from](std::size_t shift) __attribute__((target("avx2")))
+        {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + shift));
+        };
+        const __m256i hits =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(at(0), quote), _mm256_cmpeq_epi8(at(3), k)),
+                             _mm256_cmpeq_epi8(at(marker.size() - 1), underscore));
+        if (const char* found = confirmMarker(from, static_cast<unsigned>(_mm256_movemask_epi8(hits))))
+            return found;
+    }
+    return findMarkerNarrow(from, end);
+}
+
+bool hasWideCompare()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+const bool wideCompare = hasWideCompare();
+#endif
+
+const char* findMarker(const char* from, const char* end)
+{
+#ifdef __x86_64__
+    if (wideCompare)
+        return findMarkerWide(from, end);
+#endif
+    return findMarkerNarrow(from, end);
 }
 
 bool matchesTokenType(const char* suffix, std::size_t available)
