@@ -80,7 +80,7 @@ bool isPlainInteger(std::string_view token)
 // The kind of a number, boolean or null token, or nothing when parseJson refuses it.
 std::optional<JsonKind> scalarKind(od::json_type type, std::string_view token)
 {
-    if (type == od::json_type::number && (isPlainInteger(token) || isAcceptedJsonNumber(token)))
+    if (type == od::json_type::number && isAcceptedJsonNumber(token))
         return JsonKind::number;
     if (type == od::json_type::boolean && (token == "true" || token == "false"))
         return JsonKind::boolean;
@@ -101,6 +101,7 @@ public:
         std::optional<JsonKind> kind;
         std::string_view text; // a string's value or another scalar's token
         bool boolean = false;
+        bool plain = false; // a number of up to 15 digits, read without the general path
     };
 
     explicit Parser(std::vector<JsonFieldPath> fields);
@@ -129,7 +130,8 @@ private:
     bool walkValue(od::value& value, std::size_t depth, std::uint64_t ending, std::size_t node);
     bool walkObject(od::object& object, std::size_t depth, std::size_t node);
     bool walkArray(od::array& array, std::size_t depth);
-    void record(std::uint64_t fields, JsonKind kind, std::string_view text = {}, bool boolean = false);
+    void record(std::uint64_t fields, JsonKind kind, std::string_view text = {}, bool boolean = false,
+                bool plain = false);
     // Empties the slots of these fields.
     void forget(std::uint64_t fields);
 
@@ -287,6 +289,10 @@ bool JsonLineScanner::Parser::walkValue(od::value& value, std::size_t depth, std
     }
     // Scalars are judged from their token; the enclosing walk then steps over them.
     const std::string_view token = withoutTrailingSpace(value.raw_json_token());
+    if (type == od::json_type::number && isPlainInteger(token)) {
+        record(ending, JsonKind::number, token, false, true);
+        return true;
+    }
     const auto kind = scalarKind(type, token);
     if (!kind)
         return false;
@@ -349,7 +355,8 @@ void JsonLineScanner::Parser::forget(std::uint64_t fields)
         m_slots[static_cast<std::size_t>(std::countr_zero(fields))] = Slot();
 }
 
-void JsonLineScanner::Parser::record(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean)
+void JsonLineScanner::Parser::record(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean,
+                                     bool plain)
 {
     m_recorded |= fields;
     for (; fields != 0; fields &= fields - 1) {
@@ -357,6 +364,7 @@ void JsonLineScanner::Parser::record(std::uint64_t fields, JsonKind kind, std::s
         slot.kind = kind;
         slot.text = text;
         slot.boolean = boolean;
+        slot.plain = plain;
     }
 }
 
@@ -389,7 +397,7 @@ std::optional<double> JsonLineScanner::number(std::size_t field) const
     const auto& slot = m_parser->slot(field);
     if (slot.kind != JsonKind::number)
         return std::nullopt;
-    if (isPlainInteger(slot.text)) {
+    if (slot.plain) {
         std::int64_t value = 0;
         for (const char digit : slot.text)
             value = value * 10 + (digit - '0');
