@@ -272,10 +272,13 @@ bool JsonLineScanner::Parser::walkValue(od::value& value, std::size_t depth, std
         return true;
     }
     case od::json_type::string: {
-        // A string without escapes is its own text (stage 1 checked its bytes); the enclosing
-        // walk steps over it as over any unread scalar.
+        // A string without escapes is its own text (stage 1 checked its bytes). It is still
+        // stepped over as read: one left unread, followed by a colon, would be skipped as a key.
         std::string_view text = withoutTrailingSpace(value.raw_json_token());
         if (text.size() >= 2 && text.back() == '"' && text.find('\\') == std::string_view::npos) {
+            od::raw_json_string raw;
+            if (value.get_raw_json_string().get(raw))
+                return false;
             record(ending, JsonKind::string, text.substr(1, text.size() - 2));
             return true;
         }

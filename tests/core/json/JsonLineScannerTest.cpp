@@ -96,6 +96,9 @@ const std::vector<Case> cases{
     {R"({"typ\u0065":"a","type":"b","t\u0079pe":"c"})", true},
     {R"({"a_key_of_more_than_sixteen_bytes":1,"a_key_of_more_than_sixteen\u0020bytes":2,"a":3})", true},
     {R"({"a_key_of_more_than_sixteen_bytes\q":1})", false},
+    {R"({"s":"x":3}})", false},
+    {R"({"a":{"b":"x":1}}})", false},
+    {R"(["x":1]])", false},
     {R"( { "s" : "x" , "type" : "y\"z" , "a" : { "b" : "\\" } } )", true},
     {R"({"":1,"é":false,"\u00e9":true})", true},
     // Numbers.
