@@ -51,6 +51,7 @@ public:
     {}
 
     Instant date() const { return m_event->date; }
+    std::uint32_t owner() const { return m_owner; }
     bool empty() const { return m_event == nullptr; }
 
     std::uint64_t hash() const
@@ -83,6 +84,29 @@ struct CountKeyHash
 
 using PairedKey = CountKey<false>;
 using GrowthKey = CountKey<true>;
+
+// Count keys in a table per session that owns them: a key only ever equals one of the same
+// owner, and the keys of the file at hand then sit in a table small enough to stay in cache.
+// Each table is sized once, for `counts[owner]` keys.
+template <typename Key> class KeysByOwner
+{
+public:
+    explicit KeysByOwner(const std::vector<std::size_t>& counts) : m_tables(counts.size())
+    {
+        for (std::size_t owner = 0; owner < counts.size(); ++owner)
+            if (counts[owner] > 0)
+                m_tables[owner].reserve(counts[owner]);
+    }
+
+    bool insert(const Key& key) { return m_tables.at(key.owner()).insert(key); }
+    bool contains(const Key& key) const
+    {
+        return key.owner() < m_tables.size() && m_tables[key.owner()].contains(key);
+    }
+
+private:
+    std::vector<FlatHashSet<Key, CountKeyHash>> m_tables;
+};
 // A response by where its digest is held (an event or a parent's history, which outlive the
 // aggregation), with the digest's leading bytes at hand: most mismatches are told without
 // reading the digest.
@@ -234,15 +258,14 @@ private:
 class Counting
 {
 public:
-    // Sized once for every usage record and every count without an answering record (only those
-    // grow): growing a table of a quarter million keys would hold the old one and the new one at
-    // once, and a table larger than its keys costs cache misses.
+    // Sized once for every usage record and, per owner, every count without an answering record
+    // (only those grow): growing a table of a quarter million keys would hold the old one and the
+    // new one at once, and a table larger than its keys costs cache misses.
     Counting(Instant start, Instant until, Instant now, const Calendar& calendar, std::size_t usageRecords,
-             std::size_t unpairedCounts, TokenAggregation::Result& result)
-        : m_start(start), m_until(until), m_now(now), m_result(result)
+             const std::vector<std::size_t>& unpairedCounts, TokenAggregation::Result& result)
+        : m_start(start), m_until(until), m_now(now), m_result(result), m_growth(unpairedCounts)
     {
         m_responses.reserve(usageRecords);
-        m_growth.reserve(unpairedCounts);
         for (int day = 1; day <= 7; ++day)
             m_boundaries.push_back(calendar.addingDays(start, day).value_or(until));
     }
@@ -301,7 +324,7 @@ private:
     std::vector<Instant> m_boundaries;
     TokenAggregation::Result& m_result;
     Responses m_responses;
-    FlatHashSet<GrowthKey, CountKeyHash> m_growth;
+    KeysByOwner<GrowthKey> m_growth;
 };
 
 // Codex starts a fork's file with a copy of the parent's history, stamped with the fork's time
@@ -409,7 +432,6 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
     std::vector<std::size_t> firstPartner;
     firstPartner.reserve(files.size());
     std::size_t usageRecords = 0;
-    std::size_t pairedCounts = 0;
     fileIndex = 0;
     std::size_t base = 0;
     for (const auto& [key, state] : files) {
@@ -417,15 +439,28 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         firstPartner.push_back(base);
         for (std::size_t position = 0; position < order.size(); ++position) {
             usageRecords += state.events[order[position]].isUsage() ? 1U : 0U;
-            if (const std::optional<std::size_t> record = pair(state.events, order, position)) {
+            if (const std::optional<std::size_t> record = pair(state.events, order, position))
                 partners[base + position] = static_cast<std::uint32_t>(*record);
-                ++pairedCounts;
-            }
         }
         base += order.size();
     }
-    FlatHashSet<PairedKey, CountKeyHash> paired;
-    paired.reserve(pairedCounts);
+    // The keys each owner's tables receive.
+    std::vector<std::size_t> pairedByOwner(lineages.size(), 0);
+    std::vector<std::size_t> unpairedByOwner(lineages.size(), 0);
+    fileIndex = 0;
+    for (const auto& [key, state] : files) {
+        const std::span<const std::size_t> order = orders[fileIndex];
+        const std::uint32_t* partner = partners.data() + firstPartner[fileIndex];
+        for (std::size_t position = 0; position < order.size(); ++position) {
+            const TokenEvent& event = state.events[order[position]];
+            if (event.isUsage())
+                continue;
+            const std::uint32_t owner = lineages.owner(threads[fileIndex], event.date);
+            ++(partner[position] == none ? unpairedByOwner : pairedByOwner)[owner];
+        }
+        ++fileIndex;
+    }
+    KeysByOwner<PairedKey> paired(pairedByOwner);
     fileIndex = 0;
     for (const auto& [key, state] : files) {
         const std::span<const std::size_t> order = orders[fileIndex];
@@ -440,8 +475,7 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
     }
 
     // Only counts without an answering record are counted by their growth.
-    Counting counting(start, until, now, calendar, usageRecords, events - usageRecords - pairedCounts,
-                      result);
+    Counting counting(start, until, now, calendar, usageRecords, unpairedByOwner, result);
     for (const auto& [thread, history] : untrackedParents) {
         const std::uint32_t id = lineages.id(thread);
         if (id < forked.size() && forked[id])
