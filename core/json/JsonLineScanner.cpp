@@ -130,8 +130,14 @@ private:
     bool walkValue(od::value& value, std::size_t depth, std::uint64_t ending, std::size_t node);
     bool walkObject(od::object& object, std::size_t depth, std::size_t node);
     bool walkArray(od::array& array, std::size_t depth);
+    // Most values are no field: that is told here, inline, before any call.
     void record(std::uint64_t fields, JsonKind kind, std::string_view text = {}, bool boolean = false,
-                bool plain = false);
+                bool plain = false)
+    {
+        if (fields != 0)
+            store(fields, kind, text, boolean, plain);
+    }
+    void store(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean, bool plain);
     // Empties the slots of these fields.
     void forget(std::uint64_t fields);
 
@@ -358,8 +364,8 @@ void JsonLineScanner::Parser::forget(std::uint64_t fields)
         m_slots[static_cast<std::size_t>(std::countr_zero(fields))] = Slot();
 }
 
-void JsonLineScanner::Parser::record(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean,
-                                     bool plain)
+void JsonLineScanner::Parser::store(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean,
+                                    bool plain)
 {
     m_recorded |= fields;
     for (; fields != 0; fields &= fields - 1) {
