@@ -8,6 +8,9 @@
 #include <simdjson.h>
 #include <stdexcept>
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ferrolune {
 
@@ -20,10 +23,58 @@ constexpr std::size_t maximumDepth = 512;
 constexpr std::size_t maximumFields = 64;
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
+bool isSpace(char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
+}
+
 std::string_view withoutTrailingSpace(std::string_view token)
 {
-    const std::size_t end = token.find_last_not_of(" \t\n\r");
-    return token.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    while (!token.empty() && isSpace(token.back()))
+        token.remove_suffix(1);
+    return token;
+}
+
+// Inline rather than memcmp: keys are a few bytes long and most differ in their first.
+bool sameText(std::string_view left, std::string_view right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (std::size_t index = 0; index < left.size(); ++index)
+        if (left[index] != right[index])
+            return false;
+    return true;
+}
+
+// The first '"' or '\\' from `from` on, or `end` when there is none before it. The padding after
+// the text lets each step read sixteen bytes.
+const char* quoteOrBackslash(const char* from, const char* end)
+{
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; from < end; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))));
+        if (mask != 0)
+            return std::min(from + std::countr_zero(mask), end);
+    }
+    return end;
+#else
+    while (from < end && *from != '"' && *from != '\\')
+        ++from;
+    return from;
+#endif
+}
+
+// Up to 15 decimal digits with no leading zero: the counts of nearly every log line, accepted
+// by parseJson and exact in a double.
+bool isPlainInteger(std::string_view token)
+{
+    if (token.empty() || token.size() > 15 || (token[0] == '0' && token.size() > 1))
+        return false;
+    return std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The kind of a number, boolean or null token, or nothing when parseJson refuses it.
@@ -50,6 +101,7 @@ public:
         std::optional<JsonKind> kind;
         std::string_view text; // a string's value or another scalar's token
         bool boolean = false;
+        bool plain = false; // a number of up to 15 digits, read without the general path
     };
 
     explicit Parser(std::vector<JsonFieldPath> fields);
@@ -74,10 +126,20 @@ private:
     static constexpr std::size_t none = SIZE_MAX;
 
     std::optional<JsonKind> walkDocument(od::document& document, std::string_view text);
-    bool walkValue(od::value value, std::size_t depth, std::uint64_t ending, std::size_t node);
-    bool walkObject(od::object object, std::size_t depth, std::size_t node);
-    bool walkArray(od::array array, std::size_t depth);
-    void record(std::uint64_t fields, JsonKind kind, std::string_view text = {}, bool boolean = false);
+    // By reference: a copy of these small structs just written would stall on store forwarding.
+    bool walkValue(od::value& value, std::size_t depth, std::uint64_t ending, std::size_t node);
+    bool walkObject(od::object& object, std::size_t depth, std::size_t node);
+    bool walkArray(od::array& array, std::size_t depth);
+    // Most values are no field: that is told here, inline, before any call.
+    void record(std::uint64_t fields, JsonKind kind, std::string_view text = {}, bool boolean = false,
+                bool plain = false)
+    {
+        if (fields != 0)
+            store(fields, kind, text, boolean, plain);
+    }
+    void store(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean, bool plain);
+    // Empties the slots of these fields.
+    void forget(std::uint64_t fields);
 
     std::vector<Node> m_nodes;
     std::vector<Slot> m_slots;
@@ -85,6 +147,9 @@ private:
     // The text with the padding simdjson reads past its end.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;
+    const char* m_textEnd = nullptr;
+    // The fields whose slots hold something: only those need emptying.
+    std::uint64_t m_recorded = 0;
 };
 
 JsonLineScanner::Parser::Parser(std::vector<JsonFieldPath> fields) : m_nodes(1), m_slots(fields.size())
@@ -121,8 +186,7 @@ JsonLineScanner::Parser::Parser(std::vector<JsonFieldPath> fields) : m_nodes(1),
 
 std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text)
 {
-    for (Slot& slot : m_slots)
-        slot = Slot();
+    forget(m_recorded);
     // parseJson skips one byte order mark at the start, and simdjson leaves that to its caller.
     if (text.starts_with(byteOrderMark))
         text.remove_prefix(byteOrderMark.size());
@@ -139,14 +203,13 @@ std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text)
     std::memcpy(m_buffer.get(), text.data(), text.size());
     std::memset(m_buffer.get() + text.size(), ' ', simdjson::SIMDJSON_PADDING);
 
+    m_textEnd = m_buffer.get() + text.size();
     od::document document;
     if (m_parser.iterate(m_buffer.get(), text.size(), m_capacity).get(document))
         return std::nullopt;
     const auto root = walkDocument(document, std::string_view(m_buffer.get(), text.size()));
-    if (!root) {
-        for (Slot& slot : m_slots)
-            slot = Slot();
-    }
+    if (!root)
+        forget(m_recorded);
     return root;
 }
 
@@ -193,7 +256,7 @@ std::optional<JsonKind> JsonLineScanner::Parser::walkDocument(od::document& docu
 }
 
 // `ending` are the fields this value is; `node` holds those whose path continues into it.
-bool JsonLineScanner::Parser::walkValue(od::value value, std::size_t depth, std::uint64_t ending,
+bool JsonLineScanner::Parser::walkValue(od::value& value, std::size_t depth, std::uint64_t ending,
                                         std::size_t node)
 {
     od::json_type type;
@@ -215,7 +278,16 @@ bool JsonLineScanner::Parser::walkValue(od::value value, std::size_t depth, std:
         return true;
     }
     case od::json_type::string: {
-        std::string_view text;
+        // A string without escapes is its own text (stage 1 checked its bytes). It is still
+        // stepped over as read: one left unread, followed by a colon, would be skipped as a key.
+        std::string_view text = withoutTrailingSpace(value.raw_json_token());
+        if (text.size() >= 2 && text.back() == '"' && text.find('\\') == std::string_view::npos) {
+            od::raw_json_string raw;
+            if (value.get_raw_json_string().get(raw))
+                return false;
+            record(ending, JsonKind::string, text.substr(1, text.size() - 2));
+            return true;
+        }
         if (value.get_string().get(text))
             return false;
         record(ending, JsonKind::string, text);
@@ -226,6 +298,10 @@ bool JsonLineScanner::Parser::walkValue(od::value value, std::size_t depth, std:
     }
     // Scalars are judged from their token; the enclosing walk then steps over them.
     const std::string_view token = withoutTrailingSpace(value.raw_json_token());
+    if (type == od::json_type::number && isPlainInteger(token)) {
+        record(ending, JsonKind::number, token, false, true);
+        return true;
+    }
     const auto kind = scalarKind(type, token);
     if (!kind)
         return false;
@@ -234,19 +310,24 @@ bool JsonLineScanner::Parser::walkValue(od::value value, std::size_t depth, std:
 }
 
 // `node` holds the fields whose path leads into this object, or is none.
-bool JsonLineScanner::Parser::walkObject(od::object object, std::size_t depth, std::size_t node)
+bool JsonLineScanner::Parser::walkObject(od::object& object, std::size_t depth, std::size_t node)
 {
     if (depth > maximumDepth)
         return false;
     for (auto member : object) {
-        od::field field;
-        std::string_view key;
-        if (std::move(member).get(field) || field.unescaped_key().get(key))
+        if (member.error())
+            return false;
+        od::field& field = member.value_unsafe();
+        // A key without escapes is its own text; only the others need unescaping.
+        const char* const keyBegin = field.key().raw();
+        const char* const keyEnd = quoteOrBackslash(keyBegin, m_textEnd);
+        std::string_view key(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin));
+        if ((keyEnd == m_textEnd || *keyEnd != '"') && field.unescaped_key().get(key))
             return false;
         const Edge* matched = nullptr;
         if (node != none) {
             for (const Edge& edge : m_nodes[node].edges) {
-                if (edge.key == key) {
+                if (sameText(edge.key, key)) {
                     matched = &edge;
                     break;
                 }
@@ -258,30 +339,42 @@ bool JsonLineScanner::Parser::walkObject(od::object object, std::size_t depth, s
             continue;
         }
         // A repeated key replaces the whole earlier value, as in parseJson's document.
-        for (std::uint64_t rest = matched->ending | matched->below; rest != 0; rest &= rest - 1)
-            m_slots[static_cast<std::size_t>(std::countr_zero(rest))] = Slot();
+        forget(m_recorded & (matched->ending | matched->below));
         if (!walkValue(field.value(), depth, matched->ending, matched->node))
             return false;
     }
     return true;
 }
 
-bool JsonLineScanner::Parser::walkArray(od::array array, std::size_t depth)
+bool JsonLineScanner::Parser::walkArray(od::array& array, std::size_t depth)
 {
     if (depth > maximumDepth)
         return false;
     for (auto element : array) {
-        od::value value;
-        if (element.get(value) || !walkValue(value, depth, 0, none))
+        if (element.error() || !walkValue(element.value_unsafe(), depth, 0, none))
             return false;
     }
     return true;
 }
 
-void JsonLineScanner::Parser::record(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean)
+void JsonLineScanner::Parser::forget(std::uint64_t fields)
 {
+    m_recorded &= ~fields;
     for (; fields != 0; fields &= fields - 1)
-        m_slots[static_cast<std::size_t>(std::countr_zero(fields))] = Slot{kind, text, boolean};
+        m_slots[static_cast<std::size_t>(std::countr_zero(fields))] = Slot();
+}
+
+void JsonLineScanner::Parser::store(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean,
+                                    bool plain)
+{
+    m_recorded |= fields;
+    for (; fields != 0; fields &= fields - 1) {
+        Slot& slot = m_slots[static_cast<std::size_t>(std::countr_zero(fields))];
+        slot.kind = kind;
+        slot.text = text;
+        slot.boolean = boolean;
+        slot.plain = plain;
+    }
 }
 
 JsonLineScanner::JsonLineScanner(std::vector<JsonFieldPath> fields)
@@ -311,7 +404,15 @@ std::optional<std::string_view> JsonLineScanner::string(std::size_t field) const
 std::optional<double> JsonLineScanner::number(std::size_t field) const
 {
     const auto& slot = m_parser->slot(field);
-    return slot.kind == JsonKind::number ? std::optional(jsonNumberValue(slot.text)) : std::nullopt;
+    if (slot.kind != JsonKind::number)
+        return std::nullopt;
+    if (slot.plain) {
+        std::int64_t value = 0;
+        for (const char digit : slot.text)
+            value = value * 10 + (digit - '0');
+        return static_cast<double>(value);
+    }
+    return jsonNumberValue(slot.text);
 }
 
 std::optional<std::string_view> JsonLineScanner::numberText(std::size_t field) const

@@ -106,6 +106,12 @@ private:
                     TokenAggregation::ParentHistory& into, const std::stop_token& stop);
     bool readRange(int descriptor, std::int64_t low, std::int64_t high, Instant start, TokenFileState& state,
                    const std::stop_token& stop);
+    // Scans the complete lines of `data` (starting at file offset `dataStart`) for token records
+    // ending after `low`; returns where the unfinished last line starts.
+    std::size_t scanLines(std::string_view data, std::int64_t dataStart, std::int64_t low, Instant start,
+                          bool atBoundary, bool& older, TokenFileState& state, const std::stop_token& stop);
+    // The read buffer, at least `size` bytes, keeping what it held.
+    char* buffer(std::size_t size);
     std::string_view bytes(int descriptor, std::int64_t start, std::int64_t count);
     std::string anchorBefore(int descriptor, std::int64_t end);
     // The session digest a rollout file's name gives: its last 36 characters before ".jsonl".

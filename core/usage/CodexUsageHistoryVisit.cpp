@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 namespace ferrolune {
@@ -24,6 +24,9 @@ namespace ferrolune {
 namespace {
 
 constexpr std::int64_t anchorBytes = 256;
+// Ranges are read in pieces that stay in the core's cache from the copy out of the page cache to
+// the scan for markers.
+constexpr std::int64_t pieceBytes = 512 * 1024;
 
 double modification(const struct stat& info)
 {
@@ -32,9 +35,20 @@ double modification(const struct stat& info)
 
 constexpr std::string_view marker = "\"token_";
 
+// The first place after `from` that `mask` marks and that holds the whole marker, or nullptr.
+const char* confirmMarker(const char* from, unsigned mask)
+{
+    for (; mask != 0; mask &= mask - 1) {
+        const char* candidate = from + std::countr_zero(mask);
+        if (std::memcmp(candidate, marker.data(), marker.size()) == 0)
+            return candidate;
+    }
+    return nullptr;
+}
+
 // The next `"token_` at or after `from`, or nullptr: sixteen places at a time, by three of its
 // bytes, before the whole text is compared.
-const char* findMarker(const char* from, const char* end)
+const char* findMarkerNarrow(const char* from, const char* end)
 {
 #ifdef __SSE2__
     const __m128i quote = _mm_set1_epi8('"');
@@ -47,15 +61,52 @@ const char* findMarker(const char* from, const char* end)
         const __m128i hits =
             _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(0), quote), _mm_cmpeq_epi8(at(3), k)),
                           _mm_cmpeq_epi8(at(marker.size() - 1), underscore));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
-            const char* candidate = from + std::countr_zero(mask);
-            if (std::memcmp(candidate, marker.data(), marker.size()) == 0)
-                return candidate;
-        }
+        if (const char* found = confirmMarker(from, static_cast<unsigned>(_mm_movemask_epi8(hits))))
+            return found;
     }
 #endif
     return static_cast<const char*>(
         ::memmem(from, static_cast<std::size_t>(end - from), marker.data(), marker.size()));
+}
+
+#ifdef __x86_64__
+// The same, thirty-two places at a time where the processor can: most of what is read is text
+// without a marker.
+__attribute__((target("avx2"))) const char* findMarkerWide(const char* from, const char* end)
+{
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i k = _mm256_set1_epi8('k');
+    const __m256i underscore = _mm256_set1_epi8('_');
+    for (; end - from >= 32 + static_cast<std::ptrdiff_t>(marker.size()); from += 32) {
+        const auto at = [from](std::size_t shift) __attribute__((target("avx2")))
+        {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + shift));
+        };
+        const __m256i hits =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(at(0), quote), _mm256_cmpeq_epi8(at(3), k)),
+                             _mm256_cmpeq_epi8(at(marker.size() - 1), underscore));
+        if (const char* found = confirmMarker(from, static_cast<unsigned>(_mm256_movemask_epi8(hits))))
+            return found;
+    }
+    return findMarkerNarrow(from, end);
+}
+
+bool hasWideCompare()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+const bool wideCompare = hasWideCompare();
+#endif
+
+const char* findMarker(const char* from, const char* end)
+{
+#ifdef __x86_64__
+    if (wideCompare)
+        return findMarkerWide(from, end);
+#endif
+    return findMarkerNarrow(from, end);
 }
 
 bool matchesTokenType(const char* suffix, std::size_t available)
@@ -86,19 +137,28 @@ std::string CodexUsageHistoryReader::threadOfPath(const std::string& path)
     return tokenHistoryDigest(stem.size() > 36 ? stem.substr(stem.size() - 36) : stem);
 }
 
+char* CodexUsageHistoryReader::buffer(std::size_t size)
+{
+    if (m_bufferCapacity < size) {
+        // Grown keeping what it holds: the unfinished line of a piece.
+        auto grown = std::make_unique_for_overwrite<char[]>(size);
+        if (m_buffer)
+            std::memcpy(grown.get(), m_buffer.get(), m_bufferCapacity);
+        m_buffer = std::move(grown);
+        m_bufferCapacity = size;
+    }
+    return m_buffer.get();
+}
+
 std::string_view CodexUsageHistoryReader::bytes(int descriptor, std::int64_t start, std::int64_t count)
 {
     if (count <= 0)
         return {};
     const auto wanted = static_cast<std::size_t>(count);
-    if (m_bufferCapacity < wanted) {
-        m_buffer.reset(); // the old one goes before the new one comes
-        m_buffer = std::make_unique_for_overwrite<char[]>(wanted);
-        m_bufferCapacity = wanted;
-    }
-    const ssize_t got = PosixIO::readAt(descriptor, m_buffer.get(), wanted, start);
+    char* const base = buffer(wanted);
+    const ssize_t got = PosixIO::readAt(descriptor, base, wanted, start);
     m_bytesReadLastPass += std::max<ssize_t>(got, 0);
-    return std::string_view(m_buffer.get(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    return std::string_view(base, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
 }
 
 std::string CodexUsageHistoryReader::anchorBefore(int descriptor, std::int64_t end)
@@ -237,45 +297,80 @@ bool CodexUsageHistoryReader::readRange(int descriptor, std::int64_t low, std::i
                                         TokenFileState& state, const std::stop_token& stop)
 {
     const std::int64_t from = std::max<std::int64_t>(low - maxLine, 0);
-    const std::string_view data = bytes(descriptor, from, high - from);
-    if (static_cast<std::int64_t>(data.size()) < high - from) {
-        state.damaged = true;
-        return false;
-    }
+    const std::size_t eventsBefore = state.events.size();
     bool older = false;
-    const char* base = data.data();
-    const std::size_t size = data.size();
-    std::size_t position = 0;
-    // Whether `position` is the start of a line: never for the fragment before the first newline
-    // of a read that does not begin at the file's start.
+    // The buffer holds the file from `bufferStart` on: the unfinished line of the last piece,
+    // then the next piece.
+    std::int64_t bufferStart = from;
+    std::int64_t next = from;
+    std::size_t filled = 0;
+    // Whether the buffer starts a line: never for the fragment before the first newline of a read
+    // that does not begin at the file's start, nor for the rest of a line too long to keep.
     bool atBoundary = from == 0;
+    while (next < high) {
+        const auto wanted = static_cast<std::size_t>(std::min(high - next, pieceBytes));
+        char* const base = buffer(filled + wanted);
+        const ssize_t got = PosixIO::readAt(descriptor, base + filled, wanted, next);
+        m_bytesReadLastPass += std::max<ssize_t>(got, 0);
+        if (got < static_cast<ssize_t>(wanted)) {
+            // As if nothing of this range had been read.
+            state.events.resize(eventsBefore);
+            state.damaged = true;
+            return false;
+        }
+        filled += wanted;
+        next += static_cast<std::int64_t>(wanted);
+        const std::size_t kept = scanLines(std::string_view(base, filled), bufferStart, low, start,
+                                           atBoundary, older, state, stop);
+        if (filled - kept > static_cast<std::size_t>(maxLine)) {
+            // A line longer than any that is read: what is left of it is skipped.
+            bufferStart += static_cast<std::int64_t>(filled);
+            filled = 0;
+            atBoundary = false;
+        } else {
+            std::memmove(base, base + kept, filled - kept);
+            bufferStart += static_cast<std::int64_t>(kept);
+            filled -= kept;
+            atBoundary = atBoundary || kept > 0;
+        }
+    }
+    return older;
+}
+
+std::size_t CodexUsageHistoryReader::scanLines(std::string_view data, std::int64_t dataStart,
+                                               std::int64_t low, Instant start, bool atBoundary, bool& older,
+                                               TokenFileState& state, const std::stop_token& stop)
+{
+    const char* const base = data.data();
+    const std::size_t size = data.size();
+    // The start of the line being looked at; `atBoundary` tells whether it is a line's start.
+    std::size_t position = 0;
     while (position < size) {
         const char* hit = findMarker(base + position, base + size);
-        if (!hit)
-            break;
+        if (!hit) {
+            const void* last = ::memrchr(base + position, '\n', size - position);
+            return last ? static_cast<std::size_t>(static_cast<const char*>(last) - base) + 1 : position;
+        }
         const std::size_t at = static_cast<std::size_t>(hit - base);
-        const void* previous = ::memrchr(base + position, '\n', at - position);
-        std::size_t lineStart = position;
-        if (previous) {
-            lineStart = static_cast<std::size_t>(static_cast<const char*>(previous) - base) + 1;
+        if (const void* previous = ::memrchr(base + position, '\n', at - position)) {
+            position = static_cast<std::size_t>(static_cast<const char*>(previous) - base) + 1;
             atBoundary = true;
         }
         const void* newline = ::memchr(base + at, '\n', size - at);
         if (!newline)
-            break; // the final piece without its newline waits for a later read
+            break; // the unfinished line waits for the next piece
         const std::size_t lineEnd = static_cast<std::size_t>(static_cast<const char*>(newline) - base);
-        if (!matchesTokenType(base + at + marker.size(), lineEnd - at - marker.size())) {
-            // Another "token_..." text: look on in the same line.
-            position = at + 1;
-            continue;
-        }
-        const std::int64_t endOffset = from + static_cast<std::int64_t>(lineEnd) + 1;
-        const std::size_t length = lineEnd - lineStart;
-        if (atBoundary && endOffset > low && static_cast<std::int64_t>(length) <= maxLine) {
+        // Another "token_..." text may come before the type in the same line.
+        while (hit && !matchesTokenType(hit + marker.size(),
+                                        lineEnd - static_cast<std::size_t>(hit - base) - marker.size()))
+            hit = findMarker(hit + 1, base + lineEnd);
+        const std::int64_t endOffset = dataStart + static_cast<std::int64_t>(lineEnd) + 1;
+        const std::size_t length = lineEnd - position;
+        if (hit && atBoundary && endOffset > low && static_cast<std::int64_t>(length) <= maxLine) {
             if (stop.stop_requested())
                 throw Cancelled();
             if (std::optional<TokenEvent> event =
-                    m_records.parse(std::string_view(base + lineStart, length), endOffset, state.damaged)) {
+                    m_records.parse(std::string_view(base + position, length), endOffset, state.damaged)) {
                 older = older || event->date < start;
                 state.events.push_back(std::move(*event));
             }
@@ -283,7 +378,7 @@ bool CodexUsageHistoryReader::readRange(int descriptor, std::int64_t low, std::i
         position = lineEnd + 1;
         atBoundary = true;
     }
-    return older;
+    return position;
 }
 
 bool CodexUsageHistoryReader::prune(TokenFileState& state, Instant start, std::size_t othersEvents)

@@ -8,7 +8,10 @@
 namespace ferrolune {
 
 // An open-addressing set of small trivially copyable keys: one allocation, no node per key, so
-// the hundreds of thousands of lookups of one aggregation stay in cache.
+// the hundreds of thousands of lookups of one aggregation stay in cache. A default-constructed
+// key marks an empty slot (`Hash::empty` tells one), so that a probe reads one place. A bit per
+// quarter slot, set from other bits of each key's hash, turns most lookups of absent keys away
+// before the table (megabytes at 250,000 keys) is read at all.
 template <typename Key, typename Hash> class FlatHashSet
 {
 public:
@@ -26,12 +29,14 @@ public:
     {
         if ((m_size + 1) * 2 > m_slots.size())
             rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
-        std::size_t slot = Hash()(key) & (m_slots.size() - 1);
-        for (; m_used[slot]; slot = (slot + 1) & (m_slots.size() - 1))
+        const std::size_t hash = Hash()(key);
+        std::size_t slot = hash & (m_slots.size() - 1);
+        for (; !Hash::empty(m_slots[slot]); slot = (slot + 1) & (m_slots.size() - 1))
             if (m_slots[slot] == key)
                 return false;
-        m_used[slot] = 1;
         m_slots[slot] = key;
+        const std::size_t bit = filterBit(hash);
+        m_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
         ++m_size;
         return true;
     }
@@ -40,7 +45,11 @@ public:
     {
         if (m_size == 0)
             return false;
-        for (std::size_t slot = Hash()(key) & (m_slots.size() - 1); m_used[slot];
+        const std::size_t hash = Hash()(key);
+        const std::size_t bit = filterBit(hash);
+        if ((m_filter[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0)
+            return false;
+        for (std::size_t slot = hash & (m_slots.size() - 1); !Hash::empty(m_slots[slot]);
              slot = (slot + 1) & (m_slots.size() - 1))
             if (m_slots[slot] == key)
                 return true;
@@ -54,9 +63,10 @@ public:
         // A large table left by one big input would make every later clear slow.
         if (m_slots.size() > 4096) {
             m_slots = {};
-            m_used = {};
+            m_filter = {};
         } else {
-            std::fill(m_used.begin(), m_used.end(), std::uint8_t{0});
+            std::fill(m_slots.begin(), m_slots.end(), Key{});
+            std::fill(m_filter.begin(), m_filter.end(), std::uint64_t{0});
         }
         m_size = 0;
     }
@@ -64,20 +74,22 @@ public:
     std::size_t size() const { return m_size; }
 
 private:
+    // The slots' indices come from the hash's low bits, the filter's from its high ones.
+    std::size_t filterBit(std::size_t hash) const { return (hash >> 32) & (m_slots.size() * 4 - 1); }
+
     void rehash(std::size_t capacity)
     {
         std::vector<Key> oldKeys(capacity, Key{});
-        std::vector<std::uint8_t> oldUsed(capacity, std::uint8_t{0});
         oldKeys.swap(m_slots);
-        oldUsed.swap(m_used);
+        m_filter.assign(capacity * 4 / 64, 0);
         m_size = 0;
-        for (std::size_t slot = 0; slot < oldKeys.size(); ++slot)
-            if (oldUsed[slot])
-                insert(oldKeys[slot]);
+        for (const Key& key : oldKeys)
+            if (!Hash::empty(key))
+                insert(key);
     }
 
     std::vector<Key> m_slots;
-    std::vector<std::uint8_t> m_used;
+    std::vector<std::uint64_t> m_filter;
     std::size_t m_size = 0;
 };
 

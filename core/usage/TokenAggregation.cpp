@@ -51,6 +51,8 @@ public:
     {}
 
     Instant date() const { return m_event->date; }
+    std::uint32_t owner() const { return m_owner; }
+    bool empty() const { return m_event == nullptr; }
 
     std::uint64_t hash() const
     {
@@ -77,26 +79,66 @@ struct CountKeyHash
     {
         return static_cast<std::size_t>(key.hash());
     }
+    template <bool dated> static bool empty(const CountKey<dated>& key) { return key.empty(); }
 };
 
 using PairedKey = CountKey<false>;
 using GrowthKey = CountKey<true>;
-// Responses are digests, so their leading bytes are already well spread.
-struct ResponseHash
+
+// Count keys in a table per session that owns them: a key only ever equals one of the same
+// owner, and the keys of the file at hand then sit in a table small enough to stay in cache.
+// Each table is sized once, for `counts[owner]` keys.
+template <typename Key> class KeysByOwner
 {
-    std::size_t operator()(std::string_view response) const noexcept
+public:
+    explicit KeysByOwner(const std::vector<std::size_t>& counts) : m_tables(counts.size())
     {
-        if (response.size() < 16)
-            return std::hash<std::string_view>()(response);
-        std::uint64_t head = 0;
-        std::uint64_t tail = 0;
-        std::memcpy(&head, response.data(), sizeof head);
-        std::memcpy(&tail, response.data() + response.size() - sizeof tail, sizeof tail);
-        return mix(head ^ mix(tail ^ response.size()));
+        for (std::size_t owner = 0; owner < counts.size(); ++owner)
+            if (counts[owner] > 0)
+                m_tables[owner].reserve(counts[owner]);
     }
+
+    bool insert(const Key& key) { return m_tables.at(key.owner()).insert(key); }
+    bool contains(const Key& key) const
+    {
+        return key.owner() < m_tables.size() && m_tables[key.owner()].contains(key);
+    }
+
+private:
+    std::vector<FlatHashSet<Key, CountKeyHash>> m_tables;
+};
+// A response by where its digest is held (an event or a parent's history, which outlive the
+// aggregation), with the digest's leading bytes at hand: most mismatches are told without
+// reading the digest.
+class ResponseKey
+{
+public:
+    ResponseKey() = default;
+    explicit ResponseKey(const TokenResponse& response) : m_response(&response)
+    {
+        std::memcpy(&m_head, response.key().data(), sizeof m_head);
+    }
+
+    std::uint64_t head() const { return m_head; }
+    bool empty() const { return m_response == nullptr; }
+
+    friend bool operator==(const ResponseKey& left, const ResponseKey& right)
+    {
+        return left.m_head == right.m_head && *left.m_response == *right.m_response;
+    }
+
+private:
+    const TokenResponse* m_response = nullptr;
+    std::uint64_t m_head = 0;
 };
 
-using Responses = FlatHashSet<std::string_view, ResponseHash>;
+struct ResponseHash
+{
+    std::size_t operator()(const ResponseKey& key) const noexcept { return mix(key.head()); }
+    static bool empty(const ResponseKey& key) { return key.empty(); }
+};
+
+using Responses = FlatHashSet<ResponseKey, ResponseHash>;
 
 // The running totals a session's own counts reached, by session, sorted for lookup.
 struct ThreadTotals
@@ -216,28 +258,28 @@ private:
 class Counting
 {
 public:
-    // Sized once for every usage record and count: growing a table of a quarter million keys
-    // would hold the old one and the new one at once.
+    // Sized once for every usage record and, per owner, every count without an answering record
+    // (only those grow): growing a table of a quarter million keys would hold the old one and the
+    // new one at once, and a table larger than its keys costs cache misses.
     Counting(Instant start, Instant until, Instant now, const Calendar& calendar, std::size_t usageRecords,
-             std::size_t counts, TokenAggregation::Result& result)
-        : m_start(start), m_until(until), m_now(now), m_result(result)
+             const std::vector<std::size_t>& unpairedCounts, TokenAggregation::Result& result)
+        : m_start(start), m_until(until), m_now(now), m_result(result), m_growth(unpairedCounts)
     {
         m_responses.reserve(usageRecords);
-        m_growth.reserve(counts);
         for (int day = 1; day <= 7; ++day)
             m_boundaries.push_back(calendar.addingDays(start, day).value_or(until));
     }
 
     bool due(Instant date) const { return date >= m_start && date < m_until && date <= m_now; }
 
-    void countResponse(std::string_view response, Instant date, const TokenCounts& usage)
+    void countResponse(const TokenResponse& response, Instant date, const TokenCounts& usage)
     {
-        if (due(date) && m_responses.insert(response))
+        if (due(date) && m_responses.insert(ResponseKey(response)))
             add(date, usage);
     }
 
     // A response already counted before the window, in a file no longer tracked.
-    void settle(std::string_view response) { m_responses.insert(response); }
+    void settle(const TokenResponse& response) { m_responses.insert(ResponseKey(response)); }
 
     void countGrowth(const GrowthKey& key, const TokenCounts& usage)
     {
@@ -282,7 +324,7 @@ private:
     std::vector<Instant> m_boundaries;
     TokenAggregation::Result& m_result;
     Responses m_responses;
-    FlatHashSet<GrowthKey, CountKeyHash> m_growth;
+    KeysByOwner<GrowthKey> m_growth;
 };
 
 // Codex starts a fork's file with a copy of the parent's history, stamped with the fork's time
@@ -296,7 +338,7 @@ std::size_t copiedPrefix(const TokenFileState& state, std::uint32_t parent,
     std::size_t copied = 0;
     for (std::size_t position = 0; position < order.size(); ++position) {
         const TokenEvent& event = state.events[order[position]];
-        if (event.response())
+        if (event.isUsage())
             continue;
         if (!std::binary_search(totalsByThread.begin(), totalsByThread.end(),
                                 ThreadTotals{parent, event.cumulative}))
@@ -312,7 +354,7 @@ std::optional<std::size_t> TokenAggregation::pair(const std::vector<TokenEvent>&
                                                   std::span<const std::size_t> order, std::size_t position)
 {
     const TokenEvent& count = events[order[position]];
-    if (count.response() || !count.last())
+    if (!count.hasLast())
         return std::nullopt;
     std::optional<std::size_t> best;
     double bestDistance = 0;
@@ -321,7 +363,7 @@ std::optional<std::size_t> TokenAggregation::pair(const std::vector<TokenEvent>&
             continue;
         const TokenEvent& candidate = events[order[neighbour]];
         const double distance = std::fabs(candidate.date - count.date);
-        if (!candidate.response() || candidate.counts != *count.last() || !(distance <= pairSeconds))
+        if (!candidate.isUsage() || candidate.counts != *count.last() || !(distance <= pairSeconds))
             continue;
         if (!best || distance < bestDistance) {
             best = neighbour;
@@ -346,11 +388,8 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
     threads.reserve(files.size());
     parents.reserve(files.size());
     std::size_t events = 0;
-    std::size_t usageRecords = 0;
     for (const auto& [key, state] : files) {
         events += state.events.size();
-        for (const TokenEvent& event : state.events)
-            usageRecords += event.response() ? 1U : 0U;
         result.intrinsicPartial = result.intrinsicPartial || state.damaged;
         const std::uint32_t thread = lineages.id(state.thread);
         const std::optional<std::uint32_t> parent =
@@ -381,41 +420,67 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         if (!forked[thread])
             continue;
         for (const TokenEvent& event : state.events)
-            if (!event.response())
+            if (!event.isUsage())
                 totalsByThread.push_back(ThreadTotals{thread, event.cumulative});
     }
     std::sort(totalsByThread.begin(), totalsByThread.end());
     totalsByThread.erase(std::unique(totalsByThread.begin(), totalsByThread.end()), totalsByThread.end());
 
-    // The answering record of each position, found once for both passes.
+    // The answering record of each position, found once for both passes, and how many keys each
+    // table can receive, so that each is sized once.
     std::vector<std::uint32_t> partners(events, none);
     std::vector<std::size_t> firstPartner;
     firstPartner.reserve(files.size());
-    FlatHashSet<PairedKey, CountKeyHash> paired;
-    paired.reserve(events / 4);
+    std::size_t usageRecords = 0;
     fileIndex = 0;
     std::size_t base = 0;
     for (const auto& [key, state] : files) {
-        const std::span<const std::size_t> order = orders[fileIndex];
+        const std::span<const std::size_t> order = orders[fileIndex++];
         firstPartner.push_back(base);
         for (std::size_t position = 0; position < order.size(); ++position) {
-            const std::optional<std::size_t> record = pair(state.events, order, position);
-            if (!record)
+            usageRecords += state.events[order[position]].isUsage() ? 1U : 0U;
+            if (const std::optional<std::size_t> record = pair(state.events, order, position))
+                partners[base + position] = static_cast<std::uint32_t>(*record);
+        }
+        base += order.size();
+    }
+    // The keys each owner's tables receive.
+    std::vector<std::size_t> pairedByOwner(lineages.size(), 0);
+    std::vector<std::size_t> unpairedByOwner(lineages.size(), 0);
+    fileIndex = 0;
+    for (const auto& [key, state] : files) {
+        const std::span<const std::size_t> order = orders[fileIndex];
+        const std::uint32_t* partner = partners.data() + firstPartner[fileIndex];
+        for (std::size_t position = 0; position < order.size(); ++position) {
+            const TokenEvent& event = state.events[order[position]];
+            if (event.isUsage())
                 continue;
-            partners[base + position] = static_cast<std::uint32_t>(*record);
+            const std::uint32_t owner = lineages.owner(threads[fileIndex], event.date);
+            ++(partner[position] == none ? unpairedByOwner : pairedByOwner)[owner];
+        }
+        ++fileIndex;
+    }
+    KeysByOwner<PairedKey> paired(pairedByOwner);
+    fileIndex = 0;
+    for (const auto& [key, state] : files) {
+        const std::span<const std::size_t> order = orders[fileIndex];
+        const std::uint32_t* partner = partners.data() + firstPartner[fileIndex];
+        for (std::size_t position = 0; position < order.size(); ++position) {
+            if (partner[position] == none)
+                continue;
             const TokenEvent& count = state.events[order[position]];
             paired.insert(PairedKey(lineages.owner(threads[fileIndex], count.date), count));
         }
-        base += order.size();
         ++fileIndex;
     }
 
-    Counting counting(start, until, now, calendar, usageRecords, events - usageRecords, result);
+    // Only counts without an answering record are counted by their growth.
+    Counting counting(start, until, now, calendar, usageRecords, unpairedByOwner, result);
     for (const auto& [thread, history] : untrackedParents) {
         const std::uint32_t id = lineages.id(thread);
         if (id < forked.size() && forked[id])
             for (const TokenResponse& response : history.responses)
-                counting.settle(response.key());
+                counting.settle(response);
     }
     Responses carriedResponses;
     std::vector<std::int64_t> skipped;
@@ -434,15 +499,15 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
             const TokenEvent& event = state.events[order[position]];
             if (event.date > now && (!result.nextFutureEvent || event.date < *result.nextFutureEvent))
                 result.nextFutureEvent = event.date;
-            if (event.response()) {
+            if (event.isUsage()) {
                 // Offsets join in ascending order.
                 if (!std::binary_search(skipped.begin(), skipped.end(), event.offset) &&
-                    carriedResponses.insert(event.response().key())) {
+                    carriedResponses.insert(ResponseKey(event.response()))) {
                     carried.input += event.counts.input;
                     carried.output += event.counts.output;
                     carried.cached += event.counts.cached;
                 }
-                counting.countResponse(event.response().key(), event.date, event.counts);
+                counting.countResponse(event.response(), event.date, event.counts);
                 continue;
             }
             if (!state.identityVerified) {

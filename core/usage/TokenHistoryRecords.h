@@ -104,6 +104,9 @@ public:
         static const TokenResponse none;
         return m_kind == Kind::usage ? m_shared.response : none;
     }
+    // What response() and last() tell, without copying.
+    bool isUsage() const { return m_kind == Kind::usage; }
+    bool hasLast() const { return m_kind == Kind::countWithLast; }
     std::optional<TokenCounts> last() const
     {
         return m_kind == Kind::countWithLast ? std::optional(m_shared.last) : std::nullopt;

@@ -152,6 +152,48 @@ TEST_F(ReaderTest, parsesLinesUpToTheLongestAndSkipsLongerOnesSilently)
     }
 }
 
+// Token lines at every offset of a file read in many pieces, among filler and lines too long to
+// read, in chunks that do not line up with the pieces: each line that fits is read once.
+TEST_F(ReaderTest, readsEveryLineOfALargeFileWhateverTheChunks)
+{
+    std::string content = identityLine(idA, now - 40000);
+    TokenCounts total;
+    std::size_t lines = 0;
+    for (int turn = 0; content.size() < 3 * 1'048'576; ++turn) {
+        content += "{\"timestamp\":\"" + test::isoTime(now - 40000 + turn) +
+                   "\",\"type\":\"response_item\",\"payload\":{\"text\":\"" +
+                   std::string(static_cast<std::size_t>(turn * 37 % 3000), 'x') + "\"}}\n";
+        total = TokenCounts{total.input + 10 + turn, total.output + 1, 0};
+        std::string line = tokenCountLine(now - 40000 + turn, total, TokenCounts{10 + turn, 1, 0});
+        if (turn % 400 == 7)
+            line.insert(line.size() - 3, ",\"pad\":\"" + std::string(140'000, 'p') + "\"");
+        else
+            ++lines;
+        content += line;
+    }
+    m_home.write(idA, content, now - 1000);
+    for (const std::int64_t chunk : {std::int64_t{700'000}, std::int64_t{8 * 1'048'576}}) {
+        SCOPED_TRACE(chunk);
+        auto scanner = reader(false);
+        const TokenUsageHistory history = settle(*scanner, generous(chunk));
+        EXPECT_EQ(history.days[6].inputTokens, total.input);
+        EXPECT_FALSE(history.isPartial);
+        EXPECT_EQ(scanner->files().begin()->second.events.size(), lines);
+    }
+}
+
+// A key of the payload that starts like a token type, before the type itself.
+TEST_F(ReaderTest, findsTheTypeAfterAnotherTokenKeyOfTheLine)
+{
+    std::string line = tokenCountLine(now - 1000, {100, 10, 0}, TokenCounts{100, 10, 0});
+    line.insert(line.find("\"payload\":{") + 11, "\"token_budget\":5,");
+    m_home.write(idA, identityLine(idA, now - 3600) + line, now - 1000);
+    auto scanner = reader(false);
+    const TokenUsageHistory history = settle(*scanner);
+    EXPECT_EQ(history.days[6].inputTokens, 100);
+    EXPECT_FALSE(history.isPartial);
+}
+
 TEST_F(ReaderTest, takesTheIdentityFromTheStartOfAVeryLongFirstLine)
 {
     std::string identity = identityLine(idA, now - 3600);
