@@ -24,6 +24,11 @@ target_compile_definitions(ferrolune_warnings INTERFACE
 if(FERROLUNE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Clang 14 cannot emit the function sanitizer's check for the split parts of a coroutine
+    # ("Cannot represent a difference across sections").
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()
 
 # Every source file of a folder belongs to that folder's target.
