@@ -372,7 +372,7 @@ std::size_t CodexUsageHistoryReader::scanLines(std::string_view data, std::int64
             if (std::optional<TokenEvent> event =
                     m_records.parse(std::string_view(base + position, length), endOffset, state.damaged)) {
                 older = older || event->date < start;
-                state.events.push_back(std::move(*event));
+                state.events.push_back(*event);
             }
         }
         position = lineEnd + 1;
@@ -425,16 +425,16 @@ void CodexUsageHistoryReader::rebuildKept(std::vector<TokenEvent>& events, Insta
     std::optional<TokenEvent> baselineEvent;
     kept.reserve(events.size());
     for (std::size_t index = 0; index < events.size(); ++index) {
-        TokenEvent& event = events[index];
+        const TokenEvent& event = events[index];
         if (!(event.date < start))
-            kept.push_back(std::move(event));
+            kept.push_back(event);
         else if (index == baseline)
-            baselineEvent = std::move(event);
+            baselineEvent = event;
         else if (event.response() && (!baselineOffset || event.offset > *baselineOffset))
-            later.push_back(std::move(event));
+            later.push_back(event);
     }
     if (baselineEvent)
-        kept.push_back(std::move(*baselineEvent));
+        kept.push_back(*baselineEvent);
     std::move(later.begin(), later.end(), std::back_inserter(kept));
     events = std::move(kept);
 }

@@ -299,10 +299,10 @@ TokenFileState state(const Json& value, std::vector<DecodedEvent>& decoded)
                 throw Undecodable();
             throw Refused();
         }
-        TokenEvent& event = std::get<TokenEvent>(item);
+        const TokenEvent& event = std::get<TokenEvent>(item);
         if (event.offset < 0 || event.offset > result.end || !std::isfinite(event.date))
             throw Refused();
-        result.events.push_back(std::move(event));
+        result.events.push_back(event);
     }
     return result;
 }
