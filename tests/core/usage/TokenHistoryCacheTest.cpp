@@ -265,12 +265,14 @@ TEST(TokenHistoryCacheTest, aSaveKilledMidwayLeavesTheWholePreviousCache)
 {
     test::TemporaryDirectory directory;
     const std::string path = directory.file("codex-token-history.json");
-    std::map<int, TokenFileStates> versions;
-    const auto version = [&versions](int n) -> const TokenFileStates& {
-        auto found = versions.find(n);
-        if (found == versions.end())
-            found = versions.emplace(n, manyEvents(20'000, n)).first;
-        return found->second;
+    // Version n differs from the first in every file's offsets, as manyEvents(5'000, n) would;
+    // deriving it instead of generating it keeps the writers' time on writing.
+    const TokenFileStates first = manyEvents(5'000, 0);
+    const auto version = [&first](int n) {
+        TokenFileStates states = first;
+        for (auto& [digest, state] : states)
+            state.end = state.backfill = state.end + n;
+        return states;
     };
     int last = -1;
     test::killWritersMidway(
