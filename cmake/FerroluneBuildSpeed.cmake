@@ -1,7 +1,7 @@
 # Build cost. Nearly all of a cold build is parsing the same Qt, QCoro, nlohmann/json and
 # GoogleTest headers and instantiating the same templates again for every source file, so each of
 # our targets with a few sources gets a precompiled header of the heavy headers it can see, and
-# can compile its sources in batches (one source file including several).
+# each library can compile its sources in batches (one source file including several).
 
 option(FERROLUNE_PRECOMPILED_HEADERS "Precompile the heavy third-party headers per target" ON)
 option(FERROLUNE_UNITY_BUILD "Compile each target's sources in batches" OFF)
@@ -218,7 +218,11 @@ function(ferrolune_precompile_heavy_headers)
       # Without its timestamp, clang's header is the same bytes each time, so ccache can reuse it.
       target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
     endif()
-    if(FERROLUNE_UNITY_BUILD)
+    # Test programs are still compiled file by file: names local to a test body or an overload
+    # taking a fixture clash with another source's in ways cmake/batches.py does not yet see.
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH in_tests "${PROJECT_SOURCE_DIR}/tests" "${source_dir}")
+    if(FERROLUNE_UNITY_BUILD AND in_tests MATCHES "^\\.\\./")
       _ferrolune_batchable_sources(${target} "${shared}" sources)
       foreach(path IN LISTS sources)
         string(APPEND listing "${target}\t${path}\n")
