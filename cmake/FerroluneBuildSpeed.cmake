@@ -1,9 +1,14 @@
 # Build cost. Nearly all of a cold build is parsing the same Qt, QCoro, nlohmann/json and
-# GoogleTest headers again for every source file, so each of our targets with a few sources gets
-# a precompiled header of the heavy headers it can see. (Compiling sources in batches would save
-# more, but many sources keep helpers of the same name in anonymous namespaces.)
+# GoogleTest headers and instantiating the same templates again for every source file, so each of
+# our targets with a few sources gets a precompiled header of the heavy headers it can see, and
+# each library can compile its sources in batches (one source file including several).
 
 option(FERROLUNE_PRECOMPILED_HEADERS "Precompile the heavy third-party headers per target" ON)
+option(FERROLUNE_UNITY_BUILD "Compile each target's sources in batches" OFF)
+set(FERROLUNE_UNITY_BATCH_SIZE 16 CACHE STRING "Sources compiled together in a batch")
+
+# Sources compiled on their own in a batched build, where cmake/batches.py misjudges them.
+set(FERROLUNE_UNITY_APART)
 
 # Every target defined under `dir`, recursively.
 function(_ferrolune_targets_under dir out)
@@ -84,10 +89,114 @@ function(_ferrolune_heavy_headers target out)
   set(${out} ${headers} PARENT_SCOPE)
 endfunction()
 
+# The sources of `target` that can go into a batch: ours (not generated into the build tree),
+# without settings of their own, and in no other target.
+function(_ferrolune_batchable_sources target shared out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(batchable)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
+    file(RELATIVE_PATH in_build "${PROJECT_BINARY_DIR}" "${path}")
+    if(relative MATCHES "^\\.\\./" OR NOT in_build MATCHES "^\\.\\./" OR relative IN_LIST FERROLUNE_UNITY_APART
+       OR path IN_LIST shared)
+      continue()
+    endif()
+    set(own_settings FALSE)
+    foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES SKIP_UNITY_BUILD_INCLUSION
+                     GENERATED)
+      get_source_file_property(value "${path}" TARGET_DIRECTORY ${target} ${property})
+      if(value)
+        set(own_settings TRUE)
+      endif()
+    endforeach()
+    if(NOT own_settings)
+      list(APPEND batchable "${path}")
+    endif()
+  endforeach()
+  set(${out} ${batchable} PARENT_SCOPE)
+endfunction()
+
+# Compiles the batchable sources of the targets in `listing` (lines of target, tab, source) in
+# batch files that include them; cmake/batches.py decides which sources can share a batch. The
+# batch files name their sources by paths relative to themselves, so that a clone in another
+# folder compiles the same bytes and hits the compiler cache. A source whose edit makes it clash
+# with another of its batch needs a new configure.
+function(_ferrolune_unity_build listing)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(directory "${PROJECT_BINARY_DIR}/CMakeFiles/ferrolune_batches")
+  file(WRITE "${directory}/sources.txt" "${listing}")
+  execute_process(
+    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/batches.py" "${directory}/sources.txt"
+            "${directory}/batches.txt" "${FERROLUNE_UNITY_BATCH_SIZE}"
+    COMMAND_ERROR_IS_FATAL ANY)
+  file(STRINGS "${directory}/batches.txt" lines)
+  set(batches)
+  foreach(line IN LISTS lines)
+    string(REPLACE "\t" ";" fields "${line}")
+    list(GET fields 0 target)
+    list(GET fields 1 number)
+    list(GET fields 2 path)
+    list(APPEND batches "${target}/${number}")
+    list(APPEND "sources_${target}/${number}" "${path}")
+  endforeach()
+  list(REMOVE_DUPLICATES batches)
+  foreach(batch IN LISTS batches)
+    set(sources ${sources_${batch}})
+    list(LENGTH sources count)
+    if(count LESS 2)
+      continue()
+    endif()
+    string(REPLACE "/" ";" parts "${batch}")
+    list(GET parts 0 target)
+    list(GET parts 1 number)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(file "${binary_dir}/${target}_batches/batch_${number}.cpp")
+    cmake_path(GET file PARENT_PATH batch_directory)
+    set(content "")
+    foreach(path IN LISTS sources)
+      file(RELATIVE_PATH relative "${batch_directory}" "${path}")
+      string(APPEND content "#include \"${relative}\"\n")
+    endforeach()
+    file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
+    target_sources(${target} PRIVATE "${file}")
+    # Included into a batch, a source's anonymous types count as a header's, which GCC warns of
+    # when a test fixture derives from one.
+    target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
+    # Still listed (and scanned by moc), no longer compiled on their own.
+    set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  endforeach()
+endfunction()
+
 # Applies the settings above to every target of ours with at least a few sources of its own;
 # Qt's generated helper targets and one-file programs are left as they are.
 function(ferrolune_precompile_heavy_headers)
   _ferrolune_targets_under("${PROJECT_SOURCE_DIR}" targets)
+  # A source compiled into several targets stays out of the batches: marking it as not compiled
+  # on its own would hold for all of them.
+  set(seen)
+  set(shared)
+  set(listing "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+      if(path IN_LIST seen)
+        list(APPEND shared "${path}")
+      else()
+        list(APPEND seen "${path}")
+      endif()
+    endforeach()
+  endforeach()
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR target MATCHES "(plugin|_init|_qmlcache|_resources_[0-9]+)$")
@@ -109,5 +218,18 @@ function(ferrolune_precompile_heavy_headers)
       # Without its timestamp, clang's header is the same bytes each time, so ccache can reuse it.
       target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
     endif()
+    # Test programs are still compiled file by file: names local to a test body or an overload
+    # taking a fixture clash with another source's in ways cmake/batches.py does not yet see.
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH in_tests "${PROJECT_SOURCE_DIR}/tests" "${source_dir}")
+    if(FERROLUNE_UNITY_BUILD AND in_tests MATCHES "^\\.\\./")
+      _ferrolune_batchable_sources(${target} "${shared}" sources)
+      foreach(path IN LISTS sources)
+        string(APPEND listing "${target}\t${path}\n")
+      endforeach()
+    endif()
   endforeach()
+  if(listing)
+    _ferrolune_unity_build("${listing}")
+  endif()
 endfunction()

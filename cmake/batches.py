@@ -1,0 +1,151 @@
+"""Puts the sources of each target into batches for a unity build.
+
+Input lines: target, tab, source path. Output lines: target, tab, batch number, tab, source path.
+Two sources share a batch only if neither names what the other keeps to itself: a name in an
+anonymous namespace, a static or constant at namespace scope, or a macro. Otherwise one would
+redefine, shadow or change the meaning of the other's name once both are one translation unit.
+"""
+
+import re
+import sys
+
+COMMENT_OR_LITERAL = re.compile(
+    r'//[^\n]*|/\*.*?\*/|R"(?P<delimiter>[^(\s]*)\(.*?\)(?P=delimiter)"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
+    re.S)
+TEMPLATE_HEAD = re.compile(r"^template\s*<")
+TYPE = re.compile(r"^(?:\[\[[^\]]*\]\]\s*)?(?:struct|class|union|enum(?:\s+(?:class|struct))?)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)")
+ALIAS = re.compile(r"^using\s+(\w+)\s*=")
+DECLARED = re.compile(r"(\w+)\s*(?:\(|=|\{|\[|;|$)")
+INTERNAL = re.compile(r"^(?:static|constexpr|const|inline\s+constexpr)\b")
+KEYWORDS = {"operator", "return", "const", "constexpr", "static", "inline", "auto", "void", "int", "bool", "for", "if",
+            "while", "switch", "sizeof", "decltype", "noexcept", "new", "delete", "throw", "co_await", "co_return"}
+
+
+def strip_template_head(statement):
+    """The statement without a leading template<...> head."""
+    while TEMPLATE_HEAD.match(statement):
+        depth = 0
+        for index, character in enumerate(statement):
+            if character == "<":
+                depth += 1
+            elif character == ">":
+                depth -= 1
+                if depth == 0:
+                    statement = statement[index + 1:].lstrip()
+                    break
+        else:
+            return statement
+    return statement
+
+
+def declared(statement):
+    """The name a namespace-scope statement declares, and whether it is a variable; or None."""
+    statement = strip_template_head(" ".join(statement.split()))
+    match = TYPE.match(statement)
+    if match:
+        return match.group(1), "type"
+    # Two sources may alias the same name to the same type.
+    match = ALIAS.match(statement)
+    if match:
+        return match.group(1) + "=" + statement[match.end():].strip(), "alias"
+    if statement.startswith(("using ", "namespace ", "friend ", "static_assert", "extern ")):
+        return None
+    parenthesis, equals = statement.find("("), statement.find("=")
+    function = parenthesis >= 0 and (equals < 0 or parenthesis < equals)
+    match = DECLARED.search(statement[:parenthesis + 1] if function else statement)
+    # Names in capitals are macros called at namespace scope (TEST, Q_DECLARE_METATYPE).
+    if not match or match.group(1) in KEYWORDS or re.fullmatch(r"[A-Z0-9_]+", match.group(1)):
+        return None
+    return match.group(1), "function" if function else "variable"
+
+
+def kept_names(text):
+    """Names `text` keeps to itself: those no other source of its batch may mention (macros,
+    variables, types) and those no other source of its batch may declare (functions, and aliases
+    as name=type); and every identifier it mentions."""
+    macros = set(re.findall(r"^\s*#\s*define\s+(\w+)", text, re.M))
+    functions = set()
+
+    def keep(statement):
+        found = declared(statement)
+        if found:
+            (functions if found[1] in ("function", "alias") else kept).add(found[0])
+
+    text = COMMENT_OR_LITERAL.sub(" ", text)
+    text = re.sub(r"^\s*#[^\n]*(?:\\\n[^\n]*)*", " ", text, flags=re.M)
+    tokens = set(re.findall(r"[A-Za-z_]\w*", text))
+    kept = set(macros)
+    # Each open brace is a namespace (anonymous or named) or anything else.
+    scopes = []
+    others = 0
+    statement_start = 0
+    for match in re.finditer(r"[{};]", text):
+        index, character = match.start(), match.group()
+        if character == "{":
+            before = text[statement_start:index]
+            if others == 0 and re.search(r"\bnamespace\s*$", before):
+                scopes.append("anonymous")
+                statement_start = index + 1
+                continue
+            if others == 0 and re.search(r"\bnamespace\s+[\w:]+\s*$", before):
+                scopes.append("named")
+                statement_start = index + 1
+                continue
+            if others == 0:
+                statement = before.strip()
+                if "anonymous" in scopes or INTERNAL.match(statement):
+                    keep(statement)
+            scopes.append("other")
+            others += 1
+        elif character == "}":
+            if scopes and scopes.pop() == "other":
+                others -= 1
+            if others == 0:
+                statement_start = index + 1
+        elif others == 0:
+            statement = text[statement_start:index].strip()
+            if "anonymous" in scopes or INTERNAL.match(statement):
+                keep(statement)
+            statement_start = index + 1
+    return kept, functions, tokens
+
+
+def fits(kept, declared, tokens, batch_kept, batch_declared, batch_tokens):
+    """Whether a source's names leave a batch's names alone, and the other way round."""
+    same_aliases = {name.split("=")[0] for name in declared & batch_declared if "=" in name}
+    declared = {name.split("=")[0] for name in declared}
+    batch_declared = {name.split("=")[0] for name in batch_declared}
+    return not (kept & batch_tokens or batch_kept & tokens or declared & batch_kept or batch_declared & kept
+                or (declared & batch_declared) - same_aliases)
+
+
+def main():
+    _, listing, output, size = sys.argv
+    size = int(size)
+    targets = {}
+    for line in open(listing, encoding="utf-8"):
+        target, source = line.rstrip("\n").split("\t")
+        targets.setdefault(target, []).append(source)
+    lines = []
+    for target, sources in targets.items():
+        batches = []  # [sources, kept, functions, tokens]
+        for source in sources:
+            kept, functions, tokens = kept_names(open(source, encoding="utf-8").read())
+            for batch in batches:
+                if len(batch[0]) < size and fits(kept, functions, tokens, *batch[1:]):
+                    break
+            else:
+                batch = [[], set(), set(), set()]
+                batches.append(batch)
+            batch[0].append(source)
+            batch[1] |= kept
+            batch[2] |= functions
+            batch[3] |= tokens
+        for number, batch in enumerate(batches):
+            lines.extend(f"{target}\t{number}\t{source}\n" for source in batch[0])
+    with open(output, "w", encoding="utf-8") as file:
+        file.writelines(lines)
+
+
+if __name__ == "__main__":
+    main()
