@@ -23,6 +23,12 @@ if(CCACHE_PROGRAM)
   endif()
 endif()
 
+# lld links a test program in a fifth of ld.bfd's time, and every build relinks them all.
+find_program(FERROLUNE_LLD ld.lld)
+if(FERROLUNE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_library(ferrolune_warnings INTERFACE)
 target_compile_options(ferrolune_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual
