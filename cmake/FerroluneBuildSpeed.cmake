@@ -172,6 +172,47 @@ function(_ferrolune_unity_build listing)
   endforeach()
 endfunction()
 
+# What decides whether `target` can use another target's precompiled header: the headers, its
+# own definitions and options, and those every library it links passes on to it (GCC refuses a
+# header built with a definition the user lacks, such as simdjson's, or without one it has).
+function(_ferrolune_pch_key target headers out)
+  get_target_property(pending ${target} LINK_LIBRARIES)
+  set(seen)
+  set(requirements)
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen OR current MATCHES "^\\$<")
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    # An imported target found in a subdirectory is not visible here; its name stands for what
+    # it passes on.
+    if(NOT TARGET ${current})
+      list(APPEND requirements "${current}")
+      continue()
+    endif()
+    foreach(property INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS INTERFACE_POSITION_INDEPENDENT_CODE)
+      get_target_property(value ${current} ${property})
+      if(value)
+        list(APPEND requirements "${current}.${property}=${value}")
+      endif()
+    endforeach()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      # Libraries linked only for their code pass nothing on.
+      list(FILTER interface EXCLUDE REGEX "^\\$<LINK_ONLY:")
+      list(APPEND pending ${interface})
+    endif()
+  endwhile()
+  list(SORT requirements)
+  get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  get_target_property(independent ${target} POSITION_INDEPENDENT_CODE)
+  get_target_property(type ${target} TYPE)
+  string(MD5 key "${headers}|${requirements}|${definitions}|${options}|${independent}|${type}")
+  set(${out} ${key} PARENT_SCOPE)
+endfunction()
+
 # Applies the settings above to every target of ours with at least a few sources of its own;
 # Qt's generated helper targets and one-file programs are left as they are.
 function(ferrolune_precompile_heavy_headers)
@@ -210,7 +251,16 @@ function(ferrolune_precompile_heavy_headers)
     endif()
     if(FERROLUNE_PRECOMPILED_HEADERS)
       _ferrolune_heavy_headers(${target} headers)
-      target_precompile_headers(${target} PRIVATE ${headers})
+      # Targets that would build the same header with the same flags and definitions share the
+      # first one's: each costs as much to build as a dozen sources save by using it.
+      _ferrolune_pch_key(${target} "${headers}" key)
+      get_property(owner GLOBAL PROPERTY _ferrolune_pch_${key})
+      if(owner)
+        target_precompile_headers(${target} REUSE_FROM ${owner})
+      else()
+        set_property(GLOBAL PROPERTY _ferrolune_pch_${key} ${target})
+        target_precompile_headers(${target} PRIVATE ${headers})
+      endif()
       # With a precompiled header GCC 12 at -O2 reports false -Warray-bounds, -Wstringop-*
       # and -Wrestrict errors inside std::string (in whichever source happens to inline
       # it); clang still checks bounds.

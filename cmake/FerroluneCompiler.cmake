@@ -11,6 +11,22 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER
     "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${FERROLUNE_CCACHE_BASEDIR}" CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
     CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime "${CCACHE_PROGRAM}")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Clang's precompiled header holds the paths it was built in, so ccache hashes a digest of
+    # its inputs instead, and sources name the header by an option ccache makes relative (the
+    # driver still loads <header>.pch for it).
+    list(POP_BACK CMAKE_CXX_COMPILER_LAUNCHER)
+    list(APPEND CMAKE_CXX_COMPILER_LAUNCHER CCACHE_PCH_EXTSUM=1
+      "${PROJECT_SOURCE_DIR}/cmake/compile-with-pch-checksum" "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}"
+      "${CCACHE_PROGRAM}")
+    set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+  endif()
+endif()
+
+# lld links a test program in a fifth of ld.bfd's time, and every build relinks them all.
+find_program(FERROLUNE_LLD ld.lld)
+if(FERROLUNE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 add_library(ferrolune_warnings INTERFACE)
