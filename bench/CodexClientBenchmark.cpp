@@ -4,6 +4,7 @@
 
 #include "bench/support/PeakMemory.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
+#include "testsupport/BuildPaths.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString fakeCodex = QStringLiteral(FERROLUNE_FAKE_CODEX);
+const QString fakeCodex = QString::fromStdString(test::binaryDirectory() + "/fake-codex");
 
 using ferrolune::bench::peakResidentKiB;
 

@@ -3,6 +3,7 @@
 #include "hooksupport/AgentHookEventQueue.h"
 #include "hooksupport/Instant.h"
 #include "hooksupport/PosixIO.h"
+#include "testsupport/BuildPaths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +21,7 @@ namespace ferrolune::test {
 
 namespace {
 
-const std::string relayBinary = FERROLUNE_BINARY_DIR "/ferrolune-hook";
+const std::string relayBinary = binaryDirectory() + "/ferrolune-hook";
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // user had, except where the registration itself must change a value.
 #include "RelayStub.h"
 #include "core/hooks/AgentConfigIntegration.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ json expectedEnabled(const AgentConfigIntegration& editor, const RoundTrip& row,
 TEST_P(AgentConfigRoundTripTest, EnablesAndRemovesToTheUsersBytes)
 {
     const RoundTrip& row = GetParam();
-    const std::string bytes = readFile(std::string(FERROLUNE_TEST_DATA) + "/hooks/settings/" + row.file);
+    const std::string bytes = readFile(test::testDataDirectory() + "/hooks/settings/" + row.file);
     ASSERT_FALSE(bytes.empty());
     const std::string target = editor().target(row.provider);
     ::mkdir(editor().directoryOf(row.provider).c_str(), 0700);

@@ -6,6 +6,7 @@
 #include "core/hooks/AgentHookInstallerFiles.h"
 #include "core/storage/AppDataLease.h"
 #include "core/storage/ArchiveTemporarySweep.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/LockHolder.h"
 #include "testsupport/TemporaryDirectory.h"
 
@@ -288,11 +289,11 @@ TEST_F(AgentHookInstallerTest, RejectsAToolThatIsNotThisBuilds)
 TEST(AgentHookInstaller, KnowsTheToolBuiltWithIt)
 {
     const AgentHookInstaller installer;
-    const auto tool = installer.verify(FERROLUNE_BINARY_DIR "/ferrolune-hook");
+    const auto tool = installer.verify(test::binaryDirectory() + "/ferrolune-hook");
     EXPECT_EQ(tool.identifier, std::string(AgentHookInstaller::bundleIdentifier) + ".hook");
     EXPECT_TRUE(tool.adHoc);
     TemporaryDirectory directory;
-    std::string bytes = readFile(FERROLUNE_BINARY_DIR "/ferrolune-hook");
+    std::string bytes = readFile(test::binaryDirectory() + "/ferrolune-hook");
     bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
     writeFile(directory.file("ferrolune-hook"), bytes);
     EXPECT_EQ(installFailure([&] { installer.verify(directory.file("ferrolune-hook")); }),

@@ -3,6 +3,7 @@
 #include "core/hooks/AgentHookObservation.h"
 #include "hooksupport/AgentHookEventConsumer.h"
 #include "hooksupport/AgentHookEventQueue.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/HookRoot.h"
 #include "testsupport/TemporaryDirectory.h"
 
@@ -44,7 +45,7 @@ protected:
     void runHook(const char* event, const std::string& input)
     {
         QProcess hook;
-        hook.start(QStringLiteral(FERROLUNE_BINARY_DIR "/ferrolune-hook"),
+        hook.start(QString::fromStdString(test::binaryDirectory() + "/ferrolune-hook"),
                    {QStringLiteral("--root"), QString::fromStdString(m_root.path()),
                     QStringLiteral("--provider"), QStringLiteral("claude"), QStringLiteral("--event"),
                     QString::fromUtf8(event), QStringLiteral("--generation"),

@@ -4,6 +4,7 @@
 #include "core/hooks/AgentConfigError.h"
 #include "core/hooks/AgentHookInstallError.h"
 #include "hooksupport/AgentHookFailure.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/HookRoot.h"
 #include "testsupport/LockHolder.h"
 #include "testsupport/TemporaryDirectory.h"
@@ -52,7 +53,7 @@ protected:
         ::mkdir((context().root + "/bin").c_str(), 0700);
         const std::string launcher = context().root + "/bin/ferrolune-hook";
         if (::access(launcher.c_str(), X_OK) != 0) {
-            writeFile(launcher, readFile(FERROLUNE_BINARY_DIR "/ferrolune-hook"));
+            writeFile(launcher, readFile(test::binaryDirectory() + "/ferrolune-hook"));
             ::chmod(launcher.c_str(), 0700);
         }
         const auto plan = editor.plan(provider, false, false);

@@ -1,6 +1,7 @@
 #include "../../testsupport/Sanitizers.h"
 #include "../../testsupport/TemporaryDirectory.h"
 #include "../codex/ObserverProbe.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/network/HostileHttpServer.h"
 #include "testsupport/network/SelfSignedCertificate.h"
 
@@ -81,7 +82,7 @@ TEST_P(HostileHttpClientsTest, EndsWithItsErrorWithinItsCap)
                           QString::number(row.stallMilliseconds)};
     if (row.tls)
         arguments << certificatePath;
-    client.start(QStringLiteral(FERROLUNE_BINARY_DIR "/hostile_http_client"), arguments);
+    client.start(QString::fromStdString(test::binaryDirectory() + "/hostile_http_client"), arguments);
     ASSERT_TRUE(client.waitForFinished(60000)) << "the client never ended";
     const QList<QByteArray> report = client.readAllStandardOutput().trimmed().split(' ');
     ASSERT_EQ(report.size(), 2) << client.readAllStandardError().toStdString();

@@ -3,6 +3,7 @@
 #include "../codex/ObserverProbe.h"
 #include "../codex/TaskWait.h"
 #include "core/servers/LocalServerError.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/Unprivileged.h"
 #include "testsupport/network/LoopbackListener.h"
@@ -26,7 +27,7 @@ using Case = LocalServerError::Case;
 
 namespace {
 
-const QString listenerProgram = QStringLiteral(FERROLUNE_BINARY_DIR "/local_listener");
+const QString listenerProgram = QString::fromStdString(test::binaryDirectory() + "/local_listener");
 
 // A user runtime started from bash, stoppable unless a case says otherwise.
 LocalServerMonitor::ProcessIdentity runtime(pid_t pid)

@@ -1,5 +1,7 @@
 #include "testsupport/fakecodex/FakeCodexScript.h"
 
+#include "testsupport/BuildPaths.h"
+
 #include <cstdlib>
 #include <sstream>
 
@@ -22,7 +24,7 @@ FakeCodexScript::~FakeCodexScript()
 
 std::string FakeCodexScript::executable()
 {
-    return FERROLUNE_FAKE_CODEX;
+    return binaryDirectory() + "/fake-codex";
 }
 
 void FakeCodexScript::write(nlohmann::json script)

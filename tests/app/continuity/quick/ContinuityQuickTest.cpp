@@ -2,6 +2,7 @@
 #include "app/design/LuneAppearanceStore.h"
 #include "core/demo/DemoFixtures.h"
 #include "core/localization/LuneLocalization.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QQmlEngine>
@@ -113,7 +114,7 @@ public:
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
-        return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u'/' + name + u".png"_s;
+        return QString::fromStdString(test::screenshotDirectory()) + u'/' + name + u".png"_s;
     }
 };
 

@@ -33,11 +33,13 @@ bool looksDrawn(const QImage& image)
 
 } // namespace
 
-// Renders the shared controls offscreen into a PNG: gallery <output.png> <zh|en> <glass|black|codex>.
+// Renders the shared controls offscreen into a PNG:
+// gallery <Gallery.qml> <output.png> <zh|en> <glass|black|codex>.
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: design_gallery <output.png> <zh|en> <glass|black|codex>\n");
+    if (argc != 5) {
+        std::fprintf(stderr,
+                     "usage: design_gallery <Gallery.qml> <output.png> <zh|en> <glass|black|codex>\n");
         return 2;
     }
     // The choices below are written to settings of our own, never the user's.
@@ -46,13 +48,13 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     const auto arguments = application.arguments();
 
-    LuneLocalization::shared().setSelection(arguments.at(2) == u"en"_s ? LuneLanguage::english
+    LuneLocalization::shared().setSelection(arguments.at(3) == u"en"_s ? LuneLanguage::english
                                                                        : LuneLanguage::simplifiedChinese);
-    LuneAppearanceStore::shared().select(arguments.at(3));
+    LuneAppearanceStore::shared().select(arguments.at(4));
 
     QQuickView view;
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
-    view.setSource(QUrl::fromLocalFile(QStringLiteral(FERROLUNE_GALLERY_QML)));
+    view.setSource(QUrl::fromLocalFile(arguments.at(1)));
     if (view.status() != QQuickView::Ready) {
         for (const auto& error : view.errors())
             std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
@@ -64,5 +66,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the gallery rendered blank\n");
         return 1;
     }
-    return image.save(arguments.at(1)) ? 0 : 1;
+    return image.save(arguments.at(2)) ? 0 : 1;
 }

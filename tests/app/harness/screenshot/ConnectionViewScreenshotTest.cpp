@@ -3,6 +3,7 @@
 #include "tests/core/model/SharedLanguage.h"
 #include "tests/testsupport/panel/OffscreenScene.h"
 #include "tests/testsupport/store/FakeStoreClock.h"
+#include "testsupport/BuildPaths.h"
 
 #include <QDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -50,7 +51,7 @@ QImage render(LuneLanguage language, const QString& name)
     form.setController(&controller);
     const QImage image =
         renderScene(scene, {{u"form"_s, QVariant::fromValue(static_cast<QObject*>(&form))}}, QSize(520, 560));
-    const QString directory = QStringLiteral(FERROLUNE_BINARY_DIR) + u"/screenshots"_s;
+    const QString directory = QString::fromStdString(test::binaryDirectory()) + u"/screenshots"_s;
     QDir().mkpath(directory);
     image.save(directory + u"/harness-connection-"_s + name + u".png"_s);
     return image;

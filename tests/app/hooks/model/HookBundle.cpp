@@ -1,5 +1,7 @@
 #include "HookBundle.h"
 
+#include "testsupport/BuildPaths.h"
+
 #include <QString>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,7 +15,7 @@ HookBundle::HookBundle()
     ::mkdir(dataDirectory().c_str(), 0700);
     ::mkdir(home().c_str(), 0700);
     const std::string tool = bundle() + "/ferrolune-hook";
-    writeFile(tool, readFile(FERROLUNE_BINARY_DIR "/ferrolune-hook"));
+    writeFile(tool, readFile(binaryDirectory() + "/ferrolune-hook"));
     ::chmod(tool.c_str(), 0755);
     stamp("qa", dataDirectory());
 }

@@ -4,6 +4,7 @@
 #include "tests/core/model/SharedLanguage.h"
 #include "tests/testsupport/panel/OffscreenScene.h"
 #include "tests/testsupport/workbench/FakeWorkbenchStore.h"
+#include "testsupport/BuildPaths.h"
 
 #include <QDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -94,7 +95,7 @@ QImage shoot(const QByteArray& scene, FakeWorkbenchStore& store, QSize size, con
 {
     const QImage image =
         renderScene(scene, {{u"store"_s, QVariant::fromValue(static_cast<QObject*>(&store))}}, size);
-    const QString directory = QStringLiteral(FERROLUNE_BINARY_DIR) + u"/screenshots"_s;
+    const QString directory = QString::fromStdString(test::binaryDirectory()) + u"/screenshots"_s;
     QDir().mkpath(directory);
     image.save(directory + u"/hooks-"_s + name + u".png"_s);
     return image;

@@ -1,6 +1,7 @@
 #include "tests/core/model/SharedLanguage.h"
 #include "tests/testsupport/panel/FakePanelStore.h"
 #include "tests/testsupport/panel/OffscreenScene.h"
+#include "testsupport/BuildPaths.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ QImage render(const Shot& shot, LuneLanguage language)
                                       {u"page"_s, shot.page},
                                       {u"provider"_s, shot.provider}},
                                      QSize(720, 720));
-    const QString directory = QStringLiteral(FERROLUNE_BINARY_DIR) + u"/screenshots"_s;
+    const QString directory = QString::fromStdString(test::binaryDirectory()) + u"/screenshots"_s;
     QDir().mkpath(directory);
     image.save(directory + u"/panel-expanded-"_s + QString::fromLatin1(shot.name) +
                (language == LuneLanguage::english ? u"-en"_s : u"-zh"_s) + u".png"_s);

@@ -1,6 +1,7 @@
 #include "tests/core/model/SharedLanguage.h"
 #include "tests/testsupport/panel/FakePanelStore.h"
 #include "tests/testsupport/panel/OffscreenScene.h"
+#include "testsupport/BuildPaths.h"
 
 #include <QDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -58,7 +59,7 @@ QImage render(LuneLanguage language, bool demo)
     store.setDemo(demo);
     const QImage image = renderScene(
         scene, {{u"store"_s, QVariant::fromValue(static_cast<QObject*>(&store))}}, QSize(720, 420));
-    const QString directory = QStringLiteral(FERROLUNE_BINARY_DIR) + u"/screenshots"_s;
+    const QString directory = QString::fromStdString(test::binaryDirectory()) + u"/screenshots"_s;
     QDir().mkpath(directory);
     image.save(directory + u"/panel-"_s + (language == LuneLanguage::english ? u"en"_s : u"zh"_s) +
                (demo ? u"-demo"_s : u"-live"_s) + u".png"_s);

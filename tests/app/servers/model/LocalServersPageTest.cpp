@@ -1,5 +1,6 @@
 #include "app/servers/LocalServersPage.h"
 
+#include "testsupport/BuildPaths.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/network/LoopbackListener.h"
 #include "testsupport/store/StoreOverFakes.h"
@@ -168,7 +169,7 @@ TEST_F(LocalServersPageTest, StopsAConfirmedListenerAndChecksItsPorts)
 {
     ::chmod(directory.path().c_str(), 0755);
     const ferrolune::testing::LoopbackListener listener(
-        QStringLiteral(FERROLUNE_BINARY_DIR "/local_listener"), directory.path(), u"auto"_s);
+        QString::fromStdString(test::binaryDirectory() + "/local_listener"), directory.path(), u"auto"_s);
     ASSERT_GT(listener.port(), 0);
     const int port = listener.port();
     const pid_t pid = listener.pid();

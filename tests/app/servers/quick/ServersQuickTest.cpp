@@ -4,6 +4,7 @@
 #include "app/servers/OpenCodeServerController.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/servers/OpenCodeServerError.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/store/FakeStoreClock.h"
 
 #include <QDir>
@@ -141,7 +142,7 @@ public:
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
-        return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u'/' + name + u".png"_s;
+        return QString::fromStdString(test::screenshotDirectory()) + u'/' + name + u".png"_s;
     }
 
 private:

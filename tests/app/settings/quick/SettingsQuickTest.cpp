@@ -5,6 +5,7 @@
 #include "app/notifications/LuneNotificationCoordinator.h"
 #include "core/localization/LuneLocalization.h"
 #include "tests/app/notifications/FakeNotificationTransport.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QQmlEngine>
@@ -70,7 +71,7 @@ public:
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
-        return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u"/settings-"_s + name + u".png"_s;
+        return QString::fromStdString(test::screenshotDirectory()) + u"/settings-"_s + name + u".png"_s;
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "ApplicationUnderX.h"
 
+#include "testsupport/BuildPaths.h"
 #include "testsupport/shell/ScreenshotHarness.h"
 
 #include <QDir>
@@ -49,7 +50,7 @@ QProcess& ApplicationUnderX::start(const QString& language)
     application = std::make_unique<QProcess>();
     application->setProcessEnvironment(environment);
     application->setProcessChannelMode(QProcess::ForwardedChannels);
-    application->start(QStringLiteral(FERROLUNE_BINARY_DIR "/Ferrolune"), {});
+    application->start(QString::fromStdString(binaryDirectory() + "/Ferrolune"), {});
     EXPECT_TRUE(application->waitForStarted());
     return *application;
 }

@@ -1,6 +1,7 @@
 #include "DelegateFixture.h"
 #include "core/storage/AppDataLease.h"
 #include "platform/SingleInstance.h"
+#include "testsupport/BuildPaths.h"
 
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -39,7 +40,7 @@ protected:
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(FERROLUNE_BINARY_DIR "/Ferrolune"), {});
+        process->start(QString::fromStdString(binaryDirectory() + "/Ferrolune"), {});
         EXPECT_TRUE(process->waitForStarted());
         return process;
     }

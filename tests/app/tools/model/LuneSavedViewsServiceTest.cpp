@@ -2,6 +2,7 @@
 
 #include "platform/UptimeClock.h"
 #include "tests/app/tools/model/ToolsTestSupport.h"
+#include "testsupport/BuildPaths.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString fakeTerminal = QStringLiteral(FERROLUNE_TEST_DATA "/tools/fake-terminal");
+const QString fakeTerminal = QString::fromStdString(test::testDataDirectory() + "/tools/fake-terminal");
 
 // Sets one environment variable for a test and puts the previous value back.
 class ScopedVariable

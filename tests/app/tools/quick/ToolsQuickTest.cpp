@@ -3,6 +3,7 @@
 #include "app/tools/LuneQuickActionsPage.h"
 #include "app/tools/LuneSavedViewsPage.h"
 #include "core/localization/LuneLocalization.h"
+#include "testsupport/BuildPaths.h"
 
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -85,7 +86,7 @@ public:
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
-        return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u'/' + name + u".png"_s;
+        return QString::fromStdString(test::screenshotDirectory()) + u'/' + name + u".png"_s;
     }
 
 private:

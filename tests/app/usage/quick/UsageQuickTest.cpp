@@ -1,6 +1,7 @@
 // The usage page under Qt Quick Test over the fake workbench store, with screenshots.
 #include "app/design/LuneAppearanceStore.h"
 #include "core/localization/LuneLocalization.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QQmlEngine>
@@ -75,7 +76,7 @@ public:
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
-        return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u'/' + name + u".png"_s;
+        return QString::fromStdString(test::screenshotDirectory()) + u'/' + name + u".png"_s;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "WorkbenchFixture.h"
 #include "core/navigation/SourceOpenError.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QCoroTask>
@@ -60,7 +61,7 @@ protected:
         QFile file(entryPath(id));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         const QString text = u"[Desktop Entry]\nType=Application\nName=Fake\nExec=\""_s +
-                             QStringLiteral(FERROLUNE_BINARY_DIR) +
+                             QString::fromStdString(binaryDirectory()) +
                              u"/workbench-fake-application\" --open %U %f\n"_s + u"MimeType="_s + mimeTypes +
                              u"\n"_s;
         file.write(text.toUtf8());

@@ -1,6 +1,7 @@
 // The workbench's views under Qt Quick Test, over fake stores fed from the demo fixtures.
 #include "core/demo/DemoFixtures.h"
 #include "core/localization/LuneLocalization.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QQmlEngine>
@@ -166,7 +167,7 @@ public:
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
-        return QStringLiteral(FERROLUNE_SCREENSHOT_DIR) + u'/' + name + u".png"_s;
+        return QString::fromStdString(test::screenshotDirectory()) + u'/' + name + u".png"_s;
     }
 };
 

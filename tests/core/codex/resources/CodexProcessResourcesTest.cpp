@@ -2,6 +2,7 @@
 
 #include "core/codex/resources/CodexResourceObserver.h"
 #include "tests/core/json/QStringPrinter.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/Unprivileged.h"
 
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string fixtureApp = FERROLUNE_BINARY_DIR "/codex_fixture_app";
+const std::string fixtureApp = test::binaryDirectory() + "/codex_fixture_app";
 // CPU each fixture process burns before it reports; the kernel's sampled accounting may show
 // less, so checks allow half of it.
 constexpr int burnMilliseconds = 300;
