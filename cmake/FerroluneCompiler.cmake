@@ -23,10 +23,11 @@ if(CCACHE_PROGRAM)
   endif()
 endif()
 
-# lld links a test program in a fifth of ld.bfd's time, and every build relinks them all.
-find_program(FERROLUNE_LLD ld.lld)
-if(FERROLUNE_LLD)
-  add_link_options(-fuse-ld=lld)
+# gold links a test program in a third of ld.bfd's time, and every build relinks them all.
+# (lld is faster still, but with GCC's objects some exceptions thrown in a test went uncaught.)
+find_program(FERROLUNE_GOLD ld.gold)
+if(FERROLUNE_GOLD)
+  add_link_options(-fuse-ld=gold)
 endif()
 
 add_library(ferrolune_warnings INTERFACE)
