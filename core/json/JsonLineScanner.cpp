@@ -35,13 +35,33 @@ std::string_view withoutTrailingSpace(std::string_view token)
     return token;
 }
 
-// Inline rather than memcmp: keys are a few bytes long and most differ in their first.
+template <typename Word> Word wordAt(const char* at)
+{
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Inline rather than memcmp: keys are a few bytes long and most differ in their length or their
+// first bytes. Compared a word at a time, the last word overlapping the one before it.
 bool sameText(std::string_view left, std::string_view right)
 {
-    if (left.size() != right.size())
+    const std::size_t size = left.size();
+    if (size != right.size())
         return false;
-    for (std::size_t index = 0; index < left.size(); ++index)
-        if (left[index] != right[index])
+    const char* const one = left.data();
+    const char* const other = right.data();
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8)
+            if (wordAt<std::uint64_t>(one + at) != wordAt<std::uint64_t>(other + at))
+                return false;
+        return wordAt<std::uint64_t>(one + size - 8) == wordAt<std::uint64_t>(other + size - 8);
+    }
+    if (size >= 4)
+        return wordAt<std::uint32_t>(one) == wordAt<std::uint32_t>(other) &&
+               wordAt<std::uint32_t>(one + size - 4) == wordAt<std::uint32_t>(other + size - 4);
+    for (std::size_t index = 0; index < size; ++index)
+        if (one[index] != other[index])
             return false;
     return true;
 }
@@ -106,7 +126,7 @@ public:
 
     explicit Parser(std::vector<JsonFieldPath> fields);
 
-    std::optional<JsonKind> scan(std::string_view text);
+    std::optional<JsonKind> scan(std::string_view text, std::size_t readable);
     const Slot& slot(std::size_t field) const { return m_slots.at(field); }
 
 private:
@@ -184,7 +204,9 @@ JsonLineScanner::Parser::Parser(std::vector<JsonFieldPath> fields) : m_nodes(1),
     }
 }
 
-std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text)
+static_assert(JsonLineScanner::padding >= simdjson::SIMDJSON_PADDING);
+
+std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text, std::size_t readable)
 {
     forget(m_recorded);
     // parseJson skips one byte order mark at the start, and simdjson leaves that to its caller.
@@ -195,19 +217,23 @@ std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text)
         return std::nullopt;
     if (text.size() > simdjson::SIMDJSON_MAXSIZE_BYTES)
         return std::nullopt;
-    const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
-    if (m_capacity < needed) {
-        m_capacity = std::max(needed, m_capacity * 2);
-        m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity);
+    // simdjson reads past the text's end, whatever lies there.
+    if (readable < padding) {
+        const std::size_t needed = text.size() + padding;
+        if (m_capacity < needed) {
+            m_capacity = std::max(needed, m_capacity * 2);
+            m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity);
+        }
+        std::memcpy(m_buffer.get(), text.data(), text.size());
+        std::memset(m_buffer.get() + text.size(), ' ', padding);
+        text = std::string_view(m_buffer.get(), text.size());
     }
-    std::memcpy(m_buffer.get(), text.data(), text.size());
-    std::memset(m_buffer.get() + text.size(), ' ', simdjson::SIMDJSON_PADDING);
 
-    m_textEnd = m_buffer.get() + text.size();
+    m_textEnd = text.data() + text.size();
     od::document document;
-    if (m_parser.iterate(m_buffer.get(), text.size(), m_capacity).get(document))
+    if (m_parser.iterate(text.data(), text.size(), text.size() + padding).get(document))
         return std::nullopt;
-    const auto root = walkDocument(document, std::string_view(m_buffer.get(), text.size()));
+    const auto root = walkDocument(document, text);
     if (!root)
         forget(m_recorded);
     return root;
@@ -385,9 +411,9 @@ JsonLineScanner::~JsonLineScanner() = default;
 JsonLineScanner::JsonLineScanner(JsonLineScanner&&) noexcept = default;
 JsonLineScanner& JsonLineScanner::operator=(JsonLineScanner&&) noexcept = default;
 
-std::optional<JsonKind> JsonLineScanner::scan(std::string_view text)
+std::optional<JsonKind> JsonLineScanner::scan(std::string_view text, std::size_t readable)
 {
-    return m_parser->scan(text);
+    return m_parser->scan(text, readable);
 }
 
 std::optional<JsonKind> JsonLineScanner::kind(std::size_t field) const

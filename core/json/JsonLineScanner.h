@@ -39,17 +39,22 @@ public:
     JsonLineScanner(JsonLineScanner&&) noexcept;
     JsonLineScanner& operator=(JsonLineScanner&&) noexcept;
 
-    // Scans one JSON text (a line or a whole document; texts beyond 4 GiB are refused).
-    // The kind of its root value, or nothing when parseJson would refuse it; then no
-    // field is present.
-    std::optional<JsonKind> scan(std::string_view text);
+    // How many bytes after a text (whatever they hold) let scan() read it where it lies rather
+    // than copy it.
+    static constexpr std::size_t padding = 64;
+
+    // Scans one JSON text (a line or a whole document; texts beyond 4 GiB are refused), after
+    // which `readable` more bytes may be read. The kind of its root value, or nothing when
+    // parseJson would refuse it; then no field is present.
+    std::optional<JsonKind> scan(std::string_view text, std::size_t readable = 0);
 
     // Scans each line of `buffer` (lines end at '\n'; a final line needs none, and an
     // empty buffer has none) and calls visit(line, scan(line)) while the fields hold
     // that line's values.
     template <typename Visit> void scanLines(std::string_view buffer, Visit&& visit);
 
-    // The fields of the last scan. Views stay valid until the next scan.
+    // The fields of the last scan. Views stay valid until the next scan, and while the text
+    // does when it was read where it lies.
     std::optional<JsonKind> kind(std::size_t field) const;
     bool contains(std::size_t field) const { return kind(field).has_value(); }
     // Unescaped.

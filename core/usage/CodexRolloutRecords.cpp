@@ -159,13 +159,13 @@ std::optional<TokenCounts> CodexRolloutRecords::counts(std::size_t object) const
 }
 
 std::optional<TokenEvent> CodexRolloutRecords::parse(std::string_view line, std::int64_t offset,
-                                                     bool& damaged)
+                                                     bool& damaged, std::size_t readable)
 {
     const auto refuse = [&damaged]() -> std::optional<TokenEvent> {
         damaged = true;
         return std::nullopt;
     };
-    if (m_scanner.scan(line) != JsonKind::object)
+    if (m_scanner.scan(line, readable) != JsonKind::object)
         return refuse();
     const std::optional<std::string_view> stamp = m_scanner.string(timestamp);
     const std::optional<Instant> when = stamp ? date(*stamp) : std::nullopt;

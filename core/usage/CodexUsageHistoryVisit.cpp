@@ -140,8 +140,9 @@ std::string CodexUsageHistoryReader::threadOfPath(const std::string& path)
 char* CodexUsageHistoryReader::buffer(std::size_t size)
 {
     if (m_bufferCapacity < size) {
-        // Grown keeping what it holds: the unfinished line of a piece.
-        auto grown = std::make_unique_for_overwrite<char[]>(size);
+        // Grown keeping what it holds: the unfinished line of a piece. The scanner may read past
+        // the last line's end.
+        auto grown = std::make_unique_for_overwrite<char[]>(size + JsonLineScanner::padding);
         if (m_buffer)
             std::memcpy(grown.get(), m_buffer.get(), m_bufferCapacity);
         m_buffer = std::move(grown);
@@ -370,7 +371,8 @@ std::size_t CodexUsageHistoryReader::scanLines(std::string_view data, std::int64
             if (stop.stop_requested())
                 throw Cancelled();
             if (std::optional<TokenEvent> event =
-                    m_records.parse(std::string_view(base + position, length), endOffset, state.damaged)) {
+                    m_records.parse(std::string_view(base + position, length), endOffset, state.damaged,
+                                    size - lineEnd + JsonLineScanner::padding)) {
                 older = older || event->date < start;
                 state.events.push_back(*event);
             }
