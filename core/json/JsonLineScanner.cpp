@@ -97,6 +97,30 @@ bool isPlainInteger(std::string_view token)
     return std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The value of eight decimal digits, combined in pairs, fours and eights within one word.
+std::uint64_t eightDigits(std::uint64_t word)
+{
+    word -= 0x3030303030303030ULL;
+    word = word * 10 + (word >> 8);
+    return (((word & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+            (((word >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+           32;
+}
+
+// The value of 1 to 15 digits, which the padding after the text lets be read a word at a time:
+// the first digits shifted to the top of their word behind zeros, then the last eight.
+std::int64_t plainValue(std::string_view digits)
+{
+    const std::size_t size = digits.size();
+    const std::size_t head = size > 8 ? size - 8 : size;
+    const std::uint64_t zeros = 0x3030303030303030ULL;
+    const std::uint64_t first = (wordAt<std::uint64_t>(digits.data()) - zeros) << (8 - head) * 8;
+    std::uint64_t value = eightDigits(first + zeros);
+    if (size > 8)
+        value = value * 100'000'000 + eightDigits(wordAt<std::uint64_t>(digits.data() + head));
+    return static_cast<std::int64_t>(value);
+}
+
 // The kind of a number, boolean or null token, or nothing when parseJson refuses it.
 std::optional<JsonKind> scalarKind(od::json_type type, std::string_view token)
 {
@@ -432,13 +456,17 @@ std::optional<double> JsonLineScanner::number(std::size_t field) const
     const auto& slot = m_parser->slot(field);
     if (slot.kind != JsonKind::number)
         return std::nullopt;
-    if (slot.plain) {
-        std::int64_t value = 0;
-        for (const char digit : slot.text)
-            value = value * 10 + (digit - '0');
-        return static_cast<double>(value);
-    }
+    if (slot.plain)
+        return static_cast<double>(plainValue(slot.text));
     return jsonNumberValue(slot.text);
+}
+
+std::optional<std::int64_t> JsonLineScanner::integer(std::size_t field) const
+{
+    const auto& slot = m_parser->slot(field);
+    if (slot.kind != JsonKind::number || !slot.plain)
+        return std::nullopt;
+    return plainValue(slot.text);
 }
 
 std::optional<std::string_view> JsonLineScanner::numberText(std::size_t field) const

@@ -61,6 +61,9 @@ public:
     std::optional<std::string_view> string(std::size_t field) const;
     // The double parseJson's coding reads (a number too small for a double is zero).
     std::optional<double> number(std::size_t field) const;
+    // A number written as a whole of up to 15 digits without sign or leading zero (most counts
+    // are), or nothing, also for every other number: those are read with number().
+    std::optional<std::int64_t> integer(std::size_t field) const;
     // The number exactly as written.
     std::optional<std::string_view> numberText(std::size_t field) const;
     std::optional<bool> boolean(std::size_t field) const;

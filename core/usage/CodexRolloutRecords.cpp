@@ -134,6 +134,8 @@ void CodexRolloutRecords::readIdentityPrefix(std::string_view prefix, TokenFileS
 
 std::optional<std::int64_t> CodexRolloutRecords::count(std::size_t field) const
 {
+    if (const std::optional<std::int64_t> whole = m_scanner.integer(field))
+        return *whole <= TokenCounts::maximum ? whole : std::nullopt;
     if (m_scanner.kind(field) != JsonKind::number)
         return std::nullopt;
     const std::optional<double> value = m_scanner.number(field);

@@ -235,6 +235,29 @@ TEST(JsonLineScannerTest, ReadsTheFieldsOfALine)
     EXPECT_EQ(scanner.string(6), std::nullopt);
 }
 
+TEST(JsonLineScannerTest, ReadsPlainWholesOfEveryLengthAsIntegers)
+{
+    JsonLineScanner scanner(fields);
+    const std::string digits = "9876543210987654";
+    for (std::size_t length = 1; length <= digits.size(); ++length) {
+        const std::string number = digits.substr(0, length);
+        // Digits follow that are not the number's.
+        ASSERT_TRUE(scanner.scan(R"({"n":)" + number + R"(,"s":"12345678"})")) << number;
+        const std::optional<std::int64_t> whole =
+            length <= 15 ? std::optional(std::stoll(number)) : std::nullopt;
+        EXPECT_EQ(scanner.integer(6), whole) << number;
+        EXPECT_EQ(scanner.number(6), std::stod(number)) << number;
+    }
+    for (const std::string other : {"0", "-1", "1.0", "1e2", "100000000"}) {
+        ASSERT_TRUE(scanner.scan(R"({"n":)" + other + "}")) << other;
+        EXPECT_EQ(scanner.integer(6),
+                  other == "0" || other == "100000000" ? std::optional(std::stoll(other)) : std::nullopt)
+            << other;
+        EXPECT_EQ(scanner.number(6), std::stod(other)) << other;
+    }
+    EXPECT_EQ(scanner.integer(0), std::nullopt);
+}
+
 TEST(JsonLineScannerTest, ForgetsTheFieldsOfTheTextBefore)
 {
     JsonLineScanner scanner(fields);

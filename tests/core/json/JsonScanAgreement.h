@@ -62,6 +62,9 @@ inline std::optional<std::string> fieldDisagreement(const JsonLineScanner& scann
             return "number";
         if (parseJson(*scanner.numberText(field)) != *value)
             return "number text";
+        if (const auto whole = scanner.integer(field);
+            whole && static_cast<double>(*whole) != decodeJson<double>(*value))
+            return "integer";
     }
     return std::nullopt;
 }
