@@ -66,25 +66,25 @@ bool sameText(std::string_view left, std::string_view right)
     return true;
 }
 
-// The first '"' or '\\' from `from` on, or `end` when there is none before it. The padding after
-// the text lets each step read sixteen bytes.
-const char* quoteOrBackslash(const char* from, const char* end)
+// Whether the `size` bytes at `from` hold a backslash. Inline rather than memchr for the short
+// texts of most keys and values; the padding after the text lets each step read sixteen bytes.
+bool hasBackslash(const char* from, std::size_t size)
 {
 #ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi8('"');
+    if (size > 64)
+        return std::memchr(from, '\\', size) != nullptr;
     const __m128i backslash = _mm_set1_epi8('\\');
-    for (; from < end; from += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))));
+    for (std::size_t at = 0; at < size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)));
+        if (size - at < 16)
+            mask &= (1U << (size - at)) - 1;
         if (mask != 0)
-            return std::min(from + std::countr_zero(mask), end);
+            return true;
     }
-    return end;
+    return false;
 #else
-    while (from < end && *from != '"' && *from != '\\')
-        ++from;
-    return from;
+    return std::memchr(from, '\\', size) != nullptr;
 #endif
 }
 
@@ -191,7 +191,6 @@ private:
     // The text with the padding simdjson reads past its end.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;
-    const char* m_textEnd = nullptr;
     // The fields whose slots hold something: only those need emptying.
     std::uint64_t m_recorded = 0;
 };
@@ -253,7 +252,6 @@ std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text, std
         text = std::string_view(m_buffer.get(), text.size());
     }
 
-    m_textEnd = text.data() + text.size();
     od::document document;
     if (m_parser.iterate(text.data(), text.size(), text.size() + padding).get(document))
         return std::nullopt;
@@ -331,7 +329,7 @@ bool JsonLineScanner::Parser::walkValue(od::value& value, std::size_t depth, std
         // A string without escapes is its own text (stage 1 checked its bytes). It is still
         // stepped over as read: one left unread, followed by a colon, would be skipped as a key.
         std::string_view text = withoutTrailingSpace(value.raw_json_token());
-        if (text.size() >= 2 && text.back() == '"' && text.find('\\') == std::string_view::npos) {
+        if (text.size() >= 2 && text.back() == '"' && !hasBackslash(text.data(), text.size())) {
             od::raw_json_string raw;
             if (value.get_raw_json_string().get(raw))
                 return false;
@@ -368,11 +366,16 @@ bool JsonLineScanner::Parser::walkObject(od::object& object, std::size_t depth, 
         if (member.error())
             return false;
         od::field& field = member.value_unsafe();
-        // A key without escapes is its own text; only the others need unescaping.
+        od::value& value = field.value();
+        // The key's closing quote is the last one before the colon before its value: only
+        // whitespace lies between them. A key without escapes is its own text; only the others
+        // need unescaping.
         const char* const keyBegin = field.key().raw();
-        const char* const keyEnd = quoteOrBackslash(keyBegin, m_textEnd);
+        const char* keyEnd = value.raw_json_token().data() - 1;
+        while (isSpace(*keyEnd) || *keyEnd == ':')
+            --keyEnd;
         std::string_view key(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin));
-        if ((keyEnd == m_textEnd || *keyEnd != '"') && field.unescaped_key().get(key))
+        if (hasBackslash(key.data(), key.size()) && field.unescaped_key().get(key))
             return false;
         const Edge* matched = nullptr;
         if (node != none) {
@@ -384,13 +387,13 @@ bool JsonLineScanner::Parser::walkObject(od::object& object, std::size_t depth, 
             }
         }
         if (!matched) {
-            if (!walkValue(field.value(), depth, 0, none))
+            if (!walkValue(value, depth, 0, none))
                 return false;
             continue;
         }
         // A repeated key replaces the whole earlier value, as in parseJson's document.
         forget(m_recorded & (matched->ending | matched->below));
-        if (!walkValue(field.value(), depth, matched->ending, matched->node))
+        if (!walkValue(value, depth, matched->ending, matched->node))
             return false;
     }
     return true;

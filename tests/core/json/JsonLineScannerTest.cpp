@@ -101,6 +101,11 @@ const std::vector<Case> cases{
     {R"(["x":1]])", false},
     {R"( { "s" : "x" , "type" : "y\"z" , "a" : { "b" : "\\" } } )", true},
     {R"({"":1,"é":false,"\u00e9":true})", true},
+    // Keys with an escaped quote or a colon, and whitespace or text before the colon.
+    {"{\"type\\\"\":\"a\",\"type\"\t \r\n:\"b\",\"a:\" :{\"b\":1},\"s\\\\\":\"x\",\"n\":2}", true},
+    {R"({"type" x:"b"})", false},
+    {R"({"type"::"b"})", false},
+    {R"({"type":"b" :"c"})", false},
     // Numbers.
     {R"({"n":-0})", true},
     {R"({"n":-0.0})", true},
