@@ -53,8 +53,8 @@ public:
     // that line's values.
     template <typename Visit> void scanLines(std::string_view buffer, Visit&& visit);
 
-    // The fields of the last scan. Views stay valid until the next scan, and while the text
-    // does when it was read where it lies.
+    // The fields of the last scan, read from its text: they and their views stay valid until the
+    // next scan and, for a text read where it lies, while that text does.
     std::optional<JsonKind> kind(std::size_t field) const;
     bool contains(std::size_t field) const { return kind(field).has_value(); }
     // Unescaped.
