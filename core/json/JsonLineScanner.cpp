@@ -89,12 +89,26 @@ bool hasBackslash(const char* from, std::size_t size)
 }
 
 // Up to 15 decimal digits with no leading zero: the counts of nearly every log line, accepted
-// by parseJson and exact in a double.
+// by parseJson and exact in a double. Checked eight bytes at a time, those past the token taken
+// as '0' (the padding after the text lets them be read).
 bool isPlainInteger(std::string_view token)
 {
-    if (token.empty() || token.size() > 15 || (token[0] == '0' && token.size() > 1))
+    const std::size_t size = token.size();
+    if (size == 0 || size > 15 || (token[0] == '0' && size > 1))
         return false;
-    return std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::uint64_t zeros = 0x3030303030303030ULL;
+    const std::uint64_t high = 0xF0F0F0F0F0F0F0F0ULL;
+    for (std::size_t at = 0; at < size; at += 8) {
+        std::uint64_t word = wordAt<std::uint64_t>(token.data() + at);
+        if (size - at < 8) {
+            const std::uint64_t kept = ~std::uint64_t{0} >> (64 - 8 * (size - at));
+            word = (word & kept) | (zeros & ~kept);
+        }
+        // Each byte's high half is 3, and stays 3 with 6 added: '0' to '9'.
+        if (((word & high) | (((word + 0x0606060606060606ULL) & high) >> 4)) != 0x3333333333333333ULL)
+            return false;
+    }
+    return true;
 }
 
 // The value of eight decimal digits, combined in pairs, fours and eights within one word.
