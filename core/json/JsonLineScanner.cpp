@@ -35,46 +35,104 @@ std::string_view withoutTrailingSpace(std::string_view token)
     return token;
 }
 
-// Inline rather than memcmp: keys are a few bytes long and most differ in their first.
+template <typename Word> Word wordAt(const char* at)
+{
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Inline rather than memcmp: keys are a few bytes long and most differ in their length or their
+// first bytes. Compared a word at a time, the last word overlapping the one before it.
 bool sameText(std::string_view left, std::string_view right)
 {
-    if (left.size() != right.size())
+    const std::size_t size = left.size();
+    if (size != right.size())
         return false;
-    for (std::size_t index = 0; index < left.size(); ++index)
-        if (left[index] != right[index])
+    const char* const one = left.data();
+    const char* const other = right.data();
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8)
+            if (wordAt<std::uint64_t>(one + at) != wordAt<std::uint64_t>(other + at))
+                return false;
+        return wordAt<std::uint64_t>(one + size - 8) == wordAt<std::uint64_t>(other + size - 8);
+    }
+    if (size >= 4)
+        return wordAt<std::uint32_t>(one) == wordAt<std::uint32_t>(other) &&
+               wordAt<std::uint32_t>(one + size - 4) == wordAt<std::uint32_t>(other + size - 4);
+    for (std::size_t index = 0; index < size; ++index)
+        if (one[index] != other[index])
             return false;
     return true;
 }
 
-// The first '"' or '\\' from `from` on, or `end` when there is none before it. The padding after
-// the text lets each step read sixteen bytes.
-const char* quoteOrBackslash(const char* from, const char* end)
+// Whether the `size` bytes at `from` hold a backslash. Inline rather than memchr for the short
+// texts of most keys and values; the padding after the text lets each step read sixteen bytes.
+bool hasBackslash(const char* from, std::size_t size)
 {
 #ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi8('"');
+    if (size > 64)
+        return std::memchr(from, '\\', size) != nullptr;
     const __m128i backslash = _mm_set1_epi8('\\');
-    for (; from < end; from += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))));
+    for (std::size_t at = 0; at < size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)));
+        if (size - at < 16)
+            mask &= (1U << (size - at)) - 1;
         if (mask != 0)
-            return std::min(from + std::countr_zero(mask), end);
+            return true;
     }
-    return end;
+    return false;
 #else
-    while (from < end && *from != '"' && *from != '\\')
-        ++from;
-    return from;
+    return std::memchr(from, '\\', size) != nullptr;
 #endif
 }
 
 // Up to 15 decimal digits with no leading zero: the counts of nearly every log line, accepted
-// by parseJson and exact in a double.
+// by parseJson and exact in a double. Checked eight bytes at a time, those past the token taken
+// as '0' (the padding after the text lets them be read).
 bool isPlainInteger(std::string_view token)
 {
-    if (token.empty() || token.size() > 15 || (token[0] == '0' && token.size() > 1))
+    const std::size_t size = token.size();
+    if (size == 0 || size > 15 || (token[0] == '0' && size > 1))
         return false;
-    return std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::uint64_t zeros = 0x3030303030303030ULL;
+    const std::uint64_t high = 0xF0F0F0F0F0F0F0F0ULL;
+    for (std::size_t at = 0; at < size; at += 8) {
+        std::uint64_t word = wordAt<std::uint64_t>(token.data() + at);
+        if (size - at < 8) {
+            const std::uint64_t kept = ~std::uint64_t{0} >> (64 - 8 * (size - at));
+            word = (word & kept) | (zeros & ~kept);
+        }
+        // Each byte's high half is 3, and stays 3 with 6 added: '0' to '9'.
+        if (((word & high) | (((word + 0x0606060606060606ULL) & high) >> 4)) != 0x3333333333333333ULL)
+            return false;
+    }
+    return true;
+}
+
+// The value of eight decimal digits, combined in pairs, fours and eights within one word.
+std::uint64_t eightDigits(std::uint64_t word)
+{
+    word -= 0x3030303030303030ULL;
+    word = word * 10 + (word >> 8);
+    return (((word & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+            (((word >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+           32;
+}
+
+// The value of 1 to 15 digits, which the padding after the text lets be read a word at a time:
+// the first digits shifted to the top of their word behind zeros, then the last eight.
+std::int64_t plainValue(std::string_view digits)
+{
+    const std::size_t size = digits.size();
+    const std::size_t head = size > 8 ? size - 8 : size;
+    const std::uint64_t zeros = 0x3030303030303030ULL;
+    const std::uint64_t first = (wordAt<std::uint64_t>(digits.data()) - zeros) << (8 - head) * 8;
+    std::uint64_t value = eightDigits(first + zeros);
+    if (size > 8)
+        value = value * 100'000'000 + eightDigits(wordAt<std::uint64_t>(digits.data() + head));
+    return static_cast<std::int64_t>(value);
 }
 
 // The kind of a number, boolean or null token, or nothing when parseJson refuses it.
@@ -106,7 +164,7 @@ public:
 
     explicit Parser(std::vector<JsonFieldPath> fields);
 
-    std::optional<JsonKind> scan(std::string_view text);
+    std::optional<JsonKind> scan(std::string_view text, std::size_t readable);
     const Slot& slot(std::size_t field) const { return m_slots.at(field); }
 
 private:
@@ -147,7 +205,6 @@ private:
     // The text with the padding simdjson reads past its end.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;
-    const char* m_textEnd = nullptr;
     // The fields whose slots hold something: only those need emptying.
     std::uint64_t m_recorded = 0;
 };
@@ -184,7 +241,9 @@ JsonLineScanner::Parser::Parser(std::vector<JsonFieldPath> fields) : m_nodes(1),
     }
 }
 
-std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text)
+static_assert(JsonLineScanner::padding >= simdjson::SIMDJSON_PADDING);
+
+std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text, std::size_t readable)
 {
     forget(m_recorded);
     // parseJson skips one byte order mark at the start, and simdjson leaves that to its caller.
@@ -195,19 +254,22 @@ std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text)
         return std::nullopt;
     if (text.size() > simdjson::SIMDJSON_MAXSIZE_BYTES)
         return std::nullopt;
-    const std::size_t needed = text.size() + simdjson::SIMDJSON_PADDING;
-    if (m_capacity < needed) {
-        m_capacity = std::max(needed, m_capacity * 2);
-        m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity);
+    // simdjson reads past the text's end, whatever lies there.
+    if (readable < padding) {
+        const std::size_t needed = text.size() + padding;
+        if (m_capacity < needed) {
+            m_capacity = std::max(needed, m_capacity * 2);
+            m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity);
+        }
+        std::memcpy(m_buffer.get(), text.data(), text.size());
+        std::memset(m_buffer.get() + text.size(), ' ', padding);
+        text = std::string_view(m_buffer.get(), text.size());
     }
-    std::memcpy(m_buffer.get(), text.data(), text.size());
-    std::memset(m_buffer.get() + text.size(), ' ', simdjson::SIMDJSON_PADDING);
 
-    m_textEnd = m_buffer.get() + text.size();
     od::document document;
-    if (m_parser.iterate(m_buffer.get(), text.size(), m_capacity).get(document))
+    if (m_parser.iterate(text.data(), text.size(), text.size() + padding).get(document))
         return std::nullopt;
-    const auto root = walkDocument(document, std::string_view(m_buffer.get(), text.size()));
+    const auto root = walkDocument(document, text);
     if (!root)
         forget(m_recorded);
     return root;
@@ -281,7 +343,7 @@ bool JsonLineScanner::Parser::walkValue(od::value& value, std::size_t depth, std
         // A string without escapes is its own text (stage 1 checked its bytes). It is still
         // stepped over as read: one left unread, followed by a colon, would be skipped as a key.
         std::string_view text = withoutTrailingSpace(value.raw_json_token());
-        if (text.size() >= 2 && text.back() == '"' && text.find('\\') == std::string_view::npos) {
+        if (text.size() >= 2 && text.back() == '"' && !hasBackslash(text.data(), text.size())) {
             od::raw_json_string raw;
             if (value.get_raw_json_string().get(raw))
                 return false;
@@ -318,11 +380,16 @@ bool JsonLineScanner::Parser::walkObject(od::object& object, std::size_t depth, 
         if (member.error())
             return false;
         od::field& field = member.value_unsafe();
-        // A key without escapes is its own text; only the others need unescaping.
+        od::value& value = field.value();
+        // The key's closing quote is the last one before the colon before its value: only
+        // whitespace lies between them. A key without escapes is its own text; only the others
+        // need unescaping.
         const char* const keyBegin = field.key().raw();
-        const char* const keyEnd = quoteOrBackslash(keyBegin, m_textEnd);
+        const char* keyEnd = value.raw_json_token().data() - 1;
+        while (isSpace(*keyEnd) || *keyEnd == ':')
+            --keyEnd;
         std::string_view key(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin));
-        if ((keyEnd == m_textEnd || *keyEnd != '"') && field.unescaped_key().get(key))
+        if (hasBackslash(key.data(), key.size()) && field.unescaped_key().get(key))
             return false;
         const Edge* matched = nullptr;
         if (node != none) {
@@ -334,13 +401,13 @@ bool JsonLineScanner::Parser::walkObject(od::object& object, std::size_t depth, 
             }
         }
         if (!matched) {
-            if (!walkValue(field.value(), depth, 0, none))
+            if (!walkValue(value, depth, 0, none))
                 return false;
             continue;
         }
         // A repeated key replaces the whole earlier value, as in parseJson's document.
         forget(m_recorded & (matched->ending | matched->below));
-        if (!walkValue(field.value(), depth, matched->ending, matched->node))
+        if (!walkValue(value, depth, matched->ending, matched->node))
             return false;
     }
     return true;
@@ -385,9 +452,9 @@ JsonLineScanner::~JsonLineScanner() = default;
 JsonLineScanner::JsonLineScanner(JsonLineScanner&&) noexcept = default;
 JsonLineScanner& JsonLineScanner::operator=(JsonLineScanner&&) noexcept = default;
 
-std::optional<JsonKind> JsonLineScanner::scan(std::string_view text)
+std::optional<JsonKind> JsonLineScanner::scan(std::string_view text, std::size_t readable)
 {
-    return m_parser->scan(text);
+    return m_parser->scan(text, readable);
 }
 
 std::optional<JsonKind> JsonLineScanner::kind(std::size_t field) const
@@ -406,13 +473,17 @@ std::optional<double> JsonLineScanner::number(std::size_t field) const
     const auto& slot = m_parser->slot(field);
     if (slot.kind != JsonKind::number)
         return std::nullopt;
-    if (slot.plain) {
-        std::int64_t value = 0;
-        for (const char digit : slot.text)
-            value = value * 10 + (digit - '0');
-        return static_cast<double>(value);
-    }
+    if (slot.plain)
+        return static_cast<double>(plainValue(slot.text));
     return jsonNumberValue(slot.text);
+}
+
+std::optional<std::int64_t> JsonLineScanner::integer(std::size_t field) const
+{
+    const auto& slot = m_parser->slot(field);
+    if (slot.kind != JsonKind::number || !slot.plain)
+        return std::nullopt;
+    return plainValue(slot.text);
 }
 
 std::optional<std::string_view> JsonLineScanner::numberText(std::size_t field) const

@@ -39,23 +39,31 @@ public:
     JsonLineScanner(JsonLineScanner&&) noexcept;
     JsonLineScanner& operator=(JsonLineScanner&&) noexcept;
 
-    // Scans one JSON text (a line or a whole document; texts beyond 4 GiB are refused).
-    // The kind of its root value, or nothing when parseJson would refuse it; then no
-    // field is present.
-    std::optional<JsonKind> scan(std::string_view text);
+    // How many bytes after a text (whatever they hold) let scan() read it where it lies rather
+    // than copy it.
+    static constexpr std::size_t padding = 64;
+
+    // Scans one JSON text (a line or a whole document; texts beyond 4 GiB are refused), after
+    // which `readable` more bytes may be read. The kind of its root value, or nothing when
+    // parseJson would refuse it; then no field is present.
+    std::optional<JsonKind> scan(std::string_view text, std::size_t readable = 0);
 
     // Scans each line of `buffer` (lines end at '\n'; a final line needs none, and an
     // empty buffer has none) and calls visit(line, scan(line)) while the fields hold
     // that line's values.
     template <typename Visit> void scanLines(std::string_view buffer, Visit&& visit);
 
-    // The fields of the last scan. Views stay valid until the next scan.
+    // The fields of the last scan, read from its text: they and their views stay valid until the
+    // next scan and, for a text read where it lies, while that text does.
     std::optional<JsonKind> kind(std::size_t field) const;
     bool contains(std::size_t field) const { return kind(field).has_value(); }
     // Unescaped.
     std::optional<std::string_view> string(std::size_t field) const;
     // The double parseJson's coding reads (a number too small for a double is zero).
     std::optional<double> number(std::size_t field) const;
+    // A number written as a whole of up to 15 digits without sign or leading zero (most counts
+    // are), or nothing, also for every other number: those are read with number().
+    std::optional<std::int64_t> integer(std::size_t field) const;
     // The number exactly as written.
     std::optional<std::string_view> numberText(std::size_t field) const;
     std::optional<bool> boolean(std::size_t field) const;

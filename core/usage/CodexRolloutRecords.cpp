@@ -134,6 +134,8 @@ void CodexRolloutRecords::readIdentityPrefix(std::string_view prefix, TokenFileS
 
 std::optional<std::int64_t> CodexRolloutRecords::count(std::size_t field) const
 {
+    if (const std::optional<std::int64_t> whole = m_scanner.integer(field))
+        return *whole <= TokenCounts::maximum ? whole : std::nullopt;
     if (m_scanner.kind(field) != JsonKind::number)
         return std::nullopt;
     const std::optional<double> value = m_scanner.number(field);
@@ -159,13 +161,13 @@ std::optional<TokenCounts> CodexRolloutRecords::counts(std::size_t object) const
 }
 
 std::optional<TokenEvent> CodexRolloutRecords::parse(std::string_view line, std::int64_t offset,
-                                                     bool& damaged)
+                                                     bool& damaged, std::size_t readable)
 {
     const auto refuse = [&damaged]() -> std::optional<TokenEvent> {
         damaged = true;
         return std::nullopt;
     };
-    if (m_scanner.scan(line) != JsonKind::object)
+    if (m_scanner.scan(line, readable) != JsonKind::object)
         return refuse();
     const std::optional<std::string_view> stamp = m_scanner.string(timestamp);
     const std::optional<Instant> when = stamp ? date(*stamp) : std::nullopt;

@@ -24,9 +24,11 @@ public:
     // follow the identifier). Marks the state damaged only when no identity is there.
     void readIdentityPrefix(std::string_view prefix, TokenFileState& state);
 
-    // One token line without its newline, ending at `offset`. Sets `damaged` for a line that
-    // should have been a usable record and was not.
-    std::optional<TokenEvent> parse(std::string_view line, std::int64_t offset, bool& damaged);
+    // One token line without its newline, ending at `offset`, after which `readable` more bytes
+    // may be read (see JsonLineScanner::scan). Sets `damaged` for a line that should have been a
+    // usable record and was not.
+    std::optional<TokenEvent> parse(std::string_view line, std::int64_t offset, bool& damaged,
+                                    std::size_t readable = 0);
 
     // The timestamp rule: an internet date-time, with or without fractional seconds.
     static std::optional<Instant> date(std::string_view text);

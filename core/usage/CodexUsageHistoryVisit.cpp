@@ -140,8 +140,9 @@ std::string CodexUsageHistoryReader::threadOfPath(const std::string& path)
 char* CodexUsageHistoryReader::buffer(std::size_t size)
 {
     if (m_bufferCapacity < size) {
-        // Grown keeping what it holds: the unfinished line of a piece.
-        auto grown = std::make_unique_for_overwrite<char[]>(size);
+        // Grown keeping what it holds: the unfinished line of a piece. The scanner may read past
+        // the last line's end.
+        auto grown = std::make_unique_for_overwrite<char[]>(size + JsonLineScanner::padding);
         if (m_buffer)
             std::memcpy(grown.get(), m_buffer.get(), m_bufferCapacity);
         m_buffer = std::move(grown);
@@ -247,9 +248,14 @@ bool CodexUsageHistoryReader::visit(std::size_t index, const Window& window, con
         state.anchor = anchorBefore(file.get(), size);
     }
 
+    // The offsets the events of this read end at lie in (readFrom, readTo].
+    std::int64_t readFrom = 0;
+    std::int64_t readTo = 0;
     try {
         if (state.end < size) {
             const std::int64_t high = std::min(state.end + budget.chunk, size);
+            readFrom = state.end;
+            readTo = high;
             readRange(file.get(), state.end, high, window.start, state, stop);
             state.end = high;
             state.anchor = anchorBefore(file.get(), high);
@@ -258,6 +264,8 @@ bool CodexUsageHistoryReader::visit(std::size_t index, const Window& window, con
             state.mtime = ::fstat(file.get(), &now) == 0 ? modification(now) : mtime;
         } else if (!state.complete) {
             const std::int64_t low = std::max<std::int64_t>(state.backfill - budget.chunk, 0);
+            readFrom = low;
+            readTo = state.backfill;
             const bool older = readRange(file.get(), low, state.backfill, window.start, state, stop);
             state.backfill = low;
             state.complete = low == 0 || older;
@@ -284,9 +292,18 @@ bool CodexUsageHistoryReader::visit(std::size_t index, const Window& window, con
                            before.complete == state.complete;
     m_cacheDirty = m_cacheDirty || !unchanged;
     // A reused state keeps its identity; its events changed only when the read added some or the
-    // pruning moved or dropped some.
-    if (!(reused && !appended && !reordered && before.damaged == state.damaged))
+    // pruning moved or dropped some. At the event cap a read may add events that the cap drops
+    // again, leaving those the days were counted from: only a new damage then changes them.
+    const bool sameEvents =
+        reused && state.events.size() == before.events &&
+        ((!appended && !reordered) ||
+         std::none_of(state.events.begin(), state.events.end(), [&](const TokenEvent& event) {
+             return event.offset > readFrom && event.offset <= readTo;
+         }));
+    if (!sameEvents || (before.damaged && !state.damaged))
         m_memo.reset();
+    else if (m_memo && state.damaged)
+        m_memo->intrinsicPartial = true;
     m_eventCount = othersEvents + state.events.size();
     m_files[key] = std::move(state);
     m_verifiedCandidates.insert(key);
@@ -370,7 +387,8 @@ std::size_t CodexUsageHistoryReader::scanLines(std::string_view data, std::int64
             if (stop.stop_requested())
                 throw Cancelled();
             if (std::optional<TokenEvent> event =
-                    m_records.parse(std::string_view(base + position, length), endOffset, state.damaged)) {
+                    m_records.parse(std::string_view(base + position, length), endOffset, state.damaged,
+                                    size - lineEnd + JsonLineScanner::padding)) {
                 older = older || event->date < start;
                 state.events.push_back(*event);
             }

@@ -29,10 +29,12 @@ int hexValue(char digit)
     return -1;
 }
 
-// Every usage record is digested while reading: no temporary arrays on the way.
+// Every usage record is digested while reading: no temporary arrays on the way, and one hash
+// per thread, reset for each text, rather than a new one each time.
 template <typename Into> void digest(std::string_view bytes, Into into)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    thread_local QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.reset();
     hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     const QByteArrayView result = hash.resultView();
     into(reinterpret_cast<const unsigned char*>(result.data()), static_cast<std::size_t>(result.size()));

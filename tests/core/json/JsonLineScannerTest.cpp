@@ -101,6 +101,11 @@ const std::vector<Case> cases{
     {R"(["x":1]])", false},
     {R"( { "s" : "x" , "type" : "y\"z" , "a" : { "b" : "\\" } } )", true},
     {R"({"":1,"é":false,"\u00e9":true})", true},
+    // Keys with an escaped quote or a colon, and whitespace or text before the colon.
+    {"{\"type\\\"\":\"a\",\"type\"\t \r\n:\"b\",\"a:\" :{\"b\":1},\"s\\\\\":\"x\",\"n\":2}", true},
+    {R"({"type" x:"b"})", false},
+    {R"({"type"::"b"})", false},
+    {R"({"type":"b" :"c"})", false},
     // Numbers.
     {R"({"n":-0})", true},
     {R"({"n":-0.0})", true},
@@ -110,6 +115,9 @@ const std::vector<Case> cases{
     {R"({"n":0})", true},
     {R"({"n":00})", false},
     {R"({"n":999999999999999})", true},
+    {R"({"n":123456789.5})", true},
+    {R"({"n":12345678e1})", true},
+    {R"({"n":1234567890123.5})", true},
     {R"({"n":9999999999999999})", true},
     {R"({"n":9007199254740993})", true},
     {R"({"n":18446744073709551615})", true},
@@ -233,6 +241,29 @@ TEST(JsonLineScannerTest, ReadsTheFieldsOfALine)
     // A field of another kind is present but not read as the asked one.
     EXPECT_EQ(scanner.number(0), std::nullopt);
     EXPECT_EQ(scanner.string(6), std::nullopt);
+}
+
+TEST(JsonLineScannerTest, ReadsPlainWholesOfEveryLengthAsIntegers)
+{
+    JsonLineScanner scanner(fields);
+    const std::string digits = "9876543210987654";
+    for (std::size_t length = 1; length <= digits.size(); ++length) {
+        const std::string number = digits.substr(0, length);
+        // Digits follow that are not the number's.
+        ASSERT_TRUE(scanner.scan(R"({"n":)" + number + R"(,"s":"12345678"})")) << number;
+        const std::optional<std::int64_t> whole =
+            length <= 15 ? std::optional(std::stoll(number)) : std::nullopt;
+        EXPECT_EQ(scanner.integer(6), whole) << number;
+        EXPECT_EQ(scanner.number(6), std::stod(number)) << number;
+    }
+    for (const std::string other : {"0", "-1", "1.0", "1e2", "100000000"}) {
+        ASSERT_TRUE(scanner.scan(R"({"n":)" + other + "}")) << other;
+        EXPECT_EQ(scanner.integer(6),
+                  other == "0" || other == "100000000" ? std::optional(std::stoll(other)) : std::nullopt)
+            << other;
+        EXPECT_EQ(scanner.number(6), std::stod(other)) << other;
+    }
+    EXPECT_EQ(scanner.integer(0), std::nullopt);
 }
 
 TEST(JsonLineScannerTest, ForgetsTheFieldsOfTheTextBefore)

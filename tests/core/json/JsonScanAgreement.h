@@ -62,6 +62,9 @@ inline std::optional<std::string> fieldDisagreement(const JsonLineScanner& scann
             return "number";
         if (parseJson(*scanner.numberText(field)) != *value)
             return "number text";
+        if (const auto whole = scanner.integer(field);
+            whole && static_cast<double>(*whole) != decodeJson<double>(*value))
+            return "integer";
     }
     return std::nullopt;
 }
@@ -75,20 +78,32 @@ scanDisagreement(JsonLineScanner& scanner, const std::vector<JsonFieldPath>& fie
         document = parseJson(text);
     } catch (const JsonDecodeError&) {
     }
-    const auto root = scanner.scan(text);
-    if (root.has_value() != document.has_value())
-        return document ? "scanner refuses what parseJson accepts" : "scanner accepts what parseJson refuses";
     if (tryParseJson(text) != document)
         return "tryParseJson";
-    if (document && *root != jsonKindOf(*document))
-        return "root kind";
-    for (std::size_t field = 0; field < fields.size(); ++field) {
-        const Json* value = document ? jsonFieldAt(*document, fields[field]) : nullptr;
-        if (const auto fault = fieldDisagreement(scanner, field, value)) {
-            std::string path;
-            for (const std::string& key : fields[field])
-                path += "/" + key;
-            return *fault + " of " + path;
+    // Read from a copy, then where it lies, before bytes that would change its reading were they
+    // taken as part of it.
+    std::string padded(text);
+    for (std::size_t at = 0; at < JsonLineScanner::padding; ++at)
+        padded += "}]\"1\\ ,:"[at % 8];
+    for (const bool inPlace : {false, true}) {
+        const std::string where = inPlace ? " in place" : "";
+        const auto root =
+            inPlace ? scanner.scan(std::string_view(padded).substr(0, text.size()), JsonLineScanner::padding)
+                    : scanner.scan(text);
+        if (root.has_value() != document.has_value())
+            return (document ? "scanner refuses what parseJson accepts"
+                             : "scanner accepts what parseJson refuses") +
+                   where;
+        if (document && *root != jsonKindOf(*document))
+            return "root kind" + where;
+        for (std::size_t field = 0; field < fields.size(); ++field) {
+            const Json* value = document ? jsonFieldAt(*document, fields[field]) : nullptr;
+            if (const auto fault = fieldDisagreement(scanner, field, value)) {
+                std::string path;
+                for (const std::string& key : fields[field])
+                    path += "/" + key;
+                return *fault + " of " + path + where;
+            }
         }
     }
     return std::nullopt;

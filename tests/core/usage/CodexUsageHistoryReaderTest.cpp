@@ -477,6 +477,49 @@ TEST_F(ReaderTest, spacesTheSavesOfALongCatchUp)
     EXPECT_EQ(bytesLeft.back(), 0);
 }
 
+// At the event cap, reads go on until each file is complete, and the cap drops what they add.
+// Each pass gives the days of the events it holds, whether it counted them again or kept the last
+// count: the last pass of the catch-up adds only events that the cap drops and counts nothing,
+// while lines appended later replace older events.
+TEST_F(ReaderTest, givesTheDaysOfTheEventsItHoldsAtTheEventCap)
+{
+    constexpr std::int64_t mebibyte = 1'048'576;
+    std::vector<std::string> paths;
+    for (int file = 0; file < 10; ++file) {
+        const std::string id = "0199a000-0000-7000-8000-0000000000" + std::to_string(10 + file);
+        std::string content = identityLine(id, now - 400000);
+        for (int line = 1; content.size() < 6 * mebibyte; ++line)
+            content += tokenCountLine(now - 300000 + line, {100 * line + file, 10 * line, 0}, std::nullopt);
+        paths.push_back(m_home.write(id, content, now - 100));
+    }
+    auto scanner = reader(false);
+    bool countedNothing = false;
+    const auto pass = [&] {
+        const TokenUsageHistory history = scanner->scan(now, utc, generous(mebibyte), false);
+        const TokenAggregation::Result counted =
+            TokenAggregation::aggregate(scanner->files(), windowStart, windowStart + 7 * 86400, now, utc);
+        EXPECT_EQ(history.days, counted.days);
+        EXPECT_EQ(history.isPartial, counted.intrinsicPartial || history.isScanning);
+        countedNothing =
+            countedNothing || (scanner->bytesReadLastPass() > 0 && scanner->aggregationRunsLastPass() == 0);
+        return history.isScanning;
+    };
+    int passes = 1;
+    while (pass() && passes < 20)
+        ++passes;
+    EXPECT_LT(passes, 20);
+    EXPECT_TRUE(countedNothing);
+    std::size_t events = 0;
+    for (const auto& [key, state] : scanner->files())
+        events += state.events.size();
+    EXPECT_EQ(events, CodexUsageHistoryReader::maxEvents);
+
+    for (const std::string& path : paths)
+        RolloutHome::append(path, tokenCountLine(now - 1000, {1'000'000'000, 1'000'000, 0}, std::nullopt),
+                            now - 50);
+    EXPECT_FALSE(pass());
+}
+
 TEST(ReaderBudgetTest, appliesItsFloors)
 {
     const auto floor = CodexUsageHistoryReader::Budget::make(0, 0, 0);
