@@ -23,11 +23,15 @@ if(CCACHE_PROGRAM)
   endif()
 endif()
 
-# gold links a test program in a third of ld.bfd's time, and every build relinks them all.
-# (lld is faster still, but with GCC's objects some exceptions thrown in a test went uncaught.)
+# ld.bfd is slow to link the test programs, and every build relinks them all. GCC's builds link
+# with gold (with lld, some exceptions thrown in core code went uncaught in a test), clang's with
+# lld (gold warns of every sanitizer check symbol).
 find_program(FERROLUNE_GOLD ld.gold)
-if(FERROLUNE_GOLD)
+find_program(FERROLUNE_LLD ld.lld)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND FERROLUNE_GOLD)
   add_link_options(-fuse-ld=gold)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND FERROLUNE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 add_library(ferrolune_warnings INTERFACE)

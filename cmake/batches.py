@@ -69,7 +69,9 @@ def kept_names(text):
     def keep(statement):
         found = declared(statement)
         if found:
-            (functions if found[1] in ("function", "alias") else kept).add(found[0])
+            # Aliases are collected below, wherever they stand.
+            if found[1] != "alias":
+                (functions if found[1] == "function" else kept).add(found[0])
 
     text = COMMENT_OR_LITERAL.sub(" ", text)
     text = re.sub(r"^\s*#[^\n]*(?:\\\n[^\n]*)*", " ", text, flags=re.M)
@@ -79,8 +81,15 @@ def kept_names(text):
     scopes = []
     others = 0
     statement_start = 0
+    # (position, scope) from each brace on: inside a function or type, an anonymous namespace or
+    # a named one.
+    scope_changes = []
+    previous = None
     for match in re.finditer(r"[{};]", text):
+        if previous is not None:
+            scope_changes.append((previous, "local" if others else "anonymous" if "anonymous" in scopes else "named"))
         index, character = match.start(), match.group()
+        previous = index if character != ";" else None
         if character == "{":
             before = text[statement_start:index]
             if others == 0 and re.search(r"\bnamespace\s*$", before):
@@ -107,16 +116,37 @@ def kept_names(text):
             if "anonymous" in scopes or INTERNAL.match(statement):
                 keep(statement)
             statement_start = index + 1
+    if previous is not None:
+        scope_changes.append((previous, "local" if others else "anonymous" if "anonymous" in scopes else "named"))
+    # Aliases count wherever they stand, with their scope: in clang's eyes one shadows another of
+    # its name in an enclosing scope (a function's, the namespace's around an anonymous one).
+    for match in re.finditer(r"\busing\s+(\w+)\s*=\s*([^;]*);", text):
+        kind = "named"
+        for position, scope in scope_changes:
+            if position > match.start():
+                break
+            kind = scope
+        functions.add(match.group(1) + "=" + " ".join(match.group(2).split()) + "@" + kind)
     return kept, functions, tokens
 
 
 def fits(kept, declared, tokens, batch_kept, batch_declared, batch_tokens):
-    """Whether a source's names leave a batch's names alone, and the other way round."""
-    same_aliases = {name.split("=")[0] for name in declared & batch_declared if "=" in name}
-    declared = {name.split("=")[0] for name in declared}
-    batch_declared = {name.split("=")[0] for name in batch_declared}
-    return not (kept & batch_tokens or batch_kept & tokens or declared & batch_kept or batch_declared & kept
-                or (declared & batch_declared) - same_aliases)
+    """Whether a source's names leave a batch's names alone, and the other way round. Two aliases
+    of one name may meet only as the same alias in the same kind of namespace scope, or both
+    inside functions."""
+    def split(names):
+        aliases = {name for name in names if "=" in name}
+        return {name.split("=")[0] for name in names}, {name.split("=")[0] for name in names - aliases}, aliases
+
+    names, functions, aliases = split(declared)
+    batch_names, batch_functions, batch_aliases = split(batch_declared)
+    for alias in aliases:
+        for other in batch_aliases:
+            if alias.split("=")[0] == other.split("=")[0] and alias != other and not (
+                    alias.endswith("@local") and other.endswith("@local")):
+                return False
+    return not (kept & batch_tokens or batch_kept & tokens or names & batch_kept or batch_names & kept
+                or functions & batch_names or batch_functions & names)
 
 
 def main():
