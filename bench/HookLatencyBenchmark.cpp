@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -62,13 +64,11 @@ template <typename Done> bool runUntil(OfficialHookController& hooks, Done done,
 double percentile(std::vector<double> values, double share)
 {
     std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+    const auto index = static_cast<std::size_t>(std::lround(share * static_cast<double>(values.size() - 1)));
     return values[index];
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QElapsedTimer total;
@@ -149,4 +149,18 @@ int main(int argc, char** argv)
     std::printf("total %.1f s, peak memory %ld KiB\n", static_cast<double>(total.elapsed()) / 1000,
                 bench::peakResidentKiB());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "hook_latency_bench: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "hook_latency_bench: failed\n");
+    }
+    return 1;
 }
