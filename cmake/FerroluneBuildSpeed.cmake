@@ -7,9 +7,6 @@ option(FERROLUNE_PRECOMPILED_HEADERS "Precompile the heavy third-party headers p
 option(FERROLUNE_UNITY_BUILD "Compile each target's sources in batches" OFF)
 set(FERROLUNE_UNITY_BATCH_SIZE 16 CACHE STRING "Sources compiled together in a batch")
 
-# Sources compiled on their own in a batched build, where cmake/batches.py misjudges them.
-set(FERROLUNE_UNITY_APART)
-
 # Every target defined under `dir`, recursively.
 function(_ferrolune_targets_under dir out)
   get_property(found DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
@@ -102,8 +99,7 @@ function(_ferrolune_batchable_sources target shared out)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
     file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
     file(RELATIVE_PATH in_build "${PROJECT_BINARY_DIR}" "${path}")
-    if(relative MATCHES "^\\.\\./" OR NOT in_build MATCHES "^\\.\\./" OR relative IN_LIST FERROLUNE_UNITY_APART
-       OR path IN_LIST shared)
+    if(relative MATCHES "^\\.\\./" OR NOT in_build MATCHES "^\\.\\./" OR path IN_LIST shared)
       continue()
     endif()
     set(own_settings FALSE)

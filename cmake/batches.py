@@ -14,7 +14,6 @@ COMMENT_OR_LITERAL = re.compile(
     re.S)
 TEMPLATE_HEAD = re.compile(r"^template\s*<")
 TYPE = re.compile(r"^(?:\[\[[^\]]*\]\]\s*)?(?:struct|class|union|enum(?:\s+(?:class|struct))?)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)")
-ALIAS = re.compile(r"^using\s+(\w+)\s*=")
 DECLARED = re.compile(r"(\w+)\s*(?:\(|=|\{|\[|;|$)")
 INTERNAL = re.compile(r"^(?:static|constexpr|const|inline\s+constexpr)\b")
 KEYWORDS = {"operator", "return", "const", "constexpr", "static", "inline", "auto", "void", "int", "bool", "for", "if",
@@ -44,10 +43,7 @@ def declared(statement):
     match = TYPE.match(statement)
     if match:
         return match.group(1), "type"
-    # Two sources may alias the same name to the same type.
-    match = ALIAS.match(statement)
-    if match:
-        return match.group(1) + "=" + statement[match.end():].strip(), "alias"
+    # Aliases are judged apart, wherever they stand (see kept_names).
     if statement.startswith(("using ", "namespace ", "friend ", "static_assert", "extern ")):
         return None
     parenthesis, equals = statement.find("("), statement.find("=")
@@ -69,9 +65,7 @@ def kept_names(text):
     def keep(statement):
         found = declared(statement)
         if found:
-            # Aliases are collected below, wherever they stand.
-            if found[1] != "alias":
-                (functions if found[1] == "function" else kept).add(found[0])
+            (functions if found[1] == "function" else kept).add(found[0])
 
     text = COMMENT_OR_LITERAL.sub(" ", text)
     text = re.sub(r"^\s*#[^\n]*(?:\\\n[^\n]*)*", " ", text, flags=re.M)
@@ -85,9 +79,13 @@ def kept_names(text):
     # a named one.
     scope_changes = []
     previous = None
+
+    def scope():
+        return "local" if others else "anonymous" if "anonymous" in scopes else "named"
+
     for match in re.finditer(r"[{};]", text):
         if previous is not None:
-            scope_changes.append((previous, "local" if others else "anonymous" if "anonymous" in scopes else "named"))
+            scope_changes.append((previous, scope()))
         index, character = match.start(), match.group()
         previous = index if character != ";" else None
         if character == "{":
@@ -117,7 +115,7 @@ def kept_names(text):
                 keep(statement)
             statement_start = index + 1
     if previous is not None:
-        scope_changes.append((previous, "local" if others else "anonymous" if "anonymous" in scopes else "named"))
+        scope_changes.append((previous, scope()))
     # Aliases count wherever they stand, with their scope: in clang's eyes one shadows another of
     # its name in an enclosing scope (a function's, the namespace's around an anonymous one).
     for match in re.finditer(r"\busing\s+(\w+)\s*=\s*([^;]*);", text):
