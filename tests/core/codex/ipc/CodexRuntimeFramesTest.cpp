@@ -85,8 +85,8 @@ TEST(CodexRuntimeFrames, GivesABodyTwentySeconds)
     ASSERT_TRUE(connection.client->send(json::parse(connection.welcome())));
     ASSERT_TRUE(connection.probe.waitForHealth(Health::connected));
     auto& client = *connection.client;
-    // A request of the hub, its last chunk coming `delay` seconds after its length.
-    const auto slowRequest = [&](const std::string& requestID, double delay) {
+    // A request of the hub whose rest comes `delay` seconds after its length; returns the rest.
+    const auto slowRequest = [&](const std::string& requestID, double delay, std::string& rest) {
         const std::string frame =
             CodexFakeHub::frame(json{{"type", "client-discovery-request"}, {"requestId", requestID}}.dump());
         ASSERT_TRUE(client.sendRaw(frame.substr(0, 10)));
@@ -96,14 +96,18 @@ TEST(CodexRuntimeFrames, GivesABodyTwentySeconds)
         // lets the next one see it.
         ASSERT_TRUE(client.sendRaw(frame.substr(10, 1)));
         ASSERT_TRUE(client.drained());
-        ASSERT_TRUE(client.sendRaw(frame.substr(11)));
+        rest = frame.substr(11);
     };
-    slowRequest("in-time", 19.9);
+    std::string rest;
+    ASSERT_NO_FATAL_FAILURE(slowRequest("in-time", 19.9, rest));
+    ASSERT_TRUE(client.sendRaw(rest));
     const auto answer = client.receiveMatching("client-discovery-response");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->at("requestId"), "in-time");
 
-    slowRequest("late", 20);
+    ASSERT_NO_FATAL_FAILURE(slowRequest("late", 20, rest));
+    // The observer may already have closed on the late byte, so the rest can find no reader.
+    client.sendRaw(rest);
     EXPECT_TRUE(connection.probe.waitForDiagnostic(u"limit"_s));
 }
 
