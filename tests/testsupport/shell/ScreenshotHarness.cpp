@@ -77,7 +77,7 @@ QImage ScreenshotHarness::grabSettled(const QRect& area, int timeoutMs)
     while (!deadline.hasExpired()) {
         QTest::qWait(300);
         QImage current = grabScreen().copy(area);
-        if (current == previous && !isFlat(current))
+        if (difference(previous, current) <= 0.005 && !isFlat(current))
             return current;
         previous = std::move(current);
     }

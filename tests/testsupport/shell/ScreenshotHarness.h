@@ -24,7 +24,8 @@ public:
     static std::optional<QRect> geometry(const QString& windowID);
 
     static QImage grabScreen();
-    // `area` of the screen, once it has stopped changing (up to `timeoutMs`).
+    // `area` of the screen, once it has stopped changing (up to `timeoutMs`). A running
+    // session's indicator never stops, so changes to at most 1/200 of the pixels count as still.
     static QImage grabSettled(const QRect& area, int timeoutMs = 5000);
 
     // True when every pixel has the colour of the first one.

@@ -226,7 +226,8 @@ TestCase {
                     picker.popup.open()
                     tryVerify(() => picker.popup.opened)
                 }
-                waitForRendering(view)
+                // The grab renders the window itself; a page that was already showing has no
+                // frame left to wait for.
                 wait(150)
                 const image = grabImage(test.Window.contentItem)
                 const name = data.tag + (english ? "-en" : "-zh") + (dark ? "-dark" : "-light")
