@@ -1,5 +1,7 @@
 #include "app/store/LuneUIConfiguration.h"
 
+#include "core/json/JsonText.h"
+
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -9,7 +11,6 @@ namespace ferrolune {
 namespace {
 
 using OrderedJson = nlohmann::ordered_json;
-using Json = nlohmann::json;
 
 // Whole numbers go out as integers, so 60 is written "60" and not "60.0".
 OrderedJson number(double value)
