@@ -264,14 +264,17 @@ function(ferrolune_precompile_heavy_headers)
       # Without its timestamp, clang's header is the same bytes each time, so ccache can reuse it.
       target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
     endif()
-    # Test programs are still compiled file by file: names local to a test body or an overload
-    # taking a fixture clash with another source's in ways cmake/batches.py does not yet see.
+    # Test programs keep more of their names to themselves (see cmake/batches.py).
     get_target_property(source_dir ${target} SOURCE_DIR)
     file(RELATIVE_PATH in_tests "${PROJECT_SOURCE_DIR}/tests" "${source_dir}")
-    if(FERROLUNE_UNITY_BUILD AND in_tests MATCHES "^\\.\\./")
+    set(flags "")
+    if(NOT in_tests MATCHES "^\\.\\./")
+      set(flags "\tstrict")
+    endif()
+    if(FERROLUNE_UNITY_BUILD)
       _ferrolune_batchable_sources(${target} "${shared}" sources)
       foreach(path IN LISTS sources)
-        string(APPEND listing "${target}\t${path}\n")
+        string(APPEND listing "${target}\t${path}${flags}\n")
       endforeach()
     endif()
   endforeach()

@@ -1,9 +1,12 @@
 """Puts the sources of each target into batches for a unity build.
 
-Input lines: target, tab, source path. Output lines: target, tab, batch number, tab, source path.
-Two sources share a batch only if neither names what the other keeps to itself: a name in an
-anonymous namespace, a static or constant at namespace scope, or a macro. Otherwise one would
-redefine, shadow or change the meaning of the other's name once both are one translation unit.
+Input lines: target, tab, source path, and for a test program a tab and "strict". Output lines:
+target, tab, batch number, tab, source path. Two sources share a batch only if neither names what
+the other keeps to itself: a name in an anonymous namespace, a static or constant at namespace
+scope, or a macro. Otherwise one would redefine, shadow or change the meaning of the other's name
+once both are one translation unit. A test program's sources keep every name they declare at
+namespace scope, functions included, so that no helper overload captures another source's calls;
+they share a batch only with the same using-directives, and never when they hold a Qt object.
 """
 
 import re
@@ -55,7 +58,7 @@ def declared(statement):
     return match.group(1), "function" if function else "variable"
 
 
-def kept_names(text):
+def kept_names(text, strict=False):
     """Names `text` keeps to itself: those no other source of its batch may mention (macros,
     variables, types) and those no other source of its batch may declare (functions, and aliases
     as name=type); and every identifier it mentions."""
@@ -65,7 +68,7 @@ def kept_names(text):
     def keep(statement):
         found = declared(statement)
         if found:
-            (functions if found[1] == "function" else kept).add(found[0])
+            (functions if found[1] == "function" and not strict else kept).add(found[0])
 
     text = COMMENT_OR_LITERAL.sub(" ", text)
     text = re.sub(r"^\s*#[^\n]*(?:\\\n[^\n]*)*", " ", text, flags=re.M)
@@ -100,7 +103,7 @@ def kept_names(text):
                 continue
             if others == 0:
                 statement = before.strip()
-                if "anonymous" in scopes or INTERNAL.match(statement):
+                if strict or "anonymous" in scopes or INTERNAL.match(statement):
                     keep(statement)
             scopes.append("other")
             others += 1
@@ -111,7 +114,7 @@ def kept_names(text):
                 statement_start = index + 1
         elif others == 0:
             statement = text[statement_start:index].strip()
-            if "anonymous" in scopes or INTERNAL.match(statement):
+            if strict or "anonymous" in scopes or INTERNAL.match(statement):
                 keep(statement)
             statement_start = index + 1
     if previous is not None:
@@ -125,7 +128,19 @@ def kept_names(text):
                 break
             kind = scope
         functions.add(match.group(1) + "=" + " ".join(match.group(2).split()) + "@" + kind)
+        if strict and kind != "local":
+            kept.add(match.group(1))
+    if strict:
+        # A using-declaration at namespace scope brings its name into every later source.
+        kept |= set(re.findall(r"^\s*using\s+(?:typename\s+)?[\w:]*::(\w+)\s*;", text, re.M))
     return kept, functions, tokens
+
+
+def directives(text):
+    """The using-directives of `text`, wherever they stand: one at namespace scope reaches every
+    later source of a batch (counting those inside functions too keeps the rule simple)."""
+    text = COMMENT_OR_LITERAL.sub(" ", text)
+    return frozenset(" ".join(found.split()) for found in re.findall(r"\busing\s+namespace\s+([\w:\s]+);", text))
 
 
 def fits(kept, declared, tokens, batch_kept, batch_declared, batch_tokens):
@@ -151,19 +166,27 @@ def main():
     _, listing, output, size = sys.argv
     size = int(size)
     targets = {}
+    strict_targets = set()
     for line in open(listing, encoding="utf-8"):
-        target, source = line.rstrip("\n").split("\t")
+        target, source, *flags = line.rstrip("\n").split("\t")
         targets.setdefault(target, []).append(source)
+        if "strict" in flags:
+            strict_targets.add(target)
     lines = []
     for target, sources in targets.items():
-        batches = []  # [sources, kept, functions, tokens]
+        strict = target in strict_targets
+        batches = []  # [sources, kept, functions, tokens, directives]
         for source in sources:
-            kept, functions, tokens = kept_names(open(source, encoding="utf-8").read())
-            for batch in batches:
-                if len(batch[0]) < size and fits(kept, functions, tokens, *batch[1:]):
+            text = open(source, encoding="utf-8").read()
+            kept, functions, tokens = kept_names(text, strict)
+            using = directives(text) if strict else frozenset()
+            alone = strict and "Q_OBJECT" in text
+            for batch in [] if alone else batches:
+                if len(batch[0]) < size and batch[4] == using and fits(kept, functions, tokens, *batch[1:4]):
                     break
             else:
-                batch = [[], set(), set(), set()]
+                # A source that must stay alone gets a batch nothing else matches.
+                batch = [[], set(), set(), set(), None if alone else using]
                 batches.append(batch)
             batch[0].append(source)
             batch[1] |= kept
