@@ -165,7 +165,12 @@ public:
     explicit Parser(std::vector<JsonFieldPath> fields);
 
     std::optional<JsonKind> scan(std::string_view text, std::size_t readable);
-    const Slot& slot(std::size_t field) const { return m_slots.at(field); }
+    // A slot whose field was not recorded since the last forget() holds nothing.
+    const Slot& slot(std::size_t field) const
+    {
+        const Slot& held = m_slots.at(field);
+        return (m_recorded >> field & 1) != 0 ? held : m_nothing;
+    }
 
 private:
     // The fields' paths as a tree of keys, so that each key of an object is compared once with
@@ -196,8 +201,8 @@ private:
             store(fields, kind, text, boolean, plain);
     }
     void store(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean, bool plain);
-    // Empties the slots of these fields.
-    void forget(std::uint64_t fields);
+    // Empties the slots of these fields: what they held is left for the next store to replace.
+    void forget(std::uint64_t fields) { m_recorded &= ~fields; }
 
     std::vector<Node> m_nodes;
     std::vector<Slot> m_slots;
@@ -205,8 +210,9 @@ private:
     // The text with the padding simdjson reads past its end.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;
-    // The fields whose slots hold something: only those need emptying.
+    // The fields whose slots hold something.
     std::uint64_t m_recorded = 0;
+    Slot m_nothing;
 };
 
 JsonLineScanner::Parser::Parser(std::vector<JsonFieldPath> fields) : m_nodes(1), m_slots(fields.size())
@@ -422,13 +428,6 @@ bool JsonLineScanner::Parser::walkArray(od::array& array, std::size_t depth)
             return false;
     }
     return true;
-}
-
-void JsonLineScanner::Parser::forget(std::uint64_t fields)
-{
-    m_recorded &= ~fields;
-    for (; fields != 0; fields &= fields - 1)
-        m_slots[static_cast<std::size_t>(std::countr_zero(fields))] = Slot();
 }
 
 void JsonLineScanner::Parser::store(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean,
