@@ -18,6 +18,7 @@ namespace {
 
 constexpr double pairSeconds = 5;
 constexpr std::uint32_t none = UINT32_MAX;
+constexpr std::size_t prefetchDistance = 8;
 
 // libstdc++ hashes integers to themselves; running totals need their bits mixed.
 std::size_t mix(std::uint64_t value)
@@ -99,6 +100,11 @@ public:
     }
 
     bool insert(const Key& key) { return m_tables.at(key.owner()).insert(key); }
+    void prefetch(const Key& key) const
+    {
+        if (key.owner() < m_tables.size())
+            m_tables[key.owner()].prefetch(key);
+    }
     bool contains(const Key& key) const
     {
         return key.owner() < m_tables.size() && m_tables[key.owner()].contains(key);
@@ -285,6 +291,17 @@ public:
     {
         if (due(key.date()) && m_growth.insert(key))
             add(key.date(), usage);
+    }
+
+    // Loads ahead the places that counting this event would look at first.
+    void prefetch(const TokenEvent& event, std::uint32_t owner) const
+    {
+        if (!due(event.date))
+            return;
+        if (event.isUsage())
+            m_responses.prefetch(ResponseKey(event.response()));
+        else
+            m_growth.prefetch(GrowthKey(owner, event));
     }
 
     void markPartialIfInWindow(Instant date)
@@ -496,6 +513,12 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         skipped.clear();
         carriedResponses.clear();
         for (std::size_t position = 0; position < order.size(); ++position) {
+            // The tables are megabytes at the event cap: their places are asked for a few events
+            // ahead, so that the misses overlap.
+            if (position + prefetchDistance < order.size()) {
+                const TokenEvent& ahead = state.events[order[position + prefetchDistance]];
+                counting.prefetch(ahead, ahead.isUsage() ? none : lineages.owner(thread, ahead.date));
+            }
             const TokenEvent& event = state.events[order[position]];
             if (event.date > now && (!result.nextFutureEvent || event.date < *result.nextFutureEvent))
                 result.nextFutureEvent = event.date;
