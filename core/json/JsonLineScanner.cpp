@@ -201,6 +201,11 @@ private:
             store(fields, kind, text, boolean, plain);
     }
     void store(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean, bool plain);
+    // Whether a part of the text holds a backslash: none can before the text's first.
+    bool escaped(std::string_view part) const
+    {
+        return part.data() + part.size() > m_firstBackslash && hasBackslash(part.data(), part.size());
+    }
     // Empties the slots of these fields: what they held is left for the next store to replace.
     void forget(std::uint64_t fields) { m_recorded &= ~fields; }
 
@@ -212,6 +217,8 @@ private:
     std::size_t m_capacity = 0;
     // The fields whose slots hold something.
     std::uint64_t m_recorded = 0;
+    // The first backslash of the text scanned, or its end: most texts hold none.
+    const char* m_firstBackslash = nullptr;
     Slot m_nothing;
 };
 
@@ -272,6 +279,8 @@ std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text, std
         text = std::string_view(m_buffer.get(), text.size());
     }
 
+    const std::size_t backslash = text.find('\\');
+    m_firstBackslash = text.data() + (backslash == std::string_view::npos ? text.size() : backslash);
     od::document document;
     if (m_parser.iterate(text.data(), text.size(), text.size() + padding).get(document))
         return std::nullopt;
@@ -349,7 +358,7 @@ bool JsonLineScanner::Parser::walkValue(od::value& value, std::size_t depth, std
         // A string without escapes is its own text (stage 1 checked its bytes). It is still
         // stepped over as read: one left unread, followed by a colon, would be skipped as a key.
         std::string_view text = withoutTrailingSpace(value.raw_json_token());
-        if (text.size() >= 2 && text.back() == '"' && !hasBackslash(text.data(), text.size())) {
+        if (text.size() >= 2 && text.back() == '"' && !escaped(text)) {
             od::raw_json_string raw;
             if (value.get_raw_json_string().get(raw))
                 return false;
@@ -395,7 +404,7 @@ bool JsonLineScanner::Parser::walkObject(od::object& object, std::size_t depth, 
         while (isSpace(*keyEnd) || *keyEnd == ':')
             --keyEnd;
         std::string_view key(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin));
-        if (hasBackslash(key.data(), key.size()) && field.unescaped_key().get(key))
+        if (escaped(key) && field.unescaped_key().get(key))
             return false;
         const Edge* matched = nullptr;
         if (node != none) {
