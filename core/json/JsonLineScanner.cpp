@@ -488,9 +488,15 @@ std::optional<double> JsonLineScanner::number(std::size_t field) const
 
 std::optional<std::int64_t> JsonLineScanner::integer(std::size_t field) const
 {
+    const std::int64_t value = integerOr(field, -1);
+    return value >= 0 ? std::optional(value) : std::nullopt;
+}
+
+std::int64_t JsonLineScanner::integerOr(std::size_t field, std::int64_t otherwise) const
+{
     const auto& slot = m_parser->slot(field);
     if (slot.kind != JsonKind::number || !slot.plain)
-        return std::nullopt;
+        return otherwise;
     return plainValue(slot.text);
 }
 

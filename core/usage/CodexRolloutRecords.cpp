@@ -132,17 +132,17 @@ void CodexRolloutRecords::readIdentityPrefix(std::string_view prefix, TokenFileS
         state.created = date(*created);
 }
 
-std::optional<std::int64_t> CodexRolloutRecords::count(std::size_t field) const
+std::int64_t CodexRolloutRecords::count(std::size_t field) const
 {
-    if (const std::optional<std::int64_t> whole = m_scanner.integer(field))
-        return *whole <= TokenCounts::maximum ? whole : std::nullopt;
+    if (const std::int64_t whole = m_scanner.integerOr(field, -1); whole >= 0)
+        return whole <= TokenCounts::maximum ? whole : -1;
     if (m_scanner.kind(field) != JsonKind::number)
-        return std::nullopt;
+        return -1;
     const std::optional<double> value = m_scanner.number(field);
     // Whole numbers only, 5.0 included; every whole number up to 10^13 is exact in a double.
     if (!value || !std::isfinite(*value) || *value < 0 ||
         *value > static_cast<double>(TokenCounts::maximum) || std::trunc(*value) != *value)
-        return std::nullopt;
+        return -1;
     return static_cast<std::int64_t>(*value);
 }
 
@@ -150,14 +150,12 @@ std::optional<TokenCounts> CodexRolloutRecords::counts(std::size_t object) const
 {
     if (m_scanner.kind(object) != JsonKind::object)
         return std::nullopt;
-    const std::optional<std::int64_t> input = count(object + 1);
-    const std::optional<std::int64_t> output = count(object + 2);
-    std::optional<std::int64_t> cached = 0;
-    if (m_scanner.contains(object + 3))
-        cached = count(object + 3);
-    if (!input || !output || !cached || *cached > *input)
+    const std::int64_t input = count(object + 1);
+    const std::int64_t output = count(object + 2);
+    const std::int64_t cached = m_scanner.contains(object + 3) ? count(object + 3) : 0;
+    if (input < 0 || output < 0 || cached < 0 || cached > input)
         return std::nullopt;
-    return TokenCounts{*input, *output, *cached};
+    return TokenCounts{input, output, cached};
 }
 
 std::optional<TokenEvent> CodexRolloutRecords::parse(std::string_view line, std::int64_t offset,
@@ -194,8 +192,8 @@ std::optional<TokenEvent> CodexRolloutRecords::parse(std::string_view line, std:
     if (!running)
         return refuse();
     if (m_scanner.contains(totalTokens)) {
-        const std::optional<std::int64_t> stated = count(totalTokens);
-        if (stated && *stated != running->input + running->output)
+        const std::int64_t stated = count(totalTokens);
+        if (stated >= 0 && stated != running->input + running->output)
             return std::nullopt;
     }
     return TokenEvent{offset, *when, std::nullopt, *running, *running, counts(last)};

@@ -34,7 +34,8 @@ public:
     static std::optional<Instant> date(std::string_view text);
 
 private:
-    std::optional<std::int64_t> count(std::size_t field) const;
+    // A token count, or -1 when the field holds none.
+    std::int64_t count(std::size_t field) const;
     std::optional<TokenCounts> counts(std::size_t object) const;
 
     JsonLineScanner m_scanner;
