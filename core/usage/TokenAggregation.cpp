@@ -483,6 +483,10 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         const std::span<const std::size_t> order = orders[fileIndex];
         const std::uint32_t* partner = partners.data() + firstPartner[fileIndex];
         for (std::size_t position = 0; position < order.size(); ++position) {
+            if (position + prefetchDistance < order.size() && partner[position + prefetchDistance] != none) {
+                const TokenEvent& ahead = state.events[order[position + prefetchDistance]];
+                paired.prefetch(PairedKey(lineages.owner(threads[fileIndex], ahead.date), ahead));
+            }
             if (partner[position] == none)
                 continue;
             const TokenEvent& count = state.events[order[position]];
@@ -517,7 +521,10 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
             // ahead, so that the misses overlap.
             if (position + prefetchDistance < order.size()) {
                 const TokenEvent& ahead = state.events[order[position + prefetchDistance]];
-                counting.prefetch(ahead, ahead.isUsage() ? none : lineages.owner(thread, ahead.date));
+                const std::uint32_t owner = ahead.isUsage() ? none : lineages.owner(thread, ahead.date);
+                counting.prefetch(ahead, owner);
+                if (owner != none && partner[position + prefetchDistance] == none)
+                    paired.prefetch(PairedKey(owner, ahead));
             }
             const TokenEvent& event = state.events[order[position]];
             if (event.date > now && (!result.nextFutureEvent || event.date < *result.nextFutureEvent))
