@@ -29,16 +29,6 @@ std::size_t mix(std::uint64_t value)
     return static_cast<std::size_t>(value ^ (value >> 31));
 }
 
-struct CountsHash
-{
-    std::size_t operator()(const TokenCounts& counts) const noexcept
-    {
-        return mix(
-            static_cast<std::uint64_t>(counts.input) ^
-            mix(static_cast<std::uint64_t>(counts.output) ^ mix(static_cast<std::uint64_t>(counts.cached))));
-    }
-};
-
 // A count's identity across copies: the session that first wrote it, its running totals and,
 // when `dated` (counted growth), its time. It refers to its event rather than holding the
 // totals, and keeps part of its hash to turn most mismatches away without reading the event:
@@ -58,7 +48,13 @@ public:
     std::uint64_t hash() const
     {
         const std::uint64_t date = dated ? std::bit_cast<std::uint64_t>(m_event->date) : 0;
-        return mix(CountsHash()(m_event->cumulative) ^ mix(m_owner ^ mix(date)));
+        // Each part spread by its own odd factor, then mixed once: a table lookup computes this
+        // a few times, and a chain of mixes per part cost more than the lookup itself.
+        const TokenCounts& counts = m_event->cumulative;
+        return mix((static_cast<std::uint64_t>(counts.input) * 0x9e3779b97f4a7c15ULL) ^
+                   (static_cast<std::uint64_t>(counts.output) * 0xc2b2ae3d27d4eb4fULL) ^
+                   (static_cast<std::uint64_t>(counts.cached) * 0x165667b19e3779f9ULL) ^
+                   (date * 0xd6e8feb86659fd93ULL) ^ (std::uint64_t{m_owner} * 0xff51afd7ed558ccdULL));
     }
 
     friend bool operator==(const CountKey& left, const CountKey& right)
