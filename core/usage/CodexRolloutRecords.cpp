@@ -146,24 +146,34 @@ std::int64_t CodexRolloutRecords::count(std::size_t field) const
     return static_cast<std::int64_t>(*value);
 }
 
-std::optional<TokenCounts> CodexRolloutRecords::counts(std::size_t object) const
+bool CodexRolloutRecords::counts(std::size_t object, TokenCounts& into) const
 {
     if (m_scanner.kind(object) != JsonKind::object)
-        return std::nullopt;
+        return false;
     const std::int64_t input = count(object + 1);
     const std::int64_t output = count(object + 2);
     const std::int64_t cached = m_scanner.contains(object + 3) ? count(object + 3) : 0;
     if (input < 0 || output < 0 || cached < 0 || cached > input)
-        return std::nullopt;
-    return TokenCounts{input, output, cached};
+        return false;
+    into = TokenCounts{input, output, cached};
+    return true;
 }
 
 std::optional<TokenEvent> CodexRolloutRecords::parse(std::string_view line, std::int64_t offset,
                                                      bool& damaged, std::size_t readable)
 {
-    const auto refuse = [&damaged]() -> std::optional<TokenEvent> {
+    std::optional<TokenEvent> event(std::in_place);
+    if (!read(line, offset, readable, *event, damaged))
+        event.reset();
+    return event;
+}
+
+bool CodexRolloutRecords::read(std::string_view line, std::int64_t offset, std::size_t readable,
+                               TokenEvent& into, bool& damaged)
+{
+    const auto refuse = [&damaged] {
         damaged = true;
-        return std::nullopt;
+        return false;
     };
     if (m_scanner.scan(line, readable) != JsonKind::object)
         return refuse();
@@ -171,32 +181,34 @@ std::optional<TokenEvent> CodexRolloutRecords::parse(std::string_view line, std:
     const std::optional<Instant> when = stamp ? date(*stamp) : std::nullopt;
     if (!when || m_scanner.kind(payload) != JsonKind::object)
         return refuse();
+    into.offset = offset;
+    into.date = *when;
 
     const std::optional<std::string_view> kind = m_scanner.string(type);
     if (kind == "token_usage_record") {
         const std::optional<std::string_view> response = m_scanner.string(responseId);
-        const std::optional<TokenCounts> used = counts(usage);
-        const std::optional<TokenCounts> running = counts(thread);
-        if (!response || response->empty() || response->size() > 511 || !used || !running)
+        if (!response || response->empty() || response->size() > 511 || !counts(usage, into.counts) ||
+            !counts(thread, into.cumulative))
             return refuse();
-        return TokenEvent{offset, *when, TokenResponse::of(*response), *used, *running, std::nullopt};
+        into.setResponse(TokenResponse::of(*response));
+        return true;
     }
     if (kind != "event_msg" || m_scanner.string(payloadType) != "token_count")
-        return std::nullopt;
+        return false;
     const std::optional<JsonKind> infoKind = m_scanner.kind(info);
     if (!infoKind || *infoKind == JsonKind::null)
-        return std::nullopt;
-    if (*infoKind != JsonKind::object)
-        return refuse();
-    const std::optional<TokenCounts> running = counts(total);
-    if (!running)
+        return false;
+    if (*infoKind != JsonKind::object || !counts(total, into.cumulative))
         return refuse();
     if (m_scanner.contains(totalTokens)) {
         const std::int64_t stated = count(totalTokens);
-        if (stated >= 0 && stated != running->input + running->output)
-            return std::nullopt;
+        if (stated >= 0 && stated != into.cumulative.input + into.cumulative.output)
+            return false;
     }
-    return TokenEvent{offset, *when, std::nullopt, *running, *running, counts(last)};
+    into.counts = into.cumulative;
+    TokenCounts lastUsage;
+    into.setLast(counts(last, lastUsage) ? std::optional(lastUsage) : std::nullopt);
+    return true;
 }
 
 } // namespace ferrolune
