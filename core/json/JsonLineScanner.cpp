@@ -401,8 +401,11 @@ bool JsonLineScanner::Parser::walkObject(od::object& object, std::size_t depth, 
         // need unescaping.
         const char* const keyBegin = field.key().raw();
         const char* keyEnd = value.raw_json_token().data() - 1;
-        while (isSpace(*keyEnd) || *keyEnd == ':')
-            --keyEnd;
+        if (keyEnd[0] == ':' && keyEnd[-1] == '"')
+            --keyEnd; // the usual `"key":value`
+        else
+            while (isSpace(*keyEnd) || *keyEnd == ':')
+                --keyEnd;
         std::string_view key(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin));
         if (escaped(key) && field.unescaped_key().get(key))
             return false;
