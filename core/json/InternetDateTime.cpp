@@ -10,6 +10,8 @@ namespace ferrolune {
 namespace {
 
 constexpr int maximumOffsetMinutes = 18 * 60;
+constexpr std::array<double, 16> powersOfTen{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The value of `count` digits at `at`, or -1 when one of them is not a digit.
 int digits(std::string_view text, std::size_t at, std::size_t count)
@@ -72,12 +74,22 @@ std::optional<Instant> InternetDateTime::parse(std::string_view text)
             ++at;
         if (at == first)
             return std::nullopt;
-        // "0." and the digits, read as the nearest double; digits past the buffer change nothing
-        // a double can hold.
-        std::array<char, 40> buffer{'0', '.'};
-        const std::size_t count = std::min(at - first, buffer.size() - 2);
-        text.copy(buffer.data() + 2, count, first);
-        std::from_chars(buffer.data(), buffer.data() + 2 + count, fraction);
+        const std::size_t count = at - first;
+        if (count <= 15) {
+            // Both exact in a double, so the quotient is the nearest double to the decimal, as
+            // the general reading below gives, without its cost for the usual milliseconds.
+            std::int64_t whole = 0;
+            for (std::size_t index = first; index < at; ++index)
+                whole = whole * 10 + (text[index] - '0');
+            fraction = static_cast<double>(whole) / powersOfTen[count];
+        } else {
+            // "0." and the digits, read as the nearest double; digits past the buffer change
+            // nothing a double can hold.
+            std::array<char, 40> buffer{'0', '.'};
+            const std::size_t kept = std::min(count, buffer.size() - 2);
+            text.copy(buffer.data() + 2, kept, first);
+            std::from_chars(buffer.data(), buffer.data() + 2 + kept, fraction);
+        }
     }
 
     int offsetMinutes = 0;

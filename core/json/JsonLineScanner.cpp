@@ -165,7 +165,12 @@ public:
     explicit Parser(std::vector<JsonFieldPath> fields);
 
     std::optional<JsonKind> scan(std::string_view text, std::size_t readable);
-    const Slot& slot(std::size_t field) const { return m_slots.at(field); }
+    // A slot whose field was not recorded since the last forget() holds nothing.
+    const Slot& slot(std::size_t field) const
+    {
+        const Slot& held = m_slots.at(field);
+        return (m_recorded >> field & 1) != 0 ? held : m_nothing;
+    }
 
 private:
     // The fields' paths as a tree of keys, so that each key of an object is compared once with
@@ -196,8 +201,13 @@ private:
             store(fields, kind, text, boolean, plain);
     }
     void store(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean, bool plain);
-    // Empties the slots of these fields.
-    void forget(std::uint64_t fields);
+    // Whether a part of the text holds a backslash: none can before the text's first.
+    bool escaped(std::string_view part) const
+    {
+        return part.data() + part.size() > m_firstBackslash && hasBackslash(part.data(), part.size());
+    }
+    // Empties the slots of these fields: what they held is left for the next store to replace.
+    void forget(std::uint64_t fields) { m_recorded &= ~fields; }
 
     std::vector<Node> m_nodes;
     std::vector<Slot> m_slots;
@@ -205,8 +215,11 @@ private:
     // The text with the padding simdjson reads past its end.
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;
-    // The fields whose slots hold something: only those need emptying.
+    // The fields whose slots hold something.
     std::uint64_t m_recorded = 0;
+    // The first backslash of the text scanned, or its end: most texts hold none.
+    const char* m_firstBackslash = nullptr;
+    Slot m_nothing;
 };
 
 JsonLineScanner::Parser::Parser(std::vector<JsonFieldPath> fields) : m_nodes(1), m_slots(fields.size())
@@ -266,6 +279,8 @@ std::optional<JsonKind> JsonLineScanner::Parser::scan(std::string_view text, std
         text = std::string_view(m_buffer.get(), text.size());
     }
 
+    const std::size_t backslash = text.find('\\');
+    m_firstBackslash = text.data() + (backslash == std::string_view::npos ? text.size() : backslash);
     od::document document;
     if (m_parser.iterate(text.data(), text.size(), text.size() + padding).get(document))
         return std::nullopt;
@@ -343,7 +358,7 @@ bool JsonLineScanner::Parser::walkValue(od::value& value, std::size_t depth, std
         // A string without escapes is its own text (stage 1 checked its bytes). It is still
         // stepped over as read: one left unread, followed by a colon, would be skipped as a key.
         std::string_view text = withoutTrailingSpace(value.raw_json_token());
-        if (text.size() >= 2 && text.back() == '"' && !hasBackslash(text.data(), text.size())) {
+        if (text.size() >= 2 && text.back() == '"' && !escaped(text)) {
             od::raw_json_string raw;
             if (value.get_raw_json_string().get(raw))
                 return false;
@@ -386,10 +401,13 @@ bool JsonLineScanner::Parser::walkObject(od::object& object, std::size_t depth, 
         // need unescaping.
         const char* const keyBegin = field.key().raw();
         const char* keyEnd = value.raw_json_token().data() - 1;
-        while (isSpace(*keyEnd) || *keyEnd == ':')
-            --keyEnd;
+        if (keyEnd[0] == ':' && keyEnd[-1] == '"')
+            --keyEnd; // the usual `"key":value`
+        else
+            while (isSpace(*keyEnd) || *keyEnd == ':')
+                --keyEnd;
         std::string_view key(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin));
-        if (hasBackslash(key.data(), key.size()) && field.unescaped_key().get(key))
+        if (escaped(key) && field.unescaped_key().get(key))
             return false;
         const Edge* matched = nullptr;
         if (node != none) {
@@ -422,13 +440,6 @@ bool JsonLineScanner::Parser::walkArray(od::array& array, std::size_t depth)
             return false;
     }
     return true;
-}
-
-void JsonLineScanner::Parser::forget(std::uint64_t fields)
-{
-    m_recorded &= ~fields;
-    for (; fields != 0; fields &= fields - 1)
-        m_slots[static_cast<std::size_t>(std::countr_zero(fields))] = Slot();
 }
 
 void JsonLineScanner::Parser::store(std::uint64_t fields, JsonKind kind, std::string_view text, bool boolean,
@@ -480,9 +491,15 @@ std::optional<double> JsonLineScanner::number(std::size_t field) const
 
 std::optional<std::int64_t> JsonLineScanner::integer(std::size_t field) const
 {
+    const std::int64_t value = integerOr(field, -1);
+    return value >= 0 ? std::optional(value) : std::nullopt;
+}
+
+std::int64_t JsonLineScanner::integerOr(std::size_t field, std::int64_t otherwise) const
+{
     const auto& slot = m_parser->slot(field);
     if (slot.kind != JsonKind::number || !slot.plain)
-        return std::nullopt;
+        return otherwise;
     return plainValue(slot.text);
 }
 

@@ -64,6 +64,9 @@ public:
     // A number written as a whole of up to 15 digits without sign or leading zero (most counts
     // are), or nothing, also for every other number: those are read with number().
     std::optional<std::int64_t> integer(std::size_t field) const;
+    // The same, or `otherwise` (such a number is never negative, so -1 tells nothing): a plain
+    // value comes back in a register, where an optional one is put together in memory.
+    std::int64_t integerOr(std::size_t field, std::int64_t otherwise) const;
     // The number exactly as written.
     std::optional<std::string_view> numberText(std::size_t field) const;
     std::optional<bool> boolean(std::size_t field) const;

@@ -132,40 +132,48 @@ void CodexRolloutRecords::readIdentityPrefix(std::string_view prefix, TokenFileS
         state.created = date(*created);
 }
 
-std::optional<std::int64_t> CodexRolloutRecords::count(std::size_t field) const
+std::int64_t CodexRolloutRecords::count(std::size_t field) const
 {
-    if (const std::optional<std::int64_t> whole = m_scanner.integer(field))
-        return *whole <= TokenCounts::maximum ? whole : std::nullopt;
+    if (const std::int64_t whole = m_scanner.integerOr(field, -1); whole >= 0)
+        return whole <= TokenCounts::maximum ? whole : -1;
     if (m_scanner.kind(field) != JsonKind::number)
-        return std::nullopt;
+        return -1;
     const std::optional<double> value = m_scanner.number(field);
     // Whole numbers only, 5.0 included; every whole number up to 10^13 is exact in a double.
     if (!value || !std::isfinite(*value) || *value < 0 ||
         *value > static_cast<double>(TokenCounts::maximum) || std::trunc(*value) != *value)
-        return std::nullopt;
+        return -1;
     return static_cast<std::int64_t>(*value);
 }
 
-std::optional<TokenCounts> CodexRolloutRecords::counts(std::size_t object) const
+bool CodexRolloutRecords::counts(std::size_t object, TokenCounts& into) const
 {
     if (m_scanner.kind(object) != JsonKind::object)
-        return std::nullopt;
-    const std::optional<std::int64_t> input = count(object + 1);
-    const std::optional<std::int64_t> output = count(object + 2);
-    std::optional<std::int64_t> cached = 0;
-    if (m_scanner.contains(object + 3))
-        cached = count(object + 3);
-    if (!input || !output || !cached || *cached > *input)
-        return std::nullopt;
-    return TokenCounts{*input, *output, *cached};
+        return false;
+    const std::int64_t input = count(object + 1);
+    const std::int64_t output = count(object + 2);
+    const std::int64_t cached = m_scanner.contains(object + 3) ? count(object + 3) : 0;
+    if (input < 0 || output < 0 || cached < 0 || cached > input)
+        return false;
+    into = TokenCounts{input, output, cached};
+    return true;
 }
 
 std::optional<TokenEvent> CodexRolloutRecords::parse(std::string_view line, std::int64_t offset,
                                                      bool& damaged, std::size_t readable)
 {
-    const auto refuse = [&damaged]() -> std::optional<TokenEvent> {
+    std::optional<TokenEvent> event(std::in_place);
+    if (!read(line, offset, readable, *event, damaged))
+        event.reset();
+    return event;
+}
+
+bool CodexRolloutRecords::read(std::string_view line, std::int64_t offset, std::size_t readable,
+                               TokenEvent& into, bool& damaged)
+{
+    const auto refuse = [&damaged] {
         damaged = true;
-        return std::nullopt;
+        return false;
     };
     if (m_scanner.scan(line, readable) != JsonKind::object)
         return refuse();
@@ -173,32 +181,34 @@ std::optional<TokenEvent> CodexRolloutRecords::parse(std::string_view line, std:
     const std::optional<Instant> when = stamp ? date(*stamp) : std::nullopt;
     if (!when || m_scanner.kind(payload) != JsonKind::object)
         return refuse();
+    into.offset = offset;
+    into.date = *when;
 
     const std::optional<std::string_view> kind = m_scanner.string(type);
     if (kind == "token_usage_record") {
         const std::optional<std::string_view> response = m_scanner.string(responseId);
-        const std::optional<TokenCounts> used = counts(usage);
-        const std::optional<TokenCounts> running = counts(thread);
-        if (!response || response->empty() || response->size() > 511 || !used || !running)
+        if (!response || response->empty() || response->size() > 511 || !counts(usage, into.counts) ||
+            !counts(thread, into.cumulative))
             return refuse();
-        return TokenEvent{offset, *when, TokenResponse::of(*response), *used, *running, std::nullopt};
+        into.setResponse(TokenResponse::of(*response));
+        return true;
     }
     if (kind != "event_msg" || m_scanner.string(payloadType) != "token_count")
-        return std::nullopt;
+        return false;
     const std::optional<JsonKind> infoKind = m_scanner.kind(info);
     if (!infoKind || *infoKind == JsonKind::null)
-        return std::nullopt;
-    if (*infoKind != JsonKind::object)
-        return refuse();
-    const std::optional<TokenCounts> running = counts(total);
-    if (!running)
+        return false;
+    if (*infoKind != JsonKind::object || !counts(total, into.cumulative))
         return refuse();
     if (m_scanner.contains(totalTokens)) {
-        const std::optional<std::int64_t> stated = count(totalTokens);
-        if (stated && *stated != running->input + running->output)
-            return std::nullopt;
+        const std::int64_t stated = count(totalTokens);
+        if (stated >= 0 && stated != into.cumulative.input + into.cumulative.output)
+            return false;
     }
-    return TokenEvent{offset, *when, std::nullopt, *running, *running, counts(last)};
+    into.counts = into.cumulative;
+    TokenCounts lastUsage;
+    into.setLast(counts(last, lastUsage) ? std::optional(lastUsage) : std::nullopt);
+    return true;
 }
 
 } // namespace ferrolune

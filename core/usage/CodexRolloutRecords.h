@@ -30,12 +30,19 @@ public:
     std::optional<TokenEvent> parse(std::string_view line, std::int64_t offset, bool& damaged,
                                     std::size_t readable = 0);
 
+    // The same into an event the caller holds, which spares a copy of the returned one: false
+    // when the line gives none, and `into` is then left half written.
+    bool read(std::string_view line, std::int64_t offset, std::size_t readable, TokenEvent& into,
+              bool& damaged);
+
     // The timestamp rule: an internet date-time, with or without fractional seconds.
     static std::optional<Instant> date(std::string_view text);
 
 private:
-    std::optional<std::int64_t> count(std::size_t field) const;
-    std::optional<TokenCounts> counts(std::size_t object) const;
+    // A token count, or -1 when the field holds none.
+    std::int64_t count(std::size_t field) const;
+    // Whether the object holds usable counts, then put `into`.
+    bool counts(std::size_t object, TokenCounts& into) const;
 
     JsonLineScanner m_scanner;
 };

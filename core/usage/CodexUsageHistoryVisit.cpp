@@ -386,12 +386,14 @@ std::size_t CodexUsageHistoryReader::scanLines(std::string_view data, std::int64
         if (hit && atBoundary && endOffset > low && static_cast<std::int64_t>(length) <= maxLine) {
             if (stop.stop_requested())
                 throw Cancelled();
-            if (std::optional<TokenEvent> event =
-                    m_records.parse(std::string_view(base + position, length), endOffset, state.damaged,
-                                    size - lineEnd + JsonLineScanner::padding)) {
-                older = older || event->date < start;
-                state.events.push_back(*event);
-            }
+            // Read in place: a copy of an event just written would wait for the stores that wrote
+            // it.
+            TokenEvent& event = state.events.emplace_back();
+            if (m_records.read(std::string_view(base + position, length), endOffset,
+                               size - lineEnd + JsonLineScanner::padding, event, state.damaged))
+                older = older || event.date < start;
+            else
+                state.events.pop_back();
         }
         position = lineEnd + 1;
         atBoundary = true;

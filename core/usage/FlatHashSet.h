@@ -41,6 +41,17 @@ public:
         return true;
     }
 
+    // Starts reading the places an insert or a lookup of the key reads first, so that a loop
+    // can ask for a key a few steps ahead of its use rather than wait for a table out of cache.
+    void prefetch(const Key& key) const
+    {
+        if (m_slots.empty())
+            return;
+        const std::size_t hash = Hash()(key);
+        startLoading(&m_slots[hash & (m_slots.size() - 1)]);
+        startLoading(&m_filter[filterBit(hash) / 64]);
+    }
+
     bool contains(const Key& key) const
     {
         if (m_size == 0)
@@ -74,8 +85,22 @@ public:
     std::size_t size() const { return m_size; }
 
 private:
+    // GCC 12 drops a __builtin_prefetch that only some paths reach as dead code; an asm statement
+    // stays.
+    static void startLoading(const void* address)
+    {
+#ifdef __x86_64__
+        asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+        __builtin_prefetch(address);
+#endif
+    }
+
     // The slots' indices come from the hash's low bits, the filter's from its high ones.
-    std::size_t filterBit(std::size_t hash) const { return (hash >> 32) & (m_slots.size() * 4 - 1); }
+    std::size_t filterBit(std::size_t hash) const
+    {
+        return (hash >> 32) & (m_slots.size() * 4 - 1);
+    }
 
     void rehash(std::size_t capacity)
     {

@@ -18,6 +18,7 @@ namespace {
 
 constexpr double pairSeconds = 5;
 constexpr std::uint32_t none = UINT32_MAX;
+constexpr std::size_t prefetchDistance = 8;
 
 // libstdc++ hashes integers to themselves; running totals need their bits mixed.
 std::size_t mix(std::uint64_t value)
@@ -27,16 +28,6 @@ std::size_t mix(std::uint64_t value)
     value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
     return static_cast<std::size_t>(value ^ (value >> 31));
 }
-
-struct CountsHash
-{
-    std::size_t operator()(const TokenCounts& counts) const noexcept
-    {
-        return mix(
-            static_cast<std::uint64_t>(counts.input) ^
-            mix(static_cast<std::uint64_t>(counts.output) ^ mix(static_cast<std::uint64_t>(counts.cached))));
-    }
-};
 
 // A count's identity across copies: the session that first wrote it, its running totals and,
 // when `dated` (counted growth), its time. It refers to its event rather than holding the
@@ -57,7 +48,13 @@ public:
     std::uint64_t hash() const
     {
         const std::uint64_t date = dated ? std::bit_cast<std::uint64_t>(m_event->date) : 0;
-        return mix(CountsHash()(m_event->cumulative) ^ mix(m_owner ^ mix(date)));
+        // Each part spread by its own odd factor, then mixed once: a table lookup computes this
+        // a few times, and a chain of mixes per part cost more than the lookup itself.
+        const TokenCounts& counts = m_event->cumulative;
+        return mix((static_cast<std::uint64_t>(counts.input) * 0x9e3779b97f4a7c15ULL) ^
+                   (static_cast<std::uint64_t>(counts.output) * 0xc2b2ae3d27d4eb4fULL) ^
+                   (static_cast<std::uint64_t>(counts.cached) * 0x165667b19e3779f9ULL) ^
+                   (date * 0xd6e8feb86659fd93ULL) ^ (std::uint64_t{m_owner} * 0xff51afd7ed558ccdULL));
     }
 
     friend bool operator==(const CountKey& left, const CountKey& right)
@@ -99,6 +96,11 @@ public:
     }
 
     bool insert(const Key& key) { return m_tables.at(key.owner()).insert(key); }
+    void prefetch(const Key& key) const
+    {
+        if (key.owner() < m_tables.size())
+            m_tables[key.owner()].prefetch(key);
+    }
     bool contains(const Key& key) const
     {
         return key.owner() < m_tables.size() && m_tables[key.owner()].contains(key);
@@ -287,6 +289,17 @@ public:
             add(key.date(), usage);
     }
 
+    // Loads ahead the places that counting this event would look at first.
+    void prefetch(const TokenEvent& event, std::uint32_t owner) const
+    {
+        if (!due(event.date))
+            return;
+        if (event.isUsage())
+            m_responses.prefetch(ResponseKey(event.response()));
+        else
+            m_growth.prefetch(GrowthKey(owner, event));
+    }
+
     void markPartialIfInWindow(Instant date)
     {
         if (date >= m_start)
@@ -466,6 +479,10 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         const std::span<const std::size_t> order = orders[fileIndex];
         const std::uint32_t* partner = partners.data() + firstPartner[fileIndex];
         for (std::size_t position = 0; position < order.size(); ++position) {
+            if (position + prefetchDistance < order.size() && partner[position + prefetchDistance] != none) {
+                const TokenEvent& ahead = state.events[order[position + prefetchDistance]];
+                paired.prefetch(PairedKey(lineages.owner(threads[fileIndex], ahead.date), ahead));
+            }
             if (partner[position] == none)
                 continue;
             const TokenEvent& count = state.events[order[position]];
@@ -496,6 +513,15 @@ TokenAggregation::Result TokenAggregation::aggregate(const TokenFileStates& file
         skipped.clear();
         carriedResponses.clear();
         for (std::size_t position = 0; position < order.size(); ++position) {
+            // The tables are megabytes at the event cap: their places are asked for a few events
+            // ahead, so that the misses overlap.
+            if (position + prefetchDistance < order.size()) {
+                const TokenEvent& ahead = state.events[order[position + prefetchDistance]];
+                const std::uint32_t owner = ahead.isUsage() ? none : lineages.owner(thread, ahead.date);
+                counting.prefetch(ahead, owner);
+                if (owner != none && partner[position + prefetchDistance] == none)
+                    paired.prefetch(PairedKey(owner, ahead));
+            }
             const TokenEvent& event = state.events[order[position]];
             if (event.date > now && (!result.nextFutureEvent || event.date < *result.nextFutureEvent))
                 result.nextFutureEvent = event.date;

@@ -2,7 +2,10 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
+#include <openssl/evp.h>
 
 namespace ferrolune {
 
@@ -29,15 +32,32 @@ int hexValue(char digit)
     return -1;
 }
 
-// Every usage record is digested while reading: no temporary arrays on the way, and one hash
-// per thread, reset for each text, rather than a new one each time.
+struct ContextFree
+{
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+// Every usage record is digested while reading: no temporary arrays on the way, and one context
+// per thread, reset for each text, rather than a new one each time. OpenSSL's digest uses the
+// processor's SHA extensions, many times faster than Qt's for these short texts; Qt's stands in
+// should OpenSSL fail.
 template <typename Into> void digest(std::string_view bytes, Into into)
 {
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    thread_local const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
+    std::array<unsigned char, EVP_MAX_MD_SIZE> result{};
+    unsigned int length = 0;
+    if (sha256 && context && EVP_DigestInit_ex2(context.get(), sha256, nullptr) == 1 &&
+        EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) == 1 &&
+        EVP_DigestFinal_ex(context.get(), result.data(), &length) == 1) {
+        into(result.data(), std::size_t{length});
+        return;
+    }
     thread_local QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.reset();
     hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    const QByteArrayView result = hash.resultView();
-    into(reinterpret_cast<const unsigned char*>(result.data()), static_cast<std::size_t>(result.size()));
+    const QByteArrayView digested = hash.resultView();
+    into(reinterpret_cast<const unsigned char*>(digested.data()), static_cast<std::size_t>(digested.size()));
 }
 
 } // namespace

@@ -69,6 +69,40 @@ TEST(InternetDateTime, ReadsTheDateTimeWithItsRequiredZone)
     }
 }
 
+// Every length of fraction, short ones read by a quotient and long ones by the general reading,
+// gives the double nearest to its decimal.
+TEST(InternetDateTime, ReadsAFractionAsTheNearestDouble)
+{
+    for (const std::string digits : {"1",
+                                     "7",
+                                     "03",
+                                     "125",
+                                     "999",
+                                     "001",
+                                     "3333",
+                                     "66666",
+                                     "123456",
+                                     "1234567",
+                                     "99999999",
+                                     "123456789",
+                                     "0000000001",
+                                     "98765432101",
+                                     "333333333333",
+                                     "7777777777777",
+                                     "12345678901234",
+                                     "999999999999999",
+                                     "100000000000001",
+                                     "3333333333333333",
+                                     "12345678901234567890",
+                                     "000000000000000000001"}) {
+        SCOPED_TRACE(digits);
+        const double fraction = std::stod("0." + digits);
+        const auto instant = InternetDateTime::parse(std::string_view("2025-06-01T10:00:00." + digits + "Z"));
+        ASSERT_TRUE(instant.has_value());
+        EXPECT_EQ(*instant, instantFromUnix(1748772000 + fraction));
+    }
+}
+
 TEST(InternetDateTime, ANulOrANonAsciiLetterEndsNothingEarly)
 {
     const std::string withNul("2025-06-01T10:00:00Z\0", 21);

@@ -96,6 +96,10 @@ const std::vector<Case> cases{
     {R"({"typ\u0065":"a","type":"b","t\u0079pe":"c"})", true},
     {R"({"a_key_of_more_than_sixteen_bytes":1,"a_key_of_more_than_sixteen\u0020bytes":2,"a":3})", true},
     {R"({"a_key_of_more_than_sixteen_bytes\q":1})", false},
+    // Plain keys and strings before the first escape of the text, escaped ones after it.
+    {R"({"s":"plain","a":{"b":"x"},"typ\u0065":"y\u0021","n":1})", true},
+    {R"({"s":"plain","a":{"b":"x"},"type":"y\q"})", false},
+    {R"({"s":"plain","a":{"b":"x"},"t\ype":"y"})", false},
     {R"({"s":"x":3}})", false},
     {R"({"a":{"b":"x":1}}})", false},
     {R"(["x":1]])", false},

@@ -1,6 +1,9 @@
 #include "core/usage/CodexRolloutRecords.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ferrolune {
 namespace {
@@ -102,6 +105,22 @@ TEST(CodexRolloutRecordsTest, takesTheLastUsageAndTheResponseDigest)
     EXPECT_EQ(used->counts, (TokenCounts{5, 1, 0}));
     EXPECT_FALSE(used->last());
     EXPECT_FALSE(damaged);
+}
+
+// Digests are kept in caches written by earlier versions: they must stay SHA-256, in hex.
+TEST(CodexRolloutRecordsTest, digestsAreSha256)
+{
+    const std::vector<std::pair<std::string, std::string>> known{
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"resp_0199b001-0000-7000-8000-000000000001_2",
+         "7999e2a4c56c40202ca926514e2a9579ad50e0c15ade7e6fc32aa3c96c7e913f"},
+        {std::string(200, 'x'), "aa20c23e3201834050679e1d88941b9a6fed0557c9a705cb2c315e2e63fd486d"}};
+    for (const auto& [text, hex] : known) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(tokenHistoryDigest(text), hex);
+        EXPECT_EQ(TokenResponse::of(text), TokenResponse(hex));
+    }
 }
 
 TEST(CodexRolloutRecordsTest, acceptsOnlyASessionIdentityWithAUuid)
