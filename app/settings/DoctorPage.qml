@@ -114,6 +114,7 @@ Column {
                 }
 
                 LuneButton {
+                    objectName: "goToConnections"
                     visible: card.modelData.supported
                     text: page.t("前往连接设置")
                     onClicked: page.window.choosePage("agents")

@@ -103,6 +103,30 @@ LuneWindow {
         }
     }
 
+    // The settings window's agents page: the workbench's connections page, untitled.
+    Component {
+        id: settingsConnections
+
+        Item {
+            DeepSeekHarnessConnectionForm {
+                id: settingsHarness
+
+                controller: window.harnessController // qmllint disable unqualified
+            }
+
+            ConnectionsView {
+                anchors.fill: parent
+                store: window.store // qmllint disable unqualified
+                harnessForm: window.harnessController ? settingsHarness : null // qmllint disable unqualified
+                harnessView: harnessSection // qmllint disable unqualified
+                openCodeView: openCodeSection // qmllint disable unqualified
+                conversationFileView: window.conversationFile ? conversationFileSection : null // qmllint disable unqualified
+                // A confirmed import closes the settings sheet.
+                onDismissRequested: content.model.closeSettings() // qmllint disable unqualified
+            }
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -323,6 +347,7 @@ LuneWindow {
                     screens: window.screens // qmllint disable unqualified
                     shortcutRecorder: window.shortcutRecorder ? recorderView : null // qmllint disable unqualified
                     notificationSettings: window.notificationCoordinator ? notificationBlock : null // qmllint disable unqualified
+                    connectionsView: settingsConnections // qmllint disable unqualified
                     onDismissRequested: content.model.closeSettings() // qmllint disable unqualified
                 }
             }

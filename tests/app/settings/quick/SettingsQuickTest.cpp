@@ -3,17 +3,21 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/design/LuneAppearanceStore.h"
 #include "app/notifications/LuneNotificationCoordinator.h"
+#include "core/json/JsonText.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/model/AgentCatalog.h"
 #include "tests/app/notifications/FakeNotificationTransport.h"
 #include "testsupport/BuildPaths.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
+#include <QFile>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_ConnectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_NotificationsPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
@@ -36,6 +40,24 @@ public:
         auto* store = new FakeWorkbenchStore(this);
         store->settingsPage.dataDirectory = m_directory.path();
         store->settingsPage.preferences.quietStartHour = 23;
+        // Claude Code and Codex found on this computer, for the agents page.
+        WorkbenchConnectionsState& connections = store->connectionsState;
+        for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
+            LocalAgentConnection connection(descriptor.provider);
+            connection.isSupported =
+                descriptor.provider == AgentProvider::codex || descriptor.provider == AgentProvider::claude;
+            connections.connections.append(connection);
+            if (connection.isSupported)
+                store->settingsPage.diagnostics.append(connection);
+        }
+        for (const AgentProvider& provider : {AgentProvider::claude, AgentProvider::codex}) {
+            AgentInstallation installation;
+            installation.provider = provider;
+            installation.commandFound = true;
+            connections.installations.insert(provider, installation);
+        }
+        connections.detectedAgentCount = 2;
+        store->publish();
         return store;
     }
 
@@ -67,6 +89,19 @@ public:
     {
         LuneAppSettings::shared().update(LuneUIConfiguration(), false);
         LuneAppSettings::shared().setSettingsDestination(LuneSettingsPage::options);
+    }
+
+    // A Boolean field of the settings file as it is on disk; undefined when absent or unreadable.
+    Q_INVOKABLE QVariant storedFlag(const QString& key) const
+    {
+        QFile file(m_directory.filePath(u"app-settings.json"_s));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const Json stored = parseJson(file.readAll());
+        const auto found = stored.find(key.toStdString());
+        if (found == stored.end() || !found->is_boolean())
+            return {};
+        return found->get<bool>();
     }
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const

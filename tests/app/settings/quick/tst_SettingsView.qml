@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Ferrolune.Connections
 import Ferrolune.Design
 import Ferrolune.Notifications
 import Ferrolune.Settings
@@ -13,6 +14,9 @@ TestCase {
     height: 660
     visible: true
 
+    // The store of the view under test, for the connections page it hosts.
+    property var currentStore: null
+
     Component {
         id: viewComponent
         SettingsView {
@@ -21,6 +25,11 @@ TestCase {
             notificationSettings: Component {
                 NotificationSettingsView {
                     coordinator: Support.coordinator()
+                }
+            }
+            connectionsView: Component {
+                ConnectionsView {
+                    store: test.currentStore
                 }
             }
         }
@@ -74,7 +83,8 @@ TestCase {
     }
 
     function makeView(size) {
-        const view = createTemporaryObject(viewComponent, test, Object.assign({ store: Support.store() }, size ?? {}))
+        test.currentStore = Support.store()
+        const view = createTemporaryObject(viewComponent, test, Object.assign({ store: test.currentStore }, size ?? {}))
         dismissed.target = view
         dismissed.clear()
         waitForRendering(view)
@@ -201,6 +211,103 @@ TestCase {
         tryVerify(() => text.text.indexOf("seconds") > 0)
         const sliderEnd = slider.mapToItem(view, slider.width, 0).x
         verify(text.mapToItem(view, text.width - text.contentWidth, 0).x >= sliderEnd, text.text)
+    }
+
+    // The sidebar, the search result and the diagnostics page's button all lead to the
+    // connections page with its cards, padded inside the content panel.
+    function test_agentsPageShowsTheConnections_data() {
+        return [
+            { tag: "sidebar" },
+            { tag: "search" },
+            { tag: "diagnostics" },
+        ]
+    }
+
+    function test_agentsPageShowsTheConnections(data) {
+        const view = makeView()
+        if (data.tag === "sidebar") {
+            mouseClick(findNamed(view, "page-agents"))
+        } else if (data.tag === "search") {
+            view.settingsWindow.query = "选择 Agent"
+            mouseClick(findNamed(view, "result-agents"))
+        } else {
+            view.settingsWindow.choosePage("doctor")
+            tryVerify(() => findNamed(view, "goToConnections") !== null)
+            mouseClick(findNamed(view, "goToConnections"))
+        }
+        compare(view.settingsWindow.page, "agents")
+        compare(findNamed(view, "heading").text, "连接 Agent")
+        tryVerify(() => findNamed(view, "sourceGrid") !== null)
+        const grid = findNamed(view, "sourceGrid")
+        // Claude Code's and Codex's cards, and the grid's repeater.
+        tryVerify(() => grid.children.length === 3)
+        const connect = findNamed(grid.children[0], "connectButton")
+        verify(connect !== null && connect.visible)
+        const body = findNamed(view, "body")
+        const header = findNamed(view, "headerCard")
+        const at = header.mapToItem(body, 0, 0)
+        compare(at.x, 20)
+        verify(at.x + header.width <= body.width - 20 + 0.5, at.x + header.width)
+    }
+
+    // A menu of fixed choices shows its choice in the interface language, whether the page
+    // opened in it or the language changed while it showed.
+    function test_choicesFollowTheLanguage_data() {
+        return [
+            { tag: "clock", page: "options", key: "clock", zh: "自动", en: "Automatic" },
+            { tag: "sessionLimit", page: "advanced", key: "sessionLimit", zh: "100 条", en: "100 items" },
+            { tag: "refreshSeconds", page: "advanced", key: "refreshSeconds", zh: "60 秒", en: "60 seconds" },
+            { tag: "finishedRetention", page: "advanced", key: "finishedRetention", zh: "1 天", en: "1 day" },
+            { tag: "displayID", page: "displays", key: "displayID", zh: "跟随指针", en: "Follow pointer" },
+        ]
+    }
+
+    function test_choicesFollowTheLanguage(data) {
+        for (const englishFirst of [false, true]) {
+            Support.setLook(englishFirst, false)
+            const view = makeView()
+            view.settingsWindow.choosePage(data.page)
+            tryVerify(() => findNamed(view, "picker-" + data.key) !== null)
+            const picker = findNamed(view, "picker-" + data.key)
+            compare(picker.contentItem.text, englishFirst ? data.en : data.zh)
+            Support.setLook(!englishFirst, false)
+            tryCompare(picker.contentItem, "text", englishFirst ? data.zh : data.en)
+        }
+        Support.setLook(false, false)
+    }
+
+    // Each switch of the usage page is saved in the settings file at once and shows what is
+    // stored; with the usage feature off the switches cannot be changed.
+    function test_usagePageSavesEachSwitch_data() {
+        return [
+            { tag: "quotaInHeader" },
+            { tag: "quotaRemaining" },
+            { tag: "quotaCountdown" },
+        ]
+    }
+
+    function test_usagePageSavesEachSwitch(data) {
+        const view = makeView()
+        view.settingsWindow.choosePage("usage")
+        tryVerify(() => findNamed(view, "toggle-" + data.tag) !== null)
+        const toggle = findNamed(view, "toggle-" + data.tag)
+        verify(toggle.checked)
+        mouseClick(toggle)
+        compare(LuneAppSettings.value[data.tag], false)
+        compare(Support.storedFlag(data.tag), false)
+        mouseClick(toggle)
+        compare(Support.storedFlag(data.tag), true)
+        verify(toggle.checked)
+
+        LuneAppSettings.setFeatureEnabled("usage", false)
+        verify(!findNamed(view, "usageGroup").enabled)
+        mouseClick(toggle)
+        compare(Support.storedFlag(data.tag), true)
+        LuneAppSettings.setFeatureEnabled("usage", true)
+        verify(findNamed(view, "usageGroup").enabled)
+        mouseClick(toggle)
+        compare(Support.storedFlag(data.tag), false)
+        verify(!toggle.checked)
     }
 
     function test_screenshots_data() {
