@@ -7,9 +7,12 @@
 #include "core/conversations/ConversationImporter.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/sessions/common/AgentIntegration.h"
 #include "platform/FileChooser.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QUrl>
 
@@ -148,22 +151,47 @@ QVariantMap ConversationImportModel::review() const
     };
 }
 
+void ConversationImportModel::useFileChooser(std::unique_ptr<FileChooser> chooser)
+{
+    m_chooser = std::move(chooser);
+    connect(m_chooser.get(), &FileChooser::finished, this,
+            [this](FileChooser::Outcome outcome, const QUrl& url) {
+                if (outcome == FileChooser::Outcome::failed)
+                    chooserFailed();
+                else if (outcome == FileChooser::Outcome::chosen)
+                    fileChosen(url);
+            });
+}
+
+QString ConversationImportModel::startFolder() const
+{
+    const ConversationImportFormat format = formatAt(m_format);
+    if (format == ConversationImportFormat::portableJSON)
+        return {};
+    const AgentProvider provider =
+        format == ConversationImportFormat::claudeJSONL ? AgentProvider::claude : AgentProvider::codex;
+    AgentIntegration::Environment environment;
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : system.keys())
+        environment.insert(name, system.value(name));
+    const QString logs = format == ConversationImportFormat::claudeJSONL ? u"/projects"_s : u"/sessions"_s;
+    for (const QString& root : AgentIntegration::dataRoots(provider, QDir::homePath(), environment)) {
+        for (const QString& folder : {root + logs, root}) {
+            if (QFileInfo(folder).isDir())
+                return folder;
+        }
+    }
+    return {};
+}
+
 void ConversationImportModel::choose()
 {
     if (blocked())
         return;
-    if (!m_chooser) {
-        m_chooser = std::make_unique<FileChooser>(fileDialogFallback());
-        connect(m_chooser.get(), &FileChooser::finished, this,
-                [this](FileChooser::Outcome outcome, const QUrl& url) {
-                    if (outcome == FileChooser::Outcome::failed)
-                        chooserFailed();
-                    else if (outcome == FileChooser::Outcome::chosen)
-                        fileChosen(url.toLocalFile());
-                });
-    }
+    if (!m_chooser)
+        useFileChooser(std::make_unique<FileChooser>(fileDialogFallback()));
     if (!m_chooser->isOpen())
-        m_chooser->open(texts().value(u"button"_s).toString());
+        m_chooser->open(texts().value(u"button"_s).toString(), startFolder());
 }
 
 void ConversationImportModel::chooserFailed()
@@ -172,15 +200,21 @@ void ConversationImportModel::chooserFailed()
     Q_EMIT changed();
 }
 
-void ConversationImportModel::fileChosen(const QString& path)
+void ConversationImportModel::fileChosen(const QUrl& url)
 {
-    if (path.isEmpty())
+    if (url.isEmpty())
         return;
+    // Only files on this computer can be read.
+    if (!url.isLocalFile()) {
+        chooserFailed();
+        return;
+    }
     const ConversationImportFormat format = formatAt(m_format);
     if (format == ConversationImportFormat::portableJSON)
-        readImport(path);
+        readImport(url.toLocalFile());
     else if (m_store)
-        m_store->selectConversationFile(path, format);
+        // The followed file is kept by its URL, as the chooser named it.
+        m_store->selectConversationFile(url.toString(QUrl::FullyEncoded), format);
 }
 
 void ConversationImportModel::readImport(const QString& path)

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -51,8 +52,13 @@ public:
     QVariantMap texts() const;
 
     Q_INVOKABLE void choose();
-    // What the file chooser answered; `path` is set when a file was chosen.
-    Q_INVOKABLE void fileChosen(const QString& path);
+    // The chooser that choose() opens; without one, the portal or Qt's file dialog asks.
+    void useFileChooser(std::unique_ptr<FileChooser> chooser);
+    // Where the chooser starts: the agent's own log folder for its log format, else nothing
+    // (the home folder).
+    QString startFolder() const;
+    // A file the user chose, as the chooser names it (a file URL).
+    Q_INVOKABLE void fileChosen(const QUrl& url);
     void chooserFailed();
     Q_INVOKABLE void readImport(const QString& path);
     Q_INVOKABLE void confirm();

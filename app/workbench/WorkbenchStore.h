@@ -89,8 +89,9 @@ public:
     virtual bool setShowingDemoData(bool showing) = 0;
     // Switches the sessions feature back on: source observation resumes.
     virtual void enableSessionsFeature() = 0;
-    // Hands a chosen log file to the followed conversation file's connection.
-    virtual void selectConversationFile(const QString& path, ConversationImportFormat format) = 0;
+    // Hands a chosen log file, by its file URL ("file:///…"), to the followed conversation
+    // file's connection.
+    virtual void selectConversationFile(const QString& url, ConversationImportFormat format) = 0;
     // Saves a reviewed batch and shows it; the failure text, nothing once saved.
     virtual std::optional<QString> importConversations(const ImportedConversationBatch& batch) = 0;
     // The page went away: the running file operation and an unconfirmed preview are dropped.

@@ -1,0 +1,122 @@
+// A conversation log on its way from the file chooser to the followed file's reader: the
+// chooser (no portal on its bus, so its fallback answers as Qt's dialog does), the import
+// section, the workbench store, the store's conversation files and the real file connection.
+#include "app/connections/ConversationImportModel.h"
+#include "app/design/LuneAppSettings.h"
+#include "app/workbench/FerroluneWorkbenchStore.h"
+#include "core/conversations/ConversationFileConnection.h"
+#include "platform/FileChooser.h"
+#include "testsupport/BuildPaths.h"
+#include "testsupport/TemporaryDirectory.h"
+#include "testsupport/store/StoreOverFakes.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace ferrolune {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class ConversationFileRoadTest : public ::testing::Test
+{
+protected:
+    ConversationFileRoadTest() : m_previousHome(qgetenv("HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(home()));
+        qunsetenv("CLAUDE_CONFIG_DIR");
+        model.setStore(&workbench);
+    }
+    ~ConversationFileRoadTest() override { qputenv("HOME", m_previousHome); }
+
+    QString home() const { return QString::fromStdString(directory.file("home")); }
+
+    // The store over the real file connection.
+    FerroluneStore& buildStore()
+    {
+        fakes.services().fileConnection = [] { return std::make_unique<ConversationFileConnection>(); };
+        return fakes.build();
+    }
+
+    // The chooser answers with `file` as Qt's file dialog names a chosen file; without one, the
+    // user cancels.
+    void chooseWith(const QString& file = {})
+    {
+        model.useFileChooser(std::make_unique<FileChooser>(
+            [this, file](const QString&, const QString& folder, FileChooser& chooser) {
+                askedFolder = folder;
+                if (file.isEmpty())
+                    chooser.finish(FileChooser::Outcome::cancelled);
+                else
+                    chooser.finish(FileChooser::Outcome::chosen, QUrl::fromLocalFile(file));
+            },
+            QDBusConnection(u"no-portal"_s)));
+    }
+
+    test::TemporaryDirectory directory;
+    QByteArray m_previousHome;
+    StoreOverFakes fakes{QString::fromStdString(directory.file("data"))};
+    LuneAppSettings settings{nullptr};
+    FerroluneWorkbenchStore workbench{buildStore(), settings};
+    ConversationImportModel model;
+    QString askedFolder;
+};
+
+// The log where Claude Code keeps it, in a folder whose name has a space: chosen, it is read and
+// previewed, not refused as unreadable.
+TEST_F(ConversationFileRoadTest, AChosenClaudeCodeLogIsPreviewed)
+{
+    const QString folder = home() + u"/.claude/projects/-home-user-code-my infra"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + u"/2b9e4d6a-1c3f-4e5d-8a7b-6c5d4e3f2a10.jsonl"_s;
+    ASSERT_TRUE(QFile::copy(
+        QString::fromStdString(test::testDataDirectory() + "/conversations/claude-session.jsonl"), file));
+    model.setFormat(static_cast<int>(ConversationImportFormat::claudeJSONL));
+    chooseWith(file);
+
+    ConversationFiles& files = *fakes.store().conversationFiles();
+    QSignalSpy ended(&files, &ConversationFiles::fileOperationRunningChanged);
+    model.choose();
+    EXPECT_EQ(askedFolder, home() + u"/.claude/projects"_s);
+    while (files.fileOperationRunning())
+        ASSERT_TRUE(ended.wait(10000));
+
+    const auto& connection = dynamic_cast<const ConversationFileConnection&>(files.fileConnection());
+    EXPECT_FALSE(connection.selectionError()) << connection.selectionError().value_or(QString()).toStdString();
+    ASSERT_TRUE(connection.preview());
+    EXPECT_EQ(connection.preview()->filename, u"2b9e4d6a-1c3f-4e5d-8a7b-6c5d4e3f2a10.jsonl"_s);
+    ASSERT_EQ(connection.preview()->batch.sessions.size(), 1);
+    EXPECT_EQ(connection.preview()->batch.sessions.constFirst().messages.size(), 4);
+    EXPECT_TRUE(model.failure().isEmpty());
+}
+
+// Each format's chooser starts where its files are: the agent's log folder while it exists, the
+// home folder otherwise.
+TEST_F(ConversationFileRoadTest, TheChooserStartsInTheFormatsFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(home() + u"/.codex/sessions"_s));
+    ASSERT_TRUE(QDir().mkpath(home() + u"/.claude"_s));
+    const struct
+    {
+        ConversationImportFormat format;
+        QString folder;
+    } cases[] = {
+        {ConversationImportFormat::portableJSON, home()},
+        {ConversationImportFormat::codexJSONL, home() + u"/.codex/sessions"_s},
+        // No projects folder yet: Claude Code's own folder.
+        {ConversationImportFormat::claudeJSONL, home() + u"/.claude"_s},
+    };
+    chooseWith();
+    for (const auto& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.format));
+        model.setFormat(static_cast<int>(test.format));
+        model.choose();
+        EXPECT_EQ(askedFolder, test.folder);
+    }
+}
+
+} // namespace
+} // namespace ferrolune
