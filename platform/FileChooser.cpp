@@ -6,6 +6,9 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace ferrolune {
@@ -80,20 +83,26 @@ FileChooser::FileChooser(Fallback fallback, QDBusConnection bus, QObject* parent
     qDBusRegisterMetaType<QList<Filter>>();
 }
 
-void FileChooser::open(const QString& title, std::optional<quint64> x11Window)
+QString FileChooser::startFolder(const QString& folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void FileChooser::open(const QString& title, const QString& folder, std::optional<quint64> x11Window)
 {
     if (m_open)
         return;
     m_open = true;
-    if (askPortal(title, x11Window))
+    const QString start = startFolder(folder);
+    if (askPortal(title, start, x11Window))
         return;
     if (m_fallback)
-        m_fallback(title, *this);
+        m_fallback(title, start, *this);
     else
         finish(Outcome::failed);
 }
 
-bool FileChooser::askPortal(const QString& title, std::optional<quint64> x11Window)
+bool FileChooser::askPortal(const QString& title, const QString& folder, std::optional<quint64> x11Window)
 {
     QDBusConnection& bus = m_bus;
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(portalService).value())
@@ -112,6 +121,8 @@ bool FileChooser::askPortal(const QString& title, std::optional<quint64> x11Wind
         {u"modal"_s, true},
         {u"filters"_s, QVariant::fromValue(QList<Filter>{conversations})},
         {u"current_filter"_s, QVariant::fromValue(conversations)},
+        // A path as bytes ending in NUL; portals may ignore it.
+        {u"current_folder"_s, QFile::encodeName(folder).append('\0')},
     };
     QDBusMessage call = QDBusMessage::createMethodCall(
         portalService, portalPath, u"org.freedesktop.portal.FileChooser"_s, u"OpenFile"_s);

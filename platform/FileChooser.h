@@ -23,19 +23,25 @@ public:
         failed
     };
 
-    // Shows a dialog of its own and reports through finished(); used when no portal is there.
-    using Fallback = std::function<void(const QString& title, FileChooser& chooser)>;
+    // Shows a dialog of its own, starting in `folder`, and reports through finished(); used
+    // when no portal is there.
+    using Fallback = std::function<void(const QString& title, const QString& folder, FileChooser& chooser)>;
 
     explicit FileChooser(Fallback fallback, QDBusConnection bus = QDBusConnection::sessionBus(),
                          QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(FileChooser)
 
-    // One request at a time; `x11Window` is the parent window's id, when there is one.
-    void open(const QString& title, std::optional<quint64> x11Window = std::nullopt);
+    // One request at a time. `folder` is where the chooser starts (the home folder when empty or
+    // absent); `x11Window` is the parent window's id, when there is one.
+    void open(const QString& title, const QString& folder = {},
+              std::optional<quint64> x11Window = std::nullopt);
     bool isOpen() const { return m_open; }
 
     // The fallback's answer.
     void finish(Outcome outcome, const QUrl& url = {});
+
+    // Where a request for `folder` starts: that folder while it exists, else the home folder.
+    static QString startFolder(const QString& folder);
 
 Q_SIGNALS:
     // `url` is set for chosen only.
@@ -45,7 +51,7 @@ private Q_SLOTS:
     void portalResponded(uint response, const QVariantMap& results);
 
 private:
-    bool askPortal(const QString& title, std::optional<quint64> x11Window);
+    bool askPortal(const QString& title, const QString& folder, std::optional<quint64> x11Window);
 
     Fallback m_fallback;
     QDBusConnection m_bus;

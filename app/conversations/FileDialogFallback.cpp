@@ -1,5 +1,8 @@
 #include "app/conversations/FileDialogFallback.h"
 
+#include "app/design/AppearanceRoot.h"
+#include "app/design/ThemedMenuPalette.h"
+
 #include <QFileDialog>
 #include <QPointer>
 
@@ -9,9 +12,13 @@ using namespace Qt::StringLiterals;
 
 FileChooser::Fallback fileDialogFallback()
 {
-    return [](const QString& title, FileChooser& chooser) {
-        auto* dialog = new QFileDialog(nullptr, title);
+    return [](const QString& title, const QString& folder, FileChooser& chooser) {
+        auto* dialog = new QFileDialog(nullptr, title, folder);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        // Qt's own dialog, so that it takes the appearance's colours; a desktop's native one
+        // would follow the desktop's instead.
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setPalette(ThemedMenuPalette::make(AppearanceRoot::shared().paletteContext()));
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setNameFilters({u"JSON, JSONL (*.json *.jsonl)"_s, u"Text (*.txt *.json *.jsonl)"_s});
         QPointer<FileChooser> target(&chooser);

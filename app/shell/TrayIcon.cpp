@@ -2,7 +2,7 @@
 
 #include "app/design/AppearanceRoot.h"
 #include "app/shell/FallbackBrandIcon.h"
-#include "app/shell/ThemedMenuPalette.h"
+#include "app/design/ThemedMenuPalette.h"
 #include "core/localization/LuneL.h"
 
 namespace ferrolune {

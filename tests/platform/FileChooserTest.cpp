@@ -9,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -54,8 +55,9 @@ protected:
             GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup installs it)";
         ASSERT_TRUE(bus.start());
         chooser = std::make_unique<FileChooser>(
-            [this](const QString&, FileChooser& self) {
+            [this](const QString&, const QString& folder, FileChooser& self) {
                 ++fallbacks;
+                fallbackFolder = folder;
                 self.finish(FileChooser::Outcome::cancelled);
             },
             bus.connection);
@@ -124,6 +126,7 @@ protected:
     PrivateBus bus{u"file-chooser-test"_s};
     QProcess mock;
     int fallbacks = 0;
+    QString fallbackFolder;
     std::unique_ptr<FileChooser> chooser;
     QList<std::pair<FileChooser::Outcome, QUrl>> outcomes;
 };
@@ -144,7 +147,7 @@ TEST_F(FileChooserTest, asksThePortalAndReadsItsAnswer)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.response);
         outcomes.clear();
-        chooser->open(u"Choose"_s, 0x2a00005);
+        chooser->open(u"Choose"_s, QDir::rootPath(), 0x2a00005);
         const QVariantList arguments = openFileCall();
         ASSERT_EQ(arguments.size(), 3);
         EXPECT_EQ(arguments[0].toString(), u"x11:2a00005"_s);
@@ -153,6 +156,7 @@ TEST_F(FileChooserTest, asksThePortalAndReadsItsAnswer)
         const QString token = options.value(u"handle_token"_s).toString();
         EXPECT_TRUE(token.startsWith(u"ferrolune_"_s));
         EXPECT_TRUE(options.contains(u"filters"_s));
+        EXPECT_EQ(options.value(u"current_folder"_s).toByteArray(), QByteArray("/", 2));
         respond(token, test.response, {{u"uris"_s, QStringList{u"file:///home/me/log.jsonl"_s}}});
         ASSERT_TRUE(waitUntil([this] { return !outcomes.isEmpty(); }));
         EXPECT_EQ(outcomes.constFirst().first, test.outcome);
@@ -165,8 +169,10 @@ TEST_F(FileChooserTest, asksThePortalAndReadsItsAnswer)
 
 TEST_F(FileChooserTest, withoutAPortalTheFallbackAsks)
 {
-    chooser->open(u"Choose"_s);
+    // A folder that is not there starts the chooser at home.
+    chooser->open(u"Choose"_s, u"/nonexistent/folder"_s);
     EXPECT_EQ(fallbacks, 1);
+    EXPECT_EQ(fallbackFolder, QDir::homePath());
     ASSERT_EQ(outcomes.size(), 1);
     EXPECT_EQ(outcomes.constFirst().first, FileChooser::Outcome::cancelled);
 }

@@ -6,7 +6,7 @@
 #include "testsupport/shell/ScreenshotHarness.h"
 #include "testsupport/store/StoreOverFakes.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -46,7 +46,8 @@ protected:
         static int argc = 1;
         static char name[] = "conversations_tests";
         static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
+        // Widgets too: the file dialog's tests share this process.
+        new QApplication(argc, argv);
     }
 
     void SetUp() override

@@ -1,4 +1,4 @@
-#include "app/shell/ThemedMenuPalette.h"
+#include "app/design/ThemedMenuPalette.h"
 
 #include <algorithm>
 #include <cmath>

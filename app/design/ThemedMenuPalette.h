@@ -6,8 +6,9 @@
 
 namespace ferrolune {
 
-// The palette of a widget menu (the tray icon's), so that it reads like the views around it
-// under the current appearance: opaque, since a widget menu draws no translucency.
+// The palette of a widget menu or dialog (the tray icon's menu, the fallback file dialog), so
+// that it reads like the views around it under the current appearance: opaque, since widgets
+// draw no translucency.
 class ThemedMenuPalette final
 {
 public:
