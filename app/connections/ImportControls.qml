@@ -52,6 +52,21 @@ ColumnLayout {
             LuneMenu {
                 id: formatMenu
 
+                objectName: "formatMenu"
+
+                // As wide as the longest format's name, which the menu's fixed width cut off.
+                readonly property real widestItem: {
+                    let widest = 0;
+                    for (let index = 0; index < count; ++index) {
+                        const item = itemAt(index);
+                        if (item)
+                            widest = Math.max(widest, item.implicitWidth);
+                    }
+                    return widest;
+                }
+
+                width: Math.max(implicitWidth, widestItem + leftPadding + rightPadding)
+
                 Repeater {
                     model: controls.model.texts.formats
 

@@ -138,7 +138,11 @@ Rectangle {
             visible: card.model.showsUpdateCheck
         }
 
-        RowLayout {
+        // The actions take a second row when the card is too narrow for them side by side.
+        Flow {
+            id: actions
+
+            objectName: "sourceActions"
             Layout.fillWidth: true
             spacing: 10
 
@@ -150,6 +154,7 @@ Rectangle {
 
             LuneButton {
                 objectName: "connectButton"
+                width: Math.min(implicitWidth, actions.width)
                 visible: card.model.supported
                 text: card.model.connectTitle
                 prominent: card.model.connectProminent
@@ -160,12 +165,9 @@ Rectangle {
 
             LuneButton {
                 objectName: "detailButton"
+                width: Math.min(implicitWidth, actions.width)
                 text: card.model.harness && card.harnessForm ? card.harnessForm.detailsButtonTitle : card.model.detailTitle
                 onClicked: card.page.showDetails(card.model.provider)
-            }
-
-            Item {
-                Layout.fillWidth: true
             }
         }
 

@@ -130,6 +130,90 @@ TestCase {
         verify(TestStores.calls(store).indexOf("finishGettingStarted") >= 0)
     }
 
+    // In both languages every card keeps its buttons inside it, whole, at the narrowest card
+    // the grid makes; buttons that do not fit side by side take a second row.
+    function test_cardActionsFitTheCard_data() {
+        return [
+            { tag: "zh", english: false },
+            { tag: "en", english: true }
+        ]
+    }
+
+    function test_cardActionsFitTheCard(data) {
+        TestStores.setLook(data.english, false)
+        const store = TestStores.found()
+        const root = createTemporaryObject(pageComponent, testCase, {
+            "store": store
+        })
+        // Three columns of the narrowest cards.
+        root.width = 3 * 245 + 2 * 12 + 40
+        waitForRendering(root)
+        const page = root.page
+        mouseClick(findChild(page, "detectedOnly"))
+        const grid = findChild(page, "sourceGrid")
+        tryVerify(() => grid.children.length > 20)
+        waitForRendering(root)
+        let cards = 0
+        for (let index = 0; index < grid.children.length; ++index) {
+            const card = grid.children[index]
+            const detail = findChild(card, "detailButton")
+            if (!detail)
+                continue
+            ++cards
+            for (const button of [detail, findChild(card, "connectButton")]) {
+                if (!button.visible)
+                    continue
+                const at = button.mapToItem(card, 0, 0)
+                verify(at.x >= 0 && at.x + button.width <= card.width - 16 + 0.5,
+                       card.model.name + ": " + button.text + " ends at " + (at.x + button.width) + " of " + card.width)
+                verify(!button.contentItem.truncated, card.model.name + ": " + button.text)
+            }
+        }
+        verify(cards > 20)
+        TestStores.setLook(false, false)
+    }
+
+    // The format menu is as wide as its longest entry, in both languages.
+    function test_importFormatsShowWhole_data() {
+        return [
+            { tag: "zh", english: false },
+            { tag: "en", english: true }
+        ]
+    }
+
+    function test_importFormatsShowWhole(data) {
+        TestStores.setLook(data.english, false)
+        const root = createTemporaryObject(pageComponent, testCase, {
+            "store": TestStores.found()
+        })
+        waitForRendering(root)
+        const menu = openFormatMenu(root)
+        for (let index = 0; index < menu.count; ++index)
+            verify(!menu.itemAt(index).contentItem.truncated, menu.itemAt(index).text)
+        verify(!findChild(root, "formatPicker").contentItem.truncated)
+        menu.close()
+        TestStores.setLook(false, false)
+    }
+
+    // Opens the import section and its format menu.
+    function openFormatMenu(root) {
+        const lower = findChild(root, "lowerHalf")
+        // The section's disclosure group, opened; the page scrolled to its end.
+        findChild(lower, "disclosureTitle").parent.parent.expanded = true
+        let flick = lower
+        while (!(flick instanceof Flickable))
+            flick = flick.parent
+        const picker = findChild(root, "formatPicker")
+        tryVerify(() => picker.visible && picker.width > 0)
+        flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+        waitForRendering(root)
+        picker.clicked()
+        const menu = findChild(picker, "formatMenu")
+        tryCompare(menu, "opened", true)
+        waitForRendering(root)
+        return menu
+    }
+
     function test_screenshots_data() {
         return [
             { tag: "zh-light", english: false, dark: false },
@@ -164,5 +248,16 @@ TestCase {
         })
         waitForRendering(guide)
         grabImage(guide).save(TestStores.screenshotPath("guide-" + data.tag))
+        guide.destroy()
+        const all = createTemporaryObject(pageComponent, testCase, {
+            "store": store
+        })
+        all.width = 3 * 245 + 2 * 12 + 40
+        mouseClick(findChild(all.page, "detectedOnly"))
+        waitForRendering(all)
+        grabImage(all).save(TestStores.screenshotPath("connections-all-" + data.tag))
+        // The import section with its format menu open, scrolled into view.
+        openFormatMenu(all)
+        grabImage(all).save(TestStores.screenshotPath("connections-import-" + data.tag))
     }
 }
