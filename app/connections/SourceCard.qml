@@ -56,7 +56,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: card.model.status
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     font.pixelSize: 11
                     color: card.model.statusWarns ? LuneTheme.amber : LuneTheme.secondary
                 }

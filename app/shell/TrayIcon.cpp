@@ -1,8 +1,8 @@
 #include "app/shell/TrayIcon.h"
 
 #include "app/design/AppearanceRoot.h"
-#include "app/shell/FallbackBrandIcon.h"
 #include "app/design/ThemedMenuPalette.h"
+#include "app/shell/FallbackBrandIcon.h"
 #include "core/localization/LuneL.h"
 
 namespace ferrolune {

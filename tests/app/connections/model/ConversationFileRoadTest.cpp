@@ -85,7 +85,8 @@ TEST_F(ConversationFileRoadTest, AChosenClaudeCodeLogIsPreviewed)
         ASSERT_TRUE(ended.wait(10000));
 
     const auto& connection = dynamic_cast<const ConversationFileConnection&>(files.fileConnection());
-    EXPECT_FALSE(connection.selectionError()) << connection.selectionError().value_or(QString()).toStdString();
+    EXPECT_FALSE(connection.selectionError())
+        << connection.selectionError().value_or(QString()).toStdString();
     ASSERT_TRUE(connection.preview());
     EXPECT_EQ(connection.preview()->filename, u"2b9e4d6a-1c3f-4e5d-8a7b-6c5d4e3f2a10.jsonl"_s);
     ASSERT_EQ(connection.preview()->batch.sessions.size(), 1);

@@ -315,6 +315,7 @@ TestCase {
             { tag: "options", page: "options" },
             { tag: "style", page: "style" },
             { tag: "notifications", page: "notifications" },
+            { tag: "agents", page: "agents" },
             { tag: "search", query: "通知" },
         ]
     }
