@@ -154,10 +154,16 @@ int main(int argc, char* argv[])
             workbench->hide();
     };
     menuActions.quit = quit;
-    menuActions.workbenchShown = [&workbench] { return workbench->window() && workbench->window()->isVisible(); };
-    menuActions.settingsShown = [&delegate] { return delegate && delegate->store() && delegate->store()->showSettings(); };
+    menuActions.workbenchShown = [&workbench] {
+        return workbench->window() && workbench->window()->isVisible();
+    };
+    menuActions.settingsShown = [&delegate] {
+        return delegate && delegate->store() && delegate->store()->showSettings();
+    };
     LunePopoutWindows* popoutWindows = nullptr;
-    menuActions.popouts = [&popoutWindows] { return popoutWindows ? popoutWindows->windows() : QList<QWindow*>(); };
+    menuActions.popouts = [&popoutWindows] {
+        return popoutWindows ? popoutWindows->windows() : QList<QWindow*>();
+    };
     auto mainMenu = std::make_unique<LuneMainMenu>(std::move(menuActions));
     auto workbenchWindow = std::make_unique<WorkbenchWindow>(quit, *mainMenu);
     workbench = workbenchWindow.get();

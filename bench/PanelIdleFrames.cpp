@@ -80,7 +80,8 @@ CompactPanelView {
     });
     application.exec();
 
-    QTextStream(stdout) << (live ? "frames with a live task in " : "idle frames in ") << seconds << " s: " << frames
-                        << "\npeak RSS: " << ferrolune::bench::peakResidentKiB() << " KiB\n";
+    QTextStream(stdout) << (live ? "frames with a live task in " : "idle frames in ") << seconds
+                        << " s: " << frames << "\npeak RSS: " << ferrolune::bench::peakResidentKiB()
+                        << " KiB\n";
     return 0;
 }

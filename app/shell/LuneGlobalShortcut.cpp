@@ -56,8 +56,8 @@ std::unique_ptr<GlobalShortcutsPortal> LuneGlobalShortcut::sessionPortal()
     return std::make_unique<GlobalShortcutsPortal>(bus);
 }
 
-LuneGlobalShortcut::LuneGlobalShortcut(LuneAppSettings& settings, std::unique_ptr<GlobalShortcutsPortal> portal,
-                                       DisplaySource display)
+LuneGlobalShortcut::LuneGlobalShortcut(LuneAppSettings& settings,
+                                       std::unique_ptr<GlobalShortcutsPortal> portal, DisplaySource display)
     : m_settings(settings), m_display(std::move(display)), m_portal(std::move(portal))
 {
     if (!m_portal)
@@ -177,7 +177,8 @@ bool LuneGlobalShortcut::grabKey(Combination wanted)
     const X11KeyGrab::Result result =
         combination ? m_grab->grab(combination->keysym, combination->modifiers) : X11KeyGrab::Result::noKey;
     if (result == X11KeyGrab::Result::failed) {
-        m_settings.setShortcutError(LuneL(u"无法注册全局快捷键（{0}）。"_s, QString::number(m_grab->errorCode())));
+        m_settings.setShortcutError(
+            LuneL(u"无法注册全局快捷键（{0}）。"_s, QString::number(m_grab->errorCode())));
         // With no hot key yet, the grab's set-up goes and the next registration makes it again;
         // a registered one keeps working.
         if (!m_currentKey)

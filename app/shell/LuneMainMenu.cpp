@@ -35,8 +35,7 @@ QString infoString(const QString& key)
 
 } // namespace
 
-LuneMainMenu::LuneMainMenu(Actions actions, QObject* parent)
-    : QObject(parent), m_actions(std::move(actions))
+LuneMainMenu::LuneMainMenu(Actions actions, QObject* parent) : QObject(parent), m_actions(std::move(actions))
 {}
 
 void LuneMainMenu::configure()
@@ -51,7 +50,9 @@ void LuneMainMenu::configure()
     m_head.setEntries(std::move(head));
 
     using enum TextEditTarget::Command;
-    const auto editing = [this](TextEditTarget::Command command) { return [this, command] { edit(command); }; };
+    const auto editing = [this](TextEditTarget::Command command) {
+        return [this, command] { edit(command); };
+    };
     m_edit.setTitle(LuneL(u"编辑"_s));
     m_edit.setEntries({
         {LuneL(u"撤销"_s), u"Ctrl+Z"_s, editing(undo), true, false},
@@ -141,7 +142,8 @@ void LuneMainMenu::enableEditing()
     using enum TextEditTarget::Command;
     // By row of the Edit menu; the separator has no action and stays disabled.
     static constexpr std::array<TextEditTarget::Command, 6> commands{undo, undo, cut, copy, paste, selectAll};
-    m_edit.setEnabled([this](int row) { return m_editTarget.can(commands.at(static_cast<std::size_t>(row))); });
+    m_edit.setEnabled(
+        [this](int row) { return m_editTarget.can(commands.at(static_cast<std::size_t>(row))); });
 }
 
 void LuneMainMenu::edit(TextEditTarget::Command command)

@@ -58,7 +58,10 @@ QVariant LuneMenuSection::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> LuneMenuSection::roleNames() const
 {
-    return {{TitleRole, "title"}, {ShortcutRole, "shortcut"}, {SeparatorRole, "separator"}, {EnabledRole, "available"}};
+    return {{TitleRole, "title"},
+            {ShortcutRole, "shortcut"},
+            {SeparatorRole, "separator"},
+            {EnabledRole, "available"}};
 }
 
 void LuneMenuSection::trigger(int row) const

@@ -59,8 +59,9 @@ QList<QWindow*> LunePopoutWindows::windows() const
             windows.append(window.data());
     }
     // By title, so a menu lists them in the same order every time.
-    std::sort(windows.begin(), windows.end(),
-              [](const QWindow* a, const QWindow* b) { return a->title().localeAwareCompare(b->title()) < 0; });
+    std::sort(windows.begin(), windows.end(), [](const QWindow* a, const QWindow* b) {
+        return a->title().localeAwareCompare(b->title()) < 0;
+    });
     return windows;
 }
 

@@ -1,5 +1,6 @@
-#include "OffscreenApplication.h"
 #include "app/shell/LuneMainMenu.h"
+
+#include "OffscreenApplication.h"
 #include "app/shell/LunePopoutWindows.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
@@ -63,15 +64,15 @@ TEST_F(LuneMainMenuTest, EditAndWindowAreSubmenusWithTheirKeysAndTheEditKeysStay
     LuneMainMenu menu{LuneMainMenu::Actions{}};
     menu.configure();
     const QString sep = u"—"_s;
-    EXPECT_EQ(rows(*menu.head()), (QList<Row>{{u"关于 Ferrolune"_s, {}}, {u"设置…"_s, u"Ctrl+,"_s}, {sep, {}}}));
+    EXPECT_EQ(rows(*menu.head()),
+              (QList<Row>{{u"关于 Ferrolune"_s, {}}, {u"设置…"_s, u"Ctrl+,"_s}, {sep, {}}}));
     EXPECT_EQ(menu.editMenu()->title(), u"编辑"_s);
-    EXPECT_EQ(rows(*menu.editMenu()),
-              (QList<Row>{{u"撤销"_s, u"Ctrl+Z"_s},
-                          {sep, {}},
-                          {u"剪切"_s, u"Ctrl+X"_s},
-                          {u"复制"_s, u"Ctrl+C"_s},
-                          {u"粘贴"_s, u"Ctrl+V"_s},
-                          {u"全选"_s, u"Ctrl+A"_s}}));
+    EXPECT_EQ(rows(*menu.editMenu()), (QList<Row>{{u"撤销"_s, u"Ctrl+Z"_s},
+                                                  {sep, {}},
+                                                  {u"剪切"_s, u"Ctrl+X"_s},
+                                                  {u"复制"_s, u"Ctrl+C"_s},
+                                                  {u"粘贴"_s, u"Ctrl+V"_s},
+                                                  {u"全选"_s, u"Ctrl+A"_s}}));
     EXPECT_EQ(menu.windowMenu()->title(), u"窗口"_s);
     // Nothing is open: the fixed entries only.
     EXPECT_EQ(rows(*menu.windowMenu()), (QList<Row>{{u"打开工作台"_s, u"Ctrl+1"_s},
@@ -79,8 +80,10 @@ TEST_F(LuneMainMenuTest, EditAndWindowAreSubmenusWithTheirKeysAndTheEditKeysStay
                                                     {sep, {}},
                                                     {u"最小化"_s, u"Ctrl+M"_s},
                                                     {u"关闭窗口"_s, u"Ctrl+W"_s}}));
-    EXPECT_EQ(rows(*menu.tail()),
-              (QList<Row>{{sep, {}}, {u"隐藏 Ferrolune"_s, u"Ctrl+H"_s}, {sep, {}}, {u"退出 Ferrolune"_s, u"Ctrl+Q"_s}}));
+    EXPECT_EQ(
+        rows(*menu.tail()),
+        (QList<Row>{
+            {sep, {}}, {u"隐藏 Ferrolune"_s, u"Ctrl+H"_s}, {sep, {}}, {u"退出 Ferrolune"_s, u"Ctrl+Q"_s}}));
     // Ctrl+X, C, V, A and Z belong to the focused text field: the application must not take them.
     EXPECT_EQ(menu.shortcuts(), (QStringList{u"Ctrl+,"_s, u"Ctrl+1"_s, u"Ctrl+2"_s, u"Ctrl+M"_s, u"Ctrl+W"_s,
                                              u"Ctrl+H"_s, u"Ctrl+Q"_s}));
