@@ -1,4 +1,5 @@
 #include "app/QmlPlugins.h"
+#include "app/design/CompositorProbe.h"
 #include "app/design/LuneAppSettings.h"
 #include "app/design/LuneAppearanceStore.h"
 #include "app/notifications/LuneSystemNotificationTransport.h"
@@ -9,10 +10,12 @@
 #include "app/shell/LuneGlobalShortcut.h"
 #include "app/shell/LuneHoverMonitor.h"
 #include "app/shell/LuneMainMenu.h"
+#include "app/shell/LunePopoutWindows.h"
 #include "app/shell/QmlAlertPresenter.h"
 #include "app/shell/SystemNotificationCoordinator.h"
 #include "app/shell/TrayIcon.h"
 #include "app/shell/WorkbenchWindow.h"
+#include "app/store/FerroluneStore.h"
 #include "core/localization/LuneLocalization.h"
 #include "platform/BuildInfo.h"
 #include "platform/DataDirectory.h"
@@ -151,6 +154,16 @@ int main(int argc, char* argv[])
             workbench->hide();
     };
     menuActions.quit = quit;
+    menuActions.workbenchShown = [&workbench] {
+        return workbench->window() && workbench->window()->isVisible();
+    };
+    menuActions.settingsShown = [&delegate] {
+        return delegate && delegate->store() && delegate->store()->showSettings();
+    };
+    LunePopoutWindows* popoutWindows = nullptr;
+    menuActions.popouts = [&popoutWindows] {
+        return popoutWindows ? popoutWindows->windows() : QList<QWindow*>();
+    };
     auto mainMenu = std::make_unique<LuneMainMenu>(std::move(menuActions));
     auto workbenchWindow = std::make_unique<WorkbenchWindow>(quit, *mainMenu);
     workbench = workbenchWindow.get();
@@ -172,6 +185,7 @@ int main(int argc, char* argv[])
     };
     panelHooks.uptime = UptimeClock::uptime;
     panelHooks.reduceMotion = [] { return !SystemAppearance::shared().animationsEnabled(); };
+    panelHooks.compositing = CompositorProbe::compositing;
     auto compactPanel = std::make_unique<CompactPanelHost>(LuneAppSettings::shared(), std::move(panelHooks));
     panel = compactPanel.get();
     TrayIcon::Actions trayActions;
@@ -198,7 +212,7 @@ int main(int argc, char* argv[])
     auto popouts = std::make_unique<LunePopoutWindows>(
         [] { return LuneAppSettings::shared().configuration().enabled.contains(LuneFeature::popout); },
         [workbench](const AgentSession& session) { return workbench->createPopout(session); });
-    LunePopoutWindows* popoutWindows = popouts.get();
+    popoutWindows = popouts.get();
     workbench->setPopoutOpener(
         [popoutWindows](const AgentSession& session) { popoutWindows->open(session); });
     auto featureServices = std::make_unique<LuneFeatureServices>(

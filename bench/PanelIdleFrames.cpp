@@ -1,6 +1,8 @@
 // Counts the frames the resident strip draws while nothing changes: the strip over the fake
 // store without running tasks, in an offscreen window, for the given seconds (default 60).
-// Prints the frame count and the peak resident memory. Target: about zero frames.
+// With "live" one task runs: its activity indicator waves at a bounded rate.
+// Prints the frame count and the peak resident memory. Targets: about zero frames; with a live
+// task at most 15 a second.
 
 #include "bench/support/PeakMemory.h"
 #include "tests/testsupport/panel/FakePanelStore.h"
@@ -27,10 +29,20 @@ int main(int argc, char* argv[])
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 60;
+    const bool live = argc > 2 && QString::fromLocal8Bit(argv[2]) == u"live"_s;
 
     ferrolune::test::FakePanelStore store;
     store.setDemo(false);
-    store.setTasks([](ferrolune::Instant) { return QList<ferrolune::LiveTaskDetail>{}; });
+    store.setTasks([live](ferrolune::Instant now) {
+        QList<ferrolune::LiveTaskDetail> tasks;
+        if (live) {
+            ferrolune::LiveTaskDetail task =
+                ferrolune::test::FakePanelStore::runningTask(u"t"_s, u"codex"_s, u"build"_s, now - 5);
+            task.expiresAt = now + 3600;
+            tasks.append(task);
+        }
+        return tasks;
+    });
 
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_s);
@@ -68,7 +80,8 @@ CompactPanelView {
     });
     application.exec();
 
-    QTextStream(stdout) << "idle frames in " << seconds << " s: " << frames
-                        << "\npeak RSS: " << ferrolune::bench::peakResidentKiB() << " KiB\n";
+    QTextStream(stdout) << (live ? "frames with a live task in " : "idle frames in ") << seconds
+                        << " s: " << frames << "\npeak RSS: " << ferrolune::bench::peakResidentKiB()
+                        << " KiB\n";
     return 0;
 }

@@ -50,22 +50,23 @@ std::uint8_t X11KeyGrab::keycodeFor(std::uint32_t keysym) const
     return found;
 }
 
-bool X11KeyGrab::grabVariants(std::uint8_t keycode, std::uint16_t modifiers)
+int X11KeyGrab::grabVariants(std::uint8_t keycode, std::uint16_t modifiers)
 {
     std::array<xcb_void_cookie_t, lockVariants.size()> cookies{};
     for (std::size_t i = 0; i < lockVariants.size(); ++i)
         cookies[i] = xcb_grab_key_checked(m_connection, 1, m_root, modifiers | lockVariants[i], keycode,
                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    bool refused = false;
+    int refused = 0;
     for (const xcb_void_cookie_t cookie : cookies) {
         if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
-            refused = true;
+            if (refused == 0)
+                refused = error->error_code;
             std::free(error);
         }
     }
-    if (refused)
+    if (refused != 0)
         ungrabVariants(keycode, modifiers);
-    return !refused;
+    return refused;
 }
 
 void X11KeyGrab::ungrabVariants(std::uint8_t keycode, std::uint16_t modifiers)
@@ -77,14 +78,20 @@ void X11KeyGrab::ungrabVariants(std::uint8_t keycode, std::uint16_t modifiers)
 
 X11KeyGrab::Result X11KeyGrab::grab(std::uint32_t keysym, std::uint16_t modifiers)
 {
+    if (const int broken = xcb_connection_has_error(m_connection)) {
+        m_errorCode = broken;
+        return Result::failed;
+    }
     const std::uint8_t keycode = keycodeFor(keysym);
     if (keycode == 0)
         return Result::noKey;
     if (keycode == m_keycode && modifiers == m_modifiers)
         return Result::grabbed;
     // Ungrabbing ours after a refusal would not touch the other client's grab: X keeps it.
-    if (!grabVariants(keycode, modifiers))
-        return Result::taken;
+    if (const int error = grabVariants(keycode, modifiers); error != 0) {
+        m_errorCode = error;
+        return error == XCB_ACCESS ? Result::taken : Result::failed;
+    }
     if (m_keycode != 0)
         ungrabVariants(m_keycode, m_modifiers);
     m_keycode = keycode;

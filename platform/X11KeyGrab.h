@@ -22,7 +22,9 @@ public:
         // Another client holds the combination (BadAccess), or the X server refused it.
         taken,
         // No key of the keyboard produces the symbol.
-        noKey
+        noKey,
+        // The X server answered with another error, or the connection is broken: errorCode().
+        failed
     };
 
     // Core protocol modifier bits.
@@ -38,6 +40,8 @@ public:
     Result grab(std::uint32_t keysym, std::uint16_t modifiers);
     void release();
     bool holdsGrab() const { return m_keycode != 0; }
+    // The X error code (or the connection's error) of the last grab that failed.
+    int errorCode() const { return m_errorCode; }
 
     // Called on the main thread after the event has been handled.
     void setPressed(std::function<void()> pressed) { m_pressed = std::move(pressed); }
@@ -46,13 +50,15 @@ public:
 
 private:
     std::uint8_t keycodeFor(std::uint32_t keysym) const;
-    bool grabVariants(std::uint8_t keycode, std::uint16_t modifiers);
+    // The first X error code of the grabs; none when all succeeded.
+    int grabVariants(std::uint8_t keycode, std::uint16_t modifiers);
     void ungrabVariants(std::uint8_t keycode, std::uint16_t modifiers);
 
     xcb_connection_t* m_connection;
     std::uint32_t m_root;
     std::uint8_t m_keycode = 0;
     std::uint16_t m_modifiers = 0;
+    int m_errorCode = 0;
     std::function<void()> m_pressed;
 };
 

@@ -15,18 +15,19 @@ Item {
     readonly property bool waving: animating && visible && !Lune.sleeping && Window.window !== null
                                    && Window.visibility !== Window.Hidden && Window.visibility !== Window.Minimized
     readonly property color barColor: active ? LuneTheme.mint : LuneTheme.faded(LuneTheme.muted, 0.55)
-    property real progress
+    // The step of the wave's period the bars show.
+    property int step: 0
 
     implicitWidth: 14
     implicitHeight: 14
     Accessible.ignored: true
 
-    NumberAnimation on progress {
-        from: 0
-        to: 1
-        duration: LuneActivityWave.period
-        loops: Animation.Infinite
+    // Steps at a bounded rate rather than an animation at the display's: each one repaints.
+    Timer {
+        interval: LuneActivityWave.period / LuneActivityWave.steps
+        repeat: true
         running: indicator.waving
+        onTriggered: indicator.step = (indicator.step + 1) % LuneActivityWave.steps
     }
 
     Repeater {
@@ -36,7 +37,7 @@ Item {
             required property int index
 
             width: 2.5
-            height: indicator.waving ? LuneActivityWave.waveHeight(index, indicator.progress)
+            height: indicator.waving ? LuneActivityWave.waveHeight(index, indicator.step / LuneActivityWave.steps)
                                      : LuneActivityWave.stillHeight(index, indicator.active)
             radius: 1.25
             color: indicator.barColor

@@ -14,14 +14,19 @@ class LuneActivityWave final : public QObject
     QML_SINGLETON
     // One period of the wave, in milliseconds (0.4 pi seconds).
     Q_PROPERTY(double period READ period CONSTANT)
+    // The wave is drawn in this many steps a period (every other keyframe, about 13 a second),
+    // not at the display's rate: three small bars need no more, and each step repaints.
+    Q_PROPERTY(int steps READ steps CONSTANT)
 
 public:
     static constexpr int barCount = 3;
     static constexpr int keyframeCount = 33;
+    static constexpr int stepCount = 16;
 
     using QObject::QObject;
 
     double period() const;
+    int steps() const { return stepCount; }
     // Bar `index` standing still: 7, 13, 9 points when active, 3 points otherwise.
     Q_INVOKABLE static double stillHeight(int index, bool active);
     // Bar `index` at `progress` (0 to 1) through the period, linear between keyframes.

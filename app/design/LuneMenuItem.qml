@@ -23,6 +23,17 @@ T.MenuItem {
         verticalAlignment: Text.AlignVCenter
     }
 
+    // A submenu's entry points to where it opens.
+    arrow: LuneSymbol {
+        x: control.mirrored ? control.leftPadding : control.width - width - control.rightPadding
+        y: (control.height - height) / 2
+        width: 10
+        height: 10
+        visible: control.subMenu
+        name: "chevron.right"
+        color: control.highlighted ? "white" : LuneTheme.muted
+    }
+
     background: Rectangle {
         radius: 5
         color: control.highlighted ? LuneTheme.accent : "transparent"

@@ -103,6 +103,14 @@ void CompactPanelModel::setReduceMotion(bool reduce)
     Q_EMIT animatedChanged();
 }
 
+void CompactPanelModel::setComposited(bool composited)
+{
+    if (m_composited == composited)
+        return;
+    m_composited = composited;
+    Q_EMIT compositedChanged();
+}
+
 bool CompactPanelModel::animated() const
 {
     return m_animations && !m_reduceMotion;

@@ -36,6 +36,9 @@ class CompactPanelModel : public QObject
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY animatedChanged)
     // Behaviors run only while this holds: animations on and reduce motion off.
     Q_PROPERTY(bool animated READ animated NOTIFY animatedChanged)
+    // A compositor draws what the window leaves clear; without one the body holds the dock too,
+    // so nothing of the window below shows between them.
+    Q_PROPERTY(bool composited READ composited WRITE setComposited NOTIFY compositedChanged)
     Q_PROPERTY(double desiredHeight READ desiredHeight NOTIFY contentChanged)
     Q_PROPERTY(QString page READ page NOTIFY contentChanged)
     Q_PROPERTY(ferrolune::AgentPanelOverviewListModel* providerGrid READ providerGrid CONSTANT)
@@ -63,6 +66,8 @@ public:
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce);
     bool animated() const;
+    bool composited() const { return m_composited; }
+    void setComposited(bool composited);
     double desiredHeight() const { return m_content.desiredHeight(); }
     QString page() const { return rawValue(m_content.page); }
     AgentPanelOverviewListModel* providerGrid() const { return m_grid; }
@@ -108,6 +113,7 @@ Q_SIGNALS:
     void settingsChanged();
     void presentationChanged();
     void animatedChanged();
+    void compositedChanged();
     void contentChanged();
     void toggleRequested();
     void collapseRequested();
@@ -133,6 +139,7 @@ private:
     double m_cameraWidth = 180;
     double m_topInset = 0;
     bool m_reduceMotion = false;
+    bool m_composited = true;
     bool m_animations = true;
     bool m_quotaInHeader = true;
     bool m_quotaRemaining = true;

@@ -34,8 +34,11 @@ Item {
     signal heightMeasured(int phase, int revision, real height)
 
     readonly property real expansion: view.model.phase === LuneCompactPhase.Resident ? 0 : 1
-    readonly property real bodyHeight: view.model.phase === LuneCompactPhase.Expanded
-                                       ? Math.max(0, view.model.desiredHeight - 56) : view.model.desiredHeight
+    // Where the dock's row begins; the pages end there.
+    readonly property real dockTop: view.model.phase === LuneCompactPhase.Expanded
+                                    ? Math.max(0, view.model.desiredHeight - 56) : view.model.desiredHeight
+    // Without a compositor the body reaches round the dock: no clear band between them.
+    readonly property real bodyHeight: view.model.composited ? view.dockTop : view.model.desiredHeight
 
     // What the shown views need, whatever their size now: the window's height follows it.
     readonly property real cardHeight: cardLoader.item ? (cardLoader.item as Item).implicitHeight : 0
@@ -133,7 +136,7 @@ Item {
 
                 width: parent.width
                 z: -1
-                height: Math.max(0, body.height - y)
+                height: Math.max(0, view.dockTop - y)
                 active: view.model.phase === LuneCompactPhase.Expanded
                 visible: active
                 sourceComponent: view.pages
@@ -154,8 +157,7 @@ Item {
 
     // The dock fades in and out with the opened phase.
     Loader {
-        anchors.top: body.bottom
-        anchors.topMargin: 8
+        y: view.dockTop + 8
         width: parent.width
         opacity: view.model.phase === LuneCompactPhase.Expanded ? 1 : 0
         active: view.model.phase === LuneCompactPhase.Expanded || opacity > 0

@@ -107,48 +107,54 @@ ColumnLayout {
             Layout.preferredHeight: 64 + topPadding + bottomPadding
             onClicked: inbox.openRow(modelData.id, modelData.isRecord)
 
-            contentItem: ColumnLayout {
-                spacing: 7
+            // The stack is centred in the row's fixed height; a record without progress text
+            // leaves no empty line under its title.
+            contentItem: Item {
+                ColumnLayout {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    spacing: 7
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 6
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 6
 
-                    LuneSymbol {
-                        Layout.preferredWidth: 11
-                        Layout.preferredHeight: 11
-                        name: row.modelData.isRecord ? "bookmark" : "folder"
-                        color: LuneTheme.secondary
+                        LuneSymbol {
+                            Layout.preferredWidth: 11
+                            Layout.preferredHeight: 11
+                            name: row.modelData.isRecord ? "bookmark" : "folder"
+                            color: LuneTheme.secondary
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.modelData.title
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            color: LuneTheme.text
+                            font.pixelSize: 14
+                            font.weight: Font.Medium
+                        }
+                        Text {
+                            text: row.modelData.trailing
+                            textFormat: Text.PlainText
+                            color: LuneTheme.amber
+                            font.pixelSize: 11
+                        }
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: row.modelData.title
+                        visible: text !== ""
+                        text: row.modelData.detail
                         textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
                         elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: LuneTheme.text
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
-                    }
-                    Text {
-                        text: row.modelData.trailing
-                        textFormat: Text.PlainText
-                        color: LuneTheme.amber
-                        font.pixelSize: 11
+                        maximumLineCount: row.modelData.isRecord ? 2 : 1
+                        lineHeight: 1.2
+                        color: LuneTheme.secondary
+                        font.pixelSize: 12
                     }
                 }
-                Text {
-                    Layout.fillWidth: true
-                    text: row.modelData.detail
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    elide: Text.ElideRight
-                    maximumLineCount: row.modelData.isRecord ? 2 : 1
-                    lineHeight: 1.2
-                    color: LuneTheme.secondary
-                    font.pixelSize: 12
-                }
-                Item { Layout.fillHeight: true }
             }
         }
     }

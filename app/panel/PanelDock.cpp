@@ -3,6 +3,12 @@
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace ferrolune {
@@ -46,12 +52,34 @@ QList<PanelDock::Button> PanelDock::buttons(const std::set<LuneFeature>& enabled
     return buttons;
 }
 
-double PanelDock::width(qsizetype pageCount)
+double PanelDock::buttonWidthFor(const QList<Button>& buttons)
+{
+    // Fonts need the application object; without one nothing is drawn either.
+    if (!qGuiApp)
+        return buttonWidth;
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(titleSize);
+    font.setWeight(QFont::Medium);
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const Button& button : buttons)
+        widest = std::max(widest, metrics.horizontalAdvance(button.title));
+    // The 13-point symbol, 5 beside it and 4 on either side.
+    return std::max(buttonWidth, std::ceil(widest) + 13 + 5 + 8);
+}
+
+double PanelDock::width(qsizetype pageCount, double pageWidth)
 {
     // Content of the page buttons, the 7-point divider and the open button, 3 between each of
     // them, 5 on either side.
     const auto pages = static_cast<double>(pageCount);
-    return pages * buttonWidth + 7 + openWidth + (pages + 1) * 3 + 10;
+    return pages * pageWidth + 7 + openWidth + (pages + 1) * 3 + 10;
+}
+
+double PanelDock::width(const std::set<LuneFeature>& enabled)
+{
+    const QList<Button> shown = buttons(enabled);
+    return width(shown.size(), buttonWidthFor(shown));
 }
 
 } // namespace ferrolune

@@ -15,12 +15,14 @@ class PanelDockModel : public ferrolune::PanelPartModel
     // Each {page, title, symbol, accessibleName, selected}; `page` is the page's raw text.
     Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
     Q_PROPERTY(double barWidth READ barWidth NOTIFY changed)
+    Q_PROPERTY(double buttonWidth READ buttonWidth NOTIFY changed)
 
 public:
     using PanelPartModel::PanelPartModel;
 
     QVariantList buttons() const;
-    double barWidth() const { return PanelDock::width(m_buttons.size()); }
+    double barWidth() const { return PanelDock::width(m_buttons.size(), buttonWidth()); }
+    double buttonWidth() const { return PanelDock::buttonWidthFor(m_buttons); }
 
     // A page button: that page, with no task focused and no provider selected.
     Q_INVOKABLE void select(const QString& page);

@@ -46,7 +46,7 @@ Item {
                     readonly property color foreground: modelData.selected ? LuneTheme.text : LuneTheme.secondary
 
                     objectName: "dock-" + modelData.page
-                    width: 89
+                    width: model.buttonWidth
                     height: 32
                     hoverEnabled: true
                     Accessible.name: modelData.accessibleName
@@ -71,15 +71,12 @@ Item {
                                 name: pageButton.modelData.symbol
                                 color: pageButton.foreground
                             }
-                            // A title longer than the button leaves beside its symbol is drawn smaller,
-                            // never across the divider.
+                            // The buttons are as wide as the longest title needs: every title
+                            // keeps the same size.
                             Text {
-                                width: Math.min(implicitWidth, pageButton.width - 13 - 5 - 8)
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: pageButton.modelData.title
                                 textFormat: Text.PlainText
-                                fontSizeMode: Text.HorizontalFit
-                                minimumPixelSize: 9
                                 color: pageButton.foreground
                                 font.pixelSize: 12
                                 font.weight: Font.Medium

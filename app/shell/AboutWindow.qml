@@ -24,6 +24,15 @@ LuneWindow {
     visible: menu.aboutShown
     onClosing: menu.closeAbout()
 
+    Connections {
+        target: about.menu
+
+        function onAboutRaiseRequested() {
+            about.raise();
+            about.requestActivate();
+        }
+    }
+
     ColumnLayout {
         id: column
 

@@ -112,6 +112,7 @@ void CompactPanelHost::bindContent()
 {
     m_model->setSettings(&m_settings);
     m_model->setReduceMotion(systemReducesMotion());
+    m_model->setComposited(!m_hooks.compositing || m_hooks.compositing());
     m_model->setStore(m_panelStore.get());
     const auto present = [this] {
         const LuneCompactPresentationValue& value = m_presentation.value();
@@ -225,15 +226,16 @@ void CompactPanelHost::mask()
     const QSize size = m_panel->size();
     const LuneCompactPhase current = m_presentation.value().phase;
     const double expansion = current == LuneCompactPhase::Resident ? 0 : 1;
-    // The content draws its body above the dock's place; without a compositor whatever it leaves
-    // transparent shows black, so only the dock's bar counts there.
+    // The content draws its body above the dock's place, or around the dock too when nothing
+    // composites; whatever it leaves transparent may show black, so only the dock's bar counts.
     const bool expanded = current == LuneCompactPhase::Expanded;
-    const int body = expanded ? std::max(0, size.height() - dockAllowance) : size.height();
+    const bool dockApart = expanded && (!m_model || m_model->composited());
+    const int body = dockApart ? std::max(0, size.height() - dockAllowance) : size.height();
     QRegion region(
         NotchContour::path(QRectF(0, 0, size.width(), body), expansion).toFillPolygon().toPolygon());
-    if (expanded && m_model) {
+    if (dockApart && m_model) {
         // Only the dock's bar: the rest of its row would show black beside it.
-        const double width = PanelDock::width(PanelDock::dockPages(m_model->configuration().enabled).size());
+        const double width = PanelDock::width(m_model->configuration().enabled);
         QPainterPath bar;
         bar.addRoundedRect(QRectF((size.width() - width) / 2, body + dockGap, width, dockBarHeight),
                            dockBarRadius, dockBarRadius);

@@ -44,6 +44,8 @@ public:
         std::function<double()> uptime;
         // The desktop asks for reduced motion; none reads as no.
         std::function<bool()> reduceMotion;
+        // A compositor draws what the panel leaves clear; none reads as yes.
+        std::function<bool()> compositing;
     };
 
     CompactPanelHost(LuneAppSettingsInterface& settings, Hooks hooks, QObject* parent = nullptr);

@@ -57,8 +57,8 @@ std::unique_ptr<GlobalShortcutsPortal> LuneGlobalShortcut::sessionPortal()
 }
 
 LuneGlobalShortcut::LuneGlobalShortcut(LuneAppSettings& settings,
-                                       std::unique_ptr<GlobalShortcutsPortal> portal)
-    : m_settings(settings), m_portal(std::move(portal))
+                                       std::unique_ptr<GlobalShortcutsPortal> portal, DisplaySource display)
+    : m_settings(settings), m_display(std::move(display)), m_portal(std::move(portal))
 {
     if (!m_portal)
         return;
@@ -133,7 +133,7 @@ bool LuneGlobalShortcut::ensureGrab()
 {
     if (m_grab)
         return true;
-    const std::optional<X11Availability::Display> display = X11Availability::display();
+    const std::optional<X11Availability::Display> display = m_display ? m_display() : std::nullopt;
     if (!display) {
         m_settings.setShortcutError(LuneL(u"未检测到 X11，顶部面板和全局快捷键不可用。"_s));
         return false;
@@ -174,8 +174,18 @@ bool LuneGlobalShortcut::grabKey(Combination wanted)
     if (!ensureGrab())
         return false;
     const std::optional<X11Combination> combination = x11Combination(wanted.key, wanted.modifiers);
-    if (!combination ||
-        m_grab->grab(combination->keysym, combination->modifiers) != X11KeyGrab::Result::grabbed) {
+    const X11KeyGrab::Result result =
+        combination ? m_grab->grab(combination->keysym, combination->modifiers) : X11KeyGrab::Result::noKey;
+    if (result == X11KeyGrab::Result::failed) {
+        m_settings.setShortcutError(
+            LuneL(u"无法注册全局快捷键（{0}）。"_s, QString::number(m_grab->errorCode())));
+        // With no hot key yet, the grab's set-up goes and the next registration makes it again;
+        // a registered one keeps working.
+        if (!m_currentKey)
+            dropGrab();
+        return false;
+    }
+    if (result != X11KeyGrab::Result::grabbed) {
         m_settings.setShortcutError(takenText());
         return false;
     }
@@ -186,6 +196,16 @@ bool LuneGlobalShortcut::grabKey(Combination wanted)
     if (m_suspended)
         m_grab->release();
     return true;
+}
+
+void LuneGlobalShortcut::dropGrab()
+{
+    if (!m_grab)
+        return;
+    m_grab->release();
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeNativeEventFilter(m_grab.get());
+    m_grab.reset();
 }
 
 void LuneGlobalShortcut::suspend(std::function<void()> pressed)
@@ -282,12 +302,7 @@ void LuneGlobalShortcut::release()
     m_pending.reset();
     m_boundLabel.reset();
     m_suspended.reset();
-    if (m_grab) {
-        m_grab->release();
-        if (QCoreApplication* application = QCoreApplication::instance())
-            application->removeNativeEventFilter(m_grab.get());
-        m_grab.reset();
-    }
+    dropGrab();
     m_currentKey.reset();
     m_currentModifiers.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/GlobalShortcutInterface.h"
+#include "app/shell/X11Availability.h"
 #include "platform/GlobalShortcutsPortal.h"
 
 #include <QList>
@@ -20,7 +21,9 @@ class X11KeyGrab;
 // the key as a Mac virtual key code with a Carbon modifier mask; a table maps it to an X keysym
 // (ANSI layout) and X modifiers (option → Alt, command → Super). The portal answers later and
 // may bind another trigger than the one asked for; the saved label then shows what it bound.
-// Errors go to the settings' shortcutError. Main thread only.
+// Errors go to the settings' shortcutError: a key another client holds is refused with the old one
+// kept; any other refusal of the X server, or a broken connection, is reported with its error code
+// and undoes the grab's set-up, which the next registration tries again. Main thread only.
 class LuneGlobalShortcut final : public GlobalShortcutInterface
 {
 public:
@@ -39,8 +42,12 @@ public:
     // The portal of the session bus on a Wayland session, else nothing.
     static std::unique_ptr<GlobalShortcutsPortal> sessionPortal();
 
+    // Where the key is grabbed: Qt's own X connection and root window, or nothing without X.
+    using DisplaySource = std::function<std::optional<X11Availability::Display>()>;
+
     explicit LuneGlobalShortcut(LuneAppSettings& settings,
-                                std::unique_ptr<GlobalShortcutsPortal> portal = sessionPortal());
+                                std::unique_ptr<GlobalShortcutsPortal> portal = sessionPortal(),
+                                DisplaySource display = X11Availability::display);
     ~LuneGlobalShortcut() override;
     Q_DISABLE_COPY_MOVE(LuneGlobalShortcut)
 
@@ -69,6 +76,7 @@ private:
     };
 
     bool ensureGrab();
+    void dropGrab();
     bool grabKey(Combination combination);
     void portalBound(const QString& triggerDescription);
     void portalFailed(GlobalShortcutsPortal::Failure failure);
@@ -77,6 +85,7 @@ private:
     void activated();
 
     LuneAppSettings& m_settings;
+    DisplaySource m_display;
     std::unique_ptr<GlobalShortcutsPortal> m_portal;
     QList<QMetaObject::Connection> m_portalConnections;
     std::unique_ptr<X11KeyGrab> m_grab;

@@ -1,8 +1,12 @@
 #include "app/shell/LuneMainMenu.h"
 
+#include "app/shell/LunePopoutWindows.h"
 #include "core/localization/LuneL.h"
 #include "core/shell/AppUpdateController.h"
 #include "platform/BuildInfo.h"
+
+#include <QQuickItem>
+#include <array>
 
 namespace ferrolune {
 
@@ -10,10 +14,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void run(const std::function<void()>& action)
+using Entry = LuneMenuSection::Entry;
+
+// An action that may be missing: nothing happens then.
+std::function<void()> run(const std::function<void()>& action)
 {
-    if (action)
-        action();
+    return [action] {
+        if (action)
+            action();
+    };
 }
 
 QString infoString(const QString& key)
@@ -26,60 +35,120 @@ QString infoString(const QString& key)
 
 } // namespace
 
-LuneMainMenu::LuneMainMenu(Actions actions, QObject* parent)
-    : QAbstractListModel(parent), m_actions(std::move(actions))
+LuneMainMenu::LuneMainMenu(Actions actions, QObject* parent) : QObject(parent), m_actions(std::move(actions))
 {}
 
 void LuneMainMenu::configure()
 {
-    using enum Command;
-    // The Edit menu's keys are the text fields' own.
-    beginResetModel();
-    m_items = {
-        {about, LuneL(u"关于 Ferrolune"_s), {}},
-        {settings, LuneL(u"设置…"_s), u"Ctrl+,"_s},
-        {separator, {}, {}},
-        {hide, LuneL(u"隐藏 Ferrolune"_s), u"Ctrl+H"_s},
-        {separator, {}, {}},
-        {showWorkbench, LuneL(u"打开工作台"_s), u"Ctrl+1"_s},
-        {toggleCompactPanel, LuneL(u"展开 / 收起顶部面板"_s), u"Ctrl+2"_s},
-        {separator, {}, {}},
-        {minimize, LuneL(u"最小化"_s), u"Ctrl+M"_s},
-        {closeWindow, LuneL(u"关闭窗口"_s), u"Ctrl+W"_s},
-        {separator, {}, {}},
-        {quit, LuneL(u"退出 Ferrolune"_s), u"Ctrl+Q"_s},
+    QList<Entry> head{
+        {LuneL(u"关于 Ferrolune"_s), {}, [this] { showAbout(); }},
+        {LuneL(u"设置…"_s), u"Ctrl+,"_s, run(m_actions.showSettings)},
+        LuneMenuSection::separator(),
     };
     if (AppUpdateController::shared().isConfigured())
-        m_items.insert(1, {checkForUpdates, LuneL(u"检查更新…"_s), {}});
-    endResetModel();
+        head.insert(1, {LuneL(u"检查更新…"_s), {}, [] { AppUpdateController::shared().checkForUpdates(); }});
+    m_head.setEntries(std::move(head));
+
+    using enum TextEditTarget::Command;
+    const auto editing = [this](TextEditTarget::Command command) {
+        return [this, command] { edit(command); };
+    };
+    m_edit.setTitle(LuneL(u"编辑"_s));
+    m_edit.setEntries({
+        {LuneL(u"撤销"_s), u"Ctrl+Z"_s, editing(undo), true, false},
+        LuneMenuSection::separator(),
+        {LuneL(u"剪切"_s), u"Ctrl+X"_s, editing(cut), true, false},
+        {LuneL(u"复制"_s), u"Ctrl+C"_s, editing(copy), true, false},
+        {LuneL(u"粘贴"_s), u"Ctrl+V"_s, editing(paste), true, false},
+        {LuneL(u"全选"_s), u"Ctrl+A"_s, editing(selectAll), true, false},
+    });
+    enableEditing();
+
+    m_window.setTitle(LuneL(u"窗口"_s));
+    listWindows();
+
+    m_tail.setEntries({
+        LuneMenuSection::separator(),
+        {LuneL(u"隐藏 Ferrolune"_s), u"Ctrl+H"_s, run(m_actions.hide)},
+        LuneMenuSection::separator(),
+        {LuneL(u"退出 Ferrolune"_s), u"Ctrl+Q"_s, run(m_actions.quit)},
+    });
     Q_EMIT textsChanged();
 }
 
-int LuneMainMenu::rowCount(const QModelIndex& parent) const
+void LuneMainMenu::listWindows()
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+    QList<Entry> entries{
+        {LuneL(u"打开工作台"_s), u"Ctrl+1"_s, run(m_actions.showWorkbench)},
+        {LuneL(u"展开 / 收起顶部面板"_s), u"Ctrl+2"_s, run(m_actions.toggleCompactPanel)},
+        LuneMenuSection::separator(),
+        {LuneL(u"最小化"_s), u"Ctrl+M"_s, [this] { Q_EMIT minimizeRequested(); }},
+        {LuneL(u"关闭窗口"_s), u"Ctrl+W"_s, [this] { Q_EMIT closeRequested(); }},
+    };
+    QList<Entry> open;
+    if (m_actions.workbenchShown && m_actions.workbenchShown())
+        open.append({LuneL(u"工作台"_s), {}, run(m_actions.showWorkbench)});
+    if (m_actions.settingsShown && m_actions.settingsShown())
+        open.append({LuneL(u"设置"_s), {}, run(m_actions.showSettings)});
+    const QList<QWindow*> popouts = m_actions.popouts ? m_actions.popouts() : QList<QWindow*>();
+    for (QWindow* popout : popouts) {
+        if (popout && popout->isVisible())
+            open.append({popout->title(), {}, [window = QPointer(popout)] {
+                             if (window)
+                                 LunePopoutWindows::bringForward(*window);
+                         }});
+    }
+    if (m_aboutShown)
+        open.append({LuneL(u"关于 Ferrolune"_s), {}, [this] { Q_EMIT aboutRaiseRequested(); }});
+    if (!open.isEmpty())
+        entries << LuneMenuSection::separator() << open;
+    m_window.setEntries(std::move(entries));
 }
 
-QVariant LuneMainMenu::data(const QModelIndex& index, int role) const
+QStringList LuneMainMenu::shortcuts() const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Item& item = m_items.at(index.row());
-    switch (role) {
-    case TitleRole:
-        return item.title;
-    case ShortcutRole:
-        return item.shortcut;
-    case SeparatorRole:
-        return item.command == Command::separator;
-    default:
-        return {};
+    QStringList sequences;
+    for (const LuneMenuSection* section : {&m_head, &m_window, &m_tail}) {
+        for (const Entry& entry : section->entries()) {
+            if (entry.bound && !entry.shortcut.isEmpty())
+                sequences.append(entry.shortcut);
+        }
+    }
+    return sequences;
+}
+
+void LuneMainMenu::activateShortcut(const QString& sequence)
+{
+    for (const LuneMenuSection* section : {&m_head, &m_window, &m_tail}) {
+        const QList<Entry>& entries = section->entries();
+        for (int row = 0; row < entries.size(); ++row) {
+            if (entries.at(row).bound && entries.at(row).shortcut == sequence) {
+                section->trigger(row);
+                return;
+            }
+        }
     }
 }
 
-QHash<int, QByteArray> LuneMainMenu::roleNames() const
+void LuneMainMenu::prepare(QQuickItem* focused)
 {
-    return {{TitleRole, "title"}, {ShortcutRole, "shortcut"}, {SeparatorRole, "separator"}};
+    m_editTarget.capture(focused);
+    enableEditing();
+    listWindows();
+}
+
+void LuneMainMenu::enableEditing()
+{
+    using enum TextEditTarget::Command;
+    // By row of the Edit menu; the separator has no action and stays disabled.
+    static constexpr std::array<TextEditTarget::Command, 6> commands{undo, undo, cut, copy, paste, selectAll};
+    m_edit.setEnabled(
+        [this](int row) { return m_editTarget.can(commands.at(static_cast<std::size_t>(row))); });
+}
+
+void LuneMainMenu::edit(TextEditTarget::Command command)
+{
+    m_editTarget.perform(command);
 }
 
 QString LuneMainMenu::menuTitle() const
@@ -130,52 +199,22 @@ QString LuneMainMenu::settingsToolTip() const
 
 void LuneMainMenu::toggleCompactPanel()
 {
-    run(m_actions.toggleCompactPanel);
+    run(m_actions.toggleCompactPanel)();
 }
 
 void LuneMainMenu::showSettings()
 {
-    run(m_actions.showSettings);
+    run(m_actions.showSettings)();
 }
 
-void LuneMainMenu::trigger(int row)
+void LuneMainMenu::showAbout()
 {
-    if (row < 0 || row >= m_items.size())
+    if (m_aboutShown) {
+        Q_EMIT aboutRaiseRequested();
         return;
-    switch (m_items.at(row).command) {
-    case Command::about:
-        if (!m_aboutShown) {
-            m_aboutShown = true;
-            Q_EMIT aboutShownChanged();
-        }
-        break;
-    case Command::settings:
-        run(m_actions.showSettings);
-        break;
-    case Command::hide:
-        run(m_actions.hide);
-        break;
-    case Command::quit:
-        run(m_actions.quit);
-        break;
-    case Command::showWorkbench:
-        run(m_actions.showWorkbench);
-        break;
-    case Command::toggleCompactPanel:
-        run(m_actions.toggleCompactPanel);
-        break;
-    case Command::minimize:
-        Q_EMIT minimizeRequested();
-        break;
-    case Command::closeWindow:
-        Q_EMIT closeRequested();
-        break;
-    case Command::checkForUpdates:
-        AppUpdateController::shared().checkForUpdates();
-        break;
-    case Command::separator:
-        break;
     }
+    m_aboutShown = true;
+    Q_EMIT aboutShownChanged();
 }
 
 void LuneMainMenu::closeAbout()

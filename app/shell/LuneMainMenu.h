@@ -1,25 +1,39 @@
 #pragma once
 
+#include "app/shell/LuneMenuSection.h"
 #include "app/shell/MainMenuInterface.h"
+#include "app/shell/TextEditTarget.h"
 
-#include <QAbstractListModel>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
+class QQuickItem;
+
 namespace ferrolune {
 
-// The application's menu, behind the workbench header's menu button, and its key equivalents,
-// which work as application shortcuts whichever of our windows has the keyboard. Rebuilt whole
-// at launch and on a language change.
-// Roles: title, shortcut (portable key text, empty for none), separator.
-class LuneMainMenu final : public QAbstractListModel, public MainMenuInterface
+// The application's menu behind the workbench header's menu button: the application's entries,
+// with the Edit and Window menus as submenus between them (Linux has no global menu bar), and its
+// key equivalents, which work as application shortcuts whichever of our windows has the keyboard.
+// Rebuilt whole at launch and on a language change.
+class LuneMainMenu final : public QObject, public MainMenuInterface
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application")
     Q_PROPERTY(QString menuTitle READ menuTitle NOTIFY textsChanged)
+    // About, updates and settings; then the two submenus; then hide and quit.
+    Q_PROPERTY(LuneMenuSection* head READ head CONSTANT)
+    Q_PROPERTY(LuneMenuSection* editMenu READ editMenu CONSTANT)
+    Q_PROPERTY(LuneMenuSection* windowMenu READ windowMenu CONSTANT)
+    Q_PROPERTY(LuneMenuSection* tail READ tail CONSTANT)
+    // The key sequences the application handles itself; the Edit menu's are the text fields'.
+    Q_PROPERTY(QStringList shortcuts READ shortcuts NOTIFY textsChanged)
     Q_PROPERTY(bool aboutShown READ aboutShown NOTIFY aboutShownChanged)
     Q_PROPERTY(QString aboutName READ aboutName CONSTANT)
     Q_PROPERTY(QString aboutVersion READ aboutVersion NOTIFY textsChanged)
@@ -32,19 +46,6 @@ class LuneMainMenu final : public QAbstractListModel, public MainMenuInterface
     Q_PROPERTY(QString settingsToolTip READ settingsToolTip NOTIFY textsChanged)
 
 public:
-    enum class Command
-    {
-        about,
-        settings,
-        hide,
-        quit,
-        showWorkbench,
-        toggleCompactPanel,
-        minimize,
-        closeWindow,
-        checkForUpdates,
-        separator
-    };
     struct Actions
     {
         std::function<void()> showWorkbench;
@@ -52,18 +53,10 @@ public:
         std::function<void()> toggleCompactPanel;
         std::function<void()> hide;
         std::function<void()> quit;
-    };
-    struct Item
-    {
-        Command command;
-        QString title;
-        QString shortcut;
-    };
-    enum Role
-    {
-        TitleRole = Qt::UserRole + 1,
-        ShortcutRole,
-        SeparatorRole
+        // What the Window menu lists besides About.
+        std::function<bool()> workbenchShown;
+        std::function<bool()> settingsShown;
+        std::function<QList<QWindow*>()> popouts;
     };
 
     explicit LuneMainMenu(Actions actions, QObject* parent = nullptr);
@@ -71,11 +64,11 @@ public:
 
     void configure() override;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    const QList<Item>& items() const { return m_items; }
+    LuneMenuSection* head() { return &m_head; }
+    LuneMenuSection* editMenu() { return &m_edit; }
+    LuneMenuSection* windowMenu() { return &m_window; }
+    LuneMenuSection* tail() { return &m_tail; }
+    QStringList shortcuts() const;
     QString menuTitle() const;
     bool aboutShown() const { return m_aboutShown; }
     QString aboutName() const;
@@ -87,7 +80,10 @@ public:
     QString settingsTitle() const;
     QString settingsToolTip() const;
 
-    Q_INVOKABLE void trigger(int row);
+    // Before the menu opens: the Edit menu takes the text field that has the keyboard, and the
+    // Window menu lists the windows open now.
+    Q_INVOKABLE void prepare(QQuickItem* focused);
+    Q_INVOKABLE void activateShortcut(const QString& sequence);
     Q_INVOKABLE void toggleCompactPanel();
     Q_INVOKABLE void showSettings();
     Q_INVOKABLE void closeAbout();
@@ -95,13 +91,24 @@ public:
 Q_SIGNALS:
     void textsChanged();
     void aboutShownChanged();
+    // The About window, already shown, comes to the front.
+    void aboutRaiseRequested();
     // Acts on the window that has the keyboard.
     void minimizeRequested();
     void closeRequested();
 
 private:
+    void showAbout();
+    void enableEditing();
+    void edit(TextEditTarget::Command command);
+    void listWindows();
+
     Actions m_actions;
-    QList<Item> m_items;
+    LuneMenuSection m_head;
+    LuneMenuSection m_edit;
+    LuneMenuSection m_window;
+    LuneMenuSection m_tail;
+    TextEditTarget m_editTarget;
     bool m_aboutShown = false;
 };
 

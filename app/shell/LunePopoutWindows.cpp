@@ -3,6 +3,7 @@
 #include "core/model/AgentSession.h"
 
 #include <QScreen>
+#include <algorithm>
 
 namespace ferrolune {
 
@@ -50,6 +51,20 @@ void LunePopoutWindows::closeAll()
     }
 }
 
+QList<QWindow*> LunePopoutWindows::windows() const
+{
+    QList<QWindow*> windows;
+    for (const auto& window : m_windows) {
+        if (window)
+            windows.append(window.data());
+    }
+    // By title, so a menu lists them in the same order every time.
+    std::sort(windows.begin(), windows.end(), [](const QWindow* a, const QWindow* b) {
+        return a->title().localeAwareCompare(b->title()) < 0;
+    });
+    return windows;
+}
+
 void LunePopoutWindows::updateAppearance()
 {
     // Each reader's palette follows the appearance store by binding; the windows need only
@@ -61,9 +76,12 @@ void LunePopoutWindows::updateAppearance()
 }
 
 // The desktop may refuse to hand over focus; the window still comes to the front.
-void LunePopoutWindows::bringForward(QQuickWindow& window)
+void LunePopoutWindows::bringForward(QWindow& window)
 {
-    window.show();
+    if (window.windowStates() & Qt::WindowMinimized)
+        window.showNormal();
+    else
+        window.show();
     window.raise();
     window.requestActivate();
 }

@@ -33,10 +33,13 @@ public:
 
     QQuickWindow* window(const QString& sessionID) const { return m_windows.value(sessionID); }
     qsizetype count() const { return m_windows.size(); }
+    // Each session's window, shown or hidden.
+    QList<QWindow*> windows() const;
+
+    // Shown, raised and given the keyboard; a minimised window is restored.
+    static void bringForward(QWindow& window);
 
 private:
-    static void bringForward(QQuickWindow& window);
-
     std::function<bool()> m_featureEnabled;
     WindowFactory m_factory;
     QHash<QString, QPointer<QQuickWindow>> m_windows;

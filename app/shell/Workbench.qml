@@ -53,18 +53,15 @@ LuneWindow {
 
     // The menu's key equivalents, whichever of the application's windows has the keyboard.
     Instantiator {
-        model: window.menu
+        model: window.menu.shortcuts
 
         Shortcut {
-            required property int index
-            required property string shortcut
+            required property string modelData
 
-            sequence: shortcut
-            enabled: shortcut !== ""
+            sequence: modelData
             context: Qt.ApplicationShortcut
-            // Not bound: the servers page is loaded by the workbench's page area; qmllint cannot see
-            // that `window` is in this delegate's scope.
-            onActivated: window.menu.trigger(index) // qmllint disable unqualified
+            // qmllint cannot see that `window` is in this delegate's scope.
+            onActivated: window.menu.activateShortcut(modelData) // qmllint disable unqualified
         }
     }
 
@@ -206,7 +203,10 @@ LuneWindow {
                 symbol: "line.3.horizontal"
                 text: window.menu.menuTitle
                 toolTipText: window.menu.menuTitle
-                onClicked: mainMenu.popup(this, 0, height + 4)
+                onClicked: {
+                    window.menu.prepare(window.activeFocusItem);
+                    mainMenu.popup(this, 0, height + 4);
+                }
 
                 LuneMenu {
                     id: mainMenu
@@ -214,62 +214,39 @@ LuneWindow {
                     // Wide enough for the longest English title beside its key.
                     width: 280
 
-                    Instantiator {
-                        model: window.menu
-                        onObjectAdded: (index, object) => mainMenu.insertItem(index, object)
-                        onObjectRemoved: (index, object) => mainMenu.removeItem(object)
+                    MainMenuSection {
+                        menu: mainMenu
+                        entries: window.menu.head
+                    }
 
-                        LuneMenuItem {
-                            id: menuItem
+                    LuneMenu {
+                        id: editMenu
 
-                            required property int index
-                            required property string title
-                            required property string shortcut
-                            required property bool separator
+                        width: 280
+                        title: window.menu.editMenu.title
 
-                            text: title
-                            enabled: !separator
-                            height: separator ? 9 : implicitHeight
-                            // Not bound: the servers page is loaded by the workbench's page area; qmllint cannot see
-                            // that `window` is in this delegate's scope.
-                            onTriggered: window.menu.trigger(index) // qmllint disable unqualified
-
-                            contentItem: Item {
-                                implicitWidth: 240
-                                implicitHeight: menuItem.separator ? 1 : 22
-
-                                Rectangle {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: parent.width
-                                    height: 1
-                                    visible: menuItem.separator
-                                    // The line colour is nearly clear under glass.
-                                    color: LuneTheme.faded(LuneTheme.secondary, 0.3)
-                                }
-
-                                RowLayout {
-                                    anchors.fill: parent
-                                    visible: !menuItem.separator
-                                    spacing: 24
-
-                                    Text {
-                                        Layout.fillWidth: true
-                                        text: menuItem.title
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        color: menuItem.highlighted ? "white" : LuneTheme.text
-                                        font.pixelSize: 13
-                                    }
-
-                                    Text {
-                                        text: menuItem.shortcut
-                                        textFormat: Text.PlainText
-                                        color: menuItem.highlighted ? "white" : LuneTheme.muted
-                                        font.pixelSize: 12
-                                    }
-                                }
-                            }
+                        MainMenuSection {
+                            menu: editMenu
+                            entries: window.menu.editMenu
                         }
+                    }
+
+                    LuneMenu {
+                        id: windowMenu
+
+                        width: 280
+                        title: window.menu.windowMenu.title
+
+                        MainMenuSection {
+                            menu: windowMenu
+                            entries: window.menu.windowMenu
+                        }
+                    }
+
+                    MainMenuSection {
+                        menu: mainMenu
+                        entries: window.menu.tail
+                        appended: true
                     }
                 }
             }

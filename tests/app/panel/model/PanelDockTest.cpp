@@ -1,6 +1,7 @@
 #include "app/panel/PanelDock.h"
 
 #include "tests/core/model/SharedLanguage.h"
+#include "tests/testsupport/panel/OffscreenScene.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,19 @@ TEST(PanelDockTest, PagesAndWidthFollowTheEnabledFeatures)
         EXPECT_EQ(PanelDock::dockPages(test.enabled), test.pages);
         EXPECT_EQ(PanelDock::width(test.pages.size()), test.width);
     }
+}
+
+// A title that needs more than 89 points keeps its size: every button widens to it, and the bar
+// with them.
+TEST(PanelDockTest, ButtonsWidenTogetherForALongTitle)
+{
+    ensureGuiApplication();
+    PanelDock::Button shortTitle{WorkbenchPage::usage, u"用量"_s, {}, {}};
+    PanelDock::Button longTitle{WorkbenchPage::continuity, u"Pick up later, and a few more words"_s, {}, {}};
+    EXPECT_EQ(PanelDock::buttonWidthFor({shortTitle, shortTitle}), PanelDock::buttonWidth);
+    const double wide = PanelDock::buttonWidthFor({shortTitle, longTitle});
+    EXPECT_GT(wide, PanelDock::buttonWidth);
+    EXPECT_EQ(PanelDock::width(2, wide), PanelDock::width(2) + 2 * (wide - PanelDock::buttonWidth));
 }
 
 TEST(PanelDockTest, ButtonsNameTheirPageForThePanel)

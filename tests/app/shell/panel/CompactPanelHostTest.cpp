@@ -34,8 +34,11 @@ class PanelHost : public ::testing::Test
 protected:
     static void SetUpTestSuite() { test::ensureOffscreenApplication(); }
 
-    PanelHost()
+    PanelHost() { makeHost(); }
+
+    void makeHost()
     {
+        host.reset();
         CompactPanelHost::Hooks hooks;
         hooks.businessStarted = [] { return true; };
         hooks.makeStore = [this]() -> std::unique_ptr<PanelStore> {
@@ -48,6 +51,7 @@ protected:
         hooks.requestHoverSample = [this] { ++placements; };
         hooks.uptime = [this] { return uptime(); };
         hooks.reduceMotion = [this] { return reduceMotion; };
+        hooks.compositing = [this] { return compositing; };
         host = std::make_unique<CompactPanelHost>(settings, std::move(hooks));
     }
 
@@ -105,6 +109,7 @@ protected:
     int workbenchPresented = 0;
     int placements = 0;
     bool reduceMotion = false;
+    bool compositing = true;
     std::function<double()> uptime = [] { return 0.0; };
 };
 
@@ -170,6 +175,30 @@ TEST_F(PanelHost, ToggleOpensAndClosesWithHoverSuppressed)
     EXPECT_EQ(value().revision, start + 2);
     EXPECT_TRUE(host->interaction().suppressUntilExit);
     EXPECT_EQ(frame().height(), 36);
+}
+
+// With a compositor the dock floats under the body and clicks pass between them; without one
+// the body reaches round the dock, so no band of the window below shows through.
+TEST_F(PanelHost, WithoutACompositorTheOpenedPanelHasNoGapAboveTheDock)
+{
+    for (const bool composited : {true, false}) {
+        SCOPED_TRACE(composited ? "composited" : "not composited");
+        compositing = composited;
+        makeHost();
+        settings.configuration.animations = false;
+        host->positionAndOrderFront();
+        ASSERT_NO_FATAL_FAILURE(expand());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame().height() > 100; }, 5000));
+        EXPECT_EQ(host->model()->composited(), composited);
+        const QRegion mask = host->panel()->mask();
+        const int height = host->panel()->height();
+        const int middle = host->panel()->width() / 2;
+        // Between the body's bottom and the dock's bar, and beside the bar in its row.
+        EXPECT_EQ(mask.contains(QPoint(middle, height - 56 + 4)), !composited);
+        EXPECT_EQ(mask.contains(QPoint(middle - 200, height - 30)), !composited);
+        // The bar itself takes clicks either way.
+        EXPECT_TRUE(mask.contains(QPoint(middle, height - 30)));
+    }
 }
 
 // The desktop's reduced motion wins over the animations setting, in the window and in the content.

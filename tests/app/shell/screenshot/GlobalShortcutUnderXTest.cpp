@@ -2,6 +2,7 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/shell/LuneGlobalShortcut.h"
 #include "app/shell/LuneShortcutRecorder.h"
+#include "app/shell/X11Availability.h"
 #include "core/localization/LuneL.h"
 #include "platform/X11KeyGrab.h"
 #include "testsupport/shell/ScreenshotHarness.h"
@@ -79,6 +80,29 @@ TEST_F(GlobalShortcutUnderX, AKeyTakenElsewhereIsRefusedAndTheOldOneKeepsWorking
     ScreenshotHarness::xdotool({u"key"_s, u"ctrl+alt+space"_s});
     QTest::qWait(300);
     EXPECT_EQ(presses, 3);
+}
+
+// An X error other than a key held elsewhere means the grab could not be set up: the message
+// carries the X error code, and the next registration sets it up again.
+TEST_F(GlobalShortcutUnderX, AGrabTheServerRefusesIsReportedWithItsCodeAndTriedAgain)
+{
+    LuneAppSettings settings(nullptr);
+    const std::optional<X11Availability::Display> qtDisplay = X11Availability::display();
+    ASSERT_TRUE(qtDisplay);
+    // A window id nobody created: the server answers BadWindow (3).
+    std::optional<X11Availability::Display> display =
+        X11Availability::Display{qtDisplay->connection, xcb_generate_id(qtDisplay->connection)};
+    LuneGlobalShortcut shortcut(settings, nullptr, [&display] { return display; });
+    int presses = 0;
+    shortcut.setAction([&presses] { ++presses; });
+    EXPECT_FALSE(shortcut.registerKey(space, controlOption));
+    EXPECT_EQ(settings.shortcutError(), LuneL(u"无法注册全局快捷键（{0}）。"_s, u"3"_s));
+
+    display = qtDisplay;
+    EXPECT_TRUE(shortcut.registerKey(space, controlOption));
+    EXPECT_EQ(settings.shortcutError(), QString());
+    ScreenshotHarness::xdotool({u"key"_s, u"ctrl+alt+space"_s});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presses == 1; }, 5000));
 }
 
 // A window of the application holding the recorder, as the settings window does.
