@@ -18,6 +18,7 @@
 #include "app/store/FerroluneStore.h"
 #include "core/localization/LuneLocalization.h"
 #include "platform/BuildInfo.h"
+#include "platform/ChildProcess.h"
 #include "platform/DataDirectory.h"
 #include "platform/SystemAppearance.h"
 #include "platform/TerminationSignals.h"
@@ -28,7 +29,6 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QGuiApplication>
-#include <QProcessEnvironment>
 #include <QQuickWindow>
 #include <string_view>
 
@@ -37,12 +37,15 @@ using namespace ferrolune;
 
 namespace {
 
+// The environment the application was started with, without the variables it set for itself.
 StoreServices::Environment processEnvironment()
 {
     StoreServices::Environment environment;
-    const auto system = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : system.keys())
-        environment.insert(key, system.value(key));
+    for (const QString& entry : ChildProcess::currentEnvironment()) {
+        const qsizetype equals = entry.indexOf(u'=');
+        if (equals > 0)
+            environment.insert(entry.left(equals), entry.mid(equals + 1));
+    }
     return environment;
 }
 
@@ -71,12 +74,12 @@ bool asksOnlyForInformation(int argc, char* argv[])
 }
 
 // The top panel places itself at an exact spot of the screen, which only X11 allows: under
-// Wayland the application runs through XWayland.
+// Wayland the application runs through XWayland. Its children still run natively.
 void preferX11()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        ChildProcess::setOwnVariable("QT_QPA_PLATFORM", "xcb");
 }
 
 // Without a GPU render node Mesa draws with llvmpipe, whose LLVM and per-core threads weigh more
@@ -91,11 +94,11 @@ void preferSoftwareRendererWithoutGpu()
 }
 
 // Mesa's software renderer starts a thread per core, each with its own tile buffers, for windows
-// of a few hundred pixels: two are plenty.
+// of a few hundred pixels: two are plenty. Children keep every core.
 void boundSoftwareRenderer()
 {
     if (qEnvironmentVariableIsEmpty("LP_NUM_THREADS"))
-        qputenv("LP_NUM_THREADS", "2");
+        ChildProcess::setOwnVariable("LP_NUM_THREADS", "2");
 }
 
 } // namespace

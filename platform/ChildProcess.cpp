@@ -1,21 +1,30 @@
 #include "platform/ChildProcess.h"
 
+#include "hooksupport/PosixIO.h"
 #include "platform/ProcessTable.h"
 #include "platform/UptimeClock.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <cstddef>
+#include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,12 +39,6 @@ constexpr double exitPollSeconds = 0.02;
 [[noreturn]] void throwSystemError(int code)
 {
     throw std::system_error(code, std::generic_category());
-}
-
-void check(int result)
-{
-    if (result != 0)
-        throwSystemError(result);
 }
 
 std::pair<FileDescriptor, FileDescriptor> makePipe()
@@ -61,8 +64,115 @@ bool hasWriters(int reading)
     return ::poll(&entry, 1, 0) < 0 || (entry.revents & POLLHUP) == 0;
 }
 
+// What is left of a killed group usually ends within milliseconds: only then is /proc searched.
+constexpr int groupEndMilliseconds = 200;
+constexpr int groupEndCheckMilliseconds = 5;
 // Rounds of looking for holders: one that forks while it is killed leaves its copy to the next.
 constexpr int pipeHolderRounds = 3;
+// How long the killed holders of one round are waited for, together, before the next round.
+constexpr double holderEndSeconds = 1.0;
+
+// Whether writers still hold the pipe after `milliseconds`; checked every few milliseconds.
+bool writersRemainAfter(int reading, int milliseconds)
+{
+    for (int waited = 0; hasWriters(reading); waited += groupEndCheckMilliseconds) {
+        if (waited >= milliseconds)
+            return true;
+        PosixIO::poll(nullptr, 0, groupEndCheckMilliseconds);
+    }
+    return false;
+}
+
+// Kills every other process of ours that holds one of `pipes`; the pidfds of those killed.
+std::vector<FileDescriptor> killPipeHolders(const std::vector<std::uint64_t>& pipes)
+{
+    std::vector<FileDescriptor> killed;
+    const pid_t self = ::getpid();
+    for (const pid_t pid : ProcessTable::processIDs()) {
+        if (pid == self || !ProcessTable::holdsPipe(pid, pipes))
+            continue;
+        // The descriptor pins the process, so the one checked again is the one killed.
+        FileDescriptor pinned(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (!pinned.valid() || !ProcessTable::holdsPipe(pid, pipes))
+            continue;
+        if (::syscall(SYS_pidfd_send_signal, pinned.get(), SIGKILL, nullptr, 0) == 0)
+            killed.push_back(std::move(pinned));
+    }
+    return killed;
+}
+
+// Ends, on a thread of its own, whatever still holds the pipes of a reaped child: searching
+// /proc takes long on a busy machine, and whoever reaped must not wait for it.
+class PipeHolderSweeper final
+{
+public:
+    struct Job
+    {
+        // A second reading end of the output pipe, which tells whether writers remain.
+        FileDescriptor reading;
+        std::vector<std::uint64_t> pipes;
+    };
+
+    static void hand(Job job)
+    {
+        PipeHolderSweeper& sweeper = shared();
+        {
+            const std::lock_guard lock(sweeper.m_mutex);
+            sweeper.m_jobs.push_back(std::move(job));
+        }
+        sweeper.m_wake.notify_one();
+    }
+
+private:
+    // Never destroyed: its thread may be in a sweep while the process exits.
+    static PipeHolderSweeper& shared()
+    {
+        static auto* const sweeper = new PipeHolderSweeper;
+        return *sweeper;
+    }
+
+    PipeHolderSweeper()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    [[noreturn]] void run()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            sweep(job);
+        }
+    }
+
+    static void sweep(const Job& job)
+    {
+        if (!writersRemainAfter(job.reading.get(), groupEndMilliseconds))
+            return;
+        for (int round = 0; round < pipeHolderRounds; ++round) {
+            const std::vector<FileDescriptor> killed = killPipeHolders(job.pipes);
+            if (killed.empty())
+                return;
+            const double deadline = UptimeClock::uptime() + holderEndSeconds;
+            for (const FileDescriptor& holder : killed) {
+                pollfd ended{holder.get(), POLLIN, 0};
+                const double left = std::max(0.0, deadline - UptimeClock::uptime());
+                PosixIO::poll(&ended, 1, static_cast<int>(left * 1000));
+            }
+            if (!hasWriters(job.reading.get()))
+                return;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+};
 
 // Owns the byte strings an argv or envp array points into.
 class CStringList final
@@ -83,57 +193,93 @@ private:
     std::vector<char*> m_pointers;
 };
 
-class SpawnAttributes final
+// Everything the new child reads before it runs the program, prepared beforehand: between
+// clone and exec it shares this process's memory, so it may only make system calls.
+struct SpawnPlan
 {
-public:
-    explicit SpawnAttributes(bool detached)
-    {
-        check(::posix_spawnattr_init(&m_attributes));
-        sigset_t all;
-        sigfillset(&all);
-        sigset_t none;
-        sigemptyset(&none);
-        check(::posix_spawnattr_setsigdefault(&m_attributes, &all));
-        check(::posix_spawnattr_setsigmask(&m_attributes, &none));
-        check(::posix_spawnattr_setpgroup(&m_attributes, 0));
-        // A new session makes a new group too; the two flags do not combine.
-        const short group = detached ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
-        check(::posix_spawnattr_setflags(
-            &m_attributes, static_cast<short>(group | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)));
-    }
-    ~SpawnAttributes() { ::posix_spawnattr_destroy(&m_attributes); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    const posix_spawnattr_t* get() const { return &m_attributes; }
-
-private:
-    posix_spawnattr_t m_attributes;
+    const char* program = nullptr;
+    char* const* arguments = nullptr;
+    char* const* environment = nullptr;
+    const char* directory = nullptr;
+    bool searchPath = false;
+    bool newSession = false;
+    bool dieWithParent = false;
+    pid_t parent = 0;
+    // Where standard input, output and error come from; -1: the null device.
+    std::array<int, 3> streams{-1, -1, -1};
+    // Set by the child when a step failed; it then exits without running the program.
+    int error = 0;
 };
 
-class FileActions final
+[[noreturn]] void failStart(SpawnPlan& plan)
 {
-public:
-    FileActions() { check(::posix_spawn_file_actions_init(&m_actions)); }
-    ~FileActions() { ::posix_spawn_file_actions_destroy(&m_actions); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
+    plan.error = errno != 0 ? errno : EINVAL;
+    ::_exit(127);
+}
 
-    void duplicate(int from, int to) { check(::posix_spawn_file_actions_adddup2(&m_actions, from, to)); }
-    void openNull(int to, int flags)
-    {
-        check(::posix_spawn_file_actions_addopen(&m_actions, to, "/dev/null", flags, 0));
+int runChild(void* argument)
+{
+    SpawnPlan& plan = *static_cast<SpawnPlan*>(argument);
+    // Default handling of every signal; the mask, blocked around the clone, is cleared last.
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &standard, nullptr);
+    if (plan.newSession ? ::setsid() < 0 : ::setpgid(0, 0) != 0)
+        failStart(plan);
+    if (plan.dieWithParent) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            failStart(plan);
+        // The parent may have died before the request took hold; nobody waits for this child.
+        if (::getppid() != plan.parent)
+            ::_exit(127);
     }
-    void changeDirectory(const QByteArray& path)
-    {
-        check(::posix_spawn_file_actions_addchdir_np(&m_actions, path.constData()));
+    for (int target = STDIN_FILENO; target <= STDERR_FILENO; ++target) {
+        int source = plan.streams.at(static_cast<std::size_t>(target));
+        if (source < 0 && (source = ::open("/dev/null", target == STDIN_FILENO ? O_RDONLY : O_WRONLY)) < 0)
+            failStart(plan);
+        // dup2 onto itself would keep close-on-exec.
+        if (source == target ? ::fcntl(target, F_SETFD, 0) != 0 : ::dup2(source, target) < 0)
+            failStart(plan);
     }
-    // Descriptors some library opened without close-on-exec must not reach the child either.
-    void closeFrom(int first) { check(::posix_spawn_file_actions_addclosefrom_np(&m_actions, first)); }
-    const posix_spawn_file_actions_t* get() const { return &m_actions; }
+    // Descriptors some library opened without close-on-exec must not reach the program either.
+    if (::close_range(STDERR_FILENO + 1, ~0U, 0) != 0)
+        failStart(plan);
+    if (plan.directory && ::chdir(plan.directory) != 0)
+        failStart(plan);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (plan.searchPath)
+        ::execvpe(plan.program, plan.arguments, plan.environment);
+    else
+        ::execve(plan.program, plan.arguments, plan.environment);
+    failStart(plan);
+}
 
-private:
-    posix_spawn_file_actions_t m_actions;
-};
+// Starts the plan's program; its pid. The calling thread waits until the child has run the
+// program or failed, as with vfork.
+pid_t spawn(SpawnPlan& plan)
+{
+    constexpr std::size_t stackBytes = 64 * 1024;
+    const auto stack = std::make_unique<std::byte[]>(stackBytes);
+    // No handler of this process may run in the child before it restored the defaults.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t previous;
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::clone(runChild, stack.get() + stackBytes, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0)
+        throwSystemError(cloneError);
+    if (plan.error != 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        throwSystemError(plan.error);
+    }
+    return pid;
+}
 
 int statusCode(int status)
 {
@@ -161,14 +307,60 @@ void reapWhenEnded(pid_t pid)
     });
 }
 
+// The variables this process set for itself, each with the value it had before (none: unset).
+struct OwnVariables
+{
+    std::mutex mutex;
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> originals;
+};
+
+OwnVariables& ownVariables()
+{
+    static OwnVariables variables;
+    return variables;
+}
+
 } // namespace
 
 QStringList ChildProcess::currentEnvironment()
 {
+    OwnVariables& own = ownVariables();
+    const std::lock_guard lock(own.mutex);
+    std::vector<bool> seen(own.originals.size(), false);
     QStringList entries;
-    for (char** entry = environ; entry && *entry; ++entry)
-        entries.append(QString::fromLocal8Bit(*entry));
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const QByteArray text(*entry);
+        const QByteArray name = text.left(text.indexOf('='));
+        const auto mine = std::find_if(own.originals.begin(), own.originals.end(),
+                                       [&name](const auto& variable) { return variable.first == name; });
+        if (mine == own.originals.end()) {
+            entries.append(QString::fromLocal8Bit(text));
+            continue;
+        }
+        seen.at(static_cast<std::size_t>(mine - own.originals.begin())) = true;
+        if (mine->second)
+            entries.append(QString::fromLocal8Bit(name + '=' + *mine->second));
+    }
+    for (std::size_t index = 0; index < own.originals.size(); ++index) {
+        const auto& [name, original] = own.originals.at(index);
+        if (!seen.at(index) && original)
+            entries.append(QString::fromLocal8Bit(name + '=' + *original));
+    }
     return entries;
+}
+
+void ChildProcess::setOwnVariable(const QByteArray& name, const QByteArray& value)
+{
+    OwnVariables& own = ownVariables();
+    const std::lock_guard lock(own.mutex);
+    const bool known = std::any_of(own.originals.begin(), own.originals.end(),
+                                   [&name](const auto& variable) { return variable.first == name; });
+    if (!known) {
+        own.originals.emplace_back(name, qEnvironmentVariableIsSet(name.constData())
+                                             ? std::optional(qgetenv(name.constData()))
+                                             : std::nullopt);
+    }
+    qputenv(name.constData(), value);
 }
 
 void ChildProcess::ignoreBrokenPipe()
@@ -185,47 +377,36 @@ void ChildProcess::ignoreBrokenPipe()
 ChildProcess::ChildProcess(const Options& options) : m_detached(options.detached)
 {
     ignoreBrokenPipe();
-    FileActions actions;
+    SpawnPlan plan;
     std::pair<FileDescriptor, FileDescriptor> inputPipe;
     std::pair<FileDescriptor, FileDescriptor> outputPipe;
     if (options.pipeInput && !options.detached) {
         inputPipe = makePipe();
         m_pipes.push_back(inodeOf(inputPipe.first.get()));
-        actions.duplicate(inputPipe.first.get(), STDIN_FILENO);
-    } else {
-        actions.openNull(STDIN_FILENO, O_RDONLY);
+        plan.streams[STDIN_FILENO] = inputPipe.first.get();
     }
     const bool pipeOutput = options.pipeOutput && !options.detached;
     if (pipeOutput) {
         outputPipe = makePipe();
         m_pipes.push_back(inodeOf(outputPipe.first.get()));
-        actions.duplicate(outputPipe.second.get(), STDOUT_FILENO);
-    } else {
-        actions.openNull(STDOUT_FILENO, O_WRONLY);
+        plan.streams[STDOUT_FILENO] = outputPipe.second.get();
+        if (options.errorToOutput)
+            plan.streams[STDERR_FILENO] = outputPipe.second.get();
     }
-    if (pipeOutput && options.errorToOutput)
-        actions.duplicate(outputPipe.second.get(), STDERR_FILENO);
-    else
-        actions.openNull(STDERR_FILENO, O_WRONLY);
-    actions.closeFrom(STDERR_FILENO + 1);
     const QByteArray directory =
         options.workingDirectory ? QFile::encodeName(*options.workingDirectory) : QByteArray();
-    if (options.workingDirectory)
-        actions.changeDirectory(directory);
-
-    const SpawnAttributes attributes(options.detached);
     const QByteArray program = QFile::encodeName(options.program);
     const CStringList arguments(QStringList{options.program} + options.arguments);
     const CStringList environment(options.environment);
-    pid_t pid = -1;
-    const int result = options.searchPath
-                           ? ::posix_spawnp(&pid, program.constData(), actions.get(), attributes.get(),
-                                            arguments.data(), environment.data())
-                           : ::posix_spawn(&pid, program.constData(), actions.get(), attributes.get(),
-                                           arguments.data(), environment.data());
-    if (result != 0)
-        throwSystemError(result);
-    m_pid = pid;
+    plan.program = program.constData();
+    plan.arguments = arguments.data();
+    plan.environment = environment.data();
+    plan.directory = options.workingDirectory ? directory.constData() : nullptr;
+    plan.searchPath = options.searchPath;
+    plan.newSession = options.detached;
+    plan.dieWithParent = options.dieWithParent;
+    plan.parent = ::getpid();
+    m_pid = spawn(plan);
     m_input = std::move(inputPipe.second);
     m_output = std::move(outputPipe.first);
     if (options.nonBlockingOutput && m_output.valid())
@@ -301,26 +482,9 @@ void ChildProcess::endPipeHolders()
     // The usual end: the child and all it started are gone, and so are their pipe ends.
     if (m_output.get() < 0 || !hasWriters(m_output.get()))
         return;
-    const pid_t self = ::getpid();
-    for (int round = 0; round < pipeHolderRounds; ++round) {
-        bool found = false;
-        for (const pid_t pid : ProcessTable::processIDs()) {
-            const auto holds = [&] { return ProcessTable::holdsPipe(pid, m_pipes); };
-            if (pid == self || !holds())
-                continue;
-            // The descriptor pins the process, so the one checked again is the one killed.
-            const int pinned = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-            if (pinned < 0)
-                continue;
-            const FileDescriptor descriptor(pinned);
-            if (!holds())
-                continue;
-            ::syscall(SYS_pidfd_send_signal, pinned, SIGKILL, nullptr, 0);
-            found = true;
-        }
-        if (!found)
-            return;
-    }
+    FileDescriptor reading(::fcntl(m_output.get(), F_DUPFD_CLOEXEC, 0));
+    if (reading.valid())
+        PipeHolderSweeper::hand({std::move(reading), m_pipes});
 }
 
 } // namespace ferrolune

@@ -2,6 +2,7 @@
 
 #include "hooksupport/FileDescriptor.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -40,6 +41,10 @@ public:
         // A new session, standard streams on the null device (no pipes), and neither killed nor
         // waited for by the destructor: it is reaped once it ends, while an event loop runs.
         bool detached = false;
+        // SIGKILL to the child itself (not its group) when the thread that started it ends,
+        // the death of this process included: start it from a thread that lives as long as
+        // it should. A child whose parent is gone before it starts exits at once.
+        bool dieWithParent = false;
     };
 
     // Throws std::system_error when the program cannot be started; nothing then runs.
@@ -68,16 +73,21 @@ public:
     void signalGroup(int signal);
     // Kills what is left of the group and the child itself, and reaps the child. Then, while
     // something still holds the child's output pipe (a descendant that left the group, even
-    // in a session of its own), kills every process of ours that holds either of its pipes.
-    // A descendant that let go of both pipes is out of reach. Idempotent. A detached child is
-    // never signalled here: it is reaped only once it has ended.
+    // in a session of its own), kills every process of ours that holds either of its pipes:
+    // on a thread of its own, after the group had a moment to end, so this never waits for
+    // /proc to be searched. A descendant that let go of both pipes is out of reach.
+    // Idempotent. A detached child is never signalled here: it is reaped only once it ended.
     void reap();
     // The status `reap()` collected: 0-255, or 128 + the signal that ended the child. Nothing
     // before, and nothing when it was reaped by someone else.
     std::optional<int> exitStatus() const { return m_exitStatus; }
 
-    // This process's environment as "NAME=value" entries, for a child that inherits it.
+    // This process's environment as "NAME=value" entries, for a child that inherits it: the
+    // variables set through setOwnVariable() have the values they had before, or are absent.
     static QStringList currentEnvironment();
+    // Sets an environment variable for this process alone (a choice of how it draws, say):
+    // currentEnvironment() keeps it from children.
+    static void setOwnVariable(const QByteArray& name, const QByteArray& value);
 
     // Ignores SIGPIPE for the whole process, once; the constructor calls it.
     static void ignoreBrokenPipe();

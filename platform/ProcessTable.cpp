@@ -10,9 +10,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/kcmp.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace ferrolune {
@@ -72,6 +74,28 @@ std::uint64_t ticksToNanoseconds(std::uint64_t ticks)
 {
     const std::uint64_t hertz = clockTicksPerSecond();
     return ticks / hertz * 1'000'000'000 + ticks % hertz * 1'000'000'000 / hertz;
+}
+
+// Whether a descriptor listing (/proc/<pid>/fd) names one of `wanted` ("pipe:[<inode>]").
+bool tableHolds(const std::string& path, const std::vector<std::string>& wanted)
+{
+    DirectoryStream directory = DirectoryStream::open(path.c_str());
+    std::array<char, 64> target{};
+    while (const auto name = directory.next()) {
+        const ssize_t length =
+            ::readlinkat(directory.descriptor(), std::string(*name).c_str(), target.data(), target.size());
+        const std::string_view link(target.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+        if (std::find(wanted.begin(), wanted.end(), link) != wanted.end())
+            return true;
+    }
+    return false;
+}
+
+// Whether two threads share one descriptor table; when the kernel cannot tell, they are taken
+// not to, which costs a second listing, never a missed holder.
+bool sharesTable(pid_t leader, pid_t thread)
+{
+    return ::syscall(SYS_kcmp, leader, thread, KCMP_FILES, 0, 0) == 0;
 }
 
 } // namespace
@@ -213,27 +237,22 @@ std::optional<std::string> ProcessTable::controlGroups(pid_t pid)
 
 bool ProcessTable::holdsPipe(pid_t pid, const std::vector<std::uint64_t>& inodes)
 {
-    const std::string directoryPath = procPath(pid, "fd");
-    DIR* directory = ::opendir(directoryPath.c_str());
-    if (!directory)
-        return false;
     std::vector<std::string> wanted;
     for (const std::uint64_t inode : inodes)
         wanted.push_back("pipe:[" + std::to_string(inode) + "]");
-    std::array<char, 64> target{};
-    bool found = false;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (entry->d_name[0] == '.')
+    if (tableHolds(procPath(pid, "fd"), wanted))
+        return true;
+    // A thread may keep a descriptor table of its own (cloned without sharing it, or after
+    // unsharing it), and a leader that ended shows an empty one.
+    DirectoryStream tasks = DirectoryStream::open(procPath(pid, "task").c_str());
+    while (const auto name = tasks.next()) {
+        const auto thread = number<pid_t>(*name);
+        if (!thread || *thread == pid || sharesTable(pid, *thread))
             continue;
-        const ssize_t length = ::readlinkat(::dirfd(directory), entry->d_name, target.data(), target.size());
-        const std::string_view link(target.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
-        if (std::find(wanted.begin(), wanted.end(), link) != wanted.end()) {
-            found = true;
-            break;
-        }
+        if (tableHolds(procPath(pid, "task/" + std::string(*name) + "/fd"), wanted))
+            return true;
     }
-    ::closedir(directory);
-    return found;
+    return false;
 }
 
 } // namespace ferrolune

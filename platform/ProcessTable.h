@@ -55,7 +55,8 @@ public:
     static std::optional<bool> rootHasEntry(pid_t pid, const std::string& name);
     // The control-group lines of /proc/<pid>/cgroup ("0::/user.slice/…").
     static std::optional<std::string> controlGroups(pid_t pid);
-    // Whether one of the process's open descriptors is a pipe with one of these inodes.
+    // Whether one of the process's open descriptors, in any of its threads' tables, is a pipe
+    // with one of these inodes.
     static bool holdsPipe(pid_t pid, const std::vector<std::uint64_t>& inodes);
 };
 

@@ -1,7 +1,8 @@
 #include "app/workbench/DesktopEntryLauncher.h"
 
+#include "platform/ChildProcess.h"
+
 #include <QFile>
-#include <QProcess>
 
 namespace ferrolune {
 
@@ -103,8 +104,18 @@ bool DesktopEntryLauncher::launch(const QString& entryPath, const std::optional<
     QStringList arguments = command(*exec, link);
     if (arguments.isEmpty())
         return false;
-    const QString program = arguments.takeFirst();
-    return QProcess::startDetached(program, arguments);
+    ChildProcess::Options options;
+    options.program = arguments.takeFirst();
+    options.arguments = arguments;
+    options.environment = ChildProcess::currentEnvironment();
+    options.searchPath = true;
+    options.detached = true;
+    try {
+        ChildProcess child(options);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace ferrolune

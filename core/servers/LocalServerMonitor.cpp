@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QHash>
-#include <QProcessEnvironment>
 #include <QSet>
 #include <QStringConverter>
 #include <QThread>
@@ -81,7 +80,7 @@ public:
     explicit LsofRun(const QString& lsof)
         : m_child(ChildProcess::Options{lsof,
                                         {u"-nP"_s, u"-iTCP"_s, u"-sTCP:LISTEN"_s, u"-Fpcunt"_s},
-                                        QProcessEnvironment::systemEnvironment().toStringList(),
+                                        ChildProcess::currentEnvironment(),
                                         std::nullopt,
                                         false,
                                         false,

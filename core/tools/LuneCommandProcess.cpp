@@ -39,6 +39,8 @@ LuneCommandProcess::LuneCommandProcess(const QString& command, const QString& di
     options.pipeOutput = true;
     options.errorToOutput = true;
     options.nonBlockingOutput = true;
+    // The shell goes with the application even when it is killed, not quit.
+    options.dieWithParent = true;
     try {
         m_child = std::make_unique<ChildProcess>(options);
     } catch (const std::exception&) {

@@ -23,7 +23,9 @@ public:
     static constexpr double stopGraceSeconds = 2.0;
 
     // Starts the run at once. `environment` ("NAME=value" entries) is exactly what the child
-    // gets; absent: this process's environment. `shell`: absent means the user's login shell.
+    // gets; absent: the environment this process was started with. `shell`: absent means the
+    // user's login shell. The shell is killed when the calling thread ends (the application's
+    // death included), so create runs on a thread that outlives them, such as the main thread.
     // Throws LuneLocalToolError badDirectory (checked first), invalid or launchFailed.
     LuneCommandProcess(const QString& command, const QString& directory,
                        std::optional<QStringList> environment = std::nullopt,

@@ -1,12 +1,16 @@
 #include "platform/ChildProcess.h"
 #include "platform/UptimeClock.h"
 #include "tests/platform/PlatformTestApplication.h"
+#include "testsupport/Processes.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ferrolune {
@@ -67,6 +71,22 @@ TEST(ChildProcessExtensionTest, nonBlockingOutputDoesNotWait)
     char byte = 0;
     EXPECT_EQ(::read(child.output(), &byte, 1), -1);
     EXPECT_EQ(errno, EAGAIN);
+}
+
+TEST(ChildProcessExtensionTest, reapEndsAHolderOfTheOutputInAThreadsOwnTable)
+{
+    ChildProcess child(shell(u"exec sleep 100"_s));
+    // Another writer of the child's output, kept only by a thread with a table of its own.
+    const std::string output = "/proc/" + std::to_string(child.pid()) + "/fd/1";
+    const int writer = ::open(output.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const pid_t holder = test::startThreadOnlyHolder(writer);
+    ::close(writer);
+    ASSERT_GT(holder, 0);
+    child.reap();
+    EXPECT_TRUE(test::processGone(holder));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
 }
 
 bool gone(pid_t pid)

@@ -84,6 +84,22 @@ TEST(ChildProcessTest, groupSignalEndsWhatTheChildStarted)
     EXPECT_FALSE(child.running());
 }
 
+TEST(ChildProcessTest, childrenGetTheEnvironmentThisProcessStartedWith)
+{
+    ::setenv("FERROLUNE_TEST_STARTED", "started", 1);
+    ::unsetenv("FERROLUNE_TEST_ADDED");
+    ChildProcess::setOwnVariable("FERROLUNE_TEST_STARTED", "own");
+    ChildProcess::setOwnVariable("FERROLUNE_TEST_ADDED", "own");
+    // A second choice keeps the value from before the first.
+    ChildProcess::setOwnVariable("FERROLUNE_TEST_STARTED", "own again");
+    EXPECT_EQ(qgetenv("FERROLUNE_TEST_STARTED"), "own again") << "this process sees its choice";
+    EXPECT_EQ(qgetenv("FERROLUNE_TEST_ADDED"), "own");
+
+    ChildProcess child(shell("echo \"${FERROLUNE_TEST_STARTED-unset}|${FERROLUNE_TEST_ADDED-unset}\"",
+                             ChildProcess::currentEnvironment()));
+    EXPECT_EQ(readAll(child), "started|unset\n");
+}
+
 TEST(ChildProcessTest, writingToEndedChildFailsWithBrokenPipe)
 {
     ChildProcess child(shell("exit 0"));

@@ -1,11 +1,15 @@
 #include "platform/ProcessTable.h"
 
+#include "testsupport/Processes.h"
+
 #include <QFile>
 #include <algorithm>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +108,30 @@ TEST(ProcessTable, AGoneProcessGivesNothing)
     EXPECT_EQ(ProcessTable::owner(pid), std::nullopt);
     EXPECT_EQ(ProcessTable::residentBytes(pid), std::nullopt);
     EXPECT_TRUE(ProcessTable::bootTime().has_value());
+}
+
+std::uint64_t pipeInode(int descriptor)
+{
+    struct stat status
+    {};
+    EXPECT_EQ(::fstat(descriptor, &status), 0);
+    return status.st_ino;
+}
+
+TEST(ProcessTable, FindsAPipeHeldOnlyInAThreadsOwnTable)
+{
+    int held[2];
+    int other[2];
+    ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(other, O_CLOEXEC), 0);
+    const pid_t holder = test::startThreadOnlyHolder(held[1]);
+    ASSERT_GT(holder, 0);
+    EXPECT_TRUE(ProcessTable::holdsPipe(holder, {pipeInode(held[0])}));
+    EXPECT_FALSE(ProcessTable::holdsPipe(holder, {pipeInode(other[0])}));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    for (const int descriptor : {held[0], held[1], other[0], other[1]})
+        ::close(descriptor);
 }
 
 } // namespace

@@ -8,4 +8,9 @@ namespace ferrolune::test {
 // runs, up to a few seconds, so a kill that is on its way is not reported as a survivor.
 bool processGone(pid_t pid);
 
+// Forks a process that holds `descriptor` only in a second thread with a descriptor table of
+// its own (cloned without sharing the table): its leader's table has nothing beyond the
+// standard three. It runs until killed; the caller reaps it.
+pid_t startThreadOnlyHolder(int descriptor);
+
 } // namespace ferrolune::test

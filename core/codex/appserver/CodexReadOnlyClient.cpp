@@ -14,8 +14,6 @@
 #include <system_error>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace ferrolune {
 
 namespace {
@@ -33,11 +31,10 @@ constexpr double killWait = 1;
 QStringList childEnvironment()
 {
     QStringList result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const QByteArray text(*entry);
-        if (text.startsWith("CODEX_") && !text.startsWith("CODEX_HOME="))
+    for (const QString& entry : ChildProcess::currentEnvironment()) {
+        if (entry.startsWith(u"CODEX_") && !entry.startsWith(u"CODEX_HOME="))
             continue;
-        result.append(QString::fromLocal8Bit(text));
+        result.append(entry);
     }
     return result;
 }

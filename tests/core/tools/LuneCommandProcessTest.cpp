@@ -9,6 +9,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ferrolune;
@@ -101,6 +104,38 @@ TEST(LuneCommandProcessTest, backgroundJobsDieWithTheGroup)
     }
     QFile status(u"/proc/%1/stat"_s.arg(job));
     EXPECT_TRUE(!status.open(QIODevice::ReadOnly) || status.readAll().contains(") Z "));
+}
+
+TEST(LuneCommandProcessTest, shellDiesWithAKilledApplication)
+{
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    // The application: starts a run, says its shell's pid, and is killed while it runs.
+    const pid_t application = ::fork();
+    if (application == 0) {
+        try {
+            const LuneCommandProcess run(u"sleep 100; exit 0"_s, u"/tmp"_s, environment, u"/bin/bash"_s);
+            const pid_t shell = run.pid();
+            [[maybe_unused]] const auto written = ::write(report[1], &shell, sizeof shell);
+            for (;;)
+                ::pause();
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    ::close(report[1]);
+    pid_t shell = 0;
+    const auto count = ::read(report[0], &shell, sizeof shell);
+    ::close(report[0]);
+    const int shellEnded = count == sizeof shell ? static_cast<int>(::syscall(SYS_pidfd_open, shell, 0)) : -1;
+    ::kill(application, SIGKILL);
+    ::waitpid(application, nullptr, 0);
+    ASSERT_GE(shellEnded, 0);
+    pollfd ended{shellEnded, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 30'000), 1) << "the shell outlived the application";
+    ::close(shellEnded);
+    // Its `sleep`, which did not go with it.
+    ::kill(-shell, SIGKILL);
 }
 
 TEST(LuneCommandProcessTest, outputHoldsBothStreamsAndSeesEndOfInput)
