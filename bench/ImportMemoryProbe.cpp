@@ -34,7 +34,8 @@ int loadArchive(const char* path)
 {
     try {
         const auto archive = ImportedSessionRepository(QString::fromLocal8Bit(path)).load();
-        std::printf("loaded %lld sessions\n", archive ? static_cast<long long>(archive->sessions.size()) : 0LL);
+        std::printf("loaded %lld sessions\n",
+                    archive ? static_cast<long long>(archive->sessions.size()) : 0LL);
     } catch (const ImportedSessionRepositoryError& error) {
         std::printf("refused: case %d\n", static_cast<int>(error.reason()));
     }

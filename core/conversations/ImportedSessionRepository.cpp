@@ -44,8 +44,9 @@ template <typename T> struct ListElement<QList<T>>
     using Type = T;
 };
 
-template <typename T> constexpr bool isScalarField =
-    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, QString> || std::is_same_v<T, AgentProvider>;
+template <typename T>
+constexpr bool isScalarField = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, QString> ||
+                               std::is_same_v<T, AgentProvider>;
 template <typename T> constexpr bool isScalarField<std::optional<T>> = isScalarField<T>;
 
 // What a record's decoding reads of it: its fields, the elements of its lists of records up to
@@ -90,9 +91,9 @@ JsonKeep archiveKeep()
         {"messages", static_cast<std::size_t>(Repository::maximumMessages)}};
     JsonKeep keep;
     keep.member("schemaVersion").member("showingDemoData");
-    keep.member("sessions", JsonKeep().elementsUntilRefused(RecordKeep::of<AgentSession>(caps),
-                                                            &decodesAs<AgentSession>,
-                                                            static_cast<std::size_t>(Repository::maximumSessions) + 1));
+    keep.member("sessions",
+                JsonKeep().elementsUntilRefused(RecordKeep::of<AgentSession>(caps), &decodesAs<AgentSession>,
+                                                static_cast<std::size_t>(Repository::maximumSessions) + 1));
     return keep;
 }
 
@@ -100,7 +101,8 @@ ImportedSessionArchive decodeArchive(const QByteArray& bytes)
 {
     Json document;
     try {
-        document = archiveKeep().parse(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
+        document =
+            archiveKeep().parse(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
     } catch (const JsonDecodeError&) {
         throw Error(Error::Case::invalidArchive);
     }

@@ -156,7 +156,8 @@ QList<AgentSession> PortableConversationDecoder::decode(QByteArrayView bytes)
 {
     Json document;
     try {
-        document = portableDocumentKeep().parse(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
+        document = portableDocumentKeep().parse(
+            std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
     } catch (const JsonDecodeError&) {
         throw ConversationImportError::invalidJSON();
     }

@@ -2,9 +2,9 @@
 
 #include "core/json/JsonText.h"
 
-#include <functional>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
