@@ -20,6 +20,25 @@ bool isTrue(const Json& object, const char* key)
     return value && value->is_boolean() && value->get<bool>();
 }
 
+const QSet<QString>& claudeTextTypes()
+{
+    static const QSet<QString> types{u"text"_s};
+    return types;
+}
+
+// What the decoder reads of a line; made for each decode, as its content filter counts.
+JsonKeep claudeLineKeep()
+{
+    JsonKeep message;
+    message.member("role").member("content", Rules::textContentKeep(claudeTextTypes()));
+    JsonKeep line;
+    for (const char* key : {"type", "customTitle", "teamName", "isMeta", "isSidechain", "uuid", "parentUuid",
+                            "sessionId", "cwd", "timestamp"})
+        line.member(key);
+    line.member("message", std::move(message));
+    return line;
+}
+
 struct ClaudeNode
 {
     QString id;
@@ -90,8 +109,7 @@ struct ClaudeState
             throw ConversationImportError::invalidField(base + u".message"_s);
         if (Rules::stringMember(*message, "role") != kind)
             throw ConversationImportError::invalidField(base + u".message.role"_s);
-        static const QSet<QString> textTypes{u"text"_s};
-        const QString text = Rules::textContent(Rules::member(*message, "content"), textTypes, true,
+        const QString text = Rules::textContent(Rules::member(*message, "content"), claudeTextTypes(), true,
                                                 base + u".message.content"_s);
         const std::optional<QString> time = Rules::stringMember(line, "timestamp");
         if (!time)
@@ -147,8 +165,9 @@ struct ClaudeState
 QList<AgentSession> ClaudeConversationDecoder::decode(QByteArrayView bytes)
 {
     ClaudeState state;
-    Rules::forEachJSONLine(
-        bytes, [&state](const Json& line, qint64 number) { state.read(line, Rules::linePath(number)); });
+    Rules::forEachJSONLine(bytes, claudeLineKeep(), [&state](const Json& line, qint64 number) {
+        state.read(line, Rules::linePath(number));
+    });
     if (!state.sessionID)
         throw ConversationImportError(ConversationImportError::Case::noConversations);
     QList<ConversationMessage> messages = state.conversation();

@@ -12,6 +12,23 @@ using Rules = ConversationImportRules;
 
 namespace {
 
+const QSet<QString>& codexTextTypes()
+{
+    static const QSet<QString> types{u"input_text"_s, u"output_text"_s};
+    return types;
+}
+
+// What the decoder reads of a line; made for each decode, as its content filter counts.
+JsonKeep codexLineKeep()
+{
+    JsonKeep payload;
+    payload.member("id").member("timestamp").member("cwd").member("type").member("role");
+    payload.member("content", Rules::textContentKeep(codexTextTypes()));
+    JsonKeep line;
+    line.member("type").member("timestamp").member("payload", std::move(payload));
+    return line;
+}
+
 struct CodexState
 {
     std::optional<QString> sessionID;
@@ -57,8 +74,7 @@ struct CodexState
             throw ConversationImportError::invalidField(u"session_meta.id"_s);
         if (++messageCount > ConversationImporter::maximumMessages)
             throw ConversationImportError(ConversationImportError::Case::tooManyMessages);
-        static const QSet<QString> textTypes{u"input_text"_s, u"output_text"_s};
-        const QString text = Rules::textContent(Rules::member(*payload, "content"), textTypes, false,
+        const QString text = Rules::textContent(Rules::member(*payload, "content"), codexTextTypes(), false,
                                                 base + u".payload.content"_s);
         if (Rules::isBlank(text))
             return;
@@ -89,7 +105,7 @@ struct CodexState
 QList<AgentSession> CodexConversationDecoder::decode(QByteArrayView bytes)
 {
     CodexState state;
-    Rules::forEachJSONLine(bytes, [&state](const Json& line, qint64 number) {
+    Rules::forEachJSONLine(bytes, codexLineKeep(), [&state](const Json& line, qint64 number) {
         const std::optional<QString> type = Rules::stringMember(line, "type");
         const QString base = Rules::linePath(number);
         if (type == u"session_meta"_s)

@@ -125,6 +125,23 @@ std::optional<QString> ConversationImportRules::stringMember(const Json& object,
     return text(*found);
 }
 
+JsonKeep ConversationImportRules::textContentKeep(const QSet<QString>& allowedTypes)
+{
+    JsonKeep part;
+    part.member("type").member("text");
+    return JsonKeep().elementsUntilRefused(std::move(part), [allowedTypes](const Json& value) {
+        if (!value.is_object())
+            return false;
+        const auto type = value.find("type");
+        if (type == value.end() || !type->is_string())
+            return false;
+        if (!allowedTypes.contains(text(*type)))
+            return true;
+        const auto partText = value.find("text");
+        return partText != value.end() && partText->is_string();
+    });
+}
+
 QString ConversationImportRules::textContent(const Json* value, const QSet<QString>& allowedTypes,
                                              bool allowString, const QString& path)
 {
@@ -297,7 +314,7 @@ QString ConversationImportRules::linePath(qint64 line)
     return u"line["_s + QString::number(line) + u']';
 }
 
-void ConversationImportRules::forEachJSONLine(QByteArrayView bytes,
+void ConversationImportRules::forEachJSONLine(QByteArrayView bytes, const JsonKeep& keep,
                                               const std::function<void(const Json&, qint64)>& handler)
 {
     if (!bytes.isValidUtf8())
@@ -317,7 +334,7 @@ void ConversationImportRules::forEachJSONLine(QByteArrayView bytes,
             continue;
         Json object;
         try {
-            object = parseJson(line);
+            object = keep.parse(std::string_view(line.data(), static_cast<std::size_t>(line.size())));
         } catch (const JsonDecodeError&) {
             throw ConversationImportError::invalidJSON(number);
         }

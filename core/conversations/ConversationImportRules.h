@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/conversations/ConversationImportError.h"
+#include "core/json/JsonKeep.h"
 #include "core/json/JsonText.h"
 #include "core/model/AgentProvider.h"
 #include "core/model/AgentSession.h"
@@ -31,6 +32,9 @@ public:
     static QString text(const Json& string);
     static QString textContent(const Json* value, const QSet<QString>& allowedTypes, bool allowString,
                                const QString& path);
+    // What textContent reads of a content array: the parts up to the first it refuses, each
+    // part's type and text.
+    static JsonKeep textContentKeep(const QSet<QString>& allowedTypes);
     // The strict date rule; fails with invalidDate at `path`.
     static Instant parseDate(const QString& text, const QString& path);
 
@@ -48,8 +52,9 @@ public:
                                    const std::optional<QString>& title, const QString& projectName,
                                    QList<ConversationMessage> messages);
 
-    // Hands each non-blank line's object and its one-based number to `handler`.
-    static void forEachJSONLine(QByteArrayView bytes,
+    // Hands each non-blank line's object, holding what `keep` asks for, and its one-based number
+    // to `handler`.
+    static void forEachJSONLine(QByteArrayView bytes, const JsonKeep& keep,
                                 const std::function<void(const Json&, qint64)>& handler);
     static QString linePath(qint64 line);
 };

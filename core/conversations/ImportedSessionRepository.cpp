@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <map>
 #include <sys/stat.h>
 #include <system_error>
+#include <type_traits>
 
 namespace ferrolune {
 
@@ -22,11 +24,85 @@ namespace {
 
 using Error = ImportedSessionRepositoryError;
 
+// Whether `value` decodes as a T.
+template <typename T> bool decodesAs(const Json& value)
+{
+    try {
+        decodeJson<T>(value);
+        return true;
+    } catch (const JsonDecodeError&) {
+        return false;
+    }
+}
+
+template <typename T> struct ListElement
+{
+    using Type = void;
+};
+template <typename T> struct ListElement<QList<T>>
+{
+    using Type = T;
+};
+
+template <typename T>
+constexpr bool isScalarField = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, QString> ||
+                               std::is_same_v<T, AgentProvider>;
+template <typename T> constexpr bool isScalarField<std::optional<T>> = isScalarField<T>;
+
+// What a record's decoding reads of it: its fields, the elements of its lists of records up to
+// the first refused, and of those named in `caps` at most that many more than the cap.
+struct RecordKeep
+{
+    JsonKeep keep;
+    const std::map<std::string_view, std::size_t>& caps;
+
+    template <typename V> void operator()(std::string_view key, V&)
+    {
+        using Element = typename ListElement<V>::Type;
+        if constexpr (JsonRecord<Element>) {
+            const auto cap = caps.find(key);
+            keep.member(std::string(key),
+                        JsonKeep().elementsUntilRefused(of<Element>(caps), &decodesAs<Element>,
+                                                        cap == caps.end() ? SIZE_MAX : cap->second + 1));
+        } else {
+            // A value of the wrong kind fails as an empty one does; a field of another form needs
+            // a keep of its own here.
+            static_assert(isScalarField<V>);
+            keep.member(std::string(key));
+        }
+    }
+
+    template <typename T> static JsonKeep of(const std::map<std::string_view, std::size_t>& caps)
+    {
+        RecordKeep collector{JsonKeep(), caps};
+        T record{};
+        T::jsonFields(collector, record);
+        return std::move(collector.keep);
+    }
+};
+
+// What decoding reads of the file; made for each load, as its filters count. A list of records
+// holds the records up to the first refused, and past its limit no more: the archive is then
+// refused whatever the rest holds.
+JsonKeep archiveKeep()
+{
+    using Repository = ImportedSessionRepository;
+    const std::map<std::string_view, std::size_t> caps{
+        {"messages", static_cast<std::size_t>(Repository::maximumMessages)}};
+    JsonKeep keep;
+    keep.member("schemaVersion").member("showingDemoData");
+    keep.member("sessions",
+                JsonKeep().elementsUntilRefused(RecordKeep::of<AgentSession>(caps), &decodesAs<AgentSession>,
+                                                static_cast<std::size_t>(Repository::maximumSessions) + 1));
+    return keep;
+}
+
 ImportedSessionArchive decodeArchive(const QByteArray& bytes)
 {
     Json document;
     try {
-        document = parseJson(bytes);
+        document =
+            archiveKeep().parse(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
     } catch (const JsonDecodeError&) {
         throw Error(Error::Case::invalidArchive);
     }

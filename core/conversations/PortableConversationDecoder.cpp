@@ -120,13 +120,44 @@ RawSession decodeSession(const Json& value, const QString& path)
     return session;
 }
 
+// Whether `decode` takes the value without throwing.
+template <typename Decode> bool decodesPortably(const Decode& decode)
+{
+    try {
+        decode();
+        return true;
+    } catch (const ConversationImportError&) {
+        return false;
+    }
+}
+
+// What the decoder reads of the document; made for each decode, as its filters count. The
+// first session or message refused is kept at its place, so its error names the same path.
+JsonKeep portableDocumentKeep()
+{
+    JsonKeep message;
+    message.member("id").member("role").member("text").member("date");
+    JsonKeep session;
+    session.member("id").member("title").member("projectName").member("updatedAt").member("summary");
+    session.member("messages", JsonKeep().elementsUntilRefused(std::move(message), [](const Json& value) {
+        return decodesPortably([&value] { decodeMessage(value, {}); });
+    }));
+    JsonKeep document;
+    document.member("schemaVersion").member("provider").member("exportedAt");
+    document.member("sessions", JsonKeep().elementsUntilRefused(std::move(session), [](const Json& value) {
+        return decodesPortably([&value] { decodeSession(value, {}); });
+    }));
+    return document;
+}
+
 } // namespace
 
 QList<AgentSession> PortableConversationDecoder::decode(QByteArrayView bytes)
 {
     Json document;
     try {
-        document = parseJson(bytes);
+        document = portableDocumentKeep().parse(
+            std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
     } catch (const JsonDecodeError&) {
         throw ConversationImportError::invalidJSON();
     }

@@ -39,11 +39,10 @@ public:
     bool number_unsigned(Json::number_unsigned_t value) { return m_base.number_unsigned(value); }
     bool number_float(Json::number_float_t value, const Json::string_t& text)
     {
-        const auto exact = Decimal::fromText(text);
-        if (exact && std::isfinite(value) && exact == Decimal::fromDouble(value))
-            return m_base.number_float(value, text);
-        Json::binary_t bytes(Json::binary_t::container_type(text.begin(), text.end()), numberTextSubtype);
-        return m_base.binary(bytes);
+        Json number = parsedJsonNumber(value, text);
+        if (number.is_binary())
+            return m_base.binary(number.get_binary());
+        return m_base.number_float(value, text);
     }
     bool string(Json::string_t& value) { return m_base.string(value); }
     bool binary(Json::binary_t& value) { return m_base.binary(value); }
@@ -122,24 +121,22 @@ void dumpInto(std::string& out, const Json& value, int indent, int depth)
 
 Json parseText(std::string_view text, bool uniqueKeys)
 {
-    // The library's reader takes a NUL byte for the end of its input and would accept
-    // whatever follows one; JSON text never holds a raw NUL (a string escapes it).
-    if (text.find('\0') != std::string_view::npos)
-        throw JsonDecodeError(JsonDecodeError::Kind::malformed);
     Json root;
     ExactNumberBuilder builder(root, uniqueKeys);
-    bool parsed = false;
-    try {
-        parsed = Json::sax_parse(text, &builder);
-    } catch (const nlohmann::json::exception&) {
-        parsed = false;
-    }
-    if (!parsed)
+    if (!runJsonSax(text, builder))
         throw JsonDecodeError(JsonDecodeError::Kind::malformed);
     return root;
 }
 
 } // namespace
+
+Json parsedJsonNumber(double value, const std::string& text)
+{
+    const auto exact = Decimal::fromText(text);
+    if (exact && std::isfinite(value) && exact == Decimal::fromDouble(value))
+        return value;
+    return jsonNumberFromText(text);
+}
 
 Json parseJson(std::string_view text)
 {

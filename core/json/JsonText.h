@@ -30,6 +30,25 @@ requires std::convertible_to<const Bytes&, QByteArrayView> &&
     return parseJson(std::string_view(view.data(), static_cast<std::size_t>(view.size())));
 }
 
+// Runs a reader of the library's SAX interface over `text` under parseJson's rules of what a
+// text is; false when the text is refused (the reader's own refusals included).
+template <typename Sax> bool runJsonSax(std::string_view text, Sax& sax)
+{
+    // The library's reader takes a NUL byte for the end of its input and would accept
+    // whatever follows one; JSON text never holds a raw NUL (a string escapes it).
+    if (text.find('\0') != std::string_view::npos)
+        return false;
+    try {
+        return Json::sax_parse(text, &sax);
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
+// The value parseJson gives a number with a fraction or exponent that it read as `value` from
+// `text`: the double, or the text where a double would not reproduce it.
+Json parsedJsonNumber(double value, const std::string& text);
+
 // Writes JSON text: compact when `indent` is negative, otherwise pretty-printed
 // with that many spaces per level. Numbers kept as text are written as they
 // were read. Every document of the project is written through this function.

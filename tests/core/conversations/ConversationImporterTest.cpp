@@ -111,6 +111,24 @@ TEST(ConversationImporter, portableRefusalsNameTheirField)
         {"no summary, no messages", portable(session("a", "", "")),
          ConversationImportError::invalidField(u"sessions[0].summary"_s)},
         {"no sessions", portable(""), ConversationImportError(Case::noConversations)},
+        {"a refused session keeps its place",
+         portable(session("a") + "," + session("b", "", R"("summary":"s","x":[{},{}],)") + ",{},{},7"),
+         ConversationImportError::invalidField(u"sessions.[2].id"_s)},
+        {"a refused message keeps its place",
+         portable(session("a", message("m") + "," + message("n") + R"(,{"id":"o","role":"user"},{})")),
+         ConversationImportError::invalidField(u"sessions.[0].messages.[2].text"_s)},
+        {"a field of the wrong kind, however large", portable(R"({"id":[{},{},{"a":[{}]}]})"),
+         ConversationImportError::invalidField(u"sessions.[0].id"_s)},
+        {"the last sessions count",
+         portable("{}").chopped(1) + R"(,"sessions":[)" + QByteArray::fromStdString(session("a", "", "")) +
+             "]}",
+         ConversationImportError::invalidField(u"sessions[0].summary"_s)},
+        {"broken text after many sessions",
+         portable(repeated(300, [](int) { return std::string("{}"); })) + "x",
+         ConversationImportError::invalidJSON()},
+        {"201 sessions then a refused one",
+         portable(repeated(201, [](int i) { return session("s" + std::to_string(i)); }) + ",{}"),
+         ConversationImportError::invalidField(u"sessions.[201].id"_s)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -253,7 +271,7 @@ TEST(ConversationImportRules, jsonLinesNumberEveryLine)
         QList<qint64> seen;
         std::optional<ConversationImportError> error;
         try {
-            ConversationImportRules::forEachJSONLine(test.bytes,
+            ConversationImportRules::forEachJSONLine(test.bytes, JsonKeep::all(),
                                                      [&seen](const Json&, qint64 n) { seen.append(n); });
         } catch (const ConversationImportError& thrown) {
             error = thrown;

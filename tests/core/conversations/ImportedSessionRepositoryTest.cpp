@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace ferrolune {
 namespace {
@@ -301,6 +302,96 @@ TEST_F(ImportedSessionRepositoryTest, aSessionStoredByAnotherWriterIsNeverLost)
         ids.sort();
         expected.sort();
         EXPECT_EQ(ids, expected);
+    }
+}
+
+} // namespace
+} // namespace ferrolune
+
+namespace ferrolune {
+namespace {
+
+// What loading a file of this text gives: its sessions, or the error.
+std::variant<Case, QList<AgentSession>> loaded(const std::string& text)
+{
+    const test::TemporaryDirectory directory;
+    const std::string path = directory.file("imported-conversations.json");
+    test::writeFile(path, text);
+    try {
+        return ImportedSessionRepository(QString::fromStdString(path)).load()->sessions;
+    } catch (const ImportedSessionRepositoryError& error) {
+        return error.reason();
+    }
+}
+
+std::string archiveText(const QList<AgentSession>& sessions, const std::function<void(Json&)>& change = {})
+{
+    Json document = parseJson(ImportedSessionRepository::encode({1, sessions, false}));
+    if (change)
+        change(document);
+    return dumpJson(document);
+}
+
+TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
+{
+    AgentSession full = session(u"full"_s, 2, 5);
+    full.nextStep = u"next"_s;
+    full.workspaceKey = u"none"_s;
+    full.steps = {PlanStep{u"p"_s, u"Plan"_s, PlanStep::State::running}};
+    full.artifacts = {SessionArtifact{u"a"_s, u"Name"_s, u"Detail"_s}};
+    const QList<AgentSession> sessions{full, session(u"other"_s, 1, 3)};
+    QList<AgentSession> thousandAndOne;
+    for (int i = 0; i < 1001; ++i)
+        thousandAndOne.append(session(QString::number(i), 0, i));
+    const AgentSession big = session(u"big"_s, 25001, 1);
+    using Outcome = std::variant<Case, QList<AgentSession>>;
+    const struct
+    {
+        const char* name;
+        std::string text;
+        Outcome expected;
+    } cases[] = {
+        {"ignored fields of any shape",
+         archiveText(
+             sessions,
+             [](Json& document) {
+                 document["ignored"] = Json::array({Json::object(), Json::object({{"a", Json::array()}})});
+                 document["sessions"][0]["extra"] = Json::array({Json::object()});
+                 document["sessions"][0]["messages"][1]["x"] = Json::object({{"y", Json::array()}});
+                 document["sessions"][1]["steps"] = Json::array();
+             }),
+         sessions},
+        {"1001 sessions", archiveText(thousandAndOne), Case::limitExceeded},
+        {"1001 sessions then a refused one",
+         archiveText(thousandAndOne, [](Json& document) { document["sessions"].push_back(Json::object()); }),
+         Case::invalidArchive},
+        {"25001 messages then a refused one",
+         archiveText({big}, [](Json& document) { document["sessions"][0]["messages"].push_back(7); }),
+         Case::invalidArchive},
+        {"25001 messages", archiveText({big}), Case::limitExceeded},
+        {"a refused step",
+         archiveText(sessions,
+                     [](Json& document) {
+                         document["sessions"][0]["steps"].push_back(Json::object({{"id", "q"}}));
+                     }),
+         Case::invalidArchive},
+        {"a field of the wrong kind, however large",
+         archiveText(
+             sessions,
+             [](Json& document) { document["sessions"][1]["title"] = Json::array({Json::object()}); }),
+         Case::invalidArchive},
+        {"the last sessions count",
+         R"({"schemaVersion":1,"sessions":[{}],"showingDemoData":false,"sessions":)" +
+             dumpJson(parseJson(archiveText(sessions))["sessions"]) + "}",
+         sessions},
+        {"a later version, whatever its sessions",
+         R"({"schemaVersion":2,"sessions":[{},7],"showingDemoData":false})", Case::unsupportedVersion},
+        {"broken text after refused sessions", R"({"schemaVersion":1,"sessions":[{},{}],"x":[})",
+         Case::invalidArchive},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_TRUE(loaded(test.text) == test.expected);
     }
 }
 

@@ -128,6 +128,37 @@ TEST(CodexConversationDecoder, linesFollowTheirRules)
          meta("a") +
              R"({"type":"response_item","timestamp":"soon","payload":{"type":"message","role":"user","content":[{"type":"input_text","text":"x"}]}})",
          ConversationImportError::invalidDate(u"line[2].timestamp"_s)},
+        {"a refused part keeps its place after passed-over parts",
+         meta("a") +
+             item("user",
+                  R"([{"type":"input_image"},{"type":"input_image","x":[{}]},{"type":"input_text"}])"),
+         field("line[2].payload.content[2].text")},
+        {"parts after a refused one are never read",
+         meta("a") + item("user", R"([{"type":"input_text","text":"a"},{},{"type":"input_text"}])"),
+         field("line[2].payload.content[1].type")},
+        {"text given as an object", meta("a") + item("user", R"([{"type":"input_text","text":{"a":[1]}}])"),
+         field("line[2].payload.content[0].text")},
+        {"the last content of a payload counts",
+         meta("a") + item("user", "[5]", R"(,"content":)" + text("Hi")),
+         Decoded{u"Hi"_s, u"app"_s, {u"Hi"_s}}},
+        {"ignored fields of any shape",
+         R"({"type":"session_meta","x":[{},{"y":[1,{"z":null}]}],"payload":{"id":"a","timestamp":"2024-05-01T10:00:00Z","git":{"b":[{}]}}})"
+         "\n" +
+             item("user", R"([{"type":"input_text","text":"Hi","extra":[{},{}]}])",
+                  R"(,"ignored":[{},{},{}])"),
+         Decoded{u"Hi"_s, LuneL(u"导入的会话"_s), {u"Hi"_s}}},
+        {"broken text in an ignored field",
+         meta("a") + R"({"type":"event_msg","ignored":[{},{]})"
+                     "\n",
+         ConversationImportError::invalidJSON(2)},
+        {"nesting past the limit in an ignored field",
+         meta("a") + R"({"ignored":)" + std::string(512, '[') + std::string(512, ']') + "}\n" +
+             item("user", text("Hi")),
+         ConversationImportError::invalidJSON(2)},
+        {"nesting at the limit in an ignored field",
+         meta("a") + R"({"ignored":)" + std::string(511, '[') + std::string(511, ']') + "}\n" +
+             item("user", text("Hi")),
+         Decoded{u"Hi"_s, u"app"_s, {u"Hi"_s}}},
         {"other kinds unchecked",
          meta("a") +
              R"({"type":"event_msg","payload":7})"
@@ -246,6 +277,19 @@ TEST(ClaudeConversationDecoder, theMainChainIsKept)
         {"message missing", R"({"type":"user","uuid":"A","sessionId":"s"})", field("line[1].message")},
         {"5001 main records", many, ConversationImportError(Case::tooManyMessages)},
         {"no main record", R"({"type":"system","uuid":"A"})", ConversationImportError(Case::noConversations)},
+        {"ignored fields of any shape",
+         R"({"type":"progress","uuid":"P","data":[{},{"a":[{}]}]})"
+         "\n"
+         R"({"type":"user","uuid":"A","parentUuid":"P","sessionId":"s","cwd":"/x/proj","timestamp":"2024-05-01T10:00:00Z","toolUseResult":[{},{}],"message":{"role":"user","usage":{"a":[{}]},"content":[{"type":"image","source":{"data":[{}]}},{"type":"text","text":"a","citations":[{}]}]}})",
+         texts({u"a"_s})},
+        {"a refused part after passed-over parts",
+         R"({"type":"user","uuid":"A","sessionId":"s","timestamp":"2024-05-01T10:00:00Z","message":{"role":"user","content":[{"type":"image"},{"type":"tool_use"},{"type":"text","text":[]},{}]}})",
+         field("line[1].message.content[2].text")},
+        {"the last message of a record counts",
+         R"({"type":"user","uuid":"A","sessionId":"s","cwd":"/x/proj","timestamp":"2024-05-01T10:00:00Z","message":{"content":[{}]},"message":{"role":"user","content":[{"type":"text","text":"b"}]}})",
+         texts({u"b"_s})},
+        {"broken text in an ignored field", record("user", "A", "", "a") + R"({"type":"x","d":[{},{]})",
+         ConversationImportError::invalidJSON(2)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
