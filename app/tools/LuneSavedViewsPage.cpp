@@ -151,7 +151,7 @@ QVariantMap LuneSavedViewsPage::texts() const
         {u"add"_s, LuneL(u"新增工作区"_s)},
         {u"description"_s,
          LuneL(
-             u"终端 · 每个目录使用独立 .command 入口。支持多个终端窗口，不提供分屏或其他宿主；窗口样式遵循终端设置。"_s)},
+             u"终端 · 每个目录在你的终端中单独打开一个窗口。支持多个终端窗口，不提供分屏；窗口样式遵循终端自己的设置。"_s)},
         {u"noTerminal"_s, LuneL(u"未找到终端，暂时无法打开工作区。"_s)},
         {u"reload"_s, LuneL(u"重新读取保存项"_s)},
         {u"showDeleted"_s, LuneL(u"显示已删除项"_s)},
