@@ -40,7 +40,7 @@ QVariantMap GettingStartedModel::texts() const
          LuneL(
              u"Ferrolune 把本机 Agent 的对话目录、可用额度和待办放在一起。实际提问和执行任务，仍在原来的 Agent 中完成。"_s)},
         {u"nextHeadline"_s, LuneL(u"这些功能，从这里开始。"_s)},
-        {u"tryPanel"_s, LuneL(u"展开刘海看看"_s)},
+        {u"tryPanel"_s, LuneL(u"展开顶部面板看看"_s)},
         {u"later"_s,
          LuneL(u"快捷目录、命令、终端工作区和本地服务可在熟悉后使用；在设置中可关闭不需要的功能。"_s)},
     };
@@ -67,8 +67,8 @@ QVariantList GettingStartedModel::nextStepRows() const
             u"查看来源提供的账户额度。OpenCode 等未提供账户额度的来源不会显示用量，这不代表连接失败。"_s,
             true),
         row(u"bookmark"_s, u"接着做"_s, u"记下停在哪里、下一步做什么，需要时设置提醒，回来继续。"_s, true),
-        row(u"menubar.rectangle"_s, u"刘海面板"_s,
-            u"将鼠标移到屏幕顶部查看简报；也可从菜单栏打开工作台。显示方式可在设置中调整。"_s, true),
+        row(u"menubar.rectangle"_s, u"顶部面板"_s,
+            u"将鼠标移到屏幕顶部查看简报；也可从托盘图标打开工作台。显示方式可在设置中调整。"_s, true),
     };
 }
 

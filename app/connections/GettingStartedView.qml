@@ -18,7 +18,7 @@ Item {
     property Component harnessView: null
     property Component openCodeView: null
 
-    // "展开刘海看看": the window brings up the top panel.
+    // "展开顶部面板看看": the window brings up the top panel.
     signal showCompact
 
     // The guide's texts as a plain object.

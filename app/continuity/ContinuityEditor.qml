@@ -104,8 +104,9 @@ SheetDialog {
                         color: LuneTheme.text
                     }
 
-                    SheetTextField {
+                    LuneTextField {
                         objectName: "titleField"
+                        font.pixelSize: 14
                         Layout.fillWidth: true
                         placeholderText: sheet.texts.title
                         text: sheet.fields.title

@@ -129,8 +129,7 @@ QVariantMap ReminderSectionModel::texts() const
         {u"open"_s, LuneL(u"查看关联对话"_s)},
         {u"menu"_s, LuneL(u"关注状态"_s)},
         {u"noticeHelp"_s,
-         LuneL(
-             u"提醒在工作台内展示；开启系统通知并授权后可收到提示。返回查看不会自动发送消息或启动 Agent。"_s)},
+         LuneL(u"提醒在工作台内展示；开启系统通知后可收到提示。返回查看不会自动发送消息或启动 Agent。"_s)},
         {u"noticeName"_s,
          LuneL(u"提醒在工作台内展示，可单独开启系统通知；返回查看不会自动发送消息或启动 Agent"_s)},
     };

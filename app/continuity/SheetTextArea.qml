@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Ferrolune.Continuity
 import Ferrolune.Design
 
-// A labelled multi-line input, 100 points high, on the surface colour.
+// A labelled multi-line input, 100 points high, in the application's text frame.
 ColumnLayout {
     id: area
 
@@ -27,25 +27,12 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 100
         clip: true
-        background: Rectangle {
-            radius: 7
-            color: LuneTheme.surface
-            border.width: 1
-            border.color: editor.activeFocus ? LuneTheme.faded(LuneTheme.accent, 0.55) : LuneTheme.line
-        }
 
-        TextArea {
+        LuneTextArea {
             id: editor
 
             objectName: "area-" + area.label
-            padding: 8
-            wrapMode: TextEdit.Wrap
-            textFormat: TextEdit.PlainText
             font.pixelSize: 14
-            color: LuneTheme.text
-            selectionColor: LuneTheme.faded(LuneTheme.accent, 0.35)
-            selectedTextColor: LuneTheme.text
-            background: null
             Accessible.name: area.label
             onTextChanged: if (activeFocus) area.edited(text)
         }

@@ -109,7 +109,7 @@ void LuneAppSettings::update(const Mutation& mutation)
     auto next = m_value;
     mutation(next);
     if (!next.keepsAnEntryPoint())
-        return setErrorText(LuneL(u"请保留刘海或菜单栏中的一个入口。"_s));
+        return setErrorText(LuneL(u"请保留顶部面板或托盘图标中的一个入口。"_s));
     // What is saved must load again, or the next start would pause every feature.
     if (!next.passesLoadChecks())
         return setErrorText(outOfRangeText());

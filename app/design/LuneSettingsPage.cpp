@@ -26,7 +26,7 @@ PageTexts texts(LuneSettingsPage page)
     case LuneSettingsPage::style:
         return {u"主题与效果"_s, u"paintpalette"_s};
     case LuneSettingsPage::notch:
-        return {u"刘海面板"_s, u"menubar.rectangle"_s};
+        return {u"顶部面板"_s, u"menubar.rectangle"_s};
     case LuneSettingsPage::displays:
         return {u"显示器与入口"_s, u"display"_s};
     case LuneSettingsPage::agents:

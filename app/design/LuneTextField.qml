@@ -37,10 +37,7 @@ T.TextField {
         visible: !control.length && !control.preeditText
     }
 
-    background: Rectangle {
-        radius: 7
-        color: Qt.rgba(LuneTheme.raised.r, LuneTheme.raised.g, LuneTheme.raised.b, 0.6)
-        border.width: control.activeFocus ? 1.5 : 1
-        border.color: control.activeFocus ? LuneTheme.accent : LuneTheme.faded(LuneTheme.secondary, 0.4)
+    background: LuneFieldFrame {
+        focused: control.activeFocus
     }
 }

@@ -21,21 +21,21 @@ Column {
         width: page.width
 
         SettingsToggleRow {
-            title: page.t("刘海入口")
+            title: page.t("顶部面板入口")
             rowId: "notchEnabled"
             target: page.target
             key: "notchEnabled"
         }
 
         SettingsToggleRow {
-            title: page.t("菜单栏入口")
+            title: page.t("托盘图标入口")
             rowId: "menuBar"
             target: page.target
             key: "menuBarEnabled"
         }
 
         SettingsPickerRow {
-            title: page.t("刘海所在显示器")
+            title: page.t("顶部面板所在显示器")
             rowId: "display"
             target: page.target
             key: "displayID"

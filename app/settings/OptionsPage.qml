@@ -157,7 +157,7 @@ Column {
 
     Text {
         visible: page.login.requiresApproval
-        text: page.t("请在系统设置中允许此登录项。")
+        text: page.t("请在桌面的自启动设置中允许 Ferrolune。")
         textFormat: Text.PlainText
         font.pixelSize: 12
         color: LuneTheme.text

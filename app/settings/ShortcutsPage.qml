@@ -24,7 +24,7 @@ Column {
         width: page.width
 
         SettingsRow {
-            title: page.t("展开或收起刘海")
+            title: page.t("展开或收起顶部面板")
             rowId: "shortcut"
             target: page.target
 

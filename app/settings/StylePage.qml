@@ -76,6 +76,6 @@ Column {
 
     SettingsCaption {
         note: true
-        text: page.t("系统的减少动态效果与降低透明度优先生效。")
+        text: page.t("桌面关闭动画或开启高对比度时，以桌面的设置为准。")
     }
 }

@@ -68,7 +68,7 @@ QString LuneShortcutRecorder::text() const
 
 QString LuneShortcutRecorder::accessibleName() const
 {
-    return LuneL(u"录制刘海快捷键"_s);
+    return LuneL(u"录制顶部面板快捷键"_s);
 }
 
 void LuneShortcutRecorder::setRecording(bool recording)

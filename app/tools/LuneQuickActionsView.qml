@@ -253,14 +253,14 @@ ScrollView {
                 color: LuneTheme.text
                 textFormat: Text.PlainText
             }
-            ToolTextField {
+            LuneTextField {
                 objectName: "commandName"
                 Layout.fillWidth: true
                 placeholderText: root.texts.name
                 text: root.page.editorName
                 onTextEdited: root.page.editorName = text
             }
-            ToolTextField {
+            LuneTextField {
                 objectName: "commandDirectory"
                 Layout.fillWidth: true
                 placeholderText: root.texts.directory
@@ -276,25 +276,12 @@ ScrollView {
             ScrollView {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 130
-                background: Rectangle {
-                    radius: 6
-                    color: Qt.alpha(LuneTheme.raised, 0.35)
-                    border.width: 0.7
-                    border.color: Qt.alpha(LuneTheme.muted, 0.35)
-                }
-
-                TextArea {
+                LuneTextArea {
                     objectName: "commandText"
                     text: root.page.editorCommand
                     onTextChanged: if (text !== root.page.editorCommand) root.page.editorCommand = text
                     font.family: "monospace"
-                    font.pixelSize: 13
-                    color: LuneTheme.text
-                    selectionColor: LuneTheme.accent
-                    selectedTextColor: "white"
                     wrapMode: TextEdit.WrapAnywhere
-                    textFormat: TextEdit.PlainText
-                    background: null
                 }
             }
             Text {

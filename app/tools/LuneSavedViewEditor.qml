@@ -31,7 +31,7 @@ ToolSheet {
             color: LuneTheme.text
             textFormat: Text.PlainText
         }
-        ToolTextField {
+        LuneTextField {
             objectName: "workspaceName"
             Layout.fillWidth: true
             placeholderText: editor.texts.name
@@ -54,21 +54,24 @@ ToolSheet {
                     delegate: ColumnLayout {
                         id: pane
                         required property int index
-                        required property var modelData
+                        required property string directory
+                        required property string command
                         readonly property LuneSavedViewsPage page: editor.page
                         Layout.fillWidth: true
                         spacing: 8
 
-                        ToolTextField {
+                        LuneTextField {
+                            objectName: "paneDirectory-" + pane.index
                             Layout.fillWidth: true
                             placeholderText: editor.texts.directory
-                            text: pane.modelData.directory
+                            text: pane.directory
                             onTextEdited: pane.page.setPaneDirectory(pane.index, text)
                         }
-                        ToolTextField {
+                        LuneTextField {
+                            objectName: "paneCommand-" + pane.index
                             Layout.fillWidth: true
                             placeholderText: editor.texts.optionalCommand
-                            text: pane.modelData.command
+                            text: pane.command
                             font.family: "monospace"
                             onTextEdited: pane.page.setPaneCommand(pane.index, text)
                         }

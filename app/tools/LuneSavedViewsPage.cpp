@@ -26,7 +26,7 @@ QVariantList panesOf(const LuneSavedView& view, const std::optional<QString>& bl
 } // namespace
 
 LuneSavedViewsPage::LuneSavedViewsPage(LuneSavedViewsService& service, QObject* parent)
-    : QAbstractListModel(parent), m_service(&service)
+    : QAbstractListModel(parent), m_service(&service), m_editorPanes(this)
 {
     connect(m_service, &LuneSavedViewsService::changed, this, &LuneSavedViewsPage::refresh);
     connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
@@ -124,19 +124,14 @@ void LuneSavedViewsPage::setEditorName(const QString& name)
     Q_EMIT editorChanged();
 }
 
-QVariantList LuneSavedViewsPage::editorPanes() const
-{
-    return m_editing ? panesOf(*m_editing, std::nullopt) : QVariantList();
-}
-
 bool LuneSavedViewsPage::canAddPane() const
 {
-    return m_editing && m_editing->panes.size() < LuneLocalToolValidation::maximumPanes;
+    return m_editing && m_editorPanes.panes().size() < LuneLocalToolValidation::maximumPanes;
 }
 
 bool LuneSavedViewsPage::canRemovePane() const
 {
-    return m_editing && m_editing->panes.size() != 1;
+    return m_editing && m_editorPanes.panes().size() != 1;
 }
 
 QString LuneSavedViewsPage::previewTitle() const
@@ -156,7 +151,7 @@ QVariantMap LuneSavedViewsPage::texts() const
         {u"add"_s, LuneL(u"新增工作区"_s)},
         {u"description"_s,
          LuneL(
-             u"终端 · 每个目录使用独立 .command 入口。支持多个终端窗口，不提供分屏或其他宿主；窗口样式遵循终端设置。"_s)},
+             u"终端 · 每个目录在你的终端中单独打开一个窗口。支持多个终端窗口，不提供分屏；窗口样式遵循终端自己的设置。"_s)},
         {u"noTerminal"_s, LuneL(u"未找到终端，暂时无法打开工作区。"_s)},
         {u"reload"_s, LuneL(u"重新读取保存项"_s)},
         {u"showDeleted"_s, LuneL(u"显示已删除项"_s)},
@@ -182,7 +177,8 @@ QVariantMap LuneSavedViewsPage::texts() const
 
 void LuneSavedViewsPage::add()
 {
-    m_editing = LuneSavedView{QUuid::createUuid(), {}, {homePane()}, std::nullopt};
+    m_editing = LuneSavedView{QUuid::createUuid(), {}, {}, std::nullopt};
+    m_editorPanes.reset({homePane()});
     Q_EMIT editorChanged();
 }
 
@@ -190,6 +186,7 @@ void LuneSavedViewsPage::edit(int row)
 {
     if (const LuneSavedView* view = listed(row)) {
         m_editing = *view;
+        m_editorPanes.reset(view->panes);
         Q_EMIT editorChanged();
     }
 }
@@ -245,48 +242,46 @@ void LuneSavedViewsPage::reload()
 
 void LuneSavedViewsPage::setPaneDirectory(int pane, const QString& directory)
 {
-    if (!m_editing || pane < 0 || pane >= m_editing->panes.size() ||
-        m_editing->panes[pane].directory == directory)
-        return;
-    m_editing->panes[pane].directory = directory;
-    Q_EMIT editorChanged();
+    if (m_editing)
+        m_editorPanes.setDirectory(pane, directory);
 }
 
 void LuneSavedViewsPage::setPaneCommand(int pane, const QString& command)
 {
-    if (!m_editing || pane < 0 || pane >= m_editing->panes.size() ||
-        m_editing->panes[pane].command == command)
-        return;
-    m_editing->panes[pane].command = command;
-    Q_EMIT editorChanged();
+    if (m_editing)
+        m_editorPanes.setCommand(pane, command);
 }
 
 void LuneSavedViewsPage::addPane()
 {
     if (!canAddPane())
         return;
-    m_editing->panes.append(homePane());
+    m_editorPanes.append(homePane());
     Q_EMIT editorChanged();
 }
 
 void LuneSavedViewsPage::removePane(int pane)
 {
-    if (!canRemovePane() || pane < 0 || pane >= m_editing->panes.size())
+    if (!canRemovePane() || pane < 0 || pane >= m_editorPanes.panes().size())
         return;
-    const QUuid id = m_editing->panes.at(pane).id;
-    m_editing->panes.removeIf([&id](const LuneSavedPane& candidate) { return candidate.id == id; });
+    m_editorPanes.removeId(m_editorPanes.panes().at(pane).id);
     Q_EMIT editorChanged();
 }
 
 void LuneSavedViewsPage::saveEditor()
 {
-    if (m_editing && m_service && m_service->save(*m_editing))
+    if (!m_editing || !m_service)
+        return;
+    LuneSavedView view = *m_editing;
+    view.panes = m_editorPanes.panes();
+    if (m_service->save(view))
         cancelEditor();
 }
 
 void LuneSavedViewsPage::cancelEditor()
 {
     m_editing.reset();
+    m_editorPanes.reset({});
     Q_EMIT editorChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tools/LuneSavedPanesModel.h"
 #include "app/tools/LuneSavedViewsService.h"
 
 #include <QAbstractListModel>
@@ -25,8 +26,8 @@ class LuneSavedViewsPage final : public QAbstractListModel
     Q_PROPERTY(bool terminalAvailable READ terminalAvailable NOTIFY stateChanged)
     Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorChanged)
     Q_PROPERTY(QString editorName READ editorName WRITE setEditorName NOTIFY editorChanged)
-    // [{directory, command}] of the working copy, in pane order.
-    Q_PROPERTY(QVariantList editorPanes READ editorPanes NOTIFY editorChanged)
+    // The working copy's panes, in pane order.
+    Q_PROPERTY(ferrolune::LuneSavedPanesModel* editorPanes READ editorPanes CONSTANT)
     Q_PROPERTY(bool canAddPane READ canAddPane NOTIFY editorChanged)
     Q_PROPERTY(bool canRemovePane READ canRemovePane NOTIFY editorChanged)
     Q_PROPERTY(bool previewOpen READ previewOpen NOTIFY previewChanged)
@@ -59,7 +60,7 @@ public:
     bool editorOpen() const { return m_editing.has_value(); }
     QString editorName() const { return m_editing ? m_editing->name : QString(); }
     void setEditorName(const QString& name);
-    QVariantList editorPanes() const;
+    LuneSavedPanesModel* editorPanes() { return &m_editorPanes; }
     bool canAddPane() const;
     bool canRemovePane() const;
     bool previewOpen() const { return m_previewing.has_value(); }
@@ -97,7 +98,9 @@ private:
     QPointer<LuneSavedViewsService> m_service;
     QList<LuneSavedView> m_listed;
     bool m_showingDeleted = false;
+    // The working copy; its panes live in m_editorPanes while the editor is open.
     std::optional<LuneSavedView> m_editing;
+    LuneSavedPanesModel m_editorPanes;
     std::optional<LuneSavedView> m_previewing;
 };
 

@@ -107,7 +107,7 @@ QCoro::Task<void> LuneSavedViewsService::openSteps(QPointer<LuneSavedViewsServic
         co_return;
     const auto terminal = self->m_findTerminal();
     if (!terminal) {
-        self->setError(LuneL(u"未找到终端；本版本暂不支持其他终端宿主。"_s));
+        self->setError(LuneL(u"未找到终端。请安装一个终端，或用环境变量 TERMINAL 指定你的终端。"_s));
         co_return;
     }
     for (const LuneSavedPane& pane : view.panes) {

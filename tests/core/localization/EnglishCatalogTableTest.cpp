@@ -103,7 +103,9 @@ TEST(LocalizationCatalog, LineBreaksBelongToKeyAndValue)
 TEST(LocalizationCatalog, NamesNoMacFacility)
 {
     static const QRegularExpression mac(
-        u"\\bMac\\b|macOS|Finder|Keychain|钥匙串|⌘|AppKit|SF Symbols|\\bzsh\\b|\\bTerminal\\b(?! ·| workspaces)"_s);
+        u"\\bMac\\b|macOS|Finder|Keychain|钥匙串|⌘|AppKit|SF Symbols|\\bzsh\\b|"
+        u"\\bTerminal\\b(?! ·| workspaces)|刘海|菜单栏|登录项|系统设置的|"
+        u"(?i:\\bnotch\\b|menu bar|login item)|\\.command\\b|System Settings|Reduce Motion"_s);
     for (const auto& row : LuneEnglishCatalog::rows()) {
         EXPECT_FALSE(row.key.contains(mac)) << row.key.toStdString();
         EXPECT_FALSE(row.english.contains(mac)) << row.english.toStdString();

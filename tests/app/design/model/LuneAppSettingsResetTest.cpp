@@ -50,7 +50,7 @@ TEST_F(SettingsFixture, ResetFollowsTheRulesOfEveryUpdate)
     bothOff.notchEnabled = false;
     bothOff.menuBarEnabled = false;
     fresh.update(bothOff, false);
-    EXPECT_EQ(fresh.error(), u"请保留刘海或菜单栏中的一个入口。"_s);
+    EXPECT_EQ(fresh.error(), u"请保留顶部面板或托盘图标中的一个入口。"_s);
     EXPECT_TRUE(fresh.writable());
 
     writeFile(settingsPath(), defaultBytes);

@@ -143,7 +143,7 @@ TEST_F(SettingsFixture, SaveRefusesBothEntryPointsOff)
     auto& fresh = configure();
     fresh.update([](LuneUIConfiguration& value) { value.notchEnabled = false; });
     fresh.update([](LuneUIConfiguration& value) { value.menuBarEnabled = false; });
-    EXPECT_EQ(fresh.error(), LuneL(u"请保留刘海或菜单栏中的一个入口。"_s));
+    EXPECT_EQ(fresh.error(), LuneL(u"请保留顶部面板或托盘图标中的一个入口。"_s));
     EXPECT_TRUE(fresh.configuration().menuBarEnabled);
     EXPECT_EQ(didChange->count(), 1);
 

@@ -35,7 +35,7 @@ TEST(LuneSettingEntry, SearchIgnoresCaseSpacesAndHyphens)
         {u"Glass Depth"_s, {u"glass"_s}},
         // Only through the page title: every entry of that page.
         {u"主题与效果"_s, {u"glass"_s, u"appearance"_s}},
-        {u"刘海"_s, {u"hover"_s}},
+        {u"顶部面板"_s, {u"hover"_s}},
         {u"   "_s, {}},
         {u" - -"_s, {}},
         {QString(), {}},

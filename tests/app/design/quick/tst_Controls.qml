@@ -70,6 +70,37 @@ Item {
             }
         }
 
+        Component {
+            id: inputsComponent
+
+            // The inputs on a dialog's own colour, where sheets put them.
+            Rectangle {
+                property alias field: field
+                property alias area: area
+
+                width: 300
+                height: 200
+                color: Lune.opaque ? LuneTheme.surface : (Lune.dark ? "#2B2D31" : "#FFFFFF")
+
+                LuneTextField {
+                    id: field
+
+                    x: 20
+                    y: 20
+                    width: 200
+                }
+
+                LuneTextArea {
+                    id: area
+
+                    x: 20
+                    y: 80
+                    width: 200
+                    height: 80
+                }
+            }
+        }
+
         function init() {
             Lune.reduceMotion = false;
             Lune.sleeping = false;
@@ -198,6 +229,29 @@ Item {
             verify(detail.visible);
             compare(detail.width, 330);
             verify(detail.lineCount > 1);
+        }
+
+        function test_inputsShowTheirFrame_data() {
+            return [{ tag: "glass", appearance: "glass" }, { tag: "black", appearance: "black" },
+                    { tag: "codex", appearance: "codex" }];
+        }
+
+        // A frame one cannot tell from the dialog leaves nowhere visible to type.
+        function test_inputsShowTheirFrame(data) {
+            LuneAppearanceStore.select(data.appearance);
+            tryCompare(Lune, "appearance", data.appearance);
+            const inputs = createTemporaryObject(inputsComponent, stage);
+            waitForRendering(inputs);
+            const image = grabImage(inputs);
+            const difference = (a, b) => 255 * (Math.abs(a.r - b.r) + Math.abs(a.g - b.g) + Math.abs(a.b - b.b));
+            for (const input of [inputs.field, inputs.area]) {
+                const middle = input.y + input.height / 2;
+                const edge = image.pixel(input.x, middle);
+                const outside = image.pixel(input.x - 6, middle);
+                verify(difference(edge, outside) > 60,
+                       input + " frame " + edge + " on " + outside);
+            }
+            LuneAppearanceStore.select("glass");
         }
     }
 }

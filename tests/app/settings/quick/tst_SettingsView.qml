@@ -129,7 +129,7 @@ TestCase {
         compare(menuBar.checked, true)
         const error = findNamed(view, "errorLine")
         verify(error.visible)
-        compare(error.text, "请保留刘海或菜单栏中的一个入口。")
+        compare(error.text, "请保留顶部面板或托盘图标中的一个入口。")
         mouseClick(findNamed(view, "toggle-notchEnabled"))
         compare(LuneAppSettings.value.notchEnabled, true)
         verify(!error.visible)

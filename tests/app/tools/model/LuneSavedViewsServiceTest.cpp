@@ -144,7 +144,7 @@ TEST_F(LuneSavedViewsServiceTest, refusalsWriteNothing)
         const LuneSavedView view = workspace(1);
         ASSERT_TRUE(service.save(view));
         QCoro::waitFor(service.open(view));
-        EXPECT_EQ(service.error(), u"未找到终端；本版本暂不支持其他终端宿主。"_s);
+        EXPECT_EQ(service.error(), u"未找到终端。请安装一个终端，或用环境变量 TERMINAL 指定你的终端。"_s);
         EXPECT_FALSE(QFile::exists(service.launchDirectory()));
     }
     LuneSavedViewsService service(qPath(data));

@@ -92,16 +92,17 @@ TEST(LuneSavedViewsPageTest, editorPaneLimitsAndPreview)
     EXPECT_FALSE(page.canOpen());
 
     page.add();
-    ASSERT_EQ(page.editorPanes().size(), 1);
-    EXPECT_EQ(page.editorPanes().at(0).toMap().value(u"directory"_s), QDir::homePath());
+    LuneSavedPanesModel& panes = *page.editorPanes();
+    ASSERT_EQ(panes.rowCount(), 1);
+    EXPECT_EQ(panes.index(0).data(LuneSavedPanesModel::DirectoryRole), QDir::homePath());
     EXPECT_FALSE(page.canRemovePane());
     for (int added = 0; added < 5; ++added)
         page.addPane();
-    EXPECT_EQ(page.editorPanes().size(), 6);
+    EXPECT_EQ(panes.rowCount(), 6);
     EXPECT_FALSE(page.canAddPane());
     EXPECT_TRUE(page.canRemovePane());
     page.addPane();
-    EXPECT_EQ(page.editorPanes().size(), 6);
+    EXPECT_EQ(panes.rowCount(), 6);
     for (int removed = 0; removed < 5; ++removed)
         page.removePane(0);
     EXPECT_FALSE(page.canRemovePane());
@@ -125,3 +126,39 @@ TEST(LuneSavedViewsPageTest, editorPaneLimitsAndPreview)
 }
 
 } // namespace
+
+// Typing in a pane's field changes that row in place: a reset would rebuild the fields and
+// take the keyboard from the one being typed in.
+TEST(LuneSavedViewsPageTest, paneEditsChangeOneRowAndAreSaved)
+{
+    const TemporaryDirectory data;
+    LuneSavedViewsService service(qPath(data), [] { return std::optional<TerminalLauncher::Terminal>(); });
+    LuneSavedViewsPage page(service);
+    page.add();
+    page.addPane();
+    LuneSavedPanesModel& panes = *page.editorPanes();
+    QSignalSpy resets(&panes, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&panes, &QAbstractItemModel::dataChanged);
+    QSignalSpy editor(&page, &LuneSavedViewsPage::editorChanged);
+    page.setEditorName(u"webshop"_s);
+    for (const QString& typed : {u"/"_s, u"/h"_s, u"/home/user/code/webshop"_s})
+        page.setPaneDirectory(1, typed);
+    page.setPaneCommand(1, u"npm run dev"_s);
+    page.setPaneDirectory(7, u"/nowhere"_s);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 4);
+    for (const QList<QVariant>& change : changes)
+        EXPECT_EQ(change.at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(editor.count(), 1) << "only the name";
+
+    page.saveEditor();
+    ASSERT_FALSE(page.editorOpen()) << page.errorText().toStdString();
+    EXPECT_EQ(panes.rowCount(), 0);
+    ASSERT_EQ(service.views().size(), 1);
+    const LuneSavedView& saved = service.views().front();
+    EXPECT_EQ(saved.name, u"webshop"_s);
+    ASSERT_EQ(saved.panes.size(), 2);
+    EXPECT_EQ(saved.panes.at(0).directory, QDir::homePath());
+    EXPECT_EQ(saved.panes.at(1).directory, u"/home/user/code/webshop"_s);
+    EXPECT_EQ(saved.panes.at(1).command, u"npm run dev"_s);
+}

@@ -73,6 +73,22 @@ public:
         return page;
     }
 
+    // The listed workspace `name` as the page's model gives it: directory and command of each pane.
+    Q_INVOKABLE QStringList savedPanes(ferrolune::LuneSavedViewsPage* page, const QString& name) const
+    {
+        for (int row = 0; row < page->rowCount(); ++row) {
+            const QModelIndex index = page->index(row);
+            if (index.data(LuneSavedViewsPage::NameRole).toString() != name)
+                continue;
+            QStringList fields;
+            for (const QVariant& pane : index.data(LuneSavedViewsPage::PanesRole).toList())
+                fields << pane.toMap().value(u"directory"_s).toString()
+                       << pane.toMap().value(u"command"_s).toString();
+            return fields;
+        }
+        return {};
+    }
+
     Q_INVOKABLE void setEnglish(bool english)
     {
         LuneLocalization::shared().setSelection(english ? LuneLanguage::english

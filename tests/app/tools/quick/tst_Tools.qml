@@ -100,6 +100,53 @@ TestCase {
         page.cancelEditor()
     }
 
+    // Typed key by key, as a user does: every field keeps each keystroke and the saved
+    // workspace holds the whole text.
+    function typeInto(field, text) {
+        mouseClick(field)
+        tryVerify(() => field.activeFocus, 2000, "the field takes the keyboard")
+        field.selectAll()
+        for (const character of text)
+            keyClick(character)
+    }
+
+    function test_typedPathsReachTheSavedWorkspace() {
+        const page = TestObjects.viewsPage(true)
+        const item = createTemporaryObject(viewsComponent, test, { page: page })
+        page.add()
+        const editor = findChild(item, "workspaceEditor")
+        tryVerify(() => editor.opened)
+        const child = name => findChild(editor.contentItem, name)
+        tryVerify(() => child("paneDirectory-0") !== null)
+        typeInto(child("workspaceName"), "webshop")
+        mouseClick(child("addPane"))
+        tryVerify(() => child("paneDirectory-1") !== null)
+        typeInto(child("paneDirectory-0"), "/home/user/code/webshop")
+        typeInto(child("paneCommand-0"), "npm run dev")
+        typeInto(child("paneDirectory-1"), "/srv/api")
+        compare(child("paneDirectory-0").text, "/home/user/code/webshop")
+        mouseClick(child("saveWorkspace"))
+        tryVerify(() => !page.editorOpen, 2000, page.errorText)
+        compare(TestObjects.savedPanes(page, "webshop"),
+                ["/home/user/code/webshop", "npm run dev", "/srv/api", ""])
+    }
+
+    function test_typedQuickCommandFieldsAreKept() {
+        const page = TestObjects.quickPage(false)
+        const item = createTemporaryObject(quickComponent, test, { page: page })
+        page.add()
+        const editor = findChild(item, "commandEditor")
+        tryVerify(() => editor.opened)
+        const child = name => findChild(editor.contentItem, name)
+        typeInto(child("commandName"), "build")
+        typeInto(child("commandDirectory"), "/home/user/code/webshop")
+        typeInto(child("commandText"), "make all")
+        compare(page.editorDirectory, "/home/user/code/webshop")
+        compare(page.editorCommand, "make all")
+        compare(page.editorName, "build")
+        page.cancelEditor()
+    }
+
     function test_screenshots_data() {
         return [
             { tag: "quick-commands", kind: "quick" },
