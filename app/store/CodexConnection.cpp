@@ -1,6 +1,5 @@
 #include "app/store/CodexConnection.h"
 
-#include "app/store/CodexHistory.h"
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/DataFile.h"
 #include "app/store/ObservationLifecycle.h"
@@ -77,7 +76,28 @@ void CodexConnection::abandonRead(bool full)
     m_task.reset();
     setCodexIsRefreshing(false);
     if (full)
-        m_uses.codexHistory.setCodexHistoryLoadingSessionID(std::nullopt);
+        Q_EMIT historyReadAbandoned();
+}
+
+std::shared_ptr<TaskCancellation> CodexConnection::beginHistoryRead()
+{
+    startOperation();
+    setCodexIsRefreshing(true);
+    m_task = std::make_shared<TaskCancellation>();
+    return m_task;
+}
+
+QCoro::Task<bool> CodexConnection::saveArchive(CodexConnectionArchive archive)
+{
+    // The cache outlives the connection while it saves.
+    const std::shared_ptr<CodexCacheIO> cache = m_cacheIO;
+    co_return co_await cache->save(std::move(archive), m_generation);
+}
+
+void CodexConnection::endRead()
+{
+    setCodexIsRefreshing(false);
+    m_task.reset();
 }
 
 void CodexConnection::fenceCacheLoad()

@@ -19,7 +19,6 @@
 
 namespace ferrolune {
 
-class CodexHistory;
 class CodexLiveActivity;
 class LocalAgentConnections;
 class ObservationLifecycle;
@@ -41,7 +40,6 @@ public:
     {
         SessionSources& sessions;
         ObservationLifecycle& observation;
-        CodexHistory& codexHistory;
         CodexLiveActivity& codexLive;
         LocalAgentConnections& localAgents;
         StoreClock& clock;
@@ -102,6 +100,18 @@ public:
     // The quit budget ran out while a disconnect was still being saved.
     void markCacheWritePending();
 
+    // What history reads need of the connection: they are its one operation while they run,
+    // read and extend the cached overview, and save it through its cache.
+    const CodexConnectionArchive& archive() const { return m_archive; }
+    // Starts a history read as the current operation (operationID()); the earlier one goes stale.
+    std::shared_ptr<TaskCancellation> beginHistoryRead();
+    bool isCurrent(QUuid operation) const { return m_operationID == operation; }
+    // Saves `archive` at the current generation; throws what the cache throws.
+    QCoro::Task<bool> saveArchive(CodexConnectionArchive archive);
+    void replaceArchive(CodexConnectionArchive archive) { m_archive = std::move(archive); }
+    // The read in flight ended: nothing refreshes any more.
+    void endRead();
+
     // The last history read of the session left earlier content out.
     bool historyHasMore(const QString& sessionID) const
     {
@@ -113,11 +123,10 @@ Q_SIGNALS:
     void codexIsRefreshingChanged();
     void codexConnectionErrorChanged();
     void codexLastReadAtChanged();
+    // A read was abandoned or the connection ended: no history read is in progress any more.
+    void historyReadAbandoned();
 
 private:
-    // History reads share the operation, generation, task, archive and cache.
-    friend class CodexHistory;
-
     static QCoro::Task<void> runCacheLoad(QPointer<CodexConnection> self,
                                           std::shared_ptr<TaskCancellation> cancellation);
     static QCoro::Task<void> runRead(QPointer<CodexConnection> self, bool sessionsEnabled, bool usageEnabled,

@@ -1,5 +1,4 @@
 #include "app/store/CodexConnection.h"
-#include "app/store/CodexHistory.h"
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/SessionSources.h"
@@ -23,7 +22,7 @@ void CodexConnection::disconnectCodex()
     setCodexIsRefreshing(false);
     setCodexIsConnected(false);
     m_uses.codexLive.stopCodexActivity();
-    m_uses.codexHistory.setCodexHistoryLoadingSessionID(std::nullopt);
+    Q_EMIT historyReadAbandoned();
     m_archive.enabled = false;
     m_archive.usage.reset();
     m_uses.sessions.rebuildUsage();

@@ -62,37 +62,42 @@ void CodexConnection::refreshCodex(bool force)
     runRead(QPointer(this), sessionsEnabled, usageEnabled, force, m_operationID, m_task);
 }
 
+namespace {
+
+using OverviewRead = std::pair<CodexReadResult, std::optional<CodexStoreSignature>>;
+
+// The overview, then the store signature taken after it, so the read's own changes to the
+// databases count as seen.
+QCoro::Task<OverviewRead> readOverview(CodexOverviewService* service, bool sessionsEnabled, bool usageEnabled,
+                                       bool force, StoreServices::Environment environment)
+{
+    CodexReadResult result = co_await service->readOverview(sessionsEnabled, usageEnabled, force);
+    // Named here: a lambda temporary inside a co_await expression is not safe with GCC 12.
+    std::function<std::optional<CodexStoreSignature>()> takeSignature = [environment] {
+        return CodexStoreSignature::current(CodexUsageHistoryReader::defaultHome(environment));
+    };
+    std::optional<CodexStoreSignature> signature = co_await awaitDetached(std::move(takeSignature));
+    co_return OverviewRead(std::move(result), std::move(signature));
+}
+
+} // namespace
+
 QCoro::Task<void> CodexConnection::runRead(QPointer<CodexConnection> self, bool sessionsEnabled,
                                            bool usageEnabled, bool force, QUuid operation,
                                            std::shared_ptr<TaskCancellation> cancellation)
 {
-    CodexOverviewService* const service = self->m_overviewService.get();
-    const StoreServices::Environment environment = self->m_uses.environment;
-    std::optional<CodexReadResult> result;
-    std::optional<CodexStoreSignature> signature;
-    // Taken after the read, so the read's own changes to the databases count as seen. Named
-    // here: a lambda temporary inside a co_await expression is not safe with GCC 12.
-    std::function<std::optional<CodexStoreSignature>()> takeSignature = [environment] {
-        return CodexStoreSignature::current(CodexUsageHistoryReader::defaultHome(environment));
-    };
-    std::exception_ptr failure;
-    try {
-        result = co_await service->readOverview(sessionsEnabled, usageEnabled, force);
-        signature = co_await awaitDetached(std::move(takeSignature));
-        if (cancellation->isCancelled())
-            throw Cancelled();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    DetachedResult<OverviewRead> outcome = co_await awaitCodexRead(
+        readOverview(self->m_overviewService.get(), sessionsEnabled, usageEnabled, force, self->m_uses.environment),
+        std::move(cancellation));
     if (!self)
         co_return;
-    if (failure) {
-        co_await finishCodexFailure(self, failure, operation);
+    if (outcome.error) {
+        co_await finishCodexFailure(self, outcome.error, operation);
         co_return;
     }
     if (self->m_operationID == operation)
-        self->m_storeSignatureAfterRead = signature;
-    co_await applyCodexOverview(self, std::move(*result), operation);
+        self->m_storeSignatureAfterRead = outcome.value->second;
+    co_await applyCodexOverview(self, std::move(outcome.value->first), operation);
 }
 
 namespace {
@@ -160,11 +165,10 @@ QCoro::Task<void> CodexConnection::applyCodexOverview(QPointer<CodexConnection> 
         mergeSessions(archive, result);
     archive.usage = result.usage;
 
-    const std::shared_ptr<CodexCacheIO> cache = self->m_cacheIO;
     bool saved = false;
     bool failed = false;
     try {
-        saved = co_await cache->save(archive, self->m_generation);
+        saved = co_await self->saveArchive(archive);
     } catch (...) {
         failed = true;
     }
@@ -242,9 +246,8 @@ QCoro::Task<void> CodexConnection::finishCodexFailure(QPointer<CodexConnection> 
     self->m_archive.usage.reset();
     self->m_uses.sessions.rebuildUsage();
 
-    const std::shared_ptr<CodexCacheIO> cache = self->m_cacheIO;
     try {
-        co_await cache->save(self->m_archive, self->m_generation);
+        co_await self->saveArchive(self->m_archive);
     } catch (...) {
         // The archive in memory is what counts; the next save tries again.
     }

@@ -59,7 +59,6 @@ FerroluneStore::FerroluneStore(StoreServices services, QObject* parent)
                      .deepSeekHarnessServiceController = *m_services.deepSeekHarnessServiceController}),
       m_codex({.sessions = m_sessions,
                .observation = m_observation,
-               .codexHistory = m_codexHistory,
                .codexLive = m_codexLive,
                .localAgents = m_localAgents,
                .clock = *m_services.clock,
