@@ -2,7 +2,6 @@
 
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/DataFile.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "core/codex/appserver/CodexRefreshPolicy.h"
@@ -129,7 +128,7 @@ void CodexConnection::refreshCodexWhenChanged(double changedInterval, double idl
     const std::optional<CodexStoreSignature> signature =
         CodexStoreSignature::current(CodexUsageHistoryReader::defaultHome(m_uses.environment));
     if (CodexRefreshPolicy::shouldRefreshInBackground(
-            lastAttempt(), m_uses.clock.now(), m_uses.observation.observationRefreshInterval(), signature,
+            lastAttempt(), m_uses.clock.now(), m_uses.observation.refreshInterval, signature,
             m_storeSignatureAfterRead, changedInterval, idleInterval))
         refreshCodex(false);
 }
@@ -140,7 +139,7 @@ void CodexConnection::refreshCodexIfNeeded()
         return;
     // Never attempted nor read counts as the distant past.
     const Instant last = lastAttempt().value_or(std::numeric_limits<double>::lowest());
-    if (m_uses.clock.now() - last >= m_uses.observation.observationRefreshInterval())
+    if (m_uses.clock.now() - last >= m_uses.observation.refreshInterval)
         refreshCodex(false);
 }
 

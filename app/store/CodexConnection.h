@@ -2,6 +2,7 @@
 
 #include "app/store/CodexDisconnectSave.h"
 #include "app/store/CodexUsageHistoryControllerInterface.h"
+#include "app/store/ObservationState.h"
 #include "app/store/StoreClock.h"
 #include "app/store/StoreServices.h"
 #include "core/codex/appserver/CodexOverviewService.h"
@@ -21,7 +22,6 @@ namespace ferrolune {
 
 class CodexLiveActivity;
 class LocalAgentConnections;
-class ObservationLifecycle;
 class SessionSources;
 
 // The Codex overview connection: the cached overview, its generations and the reads of it.
@@ -39,7 +39,7 @@ public:
     struct Uses
     {
         SessionSources& sessions;
-        ObservationLifecycle& observation;
+        const ObservationState& observation;
         CodexLiveActivity& codexLive;
         LocalAgentConnections& localAgents;
         StoreClock& clock;

@@ -4,7 +4,6 @@
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/CodexReadFailure.h"
 #include "app/store/DetachedTask.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "core/codex/CodexReadError.h"
@@ -49,11 +48,11 @@ void CodexHistory::setSessionError(const QString& sessionID, std::optional<QStri
 
 bool CodexHistory::canReadHistory(const QString& sessionID) const
 {
-    const ObservationLifecycle& observation = m_uses.observation;
+    const ObservationState& observation = m_uses.observation;
     const CodexConnection& codex = m_uses.codex;
-    if (observation.isTerminating() || observation.observationSuspended())
+    if (observation.terminating || observation.suspended)
         return false;
-    if (!observation.historyAccessEnabled())
+    if (!observation.historyAccessEnabled)
         return false;
     if (!codex.archive().enabled || !codex.archive().accountKey)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/ObservationState.h"
 #include "app/store/StoreServices.h"
 #include "core/codex/appserver/CodexHistoryResult.h"
 
@@ -14,7 +15,6 @@ namespace ferrolune {
 
 class CodexConnection;
 class CodexLiveActivity;
-class ObservationLifecycle;
 class SessionSources;
 
 // Codex conversation histories read into the store.
@@ -31,7 +31,7 @@ public:
     struct Uses
     {
         SessionSources& sessions;
-        ObservationLifecycle& observation;
+        const ObservationState& observation;
         CodexConnection& codex;
         CodexLiveActivity& codexLive;
         decltype(StoreServices::codexExecutable) codexExecutable;

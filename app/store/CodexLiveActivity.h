@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/ObservationState.h"
 #include "app/store/StoreClock.h"
 #include "app/store/StoreServices.h"
 #include "core/codex/CodexModelConfiguration.h"
@@ -17,7 +18,6 @@
 namespace ferrolune {
 
 class CodexConnection;
-class ObservationLifecycle;
 class SessionSources;
 
 // Codex live activity: the session-log watcher, the desktop IPC follow and the process sampler.
@@ -36,7 +36,7 @@ public:
     struct Uses
     {
         SessionSources& sessions;
-        ObservationLifecycle& observation;
+        const ObservationState& observation;
         CodexConnection& codex;
         StoreClock& clock;
         decltype(StoreServices::codexExecutable) codexExecutable;

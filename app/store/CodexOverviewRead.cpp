@@ -2,7 +2,6 @@
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/CodexReadFailure.h"
 #include "app/store/DetachedTask.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "core/codex/CodexReadError.h"
@@ -35,10 +34,10 @@ void CodexConnection::cancelRetry()
 
 void CodexConnection::refreshCodex(bool force)
 {
-    const ObservationLifecycle& observation = m_uses.observation;
-    const bool sessionsEnabled = observation.observationSessionsEnabled();
-    const bool usageEnabled = observation.observationUsageEnabled();
-    if (observation.isTerminating() || observation.observationSuspended() ||
+    const ObservationState& observation = m_uses.observation;
+    const bool sessionsEnabled = observation.sessionsEnabled;
+    const bool usageEnabled = observation.usageEnabled;
+    if (observation.terminating || observation.suspended ||
         (!sessionsEnabled && !usageEnabled) || m_isRefreshing)
         return;
     // The token history is refreshed even while the cache is unreadable.
@@ -191,7 +190,7 @@ void CodexConnection::publishOverview(const CodexReadResult& result, CodexConnec
         live.setCodexModelConfigurations(result.modelConfigurations);
     setCodexConnectionError(result.usageError);
     m_issueCode = result.usageError ? std::optional(u"usageUnavailable"_s) : std::nullopt;
-    if (result.sessionsRead && m_uses.observation.observationSessionsEnabled())
+    if (result.sessionsRead && m_uses.observation.sessionsEnabled)
         live.observeCodexActivity(result.activityFiles);
     SessionSources& sources = m_uses.sessions;
     sources.setShowingDemoData(false);
@@ -266,8 +265,8 @@ QCoro::Task<void> CodexConnection::retryAfter(QPointer<CodexConnection> self, do
     const bool slept = co_await self->m_uses.clock.sleep(delay, cancellation);
     if (!slept || cancellation->isCancelled() || !self || self->m_operationID != operation)
         co_return;
-    const ObservationLifecycle& observation = self->m_uses.observation;
-    if (observation.isTerminating() || observation.observationSuspended())
+    const ObservationState& observation = self->m_uses.observation;
+    if (observation.terminating || observation.suspended)
         co_return;
     self->refreshCodex(false);
 }

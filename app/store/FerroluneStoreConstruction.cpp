@@ -5,6 +5,7 @@
 #include "app/store/FerroluneStore.h"
 #include "app/store/IdleProjects.h"
 #include "app/store/LocalAgentConnections.h"
+#include "app/store/ObservationLifecycle.h"
 #include "app/store/SessionSources.h"
 #include "app/store/WorkBuddySource.h"
 #include "core/demo/DemoFixtures.h"
@@ -65,6 +66,14 @@ void FerroluneStore::construct()
 void FerroluneStore::wireChangeCallbacks()
 {
     const StoreServices& services = m_services;
+    // Controllers are switched from one place, before the merges below hear of a change.
+    connect(services.directoryController.get(), &LocalDirectoryControllerInterface::changed, &m_observation,
+            &ObservationLifecycle::reconfigureHarness);
+    connect(&m_codex, &CodexConnection::codexIsConnectedChanged, &m_observation,
+            &ObservationLifecycle::reconfigureTokenHistory);
+    if (services.settings)
+        connect(services.settings, &LuneAppSettingsInterface::changed, &m_observation,
+                &ObservationLifecycle::reconfigureTokenHistory);
     SessionSources* sources = &m_sessions;
     connect(services.accountUsageController.get(), &AccountUsageControllerInterface::changed, sources,
             &SessionSources::mergeAccountUsage);

@@ -2,7 +2,6 @@
 
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/SessionSources.h"
 #include "app/store/WorkBuddySource.h"
 #include "core/codex/CodexInstallation.h"
@@ -57,9 +56,9 @@ void LocalAgentConnections::setLocalConnection(const LocalAgentConnection& conne
 
 bool LocalAgentConnections::observationOff() const
 {
-    const ObservationLifecycle& observation = m_uses.observation;
-    return observation.observationSuspended() ||
-           (!observation.observationSessionsEnabled() && !observation.observationUsageEnabled());
+    const ObservationState& observation = m_uses.observation;
+    return observation.suspended ||
+           (!observation.sessionsEnabled && !observation.usageEnabled);
 }
 
 bool LocalAgentConnections::installationFound(const AgentProvider& provider) const
@@ -109,7 +108,7 @@ LocalAgentConnection LocalAgentConnections::codexConnection() const
 LocalAgentConnection LocalAgentConnections::directoryConnection(const AgentProvider& provider,
                                                                 bool inspectInstallation) const
 {
-    const ObservationLifecycle& observation = m_uses.observation;
+    const ObservationState& observation = m_uses.observation;
     // The account usage controller reads this directory agent's quota beside its sessions.
     const bool accountQuota =
         AgentCatalog::descriptor(provider).quota == AgentDescriptor::Quota::accountUsage;
@@ -128,8 +127,8 @@ LocalAgentConnection LocalAgentConnections::directoryConnection(const AgentProvi
     if (connection.isEnabled) {
         // Its account quota keeps it live while only usage is observed.
         connection.isPaused =
-            observation.observationSuspended() || (!observation.observationSessionsEnabled() &&
-                                                   (!accountQuota || !observation.observationUsageEnabled()));
+            observation.suspended || (!observation.sessionsEnabled &&
+                                                   (!accountQuota || !observation.usageEnabled));
     }
     connection.sessionCount = static_cast<int>(directory.sessions.size());
     if (directory.lastReadAt && account.lastReadAt)

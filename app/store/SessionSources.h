@@ -4,6 +4,7 @@
 #include "app/store/CodexUsageHistoryControllerInterface.h"
 #include "app/store/DeepSeekHarnessServiceControllerInterface.h"
 #include "app/store/LocalDirectoryControllerInterface.h"
+#include "app/store/ObservationState.h"
 #include "app/store/OfficialHookControllerInterface.h"
 #include "app/store/OpenCodeServerControllerInterface.h"
 #include "app/store/StoreClock.h"
@@ -23,7 +24,6 @@ class CodexConnection;
 class CodexLiveActivity;
 class ContinuityRecords;
 class ConversationFiles;
-class ObservationLifecycle;
 class WorkBuddySource;
 
 // The merged session and usage lists every view reads, the session search and filter, and
@@ -43,7 +43,7 @@ public:
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
-        ObservationLifecycle& observation;
+        const ObservationState& observation;
         CodexConnection& codex;
         CodexLiveActivity& codexLive;
         WorkBuddySource& workBuddy;

@@ -4,7 +4,6 @@
 #include "app/store/DataFile.h"
 #include "app/store/DetachedTask.h"
 #include "app/store/LocalAgentConnections.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/SessionSources.h"
 #include "core/localization/LuneL.h"
 #include "core/sessions/workbuddy/WorkBuddyReadError.h"
@@ -106,9 +105,9 @@ QString WorkBuddySource::archivePath() const
 
 bool WorkBuddySource::readable() const
 {
-    const ObservationLifecycle& observation = m_uses.observation;
-    return !observation.isTerminating() && !observation.observationSuspended() &&
-           observation.observationSessionsEnabled() && m_archive.enabled && !m_localArchiveBlocked;
+    const ObservationState& observation = m_uses.observation;
+    return !observation.terminating && !observation.suspended &&
+           observation.sessionsEnabled && m_archive.enabled && !m_localArchiveBlocked;
 }
 
 void WorkBuddySource::refreshWorkBuddyDirectory(bool force)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/ObservationState.h"
 #include "app/store/StoreClock.h"
 #include "app/store/StoreServices.h"
 #include "core/sessions/workbuddy/LocalAgentArchive.h"
@@ -13,7 +14,6 @@ namespace ferrolune {
 
 class CodexLiveActivity;
 class LocalAgentConnections;
-class ObservationLifecycle;
 class SessionSources;
 
 // The WorkBuddy local source: its two readers, the archived and live sessions and their
@@ -30,7 +30,7 @@ public:
     struct Uses
     {
         SessionSources& sessions;
-        ObservationLifecycle& observation;
+        const ObservationState& observation;
         CodexLiveActivity& codexLive;
         LocalAgentConnections& localAgents;
         StoreClock& clock;
