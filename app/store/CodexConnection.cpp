@@ -1,9 +1,7 @@
 #include "app/store/CodexConnection.h"
 
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/DataFile.h"
 #include "app/store/Publish.h"
-#include "app/store/SessionSources.h"
 #include "core/codex/appserver/CodexRefreshPolicy.h"
 #include "core/localization/LuneL.h"
 #include "core/usage/CodexUsageHistoryReader.h"

@@ -20,10 +20,6 @@
 
 namespace ferrolune {
 
-class CodexLiveActivity;
-class LocalAgentConnections;
-class SessionSources;
-
 // The Codex overview connection: the cached overview, its generations and the reads of it.
 class CodexConnection final : public QObject
 {
@@ -38,10 +34,7 @@ public:
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
-        SessionSources& sessions;
         const ObservationState& observation;
-        CodexLiveActivity& codexLive;
-        LocalAgentConnections& localAgents;
         StoreClock& clock;
         CodexUsageHistoryControllerInterface& codexUsageHistoryController;
         decltype(StoreServices::codexCacheIO) codexCacheIO;
@@ -111,6 +104,8 @@ public:
     void replaceArchive(CodexConnectionArchive archive) { m_archive = std::move(archive); }
     // The read in flight ended: nothing refreshes any more.
     void endRead();
+    // The account changed under a history read: the live activity stops (activityEnded).
+    void endActivity() { Q_EMIT activityEnded(); }
 
     // The last history read of the session left earlier content out.
     bool historyHasMore(const QString& sessionID) const
@@ -125,6 +120,18 @@ Q_SIGNALS:
     void codexLastReadAtChanged();
     // A read was abandoned or the connection ended: no history read is in progress any more.
     void historyReadAbandoned();
+    // What the connection publishes, for the merge and the live activity to follow:
+    // a read's sessions arrived, with the models and session logs (session id → file) to follow;
+    void sessionsRead(const QHash<QString, ferrolune::CodexModelConfiguration>& configurations,
+                      const QHash<QString, QString>& activityFiles);
+    // a read's overview was saved and is now the archive;
+    void overviewPublished();
+    // the cache loaded at start-up had content to show;
+    void cacheRestored();
+    // the Codex quota shown may have changed (a failed read or save, a disconnection);
+    void codexUsageChanged();
+    // the live activity no longer belongs to the archive (the connection ended, another account).
+    void activityEnded();
 
 private:
     static QCoro::Task<void> runCacheLoad(QPointer<CodexConnection> self,

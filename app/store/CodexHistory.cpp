@@ -1,11 +1,9 @@
 #include "app/store/CodexHistory.h"
 
 #include "app/store/CodexConnection.h"
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/CodexReadFailure.h"
 #include "app/store/DetachedTask.h"
 #include "app/store/Publish.h"
-#include "app/store/SessionSources.h"
 #include "core/codex/CodexReadError.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
 #include "core/localization/LuneL.h"
@@ -146,9 +144,7 @@ QCoro::Task<void> CodexHistory::applyCodexHistory(QPointer<CodexHistory> self, C
             self->setError(LuneL(u"对话已读到，但保存失败，仍显示此前内容。"_s));
         } else {
             codex->replaceArchive(std::move(archive));
-            SessionSources& sources = self->m_uses.sessions;
-            if (!sources.showingDemoData())
-                sources.setSessions(sources.personalSessions());
+            Q_EMIT self->archiveUpdated();
         }
     }
     self->finishRead(sessionID);
@@ -183,7 +179,7 @@ QCoro::Task<void> CodexHistory::clearCodexHistoryIdentity(QPointer<CodexHistory>
     if (!codex->isCurrent(operation))
         co_return;
     codex->setCodexIsConnected(false);
-    self->m_uses.codexLive.stopCodexActivity();
+    codex->endActivity();
     CodexConnectionArchive archive;
     archive.accountKey = std::move(accountKey);
     try {
@@ -198,13 +194,9 @@ QCoro::Task<void> CodexHistory::clearCodexHistoryIdentity(QPointer<CodexHistory>
     codex->setCodexIsConnected(false);
     codex->setCodexIsRefreshing(false);
     self->setCodexHistoryLoadingSessionID(std::nullopt);
-    self->m_uses.codexLive.stopCodexActivity();
+    codex->endActivity();
     codex->setCodexConnectionError(LuneL(u"Codex 账户已变化，请重新连接后读取。"_s));
-    SessionSources& sources = self->m_uses.sessions;
-    if (!sources.showingDemoData()) {
-        sources.setSessions(sources.personalSessions());
-        sources.setUsage({});
-    }
+    Q_EMIT self->identityCleared();
 }
 
 std::optional<Instant> CodexHistory::codexHistoryReadAt(const QString& sessionID) const

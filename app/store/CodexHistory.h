@@ -14,8 +14,6 @@
 namespace ferrolune {
 
 class CodexConnection;
-class CodexLiveActivity;
-class SessionSources;
 
 // Codex conversation histories read into the store.
 class CodexHistory final : public QObject
@@ -30,10 +28,8 @@ public:
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
-        SessionSources& sessions;
         const ObservationState& observation;
         CodexConnection& codex;
-        CodexLiveActivity& codexLive;
         decltype(StoreServices::codexExecutable) codexExecutable;
     };
 
@@ -57,6 +53,10 @@ Q_SIGNALS:
     void codexHistoryErrorChanged();
     void codexHistoryLoadingSessionIDChanged();
     void codexHistoryErrorsChanged();
+    // A history read replaced the archive's conversation.
+    void archiveUpdated();
+    // The account changed under a history read: the archive was emptied.
+    void identityCleared();
 
 private:
     static QCoro::Task<void> runRead(QPointer<CodexHistory> self, std::optional<QString> executable,

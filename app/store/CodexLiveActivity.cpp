@@ -2,7 +2,6 @@
 
 #include "app/store/CodexConnection.h"
 #include "app/store/Publish.h"
-#include "app/store/SessionSources.h"
 #include "core/codex/activity/CodexActivityFusion.h"
 #include "core/codex/activity/CodexActivityObserver.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
@@ -15,7 +14,18 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-CodexLiveActivity::CodexLiveActivity(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
+CodexLiveActivity::CodexLiveActivity(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses))
+{
+    CodexConnection* codex = &m_uses.codex;
+    connect(codex, &CodexConnection::activityEnded, this, &CodexLiveActivity::stopCodexActivity);
+    connect(codex, &CodexConnection::sessionsRead, this,
+            [this](const QHash<QString, CodexModelConfiguration>& configurations,
+                   const QHash<QString, QString>& activityFiles) {
+                setCodexModelConfigurations(configurations);
+                if (m_uses.observation.sessionsEnabled)
+                    observeCodexActivity(activityFiles);
+            });
+}
 
 CodexLiveActivity::~CodexLiveActivity()
 {

@@ -1,9 +1,7 @@
 #include "app/store/CodexConnection.h"
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/CodexReadFailure.h"
 #include "app/store/DetachedTask.h"
 #include "app/store/Publish.h"
-#include "app/store/SessionSources.h"
 #include "core/codex/CodexReadError.h"
 #include "core/localization/LuneL.h"
 #include "core/model/Cancelled.h"
@@ -153,7 +151,7 @@ QCoro::Task<void> CodexConnection::applyCodexOverview(QPointer<CodexConnection> 
     CodexConnectionArchive archive = self->m_archive;
     // Cached conversations belong to one account: another one starts afresh.
     if (!sameAccount(archive, result)) {
-        self->m_uses.codexLive.stopCodexActivity();
+        Q_EMIT self->activityEnded();
         archive = CodexConnectionArchive();
     }
     archive.accountKey = result.accountKey;
@@ -185,24 +183,11 @@ void CodexConnection::publishOverview(const CodexReadResult& result, CodexConnec
     m_disconnectSavePending = false;
     publish(this, m_lastReadAt, m_archive.lastReadAt, &CodexConnection::codexLastReadAtChanged);
     setCodexIsConnected(true);
-    CodexLiveActivity& live = m_uses.codexLive;
-    if (result.sessionsRead)
-        live.setCodexModelConfigurations(result.modelConfigurations);
     setCodexConnectionError(result.usageError);
     m_issueCode = result.usageError ? std::optional(u"usageUnavailable"_s) : std::nullopt;
-    if (result.sessionsRead && m_uses.observation.sessionsEnabled)
-        live.observeCodexActivity(result.activityFiles);
-    SessionSources& sources = m_uses.sessions;
-    sources.setShowingDemoData(false);
-    sources.setSessions(sources.personalSessions());
-    sources.rebuildUsage();
-    const std::optional<QString> selected = sources.selectedSessionID();
-    const bool selectionKept =
-        selected && std::any_of(sources.sessions().cbegin(), sources.sessions().cend(),
-                                [&](const AgentSession& s) { return s.id == *selected; });
-    if (!selectionKept)
-        sources.selectFirstSession();
-    live.updateCodexRuntimeSelection({});
+    if (result.sessionsRead)
+        Q_EMIT sessionsRead(result.modelConfigurations, result.activityFiles);
+    Q_EMIT overviewPublished();
     setCodexIsRefreshing(false);
     m_task.reset();
 }
@@ -210,10 +195,10 @@ void CodexConnection::publishOverview(const CodexReadResult& result, CodexConnec
 void CodexConnection::failSave()
 {
     setCodexIsConnected(false);
-    m_uses.codexLive.stopCodexActivity();
+    Q_EMIT activityEnded();
     setCodexConnectionError(LuneL(u"读取到了 Codex，但保存失败；原有内容已保留。"_s));
     m_issueCode = u"cacheWriteFailed"_s;
-    m_uses.sessions.rebuildUsage();
+    Q_EMIT codexUsageChanged();
     setCodexIsRefreshing(false);
     m_task.reset();
 }
@@ -237,13 +222,13 @@ QCoro::Task<void> CodexConnection::finishCodexFailure(QPointer<CodexConnection> 
     self->setCodexIsRefreshing(false);
     if (!canRetry || self->m_readFailures >= 3) {
         self->setCodexIsConnected(false);
-        self->m_uses.codexLive.stopCodexActivity();
+        Q_EMIT self->activityEnded();
         self->m_overviewService->stop();
     }
     self->setCodexConnectionError(failure.shown().errorDescription());
     self->m_issueCode = readError ? readError->diagnosticCode() : u"requestFailed"_s;
     self->m_archive.usage.reset();
-    self->m_uses.sessions.rebuildUsage();
+    Q_EMIT self->codexUsageChanged();
 
     try {
         co_await self->saveArchive(self->m_archive);

@@ -1,4 +1,5 @@
 #include "app/store/CodexConnection.h"
+#include "app/store/CodexHistory.h"
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/ContinuityRecords.h"
 #include "app/store/ConversationFiles.h"
@@ -45,7 +46,11 @@ void FerroluneStore::construct()
 
     // Whoever selects a session (an operation or a view), the desktop client follows it first.
     connect(&m_sessions, &SessionSources::selectedSessionIDChanged, &m_codexLive,
+            [live = &m_codexLive, sources = &m_sessions] { live->followSelection(sources->selectedSessionID()); });
+    connect(&m_sessions, &SessionSources::selectionSettled, &m_codexLive,
             [live = &m_codexLive] { live->updateCodexRuntimeSelection({}); });
+    connect(&m_sessions, &SessionSources::visibleDataRefreshed, &m_continuity,
+            &ContinuityRecords::selectFirstRecord);
     // Each session's phase is decided in one place: the sources, whenever the live activity moves.
     connect(&m_codexLive, &CodexLiveActivity::codexActivitiesChanged, &m_sessions,
             &SessionSources::decideCodexPhases);
@@ -75,6 +80,16 @@ void FerroluneStore::wireChangeCallbacks()
         connect(services.settings, &LuneAppSettingsInterface::changed, &m_observation,
                 &ObservationLifecycle::reconfigureTokenHistory);
     SessionSources* sources = &m_sessions;
+    // The sources announce their changes; only the merge combines them.
+    connect(&m_codex, &CodexConnection::overviewPublished, sources, &SessionSources::mergeCodexOverview);
+    connect(&m_codex, &CodexConnection::cacheRestored, sources, &SessionSources::mergeCodexCache);
+    connect(&m_codex, &CodexConnection::codexUsageChanged, sources, &SessionSources::rebuildUsage);
+    connect(&m_codexHistory, &CodexHistory::archiveUpdated, sources, &SessionSources::mergeSessions);
+    connect(&m_codexHistory, &CodexHistory::identityCleared, sources,
+            &SessionSources::mergeCodexIdentityCleared);
+    connect(&m_workBuddy, &WorkBuddySource::directoryRead, sources, &SessionSources::mergeWorkBuddyDirectory);
+    connect(&m_workBuddy, &WorkBuddySource::liveSessionsRead, sources, &SessionSources::mergeWorkBuddyActivity);
+    connect(&m_workBuddy, &WorkBuddySource::liveSessionsCleared, sources, &SessionSources::mergeSessions);
     connect(services.accountUsageController.get(), &AccountUsageControllerInterface::changed, sources,
             &SessionSources::mergeAccountUsage);
     connect(services.directoryController.get(), &LocalDirectoryControllerInterface::changed, sources,

@@ -2,7 +2,6 @@
 
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
-#include "app/store/ContinuityRecords.h"
 #include "app/store/ConversationFiles.h"
 #include "app/store/Publish.h"
 #include "app/store/WorkBuddySource.h"

@@ -1,10 +1,8 @@
 #include "app/store/WorkBuddySource.h"
 
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/DataFile.h"
 #include "app/store/DetachedTask.h"
 #include "app/store/LocalAgentConnections.h"
-#include "app/store/SessionSources.h"
 #include "core/localization/LuneL.h"
 #include "core/sessions/workbuddy/WorkBuddyReadError.h"
 #include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
@@ -185,14 +183,7 @@ void WorkBuddySource::applyRead(const QList<AgentSession>& sessions, bool force)
         agents.setLocalConnection(entry);
     }
 
-    SessionSources& sources = m_uses.sessions;
-    if (!changed && !sources.showingDemoData())
-        return;
-    republishSessions();
-    if (!sources.selectedSession()) {
-        sources.selectFirstSession();
-        m_uses.codexLive.updateCodexRuntimeSelection({});
-    }
+    Q_EMIT directoryRead(changed);
 }
 
 void WorkBuddySource::failRead(const std::exception_ptr& error)
@@ -215,16 +206,6 @@ void WorkBuddySource::failRead(const std::exception_ptr& error)
     entry.isConnected = false;
     entry.error = message;
     agents.setLocalConnection(entry);
-}
-
-void WorkBuddySource::republishSessions()
-{
-    SessionSources& sources = m_uses.sessions;
-    if (sources.showingDemoData()) {
-        sources.setShowingDemoData(false);
-        sources.rebuildUsage();
-    }
-    sources.setSessions(sources.personalSessions());
 }
 
 } // namespace ferrolune

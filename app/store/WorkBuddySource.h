@@ -12,9 +12,7 @@
 
 namespace ferrolune {
 
-class CodexLiveActivity;
 class LocalAgentConnections;
-class SessionSources;
 
 // The WorkBuddy local source: its two readers, the archived and live sessions and their
 // activity.
@@ -29,9 +27,7 @@ public:
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
-        SessionSources& sessions;
         const ObservationState& observation;
-        CodexLiveActivity& codexLive;
         LocalAgentConnections& localAgents;
         StoreClock& clock;
         decltype(StoreServices::workBuddyReader) workBuddyReader;
@@ -77,6 +73,12 @@ public:
 
 Q_SIGNALS:
     void sourceChanged();
+    // For the merge: the directory was read (`changed` when the archive's sessions changed);
+    void directoryRead(bool changed);
+    // the activity loop read the live sessions (`changed` when they or their phases moved);
+    void liveSessionsRead(bool changed);
+    // the live sessions went (WorkBuddy quit, or its activity stopped).
+    void liveSessionsCleared();
 
 private:
     static QCoro::Task<void> runRead(QPointer<WorkBuddySource> self, DirectoryReader reader, bool force,
@@ -88,8 +90,6 @@ private:
     void applyRead(const QList<AgentSession>& sessions, bool force);
     void failRead(const std::exception_ptr& error);
     void applyActivity(const WorkBuddyReadSnapshot& snapshot);
-    // Ends demo mode and republishes the merged sessions.
-    void republishSessions();
 
     Uses m_uses;
     std::shared_ptr<WorkBuddySnapshotGate> m_gate;
