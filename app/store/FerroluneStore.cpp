@@ -91,7 +91,6 @@ FerroluneStore::FerroluneStore(StoreServices services, QObject* parent)
                      .codexExecutable = m_services.codexExecutable,
                      .sourceOpeningService = m_services.sourceOpeningService}),
       m_workBuddy({.observation = m_observationState,
-                   .localAgents = m_localAgents,
                    .clock = *m_services.clock,
                    .workBuddyReader = m_services.workBuddyReader,
                    .workBuddyActivityReader = m_services.workBuddyActivityReader,

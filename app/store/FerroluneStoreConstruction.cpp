@@ -87,6 +87,13 @@ void FerroluneStore::wireChangeCallbacks()
     connect(&m_codexHistory, &CodexHistory::archiveUpdated, sources, &SessionSources::mergeSessions);
     connect(&m_codexHistory, &CodexHistory::identityCleared, sources,
             &SessionSources::mergeCodexIdentityCleared);
+    // The WorkBuddy card shows a read before the merge shows its sessions.
+    connect(&m_workBuddy, &WorkBuddySource::directoryReadStarted, &m_localAgents,
+            &LocalAgentConnections::showWorkBuddyReadStarted);
+    connect(&m_workBuddy, &WorkBuddySource::directoryRead, &m_localAgents,
+            &LocalAgentConnections::showWorkBuddyRead);
+    connect(&m_workBuddy, &WorkBuddySource::directoryReadFailed, &m_localAgents,
+            &LocalAgentConnections::showWorkBuddyReadFailed);
     connect(&m_workBuddy, &WorkBuddySource::directoryRead, sources, &SessionSources::mergeWorkBuddyDirectory);
     connect(&m_workBuddy, &WorkBuddySource::liveSessionsRead, sources, &SessionSources::mergeWorkBuddyActivity);
     connect(&m_workBuddy, &WorkBuddySource::liveSessionsCleared, sources, &SessionSources::mergeSessions);

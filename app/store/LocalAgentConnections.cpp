@@ -244,6 +244,48 @@ QString LocalAgentConnections::agentConnectionCheck() const
     return report;
 }
 
+// A background read of a connected or failed card shows no progress.
+void LocalAgentConnections::showWorkBuddyReadStarted(bool force)
+{
+    LocalAgentConnection entry =
+        m_connections.value(AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
+    if (!force && (entry.isConnected || entry.error))
+        return;
+    entry.isEnabled = true;
+    entry.isRefreshing = true;
+    if (force)
+        entry.error.reset();
+    setLocalConnection(entry);
+}
+
+void LocalAgentConnections::showWorkBuddyRead(bool changed, bool force)
+{
+    LocalAgentConnection entry =
+        m_connections.value(AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
+    if (!force && !changed && entry.isConnected && !entry.isRefreshing && !entry.error)
+        return;
+    const LocalAgentArchive& archive = m_uses.workBuddy.archive();
+    entry.isEnabled = true;
+    entry.isConnected = true;
+    entry.isRefreshing = false;
+    entry.sessionCount = static_cast<int>(archive.sessions.size());
+    entry.lastReadAt = archive.lastReadAt;
+    entry.error.reset();
+    setLocalConnection(entry);
+}
+
+void LocalAgentConnections::showWorkBuddyReadFailed(const QString& message)
+{
+    LocalAgentConnection entry =
+        m_connections.value(AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
+    if (!entry.isRefreshing && !entry.isConnected && entry.error == message)
+        return;
+    entry.isRefreshing = false;
+    entry.isConnected = false;
+    entry.error = message;
+    setLocalConnection(entry);
+}
+
 void LocalAgentConnections::markWorkBuddyStopped()
 {
     LocalAgentConnection connection = localConnection(AgentProvider::workBuddy, true);

@@ -80,6 +80,10 @@ public:
 
     // The WorkBuddy card after its reads were stopped.
     void markWorkBuddyStopped();
+    // The WorkBuddy card follows its directory reads (WorkBuddySource's announcements).
+    void showWorkBuddyReadStarted(bool force);
+    void showWorkBuddyRead(bool changed, bool force);
+    void showWorkBuddyReadFailed(const QString& message);
 
 Q_SIGNALS:
     void localConnectionsChanged();

@@ -12,8 +12,6 @@
 
 namespace ferrolune {
 
-class LocalAgentConnections;
-
 // The WorkBuddy local source: its two readers, the archived and live sessions and their
 // activity.
 class WorkBuddySource final : public QObject
@@ -28,7 +26,6 @@ public:
     struct Uses
     {
         const ObservationState& observation;
-        LocalAgentConnections& localAgents;
         StoreClock& clock;
         decltype(StoreServices::workBuddyReader) workBuddyReader;
         decltype(StoreServices::workBuddyActivityReader) workBuddyActivityReader;
@@ -73,8 +70,12 @@ public:
 
 Q_SIGNALS:
     void sourceChanged();
-    // For the merge: the directory was read (`changed` when the archive's sessions changed);
-    void directoryRead(bool changed);
+    // For the connection card and the merge: a directory read began (`force`: asked for by
+    // the user); it was read and saved (`changed` when the archive's sessions changed); it
+    // failed with `message`;
+    void directoryReadStarted(bool force);
+    void directoryRead(bool changed, bool force);
+    void directoryReadFailed(const QString& message);
     // the activity loop read the live sessions (`changed` when they or their phases moved);
     void liveSessionsRead(bool changed);
     // the live sessions went (WorkBuddy quit, or its activity stopped).
