@@ -72,8 +72,8 @@ void CodexHistory::loadCodexHistory(const QString& sessionID)
     setCodexHistoryLoadingSessionID(sessionID);
     setSessionError(sessionID, std::nullopt);
     setError(std::nullopt);
-    runRead(QPointer(this), m_uses.codexExecutable, sessionID, codex.archive().accountKey, codex.operationID(),
-            std::move(cancellation));
+    runRead(QPointer(this), m_uses.codexExecutable, sessionID, codex.archive().accountKey,
+            codex.operationID(), std::move(cancellation));
 }
 
 QCoro::Task<void> CodexHistory::runRead(QPointer<CodexHistory> self, std::optional<QString> executable,
@@ -107,7 +107,8 @@ QCoro::Task<void> CodexHistory::applyCodexHistory(QPointer<CodexHistory> self, C
     CodexConnection* codex = &self->m_uses.codex;
     if (!codex->isCurrent(operation))
         co_return;
-    if (!result.accountKey || !codex->archive().accountKey || *result.accountKey != *codex->archive().accountKey) {
+    if (!result.accountKey || !codex->archive().accountKey ||
+        *result.accountKey != *codex->archive().accountKey) {
         co_await clearCodexHistoryIdentity(self, result.accountKey, operation);
         co_return;
     }

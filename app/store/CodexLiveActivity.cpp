@@ -70,8 +70,7 @@ template <typename Step> void CodexLiveActivity::post(QUuid generation, Step ste
 bool CodexLiveActivity::observationLive() const
 {
     const ObservationState& observation = m_uses.observation;
-    return !observation.terminating && !observation.suspended &&
-           observation.sessionsEnabled;
+    return !observation.terminating && !observation.suspended && observation.sessionsEnabled;
 }
 
 void CodexLiveActivity::observeCodexActivity(const QHash<QString, QString>& activityFiles)
@@ -295,8 +294,7 @@ QString CodexLiveActivity::codexRuntimeStatusLabel() const
 bool CodexLiveActivity::codexRuntimeNeedsAttention() const
 {
     const ObservationState& observation = m_uses.observation;
-    return m_uses.codex.codexIsConnected() && observation.sessionsEnabled &&
-           !observation.suspended &&
+    return m_uses.codex.codexIsConnected() && observation.sessionsEnabled && !observation.suspended &&
            (m_runtimeHealth == CodexRuntimeHealth::retrying ||
             m_runtimeHealth == CodexRuntimeHealth::unsupported);
 }

@@ -35,8 +35,8 @@ void CodexConnection::refreshCodex(bool force)
     const ObservationState& observation = m_uses.observation;
     const bool sessionsEnabled = observation.sessionsEnabled;
     const bool usageEnabled = observation.usageEnabled;
-    if (observation.terminating || observation.suspended ||
-        (!sessionsEnabled && !usageEnabled) || m_isRefreshing)
+    if (observation.terminating || observation.suspended || (!sessionsEnabled && !usageEnabled) ||
+        m_isRefreshing)
         return;
     // The token history is refreshed even while the cache is unreadable.
     if (usageEnabled)
@@ -83,9 +83,10 @@ QCoro::Task<void> CodexConnection::runRead(QPointer<CodexConnection> self, bool 
                                            bool usageEnabled, bool force, QUuid operation,
                                            std::shared_ptr<TaskCancellation> cancellation)
 {
-    DetachedResult<OverviewRead> outcome = co_await awaitCodexRead(
-        readOverview(self->m_overviewService.get(), sessionsEnabled, usageEnabled, force, self->m_uses.environment),
-        std::move(cancellation));
+    DetachedResult<OverviewRead> outcome =
+        co_await awaitCodexRead(readOverview(self->m_overviewService.get(), sessionsEnabled, usageEnabled,
+                                             force, self->m_uses.environment),
+                                std::move(cancellation));
     if (!self)
         co_return;
     if (outcome.error) {

@@ -28,7 +28,8 @@ struct CodexReadFailure
 // Awaits a Codex read (overview or history): its value, or the exception it ended with. A read
 // whose cancellation fired meanwhile ends cancelled, whatever it returned.
 template <typename T>
-QCoro::Task<DetachedResult<T>> awaitCodexRead(QCoro::Task<T> read, std::shared_ptr<TaskCancellation> cancellation)
+QCoro::Task<DetachedResult<T>> awaitCodexRead(QCoro::Task<T> read,
+                                              std::shared_ptr<TaskCancellation> cancellation)
 {
     DetachedResult<T> outcome;
     try {

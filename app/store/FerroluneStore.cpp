@@ -125,10 +125,7 @@ FerroluneStore::FerroluneStore(StoreServices services, QObject* parent)
                  .codexLive = m_codexLive,
                  .clipboard = *m_services.clipboard,
                  .sourceOpeningService = m_services.sourceOpeningService}),
-      m_files({.sessions = m_sessions,
-               .codexLive = m_codexLive,
-               .continuity = m_continuity,
-               .clock = *m_services.clock,
+      m_files({.clock = *m_services.clock,
                .importedRepository = m_services.importedRepository,
                .fileConnection = m_services.fileConnection,
                .dataDirectory = m_services.dataDirectory})

@@ -94,6 +94,7 @@ private:
     void construct();
     void wireChangeCallbacks();
     void takeDirectoryData();
+    void takeImportedData();
     void dismissToast();
     static QCoro::Task<void> clearToast(QPointer<FerroluneStore> self,
                                         std::shared_ptr<TaskCancellation> cancellation);

@@ -57,8 +57,7 @@ void LocalAgentConnections::setLocalConnection(const LocalAgentConnection& conne
 bool LocalAgentConnections::observationOff() const
 {
     const ObservationState& observation = m_uses.observation;
-    return observation.suspended ||
-           (!observation.sessionsEnabled && !observation.usageEnabled);
+    return observation.suspended || (!observation.sessionsEnabled && !observation.usageEnabled);
 }
 
 bool LocalAgentConnections::installationFound(const AgentProvider& provider) const
@@ -126,9 +125,8 @@ LocalAgentConnection LocalAgentConnections::directoryConnection(const AgentProvi
     connection.isRefreshing = directory.refreshing || account.refreshing;
     if (connection.isEnabled) {
         // Its account quota keeps it live while only usage is observed.
-        connection.isPaused =
-            observation.suspended || (!observation.sessionsEnabled &&
-                                                   (!accountQuota || !observation.usageEnabled));
+        connection.isPaused = observation.suspended ||
+                              (!observation.sessionsEnabled && (!accountQuota || !observation.usageEnabled));
     }
     connection.sessionCount = static_cast<int>(directory.sessions.size());
     if (directory.lastReadAt && account.lastReadAt)

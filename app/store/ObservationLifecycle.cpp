@@ -67,7 +67,8 @@ void ObservationLifecycle::configureObservation(bool sessionsEnabled, bool usage
     m_uses.openCodeServerController.configure(sessionsEnabled && !m_state.suspended);
     m_uses.deepSeekHarnessServiceController.configure(harnessWanted(sessionsEnabled));
 
-    m_state.refreshInterval = std::isfinite(refreshInterval) ? std::clamp(refreshInterval, 5.0, 3600.0) : 60.0;
+    m_state.refreshInterval =
+        std::isfinite(refreshInterval) ? std::clamp(refreshInterval, 5.0, 3600.0) : 60.0;
     cancelLoop();
     if (changed)
         applyFeatureChange(sessionsEnabled, usageEnabled);

@@ -5,8 +5,8 @@
 #include "app/store/DeepSeekHarnessServiceControllerInterface.h"
 #include "app/store/LocalDirectoryControllerInterface.h"
 #include "app/store/LuneAppSettingsInterface.h"
-#include "app/store/OfficialHookControllerInterface.h"
 #include "app/store/ObservationState.h"
+#include "app/store/OfficialHookControllerInterface.h"
 #include "app/store/OpenCodeServerControllerInterface.h"
 #include "app/store/StoreClock.h"
 

@@ -106,9 +106,9 @@ LocalAgentConnection PanelFeed::panelConnection(const AgentProvider& agent) cons
     LocalAgentConnection connection = connections.value(agent, LocalAgentConnection(agent));
     const ObservationState& observation = m_uses.observation;
     connection.isEnabled = m_uses.workBuddy.archive().enabled;
-    connection.isPaused = connection.isEnabled &&
-                          (observation.suspended || (!observation.sessionsEnabled &&
-                                                                  !observation.usageEnabled));
+    connection.isPaused =
+        connection.isEnabled &&
+        (observation.suspended || (!observation.sessionsEnabled && !observation.usageEnabled));
     return connection;
 }
 
@@ -167,9 +167,9 @@ AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported,
 
     // Quota alone keeps a connection live while session observation is off.
     if (input.runtimeEnabled || input.quotaEnabled) {
-        input.connection.isPaused = observation.suspended ||
-                                    (!observation.sessionsEnabled &&
-                                     !(input.quotaEnabled && observation.usageEnabled));
+        input.connection.isPaused =
+            observation.suspended ||
+            (!observation.sessionsEnabled && !(input.quotaEnabled && observation.usageEnabled));
     }
     input.imported = imported;
     if (isHarness)

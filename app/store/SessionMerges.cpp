@@ -27,10 +27,10 @@ void SessionSources::mergeCodexOverview()
     setShowingDemoData(false);
     setSessions(personalSessions());
     rebuildUsage();
-    const bool selectionKept =
-        m_selectedSessionID && std::any_of(m_sessions.cbegin(), m_sessions.cend(), [&](const AgentSession& s) {
-            return s.id == *m_selectedSessionID;
-        });
+    const bool selectionKept = m_selectedSessionID && std::any_of(m_sessions.cbegin(), m_sessions.cend(),
+                                                                  [&](const AgentSession& s) {
+                                                                      return s.id == *m_selectedSessionID;
+                                                                  });
     if (!selectionKept)
         selectFirstSession();
     Q_EMIT selectionSettled();
@@ -68,6 +68,32 @@ void SessionSources::mergeWorkBuddyActivity(bool changed)
 {
     if (changed || m_showingDemoData)
         takeRealSessions();
+}
+
+void SessionSources::mergeDemoMode(bool showing)
+{
+    setShowingDemoData(showing);
+    refreshVisibleData();
+}
+
+void SessionSources::mergeImportSelected(const std::optional<QString>& firstSessionID)
+{
+    setShowingDemoData(false);
+    refreshVisibleData();
+    if (firstSessionID)
+        setSelectedSessionID(*firstSessionID);
+    else
+        selectFirstSession();
+    Q_EMIT selectionSettled();
+}
+
+void SessionSources::mergeImported()
+{
+    setSessions(personalSessions());
+    if (!selectedSession()) {
+        selectFirstSession();
+        Q_EMIT selectionSettled();
+    }
 }
 
 } // namespace ferrolune

@@ -104,6 +104,12 @@ public:
     void mergeCodexIdentityCleared();
     void mergeWorkBuddyDirectory(bool changed);
     void mergeWorkBuddyActivity(bool changed);
+    // The user chose demo or real data: both lists are shown afresh.
+    void mergeDemoMode(bool showing);
+    // A confirmed import: real data, its first session selected (or the first of all).
+    void mergeImportSelected(const std::optional<QString>& firstSessionID);
+    // A followed file's refresh: merged; a selection no longer listed goes to the first session.
+    void mergeImported();
 
 Q_SIGNALS:
     void sessionsChanged();

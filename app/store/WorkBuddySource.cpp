@@ -103,8 +103,8 @@ QString WorkBuddySource::archivePath() const
 bool WorkBuddySource::readable() const
 {
     const ObservationState& observation = m_uses.observation;
-    return !observation.terminating && !observation.suspended &&
-           observation.sessionsEnabled && m_archive.enabled && !m_localArchiveBlocked;
+    return !observation.terminating && !observation.suspended && observation.sessionsEnabled &&
+           m_archive.enabled && !m_localArchiveBlocked;
 }
 
 void WorkBuddySource::refreshWorkBuddyDirectory(bool force)
