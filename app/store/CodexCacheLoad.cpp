@@ -1,7 +1,5 @@
 #include "app/store/CodexConnection.h"
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/Publish.h"
-#include "app/store/SessionSources.h"
 #include "core/codex/CodexReadError.h"
 
 namespace ferrolune {
@@ -47,14 +45,8 @@ void CodexConnection::applyCacheLoad(std::optional<CodexConnectionArchive> archi
         // The quota is read afresh, never shown from the cache.
         m_archive.usage.reset();
         publish(this, m_lastReadAt, m_archive.lastReadAt, &CodexConnection::codexLastReadAtChanged);
-        if (m_archive.enabled || !m_archive.sessions.isEmpty()) {
-            SessionSources& sources = m_uses.sessions;
-            sources.setShowingDemoData(false);
-            sources.setSessions(sources.personalSessions());
-            sources.rebuildUsage();
-            sources.selectFirstSession();
-            m_uses.codexLive.updateCodexRuntimeSelection({});
-        }
+        if (m_archive.enabled || !m_archive.sessions.isEmpty())
+            Q_EMIT cacheRestored();
     }
     m_cacheLoaded = true;
     setCodexIsRefreshing(false);

@@ -1,11 +1,7 @@
 #include "app/store/CodexConnection.h"
 
-#include "app/store/CodexHistory.h"
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/DataFile.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
-#include "app/store/SessionSources.h"
 #include "core/codex/appserver/CodexRefreshPolicy.h"
 #include "core/localization/LuneL.h"
 #include "core/usage/CodexUsageHistoryReader.h"
@@ -77,7 +73,28 @@ void CodexConnection::abandonRead(bool full)
     m_task.reset();
     setCodexIsRefreshing(false);
     if (full)
-        m_uses.codexHistory.setCodexHistoryLoadingSessionID(std::nullopt);
+        Q_EMIT historyReadAbandoned();
+}
+
+std::shared_ptr<TaskCancellation> CodexConnection::beginHistoryRead()
+{
+    startOperation();
+    setCodexIsRefreshing(true);
+    m_task = std::make_shared<TaskCancellation>();
+    return m_task;
+}
+
+QCoro::Task<bool> CodexConnection::saveArchive(CodexConnectionArchive archive)
+{
+    // The cache outlives the connection while it saves.
+    const std::shared_ptr<CodexCacheIO> cache = m_cacheIO;
+    co_return co_await cache->save(std::move(archive), m_generation);
+}
+
+void CodexConnection::endRead()
+{
+    setCodexIsRefreshing(false);
+    m_task.reset();
 }
 
 void CodexConnection::fenceCacheLoad()
@@ -109,7 +126,7 @@ void CodexConnection::refreshCodexWhenChanged(double changedInterval, double idl
     const std::optional<CodexStoreSignature> signature =
         CodexStoreSignature::current(CodexUsageHistoryReader::defaultHome(m_uses.environment));
     if (CodexRefreshPolicy::shouldRefreshInBackground(
-            lastAttempt(), m_uses.clock.now(), m_uses.observation.observationRefreshInterval(), signature,
+            lastAttempt(), m_uses.clock.now(), m_uses.observation.refreshInterval, signature,
             m_storeSignatureAfterRead, changedInterval, idleInterval))
         refreshCodex(false);
 }
@@ -120,7 +137,7 @@ void CodexConnection::refreshCodexIfNeeded()
         return;
     // Never attempted nor read counts as the distant past.
     const Instant last = lastAttempt().value_or(std::numeric_limits<double>::lowest());
-    if (m_uses.clock.now() - last >= m_uses.observation.observationRefreshInterval())
+    if (m_uses.clock.now() - last >= m_uses.observation.refreshInterval)
         refreshCodex(false);
 }
 

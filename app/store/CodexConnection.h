@@ -2,6 +2,7 @@
 
 #include "app/store/CodexDisconnectSave.h"
 #include "app/store/CodexUsageHistoryControllerInterface.h"
+#include "app/store/ObservationState.h"
 #include "app/store/StoreClock.h"
 #include "app/store/StoreServices.h"
 #include "core/codex/appserver/CodexOverviewService.h"
@@ -19,12 +20,6 @@
 
 namespace ferrolune {
 
-class CodexHistory;
-class CodexLiveActivity;
-class LocalAgentConnections;
-class ObservationLifecycle;
-class SessionSources;
-
 // The Codex overview connection: the cached overview, its generations and the reads of it.
 class CodexConnection final : public QObject
 {
@@ -39,11 +34,7 @@ public:
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
-        SessionSources& sessions;
-        ObservationLifecycle& observation;
-        CodexHistory& codexHistory;
-        CodexLiveActivity& codexLive;
-        LocalAgentConnections& localAgents;
+        const ObservationState& observation;
         StoreClock& clock;
         CodexUsageHistoryControllerInterface& codexUsageHistoryController;
         decltype(StoreServices::codexCacheIO) codexCacheIO;
@@ -102,6 +93,20 @@ public:
     // The quit budget ran out while a disconnect was still being saved.
     void markCacheWritePending();
 
+    // What history reads need of the connection: they are its one operation while they run,
+    // read and extend the cached overview, and save it through its cache.
+    const CodexConnectionArchive& archive() const { return m_archive; }
+    // Starts a history read as the current operation (operationID()); the earlier one goes stale.
+    std::shared_ptr<TaskCancellation> beginHistoryRead();
+    bool isCurrent(QUuid operation) const { return m_operationID == operation; }
+    // Saves `archive` at the current generation; throws what the cache throws.
+    QCoro::Task<bool> saveArchive(CodexConnectionArchive archive);
+    void replaceArchive(CodexConnectionArchive archive) { m_archive = std::move(archive); }
+    // The read in flight ended: nothing refreshes any more.
+    void endRead();
+    // The account changed under a history read: the live activity stops (activityEnded).
+    void endActivity() { Q_EMIT activityEnded(); }
+
     // The last history read of the session left earlier content out.
     bool historyHasMore(const QString& sessionID) const
     {
@@ -113,11 +118,22 @@ Q_SIGNALS:
     void codexIsRefreshingChanged();
     void codexConnectionErrorChanged();
     void codexLastReadAtChanged();
+    // A read was abandoned or the connection ended: no history read is in progress any more.
+    void historyReadAbandoned();
+    // What the connection publishes, for the merge and the live activity to follow:
+    // a read's sessions arrived, with the models and session logs (session id → file) to follow;
+    void sessionsRead(const QHash<QString, ferrolune::CodexModelConfiguration>& configurations,
+                      const QHash<QString, QString>& activityFiles);
+    // a read's overview was saved and is now the archive;
+    void overviewPublished();
+    // the cache loaded at start-up had content to show;
+    void cacheRestored();
+    // the Codex quota shown may have changed (a failed read or save, a disconnection);
+    void codexUsageChanged();
+    // the live activity no longer belongs to the archive (the connection ended, another account).
+    void activityEnded();
 
 private:
-    // History reads share the operation, generation, task, archive and cache.
-    friend class CodexHistory;
-
     static QCoro::Task<void> runCacheLoad(QPointer<CodexConnection> self,
                                           std::shared_ptr<TaskCancellation> cancellation);
     static QCoro::Task<void> runRead(QPointer<CodexConnection> self, bool sessionsEnabled, bool usageEnabled,

@@ -1,8 +1,4 @@
 #include "app/store/CodexConnection.h"
-#include "app/store/CodexHistory.h"
-#include "app/store/CodexLiveActivity.h"
-#include "app/store/LocalAgentConnections.h"
-#include "app/store/SessionSources.h"
 #include "core/localization/LuneL.h"
 
 #include <QCoroSignal>
@@ -22,11 +18,11 @@ void CodexConnection::disconnectCodex()
     m_task.reset();
     setCodexIsRefreshing(false);
     setCodexIsConnected(false);
-    m_uses.codexLive.stopCodexActivity();
-    m_uses.codexHistory.setCodexHistoryLoadingSessionID(std::nullopt);
+    Q_EMIT activityEnded();
+    Q_EMIT historyReadAbandoned();
     m_archive.enabled = false;
     m_archive.usage.reset();
-    m_uses.sessions.rebuildUsage();
+    Q_EMIT codexUsageChanged();
     // An unreadable cache file is never written: reading stops for this run only.
     if (m_cacheError)
         return;
@@ -96,7 +92,10 @@ QCoro::Task<bool> CodexConnection::flushCodexDisconnect(std::shared_ptr<TaskCanc
 
 QString CodexConnection::codexConnectionStatus() const
 {
-    if (m_uses.localAgents.localConnection(AgentProvider::codex, true).isPaused)
+    // Paused as the connection card shows it: enabled, while observation is off.
+    const ObservationState& observation = m_uses.observation;
+    if (m_archive.enabled &&
+        (observation.suspended || (!observation.sessionsEnabled && !observation.usageEnabled)))
         return LuneL(u"已暂停 · 保留目录"_s);
     if (m_isRefreshing)
         return LuneL(u"正在读取 Codex"_s);

@@ -1,12 +1,9 @@
 #include "app/store/CodexHistory.h"
 
 #include "app/store/CodexConnection.h"
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/CodexReadFailure.h"
 #include "app/store/DetachedTask.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
-#include "app/store/SessionSources.h"
 #include "core/codex/CodexReadError.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
 #include "core/localization/LuneL.h"
@@ -19,7 +16,11 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-CodexHistory::CodexHistory(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
+CodexHistory::CodexHistory(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses))
+{
+    connect(&m_uses.codex, &CodexConnection::historyReadAbandoned, this,
+            [this] { setCodexHistoryLoadingSessionID(std::nullopt); });
+}
 
 void CodexHistory::setCodexHistoryLoadingSessionID(std::optional<QString> id)
 {
@@ -45,19 +46,19 @@ void CodexHistory::setSessionError(const QString& sessionID, std::optional<QStri
 
 bool CodexHistory::canReadHistory(const QString& sessionID) const
 {
-    const ObservationLifecycle& observation = m_uses.observation;
+    const ObservationState& observation = m_uses.observation;
     const CodexConnection& codex = m_uses.codex;
-    if (observation.isTerminating() || observation.observationSuspended())
+    if (observation.terminating || observation.suspended)
         return false;
-    if (!observation.historyAccessEnabled())
+    if (!observation.historyAccessEnabled)
         return false;
-    if (!codex.m_archive.enabled || !codex.m_archive.accountKey)
+    if (!codex.archive().enabled || !codex.archive().accountKey)
         return false;
     if (codex.codexIsRefreshing())
         return false;
     if (!CodexReadOnlyClient::threadID(sessionID))
         return false;
-    const QList<AgentSession>& sessions = codex.m_archive.sessions;
+    const QList<AgentSession>& sessions = codex.archive().sessions;
     return std::any_of(sessions.cbegin(), sessions.cend(),
                        [&](const AgentSession& session) { return session.id == sessionID; });
 }
@@ -67,14 +68,12 @@ void CodexHistory::loadCodexHistory(const QString& sessionID)
     if (!canReadHistory(sessionID))
         return;
     CodexConnection& codex = m_uses.codex;
-    codex.startOperation();
-    codex.setCodexIsRefreshing(true);
+    std::shared_ptr<TaskCancellation> cancellation = codex.beginHistoryRead();
     setCodexHistoryLoadingSessionID(sessionID);
     setSessionError(sessionID, std::nullopt);
     setError(std::nullopt);
-    codex.m_task = std::make_shared<TaskCancellation>();
-    runRead(QPointer(this), m_uses.codexExecutable, sessionID, codex.m_archive.accountKey,
-            codex.m_operationID, codex.m_task);
+    runRead(QPointer(this), m_uses.codexExecutable, sessionID, codex.archive().accountKey,
+            codex.operationID(), std::move(cancellation));
 }
 
 QCoro::Task<void> CodexHistory::runRead(QPointer<CodexHistory> self, std::optional<QString> executable,
@@ -92,35 +91,28 @@ QCoro::Task<void> CodexHistory::runRead(QPointer<CodexHistory> self, std::option
         client.close();
         return result;
     };
-    std::exception_ptr failure;
-    std::optional<CodexHistoryResult> result;
-    try {
-        result = co_await awaitDetached(std::move(read));
-        if (cancellation->isCancelled())
-            throw Cancelled();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    DetachedResult<CodexHistoryResult> outcome =
+        co_await awaitCodexRead(awaitDetached(std::move(read)), std::move(cancellation));
     if (!self)
         co_return;
-    if (failure)
-        co_await finishCodexHistoryFailure(self, failure, sessionID, operation);
+    if (outcome.error)
+        co_await finishCodexHistoryFailure(self, outcome.error, sessionID, operation);
     else
-        co_await applyCodexHistory(self, std::move(*result), sessionID, operation);
+        co_await applyCodexHistory(self, std::move(*outcome.value), sessionID, operation);
 }
 
 QCoro::Task<void> CodexHistory::applyCodexHistory(QPointer<CodexHistory> self, CodexHistoryResult result,
                                                   QString sessionID, QUuid operation)
 {
     CodexConnection* codex = &self->m_uses.codex;
-    if (codex->m_operationID != operation)
+    if (!codex->isCurrent(operation))
         co_return;
-    if (!result.accountKey || !codex->m_archive.accountKey ||
-        *result.accountKey != *codex->m_archive.accountKey) {
+    if (!result.accountKey || !codex->archive().accountKey ||
+        *result.accountKey != *codex->archive().accountKey) {
         co_await clearCodexHistoryIdentity(self, result.accountKey, operation);
         co_return;
     }
-    CodexConnectionArchive archive = codex->m_archive;
+    CodexConnectionArchive archive = codex->archive();
     const auto session =
         std::find_if(archive.sessions.begin(), archive.sessions.end(),
                      [&](const AgentSession& candidate) { return candidate.id == sessionID; });
@@ -139,24 +131,21 @@ QCoro::Task<void> CodexHistory::applyCodexHistory(QPointer<CodexHistory> self, C
         archive.historyReadAt.insert(sessionID, result.readAt);
         archive.historyHasMore.insert(sessionID, result.hasMore);
 
-        const std::shared_ptr<CodexCacheIO> cache = codex->m_cacheIO;
         bool saved = false;
         bool failed = false;
         try {
-            saved = co_await cache->save(archive, codex->m_generation);
+            saved = co_await codex->saveArchive(archive);
         } catch (...) {
             failed = true;
         }
-        if (!self || self->m_uses.codex.m_operationID != operation || (!saved && !failed))
+        if (!self || !self->m_uses.codex.isCurrent(operation) || (!saved && !failed))
             co_return;
         codex = &self->m_uses.codex;
         if (failed) {
             self->setError(LuneL(u"对话已读到，但保存失败，仍显示此前内容。"_s));
         } else {
-            codex->m_archive = std::move(archive);
-            SessionSources& sources = self->m_uses.sessions;
-            if (!sources.showingDemoData())
-                sources.setSessions(sources.personalSessions());
+            codex->replaceArchive(std::move(archive));
+            Q_EMIT self->archiveUpdated();
         }
     }
     self->finishRead(sessionID);
@@ -166,8 +155,7 @@ void CodexHistory::finishRead(const QString& sessionID)
 {
     setSessionError(sessionID, m_error);
     setCodexHistoryLoadingSessionID(std::nullopt);
-    m_uses.codex.setCodexIsRefreshing(false);
-    m_uses.codex.m_task.reset();
+    m_uses.codex.endRead();
 }
 
 QCoro::Task<void> CodexHistory::finishCodexHistoryFailure(QPointer<CodexHistory> self,
@@ -179,7 +167,7 @@ QCoro::Task<void> CodexHistory::finishCodexHistoryFailure(QPointer<CodexHistory>
         co_await clearCodexHistoryIdentity(self, std::nullopt, operation);
         co_return;
     }
-    if (self->m_uses.codex.m_operationID != operation)
+    if (!self->m_uses.codex.isCurrent(operation))
         co_return;
     self->setError(failure.shown().errorDescription());
     self->finishRead(sessionID);
@@ -189,44 +177,39 @@ QCoro::Task<void> CodexHistory::clearCodexHistoryIdentity(QPointer<CodexHistory>
                                                           std::optional<QString> accountKey, QUuid operation)
 {
     CodexConnection* codex = &self->m_uses.codex;
-    if (codex->m_operationID != operation)
+    if (!codex->isCurrent(operation))
         co_return;
     codex->setCodexIsConnected(false);
-    self->m_uses.codexLive.stopCodexActivity();
+    codex->endActivity();
     CodexConnectionArchive archive;
     archive.accountKey = std::move(accountKey);
-    const std::shared_ptr<CodexCacheIO> cache = codex->m_cacheIO;
     try {
-        co_await cache->save(archive, codex->m_generation);
+        co_await codex->saveArchive(archive);
     } catch (...) {
         // The old account's content leaves memory either way.
     }
-    if (!self || self->m_uses.codex.m_operationID != operation)
+    if (!self || !self->m_uses.codex.isCurrent(operation))
         co_return;
     codex = &self->m_uses.codex;
-    codex->m_archive = std::move(archive);
+    codex->replaceArchive(std::move(archive));
     codex->setCodexIsConnected(false);
     codex->setCodexIsRefreshing(false);
     self->setCodexHistoryLoadingSessionID(std::nullopt);
-    self->m_uses.codexLive.stopCodexActivity();
+    codex->endActivity();
     codex->setCodexConnectionError(LuneL(u"Codex 账户已变化，请重新连接后读取。"_s));
-    SessionSources& sources = self->m_uses.sessions;
-    if (!sources.showingDemoData()) {
-        sources.setSessions(sources.personalSessions());
-        sources.setUsage({});
-    }
+    Q_EMIT self->identityCleared();
 }
 
 std::optional<Instant> CodexHistory::codexHistoryReadAt(const QString& sessionID) const
 {
-    const QMap<QString, Instant>& readAt = m_uses.codex.m_archive.historyReadAt;
+    const QMap<QString, Instant>& readAt = m_uses.codex.archive().historyReadAt;
     const auto found = readAt.constFind(sessionID);
     return found == readAt.cend() ? std::nullopt : std::optional(*found);
 }
 
 bool CodexHistory::codexCanSaveProgress(const QString& sessionID) const
 {
-    const CodexConnectionArchive& archive = m_uses.codex.m_archive;
+    const CodexConnectionArchive& archive = m_uses.codex.archive();
     if (!archive.historyReadAt.contains(sessionID) || !archive.historySourceUpdatedAt)
         return false;
     const auto recorded = archive.historySourceUpdatedAt->constFind(sessionID);

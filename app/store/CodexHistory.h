@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/ObservationState.h"
 #include "app/store/StoreServices.h"
 #include "core/codex/appserver/CodexHistoryResult.h"
 
@@ -13,9 +14,6 @@
 namespace ferrolune {
 
 class CodexConnection;
-class CodexLiveActivity;
-class ObservationLifecycle;
-class SessionSources;
 
 // Codex conversation histories read into the store.
 class CodexHistory final : public QObject
@@ -30,10 +28,8 @@ public:
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
-        SessionSources& sessions;
-        ObservationLifecycle& observation;
+        const ObservationState& observation;
         CodexConnection& codex;
-        CodexLiveActivity& codexLive;
         decltype(StoreServices::codexExecutable) codexExecutable;
     };
 
@@ -57,6 +53,10 @@ Q_SIGNALS:
     void codexHistoryErrorChanged();
     void codexHistoryLoadingSessionIDChanged();
     void codexHistoryErrorsChanged();
+    // A history read replaced the archive's conversation.
+    void archiveUpdated();
+    // The account changed under a history read: the archive was emptied.
+    void identityCleared();
 
 private:
     static QCoro::Task<void> runRead(QPointer<CodexHistory> self, std::optional<QString> executable,

@@ -1,9 +1,7 @@
 #include "app/store/CodexLiveActivity.h"
 
 #include "app/store/CodexConnection.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
-#include "app/store/SessionSources.h"
 #include "core/codex/activity/CodexActivityFusion.h"
 #include "core/codex/activity/CodexActivityObserver.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
@@ -16,7 +14,18 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-CodexLiveActivity::CodexLiveActivity(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
+CodexLiveActivity::CodexLiveActivity(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses))
+{
+    CodexConnection* codex = &m_uses.codex;
+    connect(codex, &CodexConnection::activityEnded, this, &CodexLiveActivity::stopCodexActivity);
+    connect(codex, &CodexConnection::sessionsRead, this,
+            [this](const QHash<QString, CodexModelConfiguration>& configurations,
+                   const QHash<QString, QString>& activityFiles) {
+                setCodexModelConfigurations(configurations);
+                if (m_uses.observation.sessionsEnabled)
+                    observeCodexActivity(activityFiles);
+            });
+}
 
 CodexLiveActivity::~CodexLiveActivity()
 {
@@ -60,9 +69,8 @@ template <typename Step> void CodexLiveActivity::post(QUuid generation, Step ste
 
 bool CodexLiveActivity::observationLive() const
 {
-    const ObservationLifecycle& observation = m_uses.observation;
-    return !observation.isTerminating() && !observation.observationSuspended() &&
-           observation.observationSessionsEnabled();
+    const ObservationState& observation = m_uses.observation;
+    return !observation.terminating && !observation.suspended && observation.sessionsEnabled;
 }
 
 void CodexLiveActivity::observeCodexActivity(const QHash<QString, QString>& activityFiles)
@@ -263,8 +271,8 @@ QString CodexLiveActivity::codexRuntimeStatusLabel() const
 {
     if (!m_uses.codex.codexIsConnected())
         return LuneL(u"实时状态：未连接"_s);
-    const ObservationLifecycle& observation = m_uses.observation;
-    if (!observation.observationSessionsEnabled() || observation.observationSuspended())
+    const ObservationState& observation = m_uses.observation;
+    if (!observation.sessionsEnabled || observation.suspended)
         return LuneL(u"实时状态：已暂停"_s);
     switch (m_runtimeHealth) {
     case CodexRuntimeHealth::connecting:
@@ -285,9 +293,8 @@ QString CodexLiveActivity::codexRuntimeStatusLabel() const
 
 bool CodexLiveActivity::codexRuntimeNeedsAttention() const
 {
-    const ObservationLifecycle& observation = m_uses.observation;
-    return m_uses.codex.codexIsConnected() && observation.observationSessionsEnabled() &&
-           !observation.observationSuspended() &&
+    const ObservationState& observation = m_uses.observation;
+    return m_uses.codex.codexIsConnected() && observation.sessionsEnabled && !observation.suspended &&
            (m_runtimeHealth == CodexRuntimeHealth::retrying ||
             m_runtimeHealth == CodexRuntimeHealth::unsupported);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/ObservationState.h"
 #include "app/store/StoreClock.h"
 #include "app/store/StoreServices.h"
 #include "core/codex/CodexModelConfiguration.h"
@@ -17,8 +18,6 @@
 namespace ferrolune {
 
 class CodexConnection;
-class ObservationLifecycle;
-class SessionSources;
 
 // Codex live activity: the session-log watcher, the desktop IPC follow and the process sampler.
 class CodexLiveActivity final : public QObject
@@ -35,8 +34,7 @@ public:
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
-        SessionSources& sessions;
-        ObservationLifecycle& observation;
+        const ObservationState& observation;
         CodexConnection& codex;
         StoreClock& clock;
         decltype(StoreServices::codexExecutable) codexExecutable;
@@ -71,6 +69,8 @@ public:
     void observeCodexActivity(const QHash<QString, QString>& activityFiles);
     // Chooses the conversations the desktop client follows; `rearm` are followed afresh.
     void updateCodexRuntimeSelection(const QStringList& rearm);
+    // The session the user selected, followed first; chooses again.
+    void followSelection(std::optional<QString> sessionID);
     void stopCodexActivity();
 
     QString codexRuntimeStatusLabel() const;
@@ -105,6 +105,7 @@ private:
     Snapshots m_fileActivities;
     Snapshots m_runtimeActivities;
     QStringList m_runtimeIDs;
+    std::optional<QString> m_selectedSessionID;
     QHash<QString, Instant> m_runtimeHints;
     QHash<QString, Instant> m_runtimeWriteHints;
     std::optional<QString> m_runtimeIssue;

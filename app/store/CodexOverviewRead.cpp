@@ -1,10 +1,7 @@
 #include "app/store/CodexConnection.h"
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/CodexReadFailure.h"
 #include "app/store/DetachedTask.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
-#include "app/store/SessionSources.h"
 #include "core/codex/CodexReadError.h"
 #include "core/localization/LuneL.h"
 #include "core/model/Cancelled.h"
@@ -35,11 +32,11 @@ void CodexConnection::cancelRetry()
 
 void CodexConnection::refreshCodex(bool force)
 {
-    const ObservationLifecycle& observation = m_uses.observation;
-    const bool sessionsEnabled = observation.observationSessionsEnabled();
-    const bool usageEnabled = observation.observationUsageEnabled();
-    if (observation.isTerminating() || observation.observationSuspended() ||
-        (!sessionsEnabled && !usageEnabled) || m_isRefreshing)
+    const ObservationState& observation = m_uses.observation;
+    const bool sessionsEnabled = observation.sessionsEnabled;
+    const bool usageEnabled = observation.usageEnabled;
+    if (observation.terminating || observation.suspended || (!sessionsEnabled && !usageEnabled) ||
+        m_isRefreshing)
         return;
     // The token history is refreshed even while the cache is unreadable.
     if (usageEnabled)
@@ -62,37 +59,43 @@ void CodexConnection::refreshCodex(bool force)
     runRead(QPointer(this), sessionsEnabled, usageEnabled, force, m_operationID, m_task);
 }
 
+namespace {
+
+using OverviewRead = std::pair<CodexReadResult, std::optional<CodexStoreSignature>>;
+
+// The overview, then the store signature taken after it, so the read's own changes to the
+// databases count as seen.
+QCoro::Task<OverviewRead> readOverview(CodexOverviewService* service, bool sessionsEnabled, bool usageEnabled,
+                                       bool force, StoreServices::Environment environment)
+{
+    CodexReadResult result = co_await service->readOverview(sessionsEnabled, usageEnabled, force);
+    // Named here: a lambda temporary inside a co_await expression is not safe with GCC 12.
+    std::function<std::optional<CodexStoreSignature>()> takeSignature = [environment] {
+        return CodexStoreSignature::current(CodexUsageHistoryReader::defaultHome(environment));
+    };
+    std::optional<CodexStoreSignature> signature = co_await awaitDetached(std::move(takeSignature));
+    co_return OverviewRead(std::move(result), std::move(signature));
+}
+
+} // namespace
+
 QCoro::Task<void> CodexConnection::runRead(QPointer<CodexConnection> self, bool sessionsEnabled,
                                            bool usageEnabled, bool force, QUuid operation,
                                            std::shared_ptr<TaskCancellation> cancellation)
 {
-    CodexOverviewService* const service = self->m_overviewService.get();
-    const StoreServices::Environment environment = self->m_uses.environment;
-    std::optional<CodexReadResult> result;
-    std::optional<CodexStoreSignature> signature;
-    // Taken after the read, so the read's own changes to the databases count as seen. Named
-    // here: a lambda temporary inside a co_await expression is not safe with GCC 12.
-    std::function<std::optional<CodexStoreSignature>()> takeSignature = [environment] {
-        return CodexStoreSignature::current(CodexUsageHistoryReader::defaultHome(environment));
-    };
-    std::exception_ptr failure;
-    try {
-        result = co_await service->readOverview(sessionsEnabled, usageEnabled, force);
-        signature = co_await awaitDetached(std::move(takeSignature));
-        if (cancellation->isCancelled())
-            throw Cancelled();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    DetachedResult<OverviewRead> outcome =
+        co_await awaitCodexRead(readOverview(self->m_overviewService.get(), sessionsEnabled, usageEnabled,
+                                             force, self->m_uses.environment),
+                                std::move(cancellation));
     if (!self)
         co_return;
-    if (failure) {
-        co_await finishCodexFailure(self, failure, operation);
+    if (outcome.error) {
+        co_await finishCodexFailure(self, outcome.error, operation);
         co_return;
     }
     if (self->m_operationID == operation)
-        self->m_storeSignatureAfterRead = signature;
-    co_await applyCodexOverview(self, std::move(*result), operation);
+        self->m_storeSignatureAfterRead = outcome.value->second;
+    co_await applyCodexOverview(self, std::move(outcome.value->first), operation);
 }
 
 namespace {
@@ -149,7 +152,7 @@ QCoro::Task<void> CodexConnection::applyCodexOverview(QPointer<CodexConnection> 
     CodexConnectionArchive archive = self->m_archive;
     // Cached conversations belong to one account: another one starts afresh.
     if (!sameAccount(archive, result)) {
-        self->m_uses.codexLive.stopCodexActivity();
+        Q_EMIT self->activityEnded();
         archive = CodexConnectionArchive();
     }
     archive.accountKey = result.accountKey;
@@ -160,11 +163,10 @@ QCoro::Task<void> CodexConnection::applyCodexOverview(QPointer<CodexConnection> 
         mergeSessions(archive, result);
     archive.usage = result.usage;
 
-    const std::shared_ptr<CodexCacheIO> cache = self->m_cacheIO;
     bool saved = false;
     bool failed = false;
     try {
-        saved = co_await cache->save(archive, self->m_generation);
+        saved = co_await self->saveArchive(archive);
     } catch (...) {
         failed = true;
     }
@@ -182,24 +184,11 @@ void CodexConnection::publishOverview(const CodexReadResult& result, CodexConnec
     m_disconnectSavePending = false;
     publish(this, m_lastReadAt, m_archive.lastReadAt, &CodexConnection::codexLastReadAtChanged);
     setCodexIsConnected(true);
-    CodexLiveActivity& live = m_uses.codexLive;
-    if (result.sessionsRead)
-        live.setCodexModelConfigurations(result.modelConfigurations);
     setCodexConnectionError(result.usageError);
     m_issueCode = result.usageError ? std::optional(u"usageUnavailable"_s) : std::nullopt;
-    if (result.sessionsRead && m_uses.observation.observationSessionsEnabled())
-        live.observeCodexActivity(result.activityFiles);
-    SessionSources& sources = m_uses.sessions;
-    sources.setShowingDemoData(false);
-    sources.setSessions(sources.personalSessions());
-    sources.rebuildUsage();
-    const std::optional<QString> selected = sources.selectedSessionID();
-    const bool selectionKept =
-        selected && std::any_of(sources.sessions().cbegin(), sources.sessions().cend(),
-                                [&](const AgentSession& s) { return s.id == *selected; });
-    if (!selectionKept)
-        sources.selectFirstSession();
-    live.updateCodexRuntimeSelection({});
+    if (result.sessionsRead)
+        Q_EMIT sessionsRead(result.modelConfigurations, result.activityFiles);
+    Q_EMIT overviewPublished();
     setCodexIsRefreshing(false);
     m_task.reset();
 }
@@ -207,10 +196,10 @@ void CodexConnection::publishOverview(const CodexReadResult& result, CodexConnec
 void CodexConnection::failSave()
 {
     setCodexIsConnected(false);
-    m_uses.codexLive.stopCodexActivity();
+    Q_EMIT activityEnded();
     setCodexConnectionError(LuneL(u"读取到了 Codex，但保存失败；原有内容已保留。"_s));
     m_issueCode = u"cacheWriteFailed"_s;
-    m_uses.sessions.rebuildUsage();
+    Q_EMIT codexUsageChanged();
     setCodexIsRefreshing(false);
     m_task.reset();
 }
@@ -234,17 +223,16 @@ QCoro::Task<void> CodexConnection::finishCodexFailure(QPointer<CodexConnection> 
     self->setCodexIsRefreshing(false);
     if (!canRetry || self->m_readFailures >= 3) {
         self->setCodexIsConnected(false);
-        self->m_uses.codexLive.stopCodexActivity();
+        Q_EMIT self->activityEnded();
         self->m_overviewService->stop();
     }
     self->setCodexConnectionError(failure.shown().errorDescription());
     self->m_issueCode = readError ? readError->diagnosticCode() : u"requestFailed"_s;
     self->m_archive.usage.reset();
-    self->m_uses.sessions.rebuildUsage();
+    Q_EMIT self->codexUsageChanged();
 
-    const std::shared_ptr<CodexCacheIO> cache = self->m_cacheIO;
     try {
-        co_await cache->save(self->m_archive, self->m_generation);
+        co_await self->saveArchive(self->m_archive);
     } catch (...) {
         // The archive in memory is what counts; the next save tries again.
     }
@@ -263,8 +251,8 @@ QCoro::Task<void> CodexConnection::retryAfter(QPointer<CodexConnection> self, do
     const bool slept = co_await self->m_uses.clock.sleep(delay, cancellation);
     if (!slept || cancellation->isCancelled() || !self || self->m_operationID != operation)
         co_return;
-    const ObservationLifecycle& observation = self->m_uses.observation;
-    if (observation.isTerminating() || observation.observationSuspended())
+    const ObservationState& observation = self->m_uses.observation;
+    if (observation.terminating || observation.suspended)
         co_return;
     self->refreshCodex(false);
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "app/store/DetachedTask.h"
+#include "app/store/TaskCancellation.h"
 #include "core/codex/CodexReadError.h"
+#include "core/model/Cancelled.h"
 
+#include <QCoroTask>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace ferrolune {
@@ -19,5 +24,22 @@ struct CodexReadFailure
 
     static CodexReadFailure of(std::exception_ptr error);
 };
+
+// Awaits a Codex read (overview or history): its value, or the exception it ended with. A read
+// whose cancellation fired meanwhile ends cancelled, whatever it returned.
+template <typename T>
+QCoro::Task<DetachedResult<T>> awaitCodexRead(QCoro::Task<T> read,
+                                              std::shared_ptr<TaskCancellation> cancellation)
+{
+    DetachedResult<T> outcome;
+    try {
+        outcome.value = co_await std::move(read);
+        if (cancellation->isCancelled())
+            throw Cancelled();
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
 
 } // namespace ferrolune

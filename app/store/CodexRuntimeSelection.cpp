@@ -1,6 +1,5 @@
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
-#include "app/store/SessionSources.h"
 #include "core/codex/activity/CodexActivityFusion.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
 
@@ -59,8 +58,8 @@ void CodexLiveActivity::updateCodexRuntimeSelection(const QStringList& rearm)
     pruneHints(m_runtimeWriteHints, archiveIDs, now);
 
     QStringList candidates;
-    if (const std::optional<QString>& selected = m_uses.sessions.selectedSessionID())
-        candidates.append(*selected);
+    if (m_selectedSessionID)
+        candidates.append(*m_selectedSessionID);
     candidates += idsWithPhase(m_runtimeActivities, now, worthFollowing);
     candidates += idsWithPhase(m_fileActivities, now,
                                [](SessionPhase phase) { return phase == SessionPhase::running; });
@@ -85,6 +84,12 @@ void CodexLiveActivity::updateCodexRuntimeSelection(const QStringList& rearm)
     }
     m_runtimeIDs = followed;
     m_runtimeObserver->configure(m_runtimeIDs, rearm);
+}
+
+void CodexLiveActivity::followSelection(std::optional<QString> sessionID)
+{
+    m_selectedSessionID = std::move(sessionID);
+    updateCodexRuntimeSelection({});
 }
 
 void CodexLiveActivity::publishCodexActivities()

@@ -2,7 +2,6 @@
 
 #include "app/store/CodexHistory.h"
 #include "app/store/DataFile.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "core/codex/CodexSessionID.h"
@@ -200,7 +199,7 @@ void ContinuityRecords::saveForLater(const AgentSession& given)
     }
     CodexHistory& history = m_uses.codexHistory;
     if (CodexSessionID::threadID(session.id) && !history.codexCanSaveProgress(session.id)) {
-        if (!m_uses.observation.historyAccessEnabled()) {
+        if (!m_uses.observation.historyAccessEnabled) {
             Q_EMIT toastRequested(LuneL(u"请先启用独立对话，再读取内容并记下进度"_s));
         } else if (history.canReadHistory(session.id)) {
             Q_EMIT toastRequested(LuneL(u"请先读取对话内容，再记下进度"_s));

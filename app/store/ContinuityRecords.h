@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/ObservationState.h"
 #include "app/store/StoreClock.h"
 #include "app/store/StoreServices.h"
 #include "app/store/WorkbenchPage.h"
@@ -14,7 +15,6 @@
 namespace ferrolune {
 
 class CodexHistory;
-class ObservationLifecycle;
 class SessionSources;
 
 // Continuity records, reminder preferences and the reminder inbox over workspace.json and
@@ -36,7 +36,7 @@ public:
     struct Uses
     {
         SessionSources& sessions;
-        ObservationLifecycle& observation;
+        const ObservationState& observation;
         CodexHistory& codexHistory;
         StoreClock& clock;
         decltype(StoreServices::reminderInbox) reminderInbox;

@@ -1,10 +1,7 @@
 #include "app/store/ConversationFiles.h"
 
-#include "app/store/CodexLiveActivity.h"
-#include "app/store/ContinuityRecords.h"
 #include "app/store/DataFile.h"
 #include "app/store/Publish.h"
-#include "app/store/SessionSources.h"
 #include "core/conversations/ImportedSessionRepositoryError.h"
 #include "core/localization/LuneL.h"
 
@@ -29,9 +26,8 @@ void ConversationFiles::openFiles()
     m_fileConnection = m_uses.fileConnection();
 }
 
-void ConversationFiles::loadImported()
+std::optional<bool> ConversationFiles::loadImported()
 {
-    SessionSources& sources = m_uses.sessions;
     std::optional<ImportedSessionArchive> archive;
     try {
         archive = m_importedRepository->load();
@@ -39,63 +35,41 @@ void ConversationFiles::loadImported()
         publish(this, m_importStorageError,
                 std::optional<QString>(LuneL(u"导入记录暂时无法读取，原文件已保留；修复前不会覆盖。"_s)),
                 &ConversationFiles::importStorageErrorChanged);
-        const QList<ContinuityRecord>& records = m_uses.continuity.records();
-        if (std::any_of(records.begin(), records.end(), [](const auto& record) { return !record.isDemo; })) {
-            sources.setShowingDemoData(false);
-            sources.setSessions({});
-            sources.setUsage({});
-        }
-        return;
+        return std::nullopt;
     }
     if (!archive)
-        return;
+        return std::nullopt;
     m_importedSessions = archive->sessions;
-    sources.setShowingDemoData(archive->showingDemoData);
-    if (!archive->showingDemoData) {
-        sources.setSessions(archive->sessions);
-        sources.setUsage({});
-    }
+    return archive->showingDemoData;
 }
 
 void ConversationFiles::importConversations(const ImportedConversationBatch& batch, bool selectImported)
 {
     if (m_importStorageError)
         throw ImportedSessionRepositoryError(ImportedSessionRepositoryError::Case::invalidArchive);
-    SessionSources& sources = m_uses.sessions;
     // A confirmed file is real data; a followed file's refresh keeps the mode it finds.
-    const bool demo = !selectImported && sources.showingDemoData();
+    const bool demo = !selectImported && m_demoShown;
     const ImportedSessionArchive archive = m_importedRepository->merging(batch, demo);
     m_importedRepository->save(archive);
     m_importedSessions = archive.sessions;
 
     if (selectImported) {
-        sources.setShowingDemoData(false);
-        sources.refreshVisibleData();
-        if (!batch.sessions.isEmpty())
-            sources.setSelectedSessionID(batch.sessions.first().id);
-        else
-            sources.selectFirstSession();
-        m_uses.codexLive.updateCodexRuntimeSelection({});
+        Q_EMIT importSelected(batch.sessions.isEmpty() ? std::nullopt
+                                                       : std::optional<QString>(batch.sessions.first().id));
         Q_EMIT pageRequested(WorkbenchPage::sessions);
         Q_EMIT toastRequested(LuneL(u"对话已保存到本机"_s));
         return;
     }
-    if (sources.showingDemoData())
+    if (m_demoShown)
         return;
-    sources.setSessions(sources.personalSessions());
-    if (!sources.selectedSession()) {
-        sources.selectFirstSession();
-        m_uses.codexLive.updateCodexRuntimeSelection({});
-    }
+    Q_EMIT importMerged();
     Q_EMIT toastRequested(LuneL(u"对话已保存到本机"_s));
 }
 
 void ConversationFiles::setShowingDemoData(bool value)
 {
-    SessionSources& sources = m_uses.sessions;
     if (m_importStorageError) {
-        sources.setShowingDemoData(value);
-        sources.refreshVisibleData();
+        Q_EMIT demoModeChosen(value);
         Q_EMIT toastRequested(LuneL(u"已切换查看；导入档案暂不可写，已记下的进度仍可查看"_s));
         return;
     }
@@ -105,8 +79,7 @@ void ConversationFiles::setShowingDemoData(bool value)
         Q_EMIT toastRequested(LuneL(u"切换失败，原记录已保留"_s));
         return;
     }
-    sources.setShowingDemoData(value);
-    sources.refreshVisibleData();
+    Q_EMIT demoModeChosen(value);
 }
 
 } // namespace ferrolune

@@ -11,10 +11,6 @@
 
 namespace ferrolune {
 
-class CodexLiveActivity;
-class ContinuityRecords;
-class SessionSources;
-
 // The user-selected conversation file and the imported sessions over
 // imported-conversations.json.
 class ConversationFiles final : public QObject
@@ -28,9 +24,6 @@ public:
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
-        SessionSources& sessions;
-        CodexLiveActivity& codexLive;
-        ContinuityRecords& continuity;
         StoreClock& clock;
         decltype(StoreServices::importedRepository) importedRepository;
         decltype(StoreServices::fileConnection) fileConnection;
@@ -43,8 +36,11 @@ public:
 
     // Builds the repository over imported-conversations.json and the empty connection.
     void openFiles();
-    // Loads the imported sessions; decides demo mode as the archive says.
-    void loadImported();
+    // Loads the imported sessions. Returns the demo mode the archive holds; nothing when there
+    // is no archive or it cannot be read (importStorageError says which).
+    std::optional<bool> loadImported();
+    // Whether demo data is shown now: a refresh of a followed file keeps that mode in the archive.
+    void followDemoMode(bool showing) { m_demoShown = showing; }
 
     const ConversationFileConnectionInterface& fileConnection() const { return *m_fileConnection; }
     bool fileOperationRunning() const { return m_operationRunning; }
@@ -86,7 +82,7 @@ public:
     // repository throws, ImportedSessionRepositoryError while the archive is unreadable;
     // nothing in the store changes then.
     void importConversations(const ImportedConversationBatch& batch, bool selectImported);
-    // Saved in the imported archive, also when unchanged.
+    // Saved in the imported archive, also when unchanged; then demoModeChosen.
     void setShowingDemoData(bool value);
 
 Q_SIGNALS:
@@ -96,6 +92,12 @@ Q_SIGNALS:
     void fileConnectionChanged();
     void fileOperationRunningChanged();
     void importStorageErrorChanged();
+    // For the merge: the user chose demo or real data;
+    void demoModeChosen(bool showing);
+    // an import the user confirmed was saved, to be shown and selected (its first session);
+    void importSelected(const std::optional<QString>& firstSessionID);
+    // a followed file's refresh was saved into the imported sessions.
+    void importMerged();
 
 private:
     using Connection = std::unique_ptr<ConversationFileConnectionInterface>;
@@ -113,6 +115,7 @@ private:
     QList<AgentSession> m_importedSessions;
     bool m_operationRunning = false;
     std::optional<QString> m_importStorageError;
+    bool m_demoShown = true;
     QUuid m_operationID = QUuid::createUuid();
     std::shared_ptr<TaskCancellation> m_task;
 };

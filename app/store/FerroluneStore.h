@@ -8,6 +8,7 @@
 #include "app/store/IdleProjects.h"
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/ObservationLifecycle.h"
+#include "app/store/ObservationState.h"
 #include "app/store/PanelFeed.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
@@ -93,6 +94,7 @@ private:
     void construct();
     void wireChangeCallbacks();
     void takeDirectoryData();
+    void takeImportedData();
     void dismissToast();
     static QCoro::Task<void> clearToast(QPointer<FerroluneStore> self,
                                         std::shared_ptr<TaskCancellation> cancellation);
@@ -100,6 +102,8 @@ private:
     // Declared first: the parts below are destroyed before the services they share. Each part
     // is handed the parts it calls before they are built; none calls another while being built.
     StoreServices m_services;
+    // What the observation switchboard decided: written by it, read by every part.
+    ObservationState m_observationState;
     SessionSources m_sessions;
     ObservationLifecycle m_observation;
     CodexConnection m_codex;

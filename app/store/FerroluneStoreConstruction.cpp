@@ -1,10 +1,12 @@
 #include "app/store/CodexConnection.h"
+#include "app/store/CodexHistory.h"
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/ContinuityRecords.h"
 #include "app/store/ConversationFiles.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/IdleProjects.h"
 #include "app/store/LocalAgentConnections.h"
+#include "app/store/ObservationLifecycle.h"
 #include "app/store/SessionSources.h"
 #include "app/store/WorkBuddySource.h"
 #include "core/demo/DemoFixtures.h"
@@ -19,6 +21,9 @@ namespace ferrolune {
 void FerroluneStore::construct()
 {
     StoreServices& services = m_services;
+    // A followed file's refresh keeps the mode shown in the imported archive.
+    connect(&m_sessions, &SessionSources::showingDemoDataChanged, &m_files,
+            [files = &m_files, sources = &m_sessions] { files->followDemoMode(sources->showingDemoData()); });
 
     m_workBuddy.configureReaders();
     m_codex.openServices();
@@ -40,11 +45,17 @@ void FerroluneStore::construct()
             &FerroluneStore::derivedStateChanged);
 
     m_continuity.loadWorkspace();
-    m_files.loadImported();
+    takeImportedData();
 
     // Whoever selects a session (an operation or a view), the desktop client follows it first.
     connect(&m_sessions, &SessionSources::selectedSessionIDChanged, &m_codexLive,
+            [live = &m_codexLive, sources = &m_sessions] {
+                live->followSelection(sources->selectedSessionID());
+            });
+    connect(&m_sessions, &SessionSources::selectionSettled, &m_codexLive,
             [live = &m_codexLive] { live->updateCodexRuntimeSelection({}); });
+    connect(&m_sessions, &SessionSources::visibleDataRefreshed, &m_continuity,
+            &ContinuityRecords::selectFirstRecord);
     // Each session's phase is decided in one place: the sources, whenever the live activity moves.
     connect(&m_codexLive, &CodexLiveActivity::codexActivitiesChanged, &m_sessions,
             &SessionSources::decideCodexPhases);
@@ -65,7 +76,36 @@ void FerroluneStore::construct()
 void FerroluneStore::wireChangeCallbacks()
 {
     const StoreServices& services = m_services;
+    // Controllers are switched from one place, before the merges below hear of a change.
+    connect(services.directoryController.get(), &LocalDirectoryControllerInterface::changed, &m_observation,
+            &ObservationLifecycle::reconfigureHarness);
+    connect(&m_codex, &CodexConnection::codexIsConnectedChanged, &m_observation,
+            &ObservationLifecycle::reconfigureTokenHistory);
+    if (services.settings)
+        connect(services.settings, &LuneAppSettingsInterface::changed, &m_observation,
+                &ObservationLifecycle::reconfigureTokenHistory);
     SessionSources* sources = &m_sessions;
+    // The sources announce their changes; only the merge combines them.
+    connect(&m_codex, &CodexConnection::overviewPublished, sources, &SessionSources::mergeCodexOverview);
+    connect(&m_codex, &CodexConnection::cacheRestored, sources, &SessionSources::mergeCodexCache);
+    connect(&m_codex, &CodexConnection::codexUsageChanged, sources, &SessionSources::rebuildUsage);
+    connect(&m_codexHistory, &CodexHistory::archiveUpdated, sources, &SessionSources::mergeSessions);
+    connect(&m_codexHistory, &CodexHistory::identityCleared, sources,
+            &SessionSources::mergeCodexIdentityCleared);
+    // The WorkBuddy card shows a read before the merge shows its sessions.
+    connect(&m_workBuddy, &WorkBuddySource::directoryReadStarted, &m_localAgents,
+            &LocalAgentConnections::showWorkBuddyReadStarted);
+    connect(&m_workBuddy, &WorkBuddySource::directoryRead, &m_localAgents,
+            &LocalAgentConnections::showWorkBuddyRead);
+    connect(&m_workBuddy, &WorkBuddySource::directoryReadFailed, &m_localAgents,
+            &LocalAgentConnections::showWorkBuddyReadFailed);
+    connect(&m_workBuddy, &WorkBuddySource::directoryRead, sources, &SessionSources::mergeWorkBuddyDirectory);
+    connect(&m_workBuddy, &WorkBuddySource::liveSessionsRead, sources,
+            &SessionSources::mergeWorkBuddyActivity);
+    connect(&m_workBuddy, &WorkBuddySource::liveSessionsCleared, sources, &SessionSources::mergeSessions);
+    connect(&m_files, &ConversationFiles::demoModeChosen, sources, &SessionSources::mergeDemoMode);
+    connect(&m_files, &ConversationFiles::importSelected, sources, &SessionSources::mergeImportSelected);
+    connect(&m_files, &ConversationFiles::importMerged, sources, &SessionSources::mergeImported);
     connect(services.accountUsageController.get(), &AccountUsageControllerInterface::changed, sources,
             &SessionSources::mergeAccountUsage);
     connect(services.directoryController.get(), &LocalDirectoryControllerInterface::changed, sources,
@@ -77,6 +117,29 @@ void FerroluneStore::wireChangeCallbacks()
     connect(services.deepSeekHarnessServiceController.get(),
             &DeepSeekHarnessServiceControllerInterface::changed, sources,
             &SessionSources::mergeOfficialObservations);
+}
+
+// The imported archive decides demo mode, and shows its sessions alone until the other sources
+// report. An unreadable one hides demo data once the continuity records hold real work.
+void FerroluneStore::takeImportedData()
+{
+    const std::optional<bool> showingDemoData = m_files.loadImported();
+    if (m_files.importStorageError()) {
+        const QList<ContinuityRecord>& records = m_continuity.records();
+        if (std::any_of(records.begin(), records.end(), [](const auto& record) { return !record.isDemo; })) {
+            m_sessions.setShowingDemoData(false);
+            m_sessions.setSessions({});
+            m_sessions.setUsage({});
+        }
+        return;
+    }
+    if (!showingDemoData)
+        return;
+    m_sessions.setShowingDemoData(*showingDemoData);
+    if (!*showingDemoData) {
+        m_sessions.setSessions(m_files.importedSessions());
+        m_sessions.setUsage({});
+    }
 }
 
 // Directory sessions, or a directory connection the user switched on, end demo mode at once.

@@ -2,7 +2,6 @@
 
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/SessionSources.h"
 #include "app/store/WorkBuddySource.h"
 #include "core/codex/CodexInstallation.h"
@@ -57,9 +56,8 @@ void LocalAgentConnections::setLocalConnection(const LocalAgentConnection& conne
 
 bool LocalAgentConnections::observationOff() const
 {
-    const ObservationLifecycle& observation = m_uses.observation;
-    return observation.observationSuspended() ||
-           (!observation.observationSessionsEnabled() && !observation.observationUsageEnabled());
+    const ObservationState& observation = m_uses.observation;
+    return observation.suspended || (!observation.sessionsEnabled && !observation.usageEnabled);
 }
 
 bool LocalAgentConnections::installationFound(const AgentProvider& provider) const
@@ -109,7 +107,7 @@ LocalAgentConnection LocalAgentConnections::codexConnection() const
 LocalAgentConnection LocalAgentConnections::directoryConnection(const AgentProvider& provider,
                                                                 bool inspectInstallation) const
 {
-    const ObservationLifecycle& observation = m_uses.observation;
+    const ObservationState& observation = m_uses.observation;
     // The account usage controller reads this directory agent's quota beside its sessions.
     const bool accountQuota =
         AgentCatalog::descriptor(provider).quota == AgentDescriptor::Quota::accountUsage;
@@ -127,9 +125,8 @@ LocalAgentConnection LocalAgentConnections::directoryConnection(const AgentProvi
     connection.isRefreshing = directory.refreshing || account.refreshing;
     if (connection.isEnabled) {
         // Its account quota keeps it live while only usage is observed.
-        connection.isPaused =
-            observation.observationSuspended() || (!observation.observationSessionsEnabled() &&
-                                                   (!accountQuota || !observation.observationUsageEnabled()));
+        connection.isPaused = observation.suspended ||
+                              (!observation.sessionsEnabled && (!accountQuota || !observation.usageEnabled));
     }
     connection.sessionCount = static_cast<int>(directory.sessions.size());
     if (directory.lastReadAt && account.lastReadAt)
@@ -243,6 +240,48 @@ QString LocalAgentConnections::agentConnectionCheck() const
     report += u"\nopencode-server: enabled="_s + truth(openCode.enabled()) + u"; version="_s +
               openCode.version().value_or(u"unknown"_s) + u"; issue="_s + truth(openCode.error().has_value());
     return report;
+}
+
+// A background read of a connected or failed card shows no progress.
+void LocalAgentConnections::showWorkBuddyReadStarted(bool force)
+{
+    LocalAgentConnection entry =
+        m_connections.value(AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
+    if (!force && (entry.isConnected || entry.error))
+        return;
+    entry.isEnabled = true;
+    entry.isRefreshing = true;
+    if (force)
+        entry.error.reset();
+    setLocalConnection(entry);
+}
+
+void LocalAgentConnections::showWorkBuddyRead(bool changed, bool force)
+{
+    LocalAgentConnection entry =
+        m_connections.value(AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
+    if (!force && !changed && entry.isConnected && !entry.isRefreshing && !entry.error)
+        return;
+    const LocalAgentArchive& archive = m_uses.workBuddy.archive();
+    entry.isEnabled = true;
+    entry.isConnected = true;
+    entry.isRefreshing = false;
+    entry.sessionCount = static_cast<int>(archive.sessions.size());
+    entry.lastReadAt = archive.lastReadAt;
+    entry.error.reset();
+    setLocalConnection(entry);
+}
+
+void LocalAgentConnections::showWorkBuddyReadFailed(const QString& message)
+{
+    LocalAgentConnection entry =
+        m_connections.value(AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
+    if (!entry.isRefreshing && !entry.isConnected && entry.error == message)
+        return;
+    entry.isRefreshing = false;
+    entry.isConnected = false;
+    entry.error = message;
+    setLocalConnection(entry);
 }
 
 void LocalAgentConnections::markWorkBuddyStopped()

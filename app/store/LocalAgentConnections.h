@@ -4,6 +4,7 @@
 #include "app/store/ClipboardInterface.h"
 #include "app/store/DeepSeekHarnessServiceControllerInterface.h"
 #include "app/store/LocalDirectoryControllerInterface.h"
+#include "app/store/ObservationState.h"
 #include "app/store/OfficialHookControllerInterface.h"
 #include "app/store/OpenCodeServerControllerInterface.h"
 #include "app/store/StoreClock.h"
@@ -18,7 +19,6 @@ namespace ferrolune {
 
 class CodexConnection;
 class CodexLiveActivity;
-class ObservationLifecycle;
 class SessionSources;
 class SourceOpening;
 class WorkBuddySource;
@@ -37,7 +37,7 @@ public:
     struct Uses
     {
         SessionSources& sessions;
-        ObservationLifecycle& observation;
+        const ObservationState& observation;
         CodexConnection& codex;
         CodexLiveActivity& codexLive;
         WorkBuddySource& workBuddy;
@@ -80,6 +80,10 @@ public:
 
     // The WorkBuddy card after its reads were stopped.
     void markWorkBuddyStopped();
+    // The WorkBuddy card follows its directory reads (WorkBuddySource's announcements).
+    void showWorkBuddyReadStarted(bool force);
+    void showWorkBuddyRead(bool changed, bool force);
+    void showWorkBuddyReadFailed(const QString& message);
 
 Q_SIGNALS:
     void localConnectionsChanged();

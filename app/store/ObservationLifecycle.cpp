@@ -16,7 +16,7 @@
 namespace ferrolune {
 
 ObservationLifecycle::ObservationLifecycle(Uses uses, QObject* parent)
-    : QObject(parent), m_uses(std::move(uses))
+    : QObject(parent), m_uses(std::move(uses)), m_state(m_uses.state)
 {}
 
 ObservationLifecycle::~ObservationLifecycle()
@@ -26,7 +26,7 @@ ObservationLifecycle::~ObservationLifecycle()
 
 bool ObservationLifecycle::harnessWanted(bool sessionsEnabled) const
 {
-    if (m_terminating || !sessionsEnabled || m_suspended)
+    if (m_state.terminating || !sessionsEnabled || m_state.suspended)
         return false;
     const auto states = m_uses.directoryController.states();
     const auto state = states.constFind(AgentProvider::deepSeekHarness);
@@ -35,34 +35,45 @@ bool ObservationLifecycle::harnessWanted(bool sessionsEnabled) const
 
 bool ObservationLifecycle::tokenHistoryWanted(bool usageEnabled) const
 {
-    if (!usageEnabled || m_suspended || !m_uses.codex.codexIsConnected())
+    if (!usageEnabled || m_state.suspended || !m_uses.codex.codexIsConnected())
         return false;
     const LuneAppSettingsInterface* settings = m_uses.settings;
     return settings && settings->value().localTokenHistory.value_or(false);
 }
 
+void ObservationLifecycle::reconfigureHarness()
+{
+    m_uses.deepSeekHarnessServiceController.configure(harnessWanted(m_state.sessionsEnabled));
+}
+
+void ObservationLifecycle::reconfigureTokenHistory()
+{
+    m_uses.codexUsageHistoryController.configure(tokenHistoryWanted(m_state.usageEnabled));
+}
+
 void ObservationLifecycle::configureObservation(bool sessionsEnabled, bool usageEnabled,
                                                 double refreshInterval)
 {
-    if (m_terminating)
+    if (m_state.terminating)
         return;
-    const bool changed = sessionsEnabled != m_sessionsEnabled || usageEnabled != m_usageEnabled;
-    publish(this, m_sessionsEnabled, sessionsEnabled,
+    const bool changed = sessionsEnabled != m_state.sessionsEnabled || usageEnabled != m_state.usageEnabled;
+    publish(this, m_state.sessionsEnabled, sessionsEnabled,
             &ObservationLifecycle::observationSessionsEnabledChanged);
-    publish(this, m_usageEnabled, usageEnabled, &ObservationLifecycle::observationUsageEnabledChanged);
-    m_uses.accountUsageController.configure(usageEnabled && !m_suspended);
+    publish(this, m_state.usageEnabled, usageEnabled, &ObservationLifecycle::observationUsageEnabledChanged);
+    m_uses.accountUsageController.configure(usageEnabled && !m_state.suspended);
     m_uses.codexUsageHistoryController.configure(tokenHistoryWanted(usageEnabled));
-    m_uses.directoryController.configure(sessionsEnabled && !m_suspended);
-    m_uses.officialHookController.configure(sessionsEnabled, usageEnabled, !m_suspended);
-    m_uses.openCodeServerController.configure(sessionsEnabled && !m_suspended);
+    m_uses.directoryController.configure(sessionsEnabled && !m_state.suspended);
+    m_uses.officialHookController.configure(sessionsEnabled, usageEnabled, !m_state.suspended);
+    m_uses.openCodeServerController.configure(sessionsEnabled && !m_state.suspended);
     m_uses.deepSeekHarnessServiceController.configure(harnessWanted(sessionsEnabled));
 
-    m_refreshInterval = std::isfinite(refreshInterval) ? std::clamp(refreshInterval, 5.0, 3600.0) : 60.0;
+    m_state.refreshInterval =
+        std::isfinite(refreshInterval) ? std::clamp(refreshInterval, 5.0, 3600.0) : 60.0;
     cancelLoop();
     if (changed)
         applyFeatureChange(sessionsEnabled, usageEnabled);
 
-    if (m_suspended || (!sessionsEnabled && !usageEnabled)) {
+    if (m_state.suspended || (!sessionsEnabled && !usageEnabled)) {
         m_uses.codex.setCodexIsConnected(false);
         return;
     }
@@ -71,7 +82,7 @@ void ObservationLifecycle::configureObservation(bool sessionsEnabled, bool usage
     if (m_uses.sessions.showingDemoData() && usageEnabled)
         m_uses.sessions.setUsage(DemoFixtures::usage(m_uses.clock.now()));
     m_loop = std::make_shared<TaskCancellation>();
-    runLoop(QPointer(this), m_refreshInterval, m_loop);
+    runLoop(QPointer(this), m_state.refreshInterval, m_loop);
 }
 
 void ObservationLifecycle::applyFeatureChange(bool sessionsEnabled, bool usageEnabled)
@@ -126,7 +137,7 @@ void ObservationLifecycle::runLoopPass()
 
 void ObservationLifecycle::configureHistoryAccess(bool enabled)
 {
-    publish(this, m_historyAccessEnabled, enabled, &ObservationLifecycle::historyAccessEnabledChanged);
+    publish(this, m_state.historyAccessEnabled, enabled, &ObservationLifecycle::historyAccessEnabledChanged);
     if (!enabled && m_uses.codexHistory.codexHistoryLoadingSessionID())
         m_uses.codex.abandonRead(true);
 }

@@ -5,6 +5,7 @@
 #include "app/store/DeepSeekHarnessServiceControllerInterface.h"
 #include "app/store/LocalDirectoryControllerInterface.h"
 #include "app/store/LuneAppSettingsInterface.h"
+#include "app/store/ObservationState.h"
 #include "app/store/OfficialHookControllerInterface.h"
 #include "app/store/OpenCodeServerControllerInterface.h"
 #include "app/store/StoreClock.h"
@@ -47,6 +48,8 @@ public:
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
+        // The decisions, held by the store so that every part can read them.
+        ObservationState& state;
         SessionSources& sessions;
         CodexConnection& codex;
         CodexHistory& codexHistory;
@@ -69,13 +72,15 @@ public:
     Q_DISABLE_COPY_MOVE(ObservationLifecycle)
 
     const std::optional<QString>& terminationError() const { return m_terminationError; }
-    bool historyAccessEnabled() const { return m_historyAccessEnabled; }
-    bool observationSessionsEnabled() const { return m_sessionsEnabled; }
-    bool observationUsageEnabled() const { return m_usageEnabled; }
+    // The decisions the parts read; the accessors below read the same.
+    const ObservationState& state() const { return m_state; }
+    bool historyAccessEnabled() const { return m_state.historyAccessEnabled; }
+    bool observationSessionsEnabled() const { return m_state.sessionsEnabled; }
+    bool observationUsageEnabled() const { return m_state.usageEnabled; }
     // Seconds, within 5…3600 once configured.
-    double observationRefreshInterval() const { return m_refreshInterval; }
-    bool observationSuspended() const { return m_suspended; }
-    bool isTerminating() const { return m_terminating; }
+    double observationRefreshInterval() const { return m_state.refreshInterval; }
+    bool observationSuspended() const { return m_state.suspended; }
+    bool isTerminating() const { return m_state.terminating; }
     bool loopRunning() const { return m_loop != nullptr; }
 
     void configureObservation(bool sessionsEnabled, bool usageEnabled, double refreshInterval);
@@ -93,6 +98,10 @@ public:
     // Whether the dsh service is wanted with these feature flags now.
     bool harnessWanted(bool sessionsEnabled) const;
     bool tokenHistoryWanted(bool usageEnabled) const;
+    // Turns the dsh service and the token history on or off after what they depend on changed
+    // (the directory connections; the Codex connection and the settings).
+    void reconfigureHarness();
+    void reconfigureTokenHistory();
 
 Q_SIGNALS:
     // Termination began: a toast still shown stops counting down.
@@ -113,13 +122,8 @@ private:
 
     Uses m_uses;
     std::optional<QString> m_terminationError;
-    bool m_historyAccessEnabled = true;
-    bool m_sessionsEnabled = true;
-    bool m_usageEnabled = true;
-    double m_refreshInterval = 60;
+    ObservationState& m_state;
     std::shared_ptr<TaskCancellation> m_loop;
-    bool m_suspended = false;
-    bool m_terminating = false;
 };
 
 } // namespace ferrolune

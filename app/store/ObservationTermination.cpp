@@ -17,18 +17,18 @@ namespace ferrolune {
 
 void ObservationLifecycle::handleSystemSleep()
 {
-    if (m_suspended || m_terminating)
+    if (m_state.suspended || m_state.terminating)
         return;
-    m_suspended = true;
+    m_state.suspended = true;
     stopLifecycleObservation();
 }
 
 void ObservationLifecycle::handleSystemWake()
 {
-    if (!m_suspended || m_terminating)
+    if (!m_state.suspended || m_state.terminating)
         return;
-    m_suspended = false;
-    configureObservation(m_sessionsEnabled, m_usageEnabled, m_refreshInterval);
+    m_state.suspended = false;
+    configureObservation(m_state.sessionsEnabled, m_state.usageEnabled, m_state.refreshInterval);
     CodexConnection& codex = m_uses.codex;
     if (codex.cacheLoaded() && codex.archiveEnabled())
         codex.refreshCodex(true);
@@ -68,10 +68,10 @@ void ObservationLifecycle::setTerminationError(std::optional<QString> error)
 
 void ObservationLifecycle::prepareForTermination()
 {
-    if (m_terminating)
+    if (m_state.terminating)
         return;
-    m_terminating = true;
-    m_suspended = true;
+    m_state.terminating = true;
+    m_state.suspended = true;
     stopLifecycleObservation();
     if (!m_uses.codex.cacheLoaded())
         m_uses.codex.fenceCacheLoad();
@@ -101,7 +101,7 @@ ObservationLifecycle::prepareForTerminationAfterSaving(double timeout,
         cancellation = std::make_shared<TaskCancellation>();
     publish(this, m_terminationError, std::optional<QString>(),
             &ObservationLifecycle::terminationErrorChanged);
-    if (m_terminating)
+    if (m_state.terminating)
         co_return true;
     QPointer self(this);
     QPointer<CodexConnection> codex = &m_uses.codex;

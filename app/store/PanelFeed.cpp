@@ -4,7 +4,6 @@
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/ConversationFiles.h"
 #include "app/store/LocalAgentConnections.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/SessionSources.h"
 #include "app/store/WorkBuddySource.h"
 #include "core/hooks/AgentHookProviderMapping.h"
@@ -105,17 +104,17 @@ LocalAgentConnection PanelFeed::panelConnection(const AgentProvider& agent) cons
         return m_uses.localAgents.localConnection(agent, false);
     const auto& connections = m_uses.localAgents.localConnections();
     LocalAgentConnection connection = connections.value(agent, LocalAgentConnection(agent));
-    const ObservationLifecycle& observation = m_uses.observation;
+    const ObservationState& observation = m_uses.observation;
     connection.isEnabled = m_uses.workBuddy.archive().enabled;
-    connection.isPaused = connection.isEnabled &&
-                          (observation.observationSuspended() || (!observation.observationSessionsEnabled() &&
-                                                                  !observation.observationUsageEnabled()));
+    connection.isPaused =
+        connection.isEnabled &&
+        (observation.suspended || (!observation.sessionsEnabled && !observation.usageEnabled));
     return connection;
 }
 
 AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported, Instant now) const
 {
-    const ObservationLifecycle& observation = m_uses.observation;
+    const ObservationState& observation = m_uses.observation;
     const CodexConnection& codex = m_uses.codex;
     const DeepSeekHarnessServiceControllerInterface& harness = m_uses.deepSeekHarnessServiceController;
     const OpenCodeServerControllerInterface& openCode = m_uses.openCodeServerController;
@@ -146,8 +145,8 @@ AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported,
     else if (harnessCase && harness.error())
         input.runtimeIssue = !harness.statusReadLimited() || !evidenceFresh;
     input.runtimeIdle = evidence && evidenceFresh && evidence->runningIDs.isEmpty();
-    input.runtimePaused = !observation.observationSessionsEnabled();
-    input.quotaPaused = !observation.observationUsageEnabled();
+    input.runtimePaused = !observation.sessionsEnabled;
+    input.quotaPaused = !observation.usageEnabled;
     input.quotaSupported = descriptor.quota != AgentDescriptor::Quota::none;
 
     if (descriptor.quota == AgentDescriptor::Quota::codexAccount) {
@@ -168,9 +167,9 @@ AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported,
 
     // Quota alone keeps a connection live while session observation is off.
     if (input.runtimeEnabled || input.quotaEnabled) {
-        input.connection.isPaused = observation.observationSuspended() ||
-                                    (!observation.observationSessionsEnabled() &&
-                                     !(input.quotaEnabled && observation.observationUsageEnabled()));
+        input.connection.isPaused =
+            observation.suspended ||
+            (!observation.sessionsEnabled && !(input.quotaEnabled && observation.usageEnabled));
     }
     input.imported = imported;
     if (isHarness)

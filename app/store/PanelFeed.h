@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/store/DeepSeekHarnessServiceControllerInterface.h"
+#include "app/store/ObservationState.h"
 #include "app/store/OfficialHookControllerInterface.h"
 #include "app/store/OpenCodeServerControllerInterface.h"
 #include "app/store/StoreClock.h"
@@ -19,7 +20,6 @@ class CodexConnection;
 class CodexLiveActivity;
 class ConversationFiles;
 class LocalAgentConnections;
-class ObservationLifecycle;
 class SessionSources;
 class WorkBuddySource;
 
@@ -37,7 +37,7 @@ public:
     struct Uses
     {
         SessionSources& sessions;
-        ObservationLifecycle& observation;
+        const ObservationState& observation;
         CodexConnection& codex;
         CodexLiveActivity& codexLive;
         LocalAgentConnections& localAgents;

@@ -2,9 +2,7 @@
 
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
-#include "app/store/ContinuityRecords.h"
 #include "app/store/ConversationFiles.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/WorkBuddySource.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
@@ -165,9 +163,6 @@ QList<AgentSession> SessionSources::personalSessions() const
 
 void SessionSources::mergeDirectoryConnections()
 {
-    const ObservationLifecycle& observation = m_uses.observation;
-    m_uses.deepSeekHarnessServiceController.configure(
-        observation.harnessWanted(observation.observationSessionsEnabled()));
     Q_EMIT derivedStateChanged();
     if (m_showingDemoData)
         return;

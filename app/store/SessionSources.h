@@ -4,6 +4,7 @@
 #include "app/store/CodexUsageHistoryControllerInterface.h"
 #include "app/store/DeepSeekHarnessServiceControllerInterface.h"
 #include "app/store/LocalDirectoryControllerInterface.h"
+#include "app/store/ObservationState.h"
 #include "app/store/OfficialHookControllerInterface.h"
 #include "app/store/OpenCodeServerControllerInterface.h"
 #include "app/store/StoreClock.h"
@@ -21,9 +22,7 @@ namespace ferrolune {
 
 class CodexConnection;
 class CodexLiveActivity;
-class ContinuityRecords;
 class ConversationFiles;
-class ObservationLifecycle;
 class WorkBuddySource;
 
 // The merged session and usage lists every view reads, the session search and filter, and
@@ -43,11 +42,10 @@ public:
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
-        ObservationLifecycle& observation;
+        const ObservationState& observation;
         CodexConnection& codex;
         CodexLiveActivity& codexLive;
         WorkBuddySource& workBuddy;
-        ContinuityRecords& continuity;
         ConversationFiles& files;
         StoreClock& clock;
         AccountUsageControllerInterface& accountUsageController;
@@ -94,6 +92,25 @@ public:
     // Decides the Codex sessions' phases again, after their live activity changed.
     void decideCodexPhases();
 
+    // The merges, one per change a source announces. None calls a source back: what should
+    // follow is announced by selectionSettled and visibleDataRefreshed.
+    // Merges the sessions again unless demo data is shown.
+    void mergeSessions();
+    // Real Codex data: demo mode ends; a selection no longer listed goes to the first session.
+    void mergeCodexOverview();
+    // The cached Codex overview at start-up: demo mode ends and the first session is selected.
+    void mergeCodexCache();
+    // The Codex account changed: its sessions go, and so does every quota shown.
+    void mergeCodexIdentityCleared();
+    void mergeWorkBuddyDirectory(bool changed);
+    void mergeWorkBuddyActivity(bool changed);
+    // The user chose demo or real data: both lists are shown afresh.
+    void mergeDemoMode(bool showing);
+    // A confirmed import: real data, its first session selected (or the first of all).
+    void mergeImportSelected(const std::optional<QString>& firstSessionID);
+    // A followed file's refresh: merged; a selection no longer listed goes to the first session.
+    void mergeImported();
+
 Q_SIGNALS:
     void sessionsChanged();
     void usageChanged();
@@ -104,9 +121,16 @@ Q_SIGNALS:
     void showingDemoDataChanged();
     // Derived state (controllers' lists) may have changed without a property of ours.
     void derivedStateChanged();
+    // A merge settled the selection: the conversations the desktop client follows are chosen
+    // again.
+    void selectionSettled();
+    // Both lists were republished and the selections reset (refreshVisibleData).
+    void visibleDataRefreshed();
 
 private:
     std::optional<UsageSnapshot> codexUsageEntry() const;
+    // Real data arrived: demo mode ends (and the usage list is rebuilt), the sessions merged.
+    void takeRealSessions();
     // The live activity's phase at `now` for a session of the Codex connection, and when it next
     // changes.
     SessionPhase codexPhase(const AgentSession& session, Instant now, std::optional<Instant>& next) const;

@@ -1,7 +1,5 @@
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexLiveActivity.h"
-#include "app/store/ContinuityRecords.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/SessionSources.h"
 #include "core/demo/DemoFixtures.h"
 #include "core/localization/LuneL.h"
@@ -14,10 +12,8 @@ using namespace Qt::StringLiterals;
 
 void SessionSources::rebuildUsage()
 {
-    const ObservationLifecycle& observation = m_uses.observation;
-    m_uses.codexUsageHistoryController.configure(
-        observation.tokenHistoryWanted(observation.observationUsageEnabled()));
-    if (!observation.observationUsageEnabled() || observation.observationSuspended()) {
+    const ObservationState& observation = m_uses.observation;
+    if (!observation.usageEnabled || observation.suspended) {
         setUsage({});
         return;
     }
@@ -65,8 +61,8 @@ void SessionSources::refreshVisibleData()
     setSearch(QString());
     setSessionFilter(u"全部"_s);
     selectFirstSession();
-    m_uses.codexLive.updateCodexRuntimeSelection({});
-    m_uses.continuity.selectFirstRecord();
+    Q_EMIT selectionSettled();
+    Q_EMIT visibleDataRefreshed();
 }
 
 QList<AgentSession> SessionSources::filteredSessions() const

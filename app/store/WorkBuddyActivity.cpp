@@ -1,4 +1,3 @@
-#include "app/store/SessionSources.h"
 #include "app/store/WorkBuddySource.h"
 
 namespace ferrolune {
@@ -58,8 +57,7 @@ void WorkBuddySource::applyActivity(const WorkBuddyReadSnapshot& snapshot)
     m_activities = snapshot.activities;
     if (activityChanged || sessionsChanged)
         Q_EMIT sourceChanged();
-    if (activityChanged || sessionsChanged || m_uses.sessions.showingDemoData())
-        republishSessions();
+    Q_EMIT liveSessionsRead(activityChanged || sessionsChanged);
 }
 
 void WorkBuddySource::clearWorkBuddyActivity()
@@ -69,9 +67,7 @@ void WorkBuddySource::clearWorkBuddyActivity()
     m_activities.clear();
     m_liveSessions.reset();
     Q_EMIT sourceChanged();
-    SessionSources& sources = m_uses.sessions;
-    if (!sources.showingDemoData())
-        sources.setSessions(sources.personalSessions());
+    Q_EMIT liveSessionsCleared();
 }
 
 void WorkBuddySource::stopWorkBuddyActivity()

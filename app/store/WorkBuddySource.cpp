@@ -1,11 +1,7 @@
 #include "app/store/WorkBuddySource.h"
 
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/DataFile.h"
 #include "app/store/DetachedTask.h"
-#include "app/store/LocalAgentConnections.h"
-#include "app/store/ObservationLifecycle.h"
-#include "app/store/SessionSources.h"
 #include "core/localization/LuneL.h"
 #include "core/sessions/workbuddy/WorkBuddyReadError.h"
 #include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
@@ -106,9 +102,9 @@ QString WorkBuddySource::archivePath() const
 
 bool WorkBuddySource::readable() const
 {
-    const ObservationLifecycle& observation = m_uses.observation;
-    return !observation.isTerminating() && !observation.observationSuspended() &&
-           observation.observationSessionsEnabled() && m_archive.enabled && !m_localArchiveBlocked;
+    const ObservationState& observation = m_uses.observation;
+    return !observation.terminating && !observation.suspended && observation.sessionsEnabled &&
+           m_archive.enabled && !m_localArchiveBlocked;
 }
 
 void WorkBuddySource::refreshWorkBuddyDirectory(bool force)
@@ -120,17 +116,7 @@ void WorkBuddySource::refreshWorkBuddyDirectory(bool force)
         m_task->cancel();
     m_operation = QUuid::createUuid();
 
-    LocalAgentConnections& agents = m_uses.localAgents;
-    LocalAgentConnection entry = agents.localConnections().value(
-        AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
-    // A background read of a connected or failed card shows no progress.
-    if (force || (!entry.isConnected && !entry.error)) {
-        entry.isEnabled = true;
-        entry.isRefreshing = true;
-        if (force)
-            entry.error.reset();
-        agents.setLocalConnection(entry);
-    }
+    Q_EMIT directoryReadStarted(force);
     m_task = std::make_shared<TaskCancellation>();
     runRead(QPointer(this), m_reader, force, m_operation, m_task);
 }
@@ -173,27 +159,7 @@ void WorkBuddySource::applyRead(const QList<AgentSession>& sessions, bool force)
         setArchive(std::move(read));
     }
 
-    LocalAgentConnections& agents = m_uses.localAgents;
-    LocalAgentConnection entry = agents.localConnections().value(
-        AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
-    if (force || changed || !entry.isConnected || entry.isRefreshing || entry.error) {
-        entry.isEnabled = true;
-        entry.isConnected = true;
-        entry.isRefreshing = false;
-        entry.sessionCount = static_cast<int>(sessions.size());
-        entry.lastReadAt = m_archive.lastReadAt;
-        entry.error.reset();
-        agents.setLocalConnection(entry);
-    }
-
-    SessionSources& sources = m_uses.sessions;
-    if (!changed && !sources.showingDemoData())
-        return;
-    republishSessions();
-    if (!sources.selectedSession()) {
-        sources.selectFirstSession();
-        m_uses.codexLive.updateCodexRuntimeSelection({});
-    }
+    Q_EMIT directoryRead(changed, force);
 }
 
 void WorkBuddySource::failRead(const std::exception_ptr& error)
@@ -207,25 +173,7 @@ void WorkBuddySource::failRead(const std::exception_ptr& error)
     } catch (...) {
         // Anything else is in practice a save that failed.
     }
-    LocalAgentConnections& agents = m_uses.localAgents;
-    LocalAgentConnection entry = agents.localConnections().value(
-        AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
-    if (!entry.isRefreshing && !entry.isConnected && entry.error == message)
-        return;
-    entry.isRefreshing = false;
-    entry.isConnected = false;
-    entry.error = message;
-    agents.setLocalConnection(entry);
-}
-
-void WorkBuddySource::republishSessions()
-{
-    SessionSources& sources = m_uses.sessions;
-    if (sources.showingDemoData()) {
-        sources.setShowingDemoData(false);
-        sources.rebuildUsage();
-    }
-    sources.setSessions(sources.personalSessions());
+    Q_EMIT directoryReadFailed(message);
 }
 
 } // namespace ferrolune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/ObservationState.h"
 #include "app/store/StoreClock.h"
 #include "app/store/StoreServices.h"
 #include "core/sessions/workbuddy/LocalAgentArchive.h"
@@ -10,11 +11,6 @@
 #include <QUuid>
 
 namespace ferrolune {
-
-class CodexLiveActivity;
-class LocalAgentConnections;
-class ObservationLifecycle;
-class SessionSources;
 
 // The WorkBuddy local source: its two readers, the archived and live sessions and their
 // activity.
@@ -29,10 +25,7 @@ public:
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
-        SessionSources& sessions;
-        ObservationLifecycle& observation;
-        CodexLiveActivity& codexLive;
-        LocalAgentConnections& localAgents;
+        const ObservationState& observation;
         StoreClock& clock;
         decltype(StoreServices::workBuddyReader) workBuddyReader;
         decltype(StoreServices::workBuddyActivityReader) workBuddyActivityReader;
@@ -77,6 +70,16 @@ public:
 
 Q_SIGNALS:
     void sourceChanged();
+    // For the connection card and the merge: a directory read began (`force`: asked for by
+    // the user); it was read and saved (`changed` when the archive's sessions changed); it
+    // failed with `message`;
+    void directoryReadStarted(bool force);
+    void directoryRead(bool changed, bool force);
+    void directoryReadFailed(const QString& message);
+    // the activity loop read the live sessions (`changed` when they or their phases moved);
+    void liveSessionsRead(bool changed);
+    // the live sessions went (WorkBuddy quit, or its activity stopped).
+    void liveSessionsCleared();
 
 private:
     static QCoro::Task<void> runRead(QPointer<WorkBuddySource> self, DirectoryReader reader, bool force,
@@ -88,8 +91,6 @@ private:
     void applyRead(const QList<AgentSession>& sessions, bool force);
     void failRead(const std::exception_ptr& error);
     void applyActivity(const WorkBuddyReadSnapshot& snapshot);
-    // Ends demo mode and republishes the merged sessions.
-    void republishSessions();
 
     Uses m_uses;
     std::shared_ptr<WorkBuddySnapshotGate> m_gate;
