@@ -2,6 +2,7 @@
 
 #include "hooksupport/AgentHookProjection.h"
 #include "hooksupport/HookProcess.h"
+#include "hooksupport/RelayOutcome.h"
 
 #include <exception>
 #include <optional>
@@ -26,6 +27,11 @@ constexpr const char* ownExecutable = "/proc/self/exe";
 // Where the worker finds the root and the provider's directory, checked by the front end.
 constexpr int rootDescriptor = 3;
 constexpr int providerDescriptor = 4;
+// Where the worker finds the outcome it decides with the front end.
+constexpr int outcomeDescriptor = 5;
+// How long past its deadline a worker that is writing its record may still take: killed then, it
+// might leave the event both recorded and counted as dropped, or neither.
+constexpr double writeGrace = 0.25;
 
 } // namespace
 
@@ -45,34 +51,50 @@ void Relay::run()
         frontEnd();
 }
 
-// Must be called from a catch block: counts the failure in flight, or `fallback` for other errors.
-void Relay::record(Case fallback) noexcept
+// Must be called from a catch block: the failure in flight, or `fallback` for other errors.
+Case Relay::failureInFlight(Case fallback) noexcept
 {
     try {
         throw;
     } catch (const AgentHookFailure& failure) {
-        m_queue.recordDrop(failure.reason(), m_deadline.at() - writeMargin);
+        return failure.reason();
     } catch (...) {
-        m_queue.recordDrop(fallback, m_deadline.at() - writeMargin);
+        return fallback;
     }
 }
 
+// Must be called from a catch block: counts the failure in flight, or `fallback` for other errors.
+void Relay::record(Case fallback) noexcept
+{
+    m_queue.recordDrop(failureInFlight(fallback), m_deadline.at() - writeMargin);
+}
+
+// Started by a front end, the worker leaves counting to it: the front end may kill it at any
+// moment, even in the middle of counting.
 void Relay::worker()
 {
     m_queue.adoptDirectories(m_invocation.provider, rootDescriptor, providerDescriptor);
+    std::optional<RelayOutcome> outcome = RelayOutcome::adopt(outcomeDescriptor);
     try {
         m_queue.validateConnection(m_invocation.provider, m_invocation.generation);
         const std::string input = HookProcess::readInput(m_deadline.bound(inputSeconds, writeMargin));
         const AgentHookEnvelope envelope = AgentHookProjection::project(
             input, m_invocation.provider, m_invocation.event, m_invocation.generation, currentInstant());
         m_queue.append(envelope, currentInstant(),
-                       m_deadline.bound(AgentHookEventQueue::appendLockWait, writeMargin));
+                       m_deadline.bound(AgentHookEventQueue::appendLockWait, writeMargin),
+                       [&outcome] { return !outcome || outcome->claim(); });
+        if (outcome)
+            outcome->commit();
     } catch (...) {
-        record(Case::invalidInput);
+        if (outcome)
+            outcome->fail(failureInFlight(Case::invalidInput));
+        else
+            record(Case::invalidInput);
         return;
     }
     // Drops left by relays that could not count them wait for whoever comes next.
-    m_queue.foldLeftDrops(m_deadline.at() - writeMargin);
+    if (!outcome)
+        m_queue.foldLeftDrops(m_deadline.at() - writeMargin);
 }
 
 void Relay::frontEnd()
@@ -110,19 +132,33 @@ void Relay::startWorker(const std::string& input)
         acknowledge = [this] {
             HookProcess::writeOutput(codeBuddyAcknowledgement, m_deadline.bound(outputSeconds, writeMargin));
         };
+    std::optional<RelayOutcome> outcome;
+    std::optional<Case> failure;
     try {
+        outcome.emplace(RelayOutcome::create());
         const auto [root, provider] = m_queue.checkedDirectories(m_invocation.provider);
-        const HookProcess::Result result = HookProcess::run(
-            ownExecutable,
-            {"--worker", "--root", m_invocation.root, "--provider",
-             std::string(rawValue(m_invocation.provider)), "--event", m_invocation.event, "--generation",
-             m_invocation.generation},
-            input, m_deadline.bound(workerSeconds, writeMargin), 0, acknowledge, {root, provider});
+        // Given up on only while it has decided nothing; one writing its record gets to finish.
+        const auto beforeStop = [&outcome] { return outcome->abandon() ? 0.0 : writeGrace; };
+        const HookProcess::Result result =
+            HookProcess::run(ownExecutable,
+                             {"--worker", "--root", m_invocation.root, "--provider",
+                              std::string(rawValue(m_invocation.provider)), "--event", m_invocation.event,
+                              "--generation", m_invocation.generation},
+                             input, m_deadline.bound(workerSeconds, writeMargin), 0, acknowledge,
+                             {root, provider, outcome->descriptor()}, beforeStop);
         if (result.status != 0)
-            m_queue.recordDrop(Case::processFailure, m_deadline.at() - writeMargin);
+            failure = Case::processFailure;
     } catch (...) {
-        record(Case::processFailure);
+        failure = failureInFlight(Case::processFailure);
     }
+    // The worker is gone: what it decided stands.
+    if (outcome)
+        failure = outcome->settle(failure);
+    if (failure)
+        m_queue.recordDrop(*failure, m_deadline.at() - writeMargin);
+    else
+        // Drops left by relays that could not count them wait for whoever comes next.
+        m_queue.foldLeftDrops(m_deadline.at() - writeMargin);
 }
 
 void Relay::relayStatusLine(const std::string& input)

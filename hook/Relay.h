@@ -20,6 +20,7 @@ private:
     void frontEnd();
     void startWorker(const std::string& input);
     void relayStatusLine(const std::string& input);
+    static AgentHookFailure::Case failureInFlight(AgentHookFailure::Case fallback) noexcept;
     void record(AgentHookFailure::Case fallback) noexcept;
 
     Invocation m_invocation;

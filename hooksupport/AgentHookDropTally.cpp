@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ferrolune {
 
@@ -17,28 +18,35 @@ using Case = AgentHookFailure::Case;
 
 // A tally this large waits for a fold; the drops beyond it go uncounted.
 constexpr off_t tallyBytes = off_t{1} << 20;
-// A fold removing the tally between a relay's open and its lock sends the relay to the next one.
-constexpr int addAttempts = 3;
 constexpr double lockRetry = 0.001;
 // Relays hold their shared lock for a write; a fold waits no longer than this for a gap.
 constexpr double foldLockWait = 0.05;
+// A relay gives up on its drop no sooner than this, even past its deadline: it only ever waits
+// for a fold to remove a tally it has just counted.
+constexpr double addLockWait = 0.1;
 
 } // namespace
 
 void AgentHookDropTally::add(const AgentHookDirectory& metrics, Case failure, double deadline) noexcept
 {
     try {
-        const std::string name = std::string(prefix) + std::string(rawValue(failure));
-        for (int attempt = 0; attempt < addAttempts; ++attempt) {
+        const std::string first = std::string(prefix) + std::string(rawValue(failure));
+        const std::string names[2] = {first, first + std::string(secondSuffix)};
+        const double until = std::max(deadline, monotonicSeconds() + addLockWait);
+        // Both names are tried at least once, whatever the time: a fold never holds both.
+        for (std::size_t attempt = 0; attempt < 2 || monotonicSeconds() < until; ++attempt) {
+            if (attempt % 2 == 0 && attempt > 0)
+                ::usleep(static_cast<useconds_t>(lockRetry * 1e6));
             FileDescriptor file;
             try {
-                file = metrics.openFile(name, O_WRONLY | O_APPEND | O_CREAT);
+                file = metrics.openFile(names[attempt % 2], O_WRONLY | O_APPEND | O_CREAT);
             } catch (const AgentHookFailure&) {
-                // Removed between open and check, or not ours: another try, then give up.
+                // Removed between open and check, or not ours: another try.
                 continue;
             }
-            if (!PosixIO::lockUntil(file.get(), LOCK_SH, deadline, lockRetry))
-                return;
+            // Held by a fold: the other one is free.
+            if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0)
+                continue;
             struct stat status
             {};
             if (::fstat(file.get(), &status) != 0)
@@ -54,12 +62,20 @@ void AgentHookDropTally::add(const AgentHookDirectory& metrics, Case failure, do
     }
 }
 
+std::optional<Case> AgentHookDropTally::failureOf(std::string_view name)
+{
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    name.remove_prefix(prefix.size());
+    if (name.ends_with(secondSuffix))
+        name.remove_suffix(secondSuffix.size());
+    return enumFromRawValue<Case>(name);
+}
+
 std::optional<AgentHookDropTally> AgentHookDropTally::take(const AgentHookDirectory& metrics,
                                                            const std::string& name, double deadline)
 {
-    const std::optional<Case> failure =
-        name.starts_with(prefix) ? enumFromRawValue<Case>(std::string_view(name).substr(prefix.size()))
-                                 : std::nullopt;
+    const std::optional<Case> failure = failureOf(name);
     FileDescriptor file;
     try {
         if (failure)

@@ -11,14 +11,20 @@
 
 namespace ferrolune {
 
-// A count of dropped events of one failure kept in metrics/ as "tally-<failure>", one byte per
-// drop, for drops that find every pending-drop name of their failure taken. Relays append under
-// a shared lock and only to a tally still linked; a fold counts it by its size and removes it
-// under an exclusive lock, so no byte lands in a tally already counted.
+// A count of dropped events of one failure kept in metrics/ as "tally-<failure>" or
+// "tally-<failure>-1", one byte per drop, for drops that find every pending-drop name of their
+// failure taken. Relays append under a shared lock and only to a tally still linked; a fold
+// counts it by its size and removes it under an exclusive lock, so no byte lands in a tally
+// already counted. A fold holds at most one of the two at a time, so a relay never has to wait
+// for it: it appends to the other.
 class AgentHookDropTally final
 {
 public:
     static constexpr std::string_view prefix = "tally-";
+    static constexpr std::string_view secondSuffix = "-1";
+
+    // The failure whose tally `name` is, if it is one.
+    static std::optional<AgentHookFailure::Case> failureOf(std::string_view name);
 
     // Adds one drop of `failure`, giving up at `deadline` (monotonic seconds). Reports nothing.
     static void add(const AgentHookDirectory& metrics, AgentHookFailure::Case failure,

@@ -8,6 +8,7 @@
 #include "hooksupport/AgentHookProvider.h"
 #include "hooksupport/Instant.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,8 +59,10 @@ public:
     static constexpr double appendLockWait = 0.3;
 
     // Stores the envelope as an event record, after pruning expired and orphaned records; waits
-    // at most `lockWait` seconds for the queue lock.
-    void append(const AgentHookEnvelope& envelope, Instant now, double lockWait = appendLockWait) const;
+    // at most `lockWait` seconds for the queue lock. `mayWrite`, when given, is asked last, just
+    // before the record is written: false leaves it unwritten, as `deadline`.
+    void append(const AgentHookEnvelope& envelope, Instant now, double lockWait = appendLockWait,
+                const std::function<bool()>& mayWrite = {}) const;
 
     // Counts a dropped event by its failure, waiting for the counters lock no later than
     // `deadline` (monotonic seconds). A drop that cannot be counted by then is left in a pending

@@ -127,15 +127,52 @@ void leavePending(const AgentHookDirectory& metrics, Case failure, double deadli
     }
 }
 
-// Under counters.lock: adds the pending drops and tallies and `own`, writes the
-// counters, then removes the pending files and tallies it folded. Stops taking them at
-// `deadline`. A file that is not one of ours is removed without being counted.
+// Writes `counters`; false, with the marker made, when that fails.
+bool writeCounters(const AgentHookDirectory& metrics, const Counters& counters)
+{
+    try {
+        metrics.atomicWrite(nlohmann::json(counters).dump(), "drops.json");
+        return true;
+    } catch (const AgentHookFailure&) {
+        markPending(metrics);
+        return false;
+    }
+}
+
+// Under counters.lock, one tally after another, each held only until it is counted and removed:
+// relays add to the other tally of its failure meanwhile. False when the counters could not be
+// written.
+bool foldTallies(const AgentHookDirectory& metrics, Counters& counters, const std::vector<std::string>& names,
+                 double deadline, bool& left)
+{
+    for (const std::string& name : names) {
+        if (monotonicSeconds() >= deadline) {
+            left = true;
+            return true;
+        }
+        try {
+            const std::optional<AgentHookDropTally> taken = AgentHookDropTally::take(metrics, name, deadline);
+            if (!taken)
+                continue;
+            count(counters, rawValue(taken->failure()), taken->count());
+            if (!writeCounters(metrics, counters))
+                return false;
+            metrics.remove(taken->name());
+        } catch (const AgentHookFailure&) {
+            left = true;
+        }
+    }
+    return true;
+}
+
+// Under counters.lock: adds the pending drops and `own`, writes the counters, removes the pending
+// files it folded, then folds the tallies. Stops taking them at `deadline`. A file that is not
+// one of ours is removed without being counted.
 void fold(const AgentHookDirectory& metrics, std::optional<Case> own, double deadline)
 {
     Counters counters = readCounters(metrics);
     std::vector<std::string> folded;
-    // Locked until removed, so that no relay adds to a tally already counted.
-    std::vector<AgentHookDropTally> tallies;
+    std::vector<std::string> tallies;
     // Gone before the listing: a drop left after it makes the marker again.
     metrics.remove(pendingMarker);
     bool left = false;
@@ -143,24 +180,15 @@ void fold(const AgentHookDirectory& metrics, std::optional<Case> own, double dea
         const std::vector<std::string> names = metrics.names(metricsEntryLimit);
         metrics.removeStaleTemporaries(names, AgentHookLimits::temporaryLifetime, currentInstant());
         for (const std::string& name : names) {
-            const bool tally = name.starts_with(AgentHookDropTally::prefix);
-            if (!tally && !name.starts_with(pendingPrefix))
+            if (name.starts_with(AgentHookDropTally::prefix)) {
+                tallies.push_back(name);
+                continue;
+            }
+            if (!name.starts_with(pendingPrefix))
                 continue;
             if (monotonicSeconds() >= deadline) {
                 left = true;
                 break;
-            }
-            if (tally) {
-                try {
-                    if (std::optional<AgentHookDropTally> taken =
-                            AgentHookDropTally::take(metrics, name, deadline)) {
-                        count(counters, rawValue(taken->failure()), taken->count());
-                        tallies.push_back(std::move(*taken));
-                    }
-                } catch (const AgentHookFailure&) {
-                    left = true;
-                }
-                continue;
             }
             const std::optional<Case> failure = pendingFailure(name);
             if (!failure || !ownPendingFile(metrics, name)) {
@@ -176,26 +204,18 @@ void fold(const AgentHookDirectory& metrics, std::optional<Case> own, double dea
     }
     if (own)
         count(counters, rawValue(*own));
-    if (folded.empty() && tallies.empty() && !own) {
-        if (left)
-            markPending(metrics);
-        return;
+    if (!folded.empty() || own) {
+        if (!writeCounters(metrics, counters)) {
+            // The pending files stay for the next fold; our own drop joins them.
+            if (own)
+                leavePending(metrics, *own, deadline);
+            return;
+        }
+        // Removed only once counted: a fold cut short counts a drop twice rather than never.
+        for (const std::string& name : folded)
+            metrics.remove(name);
     }
-    try {
-        metrics.atomicWrite(nlohmann::json(counters).dump(), "drops.json");
-    } catch (const AgentHookFailure&) {
-        // The pending files stay for the next fold; our own drop joins them.
-        markPending(metrics);
-        if (own)
-            leavePending(metrics, *own, deadline);
-        return;
-    }
-    // Removed only once counted: a fold cut short counts a drop twice rather than never.
-    for (const std::string& name : folded)
-        metrics.remove(name);
-    for (const AgentHookDropTally& tally : tallies)
-        metrics.remove(tally.name());
-    if (left)
+    if (foldTallies(metrics, counters, tallies, deadline, left) && left)
         markPending(metrics);
 }
 

@@ -42,7 +42,8 @@ std::optional<AgentHookEnvelope> readRecord(const AgentHookDirectory& events, co
 
 } // namespace
 
-void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now, double lockWait) const
+void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now, double lockWait,
+                                 const std::function<bool()>& mayWrite) const
 {
     const Instant notBefore = now - AgentHookLimits::eventLifetime;
     if (!envelope.isValid(now, notBefore))
@@ -112,6 +113,9 @@ void AgentHookEventQueue::append(const AgentHookEnvelope& envelope, Instant now,
         index.save(events);
         throw AgentHookFailure(Case::full);
     }
+    // Refused by the one that gave up on us, which is killing us meanwhile: nothing more to write.
+    if (mayWrite && !mayWrite())
+        throw AgentHookFailure(Case::deadline);
     events.atomicWrite(record, recordName(envelope));
     struct stat status
     {};

@@ -29,9 +29,14 @@ public:
     // collects its standard output. The run is complete once the child has exited and its output
     // has reached end of file; whatever is left in its group is killed either way. The child also
     // gets each descriptor of `inherited` (all above 2) as descriptor 3, 4, ... in that order.
+    // Before a child is stopped early, whatever the reason (its deadline, its output, a failed
+    // `didStart`), `beforeStop` is asked how many seconds it may still take to end by itself (for
+    // work it cannot break off), which the run waits, no longer reading its output, before killing
+    // it. The run fails as it would have either way.
     static Result run(const std::string& executable, const std::vector<std::string>& arguments,
                       std::string_view input, double seconds, std::size_t outputLimit,
-                      const std::function<void()>& didStart = {}, const std::vector<int>& inherited = {});
+                      const std::function<void()>& didStart = {}, const std::vector<int>& inherited = {},
+                      const std::function<double()>& beforeStop = {});
 
     // Writes all of `data` to standard output within `seconds`.
     static void writeOutput(std::string_view data, double seconds);

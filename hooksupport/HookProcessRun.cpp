@@ -64,6 +64,20 @@ public:
         return m_reaped ? -1 : m_exitSignal.get();
     }
 
+    // Waits up to `seconds` for the child to exit by itself; reports nothing.
+    void awaitExit(double seconds) noexcept
+    {
+        const double deadline = monotonicSeconds() + seconds;
+        try {
+            while (!tryReap() && monotonicSeconds() < deadline) {
+                pollfd entry{exitSignal(), POLLIN, 0};
+                ::poll(&entry, 1, childPollMilliseconds);
+            }
+        } catch (const AgentHookFailure&) {
+            // Not waitable: killed as it is.
+        }
+    }
+
     // True once the child has been reaped; never blocks.
     bool tryReap()
     {
@@ -166,45 +180,12 @@ void setNonBlocking(int descriptor)
         ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
 }
 
-} // namespace
-
-HookProcess::Result HookProcess::run(const std::string& executable, const std::vector<std::string>& arguments,
-                                     std::string_view input, double seconds, std::size_t outputLimit,
-                                     const std::function<void()>& didStart, const std::vector<int>& inherited)
+// Feeds the started child its input and collects its output until it has exited and its output
+// has ended.
+HookProcess::Result communicate(Child& child, FileDescriptor& inputWrite, const FileDescriptor& outputRead,
+                                std::string_view input, double seconds, std::size_t outputLimit,
+                                const std::function<void()>& didStart)
 {
-    FileDescriptor inputRead, inputWrite, outputRead, outputWrite;
-    makePipe(inputRead, inputWrite);
-    makePipe(outputRead, outputWrite);
-    const FileDescriptor devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (!devNull.valid())
-        throw AgentHookFailure(Case::io);
-
-    SpawnSetup setup;
-    prepare(setup, inputRead.get(), outputWrite.get(), devNull.get());
-    std::vector<FileDescriptor> moved;
-    inherit(setup, inherited, moved);
-
-    std::vector<std::string> strings;
-    strings.reserve(arguments.size() + 1);
-    strings.push_back(executable);
-    strings.insert(strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : strings)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) !=
-            0 ||
-        pid < 1)
-        throw AgentHookFailure(Case::processFailure);
-    Child child(pid);
-
-    inputRead.reset();
-    outputWrite.reset();
-    setNonBlocking(inputWrite.get());
-    setNonBlocking(outputRead.get());
-
     const double start = monotonicSeconds();
     if (didStart)
         didStart();
@@ -239,7 +220,7 @@ HookProcess::Result HookProcess::run(const std::string& executable, const std::v
                         throw AgentHookFailure(Case::deadline);
                 } else if (count == 0) {
                     if (child.tryReap())
-                        return Result{std::move(output), child.status()};
+                        return HookProcess::Result{std::move(output), child.status()};
                     outputEnded = true;
                     break;
                 } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -251,7 +232,7 @@ HookProcess::Result HookProcess::run(const std::string& executable, const std::v
             }
         } else if (child.tryReap()) {
             // The output can close just before the child becomes reapable.
-            return Result{std::move(output), child.status()};
+            return HookProcess::Result{std::move(output), child.status()};
         }
 
         pollfd entries[3] = {
@@ -262,6 +243,58 @@ HookProcess::Result HookProcess::run(const std::string& executable, const std::v
         ::poll(entries, 3, childPollMilliseconds);
         if (monotonicSeconds() >= deadline)
             throw AgentHookFailure(Case::deadline);
+    }
+}
+
+} // namespace
+
+HookProcess::Result HookProcess::run(const std::string& executable, const std::vector<std::string>& arguments,
+                                     std::string_view input, double seconds, std::size_t outputLimit,
+                                     const std::function<void()>& didStart, const std::vector<int>& inherited,
+                                     const std::function<double()>& beforeStop)
+{
+    FileDescriptor inputRead, inputWrite, outputRead, outputWrite;
+    makePipe(inputRead, inputWrite);
+    makePipe(outputRead, outputWrite);
+    const FileDescriptor devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!devNull.valid())
+        throw AgentHookFailure(Case::io);
+
+    SpawnSetup setup;
+    prepare(setup, inputRead.get(), outputWrite.get(), devNull.get());
+    std::vector<FileDescriptor> moved;
+    inherit(setup, inherited, moved);
+
+    std::vector<std::string> strings;
+    strings.reserve(arguments.size() + 1);
+    strings.push_back(executable);
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : strings)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) !=
+            0 ||
+        pid < 1)
+        throw AgentHookFailure(Case::processFailure);
+    Child child(pid);
+
+    inputRead.reset();
+    outputWrite.reset();
+    setNonBlocking(inputWrite.get());
+    setNonBlocking(outputRead.get());
+    try {
+        return communicate(child, inputWrite, outputRead, input, seconds, outputLimit, didStart);
+    } catch (...) {
+        if (beforeStop) {
+            // Whatever it still has to do, it does without us.
+            inputWrite.reset();
+            outputRead.reset();
+            child.awaitExit(beforeStop());
+        }
+        throw;
     }
 }
 

@@ -10,10 +10,11 @@
 
 namespace ferrolune {
 
-// One versioned JSON archive in its file, written pretty with sorted keys. A save compares the
-// decoded content on disk with what its caller last saw, so a rewrite that only changes
-// whitespace is no change. `Error` has the cases invalidArchive, unsupportedVersion,
-// archiveTooLarge, storageUnavailable and changedOnDisk; `validate` throws one of them.
+// One versioned JSON archive in its file, written pretty with sorted keys. A save goes only over
+// the very bytes its caller last read or wrote: any other change of the file, even one that
+// decodes to the same archive (spacing, a key a newer version added), is `changedOnDisk`.
+// `Error` has the cases invalidArchive, unsupportedVersion, archiveTooLarge, storageUnavailable
+// and changedOnDisk; `validate` throws one of them.
 template <typename Archive, typename Error> class ContinuityArchiveFile
 {
 public:
@@ -29,69 +30,13 @@ public:
     std::optional<Archive> load() const
     {
         std::optional<Archive> archive;
-        loadWithBytes(archive);
+        load(archive);
         return archive;
     }
 
-    // The checked bytes of `archive`, ready for write().
-    QByteArray encode(const Archive& archive) const
-    {
-        QByteArray bytes = encodeAnySize(archive);
-        if (bytes.size() > m_maximumBytes)
-            fail(Case::archiveTooLarge);
-        return bytes;
-    }
-
-    // The same without the size limit, for a caller that makes the archive fit.
-    QByteArray encodeAnySize(const Archive& archive) const
-    {
-        m_validate(archive);
-        try {
-            return QByteArray::fromStdString(dumpJson(encodeJson(archive), 2));
-        } catch (...) {
-            fail(Case::invalidArchive);
-        }
-    }
-
-    // Replaces the file with `bytes` when it still holds `expected` (nothing: no file).
-    void write(const QByteArray& bytes, const std::optional<Archive>& expected) const
-    {
-        std::optional<Archive> current;
-        const std::optional<QByteArray> currentBytes = loadWithBytes(current);
-        if (current != expected)
-            fail(Case::changedOnDisk);
-        try {
-            // The bytes just compared, so a change before the rename is caught as well.
-            ContinuityFile::write(bytes, m_path, currentBytes);
-        } catch (const ContinuityFile::Error& error) {
-            fail(error.failure == ContinuityFile::Failure::changed ? Case::changedOnDisk
-                                                                   : Case::storageUnavailable);
-        }
-    }
-
-    void save(const Archive& archive, const std::optional<Archive>& expected) const
-    {
-        write(encode(archive), expected);
-    }
-
-protected:
-    using Case = typename Error::Case;
-
-    [[noreturn]] static void fail(Case reason) { throw Error(reason); }
-
-private:
-    // The version alone, so a later version is named as such whatever its shape.
-    struct Header
-    {
-        std::int64_t schemaVersion = 0;
-
-        template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
-        {
-            field("schemaVersion", self.schemaVersion);
-        }
-    };
-
-    std::optional<QByteArray> loadWithBytes(std::optional<Archive>& archive) const
+    // Reads the archive into `archive` (nothing when no file exists) and yields the bytes it was
+    // decoded from, to hand to write() later.
+    std::optional<QByteArray> load(std::optional<Archive>& archive) const
     {
         std::optional<QByteArray> bytes;
         try {
@@ -129,6 +74,60 @@ private:
         m_validate(*archive);
         return bytes;
     }
+
+    // The checked bytes of `archive`, ready for write().
+    QByteArray encode(const Archive& archive) const
+    {
+        QByteArray bytes = encodeAnySize(archive);
+        if (bytes.size() > m_maximumBytes)
+            fail(Case::archiveTooLarge);
+        return bytes;
+    }
+
+    // The same without the size limit, for a caller that makes the archive fit.
+    QByteArray encodeAnySize(const Archive& archive) const
+    {
+        m_validate(archive);
+        try {
+            return QByteArray::fromStdString(dumpJson(encodeJson(archive), 2));
+        } catch (...) {
+            fail(Case::invalidArchive);
+        }
+    }
+
+    // Replaces the file with `bytes` when it still holds exactly `expected` (nothing: no file),
+    // the bytes last read or written.
+    void write(const QByteArray& bytes, const std::optional<QByteArray>& expected) const
+    {
+        try {
+            ContinuityFile::write(bytes, m_path, expected);
+        } catch (const ContinuityFile::Error& error) {
+            fail(error.failure == ContinuityFile::Failure::changed ? Case::changedOnDisk
+                                                                   : Case::storageUnavailable);
+        }
+    }
+
+    void save(const Archive& archive, const std::optional<QByteArray>& expected) const
+    {
+        write(encode(archive), expected);
+    }
+
+protected:
+    using Case = typename Error::Case;
+
+    [[noreturn]] static void fail(Case reason) { throw Error(reason); }
+
+private:
+    // The version alone, so a later version is named as such whatever its shape.
+    struct Header
+    {
+        std::int64_t schemaVersion = 0;
+
+        template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
+        {
+            field("schemaVersion", self.schemaVersion);
+        }
+    };
 
     QString m_path;
     qint64 m_maximumBytes;

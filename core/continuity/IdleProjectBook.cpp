@@ -20,9 +20,10 @@ std::unique_ptr<IdleProjectBookInterface> IdleProjectBook::clone() const
 void IdleProjectBook::reload()
 {
     try {
-        std::optional<IdleProjectArchive> loaded = m_repository.load();
+        std::optional<IdleProjectArchive> loaded;
+        std::optional<QByteArray> bytes = m_repository.load(loaded);
         m_archive = loaded.value_or(IdleProjectArchive{});
-        m_persisted = std::move(loaded);
+        m_persisted = std::move(bytes);
         m_storageError.reset();
     } catch (const IdleProjectError& error) {
         m_storageError = error;
@@ -35,14 +36,16 @@ void IdleProjectBook::commit(const IdleProjectArchive& next)
 {
     if (m_storageError)
         throw *m_storageError;
+    QByteArray bytes;
     try {
-        m_repository.save(next, m_persisted);
+        bytes = m_repository.encode(next);
+        m_repository.write(bytes, m_persisted);
     } catch (const IdleProjectError&) {
         throw;
     } catch (...) {
         throw IdleProjectError(IdleProjectErrorCase::storageUnavailable);
     }
-    m_persisted = next;
+    m_persisted = std::move(bytes);
     m_archive = next;
 }
 

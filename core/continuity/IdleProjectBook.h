@@ -42,8 +42,8 @@ private:
     std::optional<IdleProjectError> m_storageError;
     IdleProjectArchive m_archive;
     IdleProjectRepository m_repository;
-    // What the file held when last read or written; nothing when there was no file.
-    std::optional<IdleProjectArchive> m_persisted;
+    // The bytes the file held when last read or written; nothing when there was no file.
+    std::optional<QByteArray> m_persisted;
 };
 
 } // namespace ferrolune

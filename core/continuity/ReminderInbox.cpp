@@ -21,9 +21,10 @@ std::unique_ptr<ReminderInboxInterface> ReminderInbox::clone() const
 void ReminderInbox::reload()
 {
     try {
-        std::optional<ReminderAcknowledgementArchive> loaded = m_repository.load();
+        std::optional<ReminderAcknowledgementArchive> loaded;
+        std::optional<QByteArray> bytes = m_repository.load(loaded);
         m_acknowledgements = loaded ? loaded->acknowledgements : QList<ReminderAcknowledgement>();
-        m_persisted = std::move(loaded);
+        m_persisted = std::move(bytes);
         m_storageError.reset();
     } catch (const ReminderInboxError& error) {
         m_storageError = error;
@@ -79,7 +80,7 @@ void ReminderInbox::commit(const QByteArray& bytes, const ReminderAcknowledgemen
     } catch (...) {
         throw ReminderInboxError(ReminderInboxErrorCase::storageUnavailable);
     }
-    m_persisted = next;
+    m_persisted = bytes;
     m_acknowledgements = next.acknowledgements;
 }
 

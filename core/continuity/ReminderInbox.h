@@ -40,8 +40,8 @@ private:
     std::optional<ReminderInboxError> m_storageError;
     QList<ReminderAcknowledgement> m_acknowledgements;
     ReminderAcknowledgementRepository m_repository;
-    // What the file held when last read or written; nothing when there was no file.
-    std::optional<ReminderAcknowledgementArchive> m_persisted;
+    // The bytes the file held when last read or written; nothing when there was no file.
+    std::optional<QByteArray> m_persisted;
 };
 
 } // namespace ferrolune

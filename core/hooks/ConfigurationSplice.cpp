@@ -147,9 +147,11 @@ void ConfigurationSplice::insertLast(std::size_t begin, const std::string* key, 
         indentation = outer + m_indentation;
         const std::string piece =
             (key ? format(*key, "") + colon : std::string()) + format(value, indentation);
+        // The container's own spacing stays first, where eraseChild finds it again.
+        const std::string inside = m_text.substr(begin + 1, end - begin - 2);
         const std::string inner =
-            m_newline.empty() ? piece : m_newline + indentation + piece + m_newline + outer;
-        m_text.replace(begin, end - begin, m_text.substr(begin, 1) + inner + m_text.substr(end - 1, 1));
+            inside + (m_newline.empty() ? piece : m_newline + indentation + piece + m_newline + outer);
+        m_text.replace(begin + 1, end - begin - 2, inner);
         return;
     }
     // Copy how the last child is set off from the one before (or from the bracket).
@@ -176,7 +178,13 @@ void ConfigurationSplice::eraseChild(std::size_t begin, std::size_t index)
         const std::size_t end = JsonSpanScanner(m_text).valueEnd(begin);
         if (end == std::string::npos)
             refuse();
-        m_text.replace(begin + 1, end - begin - 2, "");
+        // What insertLast put before the child past the container's own spacing is a line break
+        // and indentation: the spacing is what comes before the last line break, or all of it.
+        std::string_view inside =
+            std::string_view(m_text).substr(begin + 1, existing.front().begin - begin - 1);
+        if (const std::size_t lineFeed = inside.rfind('\n'); lineFeed != std::string_view::npos)
+            inside = inside.substr(0, lineFeed > 0 && inside[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed);
+        m_text.replace(begin + 1, end - begin - 2, std::string(inside));
         return;
     }
     // The last child goes with the separator before it, any other with the one after it, so

@@ -32,11 +32,12 @@ public:
     // value that differs is changed in place, an object member by member.
     void setMember(const Path& object, const std::string& key, const nlohmann::json& value);
     // Takes the member out with the separator before it (the one after it when it is first); an
-    // object left without members becomes "{}".
+    // object left without members keeps the spacing it had before its first member was added
+    // ("{}" for one that was written that way).
     void eraseMember(const Path& object, const std::string& key);
     // Puts `value` after the last element of the array at `array`.
     void appendElement(const Path& array, const nlohmann::json& value);
-    // Takes the element out as eraseMember takes out a member; an emptied array becomes "[]".
+    // Takes the element out as eraseMember takes out a member, an only one too.
     void eraseElement(const Path& array, std::size_t index);
 
 private:

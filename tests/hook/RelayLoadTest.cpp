@@ -37,6 +37,43 @@ protected:
         }
         return total;
     }
+
+    // `relays` runs of the tool for Claude Code's "Stop", in sessions `prefix`0, `prefix`1, ...,
+    // started by `atOnce` threads each taking the next as soon as its last one ended.
+    std::vector<RelayRun> storm(std::size_t relays, std::size_t atOnce, const std::string& prefix) const
+    {
+        std::atomic<std::size_t> next = 0;
+        std::vector<RelayRun> runs(relays);
+        std::vector<std::thread> threads;
+        for (std::size_t thread = 0; thread < atOnce; ++thread) {
+            threads.emplace_back([&] {
+                for (std::size_t index = next++; index < relays; index = next++)
+                    runs[index] =
+                        relayOnce("claude", "Stop", claudeInput("Stop", prefix + std::to_string(index)));
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        return runs;
+    }
+
+    // Records of sessions starting with `prefix`.
+    std::size_t recordsOf(const std::string& prefix) const
+    {
+        std::size_t count = 0;
+        for (const nlohmann::json& record : records())
+            count += AgentHookEnvelope::fromJson(record).sessionID.value_or("").starts_with(prefix);
+        return count;
+    }
+
+    // Every drop counted, whatever its failure, once the pending ones are folded in.
+    std::uint64_t droppedInAll(const nlohmann::json& counted) const
+    {
+        std::uint64_t dropped = 0;
+        for (const auto& [reason, count] : counted.items())
+            dropped += count.get<std::uint64_t>();
+        return dropped;
+    }
 };
 
 TEST_F(RelayLoadTest, ConcurrentRelaysLoseNothingSilently)
@@ -68,11 +105,10 @@ TEST_F(RelayLoadTest, ConcurrentRelaysLoseNothingSilently)
         EXPECT_TRUE(envelope.isValid(now, now - 300)) << record;
         EXPECT_TRUE(sessions.insert(envelope.sessionID.value_or("")).second) << "duplicate " << record;
     }
-    std::uint64_t dropped = 0;
     const nlohmann::json counted = drops();
-    for (const auto& [reason, count] : counted.items())
-        dropped += count.get<std::uint64_t>();
-    EXPECT_GE(sessions.size() + dropped, static_cast<std::size_t>(agents * eventsEach))
+    const std::uint64_t dropped = droppedInAll(counted);
+    // Each relay is a record or a counted drop, never both.
+    EXPECT_EQ(sessions.size() + dropped, static_cast<std::size_t>(agents * eventsEach))
         << sessions.size() << " records, " << dropped << " drops: " << counted;
     // Only a worker killed at its deadline in the middle of a write leaves a temporary (the
     // application sweeps those); none may come from anywhere else.
@@ -140,14 +176,10 @@ TEST_F(RelayLoadTest, AStormOfRefusedRelaysIsCountedInFull)
         for (const RelayRun& run : runs)
             EXPECT_TRUE(exitedCleanly(run));
         EXPECT_LE(*std::max_element(seconds.begin(), seconds.end()), lateAfter);
-        std::size_t relayed = 0;
-        for (const nlohmann::json& record : records())
-            relayed += AgentHookEnvelope::fromJson(record).sessionID.value_or("").starts_with("storm-");
-        std::uint64_t dropped = 0;
+        const std::size_t relayed = recordsOf("storm-");
         const nlohmann::json counted = drops();
-        for (const auto& [reason, count] : counted.items())
-            dropped += count.get<std::uint64_t>();
-        EXPECT_GE(relayed + dropped, static_cast<std::size_t>(relays)) << relayed << " records, " << counted;
+        EXPECT_EQ(relayed + droppedInAll(counted), static_cast<std::size_t>(relays))
+            << relayed << " records, " << counted;
         if (!queueFull) {
             EXPECT_EQ(counted, (nlohmann::json{{"busy", relays}}));
         }
@@ -171,19 +203,7 @@ TEST_F(RelayLoadTest, AStormPastThePendingBoundIsCountedInFull)
             holders.push_back(
                 std::make_unique<LockHolder>(m_root.file("locks/slot-" + std::to_string(slot) + ".lock")));
         holders.push_back(std::make_unique<LockHolder>(m_root.file("metrics/counters.lock")));
-        std::atomic<std::size_t> next = 0;
-        std::vector<RelayRun> runs(relays);
-        std::vector<std::thread> threads;
-        for (std::size_t thread = 0; thread < atOnce; ++thread) {
-            threads.emplace_back([&] {
-                for (std::size_t index = next++; index < relays; index = next++)
-                    runs[index] =
-                        relayOnce("claude", "Stop", claudeInput("Stop", "storm-" + std::to_string(index)));
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        for (const RelayRun& run : runs)
+        for (const RelayRun& run : storm(relays, atOnce, "storm-"))
             EXPECT_TRUE(exitedCleanly(run));
     }
     // Every refused relay left its drop, past the bound of pending names too.
@@ -200,6 +220,18 @@ TEST_F(RelayLoadTest, AStormPastThePendingBoundIsCountedInFull)
     EXPECT_EQ(counted.size(), counted.contains("deadline") ? 2u : 1u) << counted;
     for (const std::string& name : entries("metrics"))
         EXPECT_TRUE(name == "drops.json" || name == "counters.lock") << name << " was left";
+
+    // The same storm with every slot free: four relay at a time, racing their deadlines on a busy
+    // machine, and the rest find the slots busy. A relay whose deadline passes while its worker
+    // writes is a record or a drop, never both.
+    for (const std::string& name : entries("events"))
+        ::unlink(m_root.file("events/" + name).c_str());
+    ::unlink(m_root.file("metrics/drops.json").c_str());
+    for (const RelayRun& run : storm(relays, atOnce, "free-"))
+        EXPECT_TRUE(exitedCleanly(run));
+    const std::size_t relayed = recordsOf("free-");
+    const nlohmann::json freeCounted = drops();
+    EXPECT_EQ(relayed + droppedInAll(freeCounted), relays) << relayed << " records, " << freeCounted;
 }
 
 } // namespace

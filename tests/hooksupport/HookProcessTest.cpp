@@ -230,6 +230,41 @@ TEST_F(HookProcessTest, AFailingStartCallbackKillsTheChild)
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "no child is left unreaped";
 }
 
+// A child stopped early gets the time `beforeStop` grants it to end by itself, and is killed
+// when it grants none.
+TEST_F(HookProcessTest, AChildStoppedEarlyGetsTheTimeItIsGranted)
+{
+    for (const double granted : {5.0, 0.0}) {
+        SCOPED_TRACE(granted);
+        const std::string finished = m_temporary.file("finished-" + std::to_string(granted > 0));
+        // The child goes on only once it is let go through descriptor 3: after its deadline.
+        Pipe release;
+        int asked = 0;
+        const auto beforeStop = [&] {
+            ++asked;
+            EXPECT_EQ(::write(release.write, "\n", 1), 1);
+            return granted;
+        };
+        EXPECT_EQ(failureOf([&] {
+                      HookProcess::run("/bin/sh", {"-c", "read line <&3; echo done > " + finished}, {}, 0.2,
+                                       0, {}, {release.read}, beforeStop);
+                  }),
+                  "deadline");
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(test::readFile(finished), granted > 0 ? "done\n" : "");
+        int status = 0;
+        EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "no child is left unreaped";
+    }
+    // A failed start callback asks too.
+    int asked = 0;
+    const auto refuse = [] { throw AgentHookFailure(AgentHookFailure::Case::io); };
+    EXPECT_EQ(failureOf([&] {
+                  HookProcess::run("/bin/sleep", {"30"}, {}, 5, 0, refuse, {}, [&] { return ++asked, 0.0; });
+              }),
+              "io");
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(HookProcessTest, ManyShortRunsNeverEndAtTheDeadline)
 {
     // The output can reach its end just before the child is reapable; that must not stall the run.

@@ -257,8 +257,18 @@ TEST_F(IdleProjectBookTest, RefusesToWriteOverAnOutsideChangeUntilReloaded)
     IdleProjectBook book = open();
     const IdleProjectArchive before = book.archive();
 
-    // Another layout of the same content is no change.
-    writeFile(file(), parseJson(std::string(oneDecision)).dump());
+    // Any change since the book read the file is one, even when every value it reads stays.
+    for (const std::string& same : {parseJson(std::string(oneDecision)).dump(),
+                                    std::string(oneDecision).insert(1, R"("addedLater": {"x": 1}, )")}) {
+        SCOPED_TRACE(same);
+        place(oneDecision);
+        IdleProjectBook reader = open();
+        writeFile(file(), same);
+        EXPECT_EQ(failure([&] { reader.setThreshold(30); }), IdleProjectError(Case::changedOnDisk));
+        EXPECT_EQ(readFile(file()), same);
+        EXPECT_EQ(reader.archive(), before);
+    }
+    place(oneDecision);
     EXPECT_EQ(failure([&] { book.setThreshold(30); }), std::nullopt);
 
     const std::string outside =

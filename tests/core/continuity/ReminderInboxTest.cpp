@@ -244,8 +244,20 @@ TEST_F(ReminderInboxTest, AnOutsideChangeStopsTheInboxUntilReloaded)
     inbox.reload();
     EXPECT_EQ(inbox.storageError(), std::nullopt);
     EXPECT_TRUE(acknowledge(inbox, first));
-    // Only the layout changes: still the same content.
-    writeFile(file(), parseJson(contentOf(file())).dump());
+    // Any change since the inbox read the file is one, even when every value it reads stays.
+    const std::string written = readFile(file());
+    const std::string compact = parseJson(written).dump();
+    std::string newer = written;
+    newer.insert(1, R"("addedLater": true, )");
+    for (const std::string& same : {compact, newer}) {
+        SCOPED_TRACE(same);
+        writeFile(file(), written);
+        ReminderInbox reader = open();
+        writeFile(file(), same);
+        EXPECT_EQ(failure([&] { acknowledge(reader, second); }), ReminderInboxError(Case::changedOnDisk));
+        EXPECT_EQ(readFile(file()), same);
+    }
+    writeFile(file(), written);
     EXPECT_TRUE(acknowledge(inbox, second));
     EXPECT_EQ(open().acknowledgements().size(), 3);
 }

@@ -33,6 +33,11 @@ const RoundTrip roundTrips[] = {
     {"claude-python-ascii.json", Provider::claude, true},
     {"claude-empty-stop.json", Provider::claude, false},
     {"claude-empty-hooks.json", Provider::claude, false},
+    // Empty containers written with spacing of their own get it back.
+    {"claude-spaced-empty-hooks.json", Provider::claude, false},
+    {"claude-spaced-empty-stop.json", Provider::claude, false},
+    {"claude-empty-lines.json", Provider::claude, true},
+    {"claude-spaced-empty.json", Provider::claude, false},
     {"claude-one-line.json", Provider::claude, false},
     {"claude-four-spaces-no-newline.json", Provider::claude, false},
     {"claude-compact-arrays.json", Provider::claude, false},

@@ -88,6 +88,28 @@ const Splice splices[] = {
     {"TakesTheOnlyMemberOutToAnEmptyObject", "{}\n",
      [](auto& splice) { splice.setMember({}, "hooks", json::object()); }, "{\n  \"hooks\": {}\n}\n",
      [](auto& splice) { splice.eraseMember({}, "hooks"); }},
+    // An empty container keeps its own spacing in front of what is added, to get it back whole.
+    {"KeepsTheSpacingOfAnEmptyObject", "{ }",
+     [](auto& splice) { splice.setMember({}, "hooks", json::object()); }, "{ \n  \"hooks\": {}\n}",
+     [](auto& splice) { splice.eraseMember({}, "hooks"); }},
+    {"KeepsTheLineBreakOfAnEmptyObject", "{\n}\n",
+     [](auto& splice) { splice.setMember({}, "hooks", json::object()); }, "{\n\n  \"hooks\": {}\n}\n",
+     [](auto& splice) { splice.eraseMember({}, "hooks"); }},
+    {"KeepsTheSpacingOfAnEmptyNestedObject", "{\n  \"hooks\": { }\n}\n",
+     [](auto& splice) { splice.setMember({"hooks"}, "Stop", json::array({entry})); },
+     "{\n  \"hooks\": { \n    \"Stop\": [\n      {\n        \"command\": \"a/é\"\n      }\n    ]\n  }\n}\n",
+     [](auto& splice) { splice.eraseMember({"hooks"}, "Stop"); }},
+    {"KeepsTheSpacingOfAnEmptyArray", "{\n  \"Stop\": [ ]\n}\n",
+     [](auto& splice) { splice.appendElement({"Stop"}, entry); },
+     "{\n  \"Stop\": [ \n    {\n      \"command\": \"a/é\"\n    }\n  ]\n}\n",
+     [](auto& splice) { splice.eraseElement({"Stop"}, 0); }},
+    {"KeepsTheLinesOfAnEmptyArrayWithCarriageReturns", "{\r\n  \"Stop\": [\r\n  ]\r\n}\r\n",
+     [](auto& splice) { splice.appendElement({"Stop"}, 1); },
+     "{\r\n  \"Stop\": [\r\n  \r\n    1\r\n  ]\r\n}\r\n",
+     [](auto& splice) { splice.eraseElement({"Stop"}, 0); }},
+    {"KeepsTheSpacingOfAnEmptyObjectInAOneLineFile", "{\"hooks\":{ }}",
+     [](auto& splice) { splice.setMember({"hooks"}, "Stop", json::array()); }, "{\"hooks\":{ \"Stop\":[]}}",
+     [](auto& splice) { splice.eraseMember({"hooks"}, "Stop"); }},
 };
 
 class ConfigurationSpliceTest : public ::testing::TestWithParam<Splice>
@@ -120,6 +142,14 @@ TEST(ConfigurationSplice, TakesOutElementsAndMembersFromAnyPlace)
     splice.eraseMember({}, "c");
     EXPECT_EQ(splice.text(), "{}\n");
     EXPECT_TRUE(splice.intact());
+
+    // An only child goes with its line; spacing on the bracket's own line stays.
+    auto spaced = spliceOf("{\n  \"a\": [ 1 ]\n}\n");
+    spaced.eraseElement({"a"}, 0);
+    EXPECT_EQ(spaced.text(), "{\n  \"a\": [ ]\n}\n");
+    spaced.eraseMember({}, "a");
+    EXPECT_EQ(spaced.text(), "{}\n");
+    EXPECT_TRUE(spaced.intact());
 }
 
 TEST(ConfigurationSplice, StopsAtAChangeTheTextCannotHold)
