@@ -1,20 +1,26 @@
 #include "app/QmlPlugins.h"
+#include "app/notifications/LuneNotificationCoordinator.h"
 #include "app/settings/SettingsWindowModel.h"
 #include "app/shell/LuneMainMenu.h"
 #include "app/shell/WorkbenchWindow.h"
 #include "app/shell/startup/DelegateFixture.h"
 #include "app/store/FerroluneStore.h"
+#include "app/tools/LuneQuickActionsService.h"
+#include "app/tools/LuneSavedViewsService.h"
 #include "app/workbench/WorkbenchModel.h"
 #include "core/localization/LuneEnglishCatalog.h"
 #include "core/localization/LuneLocalization.h"
+#include "tests/app/notifications/FakeNotificationTransport.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 namespace ferrolune::test {
 namespace {
@@ -23,7 +29,7 @@ using namespace Qt::StringLiterals;
 
 // Allowed cut: a Text that sets `elide` and shows no whole catalogue entry (outside data);
 // every other cut Text, a Text wider or taller than its box, and a control, card or Text
-// leaving its card or page is a fault.
+// leaving its layout, card or page is a fault.
 class LayoutWalk
 {
 public:
@@ -136,8 +142,11 @@ private:
         } else if (sized && (item->inherits("QQuickControl") || isBox(item))) {
             checkInside(item, scene, limits);
         }
-        if (sized && isBox(item)) {
-            const QString owner = item->objectName() == u"pageArea"_s ? u"page"_s : u"card"_s;
+        // What leaves a layout did not fit in it: the layout was given less room than it needs.
+        if (sized && (isBox(item) || item->inherits("QQuickLayout"))) {
+            const QString owner = item->objectName() == u"pageArea"_s ? u"page"_s
+                                  : isBox(item)                       ? u"card"_s
+                                                                      : u"layout"_s;
             limits = {Limit{scene.left(), scene.right(), owner}, Limit{scene.top(), scene.bottom(), owner}};
         }
         // What a Flickable scrolls along is reached by scrolling; across, it holds its contents.
@@ -190,7 +199,8 @@ template <typename T> T* held(QQuickItem* item, const char* property)
     return nullptr;
 }
 
-// The workbench window over the demo data, at its minimum size.
+// The workbench window over the demo data, at its minimum size, with the services that the tool
+// pages and the notification settings need.
 class WorkbenchLayout : public DelegateFixture
 {
 protected:
@@ -200,6 +210,8 @@ protected:
         adjustShellServices = [this](ShellServices& services) {
             auto window = std::make_unique<WorkbenchWindow>([] {}, menu);
             workbench = window.get();
+            workbench->setToolServices([this] { return &actions; }, [this] { return &views; });
+            workbench->setNotificationCoordinator([this] { return &notifications; });
             services.workbench = std::move(window);
         };
     }
@@ -218,19 +230,43 @@ protected:
         return held<SettingsWindowModel>(window()->contentItem(), "settingsWindow");
     }
 
+    // The view the page area shows, once it is loaded.
+    QQuickItem* pageView() const
+    {
+        const QQuickItem* area = find(window()->contentItem(), u"pageArea"_s);
+        return area ? area->property("item").value<QQuickItem*>() : nullptr;
+    }
+
+    // The page's object that answers `method` (the view's page, or a model the view holds), once
+    // the page area shows one.
+    QObject* pageObject(const char* method) const
+    {
+        const auto answers = [method](const QObject* object) {
+            return object && object->metaObject()->indexOfMethod(method) >= 0;
+        };
+        QQuickItem* view = pageView();
+        if (!view)
+            return nullptr;
+        if (auto* page = view->property("page").value<QObject*>(); answers(page))
+            return page;
+        const QList<QObject*> objects = view->findChildren<QObject*>();
+        const auto found = std::find_if(objects.begin(), objects.end(), answers);
+        return found == objects.end() ? nullptr : *found;
+    }
+
     // Waits until the page area (or the settings sheet) holds a loaded page and every layout has
     // settled.
     bool settled()
     {
-        const auto loaded = [this] {
-            const QQuickItem* area = find(window()->contentItem(), u"pageArea"_s);
-            return area != nullptr && area->property("item").value<QQuickItem*>() != nullptr;
-        };
-        return QTest::qWaitFor(loaded, 10000) && QQuickTest::qWaitForPolish(window(), 10000);
+        return QTest::qWaitFor([this] { return pageView() != nullptr; }, 10000) &&
+               QQuickTest::qWaitForPolish(window(), 10000);
     }
 
     const LuneLanguage startLanguage = LuneLocalization::shared().selection();
     LuneMainMenu menu{LuneMainMenu::Actions{}};
+    LuneQuickActionsService actions{dataDirectory};
+    LuneSavedViewsService views{dataDirectory};
+    LuneNotificationCoordinator notifications{dataDirectory, std::make_unique<FakeNotificationTransport>()};
     WorkbenchWindow* workbench = nullptr;
 };
 
@@ -246,52 +282,90 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
     ASSERT_TRUE(QTest::qWaitFor([&] { return window()->size() == window()->minimumSize(); }, 5000));
     FerroluneStore& store = *launched.store();
 
+    // Each step says whether it reached what the scene shows.
     const auto feature = [this](const QString& name) {
-        return [this, name] { model()->chooseFeature(name); };
+        return [this, name] {
+            model()->chooseFeature(name);
+            return true;
+        };
     };
     const auto settingsPage = [this, &store](const QString& page) {
         return [this, &store, page] {
             store.setShowSettings(true);
-            (void)QTest::qWaitFor([this] { return settingsModel(); }, 10000);
+            if (!QTest::qWaitFor([this] { return settingsModel() != nullptr; }, 10000))
+                return false;
             settingsModel()->choosePage(page);
+            return true;
         };
     };
-    // Calls `method` on the model of the page a feature shows, once it shows.
-    const auto onPage = [this, feature](const QString& name, const char* method) {
-        return [this, show = feature(name), method] {
-            show();
+    // Shows a page, then calls `method` (a signature) on the page's object that answers it.
+    const auto onPage = [this](std::function<bool()> show, const char* method) {
+        return [this, show = std::move(show), method] {
             QObject* page = nullptr;
-            (void)QTest::qWaitFor(
-                [&] {
-                    const QQuickItem* area = find(window()->contentItem(), u"pageArea"_s);
-                    const auto* view = area ? area->property("item").value<QQuickItem*>() : nullptr;
-                    page = view ? view->property("page").value<QObject*>() : nullptr;
-                    return page != nullptr;
-                },
-                10000);
-            if (page)
-                QMetaObject::invokeMethod(page, method);
+            if (!show() || !QTest::qWaitFor([&] { return (page = pageObject(method)) != nullptr; }, 10000))
+                return false;
+            return QMetaObject::invokeMethod(page, QByteArray(method).chopped(2).constData());
         };
     };
+    // The import format menu of the connections page.
+    const auto formatMenu = [this]() -> QObject* {
+        const QQuickItem* picker = find(window()->contentItem(), u"formatPicker"_s);
+        const QList<QObject*> objects = picker ? picker->findChildren<QObject*>() : QList<QObject*>();
+        const auto found = std::find_if(objects.begin(), objects.end(),
+                                        [](const QObject* object) { return object->inherits("QQuickMenu"); });
+        return found == objects.end() ? nullptr : *found;
+    };
+    // Every agent's card once the scan is over, and the import section open with its format menu.
+    const auto connections = [this, &store, formatMenu] {
+        store.setUtilityPage(WorkbenchUtilityPage::connections);
+        QObject* page = nullptr;
+        const bool scanned = QTest::qWaitFor(
+            [&] {
+                page = pageObject("showAll()");
+                return page && !page->property("page").toMap().value(u"scanning"_s).toBool();
+            },
+            10000);
+        QQuickItem* picker = find(window()->contentItem(), u"formatPicker"_s);
+        if (!scanned || !picker || !QMetaObject::invokeMethod(page, "showAll"))
+            return false;
+        for (QQuickItem* group = picker; group; group = group->parentItem()) {
+            if (group->setProperty("expanded", true))
+                break;
+        }
+        QMetaObject::invokeMethod(picker, "clicked");
+        return QTest::qWaitFor([&] { return formatMenu() && formatMenu()->property("opened").toBool(); },
+                               5000);
+    };
+    const auto closeMenu = [formatMenu] { QMetaObject::invokeMethod(formatMenu(), "close"); };
     const auto closeSettings = [&store] { store.setShowSettings(false); };
+    const auto showPage = [&store](WorkbenchPage shown) {
+        store.showPage(shown);
+        return true;
+    };
     struct Scene
     {
         QString name;
-        std::function<void()> show;
+        std::function<bool()> show;
         std::function<void()> hide = [] {};
     };
     const std::vector<Scene> scenes{
-        {u"sessions"_s, [&] { store.showPage(WorkbenchPage::sessions); }},
-        {u"usage"_s, [&] { store.showPage(WorkbenchPage::usage); }},
-        {u"continuity"_s, [&] { store.showPage(WorkbenchPage::continuity); }},
-        {u"connections"_s, [&] { store.setUtilityPage(WorkbenchUtilityPage::connections); }},
-        {u"getting started"_s, [&] { store.setUtilityPage(WorkbenchUtilityPage::gettingStarted); }},
+        {u"sessions"_s, [&] { return showPage(WorkbenchPage::sessions); }},
+        {u"usage"_s, [&] { return showPage(WorkbenchPage::usage); }},
+        {u"continuity"_s, [&] { return showPage(WorkbenchPage::continuity); }},
+        {u"connections: all agents, import formats"_s, connections, closeMenu},
+        {u"getting started"_s,
+         [&] {
+             store.setUtilityPage(WorkbenchUtilityPage::gettingStarted);
+             return true;
+         }},
         {u"popout"_s, feature(u"popout"_s)},
         {u"routes"_s, feature(u"routes"_s)},
         {u"actions"_s, feature(u"actions"_s)},
-        {u"actions: command editor"_s, onPage(u"actions"_s, "add"), onPage(u"actions"_s, "cancelEditor")},
+        {u"actions: command editor"_s, onPage(feature(u"actions"_s), "add()"),
+         [onPage, feature] { onPage(feature(u"actions"_s), "cancelEditor()")(); }},
         {u"views"_s, feature(u"views"_s)},
-        {u"views: workspace editor"_s, onPage(u"views"_s, "add"), onPage(u"views"_s, "cancelEditor")},
+        {u"views: workspace editor"_s, onPage(feature(u"views"_s), "add()"),
+         [onPage, feature] { onPage(feature(u"views"_s), "cancelEditor()")(); }},
         {u"servers"_s, feature(u"servers"_s)},
         {u"kanban"_s, feature(u"kanban"_s)},
         {u"settings: options"_s, settingsPage(u"options"_s), closeSettings},
@@ -308,12 +382,16 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
     };
 
     QStringList findings;
-    for (const auto& [language, name] :
-         {std::pair{LuneLanguage::simplifiedChinese, u"zh"_s}, std::pair{LuneLanguage::english, u"en"_s}}) {
+    // The sidebar's last entry shows that the language took effect.
+    for (const auto& [language, name, settingsTitle] :
+         {std::tuple{LuneLanguage::simplifiedChinese, u"zh"_s, u"设置"_s},
+          std::tuple{LuneLanguage::english, u"en"_s, u"Settings"_s}}) {
         LuneLocalization::shared().setSelection(language);
         for (const Scene& scene : scenes) {
-            scene.show();
-            ASSERT_TRUE(settled()) << scene.name.toStdString();
+            ASSERT_TRUE(scene.show() && settled()) << name.toStdString() << " " << scene.name.toStdString();
+            ASSERT_EQ(find(window()->contentItem(), u"settingsEntry"_s)->property("text").toString(),
+                      settingsTitle)
+                << name.toStdString() << " " << scene.name.toStdString();
             findings << LayoutWalk(name + u" "_s + scene.name).findings(window()->contentItem());
             scene.hide();
         }
