@@ -4,6 +4,7 @@
 #include "app/shell/LuneMainMenu.h"
 #include "app/shell/WorkbenchWindow.h"
 #include "app/shell/startup/DelegateFixture.h"
+#include "app/shell/startup/NamedItem.h"
 #include "app/store/FerroluneStore.h"
 #include "app/tools/LuneQuickActionsService.h"
 #include "app/tools/LuneSavedViewsService.h"
@@ -173,19 +174,6 @@ private:
     QStringList m_findings;
 };
 
-// The first item named `name` under `item`.
-QQuickItem* find(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    const QList<QQuickItem*> children = item->childItems();
-    for (QQuickItem* child : children) {
-        if (QQuickItem* found = find(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The first `T` that an item under `item` holds in `property`.
 template <typename T> T* held(QQuickItem* item, const char* property)
 {
@@ -233,7 +221,7 @@ protected:
     // The view the page area shows, once it is loaded.
     QQuickItem* pageView() const
     {
-        const QQuickItem* area = find(window()->contentItem(), u"pageArea"_s);
+        const QQuickItem* area = namedItem(window()->contentItem(), u"pageArea"_s);
         return area ? area->property("item").value<QQuickItem*>() : nullptr;
     }
 
@@ -309,7 +297,7 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
     };
     // The import format menu of the connections page.
     const auto formatMenu = [this]() -> QObject* {
-        const QQuickItem* picker = find(window()->contentItem(), u"formatPicker"_s);
+        const QQuickItem* picker = namedItem(window()->contentItem(), u"formatPicker"_s);
         const QList<QObject*> objects = picker ? picker->findChildren<QObject*>() : QList<QObject*>();
         const auto found = std::find_if(objects.begin(), objects.end(),
                                         [](const QObject* object) { return object->inherits("QQuickMenu"); });
@@ -325,7 +313,7 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
                 return page && !page->property("page").toMap().value(u"scanning"_s).toBool();
             },
             10000);
-        QQuickItem* picker = find(window()->contentItem(), u"formatPicker"_s);
+        QQuickItem* picker = namedItem(window()->contentItem(), u"formatPicker"_s);
         if (!scanned || !picker || !QMetaObject::invokeMethod(page, "showAll"))
             return false;
         for (QQuickItem* group = picker; group; group = group->parentItem()) {
@@ -389,7 +377,7 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
         LuneLocalization::shared().setSelection(language);
         for (const Scene& scene : scenes) {
             ASSERT_TRUE(scene.show() && settled()) << name.toStdString() << " " << scene.name.toStdString();
-            ASSERT_EQ(find(window()->contentItem(), u"settingsEntry"_s)->property("text").toString(),
+            ASSERT_EQ(namedItem(window()->contentItem(), u"settingsEntry"_s)->property("text").toString(),
                       settingsTitle)
                 << name.toStdString() << " " << scene.name.toStdString();
             findings << LayoutWalk(name + u" "_s + scene.name).findings(window()->contentItem());
