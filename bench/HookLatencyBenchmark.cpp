@@ -3,7 +3,6 @@
 // how much CPU it spends. FERROLUNE_IDLE_SECONDS sets the idle span (default 60).
 #include "app/hooks/OfficialHookController.h"
 #include "bench/support/PeakMemory.h"
-#include "testsupport/BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -78,7 +77,8 @@ int run(int argc, char** argv)
     const QString data = directory.path() + QStringLiteral("/data");
     ::mkdir(QFile::encodeName(bundle).constData(), 0755);
     ::mkdir(QFile::encodeName(data).constData(), 0700);
-    QFile tool(QString::fromStdString(test::binaryDirectory() + "/ferrolune-hook"));
+    // The relay is built into the same program directory; the tests need not be built.
+    QFile tool(QCoreApplication::applicationDirPath() + QStringLiteral("/ferrolune-hook"));
     if (!tool.open(QIODevice::ReadOnly))
         return 1;
     const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |

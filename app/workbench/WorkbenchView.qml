@@ -151,44 +151,57 @@ Rectangle {
                         color: LuneTheme.line
                     }
 
-                    Repeater {
-                        model: workbench.sidebar
+                    // The features scroll when the window is too short for all of them; the entries
+                    // above and below stay in view.
+                    ScrollView {
+                        id: features
 
-                        WorkbenchSidebarButton {
-                            required property string feature
-                            required property string title
-                            required property string symbol
-                            required property bool selected
-
-                            objectName: "feature-" + feature
-                            text: title
-                            pixelSize: 12
-                            weight: Font.Medium
-                            highlight: selected ? 0.12 : 0
-                            Accessible.checked: selected
-                            // Not bound, as the page area loads these components; qmllint cannot see `view` and
-                            // `workbench` in their scope.
-                            onClicked: workbench.chooseFeature(feature) // qmllint disable unqualified
-                        }
-                    }
-
-                    Rectangle {
+                        objectName: "sidebarFeatures"
                         Layout.fillWidth: true
-                        Layout.topMargin: 8
-                        Layout.bottomMargin: 8
-                        implicitHeight: 1
-                        color: LuneTheme.line
-                    }
-
-                    WorkbenchSidebarButton {
-                        objectName: "pickUpLaterEntry"
-                        text: view.texts.pickUpLater
-                        symbol: "bookmark"
-                        onClicked: workbench.showContinuity()
-                    }
-
-                    Item {
                         Layout.fillHeight: true
+                        contentWidth: availableWidth
+                        clip: true
+
+                        ColumnLayout {
+                            width: features.availableWidth
+                            spacing: 5
+
+                            Repeater {
+                                model: workbench.sidebar
+
+                                WorkbenchSidebarButton {
+                                    required property string feature
+                                    required property string title
+                                    required property string symbol
+                                    required property bool selected
+
+                                    objectName: "feature-" + feature
+                                    text: title
+                                    pixelSize: 12
+                                    weight: Font.Medium
+                                    highlight: selected ? 0.12 : 0
+                                    Accessible.checked: selected
+                                    // Not bound, as the page area loads these components; qmllint cannot see `view` and
+                                    // `workbench` in their scope.
+                                    onClicked: workbench.chooseFeature(feature) // qmllint disable unqualified
+                                }
+                            }
+
+                            Rectangle {
+                                Layout.fillWidth: true
+                                Layout.topMargin: 8
+                                Layout.bottomMargin: 8
+                                implicitHeight: 1
+                                color: LuneTheme.line
+                            }
+
+                            WorkbenchSidebarButton {
+                                objectName: "pickUpLaterEntry"
+                                text: view.texts.pickUpLater
+                                symbol: "bookmark"
+                                onClicked: workbench.showContinuity()
+                            }
+                        }
                     }
 
                     WorkbenchSidebarButton {

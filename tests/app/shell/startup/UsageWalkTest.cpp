@@ -1,4 +1,5 @@
 #include "DelegateFixture.h"
+#include "NamedItem.h"
 #include "app/QmlPlugins.h"
 #include "app/shell/LuneMainMenu.h"
 #include "app/shell/WorkbenchWindow.h"
@@ -24,17 +25,10 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The first visible item named `name` under `item`.
+// The first shown item named `name` under `item`.
 QQuickItem* find(QQuickItem* item, const QString& name)
 {
-    if (item->objectName() == name && item->isVisible())
-        return item;
-    const QList<QQuickItem*> children = item->childItems();
-    for (QQuickItem* child : children) {
-        if (QQuickItem* found = find(child, name))
-            return found;
-    }
-    return nullptr;
+    return namedItem(item, name, true);
 }
 
 // The workbench window of the application over a real store, with the fake `codex` answering.

@@ -1,0 +1,392 @@
+#include "app/QmlPlugins.h"
+#include "app/notifications/LuneNotificationCoordinator.h"
+#include "app/settings/SettingsWindowModel.h"
+#include "app/shell/LuneMainMenu.h"
+#include "app/shell/WorkbenchWindow.h"
+#include "app/shell/startup/DelegateFixture.h"
+#include "app/shell/startup/NamedItem.h"
+#include "app/store/FerroluneStore.h"
+#include "app/tools/LuneQuickActionsService.h"
+#include "app/tools/LuneSavedViewsService.h"
+#include "app/workbench/WorkbenchModel.h"
+#include "core/localization/LuneEnglishCatalog.h"
+#include "core/localization/LuneLocalization.h"
+#include "tests/app/notifications/FakeNotificationTransport.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <tuple>
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// Allowed cut: a Text that sets `elide` and shows no whole catalogue entry (outside data);
+// every other cut Text, a Text wider or taller than its box, and a control, card or Text
+// leaving its layout, card or page is a fault.
+class LayoutWalk
+{
+public:
+    explicit LayoutWalk(QString where) : m_where(std::move(where)) {}
+
+    QStringList findings(QQuickItem* root)
+    {
+        const QRectF all = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
+        walk(root,
+             {Limit{all.left(), all.right(), u"window"_s}, Limit{all.top(), all.bottom(), u"window"_s}});
+        return m_findings;
+    }
+
+private:
+    // The range of one axis that an item must keep to, and what sets it.
+    struct Limit
+    {
+        double low = 0;
+        double high = 0;
+        QString owner;
+    };
+    struct Limits
+    {
+        std::optional<Limit> horizontal;
+        std::optional<Limit> vertical;
+    };
+
+    static bool isCatalogueLabel(const QString& text)
+    {
+        static const QSet<QString> labels = [] {
+            QSet<QString> all;
+            for (const LuneEnglishCatalog::Row& row : LuneEnglishCatalog::rows())
+                all << row.key << row.english;
+            return all;
+        }();
+        return labels.contains(text);
+    }
+
+    // A drawn box with something in it: a rounded rectangle holding items, a pop-up's frame, the
+    // page area.
+    static bool isBox(QQuickItem* item)
+    {
+        if (item->objectName() == u"pageArea"_s || item->inherits("QQuickPopupItem"))
+            return true;
+        return item->inherits("QQuickRectangle") && item->property("radius").toDouble() >= 4 &&
+               !item->childItems().isEmpty();
+    }
+
+    static QString describe(QQuickItem* item)
+    {
+        QString name = QString::fromLatin1(item->metaObject()->className()).section(u"_QML"_s, 0, 0);
+        if (!item->objectName().isEmpty())
+            name += u" \""_s + item->objectName() + u'"';
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty())
+            name += u" «"_s + text.left(60) + u'»';
+        return name;
+    }
+
+    void report(QQuickItem* item, const QString& fault)
+    {
+        m_findings << m_where + u": "_s + describe(item) + u" "_s + fault;
+    }
+
+    void checkText(QQuickItem* item)
+    {
+        const QString text = item->property("text").toString();
+        if (text.isEmpty())
+            return;
+        const bool elides = item->property("elide").toInt() != Qt::ElideNone;
+        if (item->property("truncated").toBool()) {
+            if (!elides)
+                report(item, u"is cut without eliding"_s);
+            else if (isCatalogueLabel(text))
+                report(item, u"is an elided label"_s);
+            return;
+        }
+        const double contentWidth = item->property("contentWidth").toDouble();
+        const double contentHeight = item->property("contentHeight").toDouble();
+        if (contentWidth > item->width() + 1)
+            report(item, u"is %1 px wide in a box of %2"_s.arg(contentWidth).arg(item->width()));
+        if (contentHeight > item->height() + 1)
+            report(item, u"is %1 px high in a box of %2"_s.arg(contentHeight).arg(item->height()));
+    }
+
+    void checkInside(QQuickItem* item, const QRectF& scene, const Limits& limits)
+    {
+        const auto outside = [&](const std::optional<Limit>& limit, double low, double high) {
+            if (limit && (low < limit->low - 1 || high > limit->high + 1))
+                report(item, u"leaves its %1 (%2…%3 beyond %4…%5)"_s.arg(limit->owner)
+                                 .arg(low)
+                                 .arg(high)
+                                 .arg(limit->low)
+                                 .arg(limit->high));
+        };
+        outside(limits.horizontal, scene.left(), scene.right());
+        outside(limits.vertical, scene.top(), scene.bottom());
+    }
+
+    void walk(QQuickItem* item, Limits limits)
+    {
+        if (!item->isVisible() || item->opacity() < 0.01)
+            return;
+        const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const bool sized = item->width() > 0 && item->height() > 0;
+        const bool text = item->inherits("QQuickText");
+        if (sized && text) {
+            checkText(item);
+            checkInside(item, item->mapRectToScene(item->boundingRect()), limits);
+        } else if (sized && (item->inherits("QQuickControl") || isBox(item))) {
+            checkInside(item, scene, limits);
+        }
+        // What leaves a layout did not fit in it: the layout was given less room than it needs.
+        if (sized && (isBox(item) || item->inherits("QQuickLayout"))) {
+            const QString owner = item->objectName() == u"pageArea"_s ? u"page"_s
+                                  : isBox(item)                       ? u"card"_s
+                                                                      : u"layout"_s;
+            limits = {Limit{scene.left(), scene.right(), owner}, Limit{scene.top(), scene.bottom(), owner}};
+        }
+        // What a Flickable scrolls along is reached by scrolling; across, it holds its contents.
+        if (item->inherits("QQuickFlickable")) {
+            const int direction = item->property("flickableDirection").toInt();
+            const bool autoDirection = direction == 0;
+            const bool across =
+                direction == 1 || direction == 3 ||
+                (autoDirection && item->property("contentWidth").toDouble() > item->width() + 1);
+            const bool along =
+                direction == 2 || direction == 3 ||
+                (autoDirection && item->property("contentHeight").toDouble() > item->height() + 1);
+            limits.horizontal =
+                across ? std::nullopt : std::optional(Limit{scene.left(), scene.right(), u"scroll view"_s});
+            limits.vertical =
+                along ? std::nullopt : std::optional(Limit{scene.top(), scene.bottom(), u"scroll view"_s});
+        }
+        const QList<QQuickItem*> children = item->childItems();
+        for (QQuickItem* child : children)
+            walk(child, limits);
+    }
+
+    QString m_where;
+    QStringList m_findings;
+};
+
+// The first `T` that an item under `item` holds in `property`.
+template <typename T> T* held(QQuickItem* item, const char* property)
+{
+    if (auto* found = qobject_cast<T*>(item->property(property).value<QObject*>()))
+        return found;
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (T* found = held<T>(child, property))
+            return found;
+    }
+    return nullptr;
+}
+
+// The workbench window over the demo data, at its minimum size, with the services that the tool
+// pages and the notification settings need.
+class WorkbenchLayout : public DelegateFixture
+{
+protected:
+    void SetUp() override
+    {
+        sharedSettings = true;
+        adjustShellServices = [this](ShellServices& services) {
+            auto window = std::make_unique<WorkbenchWindow>([] {}, menu);
+            workbench = window.get();
+            workbench->setToolServices([this] { return &actions; }, [this] { return &views; });
+            workbench->setNotificationCoordinator([this] { return &notifications; });
+            services.workbench = std::move(window);
+        };
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        LuneLocalization::shared().setSelection(startLanguage);
+    }
+
+    QQuickWindow* window() const { return workbench->window(); }
+
+    WorkbenchModel* model() const { return held<WorkbenchModel>(window()->contentItem(), "model"); }
+    SettingsWindowModel* settingsModel() const
+    {
+        return held<SettingsWindowModel>(window()->contentItem(), "settingsWindow");
+    }
+
+    // The view the page area shows, once it is loaded.
+    QQuickItem* pageView() const
+    {
+        const QQuickItem* area = namedItem(window()->contentItem(), u"pageArea"_s);
+        return area ? area->property("item").value<QQuickItem*>() : nullptr;
+    }
+
+    // The page's object that answers `method` (the view's page, or a model the view holds), once
+    // the page area shows one.
+    QObject* pageObject(const char* method) const
+    {
+        const auto answers = [method](const QObject* object) {
+            return object && object->metaObject()->indexOfMethod(method) >= 0;
+        };
+        QQuickItem* view = pageView();
+        if (!view)
+            return nullptr;
+        if (auto* page = view->property("page").value<QObject*>(); answers(page))
+            return page;
+        const QList<QObject*> objects = view->findChildren<QObject*>();
+        const auto found = std::find_if(objects.begin(), objects.end(), answers);
+        return found == objects.end() ? nullptr : *found;
+    }
+
+    // Waits until the page area (or the settings sheet) holds a loaded page and every layout has
+    // settled.
+    bool settled()
+    {
+        return QTest::qWaitFor([this] { return pageView() != nullptr; }, 10000) &&
+               QQuickTest::qWaitForPolish(window(), 10000);
+    }
+
+    const LuneLanguage startLanguage = LuneLocalization::shared().selection();
+    LuneMainMenu menu{LuneMainMenu::Actions{}};
+    LuneQuickActionsService actions{dataDirectory};
+    LuneSavedViewsService views{dataDirectory};
+    LuneNotificationCoordinator notifications{dataDirectory, std::make_unique<FakeNotificationTransport>()};
+    WorkbenchWindow* workbench = nullptr;
+};
+
+TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLanguage)
+{
+    const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
+    auto& launched = makeDelegate();
+    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
+    launched.presentWorkbench();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    window()->resize(window()->minimumSize());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window()->size() == window()->minimumSize(); }, 5000));
+    FerroluneStore& store = *launched.store();
+
+    // Each step says whether it reached what the scene shows.
+    const auto feature = [this](const QString& name) {
+        return [this, name] {
+            model()->chooseFeature(name);
+            return true;
+        };
+    };
+    const auto settingsPage = [this, &store](const QString& page) {
+        return [this, &store, page] {
+            store.setShowSettings(true);
+            if (!QTest::qWaitFor([this] { return settingsModel() != nullptr; }, 10000))
+                return false;
+            settingsModel()->choosePage(page);
+            return true;
+        };
+    };
+    // Shows a page, then calls `method` (a signature) on the page's object that answers it.
+    const auto onPage = [this](std::function<bool()> show, const char* method) {
+        return [this, show = std::move(show), method] {
+            QObject* page = nullptr;
+            if (!show() || !QTest::qWaitFor([&] { return (page = pageObject(method)) != nullptr; }, 10000))
+                return false;
+            return QMetaObject::invokeMethod(page, QByteArray(method).chopped(2).constData());
+        };
+    };
+    // The import format menu of the connections page.
+    const auto formatMenu = [this]() -> QObject* {
+        const QQuickItem* picker = namedItem(window()->contentItem(), u"formatPicker"_s);
+        const QList<QObject*> objects = picker ? picker->findChildren<QObject*>() : QList<QObject*>();
+        const auto found = std::find_if(objects.begin(), objects.end(),
+                                        [](const QObject* object) { return object->inherits("QQuickMenu"); });
+        return found == objects.end() ? nullptr : *found;
+    };
+    // Every agent's card once the scan is over, and the import section open with its format menu.
+    const auto connections = [this, &store, formatMenu] {
+        store.setUtilityPage(WorkbenchUtilityPage::connections);
+        QObject* page = nullptr;
+        const bool scanned = QTest::qWaitFor(
+            [&] {
+                page = pageObject("showAll()");
+                return page && !page->property("page").toMap().value(u"scanning"_s).toBool();
+            },
+            10000);
+        QQuickItem* picker = namedItem(window()->contentItem(), u"formatPicker"_s);
+        if (!scanned || !picker || !QMetaObject::invokeMethod(page, "showAll"))
+            return false;
+        for (QQuickItem* group = picker; group; group = group->parentItem()) {
+            if (group->setProperty("expanded", true))
+                break;
+        }
+        QMetaObject::invokeMethod(picker, "clicked");
+        return QTest::qWaitFor([&] { return formatMenu() && formatMenu()->property("opened").toBool(); },
+                               5000);
+    };
+    const auto closeMenu = [formatMenu] { QMetaObject::invokeMethod(formatMenu(), "close"); };
+    const auto closeSettings = [&store] { store.setShowSettings(false); };
+    const auto showPage = [&store](WorkbenchPage shown) {
+        store.showPage(shown);
+        return true;
+    };
+    struct Scene
+    {
+        QString name;
+        std::function<bool()> show;
+        std::function<void()> hide = [] {};
+    };
+    const std::vector<Scene> scenes{
+        {u"sessions"_s, [&] { return showPage(WorkbenchPage::sessions); }},
+        {u"usage"_s, [&] { return showPage(WorkbenchPage::usage); }},
+        {u"continuity"_s, [&] { return showPage(WorkbenchPage::continuity); }},
+        {u"connections: all agents, import formats"_s, connections, closeMenu},
+        {u"getting started"_s,
+         [&] {
+             store.setUtilityPage(WorkbenchUtilityPage::gettingStarted);
+             return true;
+         }},
+        {u"popout"_s, feature(u"popout"_s)},
+        {u"routes"_s, feature(u"routes"_s)},
+        {u"actions"_s, feature(u"actions"_s)},
+        {u"actions: command editor"_s, onPage(feature(u"actions"_s), "add()"),
+         [onPage, feature] { onPage(feature(u"actions"_s), "cancelEditor()")(); }},
+        {u"views"_s, feature(u"views"_s)},
+        {u"views: workspace editor"_s, onPage(feature(u"views"_s), "add()"),
+         [onPage, feature] { onPage(feature(u"views"_s), "cancelEditor()")(); }},
+        {u"servers"_s, feature(u"servers"_s)},
+        {u"kanban"_s, feature(u"kanban"_s)},
+        {u"settings: options"_s, settingsPage(u"options"_s), closeSettings},
+        {u"settings: shortcuts"_s, settingsPage(u"shortcuts"_s), closeSettings},
+        {u"settings: advanced"_s, settingsPage(u"advanced"_s), closeSettings},
+        {u"settings: style"_s, settingsPage(u"style"_s), closeSettings},
+        {u"settings: notch"_s, settingsPage(u"notch"_s), closeSettings},
+        {u"settings: displays"_s, settingsPage(u"displays"_s), closeSettings},
+        {u"settings: agents"_s, settingsPage(u"agents"_s), closeSettings},
+        {u"settings: usage"_s, settingsPage(u"usage"_s), closeSettings},
+        {u"settings: notifications"_s, settingsPage(u"notifications"_s), closeSettings},
+        {u"settings: doctor"_s, settingsPage(u"doctor"_s), closeSettings},
+        {u"settings: about"_s, settingsPage(u"about"_s), closeSettings},
+    };
+
+    QStringList findings;
+    // The sidebar's last entry shows that the language took effect.
+    for (const auto& [language, name, settingsTitle] :
+         {std::tuple{LuneLanguage::simplifiedChinese, u"zh"_s, u"设置"_s},
+          std::tuple{LuneLanguage::english, u"en"_s, u"Settings"_s}}) {
+        LuneLocalization::shared().setSelection(language);
+        for (const Scene& scene : scenes) {
+            ASSERT_TRUE(scene.show() && settled()) << name.toStdString() << " " << scene.name.toStdString();
+            ASSERT_EQ(namedItem(window()->contentItem(), u"settingsEntry"_s)->property("text").toString(),
+                      settingsTitle)
+                << name.toStdString() << " " << scene.name.toStdString();
+            findings << LayoutWalk(name + u" "_s + scene.name).findings(window()->contentItem());
+            scene.hide();
+        }
+    }
+    findings.removeDuplicates();
+    EXPECT_TRUE(findings.isEmpty()) << findings.size() << " faults:\n" << findings.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace ferrolune::test
