@@ -28,10 +28,10 @@ class LuneMainMenu final : public QObject, public MainMenuInterface
     QML_UNCREATABLE("Made by the application")
     Q_PROPERTY(QString menuTitle READ menuTitle NOTIFY textsChanged)
     // About, updates and settings; then the two submenus; then hide and quit.
-    Q_PROPERTY(LuneMenuSection* head READ head CONSTANT)
-    Q_PROPERTY(LuneMenuSection* editMenu READ editMenu CONSTANT)
-    Q_PROPERTY(LuneMenuSection* windowMenu READ windowMenu CONSTANT)
-    Q_PROPERTY(LuneMenuSection* tail READ tail CONSTANT)
+    Q_PROPERTY(ferrolune::LuneMenuSection* head READ head CONSTANT)
+    Q_PROPERTY(ferrolune::LuneMenuSection* editMenu READ editMenu CONSTANT)
+    Q_PROPERTY(ferrolune::LuneMenuSection* windowMenu READ windowMenu CONSTANT)
+    Q_PROPERTY(ferrolune::LuneMenuSection* tail READ tail CONSTANT)
     // The key sequences the application handles itself; the Edit menu's are the text fields'.
     Q_PROPERTY(QStringList shortcuts READ shortcuts NOTIFY textsChanged)
     Q_PROPERTY(bool aboutShown READ aboutShown NOTIFY aboutShownChanged)

@@ -60,7 +60,7 @@ LuneWindow {
 
             sequence: modelData
             context: Qt.ApplicationShortcut
-            // qmllint cannot see that `window` is in this delegate's scope.
+            // `window` is in this delegate's scope, which the linter cannot see.
             onActivated: window.menu.activateShortcut(modelData) // qmllint disable unqualified
         }
     }

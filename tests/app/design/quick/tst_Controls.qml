@@ -152,8 +152,7 @@ Item {
                     "active": true
                 });
             verify(indicator.waving);
-            wait(100);
-            verify(indicator.progress > 0);
+            tryVerify(() => indicator.step > 0);
             Lune.reduceMotion = true;
             verify(!indicator.waving);
             compare(bars(indicator), [7, 13, 9]);
