@@ -17,8 +17,9 @@ ColumnLayout {
 
     spacing: 7
 
+    // Centred as a block: a nested layout is no wider than its widest line, whatever fillWidth says.
     ColumnLayout {
-        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignHCenter
         Layout.minimumHeight: 108
         visible: list.pages.taskIDs.length === 0
         spacing: 12

@@ -59,12 +59,22 @@ Rectangle {
             implicitHeight: headContent.implicitHeight + 32
             Accessible.name: row.accessibleName
             Accessible.description: row.accessibleValue
+            // Set by a click until the pointer leaves: the tip would otherwise stay, with its
+            // text switched, over the detail that just opened.
+            property bool tipDismissed: false
+            onHoveredChanged: if (!hovered) tipDismissed = false
             PlainToolTip {
-                visible: head.hovered && row.headTooltip !== ""
+                visible: head.hovered && !head.tipDismissed && row.headTooltip !== ""
                 text: row.headTooltip
                 delay: 600
+                // Above the head by the chevron it explains, off the title and the detail.
+                x: head.width - width - 8
+                y: -height - 4
             }
-            onClicked: row.workspace.toggle(row.sessionId)
+            onClicked: {
+                tipDismissed = true
+                row.workspace.toggle(row.sessionId)
+            }
             background: Item {}
 
             RowLayout {

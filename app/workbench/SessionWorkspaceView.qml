@@ -1,5 +1,5 @@
-pragma ComponentBehavior: Bound
-
+// Not bound: Qt 6.4 will not create a bound list header or footer ("Component is not ready"),
+// so the count line and the empty state would never show.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts

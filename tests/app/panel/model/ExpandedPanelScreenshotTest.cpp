@@ -55,6 +55,8 @@ struct Shot
     QStringList agents;
     QString page;
     QString provider;
+    // No task at all: the waiting state.
+    bool idle = false;
 };
 
 QImage render(const Shot& shot, LuneLanguage language)
@@ -79,6 +81,8 @@ QImage render(const Shot& shot, LuneLanguage language)
     store.setBase(base);
     if (!shot.agents.isEmpty())
         store.useRunningTasks(shot.agents);
+    if (shot.idle)
+        store.setTasks([](Instant) { return QList<LiveTaskDetail>{}; });
     const QImage image = renderScene(scene,
                                      {{u"store"_s, QVariant::fromValue(static_cast<QObject*>(&store))},
                                       {u"page"_s, shot.page},
@@ -96,6 +100,7 @@ TEST(ExpandedPanelScreenshotTest, EveryPageRendersInBothLanguages)
     const QList<Shot> shots{
         {"usage", {u"codex"_s, u"claude"_s}, u"用量"_s, {}},
         {"sessions", {u"codex"_s, u"claude"_s}, u"对话"_s, {}},
+        {"sessions-empty", {}, u"对话"_s, {}, true},
         {"continuity", {u"codex"_s}, u"接着做"_s, {}},
         {"provider", {u"codex"_s, u"claude"_s}, {}, u"codex"_s},
         {"focused", {u"codex"_s}, {}, {}},
