@@ -1,5 +1,6 @@
 // Not bound: Qt 6.4 will not create a bound list header or footer ("Component is not ready"),
-// so the count line and the empty state would never show.
+// so the count line and the empty state would never show; their ids then read as unqualified.
+// qmllint disable unqualified
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
