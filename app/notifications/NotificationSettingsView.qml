@@ -11,10 +11,6 @@ Column {
     // The switches by key: a map, whose keys qmllint cannot know.
     readonly property var switches: settings.switches
 
-    function t(key) {
-        return Lune.languageRevision, LuneTexts.localized(key)
-    }
-
     spacing: 18
     Component.onCompleted: settings.refreshAuthorization()
 
@@ -94,7 +90,7 @@ Column {
 
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: (Lune.languageRevision, LuneTexts.localized(time.start ? "开始" : "结束"))
+            text: Localized.text(time.start ? "开始" : "结束")
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: LuneTheme.text
@@ -105,7 +101,7 @@ Column {
             from: 0
             to: 23
             value: Math.floor(time.minuteOfDay / 60)
-            Accessible.name: (Lune.languageRevision, LuneTexts.localized("安静时段{0}时间").replace("{0}", LuneTexts.localized(time.start ? "开始" : "结束")))
+            Accessible.name: Localized.text("安静时段{0}时间").replace("{0}", Localized.text(time.start ? "开始" : "结束"))
             onValueModified: time.model.setQuietTime(time.start, value, time.minuteOfDay % 60)
         }
 
@@ -125,7 +121,7 @@ Column {
     }
 
     Text {
-        text: block.t("系统通知")
+        text: Localized.text("系统通知")
         textFormat: Text.PlainText
         font.pixelSize: 14
         font.weight: Font.DemiBold
@@ -135,18 +131,18 @@ Column {
     Check {
         model: settings
         key: "enabled"
-        title: block.t("开启系统通知")
+        title: Localized.text("开启系统通知")
         enabled: settings.storageError === ""
         opacity: enabled ? 1 : 0.45
     }
 
     Caption {
         width: block.width
-        text: block.t("通知只提醒你查看，不会发送指令或替你处理任务。应用退出时不检查新事件。")
+        text: Localized.text("通知只提醒你查看，不会发送指令或替你处理任务。应用退出时不检查新事件。")
     }
 
     Text {
-        text: block.t("通知内容")
+        text: Localized.text("通知内容")
         textFormat: Text.PlainText
         font.pixelSize: 12
         font.weight: Font.Medium
@@ -156,18 +152,18 @@ Column {
     Box {
         enabled: settings.storageError === ""
 
-        Check { model: settings; key: "completed"; title: block.t("任务完成") }
-        Check { model: settings; key: "needsAttention"; rowId: "notification-attention"; title: block.t("需要关注") }
-        Check { model: settings; key: "continuityDue"; rowId: "notification-continuity"; title: block.t("接着做提醒（到期与闲置项目）") }
+        Check { model: settings; key: "completed"; title: Localized.text("任务完成") }
+        Check { model: settings; key: "needsAttention"; rowId: "notification-attention"; title: Localized.text("需要关注") }
+        Check { model: settings; key: "continuityDue"; rowId: "notification-continuity"; title: Localized.text("接着做提醒（到期与闲置项目）") }
         Rectangle { width: parent.width; height: 1; color: LuneTheme.faded(LuneTheme.line, 0.6) }
-        Check { model: settings; key: "sound"; title: block.t("播放通知音效") }
+        Check { model: settings; key: "sound"; title: Localized.text("播放通知音效") }
         Caption {
-            text: block.t("仅根据来源明确提供的事件提醒；不支持状态的来源不会产生推测通知。到期提醒仍遵守原来的提醒设置和处理状态。")
+            text: Localized.text("仅根据来源明确提供的事件提醒；不支持状态的来源不会产生推测通知。到期提醒仍遵守原来的提醒设置和处理状态。")
         }
     }
 
     Text {
-        text: block.t("安静时段")
+        text: Localized.text("安静时段")
         textFormat: Text.PlainText
         font.pixelSize: 12
         font.weight: Font.Medium
@@ -177,7 +173,7 @@ Column {
     Box {
         enabled: settings.storageError === ""
 
-        Check { model: settings; key: "quietEnabled"; rowId: "notification-quiet"; title: block.t("在指定时段暂停系统通知") }
+        Check { model: settings; key: "quietEnabled"; rowId: "notification-quiet"; title: Localized.text("在指定时段暂停系统通知") }
 
         Row {
             spacing: 16
@@ -195,7 +191,7 @@ Column {
     }
 
     Text {
-        text: block.t("系统权限")
+        text: Localized.text("系统权限")
         textFormat: Text.PlainText
         font.pixelSize: 12
         font.weight: Font.Medium
@@ -232,19 +228,19 @@ Column {
             spacing: 8
 
             LuneButton {
-                text: block.t("向系统申请通知权限")
+                text: Localized.text("向系统申请通知权限")
                 enabled: !settings.requestingAuthorization
                 onClicked: settings.requestAuthorization()
             }
 
             LuneButton {
-                text: block.t("刷新权限状态")
+                text: Localized.text("刷新权限状态")
                 onClicked: settings.refreshAuthorization()
             }
         }
 
         Caption {
-            text: block.t("开启上方开关不会弹出授权窗口。通知由桌面的通知服务显示；桌面的勿扰模式和通知设置也会影响显示。")
+            text: Localized.text("开启上方开关不会弹出授权窗口。通知由桌面的通知服务显示；桌面的勿扰模式和通知设置也会影响显示。")
         }
     }
 
@@ -264,7 +260,7 @@ Column {
         LuneButton {
             id: reloadButton
 
-            text: block.t("重新读取通知设置")
+            text: Localized.text("重新读取通知设置")
             onClicked: settings.reload()
         }
     }

@@ -12,10 +12,6 @@ Column {
     required property WorkbenchStore store
     readonly property string target: window.target
 
-    function t(key) {
-        return Lune.languageRevision, LuneTexts.localized(key)
-    }
-
     spacing: 22
 
     SettingsStoreModel {
@@ -65,22 +61,22 @@ Column {
         width: page.width
 
         SettingsInfoRow {
-            title: page.t("数据存储")
+            title: Localized.text("数据存储")
             rowId: "storage"
             target: page.target
-            value: page.t("本机")
+            value: Localized.text("本机")
         }
     }
 
     LuneButton {
         objectName: "openDataDirectory"
-        text: page.t("在文件管理器中查看本机数据")
+        text: Localized.text("在文件管理器中查看本机数据")
         onClicked: about.openDataDirectory()
     }
 
     DisclosureGroup {
         width: page.width
-        title: page.t("数据位置")
+        title: Localized.text("数据位置")
 
         TextEdit {
             objectName: "dataDirectory"
@@ -101,6 +97,6 @@ Column {
 
     SettingsCaption {
         note: true
-        text: page.t("使用 Qt 构建。Agent 图标属于其各自权利人。")
+        text: Localized.text("使用 Qt 构建。Agent 图标属于其各自权利人。")
     }
 }

@@ -11,41 +11,37 @@ Column {
     property var screens: []
     readonly property string target: window.target
 
-    function t(key) {
-        return Lune.languageRevision, LuneTexts.localized(key)
-    }
-
     spacing: 18
 
     SettingsGroup {
         width: page.width
 
         SettingsToggleRow {
-            title: page.t("顶部面板入口")
+            title: Localized.text("顶部面板入口")
             rowId: "notchEnabled"
             target: page.target
             key: "notchEnabled"
         }
 
         SettingsToggleRow {
-            title: page.t("托盘图标入口")
+            title: Localized.text("托盘图标入口")
             rowId: "menuBar"
             target: page.target
             key: "menuBarEnabled"
         }
 
         SettingsPickerRow {
-            title: page.t("顶部面板所在显示器")
+            title: Localized.text("顶部面板所在显示器")
             rowId: "display"
             target: page.target
             key: "displayID"
             pickerWidth: 200
-            choices: (Lune.languageRevision, SettingsChoices.displays(page.screens))
+            choices: (Localized.revision, SettingsChoices.displays(page.screens))
         }
     }
 
     SettingsCaption {
         note: true
-        text: page.t("断开所选显示器时会自动回到可用屏幕。始终保留至少一个入口。")
+        text: Localized.text("断开所选显示器时会自动回到可用屏幕。始终保留至少一个入口。")
     }
 }

@@ -14,10 +14,6 @@ Column {
     required property SettingsWindowModel window
     required property WorkbenchStore store
 
-    function t(key) {
-        return Lune.languageRevision, LuneTexts.localized(key)
-    }
-
     spacing: 18
     Component.onCompleted: check.runDiagnostics()
 
@@ -34,7 +30,7 @@ Column {
 
         Text {
             Layout.fillWidth: true
-            text: page.t("本机连接")
+            text: Localized.text("本机连接")
             textFormat: Text.PlainText
             font.pixelSize: 14
             font.weight: Font.DemiBold
@@ -43,7 +39,7 @@ Column {
 
         LuneButton {
             objectName: "checkButton"
-            text: page.t("检查本机状态")
+            text: Localized.text("检查本机状态")
             onClicked: check.runDiagnostics()
         }
     }
@@ -116,7 +112,7 @@ Column {
                 LuneButton {
                     objectName: "goToConnections"
                     visible: card.modelData.supported
-                    text: page.t("前往连接设置")
+                    text: Localized.text("前往连接设置")
                     onClicked: page.window.choosePage("agents")
                 }
             }
@@ -131,6 +127,6 @@ Column {
 
     SettingsCaption {
         note: true
-        text: page.t("检查只读取连接状态与应用是否存在。来源登录、授权和档案修复请返回对应应用处理。")
+        text: Localized.text("检查只读取连接状态与应用是否存在。来源登录、授权和档案修复请返回对应应用处理。")
     }
 }

@@ -11,17 +11,13 @@ Column {
     // The stored settings by field: a map, whose keys qmllint cannot know.
     readonly property var settings: LuneAppSettings.value
 
-    function t(key) {
-        return Lune.languageRevision, LuneTexts.localized(key)
-    }
-
     spacing: 18
 
     SettingsGroup {
         width: page.width
 
         SettingsSliderRow {
-            title: page.t("展开宽度")
+            title: Localized.text("展开宽度")
             rowId: "width"
             target: page.target
             key: "notchWidth"
@@ -30,7 +26,7 @@ Column {
         }
 
         SettingsSliderRow {
-            title: page.t("简报宽度")
+            title: Localized.text("简报宽度")
             rowId: "hoverWidth"
             target: page.target
             key: "hoverWidth"
@@ -39,7 +35,7 @@ Column {
         }
 
         SettingsSliderRow {
-            title: page.t("收起内容宽度")
+            title: Localized.text("收起内容宽度")
             rowId: "resident"
             target: page.target
             key: "residentWidth"
@@ -48,14 +44,14 @@ Column {
         }
 
         SettingsToggleRow {
-            title: page.t("悬停简报")
+            title: Localized.text("悬停简报")
             rowId: "hover"
             target: page.target
             key: "hoverEnabled"
         }
 
         SettingsRow {
-            title: page.t("移出后收起延迟")
+            title: Localized.text("移出后收起延迟")
             rowId: "delay"
             target: page.target
 
@@ -78,7 +74,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 // "0.25 seconds" is wider than "0.25 秒": the slider moves over rather than under it.
                 width: Math.max(60, implicitWidth)
-                text: (Lune.languageRevision, SettingsChoices.delayText(page.settings.hoverDelay))
+                text: (Localized.revision, SettingsChoices.delayText(page.settings.hoverDelay))
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 font.pixelSize: 12
@@ -88,14 +84,14 @@ Column {
         }
 
         SettingsToggleRow {
-            title: page.t("模型名称")
+            title: Localized.text("模型名称")
             rowId: "models"
             target: page.target
             key: "showModels"
         }
 
         SettingsToggleRow {
-            title: page.t("进程资源")
+            title: Localized.text("进程资源")
             rowId: "resources"
             target: page.target
             key: "showResources"
@@ -104,6 +100,6 @@ Column {
 
     SettingsCaption {
         note: true
-        text: page.t("简报只显示任务、状态、用量与运行信息；正文在独立对话中按需打开。")
+        text: Localized.text("简报只显示任务、状态、用量与运行信息；正文在独立对话中按需打开。")
     }
 }

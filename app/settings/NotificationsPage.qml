@@ -15,10 +15,6 @@ Column {
     readonly property string target: window.target
     readonly property string rowId: "notifications"
 
-    function t(key) {
-        return Lune.languageRevision, LuneTexts.localized(key)
-    }
-
     spacing: 22
 
     SettingsStoreModel {
@@ -46,7 +42,7 @@ Column {
 
         Text {
             Layout.fillWidth: true
-            text: page.t("在工作台内提醒回看")
+            text: Localized.text("在工作台内提醒回看")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 13
@@ -55,7 +51,7 @@ Column {
 
         LuneSwitch {
             objectName: "remindersSwitch"
-            text: page.t("在工作台内提醒回看")
+            text: Localized.text("在工作台内提醒回看")
             checked: reminders.remindersEnabled
             onToggled: {
                 reminders.setRemindersEnabled(checked)
@@ -68,7 +64,7 @@ Column {
         objectName: "workbenchQuietHours"
         width: page.width
         enabled: !reminders.remindersLocked
-        title: page.t("工作台内安静时段")
+        title: Localized.text("工作台内安静时段")
 
         Column {
             // The group indents its content: fill what is left, not the page, so the switch
@@ -82,7 +78,7 @@ Column {
 
                 Text {
                     Layout.fillWidth: true
-                    text: page.t("在安静时段隐藏回看提醒")
+                    text: Localized.text("在安静时段隐藏回看提醒")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 13
@@ -91,7 +87,7 @@ Column {
 
                 LuneSwitch {
                     objectName: "quietHoursSwitch"
-                    text: page.t("在安静时段隐藏回看提醒")
+                    text: Localized.text("在安静时段隐藏回看提醒")
                     checked: reminders.quietHoursEnabled
                     onToggled: {
                         reminders.setQuietHoursEnabled(checked)
@@ -106,7 +102,7 @@ Column {
 
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: page.t("开始")
+                    text: Localized.text("开始")
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: LuneTheme.text
@@ -117,7 +113,7 @@ Column {
                     width: 90
                     model: SettingsChoices.hours()
                     currentIndex: reminders.quietStartHour
-                    Accessible.name: page.t("开始")
+                    Accessible.name: Localized.text("开始")
                     onActivated: index => {
                         reminders.setQuietStartHour(index)
                         currentIndex = Qt.binding(() => reminders.quietStartHour)
@@ -127,7 +123,7 @@ Column {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     leftPadding: 8
-                    text: page.t("结束")
+                    text: Localized.text("结束")
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: LuneTheme.text
@@ -138,7 +134,7 @@ Column {
                     width: 90
                     model: SettingsChoices.hours()
                     currentIndex: reminders.quietEndHour
-                    Accessible.name: page.t("结束")
+                    Accessible.name: Localized.text("结束")
                     onActivated: index => {
                         reminders.setQuietEndHour(index)
                         currentIndex = Qt.binding(() => reminders.quietEndHour)
@@ -150,6 +146,6 @@ Column {
 
     SettingsCaption {
         note: true
-        text: page.t("系统通知与工作台内提醒分别设置；处理提醒仍以“接着做”中的操作为准。")
+        text: Localized.text("系统通知与工作台内提醒分别设置；处理提醒仍以“接着做”中的操作为准。")
     }
 }

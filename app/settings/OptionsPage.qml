@@ -14,14 +14,10 @@ Column {
     required property LoginItemModel login
     readonly property string target: window.target
 
-    function t(key) {
-        return Lune.languageRevision, LuneTexts.localized(key)
-    }
-
     spacing: 20
 
     SettingsCaption {
-        text: page.t("功能")
+        text: Localized.text("功能")
     }
 
     GridLayout {
@@ -71,7 +67,7 @@ Column {
 
                     Text {
                         Layout.fillWidth: true
-                        text: page.t(tile.modelData.title)
+                        text: Localized.text(tile.modelData.title)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: 13
@@ -80,7 +76,7 @@ Column {
 
                     LuneSwitch {
                         objectName: "feature-" + tile.rowId
-                        text: page.t(tile.modelData.title)
+                        text: Localized.text(tile.modelData.title)
                         checked: (LuneAppSettings.value, LuneAppSettings.featureEnabled(tile.rowId))
                         onToggled: {
                             LuneAppSettings.setFeatureEnabled(tile.rowId, checked)
@@ -95,18 +91,18 @@ Column {
     SettingsCaption {
         note: true
         font.pixelSize: 11
-        text: page.t("关闭快捷命令会停止由 Ferrolune 启动的命令；关闭终端工作区会取消尚未打开的项目，已交给终端的窗口由你管理。")
+        text: Localized.text("关闭快捷命令会停止由 Ferrolune 启动的命令；关闭终端工作区会取消尚未打开的项目，已交给终端的窗口由你管理。")
     }
 
     SettingsCaption {
-        text: page.t("语言与时间")
+        text: Localized.text("语言与时间")
     }
 
     SettingsGroup {
         width: page.width
 
         SettingsRow {
-            title: page.t("应用语言")
+            title: Localized.text("应用语言")
             rowId: "language"
             target: page.target
 
@@ -116,36 +112,36 @@ Column {
         }
 
         SettingsPickerRow {
-            title: page.t("时钟格式")
+            title: Localized.text("时钟格式")
             rowId: "clock"
             target: page.target
             key: "clock"
             pickerWidth: 136
-            choices: (Lune.languageRevision, SettingsChoices.clock())
+            choices: (Localized.revision, SettingsChoices.clock())
         }
     }
 
     SettingsCaption {
         note: true
         font.pixelSize: 11
-        text: page.t("语言更改立即生效；保存的内容保持原样。")
+        text: Localized.text("语言更改立即生效；保存的内容保持原样。")
     }
 
     SettingsCaption {
-        text: page.t("启动")
+        text: Localized.text("启动")
     }
 
     SettingsGroup {
         width: page.width
 
         SettingsRow {
-            title: page.t("登录时启动")
+            title: Localized.text("登录时启动")
             rowId: "login"
             target: page.target
 
             LuneSwitch {
                 objectName: "loginSwitch"
-                text: page.t("登录时启动")
+                text: Localized.text("登录时启动")
                 checked: page.login.enabled
                 onToggled: {
                     page.login.setEnabled(checked)
@@ -157,7 +153,7 @@ Column {
 
     Text {
         visible: page.login.requiresApproval
-        text: page.t("请在桌面的自启动设置中允许 Ferrolune。")
+        text: Localized.text("请在桌面的自启动设置中允许 Ferrolune。")
         textFormat: Text.PlainText
         font.pixelSize: 12
         color: LuneTheme.text

@@ -9,10 +9,6 @@ Rectangle {
     signal restore()
     signal cancel()
 
-    function t(key) {
-        return Lune.languageRevision, LuneTexts.localized(key)
-    }
-
     color: Qt.rgba(0, 0, 0, 0.35)
 
     // Clicks outside the box go nowhere.
@@ -39,7 +35,7 @@ Rectangle {
 
             Text {
                 Layout.fillWidth: true
-                text: alert.t("恢复界面默认设置？")
+                text: Localized.text("恢复界面默认设置？")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 15
@@ -49,7 +45,7 @@ Rectangle {
 
             Text {
                 Layout.fillWidth: true
-                text: alert.t("重置功能开关、显示与快捷键偏好。保存的对话、命令、工作区和来源授权保留。")
+                text: Localized.text("重置功能开关、显示与快捷键偏好。保存的对话、命令、工作区和来源授权保留。")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 12
@@ -62,14 +58,14 @@ Rectangle {
 
                 LuneButton {
                     objectName: "cancelReset"
-                    text: alert.t("取消")
+                    text: Localized.text("取消")
                     onClicked: alert.cancel()
                 }
 
                 LuneButton {
                     objectName: "confirmReset"
                     prominent: true
-                    text: alert.t("恢复")
+                    text: Localized.text("恢复")
                     onClicked: alert.restore()
                 }
             }

@@ -20,8 +20,8 @@ T.Button {
     padding: 10
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    Accessible.name: name + (Lune.languageRevision, LuneTexts.localized("主题"))
-    Accessible.description: (Lune.languageRevision, LuneTexts.localized(selected ? "已选择" : "未选择"))
+    Accessible.name: name + Localized.text("主题")
+    Accessible.description: Localized.text(selected ? "已选择" : "未选择")
     Accessible.checked: selected
 
     contentItem: Column {

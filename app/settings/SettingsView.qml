@@ -23,10 +23,6 @@ Rectangle {
     // The sheet should close ("完成", Escape, Quit).
     signal dismissRequested()
 
-    function t(key) {
-        return Lune.languageRevision, LuneTexts.localized(key)
-    }
-
     implicitWidth: 850
     implicitHeight: 660
     color: LuneTheme.background
@@ -60,7 +56,7 @@ Rectangle {
 
             Text {
                 Layout.topMargin: 12
-                text: view.t("设置")
+                text: Localized.text("设置")
                 textFormat: Text.PlainText
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
@@ -70,8 +66,8 @@ Rectangle {
             SettingsSearchField {
                 objectName: "searchField"
                 Layout.fillWidth: true
-                placeholderText: view.t("搜索设置")
-                Accessible.name: view.t("搜索全部设置")
+                placeholderText: Localized.text("搜索设置")
+                Accessible.name: Localized.text("搜索全部设置")
                 text: windowModel.query
                 onTextEdited: windowModel.query = text
             }
@@ -162,7 +158,7 @@ Rectangle {
                 objectName: "quitButton"
                 Layout.bottomMargin: 8
                 hoverEnabled: true
-                text: view.t("退出 Ferrolune")
+                text: Localized.text("退出 Ferrolune")
                 onClicked: windowModel.quit()
 
                 contentItem: Text {
@@ -204,7 +200,7 @@ Rectangle {
 
                     LuneButton {
                         objectName: "doneButton"
-                        text: view.t("完成")
+                        text: Localized.text("完成")
                         onClicked: view.dismissRequested()
                     }
                 }
@@ -318,7 +314,7 @@ Rectangle {
                     objectName: "noResults"
                     visible: windowModel.results.length === 0 // qmllint disable unqualified
                     padding: 30
-                    text: view.t("没有匹配的设置") // qmllint disable unqualified
+                    text: Localized.text("没有匹配的设置") // qmllint disable unqualified
                     textFormat: Text.PlainText
                     font.pixelSize: 13
                     color: LuneTheme.secondary

@@ -14,17 +14,13 @@ Column {
     property Component recorder: null
     readonly property string target: window.target
 
-    function t(key) {
-        return Lune.languageRevision, LuneTexts.localized(key)
-    }
-
     spacing: 18
 
     SettingsGroup {
         width: page.width
 
         SettingsRow {
-            title: page.t("展开或收起顶部面板")
+            title: Localized.text("展开或收起顶部面板")
             rowId: "shortcut"
             target: page.target
 
@@ -46,7 +42,7 @@ Column {
     }
 
     SettingsCaption {
-        text: page.t("应用内快捷键")
+        text: Localized.text("应用内快捷键")
     }
 
     SettingsGroup {
@@ -62,7 +58,7 @@ Column {
             SettingsInfoRow {
                 required property var modelData
 
-                title: page.t(modelData.title)
+                title: Localized.text(modelData.title)
                 rowId: modelData.id
                 target: page.target
                 value: modelData.keys
@@ -72,12 +68,12 @@ Column {
 
     SettingsCaption {
         note: true
-        text: page.t("录制时按 Escape 取消。与其他应用冲突的组合不会保存。")
+        text: Localized.text("录制时按 Escape 取消。与其他应用冲突的组合不会保存。")
     }
 
     SettingsUnavailableRow {
         rowId: "approval"
-        title: page.t("提示审批")
-        detail: page.t("当前连接为只读；允许、拒绝与始终允许尚不提供。")
+        title: Localized.text("提示审批")
+        detail: Localized.text("当前连接为只读；允许、拒绝与始终允许尚不提供。")
     }
 }

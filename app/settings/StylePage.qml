@@ -12,10 +12,6 @@ Column {
     required property SettingsWindowModel window
     readonly property string target: window.target
 
-    function t(key) {
-        return Lune.languageRevision, LuneTexts.localized(key)
-    }
-
     spacing: 20
 
     RowLayout {
@@ -34,7 +30,7 @@ Column {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 theme: modelData
-                name: modelData === "glass" ? page.t("玻璃") : modelData === "black" ? page.t("黑色") : "Codex"
+                name: modelData === "glass" ? Localized.text("玻璃") : modelData === "black" ? Localized.text("黑色") : "Codex"
                 selected: LuneAppearanceStore.selection === modelData
                 onClicked: LuneAppearanceStore.select(modelData)
             }
@@ -45,7 +41,7 @@ Column {
         width: page.width
 
         SettingsRow {
-            title: page.t("玻璃深度")
+            title: Localized.text("玻璃深度")
             rowId: "glass"
             target: page.target
             enabled: LuneAppearanceStore.selection === "glass"
@@ -58,7 +54,7 @@ Column {
                 to: 1
                 stepSize: 0.05
                 value: LuneAppSettings.glassDepth
-                Accessible.name: page.t("玻璃深度")
+                Accessible.name: Localized.text("玻璃深度")
                 onMoved: {
                     LuneAppSettings.setField("glassDepth", Math.round(value * 20) / 20)
                     value = Qt.binding(() => LuneAppSettings.glassDepth)
@@ -67,7 +63,7 @@ Column {
         }
 
         SettingsToggleRow {
-            title: page.t("界面动效")
+            title: Localized.text("界面动效")
             rowId: "animation"
             target: page.target
             key: "animations"
@@ -76,6 +72,6 @@ Column {
 
     SettingsCaption {
         note: true
-        text: page.t("桌面关闭动画或开启高对比度时，以桌面的设置为准。")
+        text: Localized.text("桌面关闭动画或开启高对比度时，以桌面的设置为准。")
     }
 }

@@ -9,10 +9,6 @@ Column {
     required property SettingsWindowModel window
     readonly property string target: window.target
 
-    function t(key) {
-        return Lune.languageRevision, LuneTexts.localized(key)
-    }
-
     spacing: 18
 
     SettingsGroup {
@@ -21,21 +17,21 @@ Column {
         enabled: (LuneAppSettings.value, LuneAppSettings.featureEnabled("usage"))
 
         SettingsToggleRow {
-            title: page.t("简报显示额度")
+            title: Localized.text("简报显示额度")
             rowId: "quotaHeader"
             target: page.target
             key: "quotaInHeader"
         }
 
         SettingsToggleRow {
-            title: page.t("显示剩余额度")
+            title: Localized.text("显示剩余额度")
             rowId: "quotaDirection"
             target: page.target
             key: "quotaRemaining"
         }
 
         SettingsToggleRow {
-            title: page.t("显示重置倒计时")
+            title: Localized.text("显示重置倒计时")
             rowId: "countdown"
             target: page.target
             key: "quotaCountdown"
@@ -44,12 +40,12 @@ Column {
 
     SettingsCaption {
         note: true
-        text: page.t("可用账户由已连接来源提供；Token、额度与费用分别呈现。")
+        text: Localized.text("可用账户由已连接来源提供；Token、额度与费用分别呈现。")
     }
 
     SettingsUnavailableRow {
         rowId: "cost"
-        title: page.t("成本与预算")
-        detail: page.t("当前来源没有可靠费用数据，暂不提供成本估算或预算提醒。")
+        title: Localized.text("成本与预算")
+        detail: Localized.text("当前来源没有可靠费用数据，暂不提供成本估算或预算提醒。")
     }
 }
