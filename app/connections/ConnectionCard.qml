@@ -13,8 +13,9 @@ Rectangle {
     required property var page
     required property WorkbenchStore store
     // The views of other services the page was given; each is left out without them.
-    property Component harnessView: null
-    property Component openCodeView: null
+    // Each a Component, or a file with its properties ({ "file", "properties" }).
+    property var harnessView: null
+    property var openCodeView: null
 
     implicitHeight: column.implicitHeight + 32
     radius: 14
@@ -115,7 +116,7 @@ Rectangle {
             }
         }
 
-        Loader {
+        LuneViewLoader {
             id: harnessLoader
 
             readonly property var loaded: item
@@ -124,7 +125,7 @@ Rectangle {
             Layout.fillWidth: true
             active: card.model.harness && card.harnessView !== null
             visible: active
-            sourceComponent: card.harnessView
+            content: card.harnessView
 
             Binding {
                 target: harnessLoader.form
@@ -288,11 +289,11 @@ Rectangle {
             quota: card.model.hookQuota
         }
 
-        Loader {
+        LuneViewLoader {
             Layout.fillWidth: true
             active: card.model.openCode && card.openCodeView !== null
             visible: active
-            sourceComponent: card.openCodeView
+            content: card.openCodeView
         }
     }
 }

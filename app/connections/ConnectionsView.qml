@@ -8,8 +8,6 @@ import Ferrolune.Workbench
 // The connections page: the catalog's agents found on this computer with their source cards,
 // the connection check, the workspace's data mode and the imported sessions, and the details
 // sheet of one agent's connection.
-// Not `ComponentBehavior: Bound`: a Loader of Qt 6.4 refuses to make a bound component (the details
-// sheet stayed empty), so the delegates below reach this file's ids unqualified.
 Item {
     id: view
 
@@ -21,9 +19,10 @@ Item {
     // Views of other services, given by the window that hosts the page; left out without them.
     // The dsh connection form object (its status line and details title on the dsh card).
     property var harnessForm: null
-    property Component harnessView: null
-    property Component openCodeView: null
-    property Component conversationFileView: null
+    // Each view a Component, or a file with its properties ({ "file", "properties" }).
+    property var harnessView: null
+    property var openCodeView: null
+    property var conversationFileView: null
 
     implicitWidth: 760
     implicitHeight: 600
@@ -218,9 +217,12 @@ Item {
                         Layout.fillHeight: true
                         Layout.preferredWidth: 245
                         model: modelData
-                        page: pageModel // qmllint disable unqualified
-                        store: view.store // qmllint disable unqualified
-                        harnessForm: view.harnessForm // qmllint disable unqualified
+                        // A delegate reaches this file's ids, which qmllint does not follow.
+                        // qmllint disable unqualified
+                        page: pageModel
+                        store: view.store
+                        harnessForm: view.harnessForm
+                        // qmllint enable unqualified
                     }
                 }
             }
@@ -320,10 +322,10 @@ Item {
                             color: LuneTheme.secondary
                         }
 
-                        Loader {
+                        LuneViewLoader {
                             Layout.fillWidth: true
                             active: view.conversationFileView !== null
-                            sourceComponent: view.conversationFileView
+                            content: view.conversationFileView
                         }
 
                         ImportControls {
@@ -391,17 +393,17 @@ Item {
 
                 // The scroll content is as wide as contentWidth; an id here would defeat the
                 // dialog's deferred contentItem.
-                Loader {
+                LuneViewLoader {
                     width: parent ? parent.width : 0
                     active: pageModel.selectedProvider !== ""
-
-                    sourceComponent: ConnectionCard {
-                        model: view.card // qmllint disable unqualified
-                        page: pageModel // qmllint disable unqualified
-                        store: view.store // qmllint disable unqualified
-                        harnessView: view.harnessView // qmllint disable unqualified
-                        openCodeView: view.openCodeView // qmllint disable unqualified
-                    }
+                    file: Qt.resolvedUrl("ConnectionCard.qml")
+                    properties: ({
+                        "model": view.card,
+                        "page": pageModel,
+                        "store": view.store,
+                        "harnessView": view.harnessView,
+                        "openCodeView": view.openCodeView
+                    })
                 }
             }
         }

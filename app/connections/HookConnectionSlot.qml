@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Ferrolune.Design
 import Ferrolune.Hooks
 import Ferrolune.Workbench
 
@@ -21,13 +22,11 @@ ColumnLayout {
         provider: slot.provider
     }
 
-    Loader {
+    LuneViewLoader {
         Layout.fillWidth: true
         active: slot.quota
         visible: active && item !== null && (item as Item).visible
-        // Not bound: a Loader of Qt 6.4 refuses to make a bound component.
-        sourceComponent: OfficialHookQuotaSelectionView {
-            store: slot.store // qmllint disable unqualified
-        }
+        file: "qrc:/qt/qml/Ferrolune/Hooks/OfficialHookQuotaSelectionView.qml"
+        properties: ({ "store": slot.store })
     }
 }

@@ -5,29 +5,12 @@ import Ferrolune.Panel
 
 // The panel's content: the notch body showing the phase of the moment, and the dock below it
 // while opened. The window that hosts it connects the four requests and sizes itself from
-// heightMeasured; the views of the opened panel fill the slots.
+// heightMeasured. The header, the hover card, the opened pages and the dock each take the model.
 Item {
     id: view
 
     // Made and fed by whoever hosts the panel.
     required property CompactPanelModel model
-    // Slots: the header, the hover card, the opened pages and the dock.
-    property Component header: PanelHeaderView {
-        // The slot components are loaded by the views that show them, so they cannot be bound
-        // to this file; qmllint cannot see that `view` is in their scope.
-        panel: view.model // qmllint disable unqualified
-        preview: view.model.phase === LuneCompactPhase.Preview // qmllint disable unqualified
-    }
-    property Component hoverPreview: HoverPreviewCard {
-        panel: view.model // qmllint disable unqualified
-    }
-    property Component pages: PanelPagesView {
-        panel: view.model // qmllint disable unqualified
-    }
-    property Component dock: PanelDockView {
-        panel: view.model // qmllint disable unqualified
-    }
-
     signal toggleRequested()
     signal collapseRequested()
     signal openRequested()
@@ -95,13 +78,13 @@ Item {
             }
         }
 
-        Loader {
+        LuneViewLoader {
             anchors.fill: parent
             active: view.model.phase === LuneCompactPhase.Resident
             opacity: active ? 1 : 0
             Behavior on opacity { enabled: view.model.animated; NumberAnimation { duration: 200 } }
-            // Not bound, like the slots above; qmllint cannot see `view` in this component's scope.
-            sourceComponent: ResidentStripView { model: view.model } // qmllint disable unqualified
+            file: Qt.resolvedUrl("ResidentStripView.qml")
+            properties: ({ "model": view.model })
         }
 
         Column {
@@ -110,9 +93,10 @@ Item {
             spacing: 0
 
             Item { width: parent.width; height: view.model.topInset }
-            Loader {
+            LuneViewLoader {
                 width: parent.width
-                sourceComponent: view.header
+                file: Qt.resolvedUrl("PanelHeaderView.qml")
+                properties: ({ "panel": view.model, "preview": view.model.phase === LuneCompactPhase.Preview })
             }
             AgentPanelOverviewView {
                 x: 30
@@ -122,16 +106,17 @@ Item {
             // Below the grid, so that a card it covers before the column has laid it out
             // still takes the click.
             // Invisible while inactive, so that the height a card had does not stay in the column.
-            Loader {
+            LuneViewLoader {
                 id: cardLoader
 
                 width: parent.width
                 z: -1
                 active: view.model.phase === LuneCompactPhase.Preview
                 visible: active
-                sourceComponent: view.hoverPreview
+                file: Qt.resolvedUrl("HoverPreviewCard.qml")
+                properties: ({ "panel": view.model })
             }
-            Loader {
+            LuneViewLoader {
                 id: pagesLoader
 
                 width: parent.width
@@ -139,7 +124,8 @@ Item {
                 height: Math.max(0, view.dockTop - y)
                 active: view.model.phase === LuneCompactPhase.Expanded
                 visible: active
-                sourceComponent: view.pages
+                file: Qt.resolvedUrl("PanelPagesView.qml")
+                properties: ({ "panel": view.model })
             }
         }
 
@@ -156,12 +142,13 @@ Item {
     }
 
     // The dock fades in and out with the opened phase.
-    Loader {
+    LuneViewLoader {
         y: view.dockTop + 8
         width: parent.width
         opacity: view.model.phase === LuneCompactPhase.Expanded ? 1 : 0
         active: view.model.phase === LuneCompactPhase.Expanded || opacity > 0
-        sourceComponent: view.dock
+        file: Qt.resolvedUrl("PanelDockView.qml")
+        properties: ({ "panel": view.model })
 
         Behavior on opacity {
             enabled: view.model.animated

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Ferrolune.Design
 import Ferrolune.Panel
 
@@ -50,129 +49,13 @@ AbstractButton {
         // The loaded row's height.
         implicitHeight: childrenRect.height
 
-        Loader {
+        LuneViewLoader {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            sourceComponent: preview.kind === "providers" ? providerRows
-                                                          : (preview.kind === "task" ? taskRow : idleRow)
-        }
-    }
-
-    Component {
-        id: providerRows
-
-        Column {
-            spacing: 12
-
-            Repeater {
-                // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
-                // ids of this file in the component's scope.
-                model: preview.rows // qmllint disable unqualified
-
-                delegate: RowLayout {
-                    id: providerRow
-
-                    required property var modelData
-
-                    objectName: "previewProvider-" + modelData.provider
-                    width: parent ? parent.width : 0
-                    height: 48
-                    spacing: 10
-
-                    ProviderMark {
-                        provider: providerRow.modelData.provider
-                        size: 25
-                    }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 4
-
-                        RowLayout {
-                            spacing: 8
-
-                            Text {
-                                text: providerRow.modelData.name
-                                textFormat: Text.PlainText
-                                color: LuneTheme.text
-                                font.pixelSize: 12
-                                font.weight: Font.DemiBold
-                            }
-                            Text {
-                                text: providerRow.modelData.countText
-                                textFormat: Text.PlainText
-                                color: LuneTheme.mint
-                                font.pixelSize: 11
-                            }
-                        }
-                        Text {
-                            objectName: "previewTitle"
-                            Layout.fillWidth: true
-                            text: providerRow.modelData.title
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            color: LuneTheme.secondary
-                            font.pixelSize: 12
-                        }
-                    }
-                    LiveActivityIndicator {
-                        active: true
-                    }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: taskRow
-
-        TaskOverviewView {
-            // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
-            // ids of this file in the component's scope.
-            task: previewTask // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: idleRow
-
-        RowLayout {
-            spacing: 12
-
-            LuneBrandMark {
-                size: 29
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 7
-
-                Text {
-                    objectName: "previewStatus"
-                    Layout.fillWidth: true
-                    // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
-                    // ids of this file in the component's scope.
-                    text: preview.statusText // qmllint disable unqualified
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: LuneTheme.text
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                }
-                Text {
-                    objectName: "previewQuota"
-                    Layout.fillWidth: true
-                    // Not bound: bound components fail in the loaders that show them; qmllint cannot see the
-                    // ids of this file in the component's scope.
-                    text: preview.quotaTitle // qmllint disable unqualified
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: LuneTheme.secondary
-                    font.pixelSize: 11
-                }
-            }
+            file: Qt.resolvedUrl(preview.kind === "providers" ? "HoverPreviewProviders.qml"
+                                 : (preview.kind === "task" ? "HoverPreviewTask.qml" : "HoverPreviewIdle.qml"))
+            properties: ({ "preview": preview, "task": previewTask })
         }
     }
 }

@@ -13,9 +13,10 @@ Rectangle {
     required property WorkbenchStore store
     // What the shell hands in: the connections page, the key-recording control, the system
     // notification block, the connected screens ({id, label}) and the hot key.
-    property Component connectionsView: null
-    property Component shortcutRecorder: null
-    property Component notificationSettings: null
+    // Each a Component, or a file with its properties ({ "file", "properties" }).
+    property var connectionsView: null
+    property var shortcutRecorder: null
+    property var notificationSettings: null
     property var screens: []
     property SettingsShortcutRegistrar shortcutRegistrar: null
     readonly property alias settingsWindow: windowModel
@@ -85,8 +86,6 @@ Rectangle {
                     width: parent.width
                     spacing: 3
 
-                    // Not bound: this file's components are shown by its loaders; qmllint cannot see the
-                    // ids of this file in their scope.
                     Repeater {
                         model: windowModel.sidebar
 
@@ -95,7 +94,7 @@ Rectangle {
 
                             required property var modelData
 
-                            width: pageList.width // qmllint disable unqualified
+                            width: parent ? parent.width : 0
                             spacing: 3
 
                             Text {
@@ -119,6 +118,7 @@ Rectangle {
                                 rightPadding: 10
                                 hoverEnabled: true
                                 Accessible.name: entry.modelData.title
+                                // A delegate reaches the window's model only by id, which qmllint does not follow.
                                 onClicked: windowModel.choosePage(entry.modelData.page) // qmllint disable unqualified
 
                                 contentItem: Row {
@@ -211,14 +211,36 @@ Rectangle {
                     color: LuneTheme.faded(LuneTheme.line, 0.4)
                 }
 
+                // The search results, the agents page or the chosen page, each given what it needs.
                 Loader {
                     id: body
+
+                    readonly property string kind: windowModel.bodyKind
+
+                    function show() {
+                        if (body.kind === "search") {
+                            setSource(Qt.resolvedUrl("SettingsSearchBody.qml"), { "window": windowModel })
+                        } else if (body.kind === "agents") {
+                            setSource(Qt.resolvedUrl("SettingsAgentsBody.qml"), {
+                                "content": Qt.binding(() => view.connectionsView)
+                            })
+                        } else {
+                            setSource(Qt.resolvedUrl("SettingsPageBody.qml"), {
+                                "window": windowModel,
+                                "login": loginItem,
+                                "store": Qt.binding(() => view.store),
+                                "screens": Qt.binding(() => view.screens),
+                                "recorder": Qt.binding(() => view.shortcutRecorder),
+                                "systemBlock": Qt.binding(() => view.notificationSettings)
+                            })
+                        }
+                    }
 
                     objectName: "body"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    sourceComponent: windowModel.bodyKind === "search" ? searchBody
-                                   : windowModel.bodyKind === "agents" ? agentsBody : pageBody
+                    onKindChanged: show()
+                    Component.onCompleted: show()
                 }
 
                 Text {
@@ -234,255 +256,5 @@ Rectangle {
                 }
             }
         }
-    }
-
-    // Not bound, as the sidebar's delegates above.
-    Component {
-        id: searchBody
-
-        Flickable {
-            contentHeight: results.implicitHeight + 40
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-
-            Column {
-                id: results
-
-                x: 20
-                y: 20
-                width: parent.width - 40
-                spacing: 6
-
-                Repeater {
-                    model: windowModel.results // qmllint disable unqualified
-
-                    T.Button {
-                        id: result
-
-                        required property var modelData
-
-                        objectName: "result-" + modelData.id
-                        width: results.width // qmllint disable unqualified
-                        implicitHeight: implicitContentHeight + 28
-                        padding: 14
-                        hoverEnabled: true
-                        Accessible.name: modelData.title
-                        onClicked: windowModel.chooseResult(modelData.id) // qmllint disable unqualified
-
-                        contentItem: RowLayout {
-                            spacing: 8
-
-                            LuneSymbol {
-                                Layout.preferredWidth: 15
-                                Layout.preferredHeight: 15
-                                name: result.modelData.symbol
-                                color: LuneTheme.text
-                            }
-
-                            Text {
-                                Layout.fillWidth: true
-                                text: result.modelData.title
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                font.pixelSize: 13
-                                color: LuneTheme.text
-                            }
-
-                            Text {
-                                text: result.modelData.pageTitle
-                                textFormat: Text.PlainText
-                                font.pixelSize: 12
-                                color: LuneTheme.secondary
-                            }
-
-                            LuneSymbol {
-                                Layout.preferredWidth: 11
-                                Layout.preferredHeight: 11
-                                name: "chevron.right"
-                                color: LuneTheme.secondary
-                            }
-                        }
-
-                        background: Rectangle {
-                            radius: 10
-                            color: LuneTheme.faded(LuneTheme.raised, result.hovered ? 0.7 : 0.4)
-                        }
-                    }
-                }
-
-                Text {
-                    objectName: "noResults"
-                    visible: windowModel.results.length === 0 // qmllint disable unqualified
-                    padding: 30
-                    text: Localized.text("没有匹配的设置") // qmllint disable unqualified
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: LuneTheme.secondary
-                }
-            }
-        }
-    }
-
-    Component {
-        id: agentsBody
-
-        Item {
-            Loader {
-                anchors.fill: parent
-                anchors.margins: 20
-                sourceComponent: view.connectionsView // qmllint disable unqualified
-            }
-        }
-    }
-
-    Component {
-        id: pageBody
-
-        Flickable {
-            id: scroller
-
-            objectName: "pageScroller"
-            contentHeight: pageLoader.height + 44
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-
-            // The row the search chose, centred when it can be.
-            function showTarget() {
-                if (windowModel.target === "" || !pageLoader.item) // qmllint disable unqualified
-                    return
-                const row = scroller.findRow(pageLoader.item, windowModel.target)
-                if (!row)
-                    return
-                const at = row.mapToItem(scroller.contentItem, 0, 0)
-                const wanted = at.y + row.height / 2 - scroller.height / 2
-                scroller.contentY = Math.max(0, Math.min(wanted, scroller.contentHeight - scroller.height))
-            }
-
-            function findRow(item, id) {
-                if (item["rowId"] === id)
-                    return item
-                for (let index = 0; index < item.children.length; ++index) {
-                    const found = scroller.findRow(item.children[index], id)
-                    if (found)
-                        return found
-                }
-                return null
-            }
-
-            readonly property string wanted: windowModel.target // qmllint disable unqualified
-
-            // Qt's types declare Qt.callLater a plain value; it is a method (as below).
-            onWantedChanged: Qt.callLater(scroller.showTarget) // qmllint disable type
-
-            Loader {
-                id: pageLoader
-
-                x: 22
-                y: 22
-                width: scroller.width - 44
-                sourceComponent: {
-                    switch (windowModel.page) { // qmllint disable unqualified
-                    case "shortcuts": return shortcutsPage
-                    case "advanced": return advancedPage
-                    case "style": return stylePage
-                    case "notch": return notchPage
-                    case "displays": return displaysPage
-                    case "usage": return usagePage
-                    case "notifications": return notificationsPage
-                    case "doctor": return doctorPage
-                    case "about": return aboutPage
-                    }
-                    return optionsPage
-                }
-                onLoaded: Qt.callLater(scroller.showTarget) // qmllint disable type
-            }
-        }
-    }
-
-    // The pages: not bound either, as the sidebar's delegates above.
-    Component {
-        id: optionsPage
-
-        OptionsPage {
-            window: windowModel // qmllint disable unqualified
-            login: loginItem // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: shortcutsPage
-
-        ShortcutsPage {
-            window: windowModel // qmllint disable unqualified
-            recorder: view.shortcutRecorder // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: advancedPage
-
-        AdvancedPage { window: windowModel } // qmllint disable unqualified
-    }
-
-    Component {
-        id: stylePage
-
-        StylePage { window: windowModel } // qmllint disable unqualified
-    }
-
-    Component {
-        id: notchPage
-
-        NotchPage { window: windowModel } // qmllint disable unqualified
-    }
-
-    Component {
-        id: displaysPage
-
-        DisplaysPage {
-            window: windowModel // qmllint disable unqualified
-            screens: view.screens // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: usagePage
-
-        UsagePage { window: windowModel } // qmllint disable unqualified
-    }
-
-    Component {
-        id: notificationsPage
-
-        NotificationsPage {
-            window: windowModel // qmllint disable unqualified
-            store: view.store // qmllint disable unqualified
-            systemBlock: view.notificationSettings // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: doctorPage
-
-        DoctorPage {
-            window: windowModel // qmllint disable unqualified
-            store: view.store // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: aboutPage
-
-        AboutPage {
-            window: windowModel // qmllint disable unqualified
-            store: view.store // qmllint disable unqualified
-        }
-    }
-
-    ResetConfirmation {
-        anchors.fill: parent
-        visible: windowModel.resetConfirmation
-        onRestore: windowModel.reset()
-        onCancel: windowModel.resetConfirmation = false
     }
 }

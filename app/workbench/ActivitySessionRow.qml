@@ -197,7 +197,7 @@ Rectangle {
             implicitHeight: 1
             color: Qt.alpha(LuneTheme.line, 0.5)
         }
-        Loader {
+        LuneViewLoader {
             objectName: "detail"
             active: row.expanded
             visible: active
@@ -206,11 +206,8 @@ Rectangle {
             Layout.rightMargin: 16
             Layout.topMargin: 16
             Layout.bottomMargin: 16
-            sourceComponent: ActivitySessionDetail {
-                // Loaded by the detail's own loader, so not bound; qmllint cannot see that `row` is in scope.
-                store: row.store // qmllint disable unqualified
-                sessionId: row.sessionId // qmllint disable unqualified
-            }
+            file: Qt.resolvedUrl("ActivitySessionDetail.qml")
+            properties: ({ "store": row.store, "sessionId": row.sessionId })
         }
     }
 }

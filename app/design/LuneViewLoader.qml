@@ -1,0 +1,44 @@
+import QtQuick
+
+// Loads a view file with the properties it declares, each kept bound to `properties`: a view
+// gets what it needs as required properties instead of reaching into the file that shows it.
+// A view handed in from outside comes as `content`: a file with its properties in one object,
+// or a Component.
+Loader {
+    id: loader
+
+    // The view's file; nothing is shown while it is empty.
+    property url file
+    // The view's properties by name.
+    property var properties: ({})
+    // Instead of the two above: { "file": url, "properties": { … } }, or a Component.
+    property var content: null
+
+    function given() {
+        return loader.content ? loader.content.properties ?? {} : loader.properties
+    }
+
+    function show() {
+        if (loader.content && typeof loader.content.createObject === "function") {
+            if (loader.sourceComponent !== loader.content)
+                loader.sourceComponent = loader.content
+            return
+        }
+        const file = loader.content ? loader.content.file : loader.file
+        if (!file || String(file) === "") {
+            loader.source = ""
+            return
+        }
+        // The same file keeps its view: its properties follow by their bindings.
+        if (String(loader.source) === String(file))
+            return
+        const bound = {}
+        for (const name of Object.keys(loader.given()))
+            bound[name] = Qt.binding(() => loader.given()[name])
+        loader.setSource(file, bound)
+    }
+
+    onFileChanged: show()
+    onContentChanged: show()
+    Component.onCompleted: show()
+}

@@ -1,0 +1,7 @@
+import QtQuick
+
+// The preview's one running task. Every row takes the preview and its task, so the card loads
+// any of them alike.
+TaskOverviewView {
+    required property HoverPreviewModel preview
+}

@@ -1,0 +1,19 @@
+import QtQuick
+
+// The session list in the opened panel.
+Item {
+    id: content
+
+    required property CompactPanelModel panel
+    required property PanelPagesModel pages
+
+    implicitHeight: sessions.implicitHeight
+
+    SessionsListView {
+        id: sessions
+
+        width: parent.width
+        panel: content.panel
+        pages: content.pages
+    }
+}

@@ -1,0 +1,16 @@
+import QtQuick
+import Ferrolune.Design
+
+// The settings window's agents page: the connections page the shell hands in.
+Item {
+    id: body
+
+    // A Component, or a file with its properties ({ "file", "properties" }).
+    required property var content
+
+    LuneViewLoader {
+        anchors.fill: parent
+        anchors.margins: 20
+        content: body.content
+    }
+}
