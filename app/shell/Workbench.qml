@@ -1,17 +1,11 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQml.Models
-import Ferrolune.Connections
-import Ferrolune.Continuity
 import Ferrolune.Conversations
 import Ferrolune.Design
-import Ferrolune.Harness
-import Ferrolune.Hooks
-import Ferrolune.Notifications
 import Ferrolune.Servers
 import Ferrolune.Settings
 import Ferrolune.Shell
-import Ferrolune.Usage
 import Ferrolune.Tools
 import Ferrolune.Workbench
 
@@ -60,7 +54,7 @@ LuneWindow {
 
             sequence: modelData
             context: Qt.ApplicationShortcut
-            // `window` is in this delegate's scope, which the linter cannot see.
+            // A delegate reaches the window only by id, which qmllint does not follow.
             onActivated: window.menu.activateShortcut(modelData) // qmllint disable unqualified
         }
     }
@@ -80,48 +74,6 @@ LuneWindow {
     AboutWindow {
         menu: window.menu
         host: window.contentItem
-    }
-
-    // The settings page loads these two blocks, so they cannot be bound to this file; qmllint
-    // cannot see that `window` is in their scope.
-    Component {
-        id: notificationBlock
-
-        NotificationSettingsView {
-            coordinator: window.notificationCoordinator // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: recorderView
-
-        LuneKeyRecorderView {
-            recorder: window.shortcutRecorder // qmllint disable unqualified
-        }
-    }
-
-    // The settings window's agents page: the workbench's connections page, untitled.
-    Component {
-        id: settingsConnections
-
-        Item {
-            DeepSeekHarnessConnectionForm {
-                id: settingsHarness
-
-                controller: window.harnessController // qmllint disable unqualified
-            }
-
-            ConnectionsView {
-                anchors.fill: parent
-                store: window.store // qmllint disable unqualified
-                harnessForm: window.harnessController ? settingsHarness : null // qmllint disable unqualified
-                harnessView: harnessSection // qmllint disable unqualified
-                openCodeView: openCodeSection // qmllint disable unqualified
-                conversationFileView: window.conversationFile ? conversationFileSection : null // qmllint disable unqualified
-                // A confirmed import closes the settings sheet.
-                onDismissRequested: content.model.closeSettings() // qmllint disable unqualified
-            }
-        }
     }
 
     ColumnLayout {
@@ -294,124 +246,46 @@ LuneWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             store: window.store
-            serversPage: Component {
-                LocalServersView {
-                    // Not bound: the servers page is loaded by the workbench's page area; qmllint cannot see
-                    // that `window` is in this delegate's scope.
-                    page: window.servers // qmllint disable unqualified
-                }
-            }
-            // The page slots below are loaded by the workbench's page area too: not bound, for the same reason.
-            continuityPage: Component {
-                ContinuityView {
-                    store: window.store // qmllint disable unqualified
-                }
-            }
-            usagePage: Component {
-                UsageView {
-                    store: window.store // qmllint disable unqualified
-                    quotaSelectionView: Component {
-                        OfficialHookQuotaSelectionView {
-                            store: window.store // qmllint disable unqualified
-                        }
-                    }
-                }
-            }
-            settingsContent: Component {
-                SettingsView {
-                    store: window.store // qmllint disable unqualified
-                    shortcutRegistrar: window.shortcutRegistrar // qmllint disable unqualified
-                    screens: window.screens // qmllint disable unqualified
-                    shortcutRecorder: window.shortcutRecorder ? recorderView : null // qmllint disable unqualified
-                    notificationSettings: window.notificationCoordinator ? notificationBlock : null // qmllint disable unqualified
-                    connectionsView: settingsConnections // qmllint disable unqualified
-                    onDismissRequested: content.model.closeSettings() // qmllint disable unqualified
-                }
-            }
-            connectionsPage: Component {
-                Item {
-                    DeepSeekHarnessConnectionForm {
-                        id: connectionsHarness
-
-                        controller: window.harnessController // qmllint disable unqualified
-                    }
-
-                    ConnectionsView {
-                        anchors.fill: parent
-                        anchors.leftMargin: 24
-                        anchors.rightMargin: 24
-                        store: window.store // qmllint disable unqualified
-                        titled: true
-                        harnessForm: window.harnessController ? connectionsHarness : null // qmllint disable unqualified
-                        harnessView: harnessSection // qmllint disable unqualified
-                        openCodeView: openCodeSection // qmllint disable unqualified
-                        conversationFileView: window.conversationFile ? conversationFileSection : null // qmllint disable unqualified
-                    }
-                }
-            }
-            gettingStartedPage: Component {
-                Item {
-                    DeepSeekHarnessConnectionForm {
-                        id: guideHarness
-
-                        controller: window.harnessController // qmllint disable unqualified
-                    }
-
-                    GettingStartedView {
-                        anchors.fill: parent
-                        store: window.store // qmllint disable unqualified
-                        harnessForm: window.harnessController ? guideHarness : null // qmllint disable unqualified
-                        harnessView: harnessSection // qmllint disable unqualified
-                        openCodeView: openCodeSection // qmllint disable unqualified
-                        onShowCompact: window.menu.toggleCompactPanel() // qmllint disable unqualified
-                    }
-                }
-            }
-            actionsPage: window.actions ? actionsComponent : null
-            viewsPage: window.views ? viewsComponent : null
+            inputs: ({
+                "host": window,
+                "servers": window.servers,
+                "actions": window.actions,
+                "views": window.views
+            })
         }
     }
 
-    // The connection cards load these sections and pages from their own files: not bound either.
-    Component {
-        id: harnessSection
-
-        DeepSeekHarnessServiceConnectionView {
-            form: DeepSeekHarnessConnectionForm {
-                controller: window.harnessController // qmllint disable unqualified
-            }
-        }
+    // Closes the settings sheet (the settings window's Done, and a confirmed import).
+    function closeSettings() {
+        content.model.closeSettings();
     }
 
-    Component {
-        id: openCodeSection
-
-        OpenCodeServerConnectionView {
-            controller: window.openCodeController // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: conversationFileSection
-
-        SelectedConversationFileView {
-            model: window.conversationFile // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: actionsComponent
-
-        LuneQuickActionsView {
-            page: window.actions // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: viewsComponent
-
-        LuneSavedViewsView {
-            page: window.views // qmllint disable unqualified
-        }
-    }
+    // The views that the connection cards and the settings window show deep inside their own
+    // files, each a file with the properties it takes.
+    readonly property var harnessSection: ({
+        "file": Qt.resolvedUrl("WorkbenchHarnessSection.qml"),
+        "properties": { "controller": window.harnessController }
+    })
+    readonly property var openCodeSection: ({
+        "file": "qrc:/qt/qml/Ferrolune/Servers/OpenCodeServerConnectionView.qml",
+        "properties": { "controller": window.openCodeController }
+    })
+    readonly property var conversationFileSection: ({
+        "file": "qrc:/qt/qml/Ferrolune/Conversations/SelectedConversationFileView.qml",
+        "properties": { "model": window.conversationFile }
+    })
+    readonly property var notificationBlock: ({
+        "file": "qrc:/qt/qml/Ferrolune/Notifications/NotificationSettingsView.qml",
+        "properties": { "coordinator": window.notificationCoordinator }
+    })
+    readonly property var recorderView: ({
+        "file": Qt.resolvedUrl("LuneKeyRecorderView.qml"),
+        "properties": { "recorder": window.shortcutRecorder }
+    })
+    // The settings window's agents page: the workbench's connections page, untitled; a
+    // confirmed import closes the settings sheet.
+    readonly property var settingsConnections: ({
+        "file": Qt.resolvedUrl("WorkbenchConnectionsPage.qml"),
+        "properties": { "host": window, "dismissible": true }
+    })
 }

@@ -13,8 +13,9 @@ ScrollView {
     id: root
 
     required property WorkbenchStore store
-    // The Claude Code quota sample chooser, which the window fills; nothing while null.
-    property Component quotaSelectionView: null
+    // The view file of the Claude Code quota sample chooser, which the window names and which
+    // takes the store; nothing while empty.
+    property url quotaSelectionView
 
     readonly property UsagePageModel model: pageModel
 
@@ -81,12 +82,13 @@ ScrollView {
             }
         }
 
-        Loader {
+        LuneViewLoader {
             objectName: "quotaSelection"
             Layout.fillWidth: true
-            active: pageModel.quotaSampleVisible && root.quotaSelectionView !== null
+            active: pageModel.quotaSampleVisible && String(root.quotaSelectionView) !== ""
             visible: active
-            sourceComponent: root.quotaSelectionView
+            file: root.quotaSelectionView
+            properties: ({ "store": root.store })
         }
 
         ColumnLayout {

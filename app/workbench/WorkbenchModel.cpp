@@ -193,12 +193,7 @@ WorkbenchPageEntry WorkbenchModel::pageEntry(const QString& area)
     if (auto found = WorkbenchPages::entry(area))
         return *found;
     qCWarning(workbenchLog) << "No page is listed for the area" << area;
-    return {area, WorkbenchPageEntry::Kind::pending, {}};
-}
-
-QString WorkbenchModel::slotOf(const WorkbenchPageEntry& entry)
-{
-    return entry.kind == WorkbenchPageEntry::Kind::slot ? entry.target : QString();
+    return {area, {}, {}, {}};
 }
 
 bool WorkbenchModel::connectionsSelected() const

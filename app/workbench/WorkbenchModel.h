@@ -25,12 +25,12 @@ class WorkbenchModel : public QObject
     // One of pageAreas.
     Q_PROPERTY(QString pageArea READ pageArea NOTIFY contentChanged)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY contentChanged)
-    // What the page table names for the page area and the settings sheet: a view's file, or
-    // the name of the slot the window fills; both empty for the placeholder.
+    // What the page table names for the page area and the settings sheet: the view's file
+    // (empty for the placeholder) and its properties' inputs.
     Q_PROPERTY(QUrl pageView READ pageView NOTIFY contentChanged)
-    Q_PROPERTY(QString pageSlot READ pageSlot NOTIFY contentChanged)
+    Q_PROPERTY(QVariantMap pageInputs READ pageInputs NOTIFY contentChanged)
     Q_PROPERTY(QUrl settingsView READ settingsView CONSTANT)
-    Q_PROPERTY(QString settingsSlot READ settingsSlot CONSTANT)
+    Q_PROPERTY(QVariantMap settingsInputs READ settingsInputs CONSTANT)
     Q_PROPERTY(bool connectionsSelected READ connectionsSelected NOTIFY contentChanged)
     Q_PROPERTY(QStringList banners READ banners NOTIFY contentChanged)
     Q_PROPERTY(QString toast READ toast NOTIFY contentChanged)
@@ -58,9 +58,9 @@ public:
     QString pageArea() const;
     QString pageTitle() const;
     QUrl pageView() const { return pageEntry(pageArea()).viewUrl(); }
-    QString pageSlot() const { return slotOf(pageEntry(pageArea())); }
+    QVariantMap pageInputs() const { return pageEntry(pageArea()).inputs; }
     QUrl settingsView() const { return pageEntry(WorkbenchPages::settingsArea).viewUrl(); }
-    QString settingsSlot() const { return slotOf(pageEntry(WorkbenchPages::settingsArea)); }
+    QVariantMap settingsInputs() const { return pageEntry(WorkbenchPages::settingsArea).inputs; }
     bool connectionsSelected() const;
     QStringList banners() const;
     QString toast() const;
@@ -110,7 +110,6 @@ private:
     static Part shownPart(const WorkbenchState& state);
     // The table's entry of `area`; the placeholder, with a warning, for an area it lacks.
     static WorkbenchPageEntry pageEntry(const QString& area);
-    static QString slotOf(const WorkbenchPageEntry& entry);
     void storeDidChange();
     void repairPageAfterFeatureChange();
 

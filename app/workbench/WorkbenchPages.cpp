@@ -3,29 +3,41 @@
 namespace ferrolune {
 
 using namespace Qt::StringLiterals;
-using Kind = WorkbenchPageEntry::Kind;
+
+namespace {
+
+// The views of the workbench's own module take its store; the shell's pages take the window
+// that hosts them, which holds the services they are built over.
+const QString workbenchModule = u"Ferrolune.Workbench"_s;
+const QString shellModule = u"Ferrolune.Shell"_s;
+const QVariantMap store{{u"store"_s, u"store"_s}};
+const QVariantMap host{{u"host"_s, u"host"_s}};
+
+} // namespace
 
 QUrl WorkbenchPageEntry::viewUrl() const
 {
-    return kind == Kind::view ? QUrl(u"qrc:/qt/qml/Ferrolune/Workbench/"_s + target) : QUrl();
+    if (module.isEmpty() || type.isEmpty())
+        return {};
+    return QUrl(u"qrc:/qt/qml/"_s + QString(module).replace(u'.', u'/') + u'/' + type + u".qml"_s);
 }
 
 const QList<WorkbenchPageEntry>& WorkbenchPages::entries()
 {
     static const QList<WorkbenchPageEntry> table{
-        {u"sessions"_s, Kind::view, u"SessionWorkspaceView.qml"_s},
-        {u"routes"_s, Kind::view, u"QuickRoutesView.qml"_s},
-        {u"kanban"_s, Kind::view, u"BoardView.qml"_s},
-        {u"popout"_s, Kind::view, u"LunePopoutChooser.qml"_s},
-        {u"servers"_s, Kind::slot, u"servers"_s},
-        {u"usage"_s, Kind::slot, u"usage"_s},
-        {u"disabled"_s, Kind::slot, u"disabled"_s},
-        {u"gettingStarted"_s, Kind::slot, u"gettingStarted"_s},
-        {u"connections"_s, Kind::slot, u"connections"_s},
-        {u"continuity"_s, Kind::slot, u"continuity"_s},
-        {u"actions"_s, Kind::slot, u"actions"_s},
-        {u"views"_s, Kind::slot, u"views"_s},
-        {settingsArea, Kind::slot, settingsArea},
+        {u"sessions"_s, workbenchModule, u"SessionWorkspaceView"_s, store},
+        {u"routes"_s, workbenchModule, u"QuickRoutesView"_s, store},
+        {u"kanban"_s, workbenchModule, u"BoardView"_s, store},
+        {u"popout"_s, workbenchModule, u"LunePopoutChooser"_s, store},
+        {u"disabled"_s, workbenchModule, u"DisabledFeaturesPage"_s, {{u"model"_s, u"model"_s}}},
+        {u"continuity"_s, u"Ferrolune.Continuity"_s, u"ContinuityView"_s, store},
+        {u"servers"_s, u"Ferrolune.Servers"_s, u"LocalServersView"_s, {{u"page"_s, u"servers"_s}}},
+        {u"actions"_s, u"Ferrolune.Tools"_s, u"LuneQuickActionsView"_s, {{u"page"_s, u"actions"_s}}},
+        {u"views"_s, u"Ferrolune.Tools"_s, u"LuneSavedViewsView"_s, {{u"page"_s, u"views"_s}}},
+        {u"usage"_s, shellModule, u"WorkbenchUsagePage"_s, host},
+        {u"connections"_s, shellModule, u"WorkbenchConnectionsPage"_s, host},
+        {u"gettingStarted"_s, shellModule, u"WorkbenchGuidePage"_s, host},
+        {settingsArea, shellModule, u"WorkbenchSettingsPage"_s, host},
     };
     return table;
 }

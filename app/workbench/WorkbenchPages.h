@@ -2,38 +2,32 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 #include <optional>
 
 namespace ferrolune {
 
-// What the workbench shows for one page area (or the settings sheet): a view of its own,
-// loaded with the workbench's store, or a slot filled by the window around it.
+// What the workbench shows for one page area (or the settings sheet): a QML view in its own
+// module, created with the page area's inputs it names; none for a page not built yet.
 struct WorkbenchPageEntry
 {
-    enum class Kind
-    {
-        // A QML view of the workbench's module, given the store.
-        view,
-        // A component the window around the page area fills: the shell's pages backed by a
-        // service of their own, or the workbench's own notice that every feature is off.
-        slot,
-        // The placeholder of a page not built yet.
-        pending
-    };
-
     QString area;
-    Kind kind = Kind::pending;
-    // The view's QML file (view) or the slot's name (slot).
-    QString target;
+    // The view's QML module ("Ferrolune.Usage") and type ("UsageView"); both empty while the
+    // page shows its placeholder.
+    QString module;
+    QString type;
+    // The view's properties, each given the page area's input named here ("store", "model",
+    // "host", "servers", "actions", "views"). The view is shown once every input is there.
+    QVariantMap inputs;
 
+    // The view's file in the module's resources; empty for the placeholder.
     QUrl viewUrl() const;
 
     friend bool operator==(const WorkbenchPageEntry&, const WorkbenchPageEntry&) = default;
 };
 
-// The one table from page areas to their views. A page that lands changes its own entry.
+// The one table from page areas to their views. A page that lands adds its row here.
 class WorkbenchPages final
 {
 public:

@@ -15,46 +15,12 @@ Rectangle {
     readonly property var texts: workbench.texts
     required property WorkbenchStore store
     property alias model: workbench
-    // The slots of the page table the shell fills: the local services page, which it builds
-    // over its own clipboard and browser.
-    property Component serversPage: null
-    // The connections page and the getting-started guide, from the connections module.
-    property Component connectionsPage: null
-    property Component gettingStartedPage: null
-    // The settings window, which the shell builds over its own services.
-    property Component settingsContent: null
-    // The usage page, which lives in its own module.
-    property Component usagePage: null
-    // The continuity page, a view of its own module over this store.
-    property Component continuityPage: null
-    // Quick commands and terminal workspaces, built over their services.
-    property Component actionsPage: null
-    property Component viewsPage: null
-
-    // The component of a slot the page table names; null while nobody fills it.
-    function slotComponent(name) {
-        switch (name) {
-        case "servers":
-            return view.serversPage
-        case "connections":
-            return view.connectionsPage
-        case "gettingStarted":
-            return view.gettingStartedPage
-        case "settings":
-            return view.settingsContent
-        case "usage":
-            return view.usagePage
-        case "continuity":
-            return view.continuityPage
-        case "actions":
-            return view.actionsPage
-        case "views":
-            return view.viewsPage
-        case "disabled":
-            return disabledPage
-        }
-        return null
-    }
+    // What the window around the page area gives the pages it hosts, by name (see the page
+    // table): "host" for the shell's pages, "servers", "actions" and "views" for the pages
+    // backed by a service of their own.
+    property var inputs: ({})
+    // The inputs of the page area: the window's, with the store and this view's model.
+    readonly property var pageInputs: Object.assign({ "store": view.store, "model": workbench }, view.inputs)
 
     implicitWidth: 1060
     implicitHeight: 730
@@ -181,8 +147,7 @@ Rectangle {
                                     weight: Font.Medium
                                     highlight: selected ? 0.12 : 0
                                     Accessible.checked: selected
-                                    // Not bound, as the page area loads these components; qmllint cannot see `view` and
-                                    // `workbench` in their scope.
+                                    // A delegate reaches this file's model only by id, which qmllint does not follow.
                                     onClicked: workbench.chooseFeature(feature) // qmllint disable unqualified
                                 }
                             }
@@ -225,10 +190,10 @@ Rectangle {
                 objectName: "pageArea"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                store: view.store
                 viewUrl: workbench.pageView
-                slotComponent: view.slotComponent(workbench.pageSlot)
-                placeholder: pendingPage
+                viewInputs: workbench.pageInputs
+                inputs: view.pageInputs
+                placeholderTitle: workbench.pageTitle
             }
         }
 
@@ -399,63 +364,11 @@ Rectangle {
         }
 
         contentItem: PageLoader {
-            store: view.store
             viewUrl: workbench.settingsView
-            slotComponent: view.slotComponent(workbench.settingsSlot)
-            placeholder: settingsPending
-        }
-    }
-
-    Component {
-        id: settingsPending
-
-        PendingPage {
-            // Not bound, as the page area loads these components; qmllint cannot see `view` and
-            // `workbench` in their scope.
-            title: view.texts.settings // qmllint disable unqualified
-            color: "transparent"
-        }
-    }
-
-    Component {
-        id: pendingPage
-
-        PendingPage {
-            // Not bound, as the page area loads these components; qmllint cannot see `view` and
-            // `workbench` in their scope.
-            title: workbench.pageTitle // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: disabledPage
-
-        Rectangle {
-            color: LuneTheme.background
-
-            ColumnLayout {
-                anchors.centerIn: parent
-                spacing: 18
-
-                EmptyState {
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: 420
-                    icon: "switch.2"
-                    // Not bound, as the page area loads these components; qmllint cannot see `view` and
-                    // `workbench` in their scope.
-                    title: view.texts.disabledTitle // qmllint disable unqualified
-                    detail: view.texts.disabledDetail // qmllint disable unqualified
-                }
-
-                LuneButton {
-                    objectName: "openSettingsButton"
-                    Layout.alignment: Qt.AlignHCenter
-                    // Not bound, as the page area loads these components; qmllint cannot see `view` and
-                    // `workbench` in their scope.
-                    text: view.texts.openSettings // qmllint disable unqualified
-                    onClicked: workbench.openFeatureSettings() // qmllint disable unqualified
-                }
-            }
+            viewInputs: workbench.settingsInputs
+            inputs: view.pageInputs
+            placeholderTitle: view.texts.settings
+            placeholderColor: "transparent"
         }
     }
 }

@@ -30,11 +30,6 @@ TestCase {
         WorkbenchView {
             width: 1000
             height: 680
-            continuityPage: Component {
-                ContinuityView {
-                    store: TestStores.onPage()
-                }
-            }
         }
     }
 
@@ -102,7 +97,7 @@ TestCase {
         verify(!findNamed(view, "decisionsGroup").expanded)
     }
 
-    // The workbench shows the page in the slot the shell fills.
+    // The workbench shows the page its page table names, over its store.
     function test_theWorkbenchShowsThePageInItsSlot() {
         const view = createTemporaryObject(workbenchComponent, test, { store: TestStores.onPage() })
         waitForRendering(view)

@@ -37,29 +37,30 @@ TEST(WorkbenchPages, EveryAreaHasAnEntry)
         EXPECT_TRUE(WorkbenchPages::entry(area).has_value()) << area.toStdString();
 }
 
+// Each area once; each view a QML file in its module's resources, given inputs the page area has.
 TEST(WorkbenchPages, EntriesAreWellFormed)
 {
+    const QStringList inputs{u"store"_s, u"model"_s, u"host"_s, u"servers"_s, u"actions"_s, u"views"_s};
     QStringList seen;
     for (const WorkbenchPageEntry& entry : WorkbenchPages::entries()) {
         SCOPED_TRACE(entry.area.toStdString());
         EXPECT_FALSE(seen.contains(entry.area));
         seen.append(entry.area);
-        switch (entry.kind) {
-        case WorkbenchPageEntry::Kind::view:
-            EXPECT_TRUE(entry.target.endsWith(u".qml"_s));
-            EXPECT_EQ(entry.viewUrl().scheme(), u"qrc"_s);
-            break;
-        case WorkbenchPageEntry::Kind::slot:
-            EXPECT_FALSE(entry.target.isEmpty());
-            EXPECT_TRUE(entry.viewUrl().isEmpty());
-            break;
-        case WorkbenchPageEntry::Kind::pending:
-            EXPECT_TRUE(entry.target.isEmpty());
-            EXPECT_TRUE(entry.viewUrl().isEmpty());
-            break;
-        }
+        EXPECT_TRUE(entry.module.startsWith(u"Ferrolune."_s));
+        EXPECT_EQ(entry.viewUrl().scheme(), u"qrc"_s);
+        EXPECT_TRUE(entry.viewUrl().path().endsWith(u"/"_s + entry.type + u".qml"_s));
+        EXPECT_FALSE(entry.inputs.isEmpty());
+        for (const QVariant& input : entry.inputs)
+            EXPECT_TRUE(inputs.contains(input.toString())) << input.toString().toStdString();
     }
     EXPECT_FALSE(WorkbenchPages::entry(u"nowhere"_s));
+}
+
+TEST(WorkbenchPages, ViewUrlFollowsTheModule)
+{
+    const WorkbenchPageEntry usage{u"usage"_s, u"Ferrolune.Usage"_s, u"UsageView"_s, {}};
+    EXPECT_EQ(usage.viewUrl(), QUrl(u"qrc:/qt/qml/Ferrolune/Usage/UsageView.qml"_s));
+    EXPECT_TRUE((WorkbenchPageEntry{u"later"_s, {}, {}, {}}).viewUrl().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,32 @@
+import QtQuick
+import Ferrolune.Connections
+import Ferrolune.Harness
+
+// The connections page over the window's services: titled in the page area; untitled in the
+// settings window, where a confirmed import closes the sheet.
+Item {
+    id: page
+
+    // The workbench window (a var: typing it would make the two files depend on each other).
+    required property var host
+    property bool dismissible: false
+
+    DeepSeekHarnessConnectionForm {
+        id: harness
+
+        controller: page.host.harnessController
+    }
+
+    ConnectionsView {
+        anchors.fill: parent
+        anchors.leftMargin: page.dismissible ? 0 : 24
+        anchors.rightMargin: page.dismissible ? 0 : 24
+        store: page.host.store
+        titled: !page.dismissible
+        harnessForm: page.host.harnessController ? harness : null
+        harnessView: page.host.harnessSection
+        openCodeView: page.host.openCodeSection
+        conversationFileView: page.host.conversationFile ? page.host.conversationFileSection : null
+        onDismissRequested: if (page.dismissible) page.host.closeSettings()
+    }
+}

@@ -1,0 +1,41 @@
+#include "app/shell/startup/DelegateFixture.h"
+#include "app/workbench/WorkbenchPages.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ferrolune::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The page table against the application's QML modules: every view it names is a component
+// that loads, and has a property for each input the table hands it.
+TEST(WorkbenchPageViews, EveryViewLoadsAndTakesItsInputs)
+{
+    DelegateFixture::SetUpTestSuite();
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/qt/qml"_s);
+    for (const WorkbenchPageEntry& entry : WorkbenchPages::entries()) {
+        SCOPED_TRACE(entry.area.toStdString());
+        ASSERT_FALSE(entry.viewUrl().isEmpty());
+        QQmlComponent component(&engine, entry.viewUrl());
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        // Without its inputs the view is not made: it is only asked what it declares.
+        std::unique_ptr<QObject> view(component.beginCreate(engine.rootContext()));
+        ASSERT_TRUE(view);
+        for (auto input = entry.inputs.cbegin(); input != entry.inputs.cend(); ++input)
+            EXPECT_GE(view->metaObject()->indexOfProperty(input.key().toUtf8().constData()), 0)
+                << input.key().toStdString();
+        QVariantMap absent;
+        for (auto input = entry.inputs.cbegin(); input != entry.inputs.cend(); ++input)
+            absent.insert(input.key(), QVariant::fromValue<QObject*>(nullptr));
+        component.setInitialProperties(view.get(), absent);
+        component.completeCreate();
+    }
+}
+
+} // namespace
+} // namespace ferrolune::test
