@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQml
+import Ferrolune.Design
 
 // The interface's texts in the interface language, the one binding views take them through.
 QtObject {

@@ -13,6 +13,9 @@ Loader {
     property var properties: ({})
     // Instead of the two above: { "file": url, "properties": { … } }, or a Component.
     property var content: null
+    // False until this loader completes. Until then a Loader only keeps what it is to show and
+    // makes it when it completes, as one given a component would; the first values are all in by then.
+    property bool completed: false
 
     function given() {
         return loader.content ? loader.content.properties ?? {} : loader.properties
@@ -30,7 +33,7 @@ Loader {
             return
         }
         // The same file keeps its view: its properties follow by their bindings.
-        if (String(loader.source) === String(file))
+        if (loader.completed && String(loader.source) === String(file) && loader.status !== Loader.Error)
             return
         const bound = {}
         for (const name of Object.keys(loader.given()))
@@ -40,5 +43,9 @@ Loader {
 
     onFileChanged: show()
     onContentChanged: show()
-    Component.onCompleted: show()
+    onPropertiesChanged: if (!loader.completed) show()
+    Component.onCompleted: {
+        loader.completed = true
+        show()
+    }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Design
+import Ferrolune.Panel
 
 // The preview's idle row: the mark, the status and the quota.
 RowLayout {

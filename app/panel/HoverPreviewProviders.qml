@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Design
+import Ferrolune.Panel
 
 // The preview's busy agents, one row each.
 Column {

@@ -1,5 +1,6 @@
 import QtQuick
 import Ferrolune.Design
+import Ferrolune.Panel
 
 // The cards of the tasks running at once in the opened panel.
 Column {

@@ -1,4 +1,5 @@
 import QtQuick
+import Ferrolune.Panel
 
 // The pick-up-later list in the opened panel. Sized by its wrapper, as a layout the loader
 // only widens keeps its children at their implicit widths, against the left edge.

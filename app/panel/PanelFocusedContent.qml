@@ -1,4 +1,5 @@
 import QtQuick
+import Ferrolune.Panel
 
 // The focused task in the opened panel.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Ferrolune.Panel
 
 // One agent's detail in the opened panel.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Ferrolune.Panel
 
 // The session list in the opened panel.
 Item {

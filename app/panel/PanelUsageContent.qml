@@ -1,4 +1,5 @@
 import QtQuick
+import Ferrolune.Panel
 
 // The usage summary in the opened panel.
 Item {

@@ -1,6 +1,6 @@
 import QtQuick
-import Ferrolune.Design
 import Ferrolune.Workbench
+import Ferrolune.Settings
 
 // The settings window's chosen page in its scroller, centred on the row the search chose.
 Flickable {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Ferrolune.Design
+import Ferrolune.Settings
 
 // The settings search's results; a result opens its page at its row.
 Flickable {

@@ -257,4 +257,11 @@ Rectangle {
             }
         }
     }
+
+    ResetConfirmation {
+        anchors.fill: parent
+        visible: windowModel.resetConfirmation
+        onRestore: windowModel.reset()
+        onCancel: windowModel.resetConfirmation = false
+    }
 }

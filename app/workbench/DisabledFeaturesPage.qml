@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Design
+import Ferrolune.Workbench
 
 // The page area while every feature is off: the notice and the way to the feature settings.
 Rectangle {

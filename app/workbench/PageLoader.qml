@@ -6,47 +6,54 @@ import Ferrolune.Design
 Loader {
     id: loader
 
-    // The view's file; empty for the placeholder.
-    required property url viewUrl
-    // The view's properties, each named to one of `inputs` (from the page table).
-    required property var viewInputs
+    // { "file": the view's file, empty for the placeholder; "inputs": the view's properties,
+    // each named to one of `inputs` }, from the page table.
+    required property var page
     // What the page area can give a view, by name.
     required property var inputs
     property string placeholderTitle
     property color placeholderColor: LuneTheme.background
 
-    // Every input the view names is there.
-    readonly property bool ready: Object.keys(viewInputs).every(property => {
-        const value = inputs[viewInputs[property]]
-        return value !== undefined && value !== null
-    })
+    readonly property url file: loader.page.file
+    readonly property bool ready: loader.hasInputs(loader.page)
+
+    // Every input the page's view names is there.
+    function hasInputs(page) {
+        return Object.keys(page.inputs).every(property => {
+            const value = loader.inputs[page.inputs[property]]
+            return value !== undefined && value !== null
+        })
+    }
 
     function showPlaceholder() {
-        if (String(source) === String(Qt.resolvedUrl("PendingPage.qml")))
+        if (String(loader.source) === String(Qt.resolvedUrl("PendingPage.qml")))
             return
-        setSource(Qt.resolvedUrl("PendingPage.qml"), {
+        loader.setSource(Qt.resolvedUrl("PendingPage.qml"), {
             "title": Qt.binding(() => loader.placeholderTitle),
             "color": Qt.binding(() => loader.placeholderColor)
         })
     }
 
     function show() {
-        if (String(viewUrl) === "" || !ready) {
-            showPlaceholder()
+        // Read together, so the file never meets another page's inputs.
+        const page = loader.page
+        const file = page.file
+        if (String(file) === "" || !loader.hasInputs(page)) {
+            loader.showPlaceholder()
             return
         }
         // The same view keeps its item: its properties follow by their bindings.
-        if (String(source) === String(viewUrl) && status !== Loader.Error)
+        if (String(loader.source) === String(file) && loader.status !== Loader.Error)
             return
         const properties = {}
-        for (const property of Object.keys(viewInputs)) {
-            const input = viewInputs[property]
+        for (const property of Object.keys(page.inputs)) {
+            const input = page.inputs[property]
             properties[property] = Qt.binding(() => loader.inputs[input])
         }
-        setSource(viewUrl, properties)
+        loader.setSource(file, properties)
     }
 
-    onViewUrlChanged: show()
+    onFileChanged: show()
     onReadyChanged: show()
     // A view whose module this program lacks shows the placeholder.
     onStatusChanged: if (status === Loader.Error) showPlaceholder()

@@ -26,11 +26,9 @@ class WorkbenchModel : public QObject
     Q_PROPERTY(QString pageArea READ pageArea NOTIFY contentChanged)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY contentChanged)
     // What the page table names for the page area and the settings sheet: the view's file
-    // (empty for the placeholder) and its properties' inputs.
-    Q_PROPERTY(QUrl pageView READ pageView NOTIFY contentChanged)
-    Q_PROPERTY(QVariantMap pageInputs READ pageInputs NOTIFY contentChanged)
-    Q_PROPERTY(QUrl settingsView READ settingsView CONSTANT)
-    Q_PROPERTY(QVariantMap settingsInputs READ settingsInputs CONSTANT)
+    // (empty for the placeholder) and its properties' inputs (WorkbenchPageEntry::view).
+    Q_PROPERTY(QVariantMap page READ page NOTIFY contentChanged)
+    Q_PROPERTY(QVariantMap settingsPage READ settingsPage CONSTANT)
     Q_PROPERTY(bool connectionsSelected READ connectionsSelected NOTIFY contentChanged)
     Q_PROPERTY(QStringList banners READ banners NOTIFY contentChanged)
     Q_PROPERTY(QString toast READ toast NOTIFY contentChanged)
@@ -57,10 +55,8 @@ public:
     int sidebarWidth() const;
     QString pageArea() const;
     QString pageTitle() const;
-    QUrl pageView() const { return pageEntry(pageArea()).viewUrl(); }
-    QVariantMap pageInputs() const { return pageEntry(pageArea()).inputs; }
-    QUrl settingsView() const { return pageEntry(WorkbenchPages::settingsArea).viewUrl(); }
-    QVariantMap settingsInputs() const { return pageEntry(WorkbenchPages::settingsArea).inputs; }
+    QVariantMap page() const { return pageEntry(pageArea()).view(); }
+    QVariantMap settingsPage() const { return pageEntry(WorkbenchPages::settingsArea).view(); }
     bool connectionsSelected() const;
     QStringList banners() const;
     QString toast() const;

@@ -22,6 +22,11 @@ QUrl WorkbenchPageEntry::viewUrl() const
     return QUrl(u"qrc:/qt/qml/"_s + QString(module).replace(u'.', u'/') + u'/' + type + u".qml"_s);
 }
 
+QVariantMap WorkbenchPageEntry::view() const
+{
+    return {{u"file"_s, viewUrl()}, {u"inputs"_s, inputs}};
+}
+
 const QList<WorkbenchPageEntry>& WorkbenchPages::entries()
 {
     static const QList<WorkbenchPageEntry> table{

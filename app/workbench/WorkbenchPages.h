@@ -23,6 +23,9 @@ struct WorkbenchPageEntry
 
     // The view's file in the module's resources; empty for the placeholder.
     QUrl viewUrl() const;
+    // What the page area loads, in one value so the file and its inputs change together:
+    // { "file": viewUrl(), "inputs": inputs }.
+    QVariantMap view() const;
 
     friend bool operator==(const WorkbenchPageEntry&, const WorkbenchPageEntry&) = default;
 };

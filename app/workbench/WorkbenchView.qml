@@ -190,8 +190,7 @@ Rectangle {
                 objectName: "pageArea"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                viewUrl: workbench.pageView
-                viewInputs: workbench.pageInputs
+                page: workbench.page
                 inputs: view.pageInputs
                 placeholderTitle: workbench.pageTitle
             }
@@ -364,8 +363,7 @@ Rectangle {
         }
 
         contentItem: PageLoader {
-            viewUrl: workbench.settingsView
-            viewInputs: workbench.settingsInputs
+            page: workbench.settingsPage
             inputs: view.pageInputs
             placeholderTitle: view.texts.settings
             placeholderColor: "transparent"

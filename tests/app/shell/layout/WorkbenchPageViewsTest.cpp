@@ -11,11 +11,14 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// The application's QML modules in an offscreen application.
+class WorkbenchPageViews : public DelegateFixture
+{};
+
 // The page table against the application's QML modules: every view it names is a component
 // that loads, and has a property for each input the table hands it.
-TEST(WorkbenchPageViews, EveryViewLoadsAndTakesItsInputs)
+TEST_F(WorkbenchPageViews, EveryViewLoadsAndTakesItsInputs)
 {
-    DelegateFixture::SetUpTestSuite();
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_s);
     for (const WorkbenchPageEntry& entry : WorkbenchPages::entries()) {
