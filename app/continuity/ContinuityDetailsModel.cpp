@@ -51,7 +51,7 @@ QString ContinuityDetailsModel::goal() const
 void ContinuityDetailsModel::refresh()
 {
     m_record.reset();
-    m_header.clear();
+    m_header = {};
     m_linked.clear();
     if (m_store) {
         const WorkbenchState& state = m_store->state();
@@ -59,16 +59,16 @@ void ContinuityDetailsModel::refresh()
         if (m_record) {
             const ContinuityRecord& record = *m_record;
             m_header = {
-                {u"title"_s, record.title},
-                {u"stateLabel"_s, label(record.state)},
-                {u"stateTone"_s, ContinuityRecordList::tone(record.state)},
-                {u"progressLine"_s, LuneL(u"上次进展 · {0}"_s, LuneDateTexts::relativeTime(
-                                                                   record.lastProgressAt, m_store->now()))},
-                {u"progressHelp"_s, ContinuityTexts::fullDateShortTime(record.lastProgressAt)},
-                {u"lastProgress"_s, record.lastProgress},
-                {u"evidence"_s, label(record.evidence)},
-                {u"evidenceHelp"_s, LuneL(u"记录保存于 {0}。来源对话有新内容时，这段进度不会自动改写。"_s,
-                                          ContinuityTexts::fullDateShortTime(record.savedAt))},
+                .title = record.title,
+                .stateLabel = label(record.state),
+                .stateTone = ContinuityRecordList::tone(record.state),
+                .progressLine = LuneL(u"上次进展 · {0}"_s,
+                                      LuneDateTexts::relativeTime(record.lastProgressAt, m_store->now())),
+                .progressHelp = ContinuityTexts::fullDateShortTime(record.lastProgressAt),
+                .lastProgress = record.lastProgress,
+                .evidence = label(record.evidence),
+                .evidenceHelp = LuneL(u"记录保存于 {0}。来源对话有新内容时，这段进度不会自动改写。"_s,
+                                      ContinuityTexts::fullDateShortTime(record.savedAt)),
             };
             m_linked = linkedEntries(record, state);
         }
@@ -92,17 +92,17 @@ void ContinuityDetailsModel::watchLinked()
     std::swap(watches, m_watches);
 }
 
-QVariantList ContinuityDetailsModel::linkedEntries(const ContinuityRecord& record,
-                                                   const WorkbenchState& state)
+QList<LinkedSessionEntry> ContinuityDetailsModel::linkedEntries(const ContinuityRecord& record,
+                                                                const WorkbenchState& state)
 {
-    QVariantList entries;
+    QList<LinkedSessionEntry> entries;
     for (const QString& id : record.sourceSessionIDs) {
         const auto found = std::find_if(state.sessions.sessions.cbegin(), state.sessions.sessions.cend(),
                                         [&](const AgentSession& session) { return session.id == id; });
         if (found == state.sessions.sessions.cend()) {
-            entries.append(QVariantMap{{u"kind"_s, u"unavailable"_s},
-                                       {u"id"_s, id},
-                                       {u"title"_s, LuneL(u"关联对话暂不可用，记下的进度仍保留"_s)}});
+            entries.append({.kind = u"unavailable"_s,
+                            .id = id,
+                            .title = LuneL(u"关联对话暂不可用，记下的进度仍保留"_s)});
             continue;
         }
         const AgentSession& session = *found;
@@ -117,17 +117,17 @@ QVariantList ContinuityDetailsModel::linkedEntries(const ContinuityRecord& recor
             // Already in the interface language.
             codexLines.append(state.window.codexConnectionStatus);
         }
-        entries.append(QVariantMap{
-            {u"kind"_s, u"session"_s},
-            {u"id"_s, id},
-            {u"title"_s, session.title},
-            {u"provider"_s, session.provider.rawValue()},
-            {u"providerName"_s, session.provider.name()},
-            {u"updateLine"_s, session.updatedAt > -unixEpochToReferenceSeconds
-                                  ? LuneL(u"对话更新于 {0}"_s, state.settings.dateTimeText(session.updatedAt))
-                                  : LuneL(u"对话更新时间未知"_s)},
-            {u"codexLines"_s, codexLines},
-            {u"help"_s, LuneL(u"在 Ferrolune 中查看关联对话：{0}"_s, session.title)},
+        entries.append({
+            .kind = u"session"_s,
+            .id = id,
+            .title = session.title,
+            .provider = session.provider.rawValue(),
+            .providerName = session.provider.name(),
+            .updateLine = session.updatedAt > -unixEpochToReferenceSeconds
+                              ? LuneL(u"对话更新于 {0}"_s, state.settings.dateTimeText(session.updatedAt))
+                              : LuneL(u"对话更新时间未知"_s),
+            .codexLines = codexLines,
+            .help = LuneL(u"在 Ferrolune 中查看关联对话：{0}"_s, session.title),
         });
     }
     return entries;

@@ -14,7 +14,7 @@ SheetDialog {
 
     required property WorkbenchStore store
     required property string recordId
-    // The sheet's texts and the record's fields by name: maps, whose keys qmllint cannot know.
+    // The sheet's texts (a map, whose keys qmllint cannot know) and the record's fields.
     readonly property var texts: editor.texts
     readonly property var fields: editor.fields
 

@@ -58,13 +58,13 @@ void ContinuityEditorModel::setRecordID(const QString& id)
     Q_EMIT changed();
 }
 
-QVariantMap ContinuityEditorModel::fields() const
+ContinuityEditorFields ContinuityEditorModel::fields() const
 {
-    return {{u"title"_s, m_record.title},
-            {u"goal"_s, m_record.goal},
-            {u"progress"_s, m_record.lastProgress},
-            {u"pending"_s, m_pendingText},
-            {u"decisions"_s, m_decisionText}};
+    return {.title = m_record.title,
+            .goal = m_record.goal,
+            .progress = m_record.lastProgress,
+            .pending = m_pendingText,
+            .decisions = m_decisionText};
 }
 
 void ContinuityEditorModel::setField(const QString& name, const QString& value)
@@ -82,16 +82,16 @@ void ContinuityEditorModel::setField(const QString& name, const QString& value)
     Q_EMIT changed();
 }
 
-QVariantList ContinuityEditorModel::sessions() const
+QList<LinkableSessionRow> ContinuityEditorModel::sessions() const
 {
-    QVariantList sessions;
+    QList<LinkableSessionRow> sessions;
     if (!m_store)
         return sessions;
     for (const AgentSession& session : m_store->state().sessions.sessions) {
-        sessions.append(QVariantMap{{u"id"_s, session.id},
-                                    {u"title"_s, session.title},
-                                    {u"provider"_s, session.provider.rawValue()},
-                                    {u"checked"_s, m_record.sourceSessionIDs.contains(session.id)}});
+        sessions.append({.id = session.id,
+                         .title = session.title,
+                         .provider = session.provider.rawValue(),
+                         .checked = m_record.sourceSessionIDs.contains(session.id)});
     }
     return sessions;
 }

@@ -3,11 +3,46 @@
 #include "app/continuity/ContinuityStoreModel.h"
 
 #include <QObject>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
+
+// The record's texts as edited in the sheet.
+struct ContinuityEditorFields
+{
+    Q_GADGET
+    QML_VALUE_TYPE(continuityEditorFields)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString goal MEMBER goal)
+    Q_PROPERTY(QString progress MEMBER progress)
+    Q_PROPERTY(QString pending MEMBER pending)
+    Q_PROPERTY(QString decisions MEMBER decisions)
+
+public:
+    QString title;
+    QString goal;
+    QString progress;
+    QString pending;
+    QString decisions;
+};
+
+// One store session the record can link; `checked` while it is linked.
+struct LinkableSessionRow
+{
+    Q_GADGET
+    QML_VALUE_TYPE(linkableSessionRow)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString provider MEMBER provider)
+    Q_PROPERTY(bool checked MEMBER checked)
+
+public:
+    QString id;
+    QString title;
+    QString provider;
+    bool checked = false;
+};
 
 // The record editor sheet: the copy of the record taken when it opened, the texts being edited,
 // the linked sessions, the message line and the save. The opening copy is also what the save
@@ -19,10 +54,9 @@ class ContinuityEditorModel : public ferrolune::ContinuityStoreModel
     QML_ELEMENT
     // Setting an id opens the editor on that record's current copy; an empty one closes it.
     Q_PROPERTY(QString recordId READ recordID WRITE setRecordID NOTIFY recordIDChanged)
-    // title, goal, progress, pending, decisions: the texts as edited.
-    Q_PROPERTY(QVariantMap fields READ fields NOTIFY fieldsChanged)
-    // One map per store session: id, title, provider, checked.
-    Q_PROPERTY(QVariantList sessions READ sessions NOTIFY changed)
+    Q_PROPERTY(ferrolune::ContinuityEditorFields fields READ fields NOTIFY fieldsChanged)
+    // One row per store session.
+    Q_PROPERTY(QList<ferrolune::LinkableSessionRow> sessions READ sessions NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
@@ -35,8 +69,8 @@ public:
     static QStringList lines(const QString& text);
     const QString& recordID() const { return m_recordID; }
     void setRecordID(const QString& id);
-    QVariantMap fields() const;
-    QVariantList sessions() const;
+    ContinuityEditorFields fields() const;
+    QList<LinkableSessionRow> sessions() const;
     QString message() const;
     bool canSave() const;
     QVariantMap texts() const;

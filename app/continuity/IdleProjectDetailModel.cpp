@@ -19,7 +19,7 @@ std::optional<IdleProject> IdleProjectDetailModel::current() const
     return m_store ? ContinuityPage::currentIdleProject(m_store->state()) : std::nullopt;
 }
 
-QVariantMap IdleProjectDetailModel::project() const
+IdleProjectCard IdleProjectDetailModel::project() const
 {
     const auto shown = current();
     if (!shown)
@@ -27,33 +27,30 @@ QVariantMap IdleProjectDetailModel::project() const
     // One instant for every day count of the page.
     const int days = shown->idleDays(m_store->now());
     return {
-        {u"displayName"_s, shown->displayName},
-        {u"idleDays"_s, LuneL(u"{0} 天没动"_s, days)},
-        {u"lastActive"_s,
-         LuneL(u"最后活动 {0}"_s, ContinuityTexts::shortDateShortTime(shown->lastActivityAt))},
-        {u"decision"_s,
-         LuneL(
-             u"这个项目已经 {0} 天没有新的对话了。还想做就接着做；暂时不想做就稍后再提醒；不打算做了就放下，之后不再提醒。"_s,
-             days)},
-        {u"resume"_s, m_store->state().continuity.resumeLabels.value(shown->id)},
-        {u"count"_s, shown->recentSessions.size() < shown->sessionCount
-                         ? LuneL(u"共 {0} 个对话"_s, shown->sessionCount)
-                         : QString()},
+        .displayName = shown->displayName,
+        .idleDays = LuneL(u"{0} 天没动"_s, days),
+        .lastActive = LuneL(u"最后活动 {0}"_s, ContinuityTexts::shortDateShortTime(shown->lastActivityAt)),
+        .decision = LuneL(
+            u"这个项目已经 {0} 天没有新的对话了。还想做就接着做；暂时不想做就稍后再提醒；不打算做了就放下，之后不再提醒。"_s,
+            days),
+        .resume = m_store->state().continuity.resumeLabels.value(shown->id),
+        .count = shown->recentSessions.size() < shown->sessionCount
+                     ? LuneL(u"共 {0} 个对话"_s, shown->sessionCount)
+                     : QString(),
     };
 }
 
-QVariantList IdleProjectDetailModel::recentSessions() const
+QList<IdleSessionRow> IdleProjectDetailModel::recentSessions() const
 {
-    QVariantList sessions;
+    QList<IdleSessionRow> sessions;
     const auto shown = current();
     if (!shown)
         return sessions;
     for (const AgentSession& session : shown->recentSessions) {
-        sessions.append(
-            QVariantMap{{u"id"_s, session.id},
-                        {u"title"_s, session.title},
-                        {u"provider"_s, session.provider.rawValue()},
-                        {u"age"_s, LuneDateTexts::relativeTime(session.updatedAt, m_store->now())}});
+        sessions.append({.id = session.id,
+                         .title = session.title,
+                         .provider = session.provider.rawValue(),
+                         .age = LuneDateTexts::relativeTime(session.updatedAt, m_store->now())});
     }
     return sessions;
 }
@@ -73,21 +70,20 @@ QString IdleProjectDetailModel::openError() const
     return m_store ? m_store->state().window.sourceOpenError.value_or(QString()) : QString();
 }
 
-QVariantList IdleProjectDetailModel::snoozeChoices() const
+QList<IdleDayChoice> IdleProjectDetailModel::snoozeChoices() const
 {
-    return {QVariantMap{{u"label"_s, LuneL(u"3 天后"_s)}, {u"days"_s, 3}},
-            QVariantMap{{u"label"_s, LuneL(u"1 周后"_s)}, {u"days"_s, 7}},
-            QVariantMap{{u"label"_s, LuneL(u"2 周后"_s)}, {u"days"_s, 14}}};
+    return {{.label = LuneL(u"3 天后"_s), .days = 3},
+            {.label = LuneL(u"1 周后"_s), .days = 7},
+            {.label = LuneL(u"2 周后"_s), .days = 14}};
 }
 
-QVariantList IdleProjectDetailModel::thresholdChoices() const
+QList<IdleDayChoice> IdleProjectDetailModel::thresholdChoices() const
 {
     static constexpr std::array<int, 4> choices{3, 7, 14, 30};
     const int current = m_store ? m_store->state().continuity.idleThresholdDays : 0;
-    QVariantList items;
+    QList<IdleDayChoice> items;
     for (const int days : choices)
-        items.append(QVariantMap{
-            {u"days"_s, days}, {u"label"_s, LuneL(u"{0} 天"_s, days)}, {u"checked"_s, days == current}});
+        items.append({.label = LuneL(u"{0} 天"_s, days), .days = days, .checked = days == current});
     return items;
 }
 

@@ -15,9 +15,9 @@ QList<IdleProject> IdleProjectsModel::projects() const
     return m_store ? m_store->state().continuity.idleProjects : QList<IdleProject>{};
 }
 
-QVariantList IdleProjectsModel::rows(bool longIdle) const
+QList<IdleProjectRow> IdleProjectsModel::rows(bool longIdle) const
 {
-    QVariantList rows;
+    QList<IdleProjectRow> rows;
     if (!m_store)
         return rows;
     const auto selected = ContinuityPage::currentIdleProject(m_store->state());
@@ -29,27 +29,27 @@ QVariantList IdleProjectsModel::rows(bool longIdle) const
         for (const AgentProvider& provider : project.providers.mid(0, 3))
             providers.append(provider.rawValue());
         const auto latest = project.latestSession();
-        rows.append(QVariantMap{
-            {u"id"_s, project.id},
-            {u"displayName"_s, project.displayName},
-            {u"providers"_s, providers},
-            {u"latestTitle"_s, latest ? latest->title : QString()},
-            {u"idleDays"_s, LuneL(u"{0} 天没动"_s, project.idleDays(now))},
-            {u"sessions"_s, LuneL(u"{0} 个对话"_s, project.sessionCount)},
-            {u"selected"_s, selected && selected->id == project.id},
+        rows.append({
+            .id = project.id,
+            .displayName = project.displayName,
+            .providers = providers,
+            .latestTitle = latest ? latest->title : QString(),
+            .idleDays = LuneL(u"{0} 天没动"_s, project.idleDays(now)),
+            .sessions = LuneL(u"{0} 个对话"_s, project.sessionCount),
+            .selected = selected && selected->id == project.id,
         });
     }
     return rows;
 }
 
-QVariantList IdleProjectsModel::dropped() const
+QList<DroppedProjectRow> IdleProjectsModel::dropped() const
 {
-    QVariantList rows;
+    QList<DroppedProjectRow> rows;
     if (!m_store)
         return rows;
     for (const IdleProjectDecision& decision :
          m_store->state().continuity.droppedIdleProjects.mid(0, droppedShown))
-        rows.append(QVariantMap{{u"key"_s, decision.key}, {u"displayName"_s, decision.displayName}});
+        rows.append({.key = decision.key, .displayName = decision.displayName});
     return rows;
 }
 

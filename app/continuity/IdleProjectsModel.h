@@ -3,11 +3,47 @@
 #include "app/continuity/ContinuityStoreModel.h"
 
 #include <QObject>
-#include <QVariantList>
+#include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
+
+// One idle project of the list; `providers` holds at most three.
+struct IdleProjectRow
+{
+    Q_GADGET
+    QML_VALUE_TYPE(idleProjectRow)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString displayName MEMBER displayName)
+    Q_PROPERTY(QStringList providers MEMBER providers)
+    Q_PROPERTY(QString latestTitle MEMBER latestTitle)
+    Q_PROPERTY(QString idleDays MEMBER idleDays)
+    Q_PROPERTY(QString sessions MEMBER sessions)
+    Q_PROPERTY(bool selected MEMBER selected)
+
+public:
+    QString id;
+    QString displayName;
+    QStringList providers;
+    QString latestTitle;
+    QString idleDays;
+    QString sessions;
+    bool selected = false;
+};
+
+// One dropped project, restored by its key.
+struct DroppedProjectRow
+{
+    Q_GADGET
+    QML_VALUE_TYPE(droppedProjectRow)
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString displayName MEMBER displayName)
+
+public:
+    QString key;
+    QString displayName;
+};
 
 // The idle-project list of the continuity page: recent rows, the long-idle group with its
 // drop-all, the empty text, the dropped group with restore, and the storage error.
@@ -15,11 +51,10 @@ class IdleProjectsModel : public ferrolune::ContinuityStoreModel
 {
     Q_OBJECT
     QML_ELEMENT
-    // Rows: id, displayName, providers (at most three), latestTitle, idleDays, sessions, selected.
-    Q_PROPERTY(QVariantList recent READ recent NOTIFY changed)
-    Q_PROPERTY(QVariantList longIdle READ longIdle NOTIFY changed)
-    // Rows: key, displayName; the first 50 only.
-    Q_PROPERTY(QVariantList dropped READ dropped NOTIFY changed)
+    Q_PROPERTY(QList<ferrolune::IdleProjectRow> recent READ recent NOTIFY changed)
+    Q_PROPERTY(QList<ferrolune::IdleProjectRow> longIdle READ longIdle NOTIFY changed)
+    // The first 50 only.
+    Q_PROPERTY(QList<ferrolune::DroppedProjectRow> dropped READ dropped NOTIFY changed)
     // Labels of the groups, the drop-all button and the empty text (empty when not shown).
     Q_PROPERTY(QVariantMap labels READ labels NOTIFY changed)
     // Empty while the book is usable.
@@ -30,9 +65,9 @@ public:
 
     explicit IdleProjectsModel(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(IdleProjectsModel)
-    QVariantList recent() const { return rows(false); }
-    QVariantList longIdle() const { return rows(true); }
-    QVariantList dropped() const;
+    QList<IdleProjectRow> recent() const { return rows(false); }
+    QList<IdleProjectRow> longIdle() const { return rows(true); }
+    QList<DroppedProjectRow> dropped() const;
     QVariantMap labels() const;
     QString storageError() const;
 
@@ -44,7 +79,7 @@ public:
 Q_SIGNALS:
 
 private:
-    QVariantList rows(bool longIdle) const;
+    QList<IdleProjectRow> rows(bool longIdle) const;
     QList<IdleProject> projects() const;
 };
 

@@ -12,7 +12,7 @@ ColumnLayout {
     id: content
 
     required property ReminderDateSheetModel dates
-    // The sheet's texts and the chosen date's parts by name: maps, whose keys qmllint cannot know.
+    // The sheet's texts (a map, whose keys qmllint cannot know) and the chosen date's parts.
     readonly property var texts: content.dates.texts
     readonly property var parts: content.dates.parts
 

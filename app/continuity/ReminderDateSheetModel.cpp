@@ -93,14 +93,14 @@ void ReminderDateSheetModel::setSelectedDate(double date)
     Q_EMIT changed();
 }
 
-QVariantMap ReminderDateSheetModel::parts() const
+ReminderDateParts ReminderDateSheetModel::parts() const
 {
     const QDateTime local = inZone(m_selected, m_zone);
-    return {{u"year"_s, local.date().year()},
-            {u"month"_s, local.date().month()},
-            {u"day"_s, local.date().day()},
-            {u"hour"_s, local.time().hour()},
-            {u"minute"_s, local.time().minute()}};
+    return {.year = local.date().year(),
+            .month = local.date().month(),
+            .day = local.date().day(),
+            .hour = local.time().hour(),
+            .minute = local.time().minute()};
 }
 
 void ReminderDateSheetModel::setDay(int year, int month, int day)

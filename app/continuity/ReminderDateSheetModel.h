@@ -9,6 +9,25 @@
 
 namespace ferrolune {
 
+// The chosen minute in the time zone, for the calendar and time controls; `month` is 1-12.
+struct ReminderDateParts
+{
+    Q_GADGET
+    QML_VALUE_TYPE(reminderDateParts)
+    Q_PROPERTY(int year MEMBER year)
+    Q_PROPERTY(int month MEMBER month)
+    Q_PROPERTY(int day MEMBER day)
+    Q_PROPERTY(int hour MEMBER hour)
+    Q_PROPERTY(int minute MEMBER minute)
+
+public:
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+};
+
 // The reminder date sheet: the chosen minute, its parts for the calendar and time controls, the
 // message line checked against the clock (the view's timer calls tick() every second), and the
 // save onto the store's current copy of the record.
@@ -20,8 +39,7 @@ class ReminderDateSheetModel : public ferrolune::ContinuityStoreModel
     Q_PROPERTY(QString recordId READ recordID WRITE setRecordID NOTIFY recordIDChanged)
     Q_PROPERTY(QString recordTitle READ recordTitle NOTIFY changed)
     Q_PROPERTY(double selectedDate READ selectedDate WRITE setSelectedDate NOTIFY changed)
-    // year, month (1-12), day, hour, minute of the chosen minute in the time zone.
-    Q_PROPERTY(QVariantMap parts READ parts NOTIFY changed)
+    Q_PROPERTY(ferrolune::ReminderDateParts parts READ parts NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     // "warning", "note" or "amber".
     Q_PROPERTY(QString messageKind READ messageKind NOTIFY changed)
@@ -43,7 +61,7 @@ public:
     QString recordTitle() const;
     double selectedDate() const { return m_selected; }
     void setSelectedDate(double date);
-    QVariantMap parts() const;
+    ReminderDateParts parts() const;
     QString message() const;
     QString messageKind() const;
     bool canSave() const;

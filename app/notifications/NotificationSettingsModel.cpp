@@ -5,7 +5,6 @@
 #include "core/localization/LuneLocalization.h"
 
 #include <QCoroTask>
-#include <QVariantMap>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -71,14 +70,15 @@ void NotificationSettingsModel::setCoordinatorObject(QObject* coordinator)
     setCoordinator(qobject_cast<LuneNotificationCoordinator*>(coordinator));
 }
 
-QVariantMap NotificationSettingsModel::switches() const
+NotificationSwitches NotificationSettingsModel::switches() const
 {
     const auto& preferences = m_coordinator ? m_coordinator->preferences() : defaults;
-    QVariantMap result;
-    for (const QString& key : {u"enabled"_s, u"completed"_s, u"needsAttention"_s, u"continuityDue"_s,
-                               u"sound"_s, u"quietEnabled"_s})
-        result.insert(key, preferences.*field(key));
-    return result;
+    return {.enabled = preferences.enabled,
+            .completed = preferences.completed,
+            .needsAttention = preferences.needsAttention,
+            .continuityDue = preferences.continuityDue,
+            .sound = preferences.sound,
+            .quietEnabled = preferences.quietEnabled};
 }
 
 int NotificationSettingsModel::quietStartMinute() const

@@ -5,10 +5,30 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
+
+// The Boolean notification preferences, each named as setSwitch knows it.
+struct NotificationSwitches
+{
+    Q_GADGET
+    QML_VALUE_TYPE(notificationSwitches)
+    Q_PROPERTY(bool enabled MEMBER enabled)
+    Q_PROPERTY(bool completed MEMBER completed)
+    Q_PROPERTY(bool needsAttention MEMBER needsAttention)
+    Q_PROPERTY(bool continuityDue MEMBER continuityDue)
+    Q_PROPERTY(bool sound MEMBER sound)
+    Q_PROPERTY(bool quietEnabled MEMBER quietEnabled)
+
+public:
+    bool enabled = false;
+    bool completed = false;
+    bool needsAttention = false;
+    bool continuityDue = false;
+    bool sound = false;
+    bool quietEnabled = false;
+};
 
 // The settings window's system notification block over the coordinator: each switch and
 // quiet-hours time writes through updatePreferences (ignored while storage fails), and the
@@ -19,9 +39,7 @@ class NotificationSettingsModel : public QObject
     QML_ELEMENT
     // The application's LuneNotificationCoordinator; anything else counts as none.
     Q_PROPERTY(QObject* coordinator READ coordinatorObject WRITE setCoordinatorObject NOTIFY changed)
-    // One Boolean preference by its key: "enabled", "completed", "needsAttention",
-    // "continuityDue", "sound", "quietEnabled".
-    Q_PROPERTY(QVariantMap switches READ switches NOTIFY changed)
+    Q_PROPERTY(ferrolune::NotificationSwitches switches READ switches NOTIFY changed)
     Q_PROPERTY(int quietStartMinute READ quietStartMinute NOTIFY changed)
     Q_PROPERTY(int quietEndMinute READ quietEndMinute NOTIFY changed)
     // The caption under the quiet hours: equal times turn them off.
@@ -40,7 +58,7 @@ public:
     void setCoordinator(LuneNotificationCoordinator* coordinator);
     QObject* coordinatorObject() const;
     void setCoordinatorObject(QObject* coordinator);
-    QVariantMap switches() const;
+    NotificationSwitches switches() const;
     int quietStartMinute() const;
     int quietEndMinute() const;
     QString quietCaption() const;

@@ -8,7 +8,7 @@ Column {
     id: block
 
     property alias coordinator: settings.coordinator
-    // The switches by key: a map, whose keys qmllint cannot know.
+    // The switches, read by key.
     readonly property var switches: settings.switches
 
     spacing: 18

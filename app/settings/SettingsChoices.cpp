@@ -10,9 +10,9 @@ namespace ferrolune {
 
 namespace {
 
-QVariantMap choice(const QString& label, const QVariant& value)
+SettingsChoice choice(const QString& label, const QVariant& value)
 {
-    return {{u"label"_s, label}, {u"value"_s, value}};
+    return {.label = label, .value = value};
 }
 
 // Plain digits: no grouping, whatever the locale.
@@ -23,15 +23,15 @@ QString digits(qint64 number)
 
 } // namespace
 
-QVariantList SettingsChoices::clock()
+QList<SettingsChoice> SettingsChoices::clock()
 {
     return {choice(LuneL(u"自动"_s), u"auto"_s), choice(LuneL(u"12 小时"_s), u"12"_s),
             choice(LuneL(u"24 小时"_s), u"24"_s)};
 }
 
-QVariantList SettingsChoices::advanced(const QString& field)
+QList<SettingsChoice> SettingsChoices::advanced(const QString& field)
 {
-    QVariantList result;
+    QList<SettingsChoice> result;
     if (field == u"sessionLimit"_s) {
         for (const qint64 count : {25, 50, 100, 250, 500})
             result.append(choice(LuneL(u"{0} 条"_s, digits(count)), count));
@@ -49,28 +49,26 @@ QVariantList SettingsChoices::advanced(const QString& field)
     return result;
 }
 
-QVariantList SettingsChoices::displays(const QVariantList& screens)
+QList<SettingsChoice> SettingsChoices::displays(const QList<SettingsScreen>& screens)
 {
-    QVariantList result{choice(LuneL(u"跟随指针"_s), u"automatic"_s)};
-    for (const QVariant& screen : screens) {
-        const auto fields = screen.toMap();
-        result.append(choice(fields.value(u"label"_s).toString(), fields.value(u"id"_s).toString()));
-    }
+    QList<SettingsChoice> result{choice(LuneL(u"跟随指针"_s), u"automatic"_s)};
+    for (const SettingsScreen& screen : screens)
+        result.append(choice(screen.label, screen.id));
     return result;
 }
 
-QVariantList SettingsChoices::hours()
+QList<SettingsChoice> SettingsChoices::hours()
 {
-    QVariantList result;
+    QList<SettingsChoice> result;
     for (int hour = 0; hour < 24; ++hour)
         result.append(choice(QString::asprintf("%02d:00", hour), hour));
     return result;
 }
 
-int SettingsChoices::indexOf(const QVariantList& choices, const QVariant& value)
+int SettingsChoices::indexOf(const QList<SettingsChoice>& choices, const QVariant& value)
 {
     for (int index = 0; index < choices.size(); ++index) {
-        const QVariant candidate = choices.at(index).toMap().value(u"value"_s);
+        const QVariant& candidate = choices.at(index).value;
         // Numbers compare by value whatever their type: a stored 60 is the choice 60.0.
         const bool numeric = candidate.typeId() != QMetaType::QString && value.typeId() != QMetaType::QString;
         if (numeric ? candidate.toDouble() == value.toDouble() : candidate.toString() == value.toString())

@@ -2,13 +2,38 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantList>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
 
-// The fixed choices and value texts of the settings pages. A choice list is a list of
-// {label, value}; labels are in the interface language.
+// One entry of a settings menu: its label in the interface language and the value it stores.
+struct SettingsChoice
+{
+    Q_GADGET
+    QML_VALUE_TYPE(settingsChoice)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QVariant value MEMBER value)
+
+public:
+    QString label;
+    QVariant value;
+};
+
+// A connected screen as the shell names it for the display picker.
+struct SettingsScreen
+{
+    Q_GADGET
+    QML_VALUE_TYPE(settingsScreen)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString label MEMBER label)
+
+public:
+    QString id;
+    QString label;
+};
+
+// The fixed choices and value texts of the settings pages.
 class SettingsChoices final : public QObject
 {
     Q_OBJECT
@@ -19,16 +44,17 @@ public:
     using QObject::QObject;
 
     // "auto", "12", "24".
-    Q_INVOKABLE static QVariantList clock();
+    Q_INVOKABLE static QList<ferrolune::SettingsChoice> clock();
     // The menu of one advanced field: "sessionLimit", "messageLimit", "refreshSeconds",
     // "finishedRetention"; empty for another key.
-    Q_INVOKABLE static QVariantList advanced(const QString& field);
-    // "跟随指针" ("automatic"), then each screen ({id, label} from the shell) by its label.
-    Q_INVOKABLE static QVariantList displays(const QVariantList& screens);
+    Q_INVOKABLE static QList<ferrolune::SettingsChoice> advanced(const QString& field);
+    // "跟随指针" ("automatic"), then each screen by its label.
+    Q_INVOKABLE static QList<ferrolune::SettingsChoice>
+    displays(const QList<ferrolune::SettingsScreen>& screens);
     // The hours 0 to 23 as "%02d:00".
-    Q_INVOKABLE static QVariantList hours();
+    Q_INVOKABLE static QList<ferrolune::SettingsChoice> hours();
     // The index of the choice whose value equals `value`; -1 when none does.
-    Q_INVOKABLE static int indexOf(const QVariantList& choices, const QVariant& value);
+    Q_INVOKABLE static int indexOf(const QList<ferrolune::SettingsChoice>& choices, const QVariant& value);
 
     // A slider's value as a whole number, the fraction dropped (612.5 → "612").
     Q_INVOKABLE static QString wholeNumber(double value);

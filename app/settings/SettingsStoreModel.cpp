@@ -55,18 +55,17 @@ QString SettingsStoreModel::versionLine()
            orDash(BuildInfo::value(u"CFBundleVersion"_s)) + u')';
 }
 
-QVariantList SettingsStoreModel::diagnostics() const
+QList<SettingsDiagnosticRow> SettingsStoreModel::diagnostics() const
 {
-    QVariantList rows;
+    QList<SettingsDiagnosticRow> rows;
     for (const LocalAgentConnection& connection : state().diagnostics) {
-        rows.append(QVariantMap{
-            {u"provider"_s, connection.provider.id()},
-            {u"name"_s, connection.provider.name()},
-            {u"status"_s, connection.statusLabel()},
-            {u"installed"_s, LuneL(connection.isInstalled ? u"已发现本机安装"_s : u"未发现本机安装"_s)},
-            {u"error"_s,
-             connection.error ? LuneLocalization::shared().display(*connection.error) : QString()},
-            {u"supported"_s, connection.isSupported},
+        rows.append({
+            .provider = connection.provider.id(),
+            .name = connection.provider.name(),
+            .status = connection.statusLabel(),
+            .installed = LuneL(connection.isInstalled ? u"已发现本机安装"_s : u"未发现本机安装"_s),
+            .error = connection.error ? LuneLocalization::shared().display(*connection.error) : QString(),
+            .supported = connection.isSupported,
         });
     }
     return rows;

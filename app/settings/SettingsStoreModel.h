@@ -5,10 +5,30 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
+
+// The connection check of one agent; `error` is empty when it read cleanly.
+struct SettingsDiagnosticRow
+{
+    Q_GADGET
+    QML_VALUE_TYPE(settingsDiagnosticRow)
+    Q_PROPERTY(QString provider MEMBER provider)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString status MEMBER status)
+    Q_PROPERTY(QString installed MEMBER installed)
+    Q_PROPERTY(QString error MEMBER error)
+    Q_PROPERTY(bool supported MEMBER supported)
+
+public:
+    QString provider;
+    QString name;
+    QString status;
+    QString installed;
+    QString error;
+    bool supported = false;
+};
 
 // What the settings pages read of the store and ask of it: the data directory and version,
 // the workbench reminder preferences (saved through the store; a refused save springs back)
@@ -27,8 +47,8 @@ class SettingsStoreModel : public QObject
     Q_PROPERTY(int quietEndHour READ quietEndHour NOTIFY changed)
     // workspace.json cannot be used: the reminder controls are off.
     Q_PROPERTY(bool remindersLocked READ remindersLocked NOTIFY changed)
-    // Per checked agent: provider, name, status, installed (text), error, supported.
-    Q_PROPERTY(QVariantList diagnostics READ diagnostics NOTIFY changed)
+    // One row per checked agent.
+    Q_PROPERTY(QList<ferrolune::SettingsDiagnosticRow> diagnostics READ diagnostics NOTIFY changed)
     // "检查于 " and the time, or empty before the first check.
     Q_PROPERTY(QString checkedText READ checkedText NOTIFY changed)
 
@@ -45,7 +65,7 @@ public:
     int quietStartHour() const { return int(state().preferences.quietStartHour); }
     int quietEndHour() const { return int(state().preferences.quietEndHour); }
     bool remindersLocked() const { return state().preferencesStorageError.has_value(); }
-    QVariantList diagnostics() const;
+    QList<SettingsDiagnosticRow> diagnostics() const;
     QString checkedText() const;
 
     Q_INVOKABLE void runDiagnostics();

@@ -58,38 +58,38 @@ QString SettingsWindowModel::heading() const
     return m_query.isEmpty() ? title(m_settings.settingsDestination()) : LuneL(u"搜索结果"_s);
 }
 
-QVariantList SettingsWindowModel::sidebar() const
+QList<SettingsSidebarRow> SettingsWindowModel::sidebar() const
 {
-    QVariantList rows;
+    QList<SettingsSidebarRow> rows;
     for (const LuneSettingsPage page : allLuneSettingsPages) {
         QString section;
         if (page == LuneSettingsPage::options)
             section = LuneL(u"通用"_s);
         else if (page == LuneSettingsPage::style)
             section = LuneL(u"外观"_s);
-        rows.append(QVariantMap{
-            {u"page"_s, QString::fromLatin1(rawValue(page))},
-            {u"title"_s, title(page)},
-            {u"symbol"_s, symbol(page)},
-            {u"section"_s, section},
-            {u"lit"_s, m_query.isEmpty() && page == m_settings.settingsDestination()},
+        rows.append({
+            .page = QString::fromLatin1(rawValue(page)),
+            .title = title(page),
+            .symbol = symbol(page),
+            .section = section,
+            .lit = m_query.isEmpty() && page == m_settings.settingsDestination(),
         });
     }
     return rows;
 }
 
-QVariantList SettingsWindowModel::results() const
+QList<SettingsResultRow> SettingsWindowModel::results() const
 {
-    QVariantList rows;
+    QList<SettingsResultRow> rows;
     if (m_query.isEmpty())
         return rows;
     for (const LuneSettingEntry& entry : SettingsSearchIndex::results(m_query)) {
-        rows.append(QVariantMap{
-            {u"id"_s, entry.id},
-            {u"title"_s, entry.title},
-            {u"page"_s, QString::fromLatin1(rawValue(entry.page))},
-            {u"pageTitle"_s, title(entry.page)},
-            {u"symbol"_s, symbol(entry.page)},
+        rows.append({
+            .id = entry.id,
+            .title = entry.title,
+            .page = QString::fromLatin1(rawValue(entry.page)),
+            .pageTitle = title(entry.page),
+            .symbol = symbol(entry.page),
         });
     }
     return rows;

@@ -5,10 +5,47 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
+
+// One page of the settings sidebar; `section` is a heading before it, or empty.
+struct SettingsSidebarRow
+{
+    Q_GADGET
+    QML_VALUE_TYPE(settingsSidebarRow)
+    Q_PROPERTY(QString page MEMBER page)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+    Q_PROPERTY(QString section MEMBER section)
+    Q_PROPERTY(bool lit MEMBER lit)
+
+public:
+    QString page;
+    QString title;
+    QString symbol;
+    QString section;
+    bool lit = false;
+};
+
+// One setting that matches the search, with the page it is on.
+struct SettingsResultRow
+{
+    Q_GADGET
+    QML_VALUE_TYPE(settingsResultRow)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString page MEMBER page)
+    Q_PROPERTY(QString pageTitle MEMBER pageTitle)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+
+public:
+    QString id;
+    QString title;
+    QString page;
+    QString pageTitle;
+    QString symbol;
+};
 
 class LuneAppSettings;
 
@@ -26,10 +63,8 @@ class SettingsWindowModel : public QObject
     Q_PROPERTY(QString bodyKind READ bodyKind NOTIFY bodyChanged)
     Q_PROPERTY(QString page READ page NOTIFY bodyChanged)
     Q_PROPERTY(QString heading READ heading NOTIFY bodyChanged)
-    // Per page: page, title, symbol, section (a heading before it, or empty), lit.
-    Q_PROPERTY(QVariantList sidebar READ sidebar NOTIFY bodyChanged)
-    // Per matching entry: id, title, page, pageTitle, symbol.
-    Q_PROPERTY(QVariantList results READ results NOTIFY bodyChanged)
+    Q_PROPERTY(QList<ferrolune::SettingsSidebarRow> sidebar READ sidebar NOTIFY bodyChanged)
+    Q_PROPERTY(QList<ferrolune::SettingsResultRow> results READ results NOTIFY bodyChanged)
     Q_PROPERTY(bool resetConfirmation READ resetConfirmation WRITE setResetConfirmation NOTIFY
                    resetConfirmationChanged)
     Q_PROPERTY(ferrolune::SettingsShortcutRegistrar* shortcutRegistrar READ shortcutRegistrar WRITE
@@ -47,8 +82,8 @@ public:
     QString bodyKind() const;
     QString page() const;
     QString heading() const;
-    QVariantList sidebar() const;
-    QVariantList results() const;
+    QList<SettingsSidebarRow> sidebar() const;
+    QList<SettingsResultRow> results() const;
     bool resetConfirmation() const { return m_resetConfirmation; }
     void setResetConfirmation(bool shown);
     SettingsShortcutRegistrar* shortcutRegistrar() const { return m_registrar; }

@@ -64,7 +64,7 @@ bool WorkbenchWindow::create(FerroluneStore& store)
         {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
         {u"menu"_s, QVariant::fromValue(&m_menu)},
         {u"servers"_s, QVariant::fromValue(m_servers.get())},
-        {u"screens"_s, settingsScreens()},
+        {u"screens"_s, QVariant::fromValue(settingsScreens())},
         {u"harnessController"_s,
          QVariant::fromValue<QObject*>(store.services().deepSeekHarnessServiceController.get())},
         {u"openCodeController"_s,
@@ -108,7 +108,7 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     // The display picker lists the screens connected now; a removed one is gone after the signal.
     const auto refreshScreens = [this] {
         if (m_window)
-            m_window->setProperty("screens", settingsScreens());
+            m_window->setProperty("screens", QVariant::fromValue(settingsScreens()));
     };
     connect(qGuiApp, &QGuiApplication::screenAdded, this, refreshScreens, Qt::QueuedConnection);
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, refreshScreens, Qt::QueuedConnection);
@@ -151,14 +151,14 @@ QQuickWindow* WorkbenchWindow::createPopout(const AgentSession& session)
     return window;
 }
 
-QVariantList WorkbenchWindow::settingsScreens()
+QList<SettingsScreen> WorkbenchWindow::settingsScreens()
 {
     // Named "model (name)" and identified as the top panel looks them up, so both agree.
-    QVariantList screens;
+    QList<SettingsScreen> screens;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QString model = screen->model().isEmpty() ? screen->manufacturer() : screen->model();
         const QString label = model.isEmpty() ? screen->name() : model + u" ("_s + screen->name() + u')';
-        screens.append(QVariantMap{{u"id"_s, CompactPanelHost::luneDisplayID(*screen)}, {u"label"_s, label}});
+        screens.append({.id = CompactPanelHost::luneDisplayID(*screen), .label = label});
     }
     return screens;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/servers/LocalServersPage.h"
+#include "app/settings/SettingsChoices.h"
 #include "app/shell/Clipboard.h"
 #include "app/shell/LuneShortcutRecorder.h"
 #include "app/shell/ShellShortcutRegistrar.h"
@@ -14,7 +15,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QVariantList>
 #include <functional>
 #include <memory>
 
@@ -73,8 +73,8 @@ private:
     bool create(FerroluneStore& store);
     void restoreFrame();
     void saveFrame();
-    // The connected screens for the settings' display picker: {id, label}.
-    static QVariantList settingsScreens();
+    // The connected screens for the settings' display picker.
+    static QList<SettingsScreen> settingsScreens();
     void releaseWhenHidden();
 
     WorkbenchShell m_shell;

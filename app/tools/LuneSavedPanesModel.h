@@ -8,6 +8,19 @@
 
 namespace ferrolune {
 
+// A pane as a workspace row and the preview list it: its directory and command.
+struct LuneSavedPaneRow
+{
+    Q_GADGET
+    QML_VALUE_TYPE(luneSavedPaneRow)
+    Q_PROPERTY(QString directory MEMBER directory)
+    Q_PROPERTY(QString command MEMBER command)
+
+public:
+    QString directory;
+    QString command;
+};
+
 // The panes of the workspace being edited, one row each. An edit of a directory or command
 // changes that row in place, so the fields bound to it keep the keyboard while the user types.
 class LuneSavedPanesModel final : public QAbstractListModel

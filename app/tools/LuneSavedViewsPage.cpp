@@ -13,12 +13,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QVariantList panesOf(const LuneSavedView& view, const std::optional<QString>& blankCommand)
+QList<LuneSavedPaneRow> panesOf(const LuneSavedView& view, const std::optional<QString>& blankCommand)
 {
-    QVariantList panes;
+    QList<LuneSavedPaneRow> panes;
     for (const LuneSavedPane& pane : view.panes) {
         const QString command = pane.command.isEmpty() && blankCommand ? *blankCommand : pane.command;
-        panes.append(QVariantMap{{u"directory"_s, pane.directory}, {u"command"_s, command}});
+        panes.append({.directory = pane.directory, .command = command});
     }
     return panes;
 }
@@ -53,7 +53,7 @@ QVariant LuneSavedViewsPage::data(const QModelIndex& index, int role) const
     case DeletedRole:
         return view->deletedAt.has_value();
     case PanesRole:
-        return panesOf(*view, std::nullopt);
+        return QVariant::fromValue(panesOf(*view, std::nullopt));
     default:
         return {};
     }
@@ -139,9 +139,9 @@ QString LuneSavedViewsPage::previewTitle() const
     return m_previewing ? LuneL(u"打开 {0}"_s, m_previewing->name) : QString();
 }
 
-QVariantList LuneSavedViewsPage::previewPanes() const
+QList<LuneSavedPaneRow> LuneSavedViewsPage::previewPanes() const
 {
-    return m_previewing ? panesOf(*m_previewing, LuneL(u"不执行附加命令"_s)) : QVariantList();
+    return m_previewing ? panesOf(*m_previewing, LuneL(u"不执行附加命令"_s)) : QList<LuneSavedPaneRow>();
 }
 
 QVariantMap LuneSavedViewsPage::texts() const

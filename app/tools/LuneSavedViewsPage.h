@@ -5,7 +5,6 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQmlIntegration>
 #include <optional>
@@ -32,8 +31,8 @@ class LuneSavedViewsPage final : public QAbstractListModel
     Q_PROPERTY(bool canRemovePane READ canRemovePane NOTIFY editorChanged)
     Q_PROPERTY(bool previewOpen READ previewOpen NOTIFY previewChanged)
     Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY previewChanged)
-    // [{directory, command}] with the no-command text in place of a blank command.
-    Q_PROPERTY(QVariantList previewPanes READ previewPanes NOTIFY previewChanged)
+    // The no-command text stands in place of a blank command.
+    Q_PROPERTY(QList<ferrolune::LuneSavedPaneRow> previewPanes READ previewPanes NOTIFY previewChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
 
 public:
@@ -41,7 +40,7 @@ public:
     {
         NameRole = Qt::UserRole + 1,
         DeletedRole,
-        PanesRole, // [{directory, command}]
+        PanesRole, // QList<LuneSavedPaneRow>
     };
 
     explicit LuneSavedViewsPage(LuneSavedViewsService& service, QObject* parent = nullptr);
@@ -65,7 +64,7 @@ public:
     bool canRemovePane() const;
     bool previewOpen() const { return m_previewing.has_value(); }
     QString previewTitle() const;
-    QVariantList previewPanes() const;
+    QList<LuneSavedPaneRow> previewPanes() const;
     QVariantMap texts() const;
 
     Q_INVOKABLE void add();

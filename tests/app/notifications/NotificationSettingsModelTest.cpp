@@ -55,7 +55,7 @@ TEST_F(NotificationSettingsModelTest, QuietTimesAreMinutesOfTheDay)
 
 TEST_F(NotificationSettingsModelTest, SwitchesWriteTheirOwnFieldOnly)
 {
-    EXPECT_FALSE(model.switches().value(u"enabled"_s).toBool());
+    EXPECT_FALSE(model.switches().enabled);
     model.setSwitch(u"enabled"_s, true);
     model.setSwitch(u"sound"_s, false);
     model.setSwitch(u"unknown"_s, true);
@@ -63,7 +63,7 @@ TEST_F(NotificationSettingsModelTest, SwitchesWriteTheirOwnFieldOnly)
     expected.enabled = true;
     expected.sound = false;
     EXPECT_EQ(coordinator->preferences(), expected);
-    EXPECT_TRUE(model.switches().value(u"enabled"_s).toBool());
+    EXPECT_TRUE(model.switches().enabled);
 }
 
 } // namespace

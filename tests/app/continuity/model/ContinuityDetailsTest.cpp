@@ -18,11 +18,11 @@ AgentSession session(const QString& id, Instant updatedAt)
     return made;
 }
 
-QStringList field(const QVariantList& entries, const QString& key)
+QStringList field(const QList<LinkedSessionEntry>& entries, QString LinkedSessionEntry::*member)
 {
     QStringList values;
-    for (const QVariant& entry : entries)
-        values.append(entry.toMap().value(key).toString());
+    for (const LinkedSessionEntry& entry : entries)
+        values.append(entry.*member);
     return values;
 }
 
@@ -41,19 +41,20 @@ TEST_F(ContinuityTest, LinkedEntriesFollowTheRecordsOrder)
     for (const QString& id : record.sourceSessionIDs)
         store->watched.insert(id, 1);
 
-    const QVariantList entries = ContinuityDetailsModel::linkedEntries(record, store->state());
-    EXPECT_EQ(field(entries, u"id"_s), record.sourceSessionIDs);
-    EXPECT_EQ(field(entries, u"kind"_s), (QStringList{u"session"_s, u"unavailable"_s, u"session"_s,
-                                                      u"session"_s, u"session"_s, u"session"_s}));
-    EXPECT_EQ(entries.at(1).toMap().value(u"title"_s), u"关联对话暂不可用，记下的进度仍保留"_s);
+    const QList<LinkedSessionEntry> entries = ContinuityDetailsModel::linkedEntries(record, store->state());
+    EXPECT_EQ(field(entries, &LinkedSessionEntry::id), record.sourceSessionIDs);
+    EXPECT_EQ(field(entries, &LinkedSessionEntry::kind),
+              (QStringList{u"session"_s, u"unavailable"_s, u"session"_s, u"session"_s, u"session"_s,
+                           u"session"_s}));
+    EXPECT_EQ(entries.at(1).title, u"关联对话暂不可用，记下的进度仍保留"_s);
     // Codex lines only for a session id whose thread id parses; the status stands verbatim.
-    EXPECT_TRUE(entries.at(0).toMap().value(u"codexLines"_s).toStringList().isEmpty());
-    EXPECT_TRUE(entries.at(4).toMap().value(u"codexLines"_s).toStringList().isEmpty());
+    EXPECT_TRUE(entries.at(0).codexLines.isEmpty());
+    EXPECT_TRUE(entries.at(4).codexLines.isEmpty());
     EXPECT_EQ(
-        entries.at(3).toMap().value(u"codexLines"_s).toStringList(),
+        entries.at(3).codexLines,
         (QStringList{u"正文尚未读取"_s, u"已读取最近部分内容，更早的对话尚未载入"_s, u"<b>connected</b>"_s}));
-    EXPECT_EQ(entries.at(5).toMap().value(u"updateLine"_s), u"对话更新时间未知"_s);
-    EXPECT_TRUE(entries.at(0).toMap().value(u"updateLine"_s).toString().startsWith(u"对话更新于 "_s));
+    EXPECT_EQ(entries.at(5).updateLine, u"对话更新时间未知"_s);
+    EXPECT_TRUE(entries.at(0).updateLine.startsWith(u"对话更新于 "_s));
 }
 
 TEST_F(ContinuityTest, DetailsPaneTexts)
@@ -64,8 +65,8 @@ TEST_F(ContinuityTest, DetailsPaneTexts)
     ContinuityDetailsModel details;
     details.setStore(store.get());
     details.setRecordID(u"r"_s);
-    EXPECT_EQ(details.header().value(u"progressLine"_s), u"上次进展 · 2 小时前"_s);
-    EXPECT_EQ(details.header().value(u"stateTone"_s), u"amber"_s);
+    EXPECT_EQ(details.header().progressLine, u"上次进展 · 2 小时前"_s);
+    EXPECT_EQ(details.header().stateTone, u"amber"_s);
     EXPECT_EQ(details.goal(), u"尚未记录目标"_s);
     EXPECT_EQ(details.linkedCount(), 0);
     EXPECT_TRUE(details.canEdit());

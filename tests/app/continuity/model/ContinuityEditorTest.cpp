@@ -73,7 +73,7 @@ TEST_F(ContinuityEditorTest, OnlyAChangedProgressCountsAsProgress)
 
 TEST_F(ContinuityEditorTest, UntickingRemovesEveryOccurrenceAndKeepsUnknownIDs)
 {
-    EXPECT_TRUE(editor.sessions().constFirst().toMap().value(u"checked"_s).toBool());
+    EXPECT_TRUE(editor.sessions().constFirst().checked);
     editor.setLinked(u"s"_s, false);
     ASSERT_TRUE(editor.save());
     EXPECT_EQ(saved().sourceSessionIDs, QStringList{u"unknown"_s});

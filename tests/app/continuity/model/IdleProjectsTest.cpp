@@ -47,7 +47,7 @@ TEST_F(IdleProjectsTest, DropAllOfTheLongIdleGroupIsOneCall)
     EXPECT_EQ(list.labels().value(u"dropAll"_s), u"全部放下这 4 个项目"_s);
     EXPECT_TRUE(list.labels().value(u"empty"_s).toString().isEmpty());
     // With no selection, the first project shows as selected.
-    EXPECT_TRUE(list.recent().constFirst().toMap().value(u"selected"_s).toBool());
+    EXPECT_TRUE(list.recent().constFirst().selected);
     list.dropAllLongIdle();
     EXPECT_EQ(store->calls, QStringList{u"dropIdleProjects a,b,c,d"_s});
 }
@@ -61,11 +61,11 @@ TEST_F(IdleProjectsTest, RowsShowWholeIdleDaysAndThreeMarks)
     project.sessionCount = 12;
     store->continuity.idleProjects = {project};
     store->publish();
-    const QVariantMap row = list.recent().constFirst().toMap();
-    EXPECT_EQ(row.value(u"idleDays"_s), u"9 天没动"_s);
-    EXPECT_EQ(row.value(u"providers"_s).toStringList().size(), 3);
-    EXPECT_EQ(row.value(u"latestTitle"_s), QString());
-    EXPECT_EQ(detail.project().value(u"idleDays"_s), u"9 天没动"_s);
+    const IdleProjectRow row = list.recent().constFirst();
+    EXPECT_EQ(row.idleDays, u"9 天没动"_s);
+    EXPECT_EQ(row.providers.size(), 3);
+    EXPECT_EQ(row.latestTitle, QString());
+    EXPECT_EQ(detail.project().idleDays, u"9 天没动"_s);
 }
 
 TEST_F(IdleProjectsTest, EmptyTextFollowsModeAndThreshold)
@@ -93,7 +93,7 @@ TEST_F(IdleProjectsTest, CountLineOnlyBelowTheSessionCount)
         store->continuity.idleProjects = {project};
         store->publish();
         EXPECT_EQ(detail.recentSessions().size(), 5);
-        EXPECT_EQ(detail.project().value(u"count"_s), line);
+        EXPECT_EQ(detail.project().count, line);
     }
 }
 
@@ -102,7 +102,7 @@ TEST_F(IdleProjectsTest, DecisionsAndThresholdCallTheStore)
     store->continuity.idleProjects = {makeProject(u"p"_s)};
     store->continuity.idleThresholdDays = 14;
     store->publish();
-    EXPECT_EQ(detail.snoozeChoices().at(1).toMap().value(u"days"_s), 7);
+    EXPECT_EQ(detail.snoozeChoices().at(1).days, 7);
     detail.snooze(7);
     detail.setThreshold(30);
     detail.drop();
@@ -110,9 +110,9 @@ TEST_F(IdleProjectsTest, DecisionsAndThresholdCallTheStore)
     EXPECT_EQ(store->calls, (QStringList{u"snoozeIdleProject p 7"_s, u"setIdleThreshold 30"_s,
                                          u"dropIdleProjects p"_s, u"resumeIdleProject p"_s}));
     QStringList checked;
-    for (const QVariant& choice : detail.thresholdChoices()) {
-        if (choice.toMap().value(u"checked"_s).toBool())
-            checked.append(choice.toMap().value(u"label"_s).toString());
+    for (const IdleDayChoice& choice : detail.thresholdChoices()) {
+        if (choice.checked)
+            checked.append(choice.label);
     }
     EXPECT_EQ(checked, QStringList{u"14 天"_s});
     EXPECT_EQ(detail.texts().value(u"threshold"_s), u"闲置判定 14 天"_s);

@@ -55,7 +55,7 @@ TEST_F(ReminderDateSheetTest, PickedTimesDropTheirSeconds)
     EXPECT_EQ(sheet.selectedDate(), at(11, 18, 45));
     sheet.setDay(2026, 3, 20);
     EXPECT_EQ(sheet.selectedDate(), at(20, 18, 45));
-    EXPECT_EQ(sheet.parts().value(u"minute"_s), 45);
+    EXPECT_EQ(sheet.parts().minute, 45);
 }
 
 TEST_F(ReminderDateSheetTest, APassingMinuteDisablesSave)

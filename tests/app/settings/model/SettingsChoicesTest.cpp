@@ -10,11 +10,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList labels(const QVariantList& choices)
+QStringList labels(const QList<SettingsChoice>& choices)
 {
     QStringList result;
-    for (const QVariant& choice : choices)
-        result.append(choice.toMap().value(u"label"_s).toString());
+    for (const SettingsChoice& choice : choices)
+        result.append(choice.label);
     return result;
 }
 
@@ -62,13 +62,13 @@ TEST(SettingsChoicesTest, AStoredValueSelectsItsChoiceOrNone)
 
 TEST(SettingsChoicesTest, ScreensFollowThePointerChoiceAndKeepTheirLabelsLiteral)
 {
-    const QVariantList screens{
-        QVariantMap{{u"id"_s, u"DP-1"_s}, {u"label"_s, u"<b>x</b> (DP-1)"_s}},
-        QVariantMap{{u"id"_s, u"HDMI-1"_s}, {u"label"_s, u"Dell (HDMI-1)"_s}},
+    const QList<SettingsScreen> screens{
+        {.id = u"DP-1"_s, .label = u"<b>x</b> (DP-1)"_s},
+        {.id = u"HDMI-1"_s, .label = u"Dell (HDMI-1)"_s},
     };
     const auto choices = SettingsChoices::displays(screens);
     EXPECT_EQ(labels(choices), (QStringList{u"跟随指针"_s, u"<b>x</b> (DP-1)"_s, u"Dell (HDMI-1)"_s}));
-    EXPECT_EQ(choices.at(0).toMap().value(u"value"_s), u"automatic"_s);
+    EXPECT_EQ(choices.at(0).value, u"automatic"_s);
     EXPECT_EQ(SettingsChoices::indexOf(choices, u"HDMI-1"_s), 2);
     // A screen that is not connected selects nothing; its id stays stored.
     EXPECT_EQ(SettingsChoices::indexOf(choices, u"gone"_s), -1);

@@ -48,11 +48,11 @@ protected:
         });
     }
 
-    QVariantMap sidebarEntry(const QString& page) const
+    SettingsSidebarRow sidebarEntry(const QString& page) const
     {
-        for (const QVariant& row : window.sidebar()) {
-            if (row.toMap().value(u"page"_s) == page)
-                return row.toMap();
+        for (const SettingsSidebarRow& row : window.sidebar()) {
+            if (row.page == page)
+                return row;
         }
         return {};
     }
@@ -67,10 +67,10 @@ TEST_F(SettingsWindowModelTest, OpensOnOptionsLitInTheSidebar)
 {
     EXPECT_EQ(window.bodyKind(), u"page"_s);
     EXPECT_EQ(window.heading(), u"功能与启动"_s);
-    EXPECT_TRUE(sidebarEntry(u"options"_s).value(u"lit"_s).toBool());
-    EXPECT_EQ(sidebarEntry(u"options"_s).value(u"section"_s), u"通用"_s);
-    EXPECT_EQ(sidebarEntry(u"style"_s).value(u"section"_s), u"外观"_s);
-    EXPECT_EQ(sidebarEntry(u"shortcuts"_s).value(u"section"_s), QString());
+    EXPECT_TRUE(sidebarEntry(u"options"_s).lit);
+    EXPECT_EQ(sidebarEntry(u"options"_s).section, u"通用"_s);
+    EXPECT_EQ(sidebarEntry(u"style"_s).section, u"外观"_s);
+    EXPECT_EQ(sidebarEntry(u"shortcuts"_s).section, QString());
     EXPECT_EQ(window.sidebar().size(), 11);
 }
 
@@ -80,24 +80,24 @@ TEST_F(SettingsWindowModelTest, OneCharacterSearchesAndUnlightsTheSidebar)
         window.setQuery(query);
         EXPECT_EQ(window.bodyKind(), u"search"_s);
         EXPECT_EQ(window.heading(), u"搜索结果"_s);
-        EXPECT_FALSE(sidebarEntry(u"options"_s).value(u"lit"_s).toBool());
+        EXPECT_FALSE(sidebarEntry(u"options"_s).lit);
     }
     window.setQuery({});
     EXPECT_EQ(window.heading(), u"功能与启动"_s);
-    EXPECT_TRUE(sidebarEntry(u"options"_s).value(u"lit"_s).toBool());
+    EXPECT_TRUE(sidebarEntry(u"options"_s).lit);
 }
 
 TEST_F(SettingsWindowModelTest, AResultOpensItsPageAtItsRowUntilASidebarClick)
 {
     window.setQuery(u"界面动效"_s);
     ASSERT_EQ(window.results().size(), 1);
-    EXPECT_EQ(window.results().at(0).toMap().value(u"pageTitle"_s), u"主题与效果"_s);
+    EXPECT_EQ(window.results().at(0).pageTitle, u"主题与效果"_s);
 
     window.chooseResult(u"animation"_s);
     EXPECT_EQ(window.query(), QString());
     EXPECT_EQ(window.page(), u"style"_s);
     EXPECT_EQ(window.target(), u"animation"_s);
-    EXPECT_TRUE(sidebarEntry(u"style"_s).value(u"lit"_s).toBool());
+    EXPECT_TRUE(sidebarEntry(u"style"_s).lit);
 
     window.choosePage(u"notch"_s);
     EXPECT_EQ(window.target(), QString());

@@ -119,7 +119,7 @@ TEST(LuneSavedViewsPageTest, editorPaneLimitsAndPreview)
     page.preview(0);
     EXPECT_TRUE(page.previewOpen());
     EXPECT_EQ(page.previewTitle(), u"打开 w"_s);
-    EXPECT_EQ(page.previewPanes().at(0).toMap().value(u"command"_s), u"不执行附加命令"_s);
+    EXPECT_EQ(page.previewPanes().at(0).command, u"不执行附加命令"_s);
     page.cancelPreview();
     EXPECT_FALSE(page.previewOpen());
     EXPECT_EQ(page.rowCount(), 1);

@@ -81,9 +81,9 @@ public:
             if (index.data(LuneSavedViewsPage::NameRole).toString() != name)
                 continue;
             QStringList fields;
-            for (const QVariant& pane : index.data(LuneSavedViewsPage::PanesRole).toList())
-                fields << pane.toMap().value(u"directory"_s).toString()
-                       << pane.toMap().value(u"command"_s).toString();
+            for (const LuneSavedPaneRow& pane :
+                 index.data(LuneSavedViewsPage::PanesRole).value<QList<LuneSavedPaneRow>>())
+                fields << pane.directory << pane.command;
             return fields;
         }
         return {};
