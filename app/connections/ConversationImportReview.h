@@ -3,6 +3,7 @@
 #include "app/connections/ConversationImportRow.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 

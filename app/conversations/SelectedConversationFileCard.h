@@ -4,6 +4,7 @@
 #include "core/conversations/ConversationFileConnection.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
