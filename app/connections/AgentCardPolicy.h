@@ -14,7 +14,7 @@ class AgentCardPolicy
 public:
     AgentCardPolicy() = delete;
 
-    // A directory agent other than Kimi Code, whose account quota keeps it live on its own.
+    // A directory agent whose quota does not keep it live on its own.
     static bool directoryOnly(const AgentProvider& provider);
     // Source observation is paused for this agent by the features switched off.
     static bool observationPaused(const AgentProvider& provider, const std::set<LuneFeature>& enabled);
@@ -22,9 +22,9 @@ public:
     static QString status(const LocalAgentConnection& connection);
     // The source card's connect button; it refreshes an enabled agent and connects another.
     static QString sourceConnectTitle(const LocalAgentConnection& connection);
-    // The connection card's connect button, never "retry"; Kimi Code connects while its
-    // session directory is off.
-    static QString cardConnectTitle(const LocalAgentConnection& connection, bool kimiDirectoryOff);
+    // The connection card's connect button, never "retry"; an agent whose quota follows its
+    // directory connects while that directory is off.
+    static QString cardConnectTitle(const LocalAgentConnection& connection, bool directoryOff);
     static QString connectAccessibleName(const AgentProvider& provider);
     static QString enableAccessibleName(const AgentProvider& provider);
     static QString detailTitle(const AgentProvider& provider);

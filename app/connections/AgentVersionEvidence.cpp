@@ -2,7 +2,7 @@
 
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
-#include "core/sessions/common/AgentIntegration.h"
+#include "core/model/AgentCatalog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,10 +54,11 @@ QStringList AgentVersionEvidence::lines(const std::optional<AgentInstallation>& 
     if (installation->versionSource == AgentVersionSource::applicationBundle) {
         lines.append(versionLine(desktop, installation->version));
     } else {
-        const AgentProvider& provider = installation->provider;
-        const bool directoryAgent =
-            AgentIntegration::directoryProviders().contains(provider) && provider != AgentProvider::cursor;
-        if (installation->commandFound || directoryAgent) {
+        // A directory agent with a CLI reports that CLI's version even where its command is not found.
+        const AgentDescriptor agent = AgentCatalog::descriptor(installation->provider);
+        const bool directoryCLI = agent.reader == AgentDescriptor::Reader::sessionDirectory &&
+                                  !agent.versionSources.commands.isEmpty();
+        if (installation->commandFound || directoryCLI) {
             lines.append(versionLine(u"CLI 版本："_s, installation->version));
             if (installation->versionIssue != AgentVersionIssue::none)
                 lines.append(issueText(installation->versionIssue));

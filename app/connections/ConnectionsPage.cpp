@@ -17,15 +17,6 @@ bool detected(const WorkbenchConnectionsState& state, const AgentProvider& provi
     return found != state.installations.constEnd() && found->isDetected();
 }
 
-QString alias(const AgentProvider& provider)
-{
-    if (provider == AgentProvider::workBuddy)
-        return u"工作伙伴腾讯workbuddy"_s;
-    if (provider == AgentProvider::doubaoWork)
-        return u"豆包工作doubaoworkdoubao-work"_s;
-    return {};
-}
-
 } // namespace
 
 QString ConnectionsPage::normalized(const QString& text)
@@ -52,7 +43,7 @@ QList<AgentProvider> ConnectionsPage::visibleSources(const WorkbenchConnectionsS
         const bool isDetected = detected(state, provider);
         if (filter.detectedOnly && !isDetected && !state.connection(provider).isEnabled)
             continue;
-        if (!query.isEmpty() && !(normalized(provider.name()) + alias(provider)).contains(query))
+        if (!query.isEmpty() && !(normalized(provider.name()) + descriptor.searchAlias).contains(query))
             continue;
         (isDetected ? found : others).append(provider);
     }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "app/connections/AgentConnectionCard.h"
+#include "app/connections/AgentSourceCard.h"
+#include "app/connections/ConnectionsPageTexts.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -22,14 +23,14 @@ class ConnectionsPageModel : public QObject
     // 0 every region, 1 China, 2 international.
     Q_PROPERTY(int region READ region WRITE setRegion NOTIFY filterChanged)
     Q_PROPERTY(bool detectedOnly READ detectedOnly WRITE setDetectedOnly NOTIFY filterChanged)
-    // One map per visible agent: its source card's texts and switches.
-    Q_PROPERTY(QVariantList sources READ sources NOTIFY changed)
+    // One card per visible agent.
+    Q_PROPERTY(QList<ferrolune::AgentSourceCard> sources READ sources NOTIFY changed)
     // The header, empty state and data-mode texts.
-    Q_PROPERTY(QVariantMap page READ page NOTIFY changed)
+    Q_PROPERTY(ferrolune::ConnectionsPageTexts page READ page NOTIFY changed)
     Q_PROPERTY(QString selectedProvider READ selectedProvider NOTIFY changed)
     Q_PROPERTY(bool showingDetails READ showingDetails WRITE setShowingDetails NOTIFY changed)
     // The connection card of the selected agent.
-    Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
+    Q_PROPERTY(ferrolune::AgentConnectionCard card READ card NOTIFY changed)
 
 public:
     explicit ConnectionsPageModel(QObject* parent = nullptr);
@@ -43,12 +44,12 @@ public:
     void setRegion(int region);
     bool detectedOnly() const { return m_detectedOnly; }
     void setDetectedOnly(bool detectedOnly);
-    const QVariantList& sources() const { return m_sources; }
-    const QVariantMap& page() const { return m_page; }
+    const QList<AgentSourceCard>& sources() const { return m_sources; }
+    const ConnectionsPageTexts& page() const { return m_page; }
     const QString& selectedProvider() const { return m_selectedProvider; }
     bool showingDetails() const { return m_showingDetails; }
     void setShowingDetails(bool showing);
-    const QVariantMap& card() const { return m_card; }
+    const AgentConnectionCard& card() const { return m_card; }
 
     Q_INVOKABLE int columns(double width) const;
     Q_INVOKABLE void scan();
@@ -79,8 +80,9 @@ Q_SIGNALS:
 
 private:
     void redraw();
-    QVariantMap sourceCard(const AgentProvider& provider) const;
-    QVariantMap connectionCard(const AgentProvider& provider) const;
+    ConnectionsPageTexts pageTexts() const;
+    AgentSourceCard sourceCard(const AgentProvider& provider) const;
+    AgentConnectionCard connectionCard(const AgentProvider& provider) const;
     // Acts with the connection as drawn: connect when `connects`, else refresh.
     void connectOrRefresh(const QString& provider, bool connects);
 
@@ -92,9 +94,9 @@ private:
     std::optional<QString> m_dataModeError;
     QString m_selectedProvider;
     bool m_showingDetails = false;
-    QVariantList m_sources;
-    QVariantMap m_page;
-    QVariantMap m_card;
+    QList<AgentSourceCard> m_sources;
+    ConnectionsPageTexts m_page;
+    AgentConnectionCard m_card;
 };
 
 } // namespace ferrolune

@@ -412,8 +412,8 @@ Item {
     LuneDialog {
         objectName: "importReview"
         width: 520
-        visible: view.importReview.filename !== undefined
-        onClosed: if (view.importReview.filename !== undefined) importModel.cancelReview()
+        visible: view.importReview.shown
+        onClosed: if (view.importReview.shown) importModel.cancelReview()
 
         contentItem: ImportReview {
             model: importModel

@@ -123,13 +123,13 @@ QVariantMap ConversationImportModel::texts() const
     };
 }
 
-QVariantMap ConversationImportModel::review() const
+ConversationImportReview ConversationImportModel::review() const
 {
     if (!m_batch)
         return {};
     QStringList names;
     QSet<QString> seen;
-    QVariantList rows;
+    QList<ConversationImportRow> rows;
     for (const AgentSession& session : m_batch->sessions) {
         const QString name = session.provider.name();
         if (!seen.contains(name)) {
@@ -137,18 +137,16 @@ QVariantMap ConversationImportModel::review() const
             names.append(name);
         }
         if (rows.size() < 3)
-            rows.append(
-                QVariantMap{{u"position"_s, QString::number(rows.size() + 1)}, {u"title"_s, session.title}});
+            rows.append({QString::number(rows.size() + 1), session.title});
     }
     const qsizetype count = m_batch->sessions.size();
-    return {
-        {u"filename"_s, m_filename},
-        {u"sources"_s, names.join(u"、"_s)},
-        {u"count"_s, LuneL(u"{0} 条对话"_s, count)},
-        {u"rows"_s, rows},
-        {u"more"_s, count > 3 ? LuneL(u"另有 {0} 条对话"_s, count - 3) : QString()},
-        {u"canConfirm"_s, count > 0},
-    };
+    return {true,
+            m_filename,
+            names.join(u"、"_s),
+            LuneL(u"{0} 条对话"_s, count),
+            rows,
+            count > 3 ? LuneL(u"另有 {0} 条对话"_s, count - 3) : QString(),
+            count > 0};
 }
 
 void ConversationImportModel::useFileChooser(std::unique_ptr<FileChooser> chooser)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/connections/ConnectionsPageModel.h"
+#include "app/connections/ConversationImportReview.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QObject>
@@ -29,8 +30,8 @@ class ConversationImportModel : public QObject
     Q_PROPERTY(bool parsing READ parsing NOTIFY changed)
     // The text of the failure alert; empty while none shows.
     Q_PROPERTY(QString failure READ failure NOTIFY changed)
-    // The review of a read file: filename, sources, count, rows, more; empty without one.
-    Q_PROPERTY(QVariantMap review READ review NOTIFY changed)
+    // The review of a read file; not shown without one.
+    Q_PROPERTY(ferrolune::ConversationImportReview review READ review NOTIFY changed)
     Q_PROPERTY(QString saveError READ saveError NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
@@ -47,7 +48,7 @@ public:
     void setFormat(int format);
     bool parsing() const { return m_parsing; }
     const QString& failure() const { return m_failure; }
-    QVariantMap review() const;
+    ConversationImportReview review() const;
     const QString& saveError() const { return m_saveError; }
     QVariantMap texts() const;
 

@@ -9,12 +9,9 @@ namespace ferrolune {
 
 namespace {
 
-QVariantMap row(const QString& marker, const QString& title, const QString& detail, bool symbol)
+GettingStartedRow row(const QString& marker, const QString& title, const QString& detail, bool symbol)
 {
-    return {{u"marker"_s, marker},
-            {u"title"_s, LuneL(title)},
-            {u"detail"_s, LuneL(detail)},
-            {u"symbol"_s, symbol}};
+    return {marker, LuneL(title), LuneL(detail), symbol};
 }
 
 } // namespace
@@ -46,7 +43,7 @@ QVariantMap GettingStartedModel::texts() const
     };
 }
 
-QVariantList GettingStartedModel::introductionRows() const
+QList<GettingStartedRow> GettingStartedModel::introductionRows() const
 {
     return {
         row(u"1"_s, u"选择你正在使用的 Agent"_s, u"下一步会检测本机来源。只有你点击连接后，才开始读取。"_s,
@@ -58,7 +55,7 @@ QVariantList GettingStartedModel::introductionRows() const
     };
 }
 
-QVariantList GettingStartedModel::nextStepRows() const
+QList<GettingStartedRow> GettingStartedModel::nextStepRows() const
 {
     return {
         row(u"bubble.left.and.bubble.right"_s, u"对话"_s,

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/connections/GettingStartedRow.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,8 +21,8 @@ class GettingStartedModel : public QObject
     Q_PROPERTY(int step READ step NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
     // The rows of the introduction and of the next steps: marker, title, detail, symbol.
-    Q_PROPERTY(QVariantList introductionRows READ introductionRows NOTIFY changed)
-    Q_PROPERTY(QVariantList nextStepRows READ nextStepRows NOTIFY changed)
+    Q_PROPERTY(QList<ferrolune::GettingStartedRow> introductionRows READ introductionRows NOTIFY changed)
+    Q_PROPERTY(QList<ferrolune::GettingStartedRow> nextStepRows READ nextStepRows NOTIFY changed)
 
 public:
     explicit GettingStartedModel(QObject* parent = nullptr);
@@ -30,8 +30,8 @@ public:
 
     int step() const { return m_step; }
     QVariantMap texts() const;
-    QVariantList introductionRows() const;
-    QVariantList nextStepRows() const;
+    QList<GettingStartedRow> introductionRows() const;
+    QList<GettingStartedRow> nextStepRows() const;
 
     // The main button: the next step, and at the last one the end of the guide.
     Q_INVOKABLE void advance();

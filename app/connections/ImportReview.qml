@@ -26,7 +26,7 @@ ColumnLayout {
 
         Text {
             Layout.fillWidth: true
-            text: review.preview.filename !== undefined ? review.preview.filename : ""
+            text: review.preview.filename
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12
@@ -40,7 +40,7 @@ ColumnLayout {
         Text {
             objectName: "reviewSources"
             Layout.fillWidth: true
-            text: review.preview.sources !== undefined ? review.preview.sources : ""
+            text: review.preview.sources
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 13
@@ -49,7 +49,7 @@ ColumnLayout {
         }
 
         Text {
-            text: review.preview.count !== undefined ? review.preview.count : ""
+            text: review.preview.count
             textFormat: Text.PlainText
             font.pixelSize: 13
             font.weight: Font.Medium
@@ -71,7 +71,7 @@ ColumnLayout {
             spacing: 12
 
             Repeater {
-                model: review.preview.rows !== undefined ? review.preview.rows : []
+                model: review.preview.rows
 
                 RowLayout {
                     id: sessionRow
@@ -101,7 +101,7 @@ ColumnLayout {
 
             Text {
                 visible: text !== ""
-                text: review.preview.more !== undefined ? review.preview.more : ""
+                text: review.preview.more
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: LuneTheme.secondary

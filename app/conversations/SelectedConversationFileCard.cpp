@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QVariantMap>
 
 namespace ferrolune {
 
@@ -116,6 +115,7 @@ SelectedConversationFileCard SelectedConversationFileCard::make(const Input& inp
     const std::optional<QString> filename = connection.filename();
     const Kind kind = connection.status().kind;
     card.following = filename.has_value();
+    card.running = input.operationRunning;
     card.statusTitle = title(connection, input.operationRunning);
     card.statusColor =
         kind == Kind::requiresConfirmation || kind == Kind::readFailed || kind == Kind::saveFailed
@@ -169,10 +169,8 @@ SelectedConversationFileReviewContent::make(const ConversationFilePreview& previ
     content.countLine = LuneL(u"{0} 个对话 · {1} 条消息"_s, preview.batch.sessions.size(), messages);
     for (const AgentSession& session : preview.batch.sessions.mid(0, 2)) {
         const QString excerpt = session.messages.isEmpty() ? session.summary : session.messages.last().text;
-        content.sessions.append(QVariantMap{
-            {u"title"_s, session.provider.name() + u" · "_s + session.title},
-            {u"excerpt"_s, SessionText::prefixCharacters(excerpt, 350)},
-        });
+        content.sessions.append({session.provider.name() + u" · "_s + session.title,
+                                 SessionText::prefixCharacters(excerpt, 350)});
     }
     content.note = LuneL(
         u"确认后保存到本机，可手动刷新这个文件。文件选择仅本次打开有效，不扫描目录、连接账户或启动 Agent。"_s);

@@ -39,7 +39,7 @@ void SelectedConversationFileModel::setStore(FerroluneStore* store)
 
 bool SelectedConversationFileModel::running() const
 {
-    return m_card.value(u"running"_s).toBool();
+    return m_card.running;
 }
 
 void SelectedConversationFileModel::redraw()
@@ -58,47 +58,14 @@ void SelectedConversationFileModel::redraw()
 
 void SelectedConversationFileModel::draw(const SelectedConversationFileCard::Input& input)
 {
-    const auto card = SelectedConversationFileCard::make(input);
-    m_card = QVariantMap{
-        {u"following"_s, card.following},
-        {u"running"_s, input.operationRunning},
-        {u"statusTitle"_s, card.statusTitle},
-        {u"statusColor"_s, card.statusColor},
-        {u"sourceLine"_s, card.sourceLine},
-        {u"statusDetail"_s, card.statusDetail},
-        {u"emptyText"_s, card.emptyText},
-        {u"showsDemoNote"_s, card.showsDemoNote},
-        {u"lastChecked"_s, card.lastChecked},
-        {u"lastCheckedTip"_s, card.lastCheckedTip},
-        {u"lastSaved"_s, card.lastSaved},
-        {u"lastSavedTip"_s, card.lastSavedTip},
-        {u"offersPreviewAgain"_s, card.offersPreviewAgain},
-        {u"primaryEnabled"_s, card.primaryEnabled},
-        {u"offersCancelReading"_s, card.offersCancelReading},
-        {u"hasSelectionError"_s, card.hasSelectionError},
-        {u"selectionErrorTitle"_s, card.selectionErrorTitle},
-        {u"selectionErrorFile"_s, card.selectionErrorFile},
-        {u"selectionErrorText"_s, card.selectionErrorText},
-        {u"stillSelected"_s, card.stillSelected},
-    };
+    m_card = SelectedConversationFileCard::make(input);
     m_reviewKey.clear();
-    m_review.clear();
+    m_review = {};
     if (input.connection && input.connection->preview()) {
         const ConversationFilePreview& preview = *input.connection->preview();
-        const auto review = SelectedConversationFileReviewContent::make(
+        m_review = SelectedConversationFileReviewContent::make(
             preview, input.connection->previewError(), input.operationRunning, input.importStorageBlocked);
         m_reviewKey = preview.id.toString(QUuid::WithoutBraces);
-        m_review = QVariantMap{
-            {u"title"_s, review.title},
-            {u"filename"_s, review.filename},
-            {u"countLine"_s, review.countLine},
-            {u"sessions"_s, review.sessions},
-            {u"note"_s, review.note},
-            {u"reconfirmationNote"_s, review.reconfirmationNote},
-            {u"previewError"_s, review.previewError},
-            {u"confirmLabel"_s, review.confirmLabel},
-            {u"confirmEnabled"_s, review.confirmEnabled},
-        };
     }
     Q_EMIT changed();
 }

@@ -16,12 +16,12 @@ class SelectedConversationFileModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ferrolune::FerroluneStore* store READ store WRITE setStore NOTIFY storeChanged)
-    // The card's texts and switches (SelectedConversationFileCard's fields by name).
-    Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
+    // The card's texts and switches.
+    Q_PROPERTY(ferrolune::SelectedConversationFileCard card READ card NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     // Set while a preview waits for confirmation; a new preview has a new key.
     Q_PROPERTY(QString reviewKey READ reviewKey NOTIFY changed)
-    Q_PROPERTY(QVariantMap review READ review NOTIFY changed)
+    Q_PROPERTY(ferrolune::SelectedConversationFileReviewContent review READ review NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
 public:
@@ -30,10 +30,10 @@ public:
 
     FerroluneStore* store() const { return m_store; }
     void setStore(FerroluneStore* store);
-    const QVariantMap& card() const { return m_card; }
+    const SelectedConversationFileCard& card() const { return m_card; }
     bool running() const;
     const QString& reviewKey() const { return m_reviewKey; }
-    const QVariantMap& review() const { return m_review; }
+    const SelectedConversationFileReviewContent& review() const { return m_review; }
     QVariantMap texts() const;
 
     Q_INVOKABLE void refresh();
@@ -52,9 +52,9 @@ private:
     void draw(const SelectedConversationFileCard::Input& input);
 
     QPointer<FerroluneStore> m_store;
-    QVariantMap m_card;
+    SelectedConversationFileCard m_card;
     QString m_reviewKey;
-    QVariantMap m_review;
+    SelectedConversationFileReviewContent m_review;
 };
 
 } // namespace ferrolune

@@ -3,6 +3,7 @@
 #include "core/hooks/AgentHookProviderMapping.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/model/AgentCatalog.h"
 
 namespace ferrolune {
 
@@ -182,7 +183,7 @@ QVariantMap OfficialHookCardModel::texts() const
     };
 }
 
-QVariantMap OfficialHookCardModel::plan() const
+OfficialHookPlanSheet OfficialHookCardModel::plan() const
 {
     const auto pending = pendingPlan();
     if (!pending)
@@ -192,7 +193,7 @@ QVariantMap OfficialHookCardModel::plan() const
     QString limits;
     if (!removing)
         limits =
-            m_provider == AgentHookProvider::claude
+            AgentCatalog::descriptor(agentProvider(m_provider)).quota == AgentDescriptor::Quota::officialHook
                 ? LuneL(
                       u"单次输入超过 1 MiB、并发超过 4 或超时会丢弃本次事件。原状态栏命令最多运行 1 秒，输出上限 64 KiB；超限时可能暂时不显示。"_s)
                 : LuneL(
@@ -202,25 +203,26 @@ QVariantMap OfficialHookCardModel::plan() const
         noChange = removing ? LuneL(u"本次只撤销 Ferrolune 的本机接入记录，保留当前配置文件。"_s)
                             : LuneL(u"当前配置无需改动。确认后恢复本次观察，等待新的事件。"_s);
     const WorkbenchHooksState& state = *hooks();
-    return {
-        {u"agent"_s, agentProvider(m_provider).name()},
-        {u"heading"_s, removing ? LuneL(u"移除预览"_s) : LuneL(u"接入预览"_s)},
-        {u"targetLabel"_s, LuneL(u"将修改的配置文件"_s)},
-        {u"targetPath"_s, pending->targetPath},
-        {u"ownChanges"_s, LuneL(u"以下仅展示 Ferrolune 自有改动，原配置和原状态栏命令不会显示。"_s)},
-        {u"limits"_s, limits},
-        {u"preview"_s, pending->preview},
-        {u"consentBlock"_s, consentBlock},
-        {u"noChange"_s, noChange},
-        {u"consent"_s,
-         LuneL(u"原配置可能含私人设置或密钥。我同意仅在本机受限目录保存原文件备份，不上传。"_s)},
-        {u"confirmNote"_s,
-         LuneL(u"确认只适用于当前 Agent 和这份预览。若配置已被其他程序修改，将停止写入并要求重新预览。"_s)},
-        {u"noAction"_s, consentBlock ? QString() : LuneL(u"当前配置无需修改。"_s)},
-        {u"error"_s, state.error ? LuneLocalization::shared().display(*state.error) : QString()},
-        {u"cancel"_s, LuneL(u"取消"_s)},
-        {u"confirm"_s, removing ? LuneL(u"确认移除"_s) : LuneL(u"确认启用"_s)},
-    };
+    OfficialHookPlanSheet sheet;
+    sheet.agent = agentProvider(m_provider).name();
+    sheet.heading = removing ? LuneL(u"移除预览"_s) : LuneL(u"接入预览"_s);
+    sheet.targetLabel = LuneL(u"将修改的配置文件"_s);
+    sheet.targetPath = pending->targetPath;
+    sheet.ownChanges = LuneL(u"以下仅展示 Ferrolune 自有改动，原配置和原状态栏命令不会显示。"_s);
+    sheet.limits = limits;
+    sheet.preview = pending->preview;
+    sheet.consentBlock = consentBlock;
+    sheet.noChange = noChange;
+    sheet.consent = LuneL(u"原配置可能含私人设置或密钥。我同意仅在本机受限目录保存原文件备份，不上传。"_s);
+    sheet.confirmNote =
+        LuneL(u"确认只适用于当前 Agent 和这份预览。若配置已被其他程序修改，将停止写入并要求重新预览。"_s);
+    if (!consentBlock)
+        sheet.noAction = LuneL(u"当前配置无需修改。"_s);
+    if (state.error)
+        sheet.error = LuneLocalization::shared().display(*state.error);
+    sheet.cancel = LuneL(u"取消"_s);
+    sheet.confirm = removing ? LuneL(u"确认移除"_s) : LuneL(u"确认启用"_s);
+    return sheet;
 }
 
 QStringList OfficialHookCardModel::warnings() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/hooks/OfficialHookPlanSheet.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QObject>
@@ -31,7 +32,7 @@ class OfficialHookCardModel : public QObject
     Q_PROPERTY(bool showingPreview READ showingPreview NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
     // The sheet's content: plan texts, warnings and which blocks show.
-    Q_PROPERTY(QVariantMap plan READ plan NOTIFY changed)
+    Q_PROPERTY(ferrolune::OfficialHookPlanSheet plan READ plan NOTIFY changed)
     Q_PROPERTY(QStringList warnings READ warnings NOTIFY changed)
     Q_PROPERTY(bool confirmEnabled READ confirmEnabled NOTIFY changed)
 
@@ -56,7 +57,7 @@ public:
     bool hasBackup() const;
     bool showingPreview() const { return pendingPlan().has_value(); }
     QVariantMap texts() const;
-    QVariantMap plan() const;
+    OfficialHookPlanSheet plan() const;
     QStringList warnings() const;
     bool confirmEnabled() const;
 

@@ -86,7 +86,7 @@ void LocalAgentConnections::connectLocalAgent(const AgentProvider& provider)
         SessionSources& sources = m_uses.sessions;
         sources.setShowingDemoData(false);
         m_uses.directoryController.setEnabled(true, provider);
-        if (provider == AgentProvider::kimiCode)
+        if (AgentCatalog::descriptor(provider).quotaFollowsDirectory)
             m_uses.accountUsageController.setKimiEnabled(true);
         sources.setSessions(sources.personalSessions());
         sources.rebuildUsage();
@@ -157,7 +157,7 @@ void LocalAgentConnections::disconnectDirectoryAgent(const AgentProvider& provid
     m_uses.directoryController.setEnabled(false, provider);
     if (const std::optional<AgentHookProvider> hook = agentHookProvider(provider))
         disconnectHooks(&m_uses.officialHookController, *hook);
-    if (provider == AgentProvider::kimiCode)
+    if (AgentCatalog::descriptor(provider).quotaFollowsDirectory)
         m_uses.accountUsageController.setKimiEnabled(false);
 }
 
@@ -194,15 +194,17 @@ void LocalAgentConnections::disconnectWorkBuddy()
 
 void LocalAgentConnections::openLocalAgent(const AgentProvider& provider)
 {
-    if (provider == AgentProvider::codex) {
+    using Opening = AgentDescriptor::Opening;
+    const Opening opening = AgentCatalog::descriptor(provider).opening;
+    if (opening == Opening::codexApplication) {
         m_uses.opening.openCodexApplication();
-    } else if (provider == AgentProvider::kimiCode) {
+    } else if (opening == Opening::kimiCodeConsole) {
         QUrl console;
         console.setScheme(u"https"_s);
         console.setHost(kimiConsoleHost);
         console.setPath(u"/code/console"_s);
         m_uses.urlOpener.open(console);
-    } else if (provider == AgentProvider::workBuddy && WorkBuddyReadOnlyClient::applicationURL()) {
+    } else if (opening == Opening::workBuddyApplication && WorkBuddyReadOnlyClient::applicationURL()) {
         launchQuietly(m_uses.sourceOpeningService(AgentProvider::workBuddy),
                       {LuneL(u"打开 WorkBuddy"_s), true, LuneL(u"打开应用"_s),
                        SourceDestination::of(SourceDestination::Kind::workBuddyApplication)});

@@ -6,6 +6,7 @@
 #include "app/usage/UsageStoreBinding.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/model/AgentCatalog.h"
 #include "core/usage/UsageLabels.h"
 
 #include <QLocale>
@@ -71,9 +72,10 @@ std::optional<bool> UsageCardsModel::isConnected(const UsageSnapshot& snapshot,
 {
     if (snapshot.isDemo)
         return std::nullopt;
-    if (snapshot.provider == AgentProvider::codex)
+    const AgentDescriptor::Quota quota = AgentCatalog::descriptor(snapshot.provider).quota;
+    if (quota == AgentDescriptor::Quota::codexAccount)
         return state.codexIsConnected;
-    if (snapshot.provider == AgentProvider::claude)
+    if (quota == AgentDescriptor::Quota::officialHook)
         return state.claudeQuotaConnected;
     const auto found = state.accountUsageStates.constFind(snapshot.provider);
     return found != state.accountUsageStates.cend() && found->snapshot.has_value();

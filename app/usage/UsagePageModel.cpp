@@ -4,6 +4,7 @@
 #include "app/usage/UsageStoreBinding.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/model/AgentCatalog.h"
 #include "core/usage/AccountUsageReader.h"
 
 namespace ferrolune {
@@ -83,8 +84,9 @@ QVariantMap UsagePageModel::codexLine() const
         line.insert(u"readToolTip"_s, m_store->state().settings.dateTimeText(*usage->codexLastReadAt));
     }
     const auto listed =
-        std::any_of(usage->usage.begin(), usage->usage.end(),
-                    [](const UsageSnapshot& snapshot) { return snapshot.provider == AgentProvider::codex; });
+        std::any_of(usage->usage.begin(), usage->usage.end(), [](const UsageSnapshot& snapshot) {
+            return AgentCatalog::descriptor(snapshot.provider).quota == AgentDescriptor::Quota::codexAccount;
+        });
     if (usage->codexConnectionError)
         line.insert(u"warning"_s, LuneLocalization::shared().display(*usage->codexConnectionError));
     else if (!usage->codexIsConnected && listed)

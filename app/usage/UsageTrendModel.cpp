@@ -5,6 +5,7 @@
 #include "app/usage/UsageStoreBinding.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/model/AgentCatalog.h"
 #include "core/usage/UsageChartGeometry.h"
 #include "core/usage/UsageLabels.h"
 
@@ -99,8 +100,9 @@ void UsageTrendModel::setPlotSize(const QSizeF& size)
 
 QColor UsageTrendModel::providerColor(const AgentProvider& provider)
 {
-    return provider == AgentProvider::codex ? LuneTheme::shared().blue()
-                                            : QColor::fromRgbF(0.68f, 0.45f, 0.33f);
+    return AgentCatalog::descriptor(provider).quota == AgentDescriptor::Quota::codexAccount
+               ? LuneTheme::shared().blue()
+               : QColor::fromRgbF(0.68f, 0.45f, 0.33f);
 }
 
 QVariantMap UsageTrendModel::texts() const

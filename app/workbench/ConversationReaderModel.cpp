@@ -4,6 +4,7 @@
 #include "core/codex/appserver/CodexReadOnlyClient.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/model/AgentCatalog.h"
 #include "core/sessions/common/SessionText.h"
 
 namespace ferrolune {
@@ -177,7 +178,7 @@ QString ConversationReaderModel::emptyDetail() const
 {
     if (!m_shown.session)
         return {};
-    if (m_shown.session->provider == AgentProvider::workBuddy)
+    if (AgentCatalog::descriptor(m_shown.session->provider).reader == AgentDescriptor::Reader::workBuddy)
         return LuneL(u"WorkBuddy 当前只提供对话目录，可返回来源继续。"_s);
     // The hint names only buttons that can be pressed; with none, why the source cannot open.
     const bool canRead = showsReadButton() && m_shown.facts.canReadHistory;

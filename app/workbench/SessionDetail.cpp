@@ -4,6 +4,7 @@
 #include "core/codex/CodexSessionID.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/model/AgentCatalog.h"
 
 namespace ferrolune {
 
@@ -37,7 +38,8 @@ SessionDetail SessionDetail::make(const WorkbenchState& state, const AgentSessio
     const auto activity = state.sessions.activities.contains(session.id)
                               ? std::optional(state.sessions.activities.value(session.id))
                               : std::nullopt;
-    const bool harness = session.provider == AgentProvider::deepSeekHarness;
+    const bool harness = AgentCatalog::descriptor(session.provider).sourceApplication ==
+                         AgentDescriptor::SourceApplication::harnessWeb;
     std::optional<QString> existingRecord;
     for (const ContinuityRecord& record : store.visibleRecords) {
         if (record.state != ContinuityRecord::State::completed &&

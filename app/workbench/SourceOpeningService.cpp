@@ -2,6 +2,7 @@
 
 #include "app/workbench/DesktopEntryLauncher.h"
 #include "core/localization/LuneL.h"
+#include "core/model/AgentCatalog.h"
 #include "core/navigation/SourceNavigationPolicy.h"
 #include "core/navigation/SourceOpenError.h"
 #include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
@@ -12,14 +13,17 @@
 namespace ferrolune {
 
 using namespace Qt::StringLiterals;
+using SourceApplication = AgentDescriptor::SourceApplication;
 
 SourceOpeningService::SourceOpeningService(std::optional<AgentProvider> provider, UrlOpenerInterface& opener,
                                            ConfirmDefaultURL confirmDefaultURL)
     : m_provider(std::move(provider)), m_opener(opener), m_confirmDefaultURL(std::move(confirmDefaultURL))
 {
-    if (m_provider == AgentProvider::deepSeekHarness)
+    const SourceApplication application =
+        m_provider ? AgentCatalog::descriptor(*m_provider).sourceApplication : SourceApplication::codex;
+    if (application == SourceApplication::harnessWeb)
         return;
-    if (m_provider == AgentProvider::doubaoWork) {
+    if (application == SourceApplication::doubaoWork) {
         m_applicationURL = DesktopApplications::entry(doubaoWorkApplicationID);
         return;
     }
@@ -37,7 +41,8 @@ bool SourceOpeningService::resolvedAs(const QString& applicationID) const
 
 SourceOpenAction SourceOpeningService::action(const AgentSession& session) const
 {
-    if (!session.isDemo && session.provider == AgentProvider::workBuddy) {
+    const SourceApplication application = AgentCatalog::descriptor(session.provider).sourceApplication;
+    if (!session.isDemo && application == SourceApplication::workBuddy) {
         if (WorkBuddyReadOnlyClient::applicationURL())
             return {LuneL(u"打开 WorkBuddy"_s), true, LuneL(u"打开应用后按标题查找，不会执行任务。"_s),
                     SourceDestination::of(SourceDestination::Kind::workBuddyApplication)};
@@ -45,7 +50,7 @@ SourceOpenAction SourceOpeningService::action(const AgentSession& session) const
     }
     return SourceNavigationPolicy::action(session, m_applicationURL.has_value(), m_handlesLinks,
                                           m_preciseNavigationVerified,
-                                          session.provider == AgentProvider::doubaoWork && m_applicationURL);
+                                          application == SourceApplication::doubaoWork && m_applicationURL);
 }
 
 QCoro::Task<void> SourceOpeningService::open(SourceOpenAction action)

@@ -31,6 +31,9 @@ QList<AgentDescriptor> catalog()
     using Reader = AgentDescriptor::Reader;
     using Quota = AgentDescriptor::Quota;
     using LiveStatus = AgentDescriptor::LiveStatus;
+    using Card = AgentDescriptor::Card;
+    using Opening = AgentDescriptor::Opening;
+    using SourceApplication = AgentDescriptor::SourceApplication;
     const QList<ConversationImportFormat> portable{portableJSON};
     // An agent that is only offered for import.
     const auto offered = [&](const char16_t* id, AgentRegion region, AgentKind kind,
@@ -42,6 +45,11 @@ QList<AgentDescriptor> catalog()
                                .capability = QString::fromUtf16(capability),
                                .versionSources = {.desktopIds = std::move(desktopIds)}};
     };
+    AgentDescriptor doubaoWork =
+        offered(u"doubao-work", domestic, chat, {}, u"安装识别与打开 · 实时状态／剩余额度暂未接入");
+    doubaoWork.card = Card::applicationEntry;
+    doubaoWork.sourceApplication = SourceApplication::doubaoWork;
+    doubaoWork.searchAlias = u"豆包工作doubaoworkdoubao-work"_s;
     return {
         {.provider = AgentProvider(u"codex"_s),
          .region = international,
@@ -53,7 +61,8 @@ QList<AgentDescriptor> catalog()
          .cardFeatures = {u"对话目录"_s, u"活动状态"_s, u"账户用量"_s, u"按需正文"_s, u"打开应用"_s},
          .versionSources = {.codexResolver = true},
          .quota = Quota::codexAccount,
-         .liveStatus = LiveStatus::reader},
+         .liveStatus = LiveStatus::reader,
+         .opening = Opening::codexApplication},
         {.provider = AgentProvider(u"claude"_s),
          .region = international,
          .kind = developer,
@@ -66,7 +75,9 @@ QList<AgentDescriptor> catalog()
                                           linuxBuilds(u"@anthropic-ai/claude-code"_s, false)}},
                             .nativeVersionsDirectory = u".local/share/claude/versions"_s},
          .hook = AgentHookProvider::claude,
-         .quota = Quota::officialHook},
+         .quota = Quota::officialHook,
+         .explanation =
+             u"只读 Claude Code CLI 的历史会话目录。下方可另行授权官方事件与条件额度；Claude 桌面与网页不在此范围。"_s},
         {.provider = AgentProvider(u"kimi-code"_s),
          .region = domestic,
          .kind = developer,
@@ -79,7 +90,11 @@ QList<AgentDescriptor> catalog()
                             .commandDirectories = {u".kimi-code/bin"_s},
                             .packages = {{u"@moonshot-ai/kimi-code"_s, {}}}},
          .hook = AgentHookProvider::kimi,
-         .quota = Quota::accountUsage},
+         .quota = Quota::accountUsage,
+         .quotaFollowsDirectory = true,
+         .opening = Opening::kimiCodeConsole,
+         .explanation =
+             u"读取 Kimi Code CLI 的本地会话目录，以及已有登录的订阅额度。Kimi 桌面是独立来源；登录过期请先在 Kimi Code 重新登录。"_s},
         {.provider = AgentProvider(u"qwen-code"_s),
          .region = domestic,
          .kind = developer,
@@ -99,7 +114,11 @@ QList<AgentDescriptor> catalog()
          .capability = u"对话目录 · 运行状态 · 积分余额"_s,
          .cardFeatures = {u"对话目录"_s, u"活动状态"_s, u"积分余额"_s, u"手动刷新"_s, u"打开应用"_s},
          .quota = Quota::accountUsage,
-         .liveStatus = LiveStatus::reader},
+         .liveStatus = LiveStatus::reader,
+         .opening = Opening::workBuddyApplication,
+         .sourceApplication = SourceApplication::workBuddy,
+         .explanation = u"只读对话目录、活动状态和账户积分余额。WorkBuddy 运行时自动更新任务；不读取正文。"_s,
+         .searchAlias = u"工作伙伴腾讯workbuddy"_s},
         {.provider = AgentProvider(u"codebuddy"_s),
          .region = domestic,
          .kind = developer,
@@ -135,7 +154,9 @@ QList<AgentDescriptor> catalog()
                             .packages = {{u"@deepseek-ai/dsh"_s, {}}},
                             .requiredPackage = u"@deepseek-ai/dsh"_s},
          .quota = Quota::harnessBalance,
-         .liveStatus = LiveStatus::harnessService},
+         .liveStatus = LiveStatus::harnessService,
+         .card = Card::harness,
+         .sourceApplication = SourceApplication::harnessWeb},
         {.provider = AgentProvider(u"cursor"_s),
          .region = international,
          .kind = developer,
@@ -146,7 +167,9 @@ QList<AgentDescriptor> catalog()
                        .defaults = {u"Cursor/User/globalStorage"_s}},
          .capability = u"本机对话目录 · 可选官方会话事件 · 无额度"_s,
          .versionSources = {.desktopIds = {u"cursor"_s}},
-         .hook = AgentHookProvider::cursor},
+         .hook = AgentHookProvider::cursor,
+         .explanation =
+             u"只读 Cursor 本地数据库中的会话目录，不读取消息正文。数据结构不同的版本会提示暂不兼容，并保留已有记录。"_s},
         offered(u"windsurf", international, developer, {u"windsurf"_s}),
         {.provider = AgentProvider(u"gemini-cli"_s),
          .region = international,
@@ -157,7 +180,9 @@ QList<AgentDescriptor> catalog()
                        .defaults = {u".gemini"_s, u".cache/.gemini"_s},
                        .sandboxUsesLastRoot = true},
          .capability = u"本地 CLI 对话目录 · 暂无运行状态和额度"_s,
-         .versionSources = {.commands = {u"gemini"_s}, .packages = {{u"@google/gemini-cli"_s, {}}}}},
+         .versionSources = {.commands = {u"gemini"_s}, .packages = {{u"@google/gemini-cli"_s, {}}}},
+         .explanation =
+             u"自动读取 {0} 的本地 CLI 会话目录，只保存标题、项目和更新时间。桌面版、插件和云端会话可能使用不同格式；运行状态与额度暂不可用。"_s},
         {.provider = AgentProvider(u"opencode"_s),
          .region = international,
          .kind = developer,
@@ -175,7 +200,7 @@ QList<AgentDescriptor> catalog()
          .liveStatus = LiveStatus::openCodeServer},
         offered(u"antigravity", international, developer, {u"antigravity"_s}),
         offered(u"doubao", domestic, chat),
-        offered(u"doubao-work", domestic, chat, {}, u"安装识别与打开 · 实时状态／剩余额度暂未接入"),
+        doubaoWork,
         offered(u"kimi", domestic, chat),
         offered(u"deepseek", domestic, chat),
         offered(u"qianwen", domestic, chat),

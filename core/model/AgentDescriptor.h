@@ -46,6 +46,32 @@ struct AgentDescriptor
         harnessService, // the dsh service controller
     };
 
+    // Which connection card the connections page draws for it.
+    enum class Card
+    {
+        standard,
+        harness,          // its directory and the dsh service, each with its own status
+        applicationEntry, // only its installation and an open button for its desktop application
+    };
+
+    // What the open button of its connection card opens.
+    enum class Opening
+    {
+        none,
+        codexApplication,     // the Codex desktop application
+        kimiCodeConsole,      // the Kimi Code console in the browser
+        workBuddyApplication, // the WorkBuddy desktop application
+    };
+
+    // Where its sessions' sources are opened.
+    enum class SourceApplication
+    {
+        codex,      // the Codex desktop application, by link where it handles them
+        harnessWeb, // the dsh service's web page, found there by title
+        doubaoWork, // the Doubao Work desktop application
+        workBuddy,  // the WorkBuddy desktop application, found there by title
+    };
+
     AgentProvider provider{};
     // Where the agent is offered.
     AgentRegion region = AgentRegion::international;
@@ -69,6 +95,18 @@ struct AgentDescriptor
     Quota quota = Quota::none;
     // What reports its live status besides the hook.
     LiveStatus liveStatus = LiveStatus::none;
+    // Its account quota is switched with its session directory and keeps it connected without it.
+    bool quotaFollowsDirectory = false;
+    // The connection card it gets.
+    Card card = Card::standard;
+    // What its connection card's open button opens.
+    Opening opening = Opening::none;
+    // Where its sessions' sources open.
+    SourceApplication sourceApplication = SourceApplication::codex;
+    // The explanation line of its connection card, in the source language ({0} is its name).
+    QString explanation{};
+    // Further names the connections page's search finds it by, without spaces, in lower case.
+    QString searchAlias{};
 
     const QString& id() const { return provider.rawValue(); }
     QString name() const { return provider.name(); }

@@ -10,6 +10,7 @@
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -109,6 +110,68 @@ TEST(AgentDescriptorTest, EveryCatalogAgentIsDescribedWhole)
     }
     for (const AgentHookProvider hook : allCases<AgentHookProvider>())
         EXPECT_TRUE(hooks.contains(hook)) << rawValue(hook);
+}
+
+// The facts the application branches on, for each agent that differs from the defaults; every
+// other agent, the unknown one included, has the standard card, nothing to open, Codex as its
+// source application and no explanation of its own.
+TEST(AgentDescriptorTest, ApplicationFactsFollowTheTable)
+{
+    using Card = AgentDescriptor::Card;
+    using Opening = AgentDescriptor::Opening;
+    using Source = AgentDescriptor::SourceApplication;
+    struct Facts
+    {
+        Card card = Card::standard;
+        Opening opening = Opening::none;
+        Source source = Source::codex;
+        bool quotaFollowsDirectory = false;
+        bool explained = false;
+        QString searchAlias{};
+    };
+    const QHash<QString, Facts> table{
+        {u"codex"_s, {.opening = Opening::codexApplication}},
+        {u"claude"_s, {.explained = true}},
+        {u"kimi-code"_s,
+         {.opening = Opening::kimiCodeConsole, .quotaFollowsDirectory = true, .explained = true}},
+        {u"workbuddy"_s,
+         {.opening = Opening::workBuddyApplication,
+          .source = Source::workBuddy,
+          .explained = true,
+          .searchAlias = u"工作伙伴腾讯workbuddy"_s}},
+        {u"deepseek-harness"_s, {.card = Card::harness, .source = Source::harnessWeb}},
+        {u"cursor"_s, {.explained = true}},
+        {u"gemini-cli"_s, {.explained = true}},
+        {u"doubao-work"_s,
+         {.card = Card::applicationEntry,
+          .source = Source::doubaoWork,
+          .searchAlias = u"豆包工作doubaoworkdoubao-work"_s}},
+    };
+    QList<AgentDescriptor> agents = AgentCatalog::all();
+    agents.append(AgentCatalog::descriptor(AgentProvider(u"future-agent"_s)));
+    for (const AgentDescriptor& agent : agents) {
+        SCOPED_TRACE(idOf(agent));
+        const Facts facts = table.value(agent.id());
+        EXPECT_EQ(agent.card, facts.card);
+        EXPECT_EQ(agent.opening, facts.opening);
+        EXPECT_EQ(agent.sourceApplication, facts.source);
+        EXPECT_EQ(agent.quotaFollowsDirectory, facts.quotaFollowsDirectory);
+        EXPECT_EQ(!agent.explanation.isEmpty(), facts.explained);
+        EXPECT_EQ(agent.searchAlias, facts.searchAlias);
+        if (facts.explained) {
+            EXPECT_TRUE(translated(agent.explanation)) << agent.explanation.toStdString();
+        }
+        // The facts agree with the reader, quota and live status they go with.
+        EXPECT_EQ(agent.card == Card::harness, agent.liveStatus == LiveStatus::harnessService);
+        if (agent.quotaFollowsDirectory) {
+            EXPECT_EQ(agent.reader, Reader::sessionDirectory);
+            EXPECT_EQ(agent.quota, Quota::accountUsage);
+        }
+        EXPECT_EQ(agent.opening == Opening::codexApplication, agent.reader == Reader::codex);
+        EXPECT_EQ(agent.opening == Opening::workBuddyApplication, agent.reader == Reader::workBuddy);
+    }
+    for (const QString& id : table.keys())
+        EXPECT_TRUE(AgentProvider::allCases().contains(AgentProvider(id))) << id.toStdString();
 }
 
 TEST(AgentDescriptorTest, UnknownAgentOffersNothingButImport)

@@ -243,7 +243,7 @@ TEST(ConnectionsPageModelTest, PickingAFormatMovesTheAgentTheImportNames)
     page.setShowingDetails(false);
     import.setFormat(2);
     EXPECT_EQ(page.selectedProvider(), u"claude"_s);
-    EXPECT_EQ(page.card().value(u"name"_s).toString(), u"Claude Code"_s);
+    EXPECT_EQ(page.card().name, u"Claude Code"_s);
     import.setFormat(0);
     EXPECT_EQ(page.selectedProvider(), u"claude"_s);
     import.setFormat(1);
@@ -259,8 +259,8 @@ TEST(ConnectionsPageModelTest, RefusedDemoSwitchSaysSo)
     ConnectionsPageModel model;
     model.setStore(&store);
     model.setDataMode(1);
-    EXPECT_EQ(model.page().value(u"dataMode"_s).toInt(), 0);
-    EXPECT_FALSE(model.page().value(u"dataModeError"_s).toString().isEmpty());
+    EXPECT_EQ(model.page().dataMode, 0);
+    EXPECT_FALSE(model.page().dataModeError.isEmpty());
 }
 
 TEST(DoubaoWorkOpenButtonModelTest, OneRequestAtATimeAndOneFailureText)
@@ -316,7 +316,7 @@ TEST_F(ConversationImportModelTest, ARejectedFileSaysNothingChanged)
 {
     readBack("not json");
     EXPECT_TRUE(model.failure().endsWith(u" 现有记录没有改动。"_s));
-    EXPECT_TRUE(model.review().isEmpty());
+    EXPECT_FALSE(model.review().shown);
 }
 
 TEST_F(ConversationImportModelTest, LeavingMidReadShowsNothingLater)
@@ -330,7 +330,7 @@ TEST_F(ConversationImportModelTest, LeavingMidReadShowsNothingLater)
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_TRUE(model.failure().isEmpty());
-    EXPECT_TRUE(model.review().isEmpty());
+    EXPECT_FALSE(model.review().shown);
 }
 
 } // namespace

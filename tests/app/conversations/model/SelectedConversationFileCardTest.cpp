@@ -171,9 +171,9 @@ TEST_F(SelectedConversationFileCardTest, reviewShowsTwoSessionsAndCutsTheExcerpt
     const auto review = SelectedConversationFileReviewContent::make(preview, u"failed"_s, true, false);
     EXPECT_EQ(review.countLine, u"Conversations: 3 · Messages: 2"_s);
     ASSERT_EQ(review.sessions.size(), 2);
-    EXPECT_EQ(review.sessions[0].toMap()[u"excerpt"_s].toString(), u"👩‍💻"_s.repeated(350));
-    EXPECT_EQ(review.sessions[1].toMap()[u"excerpt"_s].toString(), u"summary"_s);
-    EXPECT_EQ(review.sessions[1].toMap()[u"title"_s].toString(), u"Claude Code · T1"_s);
+    EXPECT_EQ(review.sessions[0].excerpt, u"👩‍💻"_s.repeated(350));
+    EXPECT_EQ(review.sessions[1].excerpt, u"summary"_s);
+    EXPECT_EQ(review.sessions[1].title, u"Claude Code · T1"_s);
     EXPECT_EQ(review.confirmLabel, u"Checking…"_s);
     EXPECT_FALSE(review.confirmEnabled);
     EXPECT_EQ(review.previewError, u"failed"_s);

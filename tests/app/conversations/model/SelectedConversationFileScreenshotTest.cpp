@@ -130,7 +130,7 @@ TEST_P(SelectedConversationFileScreenshot, CardAndSheetRender)
 
     run(Operation::of(Operation::Kind::confirm));
     EXPECT_TRUE(model.reviewKey().isEmpty());
-    EXPECT_EQ(model.card()[u"sourceLine"_s].toString(), u"Codex · <b>x<b>.jsonl"_s);
+    EXPECT_EQ(model.card().sourceLine, u"Codex · <b>x<b>.jsonl"_s);
     const QImage card = render();
     test::ScreenshotHarness::save(card, u"conversation-file-card-"_s + language());
     EXPECT_FALSE(card.isNull() || test::ScreenshotHarness::isFlat(card));

@@ -84,7 +84,7 @@ TEST_F(CardModelTest, ShowsTheRegistrationAndHidesTheErrorWhileItsPlanIsPending)
     m_store.publish();
     EXPECT_TRUE(model.showingPreview());
     EXPECT_TRUE(model.errorText().isEmpty());
-    EXPECT_EQ(model.plan()[u"error"_s].toString(), u"另一个配置操作正在进行，请稍后重试。"_s);
+    EXPECT_EQ(model.plan().error, u"另一个配置操作正在进行，请稍后重试。"_s);
 }
 
 TEST_F(CardModelTest, ResetsItsViewStatesByTheRules)
@@ -154,8 +154,8 @@ TEST_F(CardModelTest, ConfirmsOnlyWithConsentAndTheShownPlanWhileIdle)
     m_store.publish();
     model.setBackupConsent(true);
     EXPECT_FALSE(model.confirmEnabled());
-    EXPECT_FALSE(model.plan()[u"consentBlock"_s].toBool());
-    EXPECT_EQ(model.plan()[u"noAction"_s].toString(), u"当前配置无需修改。"_s);
+    EXPECT_FALSE(model.plan().consentBlock);
+    EXPECT_EQ(model.plan().noAction, u"当前配置无需修改。"_s);
     model.cancel();
     EXPECT_EQ(m_store.calls.last(), u"cancelHookPreview"_s);
 }
@@ -190,18 +190,18 @@ TEST_F(CardModelTest, ShowsEachPlanKindWithItsTexts)
         plan.requiresAction = row.requiresAction;
         m_store.hookState.pendingPlan = plan;
         m_store.publish();
-        const QVariantMap shown = model.plan();
-        EXPECT_EQ(shown[u"heading"_s].toString(), row.heading);
-        EXPECT_EQ(shown[u"noChange"_s].toString(), row.noChange);
-        EXPECT_EQ(!shown[u"limits"_s].toString().isEmpty(), row.limits);
-        EXPECT_EQ(shown[u"confirm"_s].toString(), row.confirm);
+        const OfficialHookPlanSheet shown = model.plan();
+        EXPECT_EQ(shown.heading, row.heading);
+        EXPECT_EQ(shown.noChange, row.noChange);
+        EXPECT_EQ(!shown.limits.isEmpty(), row.limits);
+        EXPECT_EQ(shown.confirm, row.confirm);
     }
     m_store.hookState.pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
     m_store.publish();
     OfficialHookCardModel cursor;
     cursor.setStore(&m_store);
     cursor.setProvider(u"cursor"_s);
-    EXPECT_EQ(cursor.plan()[u"limits"_s].toString(),
+    EXPECT_EQ(cursor.plan().limits,
               u"单次输入超过 1 MiB、并发超过 4 或超时会丢弃本次事件。没有新的事件时，不推测任务已经完成。"_s);
 }
 

@@ -78,8 +78,8 @@ TEST_F(NewcomerRoad, ConnectsBothFoundAgentsAndSkipsTheGuideNextTime)
         // The guide's connections step lists what was found on this computer.
         const auto listed = [&] {
             QStringList providers;
-            for (const QVariant& card : page.sources())
-                providers.append(card.toMap().value(u"provider"_s).toString());
+            for (const AgentSourceCard& card : page.sources())
+                providers.append(card.provider);
             return providers;
         };
         ASSERT_TRUE(QTest::qWaitFor([&] { return listed().size() == 2; }, 10000))
@@ -88,9 +88,9 @@ TEST_F(NewcomerRoad, ConnectsBothFoundAgentsAndSkipsTheGuideNextTime)
 
         // Codex's button is off while its cache loads at start.
         const auto connectable = [&](const QString& provider) {
-            for (const QVariant& card : page.sources()) {
-                if (card.toMap().value(u"provider"_s) == provider)
-                    return card.toMap().value(u"connectEnabled"_s).toBool();
+            for (const AgentSourceCard& card : page.sources()) {
+                if (card.provider == provider)
+                    return card.connectEnabled;
             }
             return false;
         };

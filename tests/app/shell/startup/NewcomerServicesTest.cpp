@@ -165,7 +165,7 @@ TEST_F(NewcomerServices, ConnectsDshFromAPastedLaunchURLAndRestoresItNextStart)
     EXPECT_EQ(evidence->runningIDs.values(), QList<QString>{u"local-directory:deepseek-harness:session-0"_s});
     // The details sheet the form sits in shows the agent's directory switched on.
     m_page.showDetails(dshProvider);
-    const auto enabled = [&] { return m_page.card().value(u"enabled"_s).toBool(); };
+    const auto enabled = [&] { return m_page.card().enabled; };
     EXPECT_TRUE(QTest::qWaitFor(enabled, 5000));
 
     // The balance button of the form.
