@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Design
+import Ferrolune.Usage
 
 // One quota window: its value, a bar coloured by what is left, and the detail line.
 ColumnLayout {
     id: row
 
-    required property var modelData
+    required property usageQuotaWindowRow modelData
 
     spacing: 10
 
@@ -40,7 +41,7 @@ ColumnLayout {
         Text {
             Layout.alignment: Qt.AlignBaseline
             visible: row.modelData.known
-            text: row.modelData.unit ?? ""
+            text: row.modelData.unit
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: LuneTheme.text
@@ -54,11 +55,11 @@ ColumnLayout {
         radius: 3
         color: LuneTheme.faded(LuneTheme.line, 0.8)
         Accessible.role: Accessible.ProgressBar
-        Accessible.name: row.modelData.barName ?? ""
-        Accessible.description: row.modelData.barValue ?? ""
+        Accessible.name: row.modelData.barName
+        Accessible.description: row.modelData.barValue
 
         Rectangle {
-            width: parent.width * Math.max(0, Math.min(100, row.modelData.percent ?? 0)) / 100
+            width: parent.width * Math.max(0, Math.min(100, row.modelData.percent)) / 100
             height: parent.height
             radius: 3
             color: row.modelData.tintColor

@@ -69,7 +69,7 @@ ColumnLayout {
                 ColumnLayout {
                     id: notice
 
-                    required property var modelData
+                    required property usageTrendNotice modelData
 
                     objectName: "historyNotice"
                     Layout.fillWidth: true
@@ -154,7 +154,7 @@ ColumnLayout {
                         Row {
                             id: legendItem
 
-                            required property var modelData
+                            required property usageTrendEntry modelData
 
                             spacing: 5
 

@@ -98,9 +98,9 @@ ScrollView {
 
             EmptyState {
                 Layout.fillWidth: true
-                icon: pageModel.emptyState.icon ?? ""
-                title: pageModel.emptyState.title ?? ""
-                detail: pageModel.emptyState.detail ?? ""
+                icon: pageModel.emptyState.icon
+                title: pageModel.emptyState.title
+                detail: pageModel.emptyState.detail
             }
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter

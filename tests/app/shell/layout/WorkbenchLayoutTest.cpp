@@ -388,5 +388,54 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
     EXPECT_TRUE(findings.isEmpty()) << findings.size() << " faults:\n" << findings.join(u'\n').toStdString();
 }
 
+// The language picked in the settings sheet while the usage page is behind it: each tab of the
+// page is drawn again in the new language and the window settles every time.
+TEST_F(WorkbenchLayout, TheUsagePageBehindTheSettingsFollowsTheLanguage)
+{
+    const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
+    auto& launched = makeDelegate();
+    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
+    launched.presentWorkbench();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    FerroluneStore& store = *launched.store();
+    const auto languageIndex = [](LuneLanguage language) {
+        return int(std::find(allLuneLanguages.begin(), allLuneLanguages.end(), language) -
+                   allLuneLanguages.begin());
+    };
+
+    for (const QString& tab : {u"quota"_s, u"trend"_s}) {
+        store.setShowSettings(false);
+        store.showPage(WorkbenchPage::usage);
+        ASSERT_TRUE(settled()) << tab.toStdString();
+        QObject* usage = pageObject("pressCodex()");
+        ASSERT_NE(usage, nullptr);
+        usage->setProperty("page", tab);
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 10000));
+        store.setShowSettings(true);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return settingsModel() != nullptr; }, 10000));
+        settingsModel()->choosePage(u"options"_s);
+        QQuickItem* picker = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (picker = namedItem(window()->contentItem(), u"languagePicker"_s)) != nullptr; },
+            10000));
+        for (int round = 0; round < 3; ++round) {
+            for (const auto& [language, title] : {std::pair{LuneLanguage::english, u"Settings"_s},
+                                                  std::pair{LuneLanguage::simplifiedChinese, u"设置"_s}}) {
+                SCOPED_TRACE(tab.toStdString() + " round " + std::to_string(round));
+                // As the picker does when a language is chosen from its menu.
+                ASSERT_TRUE(
+                    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, languageIndex(language))));
+                ASSERT_EQ(LuneLocalization::shared().selection(), language);
+                ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 10000));
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 10000));
+                EXPECT_EQ(namedItem(window()->contentItem(), u"settingsEntry"_s)->property("text").toString(),
+                          title);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ferrolune::test
