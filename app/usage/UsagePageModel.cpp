@@ -13,8 +13,9 @@ using namespace Qt::StringLiterals;
 UsagePageModel::UsagePageModel(QObject* parent) : QObject(parent)
 {
     // First, so the rows are current when the bindings on `changed` read them.
-    connect(this, &UsagePageModel::changed, this, &UsagePageModel::publishProviders);
+    connect(this, &UsagePageModel::changed, this, &UsagePageModel::publishLists);
     connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, &UsagePageModel::changed);
+    publishLists();
 }
 
 void UsagePageModel::setStore(WorkbenchStore* store)
@@ -39,7 +40,7 @@ const WorkbenchUsageState* UsagePageModel::state() const
     return m_store ? &m_store->state().usage : nullptr;
 }
 
-QVariantMap UsagePageModel::texts() const
+QVariantMap UsagePageModel::makeTexts() const
 {
     const LuneLocalization& localization = LuneLocalization::shared();
     return {
@@ -131,13 +132,16 @@ QList<UsageAccountConnection> UsagePageModel::makeProviders() const
     return rows;
 }
 
-void UsagePageModel::publishProviders()
+void UsagePageModel::publishLists()
 {
-    QList<UsageAccountConnection> rows = makeProviders();
-    if (rows == m_providers)
-        return;
-    m_providers = std::move(rows);
-    Q_EMIT providersChanged();
+    if (QVariantMap texts = makeTexts(); texts != m_texts) {
+        m_texts = std::move(texts);
+        Q_EMIT textsChanged();
+    }
+    if (QList<UsageAccountConnection> rows = makeProviders(); rows != m_providers) {
+        m_providers = std::move(rows);
+        Q_EMIT providersChanged();
+    }
 }
 
 bool UsagePageModel::quotaSampleVisible() const

@@ -128,6 +128,22 @@ public:
     friend bool operator==(const UsageTrendChart&, const UsageTrendChart&) = default;
 };
 
+// One figure above the chart: its item's name, title and value.
+struct UsageTrendMetric
+{
+    Q_GADGET
+    QML_VALUE_TYPE(usageTrendMetric)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString value MEMBER value)
+
+public:
+    QString name;
+    QString title;
+    QString value;
+    friend bool operator==(const UsageTrendMetric&, const UsageTrendMetric&) = default;
+};
+
 // Today's and the seven days' tokens, and the legend of the visible providers.
 struct UsageTrendFigures
 {
@@ -135,11 +151,14 @@ struct UsageTrendFigures
     QML_VALUE_TYPE(usageTrendFigures)
     Q_PROPERTY(QString dailyText MEMBER dailyText)
     Q_PROPERTY(QString historyText MEMBER historyText)
+    Q_PROPERTY(QList<ferrolune::UsageTrendMetric> metrics MEMBER metrics)
     Q_PROPERTY(QList<ferrolune::UsageTrendEntry> legend MEMBER legend)
 
 public:
     QString dailyText;
     QString historyText;
+    // "dailyTotal" and "historyTotal".
+    QList<UsageTrendMetric> metrics;
     QList<UsageTrendEntry> legend;
     friend bool operator==(const UsageTrendFigures&, const UsageTrendFigures&) = default;
 };

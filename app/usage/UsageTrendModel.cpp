@@ -38,6 +38,7 @@ UsageTrendModel::UsageTrendModel(QObject* parent) : QObject(parent)
     connect(this, &UsageTrendModel::changed, this, &UsageTrendModel::publishRecords);
     connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, &UsageTrendModel::changed);
     connect(&LuneTheme::shared(), &LuneTheme::paletteChanged, this, &UsageTrendModel::changed);
+    publishRecords();
 }
 
 void UsageTrendModel::setStore(WorkbenchStore* store)
@@ -105,7 +106,7 @@ QColor UsageTrendModel::providerColor(const AgentProvider& provider)
                                             : QColor::fromRgbF(0.68f, 0.45f, 0.33f);
 }
 
-QVariantMap UsageTrendModel::texts() const
+QVariantMap UsageTrendModel::makeTexts() const
 {
     const LuneLocalization& localization = LuneLocalization::shared();
     const QString styleName = localization.display(m_style == u"bar" ? u"柱状"_s : u"折线"_s);
@@ -181,7 +182,9 @@ UsageTrendFigures UsageTrendModel::makeFigures() const
     const auto text = [](std::optional<std::int64_t> value) {
         return value ? UsageLabels::tokenLabel(*value) : LuneL(u"未知"_s);
     };
-    UsageTrendFigures figures{text(trend.dailyTotal()), text(trend.historyTotal()), {}};
+    UsageTrendFigures figures{text(trend.dailyTotal()), text(trend.historyTotal()), {}, {}};
+    figures.metrics = {{u"dailyTotal"_s, LuneL(u"今日 Token"_s), figures.dailyText},
+                       {u"historyTotal"_s, LuneL(u"近 7 天合计"_s), figures.historyText}};
     for (const UsageSnapshot& snapshot : trend.visibleSnapshots())
         figures.legend.append({snapshot.provider.name(), providerColor(snapshot.provider), {}});
     return figures;
@@ -241,6 +244,7 @@ void UsageTrendModel::publishRecords()
         current = std::move(next);
         Q_EMIT(this->*signal)();
     };
+    publish(m_texts, makeTexts(), &UsageTrendModel::textsChanged);
     publish(m_providerOptions, makeProviderOptions(), &UsageTrendModel::providerOptionsChanged);
     publish(m_notices, makeNotices(), &UsageTrendModel::noticesChanged);
     publish(m_figures, makeFigures(), &UsageTrendModel::figuresChanged);

@@ -24,7 +24,7 @@ class UsageTrendModel : public QObject
     Q_PROPERTY(QString style READ style WRITE setStyle NOTIFY changed)
     // The plot area's size, which the view lays out.
     Q_PROPERTY(QSizeF plotSize READ plotSize WRITE setPlotSize NOTIFY changed)
-    Q_PROPERTY(QVariant texts READ texts NOTIFY changed)
+    Q_PROPERTY(QVariant texts READ texts NOTIFY textsChanged)
     // "all" first, then each provider with trend data in list order.
     Q_PROPERTY(
         QList<ferrolune::UsageOption> providerOptions READ providerOptions NOTIFY providerOptionsChanged)
@@ -49,7 +49,7 @@ public:
     void setPlotSize(const QSizeF& size);
     std::optional<Instant> selectedDate() const { return m_selectedDate; }
 
-    QVariantMap texts() const;
+    QVariantMap texts() const { return m_texts; }
     QList<UsageOption> providerOptions() const { return m_providerOptions; }
     QList<UsageTrendNotice> notices() const { return m_notices; }
     bool hasPoints() const;
@@ -68,6 +68,7 @@ Q_SIGNALS:
     void storeChanged();
     // Anything may have changed; the lists and records below notify only when they did.
     void changed();
+    void textsChanged();
     void providerOptionsChanged();
     void noticesChanged();
     void figuresChanged();
@@ -76,6 +77,7 @@ Q_SIGNALS:
 private:
     void storeStateChanged();
     QList<UsageSnapshot> snapshots() const;
+    QVariantMap makeTexts() const;
     QList<UsageOption> makeProviderOptions() const;
     QList<UsageTrendNotice> makeNotices() const;
     UsageTrendFigures makeFigures() const;
@@ -90,6 +92,7 @@ private:
     std::optional<Instant> m_selectedDate;
     QSizeF m_plotSize;
     QStringList m_providers;
+    QVariantMap m_texts;
     QList<UsageOption> m_providerOptions;
     QList<UsageTrendNotice> m_notices;
     UsageTrendFigures m_figures;

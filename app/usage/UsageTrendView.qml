@@ -111,15 +111,12 @@ ColumnLayout {
                 spacing: 30
 
                 Repeater {
-                    model: [
-                        { title: trendModel.texts.dailyTitle, value: trendModel.figures.dailyText, name: "dailyTotal" },
-                        { title: trendModel.texts.historyTitle, value: trendModel.figures.historyText, name: "historyTotal" }
-                    ]
+                    model: trendModel.figures.metrics
 
                     ColumnLayout {
                         id: metric
 
-                        required property var modelData
+                        required property usageTrendMetric modelData
 
                         Layout.alignment: Qt.AlignTop
                         spacing: 5
