@@ -250,6 +250,16 @@ protected:
                QQuickTest::qWaitForPolish(window(), 10000);
     }
 
+    // Launches the application over the demo data and shows the workbench window.
+    void launch(FerroluneApplicationDelegate*& launched)
+    {
+        launched = &makeDelegate();
+        ASSERT_EQ(launched->applicationDidFinishLaunching(), std::nullopt);
+        launched->presentWorkbench();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    }
+
     const LuneLanguage startLanguage = LuneLocalization::shared().selection();
     LuneMainMenu menu{LuneMainMenu::Actions{}};
     LuneQuickActionsService actions{dataDirectory};
@@ -261,14 +271,11 @@ protected:
 TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLanguage)
 {
     const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
-    auto& launched = makeDelegate();
-    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
-    launched.presentWorkbench();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    FerroluneApplicationDelegate* launched = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launch(launched));
     window()->resize(window()->minimumSize());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window()->size() == window()->minimumSize(); }, 5000));
-    FerroluneStore& store = *launched.store();
+    FerroluneStore& store = *launched->store();
 
     // Each step says whether it reached what the scene shows.
     const auto feature = [this](const QString& name) {
@@ -393,12 +400,9 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
 TEST_F(WorkbenchLayout, TheUsagePageBehindTheSettingsFollowsTheLanguage)
 {
     const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
-    auto& launched = makeDelegate();
-    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
-    launched.presentWorkbench();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-    FerroluneStore& store = *launched.store();
+    FerroluneApplicationDelegate* launched = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launch(launched));
+    FerroluneStore& store = *launched->store();
     const auto languageIndex = [](LuneLanguage language) {
         return int(std::find(allLuneLanguages.begin(), allLuneLanguages.end(), language) -
                    allLuneLanguages.begin());
