@@ -12,15 +12,11 @@ QString ContinuityListModel::header() const
     return rawValueString(m_list.header);
 }
 
-QVariantList ContinuityListModel::rows() const
+QList<PanelContinuityRow> ContinuityListModel::rows() const
 {
-    QVariantList rows;
+    QList<PanelContinuityRow> rows;
     for (const ContinuityList::Row& row : m_list.rows)
-        rows.append(QVariantMap{{u"id"_s, row.id},
-                                {u"isRecord"_s, row.isRecord},
-                                {u"title"_s, row.title},
-                                {u"detail"_s, row.detail},
-                                {u"trailing"_s, row.trailing}});
+        rows.append({row.id, row.isRecord, row.title, row.detail, row.trailing});
     return rows;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "app/panel/ContinuityList.h"
+#include "app/panel/PanelContinuityRow.h"
 #include "app/panel/PanelPartModel.h"
-
-#include <QVariantList>
 
 namespace ferrolune {
 
@@ -14,8 +13,7 @@ class ContinuityListModel : public ferrolune::PanelPartModel
     QML_ELEMENT
     // "none", "storageError" or "empty".
     Q_PROPERTY(QString header READ header NOTIFY changed)
-    // Each {id, isRecord, title, detail, trailing}.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QList<ferrolune::PanelContinuityRow> rows READ rows NOTIFY changed)
     // Empty without a footer link.
     Q_PROPERTY(QString footerText READ footerText NOTIFY changed)
 
@@ -23,7 +21,7 @@ public:
     using PanelPartModel::PanelPartModel;
 
     QString header() const;
-    QVariantList rows() const;
+    QList<PanelContinuityRow> rows() const;
     QString footerText() const { return m_list.footerText; }
     const ContinuityList& list() const { return m_list; }
 

@@ -100,7 +100,7 @@ ColumnLayout {
         delegate: PanelRowButton {
             id: row
 
-            required property var modelData
+            required property panelContinuityRow modelData
 
             objectName: "continuityRow-" + modelData.id
             Layout.fillWidth: true

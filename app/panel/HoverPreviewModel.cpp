@@ -11,14 +11,11 @@ QString HoverPreviewModel::kind() const
     return rawValueString(m_preview.kind);
 }
 
-QVariantList HoverPreviewModel::rows() const
+QList<HoverPreviewRow> HoverPreviewModel::rows() const
 {
-    QVariantList rows;
+    QList<HoverPreviewRow> rows;
     for (const HoverPreview::ProviderRow& row : m_preview.rows)
-        rows.append(QVariantMap{{u"provider"_s, row.provider},
-                                {u"name"_s, row.name},
-                                {u"countText"_s, row.countText},
-                                {u"title"_s, row.title}});
+        rows.append({row.provider, row.name, row.countText, row.title});
     return rows;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "app/panel/HoverPreview.h"
+#include "app/panel/HoverPreviewRow.h"
 #include "app/panel/PanelPartModel.h"
-
-#include <QVariantList>
 
 namespace ferrolune {
 
@@ -14,8 +13,7 @@ class HoverPreviewModel : public ferrolune::PanelPartModel
     QML_ELEMENT
     // "providers", "task" or "idle".
     Q_PROPERTY(QString kind READ kind NOTIFY changed)
-    // Each {provider, name, countText, title}.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QList<ferrolune::HoverPreviewRow> rows READ rows NOTIFY changed)
     Q_PROPERTY(QString taskID READ taskID NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString quotaTitle READ quotaTitle NOTIFY changed)
@@ -26,7 +24,7 @@ public:
     using PanelPartModel::PanelPartModel;
 
     QString kind() const;
-    QVariantList rows() const;
+    QList<HoverPreviewRow> rows() const;
     QString taskID() const { return m_preview.taskID; }
     QString statusText() const { return m_preview.statusText; }
     QString quotaTitle() const { return m_preview.quotaTitle; }

@@ -48,9 +48,9 @@ void NotchContour::setExpansion(double expansion)
     Q_EMIT changed();
 }
 
-QVariantList NotchContour::points() const
+QList<QPointF> NotchContour::points() const
 {
-    QVariantList result;
+    QList<QPointF> result;
     const QList<QPolygonF> polygons = path(QRectF(0, 0, m_width, m_height), m_expansion).toSubpathPolygons();
     for (const QPolygonF& polygon : polygons) {
         for (const QPointF& point : polygon)

@@ -2,7 +2,7 @@
 
 #include <QObject>
 #include <QPainterPath>
-#include <QVariantList>
+#include <QPointF>
 #include <QtQmlIntegration>
 
 namespace ferrolune {
@@ -18,7 +18,7 @@ class NotchContour : public QObject
     Q_PROPERTY(double height READ height WRITE setHeight NOTIFY changed)
     Q_PROPERTY(double expansion READ expansion WRITE setExpansion NOTIFY changed)
     // The flattened outline as points, for a PathPolyline.
-    Q_PROPERTY(QVariantList points READ points NOTIFY changed)
+    Q_PROPERTY(QList<QPointF> points READ points NOTIFY changed)
 
 public:
     using QObject::QObject;
@@ -33,7 +33,7 @@ public:
     void setHeight(double height);
     double expansion() const { return m_expansion; }
     void setExpansion(double expansion);
-    QVariantList points() const;
+    QList<QPointF> points() const;
 
 Q_SIGNALS:
     void changed();

@@ -4,15 +4,12 @@ using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
-QVariantList PanelDockModel::buttons() const
+QList<PanelDockButton> PanelDockModel::buttons() const
 {
-    QVariantList buttons;
+    QList<PanelDockButton> buttons;
     for (const PanelDock::Button& button : m_buttons)
-        buttons.append(QVariantMap{{u"page"_s, rawValue(button.page)},
-                                   {u"title"_s, button.title},
-                                   {u"symbol"_s, button.symbol},
-                                   {u"accessibleName"_s, button.accessibleName},
-                                   {u"selected"_s, button.page == m_page}});
+        buttons.append({rawValue(button.page), button.title, button.symbol, button.accessibleName,
+                        button.page == m_page});
     return buttons;
 }
 

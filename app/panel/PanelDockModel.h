@@ -1,9 +1,8 @@
 #pragma once
 
 #include "app/panel/PanelDock.h"
+#include "app/panel/PanelDockButton.h"
 #include "app/panel/PanelPartModel.h"
-
-#include <QVariantList>
 
 namespace ferrolune {
 
@@ -12,15 +11,14 @@ class PanelDockModel : public ferrolune::PanelPartModel
 {
     Q_OBJECT
     QML_ELEMENT
-    // Each {page, title, symbol, accessibleName, selected}; `page` is the page's raw text.
-    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
+    Q_PROPERTY(QList<ferrolune::PanelDockButton> buttons READ buttons NOTIFY changed)
     Q_PROPERTY(double barWidth READ barWidth NOTIFY changed)
     Q_PROPERTY(double buttonWidth READ buttonWidth NOTIFY changed)
 
 public:
     using PanelPartModel::PanelPartModel;
 
-    QVariantList buttons() const;
+    QList<PanelDockButton> buttons() const;
     double barWidth() const { return PanelDock::width(m_buttons.size(), buttonWidth()); }
     double buttonWidth() const { return PanelDock::buttonWidthFor(m_buttons); }
 

@@ -42,7 +42,7 @@ Item {
                 delegate: AbstractButton {
                     id: pageButton
 
-                    required property var modelData
+                    required property panelDockButton modelData
                     readonly property color foreground: modelData.selected ? LuneTheme.text : LuneTheme.secondary
 
                     objectName: "dock-" + modelData.page

@@ -36,7 +36,7 @@ Item {
                     model: view.content.layout === "marks" ? view.content.marks : []
 
                     ProviderMark {
-                        required property var modelData
+                        required property residentStripMark modelData
                         provider: modelData.provider
                         size: 21
                     }
@@ -74,7 +74,7 @@ Item {
                     model: view.content.layout === "marks" ? view.content.marks : []
 
                     Item {
-                        required property var modelData
+                        required property residentStripMark modelData
                         required property int index
                         width: index % 3 === 2 ? 24 : 16
                         height: 16
@@ -114,7 +114,7 @@ Item {
                 Row {
                     id: groupRow
 
-                    required property var modelData
+                    required property residentStripMark modelData
 
                     spacing: 5
 

@@ -1,7 +1,5 @@
 #include "app/panel/ResidentStripModel.h"
 
-#include <QVariantMap>
-
 using namespace Qt::StringLiterals;
 
 namespace ferrolune {
@@ -27,14 +25,11 @@ QString ResidentStripModel::layout() const
     return u"brand"_s;
 }
 
-QVariantList ResidentStripModel::marks() const
+QList<ResidentStripMark> ResidentStripModel::marks() const
 {
-    QVariantList result;
+    QList<ResidentStripMark> result;
     for (const ResidentStrip::Mark& mark : m_strip.marks)
-        result.append(QVariantMap{{u"provider"_s, mark.provider},
-                                  {u"name"_s, mark.name},
-                                  {u"toolTip"_s, mark.toolTip},
-                                  {u"count"_s, mark.count}});
+        result.append({mark.provider, mark.name, mark.toolTip, mark.count});
     return result;
 }
 

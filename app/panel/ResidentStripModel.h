@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/panel/ResidentStrip.h"
+#include "app/panel/ResidentStripMark.h"
 
 #include <QObject>
-#include <QVariantList>
 #include <QtQmlIntegration>
 
 namespace ferrolune {
@@ -16,8 +16,7 @@ class ResidentStripModel : public QObject
     QML_UNCREATABLE("Owned by CompactPanelModel")
     // "marks", "groups", "provider" or "brand".
     Q_PROPERTY(QString layout READ layout NOTIFY changed)
-    // Each {provider, name, toolTip, count}.
-    Q_PROPERTY(QVariantList marks READ marks NOTIFY changed)
+    Q_PROPERTY(QList<ferrolune::ResidentStripMark> marks READ marks NOTIFY changed)
     Q_PROPERTY(QString overflowText READ overflowText NOTIFY changed)
     Q_PROPERTY(QString providerID READ providerID NOTIFY changed)
     Q_PROPERTY(QString providerName READ providerName NOTIFY changed)
@@ -36,7 +35,7 @@ public:
     const ResidentStrip& strip() const { return m_strip; }
 
     QString layout() const;
-    QVariantList marks() const;
+    QList<ResidentStripMark> marks() const;
     QString overflowText() const { return m_strip.overflowText; }
     QString providerID() const { return m_strip.providerID; }
     QString providerName() const { return m_strip.providerName; }

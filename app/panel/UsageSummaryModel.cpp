@@ -6,32 +6,25 @@ using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
-QVariantList UsageSummaryModel::cards() const
+QList<UsageSummaryCardRow> UsageSummaryModel::cards() const
 {
-    QVariantList cards;
+    QList<UsageSummaryCardRow> cards;
     for (const UsageSummary::Card& card : m_summary.cards) {
-        QVariantList windows;
+        UsageSummaryCardRow row{card.provider, card.name, {}};
         for (const UsageSummary::Window& window : card.windows)
-            windows.append(QVariantMap{{u"id"_s, window.id},
-                                       {u"label"_s, window.label},
-                                       {u"valueText"_s, window.valueText},
-                                       {u"hasReset"_s, window.resetsAt.has_value()},
-                                       {u"resetsAt"_s, window.resetsAt.value_or(0)},
-                                       {u"hasFill"_s, window.bar.fill.has_value()},
-                                       {u"fill"_s, window.bar.fill.value_or(0)},
-                                       {u"color"_s, window.bar.tone.resolve()}});
-        cards.append(
-            QVariantMap{{u"provider"_s, card.provider}, {u"name"_s, card.name}, {u"windows"_s, windows}});
+            row.windows.append({window.id, window.label, window.valueText, window.resetsAt.has_value(),
+                                window.resetsAt.value_or(0), window.bar.fill.has_value(),
+                                window.bar.fill.value_or(0), window.bar.tone.resolve()});
+        cards.append(row);
     }
     return cards;
 }
 
-QVariantList UsageSummaryModel::lines() const
+QList<UsageSummaryLineRow> UsageSummaryModel::lines() const
 {
-    QVariantList lines;
+    QList<UsageSummaryLineRow> lines;
     for (const UsageSummary::Line& line : m_summary.lines)
-        lines.append(QVariantMap{
-            {u"provider"_s, line.provider}, {u"name"_s, line.name}, {u"quotaText"_s, line.quotaText}});
+        lines.append({line.provider, line.name, line.quotaText});
     return lines;
 }
 

@@ -2,8 +2,7 @@
 
 #include "app/panel/PanelPartModel.h"
 #include "app/panel/UsageSummary.h"
-
-#include <QVariantList>
+#include "app/panel/UsageSummaryRows.h"
 
 namespace ferrolune {
 
@@ -13,10 +12,8 @@ class UsageSummaryModel : public ferrolune::PanelPartModel
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
-    // Each {provider, name, windows: [{id, label, valueText, hasReset, resetsAt, hasFill, fill, color}]}.
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
-    // Each {provider, name, quotaText}.
-    Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+    Q_PROPERTY(QList<ferrolune::UsageSummaryCardRow> cards READ cards NOTIFY changed)
+    Q_PROPERTY(QList<ferrolune::UsageSummaryLineRow> lines READ lines NOTIFY changed)
     Q_PROPERTY(QString caption READ caption NOTIFY changed)
     // Reset times as a countdown rather than a date.
     Q_PROPERTY(bool countdown READ countdown NOTIFY changed)
@@ -25,8 +22,8 @@ public:
     using PanelPartModel::PanelPartModel;
 
     bool empty() const { return m_summary.empty; }
-    QVariantList cards() const;
-    QVariantList lines() const;
+    QList<UsageSummaryCardRow> cards() const;
+    QList<UsageSummaryLineRow> lines() const;
     QString caption() const { return m_summary.caption; }
     bool countdown() const { return m_countdown; }
     const UsageSummary& summary() const { return m_summary; }

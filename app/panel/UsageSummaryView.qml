@@ -67,7 +67,7 @@ ColumnLayout {
         delegate: RowLayout {
             id: card
 
-            required property var modelData
+            required property usageSummaryCardRow modelData
 
             objectName: "usageCard-" + modelData.provider
             Layout.fillWidth: true
@@ -107,7 +107,7 @@ ColumnLayout {
                     delegate: ColumnLayout {
                         id: block
 
-                        required property var modelData
+                        required property usageSummaryWindowRow modelData
 
                         Layout.fillWidth: true
                         spacing: 6
@@ -180,7 +180,7 @@ ColumnLayout {
         delegate: RowLayout {
             id: line
 
-            required property var modelData
+            required property usageSummaryLineRow modelData
 
             Layout.fillWidth: true
             Layout.leftMargin: 9

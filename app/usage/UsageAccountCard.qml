@@ -71,11 +71,16 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 24
 
+            // By count, so new texts of the same windows update the rows in place: rows made anew
+            // while the card's layout measures them leave it holding destroyed items.
             Repeater {
-                model: card.windows
+                model: card.windows.length
 
                 UsageQuotaRow {
+                    required property int index
+
                     Layout.fillWidth: true
+                    quota: card.windows[index]
                 }
             }
             Text {

@@ -40,6 +40,9 @@ void UsageCardsModel::reload()
     if (!sameProviders) {
         beginResetModel();
         m_usage = usage;
+        m_rows.clear();
+        for (const UsageSnapshot& snapshot : m_usage)
+            m_rows.append(rowValues(snapshot));
         endResetModel();
         return;
     }
@@ -49,8 +52,26 @@ void UsageCardsModel::reload()
 
 void UsageCardsModel::refreshResetTexts()
 {
-    if (!m_usage.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_usage.size()) - 1));
+    for (qsizetype row = 0; row < m_usage.size(); ++row) {
+        QHash<int, QVariant> values = rowValues(m_usage[row]);
+        QList<int> changed;
+        for (auto value = values.cbegin(); value != values.cend(); ++value) {
+            if (m_rows[row].value(value.key()) != value.value())
+                changed.append(value.key());
+        }
+        m_rows[row] = std::move(values);
+        if (!changed.isEmpty())
+            Q_EMIT dataChanged(index(int(row)), index(int(row)), changed);
+    }
+}
+
+QHash<int, QVariant> UsageCardsModel::rowValues(const UsageSnapshot& snapshot) const
+{
+    QHash<int, QVariant> values;
+    const QList<int> roles = roleNames().keys();
+    for (const int role : roles)
+        values.insert(role, roleValue(snapshot, role));
+    return values;
 }
 
 int UsageCardsModel::rowCount(const QModelIndex& parent) const
@@ -103,40 +124,42 @@ QColor UsageCardsModel::tintColor(const QString& tint)
     return theme.secondary();
 }
 
-QVariantMap UsageCardsModel::windowRow(const QuotaWindow& window, const WorkbenchState& state, Instant now)
+UsageQuotaWindowRow UsageCardsModel::windowRow(const QuotaWindow& window, const WorkbenchState& state,
+                                               Instant now)
 {
-    const LuneLocalization& localization = LuneLocalization::shared();
     const bool remaining = state.usage.quotaRemaining;
     const std::optional<double> left = window.remainingPercent();
-    const QString label = localization.display(window.label);
-    QVariantMap row{
-        {u"label"_s, label},
-        {u"value"_s, window.valueText(remaining)},
-        {u"known"_s, left.has_value()},
-        {u"hasBar"_s, left.has_value()},
-        {u"detail"_s, remaining ? LuneL(u"已用 "_s) + window.valueText(false)
-                                : LuneL(u"剩余 "_s) + window.valueText(true)},
-        {u"reset"_s, resetLabel(window, state.usage.quotaCountdown, now, state.settings)},
-    };
+    UsageQuotaWindowRow row;
+    row.label = LuneLocalization::shared().display(window.label);
+    row.value = window.valueText(remaining);
+    row.known = left.has_value();
+    row.hasBar = left.has_value();
+    row.detail =
+        remaining ? LuneL(u"已用 "_s) + window.valueText(false) : LuneL(u"剩余 "_s) + window.valueText(true);
+    row.reset = resetLabel(window, state.usage.quotaCountdown, now, state.settings);
     static constexpr std::array tints{"secondary", "red", "amber", "mint"};
-    const QString tint = QString::fromLatin1(tints[size_t(UsageLabels::barTint(window.usedPercent))]);
-    row.insert(u"tintColor"_s, tintColor(tint));
-    row.insert(u"tint"_s, tint);
+    row.tint = QString::fromLatin1(tints[size_t(UsageLabels::barTint(window.usedPercent))]);
+    row.tintColor = tintColor(row.tint);
     if (!left)
         return row;
-    const double shown = remaining ? *left : 100 - *left;
-    row.insert(u"unit"_s, remaining ? LuneL(u"剩余"_s) : LuneL(u"已用"_s));
-    row.insert(u"percent"_s, shown);
-    row.insert(u"barName"_s, label + (remaining ? LuneL(u"剩余额度"_s) : LuneL(u"已用额度"_s)));
-    row.insert(u"barValue"_s, QString::number(std::lround(shown)) + u'%');
+    row.percent = remaining ? *left : 100 - *left;
+    row.unit = remaining ? LuneL(u"剩余"_s) : LuneL(u"已用"_s);
+    row.barName = row.label + (remaining ? LuneL(u"剩余额度"_s) : LuneL(u"已用额度"_s));
+    row.barValue = QString::number(std::lround(row.percent)) + u'%';
     return row;
 }
 
 QVariant UsageCardsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_usage.size() || !m_store)
+    if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const UsageSnapshot& snapshot = m_usage[index.row()];
+    return m_rows[index.row()].value(role);
+}
+
+QVariant UsageCardsModel::roleValue(const UsageSnapshot& snapshot, int role) const
+{
+    if (!m_store)
+        return {};
     const WorkbenchState& state = m_store->state();
     switch (role) {
     case ProviderRole:
@@ -146,10 +169,10 @@ QVariant UsageCardsModel::data(const QModelIndex& index, int role) const
     case AccountLabelRole:
         return LuneLocalization::shared().display(snapshot.accountLabel).remove(LuneL(u" · 示例"_s));
     case WindowsRole: {
-        QVariantList rows;
+        QList<UsageQuotaWindowRow> rows;
         for (const QuotaWindow& window : snapshot.windows)
             rows.append(windowRow(window, state, m_store->now()));
-        return rows;
+        return QVariant::fromValue(rows);
     }
     case NoWindowsTextRole:
         return LuneL(u"来源暂未提供额度"_s);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/usage/UsageQuotaWindowRow.h"
 #include "app/workbench/WorkbenchStore.h"
 #include "core/model/QuotaWindow.h"
 
 #include <QAbstractListModel>
 #include <QColor>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQmlIntegration>
 
 namespace ferrolune {
@@ -25,7 +25,7 @@ public:
         ProviderRole = Qt::UserRole + 1, // the provider's raw value
         NameRole,
         AccountLabelRole, // without the demo suffix
-        WindowsRole,      // list of maps: see windowRow
+        WindowsRole,      // list of UsageQuotaWindowRow
         NoWindowsTextRole,
         ReadTextRole, // "示例额度" or "{0}读取"
         ReadToolTipRole,
@@ -49,9 +49,8 @@ public:
     // The reset part of a row's detail line.
     static QString resetLabel(const QuotaWindow& window, bool countdown, Instant now,
                               const WorkbenchSettingsState& settings);
-    // Label, value, unit word, bar and detail line of one window (`label`, `value`, `unit`,
-    // `known`, `hasBar`, `percent`, `tint`, `barName`, `barValue`, `detail`, `reset`).
-    static QVariantMap windowRow(const QuotaWindow& window, const WorkbenchState& state, Instant now);
+    // Label, value, unit word, bar and detail line of one window.
+    static UsageQuotaWindowRow windowRow(const QuotaWindow& window, const WorkbenchState& state, Instant now);
     static QColor tintColor(const QString& tint);
 
     // The reset texts count down: called once a minute while the cards are shown.
@@ -62,9 +61,14 @@ Q_SIGNALS:
 
 private:
     void reload();
+    QVariant roleValue(const UsageSnapshot& snapshot, int role) const;
+    QHash<int, QVariant> rowValues(const UsageSnapshot& snapshot) const;
 
     QPointer<WorkbenchStore> m_store;
     QList<UsageSnapshot> m_usage;
+    // The values each row shows: a role changes only when its value does, so a card's windows
+    // are not laid out anew on every published state.
+    QList<QHash<int, QVariant>> m_rows;
 };
 
 } // namespace ferrolune

@@ -8,7 +8,7 @@ ColumnLayout {
     id: line
 
     required property UsagePageModel model
-    readonly property var codex: model.codexLine
+    readonly property usageCodexStatus codex: model.codexLine
 
     objectName: "codexLine"
     spacing: 10
@@ -25,7 +25,7 @@ ColumnLayout {
         }
         Text {
             objectName: "codexStatus"
-            text: line.codex.status ?? ""
+            text: line.codex.status
             textFormat: Text.PlainText
             font.pixelSize: 13
             font.weight: Font.Medium
@@ -33,7 +33,7 @@ ColumnLayout {
         }
         Text {
             visible: text !== ""
-            text: line.codex.readText ?? ""
+            text: line.codex.readText
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: LuneTheme.secondary
@@ -43,7 +43,7 @@ ColumnLayout {
             }
             PlainToolTip {
                 visible: readHover.hovered
-                text: line.codex.readToolTip ?? ""
+                text: line.codex.readToolTip
             }
         }
         Item {
@@ -52,14 +52,14 @@ ColumnLayout {
         }
         LuneButton {
             objectName: "codexButton"
-            text: line.codex.button ?? ""
-            enabled: line.codex.buttonEnabled ?? false
+            text: line.codex.button
+            enabled: line.codex.buttonEnabled
             onClicked: line.model.pressCodex()
         }
     }
     RowLayout {
         Layout.fillWidth: true
-        visible: (line.codex.warning ?? "") !== ""
+        visible: line.codex.warning !== ""
         spacing: 6
 
         LuneSymbol {
@@ -70,7 +70,7 @@ ColumnLayout {
         }
         TextEdit {
             Layout.fillWidth: true
-            text: line.codex.warning ?? ""
+            text: line.codex.warning
             textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true
@@ -82,7 +82,7 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         visible: text !== ""
-        text: line.codex.note ?? ""
+        text: line.codex.note
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 12
@@ -92,7 +92,7 @@ ColumnLayout {
         objectName: "historyError"
         Layout.fillWidth: true
         visible: text !== ""
-        text: line.codex.historyError ?? ""
+        text: line.codex.historyError
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 12

@@ -13,7 +13,10 @@ using namespace Qt::StringLiterals;
 
 UsagePageModel::UsagePageModel(QObject* parent) : QObject(parent)
 {
+    // First, so the rows are current when the bindings on `changed` read them.
+    connect(this, &UsagePageModel::changed, this, &UsagePageModel::publishLists);
     connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, &UsagePageModel::changed);
+    publishLists();
 }
 
 void UsagePageModel::setStore(WorkbenchStore* store)
@@ -38,7 +41,7 @@ const WorkbenchUsageState* UsagePageModel::state() const
     return m_store ? &m_store->state().usage : nullptr;
 }
 
-QVariantMap UsagePageModel::texts() const
+QVariantMap UsagePageModel::makeTexts() const
 {
     const LuneLocalization& localization = LuneLocalization::shared();
     return {
@@ -64,76 +67,83 @@ QVariantMap UsagePageModel::texts() const
     };
 }
 
-QVariantMap UsagePageModel::codexLine() const
+UsageCodexStatus UsagePageModel::codexLine() const
 {
     const WorkbenchUsageState* usage = state();
+    UsageCodexStatus line;
     if (!usage || usage->showingDemoData)
-        return {{u"visible"_s, false}};
-    QVariantMap line{
-        {u"visible"_s, true},
-        {u"connected"_s, usage->codexIsConnected},
-        {u"status"_s, u"Codex · "_s + usage->codexConnectionStatus},
-        {u"button"_s, usage->codexIsRefreshing  ? LuneL(u"读取中"_s)
-                      : usage->codexIsConnected ? LuneL(u"刷新"_s)
-                                                : LuneL(u"连接 Codex"_s)},
-        {u"buttonEnabled"_s, !usage->codexIsRefreshing},
-    };
+        return line;
+    line.visible = true;
+    line.connected = usage->codexIsConnected;
+    line.status = u"Codex · "_s + usage->codexConnectionStatus;
+    line.button = usage->codexIsRefreshing  ? LuneL(u"读取中"_s)
+                  : usage->codexIsConnected ? LuneL(u"刷新"_s)
+                                            : LuneL(u"连接 Codex"_s);
+    line.buttonEnabled = !usage->codexIsRefreshing;
     if (usage->codexLastReadAt) {
-        line.insert(u"readText"_s, LuneL(u"· {0}读取"_s, LuneDateTexts::relativeTime(*usage->codexLastReadAt,
-                                                                                     m_store->now())));
-        line.insert(u"readToolTip"_s, m_store->state().settings.dateTimeText(*usage->codexLastReadAt));
+        line.readText =
+            LuneL(u"· {0}读取"_s, LuneDateTexts::relativeTime(*usage->codexLastReadAt, m_store->now()));
+        line.readToolTip = m_store->state().settings.dateTimeText(*usage->codexLastReadAt);
     }
     const auto listed =
         std::any_of(usage->usage.begin(), usage->usage.end(), [](const UsageSnapshot& snapshot) {
             return AgentCatalog::descriptor(snapshot.provider).quota == AgentDescriptor::Quota::codexAccount;
         });
     if (usage->codexConnectionError)
-        line.insert(u"warning"_s, LuneLocalization::shared().display(*usage->codexConnectionError));
+        line.warning = LuneLocalization::shared().display(*usage->codexConnectionError);
     else if (!usage->codexIsConnected && listed)
-        line.insert(u"note"_s, LuneL(u"显示上次读取的额度；重新连接后更新。"_s));
+        line.note = LuneL(u"显示上次读取的额度；重新连接后更新。"_s);
     if (usage->historyError)
-        line.insert(u"historyError"_s, LuneLocalization::shared().display(*usage->historyError));
+        line.historyError = LuneLocalization::shared().display(*usage->historyError);
     return line;
 }
 
-QVariantList UsagePageModel::providers() const
+QList<UsageAccountConnection> UsagePageModel::makeProviders() const
 {
     const WorkbenchUsageState* usage = state();
     if (!usage)
         return {};
-    QVariantList rows;
+    QList<UsageAccountConnection> rows;
     for (const AgentProvider& provider : AccountUsageReader::providers()) {
         const AccountUsageState account = usage->accountUsageStates.value(provider);
         if (!account.enabled && !usage->isAvailable.value(provider, false))
             continue;
-        QString status = LuneL(u"未连接额度"_s);
+        UsageAccountConnection row;
+        row.provider = provider.rawValue();
+        row.name = provider.name();
+        row.status = LuneL(u"未连接额度"_s);
         if (!usage->observationUsageEnabled)
-            status = LuneL(u"额度读取已暂停"_s);
+            row.status = LuneL(u"额度读取已暂停"_s);
         else if (account.refreshing)
-            status = LuneL(u"正在读取额度"_s);
+            row.status = LuneL(u"正在读取额度"_s);
         else if (account.enabled)
-            status = account.snapshot ? LuneL(u"额度已更新"_s) : LuneL(u"额度暂不可用"_s);
-        QString recovery;
-        QString recoveryText;
+            row.status = account.snapshot ? LuneL(u"额度已更新"_s) : LuneL(u"额度暂不可用"_s);
+        row.button = account.enabled ? LuneL(u"刷新"_s) : LuneL(u"连接"_s);
+        row.buttonEnabled = !account.refreshing && usage->observationUsageEnabled;
+        if (account.error)
+            row.error = LuneLocalization::shared().display(*account.error);
         if (account.recovery == AccountUsageRecovery::kimiCodeLogin) {
-            recovery = u"kimiCodeLogin"_s;
-            recoveryText = LuneL(u"恢复 Kimi Code 额度"_s);
+            row.recovery = u"kimiCodeLogin"_s;
+            row.recoveryText = LuneL(u"恢复 Kimi Code 额度"_s);
         } else if (account.recovery == AccountUsageRecovery::workBuddyCredits) {
-            recovery = u"workBuddyCredits"_s;
-            recoveryText = LuneL(u"在 WorkBuddy 查看积分"_s);
+            row.recovery = u"workBuddyCredits"_s;
+            row.recoveryText = LuneL(u"在 WorkBuddy 查看积分"_s);
         }
-        rows.append(QVariantMap{
-            {u"provider"_s, provider.rawValue()},
-            {u"name"_s, provider.name()},
-            {u"status"_s, status},
-            {u"button"_s, account.enabled ? LuneL(u"刷新"_s) : LuneL(u"连接"_s)},
-            {u"buttonEnabled"_s, !account.refreshing && usage->observationUsageEnabled},
-            {u"error"_s, account.error ? LuneLocalization::shared().display(*account.error) : QString()},
-            {u"recovery"_s, recovery},
-            {u"recoveryText"_s, recoveryText},
-        });
+        rows.append(row);
     }
     return rows;
+}
+
+void UsagePageModel::publishLists()
+{
+    if (QVariantMap texts = makeTexts(); texts != m_texts) {
+        m_texts = std::move(texts);
+        Q_EMIT textsChanged();
+    }
+    if (QList<UsageAccountConnection> rows = makeProviders(); rows != m_providers) {
+        m_providers = std::move(rows);
+        Q_EMIT providersChanged();
+    }
 }
 
 bool UsagePageModel::quotaSampleVisible() const
@@ -148,24 +158,22 @@ bool UsagePageModel::hasUsage() const
     return usage && !usage->usage.isEmpty();
 }
 
-QVariantMap UsagePageModel::emptyState() const
+UsageEmptyState UsagePageModel::emptyState() const
 {
     const WorkbenchUsageState* usage = state();
     const bool connected = usage && usage->codexIsConnected;
-    QVariantMap empty{
-        {u"connectCodexVisible"_s, !connected},
-        {u"connectCodexEnabled"_s, usage && !usage->codexIsRefreshing},
-    };
+    UsageEmptyState empty;
+    empty.connectCodexVisible = !connected;
+    empty.connectCodexEnabled = usage && !usage->codexIsRefreshing;
     if (m_page == u"trend") {
-        empty.insert(u"icon"_s, u"chart.xyaxis.line"_s);
-        empty.insert(u"title"_s, LuneL(u"暂无 Token 趋势"_s));
-        empty.insert(u"detail"_s, LuneL(u"此来源还未提供用量记录"_s));
+        empty.icon = u"chart.xyaxis.line"_s;
+        empty.title = LuneL(u"暂无 Token 趋势"_s);
+        empty.detail = LuneL(u"此来源还未提供用量记录"_s);
         return empty;
     }
-    empty.insert(u"icon"_s, u"gauge.with.dots.needle.0percent"_s);
-    empty.insert(u"title"_s, LuneL(u"暂无可用额度"_s));
-    empty.insert(u"detail"_s,
-                 connected ? LuneL(u"来源暂未提供可用额度"_s) : LuneL(u"连接来源后，查看它提供的额度"_s));
+    empty.icon = u"gauge.with.dots.needle.0percent"_s;
+    empty.title = LuneL(u"暂无可用额度"_s);
+    empty.detail = connected ? LuneL(u"来源暂未提供可用额度"_s) : LuneL(u"连接来源后，查看它提供的额度"_s);
     return empty;
 }
 

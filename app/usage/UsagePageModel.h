@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/usage/UsagePageRows.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQmlIntegration>
 
@@ -19,17 +19,13 @@ class UsagePageModel : public QObject
     Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     // "quota" or "trend"; a new page starts on the quota tab.
     Q_PROPERTY(QString page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(QVariant texts READ texts NOTIFY changed)
-    // visible, connected, status, readText, readToolTip, button, buttonEnabled, warning, note,
-    // historyError.
-    Q_PROPERTY(QVariant codexLine READ codexLine NOTIFY changed)
-    // One map per shown account row: provider, name, status, button, buttonEnabled, error,
-    // recovery ("kimiCodeLogin", "workBuddyCredits" or ""), recoveryText.
-    Q_PROPERTY(QVariantList providers READ providers NOTIFY changed)
+    Q_PROPERTY(QVariant texts READ texts NOTIFY textsChanged)
+    Q_PROPERTY(ferrolune::UsageCodexStatus codexLine READ codexLine NOTIFY changed)
+    // One per shown account row.
+    Q_PROPERTY(QList<ferrolune::UsageAccountConnection> providers READ providers NOTIFY providersChanged)
     Q_PROPERTY(bool quotaSampleVisible READ quotaSampleVisible NOTIFY changed)
     Q_PROPERTY(bool hasUsage READ hasUsage NOTIFY changed)
-    // icon, title, detail, connectCodexVisible, connectCodexEnabled.
-    Q_PROPERTY(QVariant emptyState READ emptyState NOTIFY changed)
+    Q_PROPERTY(ferrolune::UsageEmptyState emptyState READ emptyState NOTIFY changed)
     Q_PROPERTY(bool noticeVisible READ noticeVisible NOTIFY changed)
     Q_PROPERTY(bool noticeOn READ noticeOn NOTIFY changed)
 
@@ -44,12 +40,12 @@ public:
     QString page() const { return m_page; }
     void setPage(const QString& page);
 
-    QVariantMap texts() const;
-    QVariantMap codexLine() const;
-    QVariantList providers() const;
+    QVariantMap texts() const { return m_texts; }
+    UsageCodexStatus codexLine() const;
+    QList<UsageAccountConnection> providers() const { return m_providers; }
     bool quotaSampleVisible() const;
     bool hasUsage() const;
-    QVariantMap emptyState() const;
+    UsageEmptyState emptyState() const;
     bool noticeVisible() const;
     bool noticeOn() const;
 
@@ -64,13 +60,23 @@ public:
 Q_SIGNALS:
     void storeChanged();
     void pageChanged();
+    // Anything may have changed; `providers` notifies only when it did.
     void changed();
+    void textsChanged();
+    void providersChanged();
 
 private:
     const WorkbenchUsageState* state() const;
+    QVariantMap makeTexts() const;
+    QList<UsageAccountConnection> makeProviders() const;
+    // A list read anew rebuilds every row, which a Repeater must not do while its layout
+    // arranges it: the texts and rows change only when they differ.
+    void publishLists();
 
     QPointer<WorkbenchStore> m_store;
     QString m_page = QStringLiteral("quota");
+    QVariantMap m_texts;
+    QList<UsageAccountConnection> m_providers;
 };
 
 } // namespace ferrolune

@@ -8,7 +8,7 @@ import Ferrolune.Usage
 ColumnLayout {
     id: row
 
-    required property var modelData
+    required property usageAccountConnection modelData
     required property UsagePageModel model
     readonly property alias kimiHelp: kimiHelp
 

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Design
+import Ferrolune.Usage
 
 // One quota window: its value, a bar coloured by what is left, and the detail line.
 ColumnLayout {
     id: row
 
-    required property var modelData
+    required property usageQuotaWindowRow quota
 
     spacing: 10
 
@@ -16,7 +17,7 @@ ColumnLayout {
 
         Text {
             Layout.alignment: Qt.AlignBaseline
-            text: row.modelData.label
+            text: row.quota.label
             textFormat: Text.PlainText
             font.pixelSize: 13
             color: LuneTheme.text
@@ -28,19 +29,19 @@ ColumnLayout {
             objectName: "quotaValue"
             Layout.alignment: Qt.AlignBaseline
             Layout.maximumWidth: row.width * 0.7
-            text: row.modelData.value
+            text: row.quota.value
             textFormat: Text.PlainText
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 17
             elide: Text.ElideRight
             font.pixelSize: 24
             font.weight: Font.Medium
-            color: row.modelData.known ? LuneTheme.text : LuneTheme.secondary
+            color: row.quota.known ? LuneTheme.text : LuneTheme.secondary
         }
         Text {
             Layout.alignment: Qt.AlignBaseline
-            visible: row.modelData.known
-            text: row.modelData.unit ?? ""
+            visible: row.quota.known
+            text: row.quota.unit
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: LuneTheme.text
@@ -49,19 +50,19 @@ ColumnLayout {
     Rectangle {
         objectName: "quotaBar"
         Layout.fillWidth: true
-        visible: row.modelData.hasBar
+        visible: row.quota.hasBar
         implicitHeight: 6
         radius: 3
         color: LuneTheme.faded(LuneTheme.line, 0.8)
         Accessible.role: Accessible.ProgressBar
-        Accessible.name: row.modelData.barName ?? ""
-        Accessible.description: row.modelData.barValue ?? ""
+        Accessible.name: row.quota.barName
+        Accessible.description: row.quota.barValue
 
         Rectangle {
-            width: parent.width * Math.max(0, Math.min(100, row.modelData.percent ?? 0)) / 100
+            width: parent.width * Math.max(0, Math.min(100, row.quota.percent)) / 100
             height: parent.height
             radius: 3
-            color: row.modelData.tintColor
+            color: row.quota.tintColor
         }
     }
     RowLayout {
@@ -69,7 +70,7 @@ ColumnLayout {
         spacing: 8
 
         Text {
-            text: row.modelData.detail
+            text: row.quota.detail
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: LuneTheme.secondary
@@ -80,7 +81,7 @@ ColumnLayout {
         }
         Text {
             objectName: "resetText"
-            text: row.modelData.reset
+            text: row.quota.reset
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: LuneTheme.secondary

@@ -11,8 +11,8 @@ Item {
     id: chart
 
     required property UsageTrendModel trend
-    readonly property var geometry: trend.chart
-    readonly property var selection: geometry.selection
+    readonly property usageTrendChart geometry: trend.chart
+    readonly property usageTrendSelection selection: geometry.selection
 
     objectName: "trendChart"
     Accessible.role: Accessible.Chart
@@ -36,9 +36,9 @@ Item {
             Item {
                 id: tick
 
-                required property var modelData
+                required property usageTrendAxisLabel modelData
 
-                y: tick.modelData.y
+                y: tick.modelData.position
                 width: plot.width
 
                 Rectangle {
@@ -63,9 +63,9 @@ Item {
             Text {
                 id: dayLabel
 
-                required property var modelData
+                required property usageTrendAxisLabel modelData
 
-                x: dayLabel.modelData.x - width / 2
+                x: dayLabel.modelData.position - width / 2
                 y: plot.height + 6
                 text: dayLabel.modelData.label
                 textFormat: Text.PlainText
@@ -78,14 +78,16 @@ Item {
             model: chart.trend.style === "bar" ? chart.geometry.bars : []
 
             Rectangle {
-                required property var modelData
+                id: bar
 
-                x: modelData.x
-                y: modelData.y
-                width: modelData.width
-                height: Math.max(0, modelData.height)
+                required property usageTrendBar modelData
+
+                x: bar.modelData.x
+                y: bar.modelData.y
+                width: bar.modelData.width
+                height: Math.max(0, bar.modelData.height)
                 radius: Math.min(3, width / 2)
-                color: modelData.color
+                color: bar.modelData.color
             }
         }
 
@@ -95,7 +97,7 @@ Item {
             Shape {
                 id: line
 
-                required property var modelData
+                required property usageTrendLine modelData
 
                 anchors.fill: parent
 
@@ -124,11 +126,11 @@ Item {
                 strokeStyle: ShapePath.DashLine
                 dashPattern: [3, 3]
                 fillColor: "transparent"
-                startX: chart.selection.x ?? 0
+                startX: chart.selection.x
                 startY: 0
 
                 PathLine {
-                    x: chart.selection.x ?? 0
+                    x: chart.selection.x
                     y: plot.height
                 }
             }
@@ -138,15 +140,17 @@ Item {
             model: chart.selection.visible ? chart.selection.points : []
 
             Rectangle {
-                required property var modelData
+                id: mark
+
+                required property usageTrendMark modelData
 
                 objectName: "selectionPoint"
-                x: modelData.x - 3.5
-                y: modelData.y - 3.5
+                x: mark.modelData.x - 3.5
+                y: mark.modelData.y - 3.5
                 width: 7
                 height: 7
                 radius: 3.5
-                color: modelData.color
+                color: mark.modelData.color
                 border.width: 1.5
                 border.color: LuneTheme.surface
             }
@@ -191,7 +195,7 @@ Item {
 
             Text {
                 objectName: "hoverDate"
-                text: chart.selection.date ?? ""
+                text: chart.selection.date
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: LuneTheme.secondary
@@ -202,7 +206,7 @@ Item {
                 Item {
                     id: cardRow
 
-                    required property var modelData
+                    required property usageTrendEntry modelData
 
                     width: cardColumn.width
                     height: rowName.implicitHeight

@@ -35,8 +35,11 @@ QDateTime localDate(Instant date)
 
 UsageTrendModel::UsageTrendModel(QObject* parent) : QObject(parent)
 {
+    // First, so the records are current when the bindings on `changed` read them.
+    connect(this, &UsageTrendModel::changed, this, &UsageTrendModel::publishRecords);
     connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, &UsageTrendModel::changed);
     connect(&LuneTheme::shared(), &LuneTheme::paletteChanged, this, &UsageTrendModel::changed);
+    publishRecords();
 }
 
 void UsageTrendModel::setStore(WorkbenchStore* store)
@@ -105,7 +108,7 @@ QColor UsageTrendModel::providerColor(const AgentProvider& provider)
                : QColor::fromRgbF(0.68f, 0.45f, 0.33f);
 }
 
-QVariantMap UsageTrendModel::texts() const
+QVariantMap UsageTrendModel::makeTexts() const
 {
     const LuneLocalization& localization = LuneLocalization::shared();
     const QString styleName = localization.display(m_style == u"bar" ? u"柱状"_s : u"折线"_s);
@@ -129,21 +132,19 @@ QVariantMap UsageTrendModel::texts() const
     };
 }
 
-QVariantList UsageTrendModel::providerOptions() const
+QList<UsageOption> UsageTrendModel::makeProviderOptions() const
 {
-    QVariantList options{
-        QVariantMap{{u"value"_s, UsageTrendSeries::allProviders}, {u"label"_s, LuneL(u"全部来源"_s)}}};
+    QList<UsageOption> options{{UsageTrendSeries::allProviders, LuneL(u"全部来源"_s)}};
     for (const UsageSnapshot& snapshot : snapshots()) {
         if (UsageTrendSeries::hasTrendData(snapshot))
-            options.append(QVariantMap{{u"value"_s, snapshot.provider.rawValue()},
-                                       {u"label"_s, snapshot.provider.name()}});
+            options.append({snapshot.provider.rawValue(), snapshot.provider.name()});
     }
     return options;
 }
 
-QVariantList UsageTrendModel::notices() const
+QList<UsageTrendNotice> UsageTrendModel::makeNotices() const
 {
-    QVariantList result;
+    QList<UsageTrendNotice> result;
     const LuneTheme& theme = LuneTheme::shared();
     for (const UsageSnapshot& snapshot : series().visibleSnapshots()) {
         if (!snapshot.tokenHistory)
@@ -161,13 +162,12 @@ QVariantList UsageTrendModel::notices() const
                              QString::number(history.filesCompleted), QString::number(history.filesTotal));
         else if (history.isPartial)
             progress = LuneL(u"部分记录暂不可用，图表仅包含已读取的用量。"_s);
-        result.append(QVariantMap{
-            {u"title"_s, LuneL(u"Codex 本机记录 · 含已归档对话"_s)},
-            {u"progress"_s, progress},
-            {u"cache"_s, history.cacheUnavailable
-                             ? LuneL(u"趋势缓存暂不可用，原文件已保留；本次显示重新读取的数据。"_s)
-                             : QString()},
-            {u"color"_s, history.isPartial ? theme.amber() : theme.secondary()},
+        result.append({
+            LuneL(u"Codex 本机记录 · 含已归档对话"_s),
+            progress,
+            history.cacheUnavailable ? LuneL(u"趋势缓存暂不可用，原文件已保留；本次显示重新读取的数据。"_s)
+                                     : QString(),
+            history.isPartial ? theme.amber() : theme.secondary(),
         });
     }
     return result;
@@ -178,88 +178,79 @@ bool UsageTrendModel::hasPoints() const
     return !series().points().isEmpty();
 }
 
-QVariantMap UsageTrendModel::figures() const
+UsageTrendFigures UsageTrendModel::makeFigures() const
 {
     const UsageTrendSeries trend = series();
     const auto text = [](std::optional<std::int64_t> value) {
         return value ? UsageLabels::tokenLabel(*value) : LuneL(u"未知"_s);
     };
-    QVariantList legend;
+    UsageTrendFigures figures{text(trend.dailyTotal()), text(trend.historyTotal()), {}, {}};
+    figures.metrics = {{u"dailyTotal"_s, LuneL(u"今日 Token"_s), figures.dailyText},
+                       {u"historyTotal"_s, LuneL(u"近 7 天合计"_s), figures.historyText}};
     for (const UsageSnapshot& snapshot : trend.visibleSnapshots())
-        legend.append(QVariantMap{{u"name"_s, snapshot.provider.name()},
-                                  {u"color"_s, providerColor(snapshot.provider)}});
-    return {{u"dailyText"_s, text(trend.dailyTotal())},
-            {u"historyText"_s, text(trend.historyTotal())},
-            {u"legend"_s, legend}};
+        figures.legend.append({snapshot.provider.name(), providerColor(snapshot.provider), {}});
+    return figures;
 }
 
-QVariantMap UsageTrendModel::chart() const
+UsageTrendChart UsageTrendModel::makeChart() const
 {
     const UsageTrendSeries trend = series();
     const QList<UsageHistoryPoint> points = trend.points();
     const UsageChartGeometry geometry(points, trend.chartMaximum(), m_plotSize.width(), m_plotSize.height());
     const QList<UsageSnapshot> visible = trend.visibleSnapshots();
 
-    QVariantList lines;
-    QVariantList bars;
+    UsageTrendChart chart;
     const double slot = geometry.slotWidth();
     const double barWidth = std::max(2.0, slot * 0.6 / double(std::max<qsizetype>(visible.size(), 1)));
     for (qsizetype index = 0; index < visible.size(); ++index) {
         const UsageSnapshot& snapshot = visible[index];
-        const QColor color = providerColor(snapshot.provider);
-        QVariantList vertices;
+        UsageTrendLine line{providerColor(snapshot.provider), {}};
         for (const UsageHistoryPoint& point : UsageTrendSeries::pointsOf(snapshot, Calendar())) {
             const double x = geometry.x(point.date);
             const double y = geometry.y(double(point.tokens));
-            vertices.append(QPointF(x, y));
+            line.points.append(QPointF(x, y));
             // Bars of one day side by side, in the order of the visible snapshots.
             const double left = x - barWidth * double(visible.size()) / 2 + barWidth * double(index);
-            bars.append(QVariantMap{{u"x"_s, left + 1},
-                                    {u"y"_s, y},
-                                    {u"width"_s, barWidth - 2},
-                                    {u"height"_s, m_plotSize.height() - y},
-                                    {u"color"_s, color}});
+            chart.bars.append({left + 1, y, barWidth - 2, m_plotSize.height() - y, line.color});
         }
-        lines.append(QVariantMap{{u"color"_s, color}, {u"points"_s, vertices}});
+        chart.lines.append(line);
     }
 
-    QVariantList ticks;
     for (const double tick : geometry.ticks())
-        ticks.append(QVariantMap{{u"y"_s, geometry.y(tick)},
-                                 {u"label"_s, UsageLabels::tokenLabel(std::int64_t(tick))}});
-    QVariantList days;
+        chart.ticks.append({geometry.y(tick), UsageLabels::tokenLabel(std::int64_t(tick))});
     const QLocale locale = usageLocale();
     for (const Instant day : geometry.days())
-        days.append(
-            QVariantMap{{u"x"_s, geometry.x(day)}, {u"label"_s, locale.toString(localDate(day), u"M/d"_s)}});
+        chart.days.append({geometry.x(day), locale.toString(localDate(day), u"M/d"_s)});
 
-    QVariantMap selection{{u"visible"_s, false}};
     const QList<UsageHistoryPoint> selected = trend.selectedPoints();
     if (m_selectedDate && !selected.isEmpty()) {
-        QVariantList marks;
-        QVariantList rows;
+        UsageTrendSelection& selection = chart.selection;
         for (const UsageHistoryPoint& point : selected) {
             const QColor color = providerColor(point.provider);
-            marks.append(QVariantMap{{u"x"_s, geometry.x(point.date)},
-                                     {u"y"_s, geometry.y(double(point.tokens))},
-                                     {u"color"_s, color}});
-            rows.append(QVariantMap{{u"name"_s, point.provider.name()},
-                                    {u"color"_s, color},
-                                    {u"tokens"_s, locale.toString(qlonglong(point.tokens))}});
+            selection.points.append({geometry.x(point.date), geometry.y(double(point.tokens)), color});
+            selection.rows.append({point.provider.name(), color, locale.toString(qlonglong(point.tokens))});
         }
         const bool english = LuneLocalization::shared().resolvedLanguage() == LuneLanguage::english;
-        selection = {
-            {u"visible"_s, true},
-            {u"x"_s, geometry.x(*m_selectedDate)},
-            {u"points"_s, marks},
-            {u"rows"_s, rows},
-            {u"date"_s, locale.toString(localDate(*m_selectedDate), english ? u"MMM d"_s : u"MMMd日"_s)}};
+        selection.visible = true;
+        selection.x = geometry.x(*m_selectedDate);
+        selection.date = locale.toString(localDate(*m_selectedDate), english ? u"MMM d"_s : u"MMMd日"_s);
     }
-    return {{u"lines"_s, lines},
-            {u"bars"_s, bars},
-            {u"ticks"_s, ticks},
-            {u"days"_s, days},
-            {u"selection"_s, selection}};
+    return chart;
+}
+
+void UsageTrendModel::publishRecords()
+{
+    const auto publish = [this](auto& current, auto next, void (UsageTrendModel::*signal)()) {
+        if (current == next)
+            return;
+        current = std::move(next);
+        Q_EMIT(this->*signal)();
+    };
+    publish(m_texts, makeTexts(), &UsageTrendModel::textsChanged);
+    publish(m_providerOptions, makeProviderOptions(), &UsageTrendModel::providerOptionsChanged);
+    publish(m_notices, makeNotices(), &UsageTrendModel::noticesChanged);
+    publish(m_figures, makeFigures(), &UsageTrendModel::figuresChanged);
+    publish(m_chart, makeChart(), &UsageTrendModel::chartChanged);
 }
 
 bool UsageTrendModel::secondNoteVisible() const

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/usage/UsageTrendChart.h"
 #include "app/workbench/WorkbenchStore.h"
 #include "core/usage/UsageTrendSeries.h"
 
 #include <QColor>
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQmlIntegration>
 
@@ -24,18 +24,15 @@ class UsageTrendModel : public QObject
     Q_PROPERTY(QString style READ style WRITE setStyle NOTIFY changed)
     // The plot area's size, which the view lays out.
     Q_PROPERTY(QSizeF plotSize READ plotSize WRITE setPlotSize NOTIFY changed)
-    Q_PROPERTY(QVariant texts READ texts NOTIFY changed)
-    // {value, label}: "all" first, then each provider with trend data in list order.
-    Q_PROPERTY(QVariantList providerOptions READ providerOptions NOTIFY changed)
-    // {title, progress, cache, color} per visible token history.
-    Q_PROPERTY(QVariantList notices READ notices NOTIFY changed)
+    Q_PROPERTY(QVariant texts READ texts NOTIFY textsChanged)
+    // "all" first, then each provider with trend data in list order.
+    Q_PROPERTY(
+        QList<ferrolune::UsageOption> providerOptions READ providerOptions NOTIFY providerOptionsChanged)
+    // One per visible token history.
+    Q_PROPERTY(QList<ferrolune::UsageTrendNotice> notices READ notices NOTIFY noticesChanged)
     Q_PROPERTY(bool hasPoints READ hasPoints NOTIFY changed)
-    // {dailyText, historyText, legend: [{name, color}]}.
-    Q_PROPERTY(QVariant figures READ figures NOTIFY changed)
-    // {lines: [{color, points: [QPointF]}], bars: [{x, y, width, height, color}],
-    // ticks: [{y, label}], days: [{x, label}], selection: {visible, x, points: [{x, y, color}],
-    // date, rows: [{name, color, tokens}]}}.
-    Q_PROPERTY(QVariant chart READ chart NOTIFY changed)
+    Q_PROPERTY(ferrolune::UsageTrendFigures figures READ figures NOTIFY figuresChanged)
+    Q_PROPERTY(ferrolune::UsageTrendChart chart READ chart NOTIFY chartChanged)
     Q_PROPERTY(bool secondNoteVisible READ secondNoteVisible NOTIFY changed)
 
 public:
@@ -52,12 +49,12 @@ public:
     void setPlotSize(const QSizeF& size);
     std::optional<Instant> selectedDate() const { return m_selectedDate; }
 
-    QVariantMap texts() const;
-    QVariantList providerOptions() const;
-    QVariantList notices() const;
+    QVariantMap texts() const { return m_texts; }
+    QList<UsageOption> providerOptions() const { return m_providerOptions; }
+    QList<UsageTrendNotice> notices() const { return m_notices; }
     bool hasPoints() const;
-    QVariantMap figures() const;
-    QVariantMap chart() const;
+    UsageTrendFigures figures() const { return m_figures; }
+    UsageTrendChart chart() const { return m_chart; }
     bool secondNoteVisible() const;
 
     static QColor providerColor(const AgentProvider& provider);
@@ -69,11 +66,25 @@ public:
 
 Q_SIGNALS:
     void storeChanged();
+    // Anything may have changed; the lists and records below notify only when they did.
     void changed();
+    void textsChanged();
+    void providerOptionsChanged();
+    void noticesChanged();
+    void figuresChanged();
+    void chartChanged();
 
 private:
     void storeStateChanged();
     QList<UsageSnapshot> snapshots() const;
+    QVariantMap makeTexts() const;
+    QList<UsageOption> makeProviderOptions() const;
+    QList<UsageTrendNotice> makeNotices() const;
+    UsageTrendFigures makeFigures() const;
+    UsageTrendChart makeChart() const;
+    // Recomputes the lists and records, signalling those that differ: a list read anew rebuilds
+    // every delegate, which a Repeater must not do while its layout arranges it.
+    void publishRecords();
 
     QPointer<WorkbenchStore> m_store;
     QString m_providerID = UsageTrendSeries::allProviders;
@@ -81,6 +92,11 @@ private:
     std::optional<Instant> m_selectedDate;
     QSizeF m_plotSize;
     QStringList m_providers;
+    QVariantMap m_texts;
+    QList<UsageOption> m_providerOptions;
+    QList<UsageTrendNotice> m_notices;
+    UsageTrendFigures m_figures;
+    UsageTrendChart m_chart;
 };
 
 } // namespace ferrolune

@@ -69,7 +69,7 @@ ColumnLayout {
                 ColumnLayout {
                     id: notice
 
-                    required property var modelData
+                    required property usageTrendNotice modelData
 
                     objectName: "historyNotice"
                     Layout.fillWidth: true
@@ -111,15 +111,12 @@ ColumnLayout {
                 spacing: 30
 
                 Repeater {
-                    model: [
-                        { title: trendModel.texts.dailyTitle, value: trendModel.figures.dailyText, name: "dailyTotal" },
-                        { title: trendModel.texts.historyTitle, value: trendModel.figures.historyText, name: "historyTotal" }
-                    ]
+                    model: trendModel.figures.metrics
 
                     ColumnLayout {
                         id: metric
 
-                        required property var modelData
+                        required property usageTrendMetric modelData
 
                         Layout.alignment: Qt.AlignTop
                         spacing: 5
@@ -154,7 +151,7 @@ ColumnLayout {
                         Row {
                             id: legendItem
 
-                            required property var modelData
+                            required property usageTrendEntry modelData
 
                             spacing: 5
 

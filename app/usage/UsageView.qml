@@ -30,6 +30,8 @@ ScrollView {
     Component.onCompleted: pageModel.shown()
 
     ColumnLayout {
+        id: content
+
         width: root.availableWidth - 56
         x: 28
         y: 28
@@ -100,9 +102,9 @@ ScrollView {
 
             EmptyState {
                 Layout.fillWidth: true
-                icon: pageModel.emptyState.icon ?? ""
-                title: pageModel.emptyState.title ?? ""
-                detail: pageModel.emptyState.detail ?? ""
+                icon: pageModel.emptyState.icon
+                title: pageModel.emptyState.title
+                detail: pageModel.emptyState.detail
             }
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
@@ -132,7 +134,9 @@ ScrollView {
 
             GridLayout {
                 Layout.fillWidth: true
-                columns: Math.max(1, Math.floor((width + 20) / 320))
+                // From the page's width, never the grid's own: a count that follows the width the
+                // grid is being given changes the grid while it arranges its cards.
+                columns: Math.max(1, Math.floor((content.width + 20) / 320))
                 columnSpacing: 20
                 rowSpacing: 20
 

@@ -28,7 +28,7 @@ ColumnLayout {
     }
     component DetailButton: LuneButton {
         id: detailButton
-        required property var spec
+        required property sessionDetailButton spec
         visible: spec.label.length > 0
         text: spec.label
         enabled: spec.enabled

@@ -86,18 +86,11 @@ void BoardModel::refresh()
     m_columns.clear();
     const Instant at = m_store ? m_store->now() : 0;
     for (const QString& key : boardColumnKeys()) {
-        QVariantList cards;
-        for (const AgentSession& session : visibleSessions(key, at)) {
-            cards.append(QVariantMap{{u"sessionId"_s, session.id},
-                                     {u"title"_s, session.title},
-                                     {u"providerId"_s, session.provider.id()},
-                                     {u"providerName"_s, session.provider.name()},
-                                     {u"isDemo"_s, session.isDemo}});
-        }
-        m_columns.append(QVariantMap{{u"key"_s, key},
-                                     {u"title"_s, LuneLocalization::shared().display(key)},
-                                     {u"count"_s, cards.size()},
-                                     {u"cards"_s, cards}});
+        BoardColumn column{key, LuneLocalization::shared().display(key), {}};
+        for (const AgentSession& session : visibleSessions(key, at))
+            column.cards.append(
+                {session.id, session.title, session.provider.id(), session.provider.name(), session.isDemo});
+        m_columns.append(column);
     }
     if (m_store)
         m_timer.start();
@@ -116,23 +109,23 @@ std::optional<AgentSession> BoardModel::inspectedSession() const
     return std::nullopt;
 }
 
-QVariantMap BoardModel::inspection() const
+BoardInspection BoardModel::inspection() const
 {
     const auto session = inspectedSession();
     if (!session)
-        return {{u"found"_s, false}};
+        return {};
     SessionPhase phase = session->phase;
     if (const auto& live = m_facts.liveTask)
         phase = live->phaseAt(m_store->now());
     const SourceOpenAction& action = m_facts.sourceAction;
-    return {{u"found"_s, true},
-            {u"providerId"_s, session->provider.id()},
-            {u"providerName"_s, session->provider.name()},
-            {u"title"_s, session->title},
-            {u"phase"_s, QString::fromLatin1(rawValue(phase))},
-            {u"sourceLabel"_s, action.label},
-            {u"sourceAvailable"_s, action.isAvailable},
-            {u"showsPopout"_s, m_shown.enabledFeatures.contains(LuneFeature::popout)}};
+    return {true,
+            session->provider.id(),
+            session->provider.name(),
+            session->title,
+            QString::fromLatin1(rawValue(phase)),
+            action.label,
+            action.isAvailable,
+            m_shown.enabledFeatures.contains(LuneFeature::popout)};
 }
 
 QVariantMap BoardModel::texts() const

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/workbench/BoardRows.h"
 #include "app/workbench/SessionWatch.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QPointer>
 #include <QTimer>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,12 +19,9 @@ class BoardModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
-    // Each column: key, title, count and cards (sessionId, title, providerId, providerName,
-    // isDemo).
-    Q_PROPERTY(QVariantList columns READ columns NOTIFY columnsChanged)
+    Q_PROPERTY(QList<ferrolune::BoardColumn> columns READ columns NOTIFY columnsChanged)
     Q_PROPERTY(bool inspecting READ inspecting NOTIFY inspectionChanged)
-    // found, providerId, providerName, title, phase, sourceLabel, sourceAvailable, showsPopout.
-    Q_PROPERTY(QVariantMap inspection READ inspection NOTIFY inspectionChanged)
+    Q_PROPERTY(ferrolune::BoardInspection inspection READ inspection NOTIFY inspectionChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY columnsChanged)
 
 public:
@@ -36,9 +33,9 @@ public:
 
     WorkbenchStore* store() const { return m_store; }
     void setStore(WorkbenchStore* store);
-    QVariantList columns() const { return m_columns; }
+    QList<BoardColumn> columns() const { return m_columns; }
     bool inspecting() const { return m_inspected.has_value(); }
-    QVariantMap inspection() const;
+    BoardInspection inspection() const;
     QVariantMap texts() const;
 
     // The column rule over the store at `at`.
@@ -79,7 +76,7 @@ private:
     // The inspected session's facts; it is watched while the sheet is open.
     WorkbenchSessionFacts m_facts;
     SessionWatch m_watch;
-    QVariantList m_columns;
+    QList<BoardColumn> m_columns;
     std::optional<QString> m_inspected;
     QTimer m_timer;
 };

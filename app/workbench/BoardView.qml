@@ -46,7 +46,7 @@ Rectangle {
                 Rectangle {
                     id: column
 
-                    required property var modelData
+                    required property boardColumn modelData
 
                     objectName: "column-" + modelData.key
                     // The four columns share the page; below 200 each the board scrolls sideways.
@@ -107,7 +107,7 @@ Rectangle {
                             delegate: AbstractButton {
                                 id: card
 
-                                required property var modelData
+                                required property boardCard modelData
 
                                 objectName: "card-" + modelData.sessionId
                                 width: ListView.view.width

@@ -10,7 +10,7 @@ Popup {
     id: sheet
 
     required property BoardModel board
-    readonly property var session: board.inspection
+    readonly property boardInspection session: board.inspection
     // The view's texts by name: a map, whose keys qmllint cannot know.
     readonly property var texts: sheet.board.texts
 
@@ -36,8 +36,8 @@ Popup {
             spacing: 10
 
             ProviderMark {
-                visible: sheet.session.found === true
-                provider: sheet.session.providerId ?? ""
+                visible: sheet.session.found
+                provider: sheet.session.providerId
                 size: 30
             }
 
@@ -59,9 +59,9 @@ Popup {
 
         Text {
             objectName: "inspectionTitle"
-            visible: sheet.session.found === true
+            visible: sheet.session.found
             Layout.fillWidth: true
-            text: sheet.session.title ?? ""
+            text: sheet.session.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 6
@@ -72,24 +72,24 @@ Popup {
         }
 
         PhaseBadge {
-            visible: sheet.session.found === true
-            phase: sheet.session.phase ?? "unknown"
+            visible: sheet.session.found
+            phase: sheet.session.phase
         }
 
         RowLayout {
-            visible: sheet.session.found === true
+            visible: sheet.session.found
             spacing: 10
 
             LuneButton {
                 objectName: "sourceButton"
-                text: sheet.session.sourceLabel ?? ""
-                enabled: sheet.session.sourceAvailable === true
+                text: sheet.session.sourceLabel
+                enabled: sheet.session.sourceAvailable
                 onClicked: sheet.board.openSource()
             }
 
             LuneButton {
                 objectName: "popoutButton"
-                visible: sheet.session.showsPopout === true
+                visible: sheet.session.showsPopout
                 text: sheet.texts.popout
                 onClicked: sheet.board.openPopout()
             }

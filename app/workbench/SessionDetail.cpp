@@ -25,11 +25,6 @@ QString modelLabel(const LiveTaskDetail& task)
 
 } // namespace
 
-QVariantMap SessionDetail::Button::map() const
-{
-    return {{u"label"_s, label}, {u"enabled"_s, enabled}, {u"prominent"_s, prominent}, {u"help"_s, help}};
-}
-
 SessionDetail SessionDetail::make(const WorkbenchState& state, const AgentSession& session,
                                   const WorkbenchSessionFacts& facts)
 {

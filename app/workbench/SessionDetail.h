@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -13,6 +12,24 @@ namespace ferrolune {
 
 struct WorkbenchState;
 struct WorkbenchSessionFacts;
+
+// A button of an expanded session row: caption, state and help; an empty label leaves it out.
+struct SessionDetailButton
+{
+    Q_GADGET
+    QML_VALUE_TYPE(sessionDetailButton)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(bool enabled MEMBER enabled)
+    Q_PROPERTY(bool prominent MEMBER prominent)
+    Q_PROPERTY(QString help MEMBER help)
+
+public:
+    QString label;
+    bool enabled = false;
+    bool prominent = false;
+    QString help;
+    friend bool operator==(const SessionDetailButton&, const SessionDetailButton&) = default;
+};
 
 // What an expanded session row shows below its head, derived from the store at one redraw. An
 // empty text is an element left out.
@@ -26,9 +43,9 @@ struct SessionDetail
     Q_PROPERTY(QString model MEMBER model)
     Q_PROPERTY(QString modelTime MEMBER modelTime)
     Q_PROPERTY(QString modelTimeTooltip MEMBER modelTimeTooltip)
-    Q_PROPERTY(QVariantMap open READ openButton)
-    Q_PROPERTY(QVariantMap copyTitle READ copyTitleButton)
-    Q_PROPERTY(QVariantMap progress READ progressButton)
+    Q_PROPERTY(ferrolune::SessionDetailButton open MEMBER open)
+    Q_PROPERTY(ferrolune::SessionDetailButton copyTitle MEMBER copyTitle)
+    Q_PROPERTY(ferrolune::SessionDetailButton progress MEMBER progress)
     Q_PROPERTY(QString popoutLabel MEMBER popoutLabel)
     Q_PROPERTY(QString sourceDetail MEMBER sourceDetail)
     Q_PROPERTY(QString signInHint MEMBER signInHint)
@@ -36,17 +53,7 @@ struct SessionDetail
     Q_PROPERTY(QString readError MEMBER readError)
 
 public:
-    // A button's caption, state and help; an empty label leaves the button out.
-    struct Button
-    {
-        QString label;
-        bool enabled = false;
-        bool prominent = false;
-        QString help;
-
-        QVariantMap map() const;
-        friend bool operator==(const Button&, const Button&) = default;
-    };
+    using Button = SessionDetailButton;
 
     // What the progress button does.
     enum class Progress
@@ -73,10 +80,6 @@ public:
     QString signInHint;
     QString progressHint;
     QString readError;
-
-    QVariantMap openButton() const { return open.map(); }
-    QVariantMap copyTitleButton() const { return copyTitle.map(); }
-    QVariantMap progressButton() const { return progress.map(); }
 
     // The detail of `session`, at the phase the store decided, with its watched facts.
     static SessionDetail make(const WorkbenchState& state, const AgentSession& session,

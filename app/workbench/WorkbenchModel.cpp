@@ -22,9 +22,9 @@ QString rawPage(WorkbenchPage page)
     return names.value(allWorkbenchPages().indexOf(page));
 }
 
-QVariantMap segment(WorkbenchPage page, const QString& title, const QString& icon)
+WorkbenchSegment segment(WorkbenchPage page, const QString& title, const QString& icon)
 {
-    return {{u"page"_s, rawPage(page)}, {u"title"_s, LuneL(title)}, {u"icon"_s, icon}};
+    return {rawPage(page), LuneL(title), icon};
 }
 
 } // namespace
@@ -225,37 +225,34 @@ bool WorkbenchModel::showSettings() const
     return m_store && m_shown.window.showSettings;
 }
 
-QVariantMap WorkbenchModel::footer() const
+WorkbenchFooter WorkbenchModel::footer() const
 {
     if (!m_store)
         return {};
     const bool demo = m_shown.showingDemoData;
-    QVariantMap footer{
-        {u"icon"_s, demo ? u"play.rectangle"_s : u"internaldrive"_s},
-        {u"source"_s, demo ? LuneL(u"示例数据"_s) : LuneL(u"本机来源"_s)},
-        {u"detail"_s, demo ? LuneL(u"仅供体验"_s) : LuneL(u"{0} 项动态"_s, m_shown.sessionCount)},
-        {u"codexStatus"_s, QString()},
-        {u"reminder"_s, QString()},
-    };
+    WorkbenchFooter footer;
+    footer.icon = demo ? u"play.rectangle"_s : u"internaldrive"_s;
+    footer.source = demo ? LuneL(u"示例数据"_s) : LuneL(u"本机来源"_s);
+    footer.detail = demo ? LuneL(u"仅供体验"_s) : LuneL(u"{0} 项动态"_s, m_shown.sessionCount);
     if (!demo && (m_shown.window.codexLastReadAt || m_shown.window.codexIsConnected))
-        footer[u"codexStatus"_s] = m_shown.window.codexConnectionStatus;
+        footer.codexStatus = m_shown.window.codexConnectionStatus;
     if (m_shown.window.reminderStorageError) {
-        footer[u"reminder"_s] = u"error"_s;
-        footer[u"reminderText"_s] = LuneL(u"提醒状态暂不可用"_s);
-        footer[u"reminderTooltip"_s] = LuneL(u"打开接着做，重新读取提醒状态"_s);
-        footer[u"reminderIcon"_s] = u"exclamationmark.circle"_s;
+        footer.reminder = u"error"_s;
+        footer.reminderText = LuneL(u"提醒状态暂不可用"_s);
+        footer.reminderTooltip = LuneL(u"打开接着做，重新读取提醒状态"_s);
+        footer.reminderIcon = u"exclamationmark.circle"_s;
     } else if (const QStringList& due = m_shown.window.dueRecordIDs; !due.isEmpty()) {
-        footer[u"reminder"_s] = u"due"_s;
-        footer[u"reminderText"_s] = LuneL(u"{0} 件事待回看"_s, due.size());
-        footer[u"reminderTooltip"_s] = LuneL(u"查看需要回看的事"_s);
-        footer[u"reminderIcon"_s] = u"bell.badge"_s;
+        footer.reminder = u"due"_s;
+        footer.reminderText = LuneL(u"{0} 件事待回看"_s, due.size());
+        footer.reminderTooltip = LuneL(u"查看需要回看的事"_s);
+        footer.reminderIcon = u"bell.badge"_s;
     }
     return footer;
 }
 
-QVariantList WorkbenchModel::segments() const
+QList<WorkbenchSegment> WorkbenchModel::segments() const
 {
-    QVariantList shown;
+    QList<WorkbenchSegment> shown;
     const std::set<LuneFeature> enabled = m_store ? m_shown.enabledFeatures : std::set<LuneFeature>{};
     if (enabled.contains(LuneFeature::usage))
         shown.append(segment(WorkbenchPage::usage, u"用量"_s, u"chart.bar.xaxis"_s));

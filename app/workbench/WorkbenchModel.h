@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/workbench/WorkbenchFooter.h"
 #include "app/workbench/WorkbenchPages.h"
 #include "app/workbench/WorkbenchSidebarModel.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QPointer>
 #include <QTimer>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -33,8 +33,8 @@ class WorkbenchModel : public QObject
     Q_PROPERTY(QStringList banners READ banners NOTIFY contentChanged)
     Q_PROPERTY(QString toast READ toast NOTIFY contentChanged)
     Q_PROPERTY(bool showSettings READ showSettings NOTIFY contentChanged)
-    Q_PROPERTY(QVariantMap footer READ footer NOTIFY contentChanged)
-    Q_PROPERTY(QVariantList segments READ segments NOTIFY contentChanged)
+    Q_PROPERTY(ferrolune::WorkbenchFooter footer READ footer NOTIFY contentChanged)
+    Q_PROPERTY(QList<ferrolune::WorkbenchSegment> segments READ segments NOTIFY contentChanged)
     // The segment of the page shown; empty while the page shown is none of the segments'.
     Q_PROPERTY(QString selectedSegment READ selectedSegment NOTIFY contentChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY contentChanged)
@@ -61,8 +61,8 @@ public:
     QStringList banners() const;
     QString toast() const;
     bool showSettings() const;
-    QVariantMap footer() const;
-    QVariantList segments() const;
+    WorkbenchFooter footer() const;
+    QList<WorkbenchSegment> segments() const;
     QString selectedSegment() const;
     QVariantMap texts() const;
 

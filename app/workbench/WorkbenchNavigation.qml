@@ -32,7 +32,7 @@ Rectangle {
             AbstractButton {
                 id: segmentButton
 
-                required property var modelData
+                required property workbenchSegment modelData
                 readonly property bool selected: modelData.page === navigation.model?.selectedSegment
 
                 objectName: "segment-" + modelData.page

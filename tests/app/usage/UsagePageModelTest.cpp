@@ -24,11 +24,11 @@ protected:
 
     UsagePageModelTest() { model.setStore(&store); }
 
-    QStringList rowField(const char* field) const
+    QStringList rowField(QString UsageAccountConnection::*field) const
     {
         QStringList values;
-        for (const QVariant& row : model.providers())
-            values.append(row.toMap().value(QString::fromLatin1(field)).toString());
+        for (const UsageAccountConnection& row : model.providers())
+            values.append(row.*field);
         return values;
     }
 
@@ -80,9 +80,9 @@ TEST_F(UsagePageModelTest, RowsFollowTheReadersCredentialFiles)
 
     store.usage.isAvailable = availability();
     store.publish();
-    EXPECT_EQ(rowField("provider"), QStringList{AgentProvider::kimiCode.rawValue()});
-    EXPECT_EQ(rowField("status"), QStringList{u"未连接额度"_s});
-    EXPECT_EQ(rowField("button"), QStringList{u"连接"_s});
+    EXPECT_EQ(rowField(&UsageAccountConnection::provider), QStringList{AgentProvider::kimiCode.rawValue()});
+    EXPECT_EQ(rowField(&UsageAccountConnection::status), QStringList{u"未连接额度"_s});
+    EXPECT_EQ(rowField(&UsageAccountConnection::button), QStringList{u"连接"_s});
 
     QFile::remove(credential.fileName());
     store.usage.isAvailable = availability();
@@ -92,7 +92,7 @@ TEST_F(UsagePageModelTest, RowsFollowTheReadersCredentialFiles)
     // An enabled connection keeps its row without a credential file.
     store.usage.accountUsageStates.insert(AgentProvider::workBuddy, account(true));
     store.publish();
-    EXPECT_EQ(rowField("provider"), QStringList{AgentProvider::workBuddy.rawValue()});
+    EXPECT_EQ(rowField(&UsageAccountConnection::provider), QStringList{AgentProvider::workBuddy.rawValue()});
 }
 
 TEST_F(UsagePageModelTest, StatusAndButtonOfARow)
@@ -124,10 +124,10 @@ TEST_F(UsagePageModelTest, StatusAndButtonOfARow)
         store.usage.accountUsageStates = {{AgentProvider::kimiCode, item.state}};
         store.publish();
         ASSERT_EQ(model.providers().size(), 1);
-        const QVariantMap row = model.providers().front().toMap();
-        EXPECT_EQ(row.value(u"status"_s).toString(), item.status);
-        EXPECT_EQ(row.value(u"button"_s).toString(), item.button);
-        EXPECT_EQ(row.value(u"buttonEnabled"_s).toBool(), item.enabled);
+        const UsageAccountConnection row = model.providers().front();
+        EXPECT_EQ(row.status, item.status);
+        EXPECT_EQ(row.button, item.button);
+        EXPECT_EQ(row.buttonEnabled, item.enabled);
         store.calls.clear();
         if (item.enabled) {
             model.pressProvider(u"kimi-code"_s);
@@ -144,8 +144,9 @@ TEST_F(UsagePageModelTest, RecoveryActions)
         {AgentProvider::kimiCode,
          account(true, false, std::nullopt, std::nullopt, AccountUsageRecovery::kimiCodeLogin)}};
     store.publish();
-    EXPECT_EQ(rowField("recoveryText"), (QStringList{u"在 WorkBuddy 查看积分"_s, u"恢复 Kimi Code 额度"_s}));
-    EXPECT_EQ(rowField("error"), (QStringList{u"积分"_s, QString()}));
+    EXPECT_EQ(rowField(&UsageAccountConnection::recoveryText),
+              (QStringList{u"在 WorkBuddy 查看积分"_s, u"恢复 Kimi Code 额度"_s}));
+    EXPECT_EQ(rowField(&UsageAccountConnection::error), (QStringList{u"积分"_s, QString()}));
     model.openWorkBuddy();
     model.copyKimiLogin();
     EXPECT_EQ(store.calls, (QStringList{u"open workbuddy"_s, u"copyText kimi login"_s}));
@@ -172,11 +173,11 @@ TEST_F(UsagePageModelTest, EmptyStateByTabAndCodexConnection)
         model.setPage(item.page);
         store.codexConnected = item.connected;
         store.publish();
-        const QVariantMap empty = model.emptyState();
+        const UsageEmptyState empty = model.emptyState();
         EXPECT_FALSE(model.hasUsage());
-        EXPECT_EQ(empty.value(u"title"_s).toString(), item.title);
-        EXPECT_EQ(empty.value(u"detail"_s).toString(), item.detail);
-        EXPECT_EQ(empty.value(u"connectCodexVisible"_s).toBool(), item.connectCodex);
+        EXPECT_EQ(empty.title, item.title);
+        EXPECT_EQ(empty.detail, item.detail);
+        EXPECT_EQ(empty.connectCodexVisible, item.connectCodex);
         // Without a snapshot the trend tab shows no token history notice.
         EXPECT_FALSE(model.noticeVisible());
     }
@@ -192,11 +193,11 @@ TEST_F(UsagePageModelTest, CodexLine)
     store.usage.codexIsRefreshing = true;
     store.usage.historyError = u"历史不可用"_s;
     store.publish();
-    QVariantMap line = model.codexLine();
-    EXPECT_EQ(line.value(u"status"_s).toString(), u"Codex · 已连接"_s);
-    EXPECT_EQ(line.value(u"button"_s).toString(), u"读取中"_s);
-    EXPECT_FALSE(line.value(u"buttonEnabled"_s).toBool());
-    EXPECT_EQ(line.value(u"historyError"_s).toString(), u"历史不可用"_s);
+    UsageCodexStatus line = model.codexLine();
+    EXPECT_EQ(line.status, u"Codex · 已连接"_s);
+    EXPECT_EQ(line.button, u"读取中"_s);
+    EXPECT_FALSE(line.buttonEnabled);
+    EXPECT_EQ(line.historyError, u"历史不可用"_s);
 
     // Disconnected with a listed Codex snapshot: the note, unless an error is shown instead.
     store.codexConnected = false;
@@ -204,13 +205,13 @@ TEST_F(UsagePageModelTest, CodexLine)
     store.usage.usage = {snapshotOf(AgentProvider::codex)};
     store.publish();
     line = model.codexLine();
-    EXPECT_EQ(line.value(u"button"_s).toString(), u"连接 Codex"_s);
-    EXPECT_EQ(line.value(u"note"_s).toString(), u"显示上次读取的额度；重新连接后更新。"_s);
+    EXPECT_EQ(line.button, u"连接 Codex"_s);
+    EXPECT_EQ(line.note, u"显示上次读取的额度；重新连接后更新。"_s);
     store.usage.codexConnectionError = u"读取失败"_s;
     store.publish();
     line = model.codexLine();
-    EXPECT_EQ(line.value(u"warning"_s).toString(), u"读取失败"_s);
-    EXPECT_FALSE(line.contains(u"note"_s));
+    EXPECT_EQ(line.warning, u"读取失败"_s);
+    EXPECT_TRUE(line.note.isEmpty());
     model.pressCodex();
     EXPECT_EQ(store.calls, QStringList{u"refreshCodex force"_s});
 }
@@ -222,12 +223,12 @@ TEST_F(UsagePageModelTest, DemoHidesTheCodexLineSampleAndNotice)
     store.usage.usage = {snapshotOf(AgentProvider::codex)};
     model.setPage(u"trend"_s);
     store.publish();
-    EXPECT_TRUE(model.codexLine().value(u"visible"_s).toBool());
+    EXPECT_TRUE(model.codexLine().visible);
     EXPECT_TRUE(model.quotaSampleVisible());
     EXPECT_TRUE(model.noticeVisible());
     store.demoData = true;
     store.publish();
-    EXPECT_FALSE(model.codexLine().value(u"visible"_s).toBool());
+    EXPECT_FALSE(model.codexLine().visible);
     EXPECT_FALSE(model.quotaSampleVisible());
     EXPECT_FALSE(model.noticeVisible());
 }

@@ -70,13 +70,12 @@ TEST_F(UsageTrendModelTest, HoverSelectsTheNearestDay)
         EXPECT_EQ(trend.selectedDate(), item.expected);
     }
     trend.hover(650, 100);
-    const QVariantMap selection = trend.chart().value(u"selection"_s).toMap();
-    ASSERT_TRUE(selection.value(u"visible"_s).toBool());
+    const UsageTrendSelection selection = trend.chart().selection;
+    ASSERT_TRUE(selection.visible);
     // One row per provider with a point that day, in the order of the snapshots.
-    const QVariantList rows = selection.value(u"rows"_s).toList();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].toMap().value(u"tokens"_s).toString(), u"70"_s);
-    EXPECT_EQ(rows[1].toMap().value(u"name"_s).toString(), AgentProvider::kimiCode.name());
+    ASSERT_EQ(selection.rows.size(), 2);
+    EXPECT_EQ(selection.rows[0].tokens, u"70"_s);
+    EXPECT_EQ(selection.rows[1].name, AgentProvider::kimiCode.name());
     trend.leave();
     EXPECT_FALSE(trend.selectedDate());
 }
@@ -109,12 +108,10 @@ TEST_F(UsageTrendModelTest, ScanNoticeIsAmberOnlyWhenPartial)
         codex.tokenHistory->isPartial = partial;
         store.usage.usage = {codex};
         store.publish();
-        const QVariantList notices = trend.notices();
+        const QList<UsageTrendNotice> notices = trend.notices();
         ASSERT_EQ(notices.size(), 1);
-        const QVariantMap notice = notices.front().toMap();
-        EXPECT_EQ(notice.value(u"progress"_s).toString(),
-                  u"正在补齐历史（12 / 40 个文件）；图表显示目前已读取的用量。"_s);
-        EXPECT_EQ(notice.value(u"color"_s).value<QColor>() == LuneTheme::shared().amber(), partial);
+        EXPECT_EQ(notices.front().progress, u"正在补齐历史（12 / 40 个文件）；图表显示目前已读取的用量。"_s);
+        EXPECT_EQ(notices.front().color == LuneTheme::shared().amber(), partial);
     }
     EXPECT_FALSE(trend.hasPoints());
     EXPECT_TRUE(trend.secondNoteVisible());
@@ -122,7 +119,7 @@ TEST_F(UsageTrendModelTest, ScanNoticeIsAmberOnlyWhenPartial)
     // With the bytes still to read, the notice says how much is left at most.
     store.usage.historyBytesLeft = 3 * 1'048'576 + 524'288;
     store.publish();
-    EXPECT_EQ(trend.notices().front().toMap().value(u"progress"_s).toString(),
+    EXPECT_EQ(trend.notices().front().progress,
               u"正在补齐历史（12 / 40 个文件，至多还剩 3.5 MB）；图表显示目前已读取的用量。"_s);
 }
 

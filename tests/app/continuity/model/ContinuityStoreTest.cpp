@@ -94,7 +94,7 @@ TEST_F(ContinuityStoreTest, TheFootersClickListsWhatItCounts)
 
     WorkbenchModel window;
     window.setStore(&workbench);
-    EXPECT_EQ(window.footer().value(u"reminderText"_s), u"2 件事待回看"_s);
+    EXPECT_EQ(window.footer().reminderText, u"2 件事待回看"_s);
     window.openReminder();
     EXPECT_EQ(page.filter(), u"待续接"_s);
     EXPECT_EQ(page.currentRecordID(), u"due-1"_s);

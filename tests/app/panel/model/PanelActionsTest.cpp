@@ -167,10 +167,10 @@ TEST_F(PanelActionsTest, DockSwitchesPagesAndOpensWhereThePanelIs)
     dock->select(u"接着做"_s);
     dock->openWorkbench();
     EXPECT_EQ(take(), (QStringList{u"showPage:接着做"_s, u"open"_s}));
-    const QVariantList buttons = dock->buttons();
+    const QList<PanelDockButton> buttons = dock->buttons();
     ASSERT_EQ(buttons.size(), 3);
-    EXPECT_TRUE(buttons.last().toMap().value(u"selected"_s).toBool());
-    EXPECT_FALSE(buttons.first().toMap().value(u"selected"_s).toBool());
+    EXPECT_TRUE(buttons.last().selected);
+    EXPECT_FALSE(buttons.first().selected);
 }
 
 } // namespace

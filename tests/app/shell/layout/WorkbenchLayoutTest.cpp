@@ -250,6 +250,16 @@ protected:
                QQuickTest::qWaitForPolish(window(), 10000);
     }
 
+    // Launches the application over the demo data and shows the workbench window.
+    void launch(FerroluneApplicationDelegate*& launched)
+    {
+        launched = &makeDelegate();
+        ASSERT_EQ(launched->applicationDidFinishLaunching(), std::nullopt);
+        launched->presentWorkbench();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    }
+
     const LuneLanguage startLanguage = LuneLocalization::shared().selection();
     LuneMainMenu menu{LuneMainMenu::Actions{}};
     LuneQuickActionsService actions{dataDirectory};
@@ -261,14 +271,11 @@ protected:
 TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLanguage)
 {
     const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
-    auto& launched = makeDelegate();
-    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
-    launched.presentWorkbench();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    FerroluneApplicationDelegate* launched = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launch(launched));
     window()->resize(window()->minimumSize());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window()->size() == window()->minimumSize(); }, 5000));
-    FerroluneStore& store = *launched.store();
+    FerroluneStore& store = *launched->store();
 
     // Each step says whether it reached what the scene shows.
     const auto feature = [this](const QString& name) {
@@ -386,6 +393,52 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
     }
     findings.removeDuplicates();
     EXPECT_TRUE(findings.isEmpty()) << findings.size() << " faults:\n" << findings.join(u'\n').toStdString();
+}
+
+// The language picked in the settings sheet while the usage page is behind it: each tab of the
+// page is drawn again in the new language and the window settles every time.
+TEST_F(WorkbenchLayout, TheUsagePageBehindTheSettingsFollowsTheLanguage)
+{
+    const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
+    FerroluneApplicationDelegate* launched = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launch(launched));
+    FerroluneStore& store = *launched->store();
+    const auto languageIndex = [](LuneLanguage language) {
+        return int(std::find(allLuneLanguages.begin(), allLuneLanguages.end(), language) -
+                   allLuneLanguages.begin());
+    };
+
+    for (const QString& tab : {u"quota"_s, u"trend"_s}) {
+        store.setShowSettings(false);
+        store.showPage(WorkbenchPage::usage);
+        ASSERT_TRUE(settled()) << tab.toStdString();
+        QObject* usage = pageObject("pressCodex()");
+        ASSERT_NE(usage, nullptr);
+        usage->setProperty("page", tab);
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 10000));
+        store.setShowSettings(true);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return settingsModel() != nullptr; }, 10000));
+        settingsModel()->choosePage(u"options"_s);
+        QQuickItem* picker = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (picker = namedItem(window()->contentItem(), u"languagePicker"_s)) != nullptr; },
+            10000));
+        for (int round = 0; round < 3; ++round) {
+            for (const auto& [language, title] : {std::pair{LuneLanguage::english, u"Settings"_s},
+                                                  std::pair{LuneLanguage::simplifiedChinese, u"设置"_s}}) {
+                SCOPED_TRACE(tab.toStdString() + " round " + std::to_string(round));
+                // As the picker does when a language is chosen from its menu.
+                ASSERT_TRUE(
+                    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, languageIndex(language))));
+                ASSERT_EQ(LuneLocalization::shared().selection(), language);
+                ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 10000));
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 10000));
+                EXPECT_EQ(namedItem(window()->contentItem(), u"settingsEntry"_s)->property("text").toString(),
+                          title);
+            }
+        }
+    }
 }
 
 } // namespace

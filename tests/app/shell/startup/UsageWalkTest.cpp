@@ -8,6 +8,7 @@
 #include "app/store/FerroluneStore.h"
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/SessionSources.h"
+#include "app/usage/UsageTrendChart.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/usage/UsageLabels.h"
 #include "hooksupport/Instant.h"
@@ -192,11 +193,11 @@ TEST_F(UsageWalk, TheTrendShowsTheSevenDaysOfTheCodexHome)
         QQuickItem* plot = item(u"plot"_s);
         ASSERT_NE(chart, nullptr);
         ASSERT_NE(plot, nullptr);
-        const QVariantList days = chart->property("geometry").toMap().value(u"days"_s).toList();
+        const QList<UsageTrendAxisLabel> days = chart->property("geometry").value<UsageTrendChart>().days;
         ASSERT_EQ(days.size(), 7);
         for (int day = 0; day < 7; ++day) {
             SCOPED_TRACE(day);
-            hover(plot, QPointF(days[day].toMap().value(u"x"_s).toDouble(), plot->height() / 2));
+            hover(plot, QPointF(days[day].position, plot->height() / 2));
             const QDate date =
                 QDateTime::fromSecsSinceEpoch(qint64(snapshot.days[day].date + 978307200), QTimeZone::utc())
                     .date();

@@ -12,12 +12,12 @@ using namespace Qt::StringLiterals;
 class BoardModelTest : public WorkbenchTest
 {
 protected:
-    QVariantMap column(int index) const { return model.columns().at(index).toMap(); }
+    BoardColumn column(int index) const { return model.columns().at(index); }
     QStringList cards(int index) const
     {
         QStringList ids;
-        for (const QVariant& card : column(index).value(u"cards"_s).toList())
-            ids.append(card.toMap().value(u"sessionId"_s).toString());
+        for (const BoardCard& card : column(index).cards)
+            ids.append(card.sessionId);
         return ids;
     }
 
@@ -29,8 +29,8 @@ TEST_F(BoardModelTest, EmptyBoardHasFourColumnsCountingZero)
     model.setStore(store.get());
     ASSERT_EQ(model.columns().size(), 4);
     for (int index = 0; index < 4; ++index)
-        EXPECT_EQ(column(index).value(u"count"_s).toInt(), 0);
-    EXPECT_EQ(column(0).value(u"key"_s), u"进行中"_s);
+        EXPECT_EQ(column(index).count(), 0);
+    EXPECT_EQ(column(0).key, u"进行中"_s);
 }
 
 // Phases come from the store, but time alone ends a completed card's stay.
@@ -71,22 +71,22 @@ TEST_F(BoardModelTest, CardOpensTheSheetOtherwiseAndTheSheetFollowsTheStore)
     model.setStore(store.get());
     model.activate(u"a"_s);
     ASSERT_TRUE(model.inspecting());
-    QVariantMap sheet = model.inspection();
-    EXPECT_TRUE(sheet.value(u"found"_s).toBool());
-    EXPECT_EQ(sheet.value(u"title"_s), u"<b>x</b>"_s);
-    EXPECT_EQ(sheet.value(u"phase"_s), u"running"_s);
-    EXPECT_FALSE(sheet.value(u"showsPopout"_s).toBool());
+    BoardInspection sheet = model.inspection();
+    EXPECT_TRUE(sheet.found);
+    EXPECT_EQ(sheet.title, u"<b>x</b>"_s);
+    EXPECT_EQ(sheet.phase, u"running"_s);
+    EXPECT_FALSE(sheet.showsPopout);
 
     store->enabled.insert(LuneFeature::popout);
     store->publish();
-    EXPECT_TRUE(model.inspection().value(u"showsPopout"_s).toBool());
+    EXPECT_TRUE(model.inspection().showsPopout);
     model.openPopout();
     EXPECT_TRUE(store->calls.contains(u"openPopout a"_s));
 
     store->sessionList.clear();
     store->publish();
     EXPECT_TRUE(model.inspecting());
-    EXPECT_FALSE(model.inspection().value(u"found"_s).toBool());
+    EXPECT_FALSE(model.inspection().found);
     model.closeInspection();
     EXPECT_FALSE(model.inspecting());
 }
@@ -100,8 +100,7 @@ TEST_F(BoardModelTest, SheetPhaseComesFromTheLiveTask)
     store->liveTasks.insert(u"a"_s, live);
     model.setStore(store.get());
     model.activate(u"a"_s);
-    EXPECT_EQ(model.inspection().value(u"phase"_s),
-              QString::fromLatin1(rawValue(live.phaseAt(store->clock))));
+    EXPECT_EQ(model.inspection().phase, QString::fromLatin1(rawValue(live.phaseAt(store->clock))));
 }
 
 } // namespace

@@ -25,8 +25,8 @@ QTimer& runningTimer(QObject& model, const QString& name, int period)
 QStringList columnCards(const BoardModel& model, int index)
 {
     QStringList ids;
-    for (const QVariant& card : model.columns().at(index).toMap().value(u"cards"_s).toList())
-        ids.append(card.toMap().value(u"sessionId"_s).toString());
+    for (const BoardCard& card : model.columns().at(index).cards)
+        ids.append(card.sessionId);
     return ids;
 }
 
@@ -53,14 +53,14 @@ TEST_F(TimedRedrawTest, FooterShowsANewlyDueReminderOnItsOwnTimer)
 {
     WorkbenchModel model;
     model.setStore(store.get());
-    EXPECT_EQ(model.footer().value(u"reminder"_s), QString());
+    EXPECT_EQ(model.footer().reminder, QString());
 
     runningTimer(model, u"reminderTimer"_s, WorkbenchModel::reminderInterval);
     // Falls due without any other change: the timer has the store read it again.
     store->dueRecords = {u"r1"_s};
     QSignalSpy redrawn(&model, &WorkbenchModel::contentChanged);
     ASSERT_TRUE(redrawn.wait(2000));
-    EXPECT_FALSE(model.footer().value(u"reminderText"_s).toString().isEmpty());
+    EXPECT_FALSE(model.footer().reminderText.isEmpty());
 }
 
 } // namespace

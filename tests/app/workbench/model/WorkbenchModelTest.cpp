@@ -26,8 +26,8 @@ protected:
     QStringList segments() const
     {
         QStringList pages;
-        for (const QVariant& segment : model.segments())
-            pages.append(segment.toMap().value(u"page"_s).toString());
+        for (const WorkbenchSegment& segment : model.segments())
+            pages.append(segment.page);
         return pages;
     }
 
@@ -227,42 +227,42 @@ TEST_F(WorkbenchModelTest, FooterDemoAndRealWithCodexStatus)
     store->codexConnected = true;
     store->codexStatus = u"live"_s;
     attach();
-    QVariantMap footer = model.footer();
-    EXPECT_EQ(footer.value(u"source"_s), u"示例数据"_s);
-    EXPECT_EQ(footer.value(u"detail"_s), u"仅供体验"_s);
-    EXPECT_EQ(footer.value(u"codexStatus"_s), QString());
+    WorkbenchFooter footer = model.footer();
+    EXPECT_EQ(footer.source, u"示例数据"_s);
+    EXPECT_EQ(footer.detail, u"仅供体验"_s);
+    EXPECT_EQ(footer.codexStatus, QString());
 
     store->demoData = false;
     store->sessionList = {makeSession(u"a"_s), makeSession(u"b"_s)};
     store->publish();
     footer = model.footer();
-    EXPECT_EQ(footer.value(u"source"_s), u"本机来源"_s);
-    EXPECT_EQ(footer.value(u"detail"_s), u"2 项动态"_s);
-    EXPECT_EQ(footer.value(u"codexStatus"_s), u"live"_s);
+    EXPECT_EQ(footer.source, u"本机来源"_s);
+    EXPECT_EQ(footer.detail, u"2 项动态"_s);
+    EXPECT_EQ(footer.codexStatus, u"live"_s);
 
     store->codexConnected = false;
     store->publish();
-    EXPECT_EQ(model.footer().value(u"codexStatus"_s), QString());
+    EXPECT_EQ(model.footer().codexStatus, QString());
     store->codexReadAt = 1;
     store->publish();
-    EXPECT_EQ(model.footer().value(u"codexStatus"_s), u"live"_s);
+    EXPECT_EQ(model.footer().codexStatus, u"live"_s);
 }
 
 TEST_F(WorkbenchModelTest, ReminderItem)
 {
     attach();
-    EXPECT_EQ(model.footer().value(u"reminder"_s), QString());
+    EXPECT_EQ(model.footer().reminder, QString());
 
     store->dueRecords = {u"r1"_s, u"r2"_s};
     store->reminderError = u"broken"_s;
     store->publish();
-    EXPECT_EQ(model.footer().value(u"reminder"_s), u"error"_s);
+    EXPECT_EQ(model.footer().reminder, u"error"_s);
     model.openReminder();
     EXPECT_EQ(store->currentPage, Page::continuity);
 
     store->reminderError.reset();
     store->publish();
-    EXPECT_EQ(model.footer().value(u"reminderText"_s), u"2 件事待回看"_s);
+    EXPECT_EQ(model.footer().reminderText, u"2 件事待回看"_s);
     model.openReminder();
     EXPECT_TRUE(store->calls.contains(u"openRecord r1"_s));
 }
