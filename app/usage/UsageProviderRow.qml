@@ -8,11 +8,11 @@ import Ferrolune.Usage
 ColumnLayout {
     id: row
 
-    required property usageAccountConnection modelData
+    required property usageAccountConnection connection
     required property UsagePageModel model
     readonly property alias kimiHelp: kimiHelp
 
-    objectName: "provider-" + modelData.provider
+    objectName: "provider-" + connection.provider
     spacing: 5
 
     RowLayout {
@@ -20,11 +20,11 @@ ColumnLayout {
         spacing: 8
 
         ProviderMark {
-            provider: row.modelData.provider
+            provider: row.connection.provider
             size: 18
         }
         Text {
-            text: row.modelData.name
+            text: row.connection.name
             textFormat: Text.PlainText
             font.pixelSize: 12
             font.weight: Font.Medium
@@ -32,7 +32,7 @@ ColumnLayout {
         }
         Text {
             objectName: "providerStatus"
-            text: row.modelData.status
+            text: row.connection.status
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: LuneTheme.secondary
@@ -42,15 +42,15 @@ ColumnLayout {
         }
         LuneButton {
             objectName: "providerButton"
-            text: row.modelData.button
-            enabled: row.modelData.buttonEnabled
-            onClicked: row.model.pressProvider(row.modelData.provider)
+            text: row.connection.button
+            enabled: row.connection.buttonEnabled
+            onClicked: row.model.pressProvider(row.connection.provider)
         }
     }
     Text {
         Layout.fillWidth: true
         visible: text !== ""
-        text: row.modelData.error
+        text: row.connection.error
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 12
@@ -60,9 +60,9 @@ ColumnLayout {
         id: recovery
 
         objectName: "recoveryButton"
-        visible: row.modelData.recovery !== ""
-        text: row.modelData.recoveryText
-        onClicked: row.modelData.recovery === "kimiCodeLogin" ? kimiHelp.open() : row.model.openWorkBuddy()
+        visible: row.connection.recovery !== ""
+        text: row.connection.recoveryText
+        onClicked: row.connection.recovery === "kimiCodeLogin" ? kimiHelp.open() : row.model.openWorkBuddy()
 
         Popup {
             id: kimiHelp

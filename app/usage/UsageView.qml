@@ -74,11 +74,16 @@ ScrollView {
             visible: pageModel.providers.length > 0
             spacing: 12
 
+            // By count, so new texts update the rows in place: rows made anew while the column
+            // measures them leave its layout holding destroyed items.
             Repeater {
-                model: pageModel.providers
+                model: pageModel.providers.length
 
                 UsageProviderRow {
+                    required property int index
+
                     Layout.fillWidth: true
+                    connection: pageModel.providers[index]
                     model: pageModel
                 }
             }
