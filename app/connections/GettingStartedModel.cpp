@@ -93,7 +93,7 @@ void GettingStartedModel::back()
 void GettingStartedModel::finish()
 {
     if (m_store)
-        m_store->finishGettingStarted();
+        m_store->connections().finishGettingStarted();
 }
 
 } // namespace ferrolune
