@@ -131,7 +131,7 @@ TEST_F(UsagePageModelTest, StatusAndButtonOfARow)
         store.calls.clear();
         if (item.enabled) {
             model.pressProvider(u"kimi-code"_s);
-            EXPECT_EQ(store.calls, QList<WorkbenchCall>{{*item.call, {u"kimi-code"_s}}});
+            EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{*item.call, {u"kimi-code"_s}}}));
         }
     }
 }
@@ -213,7 +213,7 @@ TEST_F(UsagePageModelTest, CodexLine)
     EXPECT_EQ(line.value(u"warning"_s).toString(), u"读取失败"_s);
     EXPECT_FALSE(line.contains(u"note"_s));
     model.pressCodex();
-    EXPECT_EQ(store.calls, QList<WorkbenchCall>{{WorkbenchIntent::refreshCodex, {true}}});
+    EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::refreshCodex, {true}}}));
 }
 
 TEST_F(UsagePageModelTest, DemoHidesTheCodexLineSampleAndNotice)
@@ -238,7 +238,7 @@ TEST_F(UsagePageModelTest, NoticeSwitchesTheTokenHistory)
     EXPECT_FALSE(model.noticeOn());
     model.setTokenHistory(true);
     EXPECT_TRUE(model.noticeOn());
-    EXPECT_EQ(store.calls, QList<WorkbenchCall>{{WorkbenchIntent::setLocalTokenHistory, {true}}});
+    EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::setLocalTokenHistory, {true}}}));
 }
 
 // Which card tells that its source is disconnected.

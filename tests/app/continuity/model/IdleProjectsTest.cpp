@@ -33,7 +33,7 @@ TEST_F(IdleProjectsTest, DroppedGroupShowsFiftyAndCountsAll)
     EXPECT_EQ(list.labels().value(u"dropped"_s), u"已放下（60）"_s);
     EXPECT_EQ(list.dropped().size(), 50);
     list.restore(u"7"_s);
-    EXPECT_EQ(store->calls, QList<WorkbenchCall>{{WorkbenchIntent::restoreIdleProject, {u"7"_s}}});
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::restoreIdleProject, {u"7"_s}}}));
 }
 
 TEST_F(IdleProjectsTest, DropAllOfTheLongIdleGroupIsOneCall)
@@ -132,7 +132,7 @@ TEST_F(IdleProjectsTest, DecisionsAndThresholdCallTheStore)
     detail.snooze(3);
     detail.setThreshold(7);
     detail.openSession(u"s"_s);
-    EXPECT_EQ(store->calls, QList<WorkbenchCall>{{WorkbenchIntent::openSession, {u"s"_s}}});
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::openSession, {u"s"_s}}}));
 }
 
 } // namespace

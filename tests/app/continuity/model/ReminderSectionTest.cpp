@@ -112,7 +112,7 @@ TEST_F(ReminderSectionTest, StorageErrorDisablesAcknowledgeRestoreAndMenuOnly)
 {
     EXPECT_EQ(section.openTarget(), u"s2"_s);
     section.acknowledge();
-    EXPECT_EQ(store->calls, QList<WorkbenchCall>{{WorkbenchIntent::acknowledgeReminder, {u"r"_s}}});
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::acknowledgeReminder, {u"r"_s}}}));
 
     store->next.detail.storageError = u"disk full"_s;
     store->publish();

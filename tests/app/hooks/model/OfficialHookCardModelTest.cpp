@@ -145,7 +145,7 @@ TEST_F(CardModelTest, ConfirmsOnlyWithConsentAndTheShownPlanWhileIdle)
     m_store.next.hooks.busy = false;
     m_store.publish();
     model.confirm();
-    EXPECT_EQ(m_store.calls, QList<WorkbenchCall>{{WorkbenchIntent::applyHookPlan, {true}}});
+    EXPECT_EQ(m_store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::applyHookPlan, {true}}}));
 
     // A removal with nothing to do cannot be confirmed.
     auto nothing = planOf(Provider::cursor, AgentConfigOperation::remove, u"plan-3"_s);
@@ -158,7 +158,7 @@ TEST_F(CardModelTest, ConfirmsOnlyWithConsentAndTheShownPlanWhileIdle)
     EXPECT_FALSE(model.plan()[u"consentBlock"_s].toBool());
     EXPECT_EQ(model.plan()[u"noAction"_s].toString(), u"当前配置无需修改。"_s);
     model.cancel();
-    EXPECT_EQ(m_store.calls.last(), WorkbenchCall{WorkbenchIntent::cancelHookPreview});
+    EXPECT_EQ(m_store.calls.last(), (WorkbenchCall{WorkbenchIntent::cancelHookPreview}));
 }
 
 TEST_F(CardModelTest, ShowsEachPlanKindWithItsTexts)

@@ -112,9 +112,9 @@ TEST(HookCardElements, ReturnConfirmsOnlyWithConsentAndEscapeWaitsWhileBusy)
     QMetaObject::invokeMethod(card.named("consent"), "toggled");
     EXPECT_TRUE(card.named("confirmButton")->isEnabled());
     card.key(Qt::Key_Return);
-    EXPECT_EQ(store.calls, QList<WorkbenchCall>{{WorkbenchIntent::applyHookPlan, {true}}});
+    EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::applyHookPlan, {true}}}));
     card.key(Qt::Key_Escape);
-    EXPECT_EQ(store.calls.last(), WorkbenchCall{WorkbenchIntent::cancelHookPreview});
+    EXPECT_EQ(store.calls.last(), (WorkbenchCall{WorkbenchIntent::cancelHookPreview}));
 }
 
 } // namespace

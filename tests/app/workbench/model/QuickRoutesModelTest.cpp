@@ -104,8 +104,8 @@ TEST_F(QuickRoutesModelTest, OpeningAMissingRouteSetsTheError)
     QDir(home()).mkpath(u".codex/skills"_s);
     model->open(u".codex/skills"_s);
     EXPECT_TRUE(model->error().isEmpty());
-    EXPECT_EQ(store->calls, QList<WorkbenchCall>{{WorkbenchIntent::openUrl,
-                                                  {QUrl::fromLocalFile(home() + u"/.codex/skills"_s)}}});
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::openUrl,
+                                                   {QUrl::fromLocalFile(home() + u"/.codex/skills"_s)}}}));
 
     store->openerAccepts = false;
     model->open(u".codex/skills"_s);
@@ -116,7 +116,7 @@ TEST_F(QuickRoutesModelTest, CopyGivesTheFullPathOfEvenAMissingRoute)
 {
     model->copy(u".codex/config.toml"_s);
     EXPECT_EQ(store->calls,
-              QList<WorkbenchCall>{{WorkbenchIntent::copyText, {home() + u"/.codex/config.toml"_s}}});
+              (QList<WorkbenchCall>{{WorkbenchIntent::copyText, {home() + u"/.codex/config.toml"_s}}}));
 }
 
 TEST_F(QuickRoutesModelTest, AtMostOneTestPerRoutePerRedraw)

@@ -55,7 +55,7 @@ TEST_F(SessionWorkspaceModelTest, EmptyStatesSayWhatIsMissing)
     EXPECT_EQ(model.emptyDetail(), u"连接来源后，在这里看看进展"_s);
     EXPECT_TRUE(model.showsConnectButton());
     model.connectAgents();
-    EXPECT_EQ(store->calls, QList<WorkbenchCall>{{WorkbenchIntent::showConnections}});
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::showConnections}}));
 
     fill(2);
     store->next.sessions.search = u"nothing like it"_s;
