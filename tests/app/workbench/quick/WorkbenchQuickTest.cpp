@@ -99,7 +99,7 @@ public:
 
     Q_INVOKABLE void select(ferrolune::WorkbenchStore* store, const QString& id)
     {
-        store->setSelectedSessionID(id);
+        store->sessions().setSelectedSessionID(id);
     }
 
     Q_INVOKABLE void setEnglish(bool english)
