@@ -91,7 +91,7 @@ public:
 
     Q_INVOKABLE void select(ferrolune::WorkbenchStore* store, const QString& id)
     {
-        store->setSelectedRecordID(id);
+        store->continuity().setSelectedRecordID(id);
     }
 
     Q_INVOKABLE QString recordID(ferrolune::WorkbenchStore* store, int index) const
