@@ -23,8 +23,8 @@ void redrawAtTheLimit(benchmark::State& state)
     QCoreApplication application(argc, argv);
 
     FakeWorkbenchStore store;
-    store.limit = 100;
-    store.retention = 3600;
+    store.next.settings.sessionLimit = 100;
+    store.next.settings.finishedRetention = 3600;
     const SessionPhase phases[] = {SessionPhase::running, SessionPhase::waitingForUser,
                                    SessionPhase::turnEnded, SessionPhase::unknown};
     for (int index = 0; index < 2000; ++index) {
@@ -34,14 +34,14 @@ void redrawAtTheLimit(benchmark::State& state)
         session.title = u"修复登录流程的回归 "_s + QString::number(index);
         session.provider = codex ? AgentProvider::codex : AgentProvider::claude;
         session.phase = phases[index % 4];
-        store.sessionList.append(session);
+        store.next.sessions.sessions.append(session);
         if (codex)
-            store.activities.insert(session.id,
-                                    CodexActivitySnapshot::make({.phase = phases[(index / 2) % 4],
-                                                                 .lastActivityAt = store.clock - 60,
-                                                                 .observedAt = store.clock - 30,
-                                                                 .evidenceLabel = u"Codex"_s,
-                                                                 .runEndedAt = store.clock - index}));
+            store.next.sessions.activities.insert(
+                session.id, CodexActivitySnapshot::make({.phase = phases[(index / 2) % 4],
+                                                         .lastActivityAt = store.clock - 60,
+                                                         .observedAt = store.clock - 30,
+                                                         .evidenceLabel = u"Codex"_s,
+                                                         .runEndedAt = store.clock - index}));
     }
     BoardModel board;
     board.setStore(&store);

@@ -98,11 +98,11 @@ void BM_GridRebuildPerKeystroke(benchmark::State& state)
     application();
     FakeWorkbenchStore store;
     for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
-        store.connectionsState.connections.append(LocalAgentConnection(descriptor.provider));
+        store.next.connections.connections.append(LocalAgentConnection(descriptor.provider));
         AgentInstallation installation;
         installation.provider = descriptor.provider;
         installation.commandFound = true;
-        store.connectionsState.installations.insert(descriptor.provider, installation);
+        store.next.connections.installations.insert(descriptor.provider, installation);
     }
     ConnectionsPageModel model;
     model.setStore(&store);

@@ -36,7 +36,7 @@ struct Reader
                                : u"修复登录流程的回归，第 "_s + QString::number(index) + u" 条说明。"_s;
             session.messages.append(message);
         }
-        store.sessionList = {session};
+        store.next.sessions.sessions = {session};
         model.setStore(&store);
     }
 };

@@ -1,11 +1,16 @@
 // One 5 s refresh of the sessions page: 500 rows shown out of 2,000 sessions, a quarter of them
-// Codex sessions with live activity, every row compared with the one drawn before.
+// Codex sessions with live activity, every row compared with the one drawn before. Then one
+// official hook change through the real workbench store: how often it builds the state for it.
 
+#include "app/design/LuneAppSettings.h"
+#include "app/workbench/FerroluneWorkbenchStore.h"
 #include "app/workbench/SessionWorkspaceModel.h"
 #include "bench/support/PeakMemory.h"
+#include "testsupport/store/StoreOverFakes.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace ferrolune;
@@ -17,13 +22,9 @@ using ferrolune::bench::peakResidentKiB;
 
 void refreshAtTheLimit(benchmark::State& state)
 {
-    int argc = 1;
-    char name[] = "workbench_bench";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-
+    StoreOverFakes::ensureApplication();
     FakeWorkbenchStore store;
-    store.limit = 500;
+    store.next.settings.sessionLimit = 500;
     for (int index = 0; index < 2000; ++index) {
         AgentSession session;
         const bool codex = index % 4 == 0;
@@ -33,13 +34,13 @@ void refreshAtTheLimit(benchmark::State& state)
         session.provider = codex ? AgentProvider::codex : AgentProvider::claude;
         session.phase = index % 7 == 0 ? SessionPhase::waitingForUser : SessionPhase::turnEnded;
         session.summary = QString(200, u'要');
-        store.sessionList.append(session);
+        store.next.sessions.sessions.append(session);
         if (codex)
-            store.activities.insert(session.id,
-                                    CodexActivitySnapshot::make({.phase = SessionPhase::running,
-                                                                 .lastActivityAt = store.clock - index,
-                                                                 .observedAt = store.clock - 1,
-                                                                 .evidenceLabel = u"Codex 会话记录"_s}));
+            store.next.sessions.activities.insert(
+                session.id, CodexActivitySnapshot::make({.phase = SessionPhase::running,
+                                                         .lastActivityAt = store.clock - index,
+                                                         .observedAt = store.clock - 1,
+                                                         .evidenceLabel = u"Codex 会话记录"_s}));
     }
     SessionWorkspaceModel model;
     model.setStore(&store);
@@ -52,6 +53,36 @@ void refreshAtTheLimit(benchmark::State& state)
     state.counters["peak_rss_kib"] = double(peakResidentKiB());
 }
 
+// One hook change reaches the workbench through several of the store's signals; the state is
+// built once for all of them, when the event loop turns.
+void hookChange(benchmark::State& state)
+{
+    StoreOverFakes::ensureApplication();
+    QTemporaryDir directory;
+    StoreOverFakes fakes(directory.path());
+    FerroluneStore& store = fakes.build();
+    LuneAppSettings settings(nullptr);
+    FerroluneWorkbenchStore workbench(store, settings);
+    QCoreApplication::processEvents();
+
+    AgentSession session;
+    session.id = u"hook-a"_s;
+    session.title = u"修复登录流程的回归"_s;
+    session.provider = AgentProvider::cursor;
+    session.phase = SessionPhase::running;
+    const std::uint64_t before = workbench.builds();
+    int changes = 0;
+    for (auto _ : state) {
+        session.updatedAt = 800000000.0 + ++changes;
+        fakes.officialHooks->publish({session});
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(workbench.state().sessions.sessions.size());
+    }
+    state.counters["rebuilds_per_change"] =
+        static_cast<double>(workbench.builds() - before) / static_cast<double>(changes);
+}
+
 } // namespace
 
 BENCHMARK(refreshAtTheLimit)->Unit(benchmark::kMillisecond);
+BENCHMARK(hookChange)->Unit(benchmark::kMicrosecond);

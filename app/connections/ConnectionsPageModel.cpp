@@ -3,6 +3,7 @@
 #include "app/connections/AgentCardPolicy.h"
 #include "app/connections/AgentVersionEvidence.h"
 #include "app/connections/ConnectionsPage.h"
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/model/AgentCatalog.h"
@@ -37,13 +38,12 @@ ConnectionsPageModel::ConnectionsPageModel(QObject* parent) : QObject(parent)
 
 void ConnectionsPageModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    const auto shownPart = [](const WorkbenchState& state) {
+        return std::make_tuple(state.connections, state.sessions.showingDemoData, state.window,
+                               state.settings);
+    };
+    if (!followStore(this, m_store, store, shownPart, &ConnectionsPageModel::redraw))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &ConnectionsPageModel::redraw);
     redraw();
     Q_EMIT storeChanged();
 }
@@ -274,14 +274,14 @@ void ConnectionsPageModel::scan()
 {
     m_checkCopied = false;
     if (m_store)
-        m_store->scanAgentInstallations();
+        m_store->connections().scanAgentInstallations();
     redraw();
 }
 
 void ConnectionsPageModel::copyCheck()
 {
     if (m_store)
-        m_store->copyAgentConnectionCheck();
+        m_store->connections().copyAgentConnectionCheck();
     m_checkCopied = true;
     redraw();
 }
@@ -295,7 +295,7 @@ void ConnectionsPageModel::setDataMode(int mode)
 {
     if (!m_store)
         return;
-    const bool switched = m_store->setShowingDemoData(mode == 0);
+    const bool switched = m_store->connections().setShowingDemoData(mode == 0);
     m_dataModeError =
         switched ? std::nullopt
                  : std::optional(LuneL(u"未能切换工作台内容，仍显示原来的模式。请检查本机存储后重试。"_s));
@@ -307,9 +307,9 @@ void ConnectionsPageModel::connectOrRefresh(const QString& provider, bool connec
     if (!m_store)
         return;
     if (connects)
-        m_store->connectLocalAgent(AgentProvider(provider));
+        m_store->connections().connectLocalAgent(AgentProvider(provider));
     else
-        m_store->refreshLocalAgent(AgentProvider(provider));
+        m_store->connections().refreshLocalAgent(AgentProvider(provider));
 }
 
 void ConnectionsPageModel::sourceConnect(const QString& provider)
@@ -353,48 +353,48 @@ void ConnectionsPageModel::setAgentEnabled(const QString& provider, bool enabled
     if (!m_store)
         return;
     if (enabled)
-        m_store->connectLocalAgent(AgentProvider(provider));
+        m_store->connections().connectLocalAgent(AgentProvider(provider));
     else
-        m_store->disconnectLocalAgent(AgentProvider(provider));
+        m_store->connections().disconnectLocalAgent(AgentProvider(provider));
 }
 
 void ConnectionsPageModel::disconnectAgent(const QString& provider)
 {
     if (m_store)
-        m_store->disconnectLocalAgent(AgentProvider(provider));
+        m_store->connections().disconnectLocalAgent(AgentProvider(provider));
 }
 
 void ConnectionsPageModel::openAgent(const QString& provider)
 {
     if (m_store)
-        m_store->openLocalAgent(AgentProvider(provider));
+        m_store->connections().openLocalAgent(AgentProvider(provider));
 }
 
 void ConnectionsPageModel::recoverCodex()
 {
     if (m_store)
-        m_store->recoverCodexRuntime();
+        m_store->connections().recoverCodexRuntime();
 }
 
 void ConnectionsPageModel::enableSessions()
 {
     if (m_store)
-        m_store->enableSessionsFeature();
+        m_store->connections().enableSessionsFeature();
 }
 
 void ConnectionsPageModel::showFeatureSettings()
 {
     if (!m_store)
         return;
-    m_store->setSettingsDestination(LuneSettingsPage::options);
-    m_store->setShowSettings(true);
+    m_store->connections().setSettingsDestination(LuneSettingsPage::options);
+    m_store->connections().setShowSettings(true);
     setShowingDetails(false);
 }
 
 void ConnectionsPageModel::leave()
 {
     if (m_store)
-        m_store->leaveConnections();
+        m_store->connections().leaveConnections();
 }
 
 } // namespace ferrolune

@@ -2,6 +2,7 @@
 
 #include "app/conversations/FileDialogFallback.h"
 #include "app/store/DetachedTask.h"
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/connections/ConversationImportFile.h"
 #include "core/conversations/ConversationImportError.h"
 #include "core/conversations/ConversationImporter.h"
@@ -52,13 +53,11 @@ ConversationImportModel::~ConversationImportModel() = default;
 
 void ConversationImportModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    const auto shownPart = [](const WorkbenchState& state) {
+        return std::make_tuple(state.connections.fileOperationRunning, state.window.importStorageError);
+    };
+    if (!followStore(this, m_store, store, shownPart, &ConversationImportModel::changed))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &ConversationImportModel::changed);
     Q_EMIT storeChanged();
     Q_EMIT changed();
 }
@@ -212,7 +211,7 @@ void ConversationImportModel::fileChosen(const QUrl& url)
         readImport(url.toLocalFile());
     else if (m_store)
         // The followed file is kept by its URL, as the chooser named it.
-        m_store->selectConversationFile(url.toString(QUrl::FullyEncoded), format);
+        m_store->conversationImport().selectConversationFile(url.toString(QUrl::FullyEncoded), format);
 }
 
 void ConversationImportModel::readImport(const QString& path)
@@ -255,7 +254,7 @@ void ConversationImportModel::confirm()
 {
     if (!m_batch || !m_store)
         return;
-    const std::optional<QString> error = m_store->importConversations(*m_batch);
+    const std::optional<QString> error = m_store->conversationImport().importConversations(*m_batch);
     if (error) {
         m_saveError = LuneLocalization::shared().display(*error);
         Q_EMIT changed();

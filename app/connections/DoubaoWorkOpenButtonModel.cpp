@@ -24,7 +24,7 @@ void DoubaoWorkOpenButtonModel::open()
     m_error.clear();
     Q_EMIT changed();
     QPointer<DoubaoWorkOpenButtonModel> self(this);
-    m_store->openDoubaoWork(m_installed, [self](bool opened) {
+    m_store->connections().openDoubaoWork(m_installed, [self](bool opened) {
         if (!self)
             return;
         if (!opened)

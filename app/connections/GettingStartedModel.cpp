@@ -90,7 +90,7 @@ void GettingStartedModel::back()
 void GettingStartedModel::finish()
 {
     if (m_store)
-        m_store->finishGettingStarted();
+        m_store->connections().finishGettingStarted();
 }
 
 } // namespace ferrolune

@@ -152,7 +152,7 @@ QVariantMap ContinuityDetailsModel::texts() const
 void ContinuityDetailsModel::openSession(const QString& id)
 {
     if (m_store)
-        m_store->openSession(id);
+        m_store->continuity().openSession(id);
 }
 
 } // namespace ferrolune

@@ -153,7 +153,7 @@ bool ContinuityEditorModel::save()
     updated.savedAt = m_store->now();
     if (m_record.lastProgress != m_expected.lastProgress)
         updated.lastProgressAt = m_store->now();
-    if (m_store->updateRecord(updated))
+    if (m_store->continuity().updateRecord(updated))
         return true;
     m_saveError = LuneL(u"未能保存修改，原记录仍保留。请检查存储状态后重试。"_s);
     Q_EMIT changed();

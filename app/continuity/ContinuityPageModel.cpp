@@ -107,19 +107,19 @@ QVariantMap ContinuityPageModel::texts() const
 void ContinuityPageModel::chooseFilter(const QString& option)
 {
     if (m_store)
-        m_store->setContinuityFilter(option);
+        m_store->continuity().setContinuityFilter(option);
 }
 
 void ContinuityPageModel::selectRecord(const QString& id)
 {
     if (m_store)
-        m_store->setSelectedRecordID(id);
+        m_store->continuity().setSelectedRecordID(id);
 }
 
 void ContinuityPageModel::reloadReminderInbox()
 {
     if (m_store)
-        m_store->reloadReminderInbox();
+        m_store->continuity().reloadReminderInbox();
 }
 
 void ContinuityPageModel::editRecord(const QString& id)

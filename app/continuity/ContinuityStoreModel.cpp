@@ -1,5 +1,6 @@
 #include "app/continuity/ContinuityStoreModel.h"
 
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneLocalization.h"
 
 namespace ferrolune {
@@ -11,14 +12,14 @@ ContinuityStoreModel::ContinuityStoreModel(QObject* parent) : QObject(parent)
 
 void ContinuityStoreModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    // The page's records, idle projects and reminders, the sessions they open, and the footer.
+    if (!followStore(this, m_store, store,
+                     parts<&WorkbenchState::continuity, &WorkbenchState::detail, &WorkbenchState::sessions,
+                           &WorkbenchState::settings, &WorkbenchState::window>,
+                     &ContinuityStoreModel::refresh))
         return;
-    if (m_store)
-        m_store->disconnect(this);
+    // Released once the old store is no longer heard: ending a watch publishes.
     releaseStore();
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, [this] { refresh(); });
     refresh();
     Q_EMIT storeChanged();
 }

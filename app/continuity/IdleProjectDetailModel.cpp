@@ -106,31 +106,31 @@ QVariantMap IdleProjectDetailModel::texts() const
 void IdleProjectDetailModel::resume()
 {
     if (const auto shown = current(); shown && canResume())
-        m_store->resumeIdleProject(*shown);
+        m_store->idleProjects().resumeIdleProject(*shown);
 }
 
 void IdleProjectDetailModel::snooze(int days)
 {
     if (const auto shown = current(); shown && canDecide())
-        m_store->snoozeIdleProject(*shown, days);
+        m_store->idleProjects().snoozeIdleProject(*shown, days);
 }
 
 void IdleProjectDetailModel::drop()
 {
     if (const auto shown = current(); shown && canDecide())
-        m_store->dropIdleProjects({*shown});
+        m_store->idleProjects().dropIdleProjects({*shown});
 }
 
 void IdleProjectDetailModel::openSession(const QString& id)
 {
     if (m_store)
-        m_store->openSession(id);
+        m_store->idleProjects().openSession(id);
 }
 
 void IdleProjectDetailModel::setThreshold(int days)
 {
     if (canDecide())
-        m_store->setIdleThreshold(days);
+        m_store->idleProjects().setIdleThreshold(days);
 }
 
 } // namespace ferrolune

@@ -87,7 +87,7 @@ QString IdleProjectsModel::storageError() const
 void IdleProjectsModel::select(const QString& id)
 {
     if (m_store)
-        m_store->setSelectedIdleProjectID(id);
+        m_store->idleProjects().setSelectedIdleProjectID(id);
 }
 
 void IdleProjectsModel::dropAllLongIdle()
@@ -100,19 +100,19 @@ void IdleProjectsModel::dropAllLongIdle()
             longIdle.append(project);
     }
     if (!longIdle.isEmpty())
-        m_store->dropIdleProjects(longIdle);
+        m_store->idleProjects().dropIdleProjects(longIdle);
 }
 
 void IdleProjectsModel::restore(const QString& key)
 {
     if (m_store && storageError().isEmpty())
-        m_store->restoreIdleProject(key);
+        m_store->idleProjects().restoreIdleProject(key);
 }
 
 void IdleProjectsModel::reload()
 {
     if (m_store)
-        m_store->reloadIdleBook();
+        m_store->idleProjects().reloadIdleBook();
 }
 
 } // namespace ferrolune

@@ -184,9 +184,9 @@ bool ReminderDateSheetModel::save()
     latest->state = ContinuityRecord::State::snoozed;
     latest->remindAt = m_selected;
     latest->savedAt = at;
-    if (!m_store->updateRecord(*latest))
+    if (!m_store->continuity().updateRecord(*latest))
         return fail(LuneL(u"未能保存提醒时间，原记录未改动。请重试或取消。"_s));
-    m_store->openRecord(latest->id);
+    m_store->continuity().openRecord(latest->id);
     return true;
 }
 

@@ -143,25 +143,25 @@ void ReminderSectionModel::tick()
 void ReminderSectionModel::acknowledge()
 {
     if (const auto record = effectiveRecord(); record && canEdit())
-        m_store->acknowledgeReminder(record->id, ReminderOccurrence::of(*record));
+        m_store->continuity().acknowledgeReminder(record->id, ReminderOccurrence::of(*record));
 }
 
 void ReminderSectionModel::restore()
 {
     if (const auto record = effectiveRecord(); record && canEdit())
-        m_store->restoreReminder(record->id, ReminderOccurrence::of(*record));
+        m_store->continuity().restoreReminder(record->id, ReminderOccurrence::of(*record));
 }
 
 void ReminderSectionModel::reload()
 {
     if (m_store)
-        m_store->reloadReminderInbox();
+        m_store->continuity().reloadReminderInbox();
 }
 
 void ReminderSectionModel::openLinked()
 {
     if (const QString target = openTarget(); !target.isEmpty())
-        m_store->openSession(target);
+        m_store->continuity().openSession(target);
 }
 
 void ReminderSectionModel::chooseMenuItem(int index)
@@ -175,7 +175,7 @@ void ReminderSectionModel::chooseMenuItem(int index)
     if (index < 0 || index >= int(states.size()))
         return;
     if (const auto state = states.at(std::size_t(index)))
-        m_store->setRecordState(*record, *state);
+        m_store->continuity().setRecordState(*record, *state);
     else
         Q_EMIT scheduleRequested(record->id);
 }

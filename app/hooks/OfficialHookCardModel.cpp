@@ -1,5 +1,6 @@
 #include "app/hooks/OfficialHookCardModel.h"
 
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/hooks/AgentHookProviderMapping.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
@@ -46,13 +47,8 @@ OfficialHookCardModel::OfficialHookCardModel(QObject* parent) : QObject(parent)
 
 void OfficialHookCardModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    if (!followStore(this, m_store, store, parts<&WorkbenchState::hooks>, &OfficialHookCardModel::follow))
         return;
-    if (m_store)
-        m_store->disconnect(this);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &OfficialHookCardModel::follow);
     shown();
     Q_EMIT storeChanged();
 }
@@ -269,26 +265,26 @@ void OfficialHookCardModel::requestPreview()
 {
     setBackupConsent(false);
     if (m_store)
-        m_store->previewHooks(m_provider, offersQuota() && m_enableQuota, false);
+        m_store->hooks().previewHooks(m_provider, offersQuota() && m_enableQuota, false);
 }
 
 void OfficialHookCardModel::requestRemoval()
 {
     setBackupConsent(false);
     if (m_store)
-        m_store->previewHooks(m_provider, false, true);
+        m_store->hooks().previewHooks(m_provider, false, true);
 }
 
 void OfficialHookCardModel::pause()
 {
     if (m_store)
-        m_store->pauseHooks(m_provider);
+        m_store->hooks().pauseHooks(m_provider);
 }
 
 void OfficialHookCardModel::cancel()
 {
     if (m_store && !busy())
-        m_store->cancelHookPreview();
+        m_store->hooks().cancelHookPreview();
 }
 
 void OfficialHookCardModel::confirm()
@@ -300,13 +296,13 @@ void OfficialHookCardModel::confirm()
     const bool consent = m_backupConsent;
     const auto& latest = m_store->state().hooks.pendingPlan;
     if (latest && latest->id == planID)
-        m_store->applyHookPlan(consent);
+        m_store->hooks().applyHookPlan(consent);
 }
 
 void OfficialHookCardModel::openBackupFolder()
 {
     if (m_store && hasBackup())
-        m_store->openHookBackupFolder();
+        m_store->hooks().openHookBackupFolder();
 }
 
 } // namespace ferrolune

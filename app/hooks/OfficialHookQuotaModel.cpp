@@ -1,5 +1,6 @@
 #include "app/hooks/OfficialHookQuotaModel.h"
 
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/sessions/common/SessionText.h"
@@ -18,13 +19,9 @@ OfficialHookQuotaModel::OfficialHookQuotaModel(QObject* parent) : QObject(parent
 
 void OfficialHookQuotaModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    if (!followStore(this, m_store, store, (parts<&WorkbenchState::hooks, &WorkbenchState::settings>),
+                     &OfficialHookQuotaModel::changed))
         return;
-    if (m_store)
-        m_store->disconnect(this);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &OfficialHookQuotaModel::changed);
     Q_EMIT storeChanged();
     Q_EMIT changed();
 }
@@ -133,9 +130,9 @@ void OfficialHookQuotaModel::choose(int index)
         return;
     const auto& samples = m_store->state().hooks.quotaSamples;
     if (index <= 0 || index > samples.size())
-        m_store->selectQuota(std::nullopt);
+        m_store->hooks().selectQuota(std::nullopt);
     else
-        m_store->selectQuota(QString::fromStdString(samples[index - 1].id));
+        m_store->hooks().selectQuota(QString::fromStdString(samples[index - 1].id));
 }
 
 } // namespace ferrolune

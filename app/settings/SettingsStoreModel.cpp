@@ -1,7 +1,7 @@
 #include "app/settings/SettingsStoreModel.h"
 
 #include "app/design/LuneAppSettings.h"
-#include "app/workbench/WorkbenchStore.h"
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "platform/BuildInfo.h"
@@ -33,13 +33,9 @@ SettingsStoreModel::SettingsStoreModel(QObject* parent) : QObject(parent)
 
 void SettingsStoreModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    if (!followStore(this, m_store, store, parts<&WorkbenchState::settingsPage>,
+                     &SettingsStoreModel::changed))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &SettingsStoreModel::changed);
     Q_EMIT storeChanged();
     Q_EMIT changed();
 }
@@ -80,13 +76,13 @@ QString SettingsStoreModel::checkedText() const
 void SettingsStoreModel::runDiagnostics()
 {
     if (m_store)
-        m_store->runDiagnostics();
+        m_store->settings().runDiagnostics();
 }
 
 void SettingsStoreModel::openDataDirectory()
 {
     if (m_store && !dataDirectory().isEmpty())
-        m_store->openUrl(QUrl::fromLocalFile(dataDirectory()));
+        m_store->settings().openUrl(QUrl::fromLocalFile(dataDirectory()));
 }
 
 void SettingsStoreModel::persist(void (*change)(UserPreferences&, int), int value)
@@ -95,7 +91,7 @@ void SettingsStoreModel::persist(void (*change)(UserPreferences&, int), int valu
         return;
     UserPreferences preferences = state().preferences;
     change(preferences, value);
-    m_store->persistPreferences(preferences);
+    m_store->settings().persistPreferences(preferences);
     // The store publishes nothing after a refusal; the controls re-read the stored values.
     Q_EMIT changed();
 }

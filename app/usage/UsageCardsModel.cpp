@@ -3,7 +3,7 @@
 #include "app/design/LuneDateTexts.h"
 #include "app/design/LuneTheme.h"
 #include "app/usage/UsageLocale.h"
-#include "app/usage/UsageStoreBinding.h"
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/model/AgentCatalog.h"
@@ -25,7 +25,8 @@ UsageCardsModel::UsageCardsModel(QObject* parent) : QAbstractListModel(parent)
 
 void UsageCardsModel::setStore(WorkbenchStore* store)
 {
-    if (!followStore(this, m_store, store, &UsageCardsModel::reload))
+    if (!followStore(this, m_store, store, (parts<&WorkbenchState::usage, &WorkbenchState::settings>),
+                     &UsageCardsModel::reload))
         return;
     reload();
     Q_EMIT storeChanged();

@@ -1,7 +1,7 @@
 #include "app/usage/UsagePageModel.h"
 
 #include "app/design/LuneDateTexts.h"
-#include "app/usage/UsageStoreBinding.h"
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/model/AgentCatalog.h"
@@ -21,7 +21,8 @@ UsagePageModel::UsagePageModel(QObject* parent) : QObject(parent)
 
 void UsagePageModel::setStore(WorkbenchStore* store)
 {
-    if (!followStore(this, m_store, store, &UsagePageModel::changed))
+    if (!followStore(this, m_store, store, (parts<&WorkbenchState::usage, &WorkbenchState::settings>),
+                     &UsagePageModel::changed))
         return;
     Q_EMIT storeChanged();
     Q_EMIT changed();
@@ -193,13 +194,13 @@ bool UsagePageModel::noticeOn() const
 void UsagePageModel::shown()
 {
     if (m_store)
-        m_store->usagePageShown();
+        m_store->usage().usagePageShown();
 }
 
 void UsagePageModel::pressCodex()
 {
     if (m_store)
-        m_store->refreshCodex(true);
+        m_store->usage().refreshCodex(true);
 }
 
 void UsagePageModel::pressProvider(const QString& raw)
@@ -209,33 +210,33 @@ void UsagePageModel::pressProvider(const QString& raw)
         return;
     const AgentProvider provider(raw);
     if (usage->accountUsageStates.value(provider).enabled)
-        m_store->refreshAccountUsage(provider);
+        m_store->usage().refreshAccountUsage(provider);
     else
-        m_store->connectLocalAgent(provider);
+        m_store->usage().connectLocalAgent(provider);
 }
 
 void UsagePageModel::copyKimiLogin()
 {
     if (m_store)
-        m_store->copyText(kimiLoginCommand);
+        m_store->usage().copyText(kimiLoginCommand);
 }
 
 void UsagePageModel::openWorkBuddy()
 {
     if (m_store)
-        m_store->openLocalAgent(AgentProvider::workBuddy);
+        m_store->usage().openLocalAgent(AgentProvider::workBuddy);
 }
 
 void UsagePageModel::connectAgents()
 {
     if (m_store)
-        m_store->showConnections();
+        m_store->usage().showConnections();
 }
 
 void UsagePageModel::setTokenHistory(bool enabled)
 {
     if (m_store)
-        m_store->setLocalTokenHistory(enabled);
+        m_store->usage().setLocalTokenHistory(enabled);
 }
 
 } // namespace ferrolune

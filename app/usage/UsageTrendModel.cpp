@@ -2,7 +2,7 @@
 
 #include "app/design/LuneTheme.h"
 #include "app/usage/UsageLocale.h"
-#include "app/usage/UsageStoreBinding.h"
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/model/AgentCatalog.h"
@@ -44,7 +44,8 @@ UsageTrendModel::UsageTrendModel(QObject* parent) : QObject(parent)
 
 void UsageTrendModel::setStore(WorkbenchStore* store)
 {
-    if (!followStore(this, m_store, store, &UsageTrendModel::storeStateChanged))
+    if (!followStore(this, m_store, store, parts<&WorkbenchState::usage>,
+                     &UsageTrendModel::storeStateChanged))
         return;
     m_providers = providersOf(snapshots());
     Q_EMIT storeChanged();

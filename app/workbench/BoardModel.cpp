@@ -1,6 +1,7 @@
 #include "app/workbench/BoardModel.h"
 
 #include "app/workbench/BoardColumns.h"
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
@@ -27,17 +28,14 @@ BoardModel::~BoardModel()
 
 void BoardModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    if (!followStore(this, m_store, store,
+                     parts<&WorkbenchState::sessions, &WorkbenchState::settings, &WorkbenchState::detail>,
+                     &BoardModel::storeDidChange))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
     m_shown = {};
     m_facts = {};
-    if (m_store) {
-        connect(m_store, &WorkbenchStore::stateChanged, this, &BoardModel::storeDidChange);
+    if (m_store)
         m_shown = shownPart(m_store->state());
-    }
     m_watch.watch(m_store, m_inspected.value_or(QString()));
     refresh();
     Q_EMIT storeChanged();
@@ -142,8 +140,8 @@ void BoardModel::activate(const QString& sessionID)
     if (!m_store)
         return;
     if (m_shown.enabledFeatures.contains(LuneFeature::sessions)) {
-        m_store->openSession(sessionID);
-        m_store->setFeatureRoute(std::nullopt);
+        m_store->board().openSession(sessionID);
+        m_store->board().setFeatureRoute(std::nullopt);
         return;
     }
     inspect(sessionID);
@@ -166,13 +164,13 @@ void BoardModel::inspect(const std::optional<QString>& sessionID)
 void BoardModel::openSource()
 {
     if (const auto session = inspectedSession())
-        m_store->openSourceAgent(*session);
+        m_store->board().openSourceAgent(*session);
 }
 
 void BoardModel::openPopout()
 {
     if (const auto session = inspectedSession())
-        m_store->openPopout(*session);
+        m_store->board().openPopout(*session);
 }
 
 } // namespace ferrolune

@@ -1,6 +1,7 @@
 #include "app/workbench/ConversationReaderModel.h"
 
 #include "app/design/LuneDateTexts.h"
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
@@ -26,13 +27,10 @@ QString ConversationReaderModel::text(const QString& key)
 
 void ConversationReaderModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    if (!followStore(this, m_store, store,
+                     parts<&WorkbenchState::sessions, &WorkbenchState::settings, &WorkbenchState::detail>,
+                     &ConversationReaderModel::storeDidChange))
         return;
-    disconnect(m_storeConnection);
-    m_store = store;
-    if (store)
-        m_storeConnection =
-            connect(store, &WorkbenchStore::stateChanged, this, &ConversationReaderModel::storeDidChange);
     m_watch.watch(m_store, m_sessionID);
     Q_EMIT storeChanged();
     refresh();
@@ -41,7 +39,8 @@ void ConversationReaderModel::setStore(WorkbenchStore* store)
 ConversationReaderModel::~ConversationReaderModel()
 {
     // Ending the watch publishes a state this object must no longer hear.
-    disconnect(m_storeConnection);
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
     m_watch.reset();
 }
 
@@ -227,13 +226,13 @@ QHash<int, QByteArray> ConversationReaderModel::roleNames() const
 void ConversationReaderModel::readLatest()
 {
     if (readEnabled())
-        m_store->loadCodexHistory(m_sessionID);
+        m_store->sessions().loadCodexHistory(m_sessionID);
 }
 
 void ConversationReaderModel::returnToSource()
 {
     if (returnEnabled())
-        m_store->openSourceAgent(*m_shown.session);
+        m_store->sessions().openSourceAgent(*m_shown.session);
 }
 
 } // namespace ferrolune

@@ -115,7 +115,6 @@ private:
     Shown m_shown;
 
     int m_revision = 0;
-    QMetaObject::Connection m_storeConnection;
     QString m_sessionID;
     QString m_query;
     QList<Row> m_rows;

@@ -9,7 +9,7 @@ namespace ferrolune {
 
 FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppSettings& settings,
                                                  QObject* parent)
-    : WorkbenchStore(parent), m_store(store), m_settings(settings)
+    : WorkbenchStoreOfIntents(parent), m_store(store), m_settings(settings)
 {
     followStore();
     followWindowState();
@@ -23,24 +23,24 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
 
 void FerroluneWorkbenchStore::followStore()
 {
-    const auto update = [this] { this->update(); };
+    const auto stale = [this] { markStale(); };
     SessionSources* sources = m_store.sessionSources();
     for (const auto signal :
          {&SessionSources::sessionsChanged, &SessionSources::searchChanged,
           &SessionSources::sessionFilterChanged, &SessionSources::showingDemoDataChanged,
           &SessionSources::derivedStateChanged, &SessionSources::selectedSessionIDChanged})
-        connect(sources, signal, this, update);
-    connect(m_store.codexLiveActivity(), &CodexLiveActivity::codexActivitiesChanged, this, update);
-    connect(m_store.continuityRecords(), &ContinuityRecords::recordsChanged, this, update);
-    connect(m_store.continuityRecords(), &ContinuityRecords::storageErrorChanged, this, update);
-    connect(m_store.codexHistory(), &CodexHistory::codexHistoryLoadingSessionIDChanged, this, update);
-    connect(m_store.codexHistory(), &CodexHistory::codexHistoryErrorsChanged, this, update);
+        connect(sources, signal, this, stale);
+    connect(m_store.codexLiveActivity(), &CodexLiveActivity::codexActivitiesChanged, this, stale);
+    connect(m_store.continuityRecords(), &ContinuityRecords::recordsChanged, this, stale);
+    connect(m_store.continuityRecords(), &ContinuityRecords::storageErrorChanged, this, stale);
+    connect(m_store.codexHistory(), &CodexHistory::codexHistoryLoadingSessionIDChanged, this, stale);
+    connect(m_store.codexHistory(), &CodexHistory::codexHistoryErrorsChanged, this, stale);
     // Whether a history may be read, or progress saved, follows the connection and its reads.
-    connect(m_store.codexConnection(), &CodexConnection::codexIsRefreshingChanged, this, update);
-    connect(m_store.codexConnection(), &CodexConnection::codexIsConnectedChanged, this, update);
-    connect(m_store.sourceOpening(), &SourceOpening::sourceIsOpeningChanged, this, update);
-    connect(&m_store, &FerroluneStore::derivedStateChanged, this, update);
-    connect(&m_settings, &LuneAppSettings::settingsDidChange, this, update);
+    connect(m_store.codexConnection(), &CodexConnection::codexIsRefreshingChanged, this, stale);
+    connect(m_store.codexConnection(), &CodexConnection::codexIsConnectedChanged, this, stale);
+    connect(m_store.sourceOpening(), &SourceOpening::sourceIsOpeningChanged, this, stale);
+    connect(&m_store, &FerroluneStore::derivedStateChanged, this, stale);
+    connect(&m_settings, &LuneAppSettings::settingsDidChange, this, stale);
 }
 
 WorkbenchState FerroluneWorkbenchStore::build() const
@@ -51,13 +51,64 @@ WorkbenchState FerroluneWorkbenchStore::build() const
             connectionsState(),  settingsPageState(), usageState(),      continuityState()};
 }
 
-void FerroluneWorkbenchStore::update()
+class FerroluneWorkbenchStore::Publishing
 {
+public:
+    explicit Publishing(FerroluneWorkbenchStore& store) : m_store(store) {}
+    ~Publishing() { m_store.publish(); }
+    Q_DISABLE_COPY_MOVE(Publishing)
+
+private:
+    FerroluneWorkbenchStore& m_store;
+};
+
+void FerroluneWorkbenchStore::markStale()
+{
+    m_stale = true;
+    if (m_publishQueued)
+        return;
+    m_publishQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_publishQueued = false;
+            publish();
+        },
+        Qt::QueuedConnection);
+}
+
+void FerroluneWorkbenchStore::rebuild() const
+{
+    if (!m_stale)
+        return;
+    m_stale = false;
+    ++m_builds;
     WorkbenchState next = build();
     if (next == m_state)
         return;
     m_state = std::move(next);
+    m_unannounced = true;
+}
+
+void FerroluneWorkbenchStore::publish()
+{
+    rebuild();
+    if (!m_unannounced)
+        return;
+    m_unannounced = false;
     Q_EMIT stateChanged();
+}
+
+const WorkbenchState& FerroluneWorkbenchStore::state() const
+{
+    rebuild();
+    return m_state;
+}
+
+void FerroluneWorkbenchStore::refresh()
+{
+    const Publishing publishing(*this);
+    markStale();
 }
 
 Instant FerroluneWorkbenchStore::now() const
@@ -67,17 +118,19 @@ Instant FerroluneWorkbenchStore::now() const
 
 void FerroluneWorkbenchStore::watchSession(const QString& sessionID)
 {
+    const Publishing publishing(*this);
     if (m_watched[sessionID]++ == 0)
-        update();
+        markStale();
 }
 
 void FerroluneWorkbenchStore::unwatchSession(const QString& sessionID)
 {
+    const Publishing publishing(*this);
     const auto found = m_watched.find(sessionID);
     if (found == m_watched.end() || --*found > 0)
         return;
     m_watched.erase(found);
-    update();
+    markStale();
 }
 
 WorkbenchSessionsState FerroluneWorkbenchStore::sessionsState() const
@@ -150,73 +203,87 @@ WorkbenchDetailState FerroluneWorkbenchStore::detailState(const WorkbenchSession
 
 void FerroluneWorkbenchStore::setSearch(const QString& search)
 {
+    const Publishing publishing(*this);
     m_store.sessionSources()->setSearch(search);
 }
 
 void FerroluneWorkbenchStore::setSessionFilter(const QString& filter)
 {
+    const Publishing publishing(*this);
     m_store.sessionSources()->setSessionFilter(filter);
 }
 
 void FerroluneWorkbenchStore::setSelectedSessionID(const std::optional<QString>& id)
 {
+    const Publishing publishing(*this);
     m_store.sessionSources()->setSelectedSessionID(id);
 }
 
 void FerroluneWorkbenchStore::openSourceAgent(const AgentSession& session)
 {
+    const Publishing publishing(*this);
     m_store.sourceOpening()->openSourceAgent(session);
 }
 
 void FerroluneWorkbenchStore::copySourceTitle(const AgentSession& session)
 {
+    const Publishing publishing(*this);
     m_store.sourceOpening()->copySourceTitle(session);
 }
 
 void FerroluneWorkbenchStore::openRecord(const QString& recordID)
 {
+    const Publishing publishing(*this);
     m_store.continuityRecords()->openRecord(recordID);
 }
 
 void FerroluneWorkbenchStore::saveForLater(const AgentSession& session)
 {
+    const Publishing publishing(*this);
     m_store.continuityRecords()->saveForLater(session);
 }
 
 void FerroluneWorkbenchStore::loadCodexHistory(const QString& sessionID)
 {
+    const Publishing publishing(*this);
     m_store.codexHistory()->loadCodexHistory(sessionID);
 }
 
 void FerroluneWorkbenchStore::openPopout(const AgentSession& session)
 {
+    const Publishing publishing(*this);
     if (m_popoutOpener)
         m_popoutOpener(session);
 }
 
 void FerroluneWorkbenchStore::showConnections()
 {
+    const Publishing publishing(*this);
     m_settings.setFeatureRoute(std::nullopt);
     m_store.setUtilityPage(WorkbenchUtilityPage::connections);
 }
 
 void FerroluneWorkbenchStore::openSession(const QString& id)
 {
+    const Publishing publishing(*this);
     m_store.sourceOpening()->openSession(id);
 }
 
 void FerroluneWorkbenchStore::showPage(WorkbenchPage page)
 {
+    const Publishing publishing(*this);
     m_store.showPage(page);
 }
 
 bool FerroluneWorkbenchStore::openUrl(const QUrl& url)
 {
+    const Publishing publishing(*this);
     return m_store.services().urlOpener && m_store.services().urlOpener->open(url);
 }
 
 void FerroluneWorkbenchStore::copyText(const QString& text)
 {
+    const Publishing publishing(*this);
     if (m_store.services().clipboard)
         m_store.services().clipboard->setText(text);
 }

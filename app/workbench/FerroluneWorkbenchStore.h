@@ -9,9 +9,10 @@ namespace ferrolune {
 class FerroluneStore;
 class LuneAppSettings;
 
-// The workbench's view of the application's store and settings: it builds the state whenever
-// either changes and publishes it only when it differs from the last one.
-class FerroluneWorkbenchStore final : public WorkbenchStore
+// The workbench's view of the application's store and settings. A change of either marks the
+// state stale; it is built once when the event loop turns (or at once when read, or after an
+// intent) and published only when it differs from the last one.
+class FerroluneWorkbenchStore final : public WorkbenchStoreOfIntents
 {
     Q_OBJECT
 
@@ -25,12 +26,14 @@ public:
         m_popoutOpener = std::move(opener);
     }
 
-    const WorkbenchState& state() const override { return m_state; }
+    const WorkbenchState& state() const override;
+    // How often the state was built; the benchmark counts them per change.
+    std::uint64_t builds() const { return m_builds; }
     Instant now() const override;
     void watchSession(const QString& sessionID) override;
     void unwatchSession(const QString& sessionID) override;
 
-    void refresh() override { update(); }
+    void refresh() override;
     void setSearch(const QString& search) override;
     void setSessionFilter(const QString& filter) override;
     void setSelectedSessionID(const std::optional<QString>& id) override;
@@ -100,9 +103,15 @@ private:
     void followHooks();
     void followUsage();
     void followContinuity();
+    // Ends every intent: what it changed is published before the intent returns.
+    class Publishing;
     WorkbenchState build() const;
-    // Builds the state and publishes it when it differs from the last one.
-    void update();
+    // The sources changed: the state is built again when the event loop turns.
+    void markStale();
+    // Builds the state when stale and keeps it when it differs from the last one.
+    void rebuild() const;
+    // Rebuilds when stale and announces a state not announced yet.
+    void publish();
     WorkbenchSessionsState sessionsState() const;
     WorkbenchSettingsState settingsState() const;
     WorkbenchDetailState detailState(const WorkbenchSessionsState& sessions) const;
@@ -121,7 +130,11 @@ private:
     QHash<QString, int> m_watched;
     QList<LocalAgentConnection> m_diagnostics;
     std::optional<Instant> m_checkedAt;
-    WorkbenchState m_state;
+    mutable WorkbenchState m_state;
+    mutable bool m_stale = false;
+    mutable bool m_unannounced = false;
+    bool m_publishQueued = false;
+    mutable std::uint64_t m_builds = 0;
 };
 
 } // namespace ferrolune

@@ -29,19 +29,19 @@ QCoro::Task<void> openApplication(std::shared_ptr<SourceOpeningServiceInterface>
 
 void FerroluneWorkbenchStore::followConnections()
 {
-    const auto update = [this] { this->update(); };
+    const auto stale = [this] { markStale(); };
     const StoreServices& services = m_store.services();
-    connect(services.directoryController.get(), &LocalDirectoryControllerInterface::changed, this, update);
-    connect(services.accountUsageController.get(), &AccountUsageControllerInterface::changed, this, update);
-    connect(m_store.localAgentConnections(), &LocalAgentConnections::localConnectionsChanged, this, update);
-    connect(m_store.codexLiveActivity(), &CodexLiveActivity::codexRuntimeHealthChanged, this, update);
+    connect(services.directoryController.get(), &LocalDirectoryControllerInterface::changed, this, stale);
+    connect(services.accountUsageController.get(), &AccountUsageControllerInterface::changed, this, stale);
+    connect(m_store.localAgentConnections(), &LocalAgentConnections::localConnectionsChanged, this, stale);
+    connect(m_store.codexLiveActivity(), &CodexLiveActivity::codexRuntimeHealthChanged, this, stale);
     connect(m_store.observationLifecycle(), &ObservationLifecycle::observationSessionsEnabledChanged, this,
-            update);
+            stale);
     connect(m_store.observationLifecycle(), &ObservationLifecycle::observationUsageEnabledChanged, this,
-            update);
+            stale);
     ConversationFiles* files = m_store.conversationFiles();
-    connect(files, &ConversationFiles::fileOperationRunningChanged, this, update);
-    connect(files, &ConversationFiles::importStorageErrorChanged, this, update);
+    connect(files, &ConversationFiles::fileOperationRunningChanged, this, stale);
+    connect(files, &ConversationFiles::importStorageErrorChanged, this, stale);
 }
 
 WorkbenchConnectionsState FerroluneWorkbenchStore::connectionsState() const
@@ -77,58 +77,69 @@ WorkbenchConnectionsState FerroluneWorkbenchStore::connectionsState() const
 
 void FerroluneWorkbenchStore::scanAgentInstallations()
 {
+    const Publishing publishing(*this);
     m_store.services().directoryController->scan();
 }
 
 void FerroluneWorkbenchStore::connectLocalAgent(const AgentProvider& provider)
 {
+    const Publishing publishing(*this);
     m_store.localAgentConnections()->connectLocalAgent(provider);
 }
 
 void FerroluneWorkbenchStore::refreshLocalAgent(const AgentProvider& provider)
 {
+    const Publishing publishing(*this);
     m_store.localAgentConnections()->refreshLocalAgent(provider);
 }
 
 void FerroluneWorkbenchStore::disconnectLocalAgent(const AgentProvider& provider)
 {
+    const Publishing publishing(*this);
     m_store.localAgentConnections()->disconnectLocalAgent(provider);
 }
 
 void FerroluneWorkbenchStore::openLocalAgent(const AgentProvider& provider)
 {
+    const Publishing publishing(*this);
     m_store.localAgentConnections()->openLocalAgent(provider);
 }
 
 void FerroluneWorkbenchStore::copyAgentConnectionCheck()
 {
+    const Publishing publishing(*this);
     m_store.localAgentConnections()->copyAgentConnectionCheck();
 }
 
 void FerroluneWorkbenchStore::recoverCodexRuntime()
 {
+    const Publishing publishing(*this);
     m_store.codexLiveActivity()->recoverCodexRuntime();
 }
 
 bool FerroluneWorkbenchStore::setShowingDemoData(bool showing)
 {
+    const Publishing publishing(*this);
     m_store.conversationFiles()->setShowingDemoData(showing);
     return m_store.sessionSources()->showingDemoData() == showing;
 }
 
 void FerroluneWorkbenchStore::enableSessionsFeature()
 {
+    const Publishing publishing(*this);
     m_settings.update(
         [](LuneUIConfiguration& configuration) { configuration.enabled.insert(LuneFeature::sessions); });
 }
 
 void FerroluneWorkbenchStore::selectConversationFile(const QString& path, ConversationImportFormat format)
 {
+    const Publishing publishing(*this);
     m_store.conversationFiles()->runFileOperation(ConversationFiles::FileOperation::select(path, format));
 }
 
 std::optional<QString> FerroluneWorkbenchStore::importConversations(const ImportedConversationBatch& batch)
 {
+    const Publishing publishing(*this);
     ConversationFiles& files = *m_store.conversationFiles();
     if (files.importStorageError())
         return LuneL(u"当前无法保存导入记录。请先处理本机存储问题，现有记录会保留。"_s);
@@ -144,6 +155,7 @@ std::optional<QString> FerroluneWorkbenchStore::importConversations(const Import
 
 void FerroluneWorkbenchStore::leaveConnections()
 {
+    const Publishing publishing(*this);
     ConversationFiles& files = *m_store.conversationFiles();
     files.cancelFileOperation();
     files.cancelFilePreview();
@@ -151,6 +163,7 @@ void FerroluneWorkbenchStore::leaveConnections()
 
 void FerroluneWorkbenchStore::finishGettingStarted()
 {
+    const Publishing publishing(*this);
     m_settings.update([](LuneUIConfiguration& configuration) { configuration.onboardingCompleted = true; });
     m_store.setUtilityPage(std::nullopt);
     m_settings.setFeatureRoute(std::nullopt);

@@ -8,14 +8,14 @@ namespace ferrolune {
 
 void FerroluneWorkbenchStore::followContinuity()
 {
-    const auto update = [this] { this->update(); };
+    const auto stale = [this] { markStale(); };
     const ContinuityRecords* records = m_store.continuityRecords();
     for (const auto signal :
          {&ContinuityRecords::preferencesChanged, &ContinuityRecords::selectedRecordIDChanged,
           &ContinuityRecords::continuityFilterChanged})
-        connect(records, signal, this, update);
+        connect(records, signal, this, stale);
     for (const auto signal : {&IdleProjects::idleBookChanged, &IdleProjects::selectedIdleProjectIDChanged})
-        connect(m_store.idleProjects(), signal, this, update);
+        connect(m_store.idleProjects(), signal, this, stale);
 }
 
 WorkbenchContinuityState FerroluneWorkbenchStore::continuityState() const
@@ -53,71 +53,85 @@ WorkbenchContinuityState FerroluneWorkbenchStore::continuityState() const
 
 void FerroluneWorkbenchStore::setContinuityFilter(const QString& filter)
 {
+    const Publishing publishing(*this);
     m_store.continuityRecords()->setContinuityFilter(filter);
 }
 
 void FerroluneWorkbenchStore::setSelectedRecordID(const std::optional<QString>& id)
 {
+    const Publishing publishing(*this);
     m_store.continuityRecords()->setSelectedRecordID(id);
 }
 
 bool FerroluneWorkbenchStore::updateRecord(const ContinuityRecord& record)
 {
+    const Publishing publishing(*this);
     return m_store.continuityRecords()->updateRecord(record);
 }
 
 void FerroluneWorkbenchStore::setRecordState(const ContinuityRecord& record, ContinuityRecord::State state)
 {
+    const Publishing publishing(*this);
     m_store.continuityRecords()->setRecordState(record, state);
 }
 
 void FerroluneWorkbenchStore::acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected)
 {
+    const Publishing publishing(*this);
     m_store.continuityRecords()->acknowledgeReminder(recordID, expected);
 }
 
 void FerroluneWorkbenchStore::restoreReminder(const QString& recordID, const ReminderOccurrence& expected)
 {
+    const Publishing publishing(*this);
     m_store.continuityRecords()->restoreReminder(recordID, expected);
 }
 
 void FerroluneWorkbenchStore::reloadReminderInbox()
 {
+    const Publishing publishing(*this);
     m_store.continuityRecords()->reloadReminderInbox();
 }
 
 void FerroluneWorkbenchStore::setSelectedIdleProjectID(const std::optional<QString>& id)
 {
+    const Publishing publishing(*this);
     m_store.idleProjects()->setSelectedIdleProjectID(id);
 }
 
 void FerroluneWorkbenchStore::resumeIdleProject(const IdleProject& project)
 {
+    const Publishing publishing(*this);
     m_store.idleProjects()->resumeIdleProject(project);
 }
 
 void FerroluneWorkbenchStore::snoozeIdleProject(const IdleProject& project, int days)
 {
+    const Publishing publishing(*this);
     m_store.idleProjects()->snoozeIdleProject(project, days);
 }
 
 void FerroluneWorkbenchStore::dropIdleProjects(const QList<IdleProject>& projects)
 {
+    const Publishing publishing(*this);
     m_store.idleProjects()->dropIdleProjects(projects);
 }
 
 void FerroluneWorkbenchStore::restoreIdleProject(const QString& key)
 {
+    const Publishing publishing(*this);
     m_store.idleProjects()->restoreIdleProject(key);
 }
 
 void FerroluneWorkbenchStore::setIdleThreshold(int days)
 {
+    const Publishing publishing(*this);
     m_store.idleProjects()->setIdleThreshold(days);
 }
 
 void FerroluneWorkbenchStore::reloadIdleBook()
 {
+    const Publishing publishing(*this);
     m_store.idleProjects()->reloadIdleBook();
 }
 

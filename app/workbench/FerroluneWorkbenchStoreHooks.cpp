@@ -22,9 +22,9 @@ QCoro::Task<void> runQuietly(QCoro::Task<void> task)
 void FerroluneWorkbenchStore::followHooks()
 {
     if (OfficialHookControllerInterface* hooks = hooksOf(m_store)) {
-        const auto update = [this] { this->update(); };
-        connect(hooks, &OfficialHookControllerInterface::changed, this, update);
-        connect(hooks, &OfficialHookControllerInterface::presentationChanged, this, update);
+        const auto stale = [this] { markStale(); };
+        connect(hooks, &OfficialHookControllerInterface::changed, this, stale);
+        connect(hooks, &OfficialHookControllerInterface::presentationChanged, this, stale);
     }
 }
 
@@ -65,37 +65,43 @@ WorkbenchHooksState FerroluneWorkbenchStore::hooksState() const
 
 void FerroluneWorkbenchStore::previewHooks(AgentHookProvider provider, bool enableQuota, bool removing)
 {
+    const Publishing publishing(*this);
     if (OfficialHookControllerInterface* hooks = hooksOf(m_store))
         runQuietly(hooks->preview(provider, enableQuota, removing));
 }
 
 void FerroluneWorkbenchStore::cancelHookPreview()
 {
+    const Publishing publishing(*this);
     if (OfficialHookControllerInterface* hooks = hooksOf(m_store))
         hooks->cancelPreview();
 }
 
 void FerroluneWorkbenchStore::applyHookPlan(bool backupConsent)
 {
+    const Publishing publishing(*this);
     if (OfficialHookControllerInterface* hooks = hooksOf(m_store))
         runQuietly(hooks->applyPending(backupConsent));
 }
 
 void FerroluneWorkbenchStore::pauseHooks(AgentHookProvider provider)
 {
+    const Publishing publishing(*this);
     if (OfficialHookControllerInterface* hooks = hooksOf(m_store))
         runQuietly(hooks->disconnect(provider));
 }
 
 void FerroluneWorkbenchStore::selectQuota(const std::optional<QString>& id)
 {
+    const Publishing publishing(*this);
     if (OfficialHookControllerInterface* hooks = hooksOf(m_store))
         hooks->selectQuota(id);
 }
 
 void FerroluneWorkbenchStore::openHookBackupFolder()
 {
-    const std::optional<QUrl> backup = m_state.hooks.lastBackupURL;
+    const Publishing publishing(*this);
+    const std::optional<QUrl> backup = state().hooks.lastBackupURL;
     if (backup && m_store.services().urlOpener)
         m_store.services().urlOpener->open(backup->adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
 }

@@ -8,7 +8,8 @@ namespace ferrolune {
 
 void FerroluneWorkbenchStore::followSettingsPage()
 {
-    connect(m_store.continuityRecords(), &ContinuityRecords::preferencesChanged, this, [this] { update(); });
+    connect(m_store.continuityRecords(), &ContinuityRecords::preferencesChanged, this,
+            [this] { markStale(); });
 }
 
 WorkbenchSettingsPageState FerroluneWorkbenchStore::settingsPageState() const
@@ -25,19 +26,21 @@ WorkbenchSettingsPageState FerroluneWorkbenchStore::settingsPageState() const
 
 void FerroluneWorkbenchStore::runDiagnostics()
 {
+    const Publishing publishing(*this);
     LocalAgentConnections& connections = *m_store.localAgentConnections();
     m_diagnostics = {connections.localConnection(AgentProvider::codex, true),
                      connections.localConnection(AgentProvider::workBuddy, true)};
     m_checkedAt = now();
-    update();
+    markStale();
 }
 
 void FerroluneWorkbenchStore::persistPreferences(const UserPreferences& preferences)
 {
+    const Publishing publishing(*this);
     ContinuityRecords& continuity = *m_store.continuityRecords();
     continuity.persist(continuity.records(), preferences);
     // A refused save publishes nothing: the controls show the stored value again.
-    update();
+    markStale();
 }
 
 } // namespace ferrolune

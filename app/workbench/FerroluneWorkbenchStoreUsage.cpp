@@ -13,17 +13,17 @@ namespace ferrolune {
 
 void FerroluneWorkbenchStore::followUsage()
 {
-    const auto update = [this] { this->update(); };
+    const auto stale = [this] { markStale(); };
     SessionSources* sources = m_store.sessionSources();
     for (const auto signal : {&SessionSources::usageChanged, &SessionSources::accountUsageStatesChanged})
-        connect(sources, signal, this, update);
+        connect(sources, signal, this, stale);
     connect(m_store.observationLifecycle(), &ObservationLifecycle::observationUsageEnabledChanged, this,
-            update);
+            stale);
     const StoreServices& services = m_store.services();
-    connect(services.accountUsageController.get(), &AccountUsageControllerInterface::changed, this, update);
+    connect(services.accountUsageController.get(), &AccountUsageControllerInterface::changed, this, stale);
     connect(services.codexUsageHistoryController.get(), &CodexUsageHistoryControllerInterface::changed, this,
-            update);
-    connect(services.officialHookController.get(), &OfficialHookControllerInterface::changed, this, update);
+            stale);
+    connect(services.officialHookController.get(), &OfficialHookControllerInterface::changed, this, stale);
 }
 
 WorkbenchUsageState FerroluneWorkbenchStore::usageState() const
@@ -58,22 +58,26 @@ WorkbenchUsageState FerroluneWorkbenchStore::usageState() const
 
 void FerroluneWorkbenchStore::usagePageShown()
 {
+    const Publishing publishing(*this);
     m_store.codexConnection()->refreshCodexIfNeeded();
     m_store.services().accountUsageController->refreshAll();
 }
 
 void FerroluneWorkbenchStore::refreshCodex(bool force)
 {
+    const Publishing publishing(*this);
     m_store.codexConnection()->refreshCodex(force);
 }
 
 void FerroluneWorkbenchStore::refreshAccountUsage(const AgentProvider& provider)
 {
+    const Publishing publishing(*this);
     m_store.services().accountUsageController->refresh(provider);
 }
 
 void FerroluneWorkbenchStore::setLocalTokenHistory(bool enabled)
 {
+    const Publishing publishing(*this);
     m_settings.update([enabled](LuneUIConfiguration& value) { value.localTokenHistory = enabled; });
     // The rebuild runs even when the settings could not be saved.
     m_store.sessionSources()->rebuildUsage();

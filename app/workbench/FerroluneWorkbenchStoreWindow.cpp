@@ -14,18 +14,18 @@ using namespace Qt::StringLiterals;
 
 void FerroluneWorkbenchStore::followWindowState()
 {
-    const auto update = [this] { this->update(); };
+    const auto stale = [this] { markStale(); };
     for (const auto signal : {&FerroluneStore::pageChanged, &FerroluneStore::utilityPageChanged,
                               &FerroluneStore::showSettingsChanged, &FerroluneStore::toastChanged})
-        connect(&m_store, signal, this, update);
-    connect(&m_settings, &LuneAppSettings::featureRouteChanged, this, update);
-    connect(m_store.conversationFiles(), &ConversationFiles::importStorageErrorChanged, this, update);
-    connect(m_store.sourceOpening(), &SourceOpening::sourceOpenErrorChanged, this, update);
+        connect(&m_store, signal, this, stale);
+    connect(&m_settings, &LuneAppSettings::featureRouteChanged, this, stale);
+    connect(m_store.conversationFiles(), &ConversationFiles::importStorageErrorChanged, this, stale);
+    connect(m_store.sourceOpening(), &SourceOpening::sourceOpenErrorChanged, this, stale);
     for (const auto signal :
          {&CodexConnection::codexIsConnectedChanged, &CodexConnection::codexLastReadAtChanged,
           &CodexConnection::codexConnectionErrorChanged})
-        connect(m_store.codexConnection(), signal, this, update);
-    connect(m_store.continuityRecords(), &ContinuityRecords::reminderInboxChanged, this, update);
+        connect(m_store.codexConnection(), signal, this, stale);
+    connect(m_store.continuityRecords(), &ContinuityRecords::reminderInboxChanged, this, stale);
 }
 
 WorkbenchWindowState FerroluneWorkbenchStore::windowState() const
@@ -58,31 +58,37 @@ WorkbenchWindowState FerroluneWorkbenchStore::windowState() const
 
 void FerroluneWorkbenchStore::setUtilityPage(std::optional<WorkbenchUtilityPage> page)
 {
+    const Publishing publishing(*this);
     m_store.setUtilityPage(page);
 }
 
 void FerroluneWorkbenchStore::setFeatureRoute(std::optional<LuneFeature> feature)
 {
+    const Publishing publishing(*this);
     m_settings.setFeatureRoute(feature);
 }
 
 void FerroluneWorkbenchStore::setShowSettings(bool show)
 {
+    const Publishing publishing(*this);
     m_store.setShowSettings(show);
 }
 
 void FerroluneWorkbenchStore::setSettingsDestination(LuneSettingsPage destination)
 {
+    const Publishing publishing(*this);
     m_settings.setSettingsDestination(destination);
 }
 
 void FerroluneWorkbenchStore::settingsSheetShown()
 {
+    const Publishing publishing(*this);
     m_settings.setSettingsSheetIsPresented(true);
 }
 
 void FerroluneWorkbenchStore::settingsSheetDismissed()
 {
+    const Publishing publishing(*this);
     m_settings.settingsSheetDismissed();
 }
 

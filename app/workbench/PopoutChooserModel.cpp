@@ -1,5 +1,6 @@
 #include "app/workbench/PopoutChooserModel.h"
 
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
@@ -37,17 +38,12 @@ QList<AgentSession> PopoutChooserModel::listed(const QList<AgentSession>& sessio
 
 void PopoutChooserModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    // Only the sessions and their limit are listed here.
+    const auto listedPart = [](const WorkbenchState& state) {
+        return std::make_tuple(state.sessions.sessions, state.settings.sessionLimit);
+    };
+    if (!followStore(this, m_store, store, listedPart, &PopoutChooserModel::refresh))
         return;
-    disconnect(m_storeConnection);
-    m_store = store;
-    if (store)
-        m_storeConnection = connect(store, &WorkbenchStore::stateChanged, this, [this] {
-            // Only the sessions and their limit are listed here.
-            const WorkbenchState& state = m_store->state();
-            if (state.sessions.sessions != m_sessions || state.settings.sessionLimit != m_sessionLimit)
-                refresh();
-        });
     Q_EMIT storeChanged();
     refresh();
 }
@@ -102,7 +98,7 @@ QHash<int, QByteArray> PopoutChooserModel::roleNames() const
 void PopoutChooserModel::open(int row)
 {
     if (m_store && row >= 0 && row < m_rows.size())
-        m_store->openPopout(m_rows.at(row));
+        m_store->board().openPopout(m_rows.at(row));
 }
 
 } // namespace ferrolune

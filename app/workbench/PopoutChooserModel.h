@@ -62,7 +62,6 @@ private:
 
     QPointer<WorkbenchStore> m_store;
     int m_revision = 0;
-    QMetaObject::Connection m_storeConnection;
     // What the rows were listed from.
     QList<AgentSession> m_sessions;
     qint64 m_sessionLimit = 0;

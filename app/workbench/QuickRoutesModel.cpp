@@ -112,7 +112,8 @@ void QuickRoutesModel::checkAgain()
 void QuickRoutesModel::open(const QString& relativePath)
 {
     const QString path = absolutePath(relativePath);
-    const bool opened = m_exists(path) && m_store && m_store->openUrl(QUrl::fromLocalFile(path));
+    const bool opened =
+        m_exists(path) && m_store && m_store->quickRoutes().openUrl(QUrl::fromLocalFile(path));
     m_error = opened ? QString() : LuneL(u"目录暂不可用，请重新检查。"_s);
     redraw();
 }
@@ -120,7 +121,7 @@ void QuickRoutesModel::open(const QString& relativePath)
 void QuickRoutesModel::copy(const QString& relativePath)
 {
     if (m_store)
-        m_store->copyText(absolutePath(relativePath));
+        m_store->quickRoutes().copyText(absolutePath(relativePath));
 }
 
 int QuickRoutesModel::rowCount(const QModelIndex& parent) const

@@ -1,5 +1,6 @@
 #include "app/workbench/SessionDetailModel.h"
 
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneLocalization.h"
 
 namespace ferrolune {
@@ -20,13 +21,10 @@ SessionDetailModel::~SessionDetailModel()
 
 void SessionDetailModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    if (!followStore(this, m_store, store,
+                     parts<&WorkbenchState::sessions, &WorkbenchState::settings, &WorkbenchState::detail>,
+                     &SessionDetailModel::update))
         return;
-    if (m_store)
-        m_store->disconnect(this);
-    m_store = store;
-    if (m_store)
-        connect(m_store, &WorkbenchStore::stateChanged, this, &SessionDetailModel::update);
     m_watch.watch(m_store, m_sessionID);
     update();
     Q_EMIT storeChanged();
@@ -69,13 +67,13 @@ void SessionDetailModel::update()
 void SessionDetailModel::open()
 {
     if (const auto shown = session(); shown && m_detail.open.enabled)
-        m_store->openSourceAgent(*shown);
+        m_store->sessions().openSourceAgent(*shown);
 }
 
 void SessionDetailModel::copyTitle()
 {
     if (const auto shown = session(); shown && m_detail.copyTitle.enabled)
-        m_store->copySourceTitle(*shown);
+        m_store->sessions().copySourceTitle(*shown);
 }
 
 void SessionDetailModel::progress()
@@ -85,13 +83,13 @@ void SessionDetailModel::progress()
         return;
     switch (m_detail.progressKind) {
     case SessionDetail::Progress::continueRecord:
-        m_store->openRecord(*m_detail.existingRecordID);
+        m_store->sessions().openRecord(*m_detail.existingRecordID);
         return;
     case SessionDetail::Progress::save:
-        m_store->saveForLater(*shown);
+        m_store->sessions().saveForLater(*shown);
         return;
     case SessionDetail::Progress::read:
-        m_store->loadCodexHistory(shown->id);
+        m_store->sessions().loadCodexHistory(shown->id);
         return;
     case SessionDetail::Progress::none:
         return;
@@ -101,7 +99,7 @@ void SessionDetailModel::progress()
 void SessionDetailModel::popout()
 {
     if (const auto shown = session(); shown && !m_detail.popoutLabel.isEmpty())
-        m_store->openPopout(*shown);
+        m_store->sessions().openPopout(*shown);
 }
 
 } // namespace ferrolune

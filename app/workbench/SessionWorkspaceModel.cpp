@@ -1,6 +1,7 @@
 #include "app/workbench/SessionWorkspaceModel.h"
 
 #include "app/design/LuneDateTexts.h"
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
@@ -20,14 +21,11 @@ SessionWorkspaceModel::SessionWorkspaceModel(QObject* parent) : QAbstractListMod
 
 void SessionWorkspaceModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    if (!followStore(this, m_store, store, &SessionWorkspaceModel::shownPart,
+                     &SessionWorkspaceModel::storeDidChange))
         return;
-    if (m_store)
-        m_store->disconnect(this);
-    m_store = store;
     m_shown = {};
     if (m_store) {
-        connect(m_store, &WorkbenchStore::stateChanged, this, &SessionWorkspaceModel::storeDidChange);
         m_shown = shownPart(m_store->state());
         m_timer.start();
     } else {
@@ -50,13 +48,10 @@ SessionWorkspaceModel::Part SessionWorkspaceModel::shownPart(const WorkbenchStat
     return {state.sessions, state.settings.sessionLimit, state.settings.animations, state.settings.clock};
 }
 
-void SessionWorkspaceModel::storeDidChange()
+void SessionWorkspaceModel::storeDidChange(const Part& shown)
 {
-    Part shown = shownPart(m_store->state());
-    if (shown == m_shown)
-        return;
     const bool selectionMoved = shown.sessions.selectedSessionID != m_shown.sessions.selectedSessionID;
-    m_shown = std::move(shown);
+    m_shown = shown;
     refresh();
     if (selectionMoved)
         revealSelection();
@@ -254,14 +249,14 @@ void SessionWorkspaceModel::toggle(const QString& sessionID)
         return;
     const bool wasExpanded = m_expanded == sessionID;
     m_expanded = wasExpanded ? std::nullopt : std::optional<QString>(sessionID);
-    m_store->setSelectedSessionID(sessionID);
+    m_store->sessions().setSelectedSessionID(sessionID);
     refresh();
 }
 
 void SessionWorkspaceModel::setSearch(const QString& search)
 {
     if (m_store && m_shown.sessions.search != search)
-        m_store->setSearch(search);
+        m_store->sessions().setSearch(search);
 }
 
 void SessionWorkspaceModel::clearSearch()
@@ -272,13 +267,13 @@ void SessionWorkspaceModel::clearSearch()
 void SessionWorkspaceModel::selectFilter(const QString& value)
 {
     if (m_store && filterValues.contains(value))
-        m_store->setSessionFilter(value);
+        m_store->sessions().setSessionFilter(value);
 }
 
 void SessionWorkspaceModel::connectAgents()
 {
     if (m_store)
-        m_store->showConnections();
+        m_store->sessions().showConnections();
 }
 
 void SessionWorkspaceModel::revealSelection()

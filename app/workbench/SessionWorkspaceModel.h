@@ -111,7 +111,7 @@ private:
         friend bool operator==(const Part&, const Part&) = default;
     };
     static Part shownPart(const WorkbenchState& state);
-    void storeDidChange();
+    void storeDidChange(const Part& shown);
     SessionRow makeRow(const AgentSession& session, Instant now) const;
 
     QPointer<WorkbenchStore> m_store;

@@ -1,6 +1,7 @@
 #include "app/workbench/WorkbenchModel.h"
 
 #include "app/workbench/WorkbenchLogging.h"
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
@@ -37,7 +38,7 @@ WorkbenchModel::WorkbenchModel(QObject* parent) : QObject(parent)
     // Reminders fall due while nothing else changes: the store reads them again.
     connect(&m_reminderTimer, &QTimer::timeout, this, [this] {
         if (m_store)
-            m_store->refresh();
+            m_store->window().refresh();
     });
     connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this, [this] {
         m_sidebar.retitle();
@@ -47,18 +48,11 @@ WorkbenchModel::WorkbenchModel(QObject* parent) : QObject(parent)
 
 void WorkbenchModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    if (!followStore(this, m_store, store, &WorkbenchModel::shownPart, &WorkbenchModel::storeDidChange))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
     m_lastPage.reset();
     m_lastEnabled.reset();
     if (m_store) {
-        connect(m_store, &WorkbenchStore::stateChanged, this, [this] {
-            if (shownPart(m_store->state()) != m_shown)
-                storeDidChange();
-        });
         m_reminderTimer.start();
     } else {
         m_reminderTimer.stop();
@@ -88,9 +82,9 @@ void WorkbenchModel::storeDidChange()
     m_lastEnabled = enabled;
     if (pageMoved) {
         if (m_shown.window.featureRoute)
-            m_store->setFeatureRoute(std::nullopt);
+            m_store->window().setFeatureRoute(std::nullopt);
         if (m_store->state().window.utilityPage)
-            m_store->setUtilityPage(std::nullopt);
+            m_store->window().setUtilityPage(std::nullopt);
     }
     if (featuresChanged)
         repairPageAfterFeatureChange();
@@ -118,13 +112,13 @@ void WorkbenchModel::repairPageAfterFeatureChange()
     if (!lost)
         return;
     if (enabled.contains(LuneFeature::sessions)) {
-        m_store->showPage(WorkbenchPage::sessions);
+        m_store->window().showPage(WorkbenchPage::sessions);
     } else if (enabled.contains(LuneFeature::usage)) {
-        m_store->showPage(WorkbenchPage::usage);
+        m_store->window().showPage(WorkbenchPage::usage);
     } else if (!enabled.empty()) {
-        m_store->setFeatureRoute(*enabled.begin());
+        m_store->window().setFeatureRoute(*enabled.begin());
     } else {
-        m_store->showPage(WorkbenchPage::continuity);
+        m_store->window().showPage(WorkbenchPage::continuity);
     }
 }
 
@@ -295,43 +289,44 @@ void WorkbenchModel::chooseFeature(const QString& feature)
     if (!m_store || !chosen)
         return;
     if (*chosen == LuneFeature::sessions || *chosen == LuneFeature::usage) {
-        m_store->showPage(*chosen == LuneFeature::sessions ? WorkbenchPage::sessions : WorkbenchPage::usage);
+        m_store->window().showPage(*chosen == LuneFeature::sessions ? WorkbenchPage::sessions
+                                                                    : WorkbenchPage::usage);
         return;
     }
-    m_store->setUtilityPage(std::nullopt);
-    m_store->setFeatureRoute(*chosen);
+    m_store->window().setUtilityPage(std::nullopt);
+    m_store->window().setFeatureRoute(*chosen);
 }
 
 void WorkbenchModel::showConnections()
 {
     if (m_store)
-        m_store->showConnections();
+        m_store->window().showConnections();
 }
 
 void WorkbenchModel::showContinuity()
 {
     if (m_store)
-        m_store->showPage(WorkbenchPage::continuity);
+        m_store->window().showPage(WorkbenchPage::continuity);
 }
 
 void WorkbenchModel::showGuide()
 {
     if (m_store)
-        m_store->setUtilityPage(WorkbenchUtilityPage::gettingStarted);
+        m_store->window().setUtilityPage(WorkbenchUtilityPage::gettingStarted);
 }
 
 void WorkbenchModel::openSettings()
 {
     if (m_store)
-        m_store->setShowSettings(true);
+        m_store->window().setShowSettings(true);
 }
 
 void WorkbenchModel::openFeatureSettings()
 {
     if (!m_store)
         return;
-    m_store->setSettingsDestination(LuneSettingsPage::options);
-    m_store->setShowSettings(true);
+    m_store->window().setSettingsDestination(LuneSettingsPage::options);
+    m_store->window().setShowSettings(true);
 }
 
 void WorkbenchModel::openReminder()
@@ -339,12 +334,12 @@ void WorkbenchModel::openReminder()
     if (!m_store)
         return;
     if (m_shown.window.reminderStorageError) {
-        m_store->showPage(WorkbenchPage::continuity);
+        m_store->window().showPage(WorkbenchPage::continuity);
         return;
     }
     const QStringList due = m_shown.window.dueRecordIDs;
     if (!due.isEmpty())
-        m_store->openRecord(due.constFirst());
+        m_store->window().openRecord(due.constFirst());
 }
 
 void WorkbenchModel::selectSegment(const QString& page)
@@ -352,7 +347,7 @@ void WorkbenchModel::selectSegment(const QString& page)
     for (const WorkbenchPage candidate :
          {WorkbenchPage::usage, WorkbenchPage::sessions, WorkbenchPage::continuity}) {
         if (m_store && rawPage(candidate) == page) {
-            m_store->showPage(candidate);
+            m_store->window().showPage(candidate);
             return;
         }
     }
@@ -361,13 +356,13 @@ void WorkbenchModel::selectSegment(const QString& page)
 void WorkbenchModel::closeSettings()
 {
     if (m_store && m_store->state().window.showSettings)
-        m_store->setShowSettings(false);
+        m_store->window().setShowSettings(false);
 }
 
 void WorkbenchModel::settingsSheetShown()
 {
     if (m_store)
-        m_store->settingsSheetShown();
+        m_store->window().settingsSheetShown();
 }
 
 void WorkbenchModel::settingsSheetDismissed()
@@ -375,7 +370,7 @@ void WorkbenchModel::settingsSheetDismissed()
     if (!m_store)
         return;
     closeSettings();
-    m_store->settingsSheetDismissed();
+    m_store->window().settingsSheetDismissed();
 }
 
 } // namespace ferrolune

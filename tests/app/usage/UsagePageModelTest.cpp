@@ -78,19 +78,19 @@ TEST_F(UsagePageModelTest, RowsFollowTheReadersCredentialFiles)
         return available;
     };
 
-    store.usage.isAvailable = availability();
+    store.next.usage.isAvailable = availability();
     store.publish();
     EXPECT_EQ(rowField(&UsageAccountConnection::provider), QStringList{AgentProvider::kimiCode.rawValue()});
     EXPECT_EQ(rowField(&UsageAccountConnection::status), QStringList{u"未连接额度"_s});
     EXPECT_EQ(rowField(&UsageAccountConnection::button), QStringList{u"连接"_s});
 
     QFile::remove(credential.fileName());
-    store.usage.isAvailable = availability();
+    store.next.usage.isAvailable = availability();
     store.publish();
     EXPECT_TRUE(model.providers().isEmpty());
 
     // An enabled connection keeps its row without a credential file.
-    store.usage.accountUsageStates.insert(AgentProvider::workBuddy, account(true));
+    store.next.usage.accountUsageStates.insert(AgentProvider::workBuddy, account(true));
     store.publish();
     EXPECT_EQ(rowField(&UsageAccountConnection::provider), QStringList{AgentProvider::workBuddy.rawValue()});
 }
@@ -105,23 +105,23 @@ TEST_F(UsagePageModelTest, StatusAndButtonOfARow)
         QString status;
         QString button;
         bool enabled;
-        QString call;
+        std::optional<WorkbenchIntent> call;
     };
     const Case cases[] = {
         {"paused wins", false, account(true, true), u"额度读取已暂停"_s, u"刷新"_s, false, {}},
         {"reading", true, account(true, true), u"正在读取额度"_s, u"刷新"_s, false, {}},
         {"updated", true, account(true, false, snapshotOf(AgentProvider::kimiCode)), u"额度已更新"_s,
-         u"刷新"_s, true, u"refreshAccountUsage kimi-code"_s},
+         u"刷新"_s, true, WorkbenchIntent::refreshAccountUsage},
         {"unavailable", true, account(true), u"额度暂不可用"_s, u"刷新"_s, true,
-         u"refreshAccountUsage kimi-code"_s},
-        {"off", true, account(false), u"未连接额度"_s, u"连接"_s, true, u"connect kimi-code"_s},
+         WorkbenchIntent::refreshAccountUsage},
+        {"off", true, account(false), u"未连接额度"_s, u"连接"_s, true, WorkbenchIntent::connectLocalAgent},
         {"off and paused", false, account(false), u"额度读取已暂停"_s, u"连接"_s, false, {}},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        store.usage.observationUsageEnabled = item.usageOn;
-        store.usage.isAvailable = {{AgentProvider::kimiCode, true}};
-        store.usage.accountUsageStates = {{AgentProvider::kimiCode, item.state}};
+        store.next.usage.observationUsageEnabled = item.usageOn;
+        store.next.usage.isAvailable = {{AgentProvider::kimiCode, true}};
+        store.next.usage.accountUsageStates = {{AgentProvider::kimiCode, item.state}};
         store.publish();
         ASSERT_EQ(model.providers().size(), 1);
         const UsageAccountConnection row = model.providers().front();
@@ -131,14 +131,14 @@ TEST_F(UsagePageModelTest, StatusAndButtonOfARow)
         store.calls.clear();
         if (item.enabled) {
             model.pressProvider(u"kimi-code"_s);
-            EXPECT_EQ(store.calls, QStringList{item.call});
+            EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{*item.call, {u"kimi-code"_s}}}));
         }
     }
 }
 
 TEST_F(UsagePageModelTest, RecoveryActions)
 {
-    store.usage.accountUsageStates = {
+    store.next.usage.accountUsageStates = {
         {AgentProvider::workBuddy,
          account(true, false, std::nullopt, u"积分"_s, AccountUsageRecovery::workBuddyCredits)},
         {AgentProvider::kimiCode,
@@ -149,7 +149,8 @@ TEST_F(UsagePageModelTest, RecoveryActions)
     EXPECT_EQ(rowField(&UsageAccountConnection::error), (QStringList{u"积分"_s, QString()}));
     model.openWorkBuddy();
     model.copyKimiLogin();
-    EXPECT_EQ(store.calls, (QStringList{u"open workbuddy"_s, u"copyText kimi login"_s}));
+    EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::openLocalAgent, {u"workbuddy"_s}},
+                                                 {WorkbenchIntent::copyText, {u"kimi login"_s}}}));
 }
 
 TEST_F(UsagePageModelTest, EmptyStateByTabAndCodexConnection)
@@ -171,7 +172,7 @@ TEST_F(UsagePageModelTest, EmptyStateByTabAndCodexConnection)
     for (const Case& item : cases) {
         SCOPED_TRACE((item.page + (item.connected ? u" connected"_s : u""_s)).toStdString());
         model.setPage(item.page);
-        store.codexConnected = item.connected;
+        store.next.window.codexIsConnected = item.connected;
         store.publish();
         const UsageEmptyState empty = model.emptyState();
         EXPECT_FALSE(model.hasUsage());
@@ -181,17 +182,17 @@ TEST_F(UsagePageModelTest, EmptyStateByTabAndCodexConnection)
         // Without a snapshot the trend tab shows no token history notice.
         EXPECT_FALSE(model.noticeVisible());
     }
-    store.usage.usage = {snapshotOf(AgentProvider::codex)};
+    store.next.usage.usage = {snapshotOf(AgentProvider::codex)};
     store.publish();
     EXPECT_TRUE(model.noticeVisible());
 }
 
 TEST_F(UsagePageModelTest, CodexLine)
 {
-    store.codexStatus = u"已连接"_s;
-    store.codexConnected = true;
-    store.usage.codexIsRefreshing = true;
-    store.usage.historyError = u"历史不可用"_s;
+    store.next.window.codexConnectionStatus = u"已连接"_s;
+    store.next.window.codexIsConnected = true;
+    store.next.usage.codexIsRefreshing = true;
+    store.next.usage.historyError = u"历史不可用"_s;
     store.publish();
     UsageCodexStatus line = model.codexLine();
     EXPECT_EQ(line.status, u"Codex · 已连接"_s);
@@ -200,33 +201,33 @@ TEST_F(UsagePageModelTest, CodexLine)
     EXPECT_EQ(line.historyError, u"历史不可用"_s);
 
     // Disconnected with a listed Codex snapshot: the note, unless an error is shown instead.
-    store.codexConnected = false;
-    store.usage.codexIsRefreshing = false;
-    store.usage.usage = {snapshotOf(AgentProvider::codex)};
+    store.next.window.codexIsConnected = false;
+    store.next.usage.codexIsRefreshing = false;
+    store.next.usage.usage = {snapshotOf(AgentProvider::codex)};
     store.publish();
     line = model.codexLine();
     EXPECT_EQ(line.button, u"连接 Codex"_s);
     EXPECT_EQ(line.note, u"显示上次读取的额度；重新连接后更新。"_s);
-    store.usage.codexConnectionError = u"读取失败"_s;
+    store.next.usage.codexConnectionError = u"读取失败"_s;
     store.publish();
     line = model.codexLine();
     EXPECT_EQ(line.warning, u"读取失败"_s);
     EXPECT_TRUE(line.note.isEmpty());
     model.pressCodex();
-    EXPECT_EQ(store.calls, QStringList{u"refreshCodex force"_s});
+    EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::refreshCodex, {true}}}));
 }
 
 TEST_F(UsagePageModelTest, DemoHidesTheCodexLineSampleAndNotice)
 {
-    store.codexConnected = true;
-    store.usage.claudeQuotaEnabled = true;
-    store.usage.usage = {snapshotOf(AgentProvider::codex)};
+    store.next.window.codexIsConnected = true;
+    store.next.usage.claudeQuotaEnabled = true;
+    store.next.usage.usage = {snapshotOf(AgentProvider::codex)};
     model.setPage(u"trend"_s);
     store.publish();
     EXPECT_TRUE(model.codexLine().visible);
     EXPECT_TRUE(model.quotaSampleVisible());
     EXPECT_TRUE(model.noticeVisible());
-    store.demoData = true;
+    store.next.sessions.showingDemoData = true;
     store.publish();
     EXPECT_FALSE(model.codexLine().visible);
     EXPECT_FALSE(model.quotaSampleVisible());
@@ -238,7 +239,7 @@ TEST_F(UsagePageModelTest, NoticeSwitchesTheTokenHistory)
     EXPECT_FALSE(model.noticeOn());
     model.setTokenHistory(true);
     EXPECT_TRUE(model.noticeOn());
-    EXPECT_EQ(store.calls, (QStringList{u"localTokenHistory on"_s, u"rebuildUsage"_s}));
+    EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::setLocalTokenHistory, {true}}}));
 }
 
 // Which card tells that its source is disconnected.
@@ -296,7 +297,7 @@ TEST_F(UsagePageModelTest, CardShowsDataLiterallyWithoutTheDemoSuffix)
     UsageSnapshot counted = snapshotOf(AgentProvider::kimiCode);
     counted.dailyTokens = 2'500'000;
     counted.tokenHistory = TokenUsageHistory{};
-    store.usage.usage = {demo, counted};
+    store.next.usage.usage = {demo, counted};
     store.publish();
     cards.setStore(&store);
     ASSERT_EQ(cards.rowCount(), 2);

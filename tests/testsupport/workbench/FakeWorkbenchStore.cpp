@@ -3,114 +3,98 @@
 #include "core/demo/DemoFixtures.h"
 #include "core/navigation/SourceNavigationPolicy.h"
 
+#include <QMetaEnum>
+
 namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-FakeWorkbenchStore::FakeWorkbenchStore(QObject* parent) : WorkbenchStore(parent) {}
+FakeWorkbenchStore::FakeWorkbenchStore(QObject* parent) : WorkbenchStoreOfIntents(parent) {}
 
 FakeWorkbenchStore* FakeWorkbenchStore::demo(Instant now, QObject* parent)
 {
     auto* store = new FakeWorkbenchStore(parent);
     store->clock = now;
-    store->sessionList = DemoFixtures::sessions(now);
-    store->records = DemoFixtures::records(now);
-    store->demoData = true;
-    store->usage.usage = DemoFixtures::usage(now);
+    store->next.sessions.sessions = DemoFixtures::sessions(now);
+    store->next.sessions.showingDemoData = true;
+    store->next.detail.visibleRecords = DemoFixtures::records(now);
+    store->next.usage.usage = DemoFixtures::usage(now);
     return store;
 }
 
-WorkbenchState FakeWorkbenchStore::build() const
+WorkbenchState FakeWorkbenchStore::derived() const
 {
-    WorkbenchState built;
+    WorkbenchState built = next;
     WorkbenchSessionsState& listed = built.sessions;
-    listed.sessions = sessionList;
-    for (const AgentSession& session : sessionList) {
+    listed.filteredSessions.clear();
+    for (const AgentSession& session : listed.sessions) {
+        const QString& filter = listed.filter;
         const bool kept = filter == u"全部"_s || (filter == u"需关注"_s && needsAttention(session.phase)) ||
                           (filter == u"进行中"_s && session.phase == SessionPhase::running);
         const QString text = session.title + u' ' + session.projectName + u' ' + session.provider.name();
-        if (kept && (searchText.isEmpty() || text.contains(searchText, Qt::CaseInsensitive)))
+        if (kept && (listed.search.isEmpty() || text.contains(listed.search, Qt::CaseInsensitive)))
             listed.filteredSessions.append(session);
     }
-    listed.showingDemoData = demoData;
-    listed.search = searchText;
-    listed.filter = filter;
-    listed.selectedSessionID = selection;
-    listed.activities = activities;
-    listed.codexHasMoreThreads = hasMoreThreads;
-
-    built.settings = {.sessionLimit = limit,
-                      .messageLimit = characterLimit,
-                      .animations = animate,
-                      .clock = u"24"_s,
-                      .enabledFeatures = enabled,
-                      .finishedRetention = retention};
 
     WorkbenchDetailState& detail = built.detail;
-    for (const ContinuityRecord& record : records) {
-        if (record.isDemo == demoData)
+    detail.visibleRecords.clear();
+    for (const ContinuityRecord& record : next.detail.visibleRecords) {
+        if (record.isDemo == listed.showingDemoData)
             detail.visibleRecords.append(record);
     }
-    detail.historyLoadingSessionID = loadingID;
-    detail.sourceIsOpening = opening;
-    detail.storageError = storage;
-    detail.codexConnectionEnabled = codexEnabled;
-    for (const AgentSession& session : sessionList) {
+    detail.facts.clear();
+    for (const AgentSession& session : listed.sessions) {
         if (watched.contains(session.id) && !detail.facts.contains(session.id))
             detail.facts.insert(session.id, factsOf(session));
     }
 
-    built.window = {.page = currentPage,
-                    .utilityPage = utility,
-                    .featureRoute = route,
-                    .toast = toastText,
-                    .importStorageError = importError,
-                    .sourceOpenError = openError,
-                    .codexLastReadAt = codexReadAt,
-                    .codexIsConnected = codexConnected,
-                    .codexConnectionStatus = codexStatus,
-                    .reminderStorageError = reminderError,
-                    .dueRecordIDs = dueRecords,
-                    .showSettings = settingsShown};
-    built.hooks = hookState;
-    built.connections = connectionsState;
-    built.settingsPage = settingsPage;
-
-    built.usage = usage;
-    built.usage.showingDemoData = demoData;
-    built.usage.codexIsConnected = codexConnected;
-    built.usage.codexConnectionStatus = codexStatus;
-    built.usage.codexLastReadAt = codexReadAt;
-    built.continuity = continuity;
+    built.usage.showingDemoData = listed.showingDemoData;
+    built.usage.codexIsConnected = built.window.codexIsConnected;
+    built.usage.codexConnectionStatus = built.window.codexConnectionStatus;
+    built.usage.codexLastReadAt = built.window.codexLastReadAt;
     return built;
 }
 
 WorkbenchSessionFacts FakeWorkbenchStore::factsOf(const AgentSession& session) const
 {
-    const QString& id = session.id;
-    return {
-        .sourceAction = SourceNavigationPolicy::action(session, true, true, false, false),
-        .canReadHistory = readable.contains(id),
-        .canSaveProgress = savable.contains(id),
-        .historyError = historyErrors.contains(id) ? std::optional(historyErrors.value(id)) : std::nullopt,
-        .historyReadAt = historyReadAt.contains(id) ? std::optional(historyReadAt.value(id)) : std::nullopt,
-        .historyHasMore = historyHasMore.contains(id),
-        .liveTask = liveTasks.contains(id) ? std::optional(liveTasks.value(id)) : std::nullopt};
+    WorkbenchSessionFacts facts = next.detail.facts.value(session.id);
+    if (facts.sourceAction == SourceOpenAction())
+        facts.sourceAction = SourceNavigationPolicy::action(session, true, true, false, false);
+    return facts;
 }
 
 const WorkbenchState& FakeWorkbenchStore::state() const
 {
-    m_state = build();
+    m_state = derived();
     return m_state;
 }
 
 void FakeWorkbenchStore::publish()
 {
-    WorkbenchState next = build();
-    if (next == m_published)
+    WorkbenchState published = derived();
+    if (published == m_published)
         return;
-    m_published = std::move(next);
+    m_published = std::move(published);
     Q_EMIT stateChanged();
+}
+
+void FakeWorkbenchStore::note(Intent intent, QVariantList arguments)
+{
+    calls.append({intent, std::move(arguments)});
+}
+
+QStringList FakeWorkbenchStore::callLines() const
+{
+    const QMetaEnum intents = QMetaEnum::fromType<Intent>();
+    QStringList lines;
+    for (const Call& call : calls) {
+        QStringList words{QString::fromLatin1(intents.valueToKey(static_cast<int>(call.intent)))};
+        for (const QVariant& argument : call.arguments)
+            words.append(argument.typeId() == QMetaType::QStringList ? argument.toStringList().join(u',')
+                                                                     : argument.toString());
+        lines.append(words.join(u' '));
+    }
+    return lines;
 }
 
 void FakeWorkbenchStore::watchSession(const QString& sessionID)
@@ -128,226 +112,229 @@ void FakeWorkbenchStore::unwatchSession(const QString& sessionID)
     publish();
 }
 
+void FakeWorkbenchStore::refresh()
+{
+    publish();
+}
+
 void FakeWorkbenchStore::setSearch(const QString& search)
 {
-    searchText = search;
+    next.sessions.search = search;
     publish();
 }
 
 void FakeWorkbenchStore::setSessionFilter(const QString& value)
 {
-    filter = value;
+    next.sessions.filter = value;
     publish();
 }
 
 void FakeWorkbenchStore::setSelectedSessionID(const std::optional<QString>& id)
 {
-    selection = id;
+    next.sessions.selectedSessionID = id;
     publish();
 }
 
 void FakeWorkbenchStore::openSourceAgent(const AgentSession& session)
 {
-    calls.append(u"openSourceAgent "_s + session.id);
+    note(Intent::openSourceAgent, {session.id});
 }
 
 void FakeWorkbenchStore::copySourceTitle(const AgentSession& session)
 {
-    calls.append(u"copySourceTitle "_s + session.id);
+    note(Intent::copySourceTitle, {session.id});
 }
 
 void FakeWorkbenchStore::openRecord(const QString& recordID)
 {
-    calls.append(u"openRecord "_s + recordID);
+    note(Intent::openRecord, {recordID});
 }
 
 void FakeWorkbenchStore::saveForLater(const AgentSession& session)
 {
-    calls.append(u"saveForLater "_s + session.id);
+    note(Intent::saveForLater, {session.id});
 }
 
 void FakeWorkbenchStore::loadCodexHistory(const QString& sessionID)
 {
-    calls.append(u"loadCodexHistory "_s + sessionID);
+    note(Intent::loadCodexHistory, {sessionID});
 }
 
 void FakeWorkbenchStore::openPopout(const AgentSession& session)
 {
-    calls.append(u"openPopout "_s + session.id);
+    note(Intent::openPopout, {session.id});
 }
 
 void FakeWorkbenchStore::showConnections()
 {
-    calls.append(u"showConnections"_s);
-    route.reset();
-    utility = WorkbenchUtilityPage::connections;
+    note(Intent::showConnections);
+    next.window.featureRoute.reset();
+    next.window.utilityPage = WorkbenchUtilityPage::connections;
     publish();
 }
 
 void FakeWorkbenchStore::openSession(const QString& sessionID)
 {
-    calls.append(u"openSession "_s + sessionID);
+    note(Intent::openSession, {sessionID});
 }
 
 void FakeWorkbenchStore::showPage(WorkbenchPage page)
 {
-    calls.append(u"showPage "_s + rawValue(page));
-    utility.reset();
-    route.reset();
-    currentPage = page;
+    note(Intent::showPage, {rawValue(page)});
+    next.window.utilityPage.reset();
+    next.window.featureRoute.reset();
+    next.window.page = page;
     publish();
 }
 
 bool FakeWorkbenchStore::openUrl(const QUrl& url)
 {
-    calls.append(u"openUrl "_s + url.toString());
+    note(Intent::openUrl, {url});
     return openerAccepts;
 }
 
 void FakeWorkbenchStore::copyText(const QString& text)
 {
-    calls.append(u"copyText "_s + text);
+    note(Intent::copyText, {text});
 }
 
 void FakeWorkbenchStore::setUtilityPage(std::optional<WorkbenchUtilityPage> page)
 {
-    utility = page;
+    next.window.utilityPage = page;
     publish();
 }
 
 void FakeWorkbenchStore::setFeatureRoute(std::optional<LuneFeature> feature)
 {
-    route = feature;
+    next.window.featureRoute = feature;
     publish();
 }
 
 void FakeWorkbenchStore::setShowSettings(bool show)
 {
-    settingsShown = show;
+    next.window.showSettings = show;
     publish();
 }
 
 void FakeWorkbenchStore::setSettingsDestination(LuneSettingsPage destination)
 {
-    calls.append(u"settingsDestination "_s + QString::fromLatin1(rawValue(destination)));
+    note(Intent::setSettingsDestination, {QString::fromLatin1(rawValue(destination))});
 }
 
 void FakeWorkbenchStore::settingsSheetShown()
 {
-    calls.append(u"settingsSheetShown"_s);
+    note(Intent::settingsSheetShown);
 }
 
 void FakeWorkbenchStore::settingsSheetDismissed()
 {
-    calls.append(u"settingsSheetDismissed"_s);
+    note(Intent::settingsSheetDismissed);
 }
 
 void FakeWorkbenchStore::previewHooks(AgentHookProvider provider, bool enableQuota, bool removing)
 {
-    calls.append(u"previewHooks %1 %2 %3"_s.arg(QLatin1StringView(rawValue(provider)))
-                     .arg(enableQuota ? u"quota"_s : u"noQuota"_s)
-                     .arg(removing ? u"remove"_s : u"enable"_s));
+    note(Intent::previewHooks, {QString::fromLatin1(rawValue(provider)), enableQuota, removing});
 }
 
 void FakeWorkbenchStore::cancelHookPreview()
 {
-    calls.append(u"cancelHookPreview"_s);
+    note(Intent::cancelHookPreview);
 }
 
 void FakeWorkbenchStore::applyHookPlan(bool backupConsent)
 {
-    calls.append(u"applyHookPlan "_s + (backupConsent ? u"consent"_s : u"noConsent"_s));
+    note(Intent::applyHookPlan, {backupConsent});
 }
 
 void FakeWorkbenchStore::pauseHooks(AgentHookProvider provider)
 {
-    calls.append(u"pauseHooks "_s + QLatin1StringView(rawValue(provider)));
+    note(Intent::pauseHooks, {QString::fromLatin1(rawValue(provider))});
 }
 
 void FakeWorkbenchStore::selectQuota(const std::optional<QString>& id)
 {
-    calls.append(u"selectQuota "_s + id.value_or(u"none"_s));
+    note(Intent::selectQuota, {id ? QVariant(*id) : QVariant()});
 }
 
 void FakeWorkbenchStore::openHookBackupFolder()
 {
-    calls.append(u"openHookBackupFolder"_s);
+    note(Intent::openHookBackupFolder);
 }
 
 void FakeWorkbenchStore::scanAgentInstallations()
 {
-    calls.append(u"scan"_s);
+    note(Intent::scanAgentInstallations);
 }
 
 void FakeWorkbenchStore::usagePageShown()
 {
-    calls.append(u"usagePageShown"_s);
+    note(Intent::usagePageShown);
 }
 
 void FakeWorkbenchStore::refreshCodex(bool force)
 {
-    calls.append(force ? u"refreshCodex force"_s : u"refreshCodex"_s);
+    note(Intent::refreshCodex, {force});
 }
 
 void FakeWorkbenchStore::refreshAccountUsage(const AgentProvider& provider)
 {
-    calls.append(u"refreshAccountUsage "_s + provider.rawValue());
+    note(Intent::refreshAccountUsage, {provider.rawValue()});
 }
 
 void FakeWorkbenchStore::connectLocalAgent(const AgentProvider& provider)
 {
-    calls.append(u"connect "_s + provider.rawValue());
+    note(Intent::connectLocalAgent, {provider.rawValue()});
 }
 
 void FakeWorkbenchStore::refreshLocalAgent(const AgentProvider& provider)
 {
-    calls.append(u"refresh "_s + provider.rawValue());
+    note(Intent::refreshLocalAgent, {provider.rawValue()});
 }
 
 void FakeWorkbenchStore::disconnectLocalAgent(const AgentProvider& provider)
 {
-    calls.append(u"disconnect "_s + provider.rawValue());
+    note(Intent::disconnectLocalAgent, {provider.rawValue()});
 }
 
 void FakeWorkbenchStore::openLocalAgent(const AgentProvider& provider)
 {
-    calls.append(u"open "_s + provider.rawValue());
+    note(Intent::openLocalAgent, {provider.rawValue()});
 }
 
 void FakeWorkbenchStore::copyAgentConnectionCheck()
 {
-    calls.append(u"copyCheck"_s);
+    note(Intent::copyAgentConnectionCheck);
 }
 
 void FakeWorkbenchStore::recoverCodexRuntime()
 {
-    calls.append(u"recoverCodexRuntime"_s);
+    note(Intent::recoverCodexRuntime);
 }
 
 bool FakeWorkbenchStore::setShowingDemoData(bool showing)
 {
-    calls.append(u"showingDemoData "_s + (showing ? u"true"_s : u"false"_s));
+    note(Intent::setShowingDemoData, {showing});
     if (!refuseDemoSwitch)
-        demoData = showing;
+        next.sessions.showingDemoData = showing;
     publish();
-    return demoData == showing;
+    return next.sessions.showingDemoData == showing;
 }
 
 void FakeWorkbenchStore::enableSessionsFeature()
 {
-    enabled.insert(LuneFeature::sessions);
-    calls.append(u"enableSessions"_s);
+    note(Intent::enableSessionsFeature);
+    next.settings.enabledFeatures.insert(LuneFeature::sessions);
     publish();
 }
 
 void FakeWorkbenchStore::selectConversationFile(const QString& path, ConversationImportFormat format)
 {
-    calls.append(u"selectFile "_s + QString::fromLatin1(rawValue(format)) + u' ' + path);
+    note(Intent::selectConversationFile, {QString::fromLatin1(rawValue(format)), path});
 }
 
 std::optional<QString> FakeWorkbenchStore::importConversations(const ImportedConversationBatch& batch)
 {
-    calls.append(u"import"_s);
+    note(Intent::importConversations);
     if (!importFailure)
         importedBatches.append(batch);
     return importFailure;
@@ -355,68 +342,67 @@ std::optional<QString> FakeWorkbenchStore::importConversations(const ImportedCon
 
 void FakeWorkbenchStore::leaveConnections()
 {
-    calls.append(u"leaveConnections"_s);
+    note(Intent::leaveConnections);
 }
 
 void FakeWorkbenchStore::finishGettingStarted()
 {
-    calls.append(u"finishGettingStarted"_s);
-    connectionsState.onboardingCompleted = true;
-    utility.reset();
-    route.reset();
-    if (enabled.contains(LuneFeature::sessions))
-        currentPage = WorkbenchPage::sessions;
+    note(Intent::finishGettingStarted);
+    next.connections.onboardingCompleted = true;
+    next.window.utilityPage.reset();
+    next.window.featureRoute.reset();
+    if (next.settings.enabledFeatures.contains(LuneFeature::sessions))
+        next.window.page = WorkbenchPage::sessions;
     publish();
 }
 
 void FakeWorkbenchStore::openDoubaoWork(bool installed, std::function<void(bool)> done)
 {
-    calls.append(u"openDoubaoWork "_s + (installed ? u"true"_s : u"false"_s));
+    note(Intent::openDoubaoWork, {installed});
     pendingDoubao = std::move(done);
 }
 
 void FakeWorkbenchStore::runDiagnostics()
 {
-    calls.append(u"runDiagnostics"_s);
-    settingsPage.checkedAt = clock;
+    note(Intent::runDiagnostics);
+    next.settingsPage.checkedAt = clock;
     publish();
 }
 
 void FakeWorkbenchStore::persistPreferences(const UserPreferences& preferences)
 {
-    calls.append(u"persistPreferences"_s);
-    if (persistAccepts && !settingsPage.preferencesStorageError)
-        settingsPage.preferences = preferences;
+    note(Intent::persistPreferences);
+    if (persistAccepts && !next.settingsPage.preferencesStorageError)
+        next.settingsPage.preferences = preferences;
     publish();
 }
 
 void FakeWorkbenchStore::setLocalTokenHistory(bool on)
 {
-    usage.localTokenHistory = on;
-    calls.append(on ? u"localTokenHistory on"_s : u"localTokenHistory off"_s);
-    calls.append(u"rebuildUsage"_s);
+    note(Intent::setLocalTokenHistory, {on});
+    next.usage.localTokenHistory = on;
     publish();
 }
 
 void FakeWorkbenchStore::setContinuityFilter(const QString& value)
 {
-    continuity.filter = value;
+    next.continuity.filter = value;
     publish();
 }
 
 void FakeWorkbenchStore::setSelectedRecordID(const std::optional<QString>& id)
 {
-    continuity.selectedRecordID = id;
+    next.continuity.selectedRecordID = id;
     publish();
 }
 
 bool FakeWorkbenchStore::updateRecord(const ContinuityRecord& record)
 {
-    calls.append(u"updateRecord "_s + record.id);
+    note(Intent::updateRecord, {record.id});
     recordArguments.append(record);
     if (!updateAccepts)
         return false;
-    for (ContinuityRecord& stored : records) {
+    for (ContinuityRecord& stored : next.detail.visibleRecords) {
         if (stored.id == record.id && stored.isDemo == record.isDemo) {
             stored = record;
             publish();
@@ -428,39 +414,39 @@ bool FakeWorkbenchStore::updateRecord(const ContinuityRecord& record)
 
 void FakeWorkbenchStore::setRecordState(const ContinuityRecord& record, ContinuityRecord::State state)
 {
-    calls.append(u"setRecordState "_s + record.id + u' ' + QString::fromLatin1(rawValue(state)));
+    note(Intent::setRecordState, {record.id, QString::fromLatin1(rawValue(state))});
     recordArguments.append(record);
 }
 
 void FakeWorkbenchStore::acknowledgeReminder(const QString& recordID, const ReminderOccurrence&)
 {
-    calls.append(u"acknowledgeReminder "_s + recordID);
+    note(Intent::acknowledgeReminder, {recordID});
 }
 
 void FakeWorkbenchStore::restoreReminder(const QString& recordID, const ReminderOccurrence&)
 {
-    calls.append(u"restoreReminder "_s + recordID);
+    note(Intent::restoreReminder, {recordID});
 }
 
 void FakeWorkbenchStore::reloadReminderInbox()
 {
-    calls.append(u"reloadReminderInbox"_s);
+    note(Intent::reloadReminderInbox);
 }
 
 void FakeWorkbenchStore::setSelectedIdleProjectID(const std::optional<QString>& id)
 {
-    continuity.selectedIdleProjectID = id;
+    next.continuity.selectedIdleProjectID = id;
     publish();
 }
 
 void FakeWorkbenchStore::resumeIdleProject(const IdleProject& project)
 {
-    calls.append(u"resumeIdleProject "_s + project.id);
+    note(Intent::resumeIdleProject, {project.id});
 }
 
 void FakeWorkbenchStore::snoozeIdleProject(const IdleProject& project, int days)
 {
-    calls.append(u"snoozeIdleProject %1 %2"_s.arg(project.id).arg(days));
+    note(Intent::snoozeIdleProject, {project.id, days});
 }
 
 void FakeWorkbenchStore::dropIdleProjects(const QList<IdleProject>& projects)
@@ -468,22 +454,22 @@ void FakeWorkbenchStore::dropIdleProjects(const QList<IdleProject>& projects)
     QStringList ids;
     for (const IdleProject& project : projects)
         ids.append(project.id);
-    calls.append(u"dropIdleProjects "_s + ids.join(u','));
+    note(Intent::dropIdleProjects, {ids});
 }
 
 void FakeWorkbenchStore::restoreIdleProject(const QString& key)
 {
-    calls.append(u"restoreIdleProject "_s + key);
+    note(Intent::restoreIdleProject, {key});
 }
 
 void FakeWorkbenchStore::setIdleThreshold(int days)
 {
-    calls.append(u"setIdleThreshold "_s + QString::number(days));
+    note(Intent::setIdleThreshold, {days});
 }
 
 void FakeWorkbenchStore::reloadIdleBook()
 {
-    calls.append(u"reloadIdleBook"_s);
+    note(Intent::reloadIdleBook);
 }
 
 } // namespace ferrolune

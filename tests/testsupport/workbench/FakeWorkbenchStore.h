@@ -3,85 +3,138 @@
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringList>
+#include <QVariantList>
 
 namespace ferrolune {
 
-// A workbench store over plain fields: tests set what the store would publish, call `publish()`
-// and read the operations the pages called from `calls`. The state is built from the fields.
-class FakeWorkbenchStore final : public WorkbenchStore
+// A workbench store over a plain state: tests set parts of `next`, call `publish()` and read the
+// intents the pages asked for from `calls`. What the store derives is derived from `next` as the
+// store would: the filtered sessions, the facts of the watched sessions, the records of the
+// current mode, and the usage page's demo flag and Codex connection.
+class FakeWorkbenchStore final : public WorkbenchStoreOfIntents
 {
+    Q_OBJECT
+
 public:
+    // Every intent a page may ask for.
+    enum class Intent
+    {
+        refresh,
+        setSearch,
+        setSessionFilter,
+        setSelectedSessionID,
+        openSourceAgent,
+        copySourceTitle,
+        openRecord,
+        saveForLater,
+        loadCodexHistory,
+        openPopout,
+        showConnections,
+        openSession,
+        showPage,
+        openUrl,
+        copyText,
+        setUtilityPage,
+        setFeatureRoute,
+        setShowSettings,
+        setSettingsDestination,
+        settingsSheetShown,
+        settingsSheetDismissed,
+        runDiagnostics,
+        persistPreferences,
+        previewHooks,
+        cancelHookPreview,
+        applyHookPlan,
+        pauseHooks,
+        selectQuota,
+        openHookBackupFolder,
+        scanAgentInstallations,
+        connectLocalAgent,
+        refreshLocalAgent,
+        disconnectLocalAgent,
+        openLocalAgent,
+        copyAgentConnectionCheck,
+        recoverCodexRuntime,
+        setShowingDemoData,
+        enableSessionsFeature,
+        selectConversationFile,
+        importConversations,
+        leaveConnections,
+        finishGettingStarted,
+        openDoubaoWork,
+        usagePageShown,
+        refreshCodex,
+        refreshAccountUsage,
+        setLocalTokenHistory,
+        setContinuityFilter,
+        setSelectedRecordID,
+        updateRecord,
+        setRecordState,
+        acknowledgeReminder,
+        restoreReminder,
+        reloadReminderInbox,
+        setSelectedIdleProjectID,
+        resumeIdleProject,
+        snoozeIdleProject,
+        dropIdleProjects,
+        restoreIdleProject,
+        setIdleThreshold,
+        reloadIdleBook,
+    };
+    Q_ENUM(Intent)
+
+    // One intent asked for, with what it named: sessions, records and projects by id, providers,
+    // pages and formats by raw value, addresses, texts, switches and days as they came.
+    struct Call
+    {
+        Intent intent;
+        QVariantList arguments = {};
+
+        friend bool operator==(const Call&, const Call&) = default;
+    };
+
     explicit FakeWorkbenchStore(QObject* parent = nullptr);
 
     // Demo mode over DemoFixtures at `now`.
     static FakeWorkbenchStore* demo(Instant now, QObject* parent = nullptr);
 
     Instant clock = 800'000'000;
-    QList<AgentSession> sessionList;
-    bool demoData = false;
-    QString searchText;
-    QString filter = QStringLiteral("全部");
-    std::optional<QString> selection;
-    QHash<QString, CodexActivitySnapshot> activities;
-    bool hasMoreThreads = false;
-    qint64 limit = 100;
-    bool animate = true;
-    QList<ContinuityRecord> records;
-    std::optional<QString> loadingID;
-    bool opening = false;
-    std::optional<QString> storage;
-    QSet<QString> savable;
-    QSet<QString> readable;
-    QHash<QString, QString> historyErrors;
-    QHash<QString, LiveTaskDetail> liveTasks;
-    qint64 characterLimit = 20000;
-    QHash<QString, Instant> historyReadAt;
-    QSet<QString> historyHasMore;
-    bool codexEnabled = false;
-    bool openerAccepts = true;
-    QStringList calls;
-    WorkbenchPage currentPage = WorkbenchPage::usage;
-    std::optional<WorkbenchUtilityPage> utility;
-    std::optional<LuneFeature> route;
-    std::set<LuneFeature> enabled{allLuneFeatures.begin(), allLuneFeatures.end()};
-    double retention = 86400;
-    std::optional<QString> toastText;
-    std::optional<QString> importError;
-    std::optional<QString> openError;
-    std::optional<Instant> codexReadAt;
-    bool codexConnected = false;
-    QString codexStatus;
-    std::optional<QString> reminderError;
-    QStringList dueRecords;
-    bool settingsShown = false;
-    // The official hook connections, published as they stand.
-    WorkbenchHooksState hookState;
-    // What the settings window reads; persistPreferences takes a change only while accepting.
-    WorkbenchSettingsPageState settingsPage;
-    bool persistAccepts = true;
-    // The usage page's fields; its demo flag and Codex connection come from the fields above.
-    WorkbenchUsageState usage;
-    // The continuity page's part, published as it stands; the intents below change it.
-    WorkbenchContinuityState continuity;
-    // What updateRecord answers, and the records the intents were handed, latest last.
-    bool updateAccepts = true;
-    QList<ContinuityRecord> recordArguments;
-
-    // Publishes the state the fields describe, when it differs from the last one published.
-    void publish();
-    // The facts the fields give `session`.
-    WorkbenchSessionFacts factsOf(const AgentSession& session) const;
+    // The state to publish. Its visible records hold both modes' records; its facts hold those
+    // of any session, a default source action filled in.
+    WorkbenchState next;
+    // Every intent asked for, first first.
+    QList<Call> calls;
+    // The calls as "intent argument…" lines, for the Quick tests.
+    QStringList callLines() const;
     // How often each session is watched now.
     QHash<QString, int> watched;
 
-    // Built from the fields at every call, so a test may set them before handing the store over.
+    // What the intents answer.
+    bool openerAccepts = true;
+    bool persistAccepts = true;
+    bool updateAccepts = true;
+    // setShowingDemoData refuses the switch, as a store that cannot save does.
+    bool refuseDemoSwitch = false;
+    std::optional<QString> importFailure;
+    // The records the record intents were handed, latest last.
+    QList<ContinuityRecord> recordArguments;
+    QList<ImportedConversationBatch> importedBatches;
+    // Kept until the test answers it.
+    std::function<void(bool)> pendingDoubao;
+
+    // Publishes the state `next` gives, when it differs from the last one published.
+    void publish();
+    // The facts `next` gives `session` while it is watched.
+    WorkbenchSessionFacts factsOf(const AgentSession& session) const;
+
+    // Derived from `next` at every call, so a test may set it before handing the store over.
     const WorkbenchState& state() const override;
     Instant now() const override { return clock; }
     void watchSession(const QString& sessionID) override;
     void unwatchSession(const QString& sessionID) override;
-    void refresh() override { publish(); }
+
+    void refresh() override;
     void setSearch(const QString& search) override;
     void setSessionFilter(const QString& value) override;
     void setSelectedSessionID(const std::optional<QString>& id) override;
@@ -108,15 +161,6 @@ public:
     void pauseHooks(AgentHookProvider provider) override;
     void selectQuota(const std::optional<QString>& id) override;
     void openHookBackupFolder() override;
-
-    // The connections page: the state the fields give and the intents recorded in `calls`.
-    WorkbenchConnectionsState connectionsState;
-    // setShowingDemoData refuses the switch, as a store that cannot save does.
-    bool refuseDemoSwitch = false;
-    std::optional<QString> importFailure;
-    bool doubaoOpens = true;
-    QList<ImportedConversationBatch> importedBatches;
-    std::function<void(bool)> pendingDoubao;
     void scanAgentInstallations() override;
     void connectLocalAgent(const AgentProvider& provider) override;
     void refreshLocalAgent(const AgentProvider& provider) override;
@@ -130,14 +174,12 @@ public:
     std::optional<QString> importConversations(const ImportedConversationBatch& batch) override;
     void leaveConnections() override;
     void finishGettingStarted() override;
-    // Kept in pendingDoubao until the test answers it.
     void openDoubaoWork(bool installed, std::function<void(bool)> done) override;
     void runDiagnostics() override;
     void persistPreferences(const UserPreferences& preferences) override;
     void usagePageShown() override;
     void refreshCodex(bool force) override;
     void refreshAccountUsage(const AgentProvider& provider) override;
-    // Records the setting, then "rebuildUsage", as the store would run them.
     void setLocalTokenHistory(bool on) override;
     void setContinuityFilter(const QString& value) override;
     void setSelectedRecordID(const std::optional<QString>& id) override;
@@ -155,10 +197,14 @@ public:
     void reloadIdleBook() override;
 
 private:
-    WorkbenchState build() const;
+    WorkbenchState derived() const;
+    void note(Intent intent, QVariantList arguments = {});
 
     mutable WorkbenchState m_state;
     WorkbenchState m_published;
 };
+
+using WorkbenchIntent = FakeWorkbenchStore::Intent;
+using WorkbenchCall = FakeWorkbenchStore::Call;
 
 } // namespace ferrolune

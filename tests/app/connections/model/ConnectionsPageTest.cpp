@@ -188,15 +188,15 @@ TEST(ConnectionsPageModelTest, FeatureSettingsOpenTheOptionsAndCloseTheSheet)
 {
     application();
     FakeWorkbenchStore store;
-    store.connectionsState = catalogState();
+    store.next.connections = catalogState();
     ConnectionsPageModel model;
     model.setStore(&store);
     model.showDetails(u"claude"_s);
     ASSERT_TRUE(model.showingDetails());
     model.showFeatureSettings();
     EXPECT_FALSE(model.showingDetails());
-    EXPECT_TRUE(store.settingsShown);
-    EXPECT_TRUE(store.calls.contains(u"settingsDestination options"_s));
+    EXPECT_TRUE(store.next.window.showSettings);
+    EXPECT_TRUE(store.calls.contains({WorkbenchIntent::setSettingsDestination, {u"options"_s}}));
 }
 
 TEST(ConnectionsPageTest, AFormatChangeMovesTheSelectedAgentToOneOfferingIt)
@@ -228,7 +228,7 @@ TEST(ConnectionsPageModelTest, PickingAFormatMovesTheAgentTheImportNames)
 {
     application();
     FakeWorkbenchStore store;
-    store.connectionsState = catalogState();
+    store.next.connections = catalogState();
     ConnectionsPageModel page;
     page.setStore(&store);
     ConversationImportModel import;
@@ -254,7 +254,7 @@ TEST(ConnectionsPageModelTest, RefusedDemoSwitchSaysSo)
 {
     application();
     FakeWorkbenchStore store;
-    store.demoData = true;
+    store.next.sessions.showingDemoData = true;
     store.refuseDemoSwitch = true;
     ConnectionsPageModel model;
     model.setStore(&store);
@@ -272,7 +272,7 @@ TEST(DoubaoWorkOpenButtonModelTest, OneRequestAtATimeAndOneFailureText)
     button.setProperty("installed", true);
     button.open();
     button.open();
-    EXPECT_EQ(store.calls.count(u"openDoubaoWork true"_s), 1);
+    EXPECT_EQ(store.calls.count({WorkbenchIntent::openDoubaoWork, {true}}), 1);
     EXPECT_TRUE(button.opening());
     store.pendingDoubao(false);
     EXPECT_FALSE(button.opening());

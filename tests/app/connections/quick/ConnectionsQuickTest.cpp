@@ -33,8 +33,8 @@ public:
     Q_INVOKABLE ferrolune::WorkbenchStore* found()
     {
         auto* store = new FakeWorkbenchStore(this);
-        store->demoData = true;
-        WorkbenchConnectionsState& state = store->connectionsState;
+        store->next.sessions.showingDemoData = true;
+        WorkbenchConnectionsState& state = store->next.connections;
         for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
             LocalAgentConnection connection(descriptor.provider);
             connection.isSupported = descriptor.provider == AgentProvider::codex ||
@@ -56,11 +56,11 @@ public:
         return store;
     }
 
-    Q_INVOKABLE QStringList calls(ferrolune::WorkbenchStore* store) const { return fake(store)->calls; }
+    Q_INVOKABLE QStringList calls(ferrolune::WorkbenchStore* store) const { return fake(store)->callLines(); }
 
     Q_INVOKABLE void setError(ferrolune::WorkbenchStore* store, const QString& provider, const QString& error)
     {
-        for (LocalAgentConnection& connection : fake(store)->connectionsState.connections) {
+        for (LocalAgentConnection& connection : fake(store)->next.connections.connections) {
             if (connection.provider.rawValue() == provider) {
                 connection.error = error;
                 connection.isEnabled = true;
@@ -76,7 +76,7 @@ public:
 
     Q_INVOKABLE void setUsageOnly(ferrolune::WorkbenchStore* store)
     {
-        fake(store)->enabled = {LuneFeature::usage};
+        fake(store)->next.settings.enabledFeatures = {LuneFeature::usage};
         fake(store)->publish();
     }
 

@@ -64,10 +64,10 @@ TestCase {
         const grid = findChild(root, "sourceGrid")
         // Only the detected agents while "detected only" is on; "scan" ran on show.
         tryVerify(() => grid.children.length === 3)
-        verify(TestStores.calls(store).indexOf("scan") >= 0)
+        verify(TestStores.calls(store).indexOf("scanAgentInstallations") >= 0)
         const connect = findChild(grid.children[0], "connectButton")
         mouseClick(connect)
-        verify(TestStores.calls(store).indexOf("connect codex") >= 0)
+        verify(TestStores.calls(store).indexOf("connectLocalAgent codex") >= 0)
     }
 
     function test_retryRefreshesAnEnabledAgent() {
@@ -83,7 +83,7 @@ TestCase {
         // Stored error texts stay literal.
         compare(findChild(card, "sourceError").textFormat, Text.PlainText)
         mouseClick(connect)
-        verify(TestStores.calls(store).indexOf("refresh claude") >= 0)
+        verify(TestStores.calls(store).indexOf("refreshLocalAgent claude") >= 0)
     }
 
     function test_refusedDemoSwitchKeepsTheMode() {

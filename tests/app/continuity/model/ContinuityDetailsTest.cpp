@@ -28,15 +28,16 @@ QStringList field(const QList<LinkedSessionEntry>& entries, QString LinkedSessio
 
 TEST_F(ContinuityTest, LinkedEntriesFollowTheRecordsOrder)
 {
-    store->sessionList = {session(u"b"_s, 100), session(u"a"_s, 100), session(u"codex-live:nope"_s, 100),
-                          session(codexID, 100), session(u"old"_s, -unixEpochToReferenceSeconds)};
-    store->historyReadAt.insert(u"a"_s, 50);
-    store->historyHasMore.insert(u"a"_s);
-    store->historyHasMore.insert(codexID);
-    store->codexStatus = u"<b>connected</b>"_s;
+    store->next.sessions.sessions = {session(u"b"_s, 100), session(u"a"_s, 100),
+                                     session(u"codex-live:nope"_s, 100), session(codexID, 100),
+                                     session(u"old"_s, -unixEpochToReferenceSeconds)};
+    store->next.detail.facts[u"a"_s].historyReadAt = 50;
+    store->next.detail.facts[u"a"_s].historyHasMore = true;
+    store->next.detail.facts[codexID].historyHasMore = true;
+    store->next.window.codexConnectionStatus = u"<b>connected</b>"_s;
     ContinuityRecord record = makeRecord(u"r"_s);
     record.sourceSessionIDs = {u"a"_s, u"missing"_s, u"b"_s, codexID, u"codex-live:nope"_s, u"old"_s};
-    store->records = {record};
+    store->next.detail.visibleRecords = {record};
     // The store publishes history facts for the sessions a details pane watches.
     for (const QString& id : record.sourceSessionIDs)
         store->watched.insert(id, 1);
@@ -61,7 +62,7 @@ TEST_F(ContinuityTest, DetailsPaneTexts)
 {
     ContinuityRecord record = makeRecord(u"r"_s, ContinuityRecord::State::snoozed);
     record.lastProgressAt = store->clock - 7200;
-    store->records = {record};
+    store->next.detail.visibleRecords = {record};
     ContinuityDetailsModel details;
     details.setStore(store.get());
     details.setRecordID(u"r"_s);
@@ -70,7 +71,7 @@ TEST_F(ContinuityTest, DetailsPaneTexts)
     EXPECT_EQ(details.goal(), u"尚未记录目标"_s);
     EXPECT_EQ(details.linkedCount(), 0);
     EXPECT_TRUE(details.canEdit());
-    store->storage = u"x"_s;
+    store->next.detail.storageError = u"x"_s;
     store->publish();
     EXPECT_FALSE(details.canEdit());
 }

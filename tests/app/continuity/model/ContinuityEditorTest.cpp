@@ -29,10 +29,10 @@ protected:
         record.savedAt = 100;
         record.evidence = EvidenceKind::agentReported;
         record.sourceSessionIDs = {u"s"_s, u"unknown"_s, u"s"_s};
-        store->records = {record};
+        store->next.detail.visibleRecords = {record};
         AgentSession session;
         session.id = u"s"_s;
-        store->sessionList = {session};
+        store->next.sessions.sessions = {session};
         editor.setStore(store.get());
         editor.setRecordID(u"r"_s);
     }
@@ -81,8 +81,8 @@ TEST_F(ContinuityEditorTest, UntickingRemovesEveryOccurrenceAndKeepsUnknownIDs)
 
 TEST_F(ContinuityEditorTest, AStateSetMeanwhileSurvivesTheSave)
 {
-    store->records[0].state = State::snoozed;
-    store->records[0].remindAt = store->clock + 86400;
+    store->next.detail.visibleRecords[0].state = State::snoozed;
+    store->next.detail.visibleRecords[0].remindAt = store->clock + 86400;
     store->publish();
     editor.setField(u"goal"_s, u"goal"_s);
     ASSERT_TRUE(editor.save());
@@ -93,7 +93,7 @@ TEST_F(ContinuityEditorTest, AStateSetMeanwhileSurvivesTheSave)
 
 TEST_F(ContinuityEditorTest, AnEditMadeElsewhereIsNotOverwritten)
 {
-    store->records[0].title = u"Renamed in another window"_s;
+    store->next.detail.visibleRecords[0].title = u"Renamed in another window"_s;
     store->publish();
     editor.setField(u"goal"_s, u"goal"_s);
     EXPECT_FALSE(editor.save());
@@ -109,12 +109,12 @@ TEST_F(ContinuityEditorTest, MessagesAndARefusedSave)
 
     editor.setRecordID({});
     editor.setRecordID(u"r"_s);
-    store->demoData = true;
+    store->next.sessions.showingDemoData = true;
     store->publish();
     EXPECT_EQ(editor.message(), u"这条记录已不在当前模式，请取消后重新打开。"_s);
     EXPECT_FALSE(editor.canSave());
-    store->demoData = false;
-    store->storage = u"x"_s;
+    store->next.sessions.showingDemoData = false;
+    store->next.detail.storageError = u"x"_s;
     store->publish();
     EXPECT_EQ(editor.message(), u"本地记录暂时无法保存，原记录仍保留。"_s);
     EXPECT_FALSE(editor.canSave());

@@ -14,14 +14,15 @@ class ContinuityPageTest : public ContinuityTest
 protected:
     void SetUp() override
     {
-        store->records = {makeRecord(u"a"_s, State::active), makeRecord(u"p"_s, State::parked),
-                          makeRecord(u"s"_s, State::snoozed), makeRecord(u"c"_s, State::completed),
-                          makeRecord(u"demo"_s, State::active, true)};
+        store->next.detail.visibleRecords = {
+            makeRecord(u"a"_s, State::active), makeRecord(u"p"_s, State::parked),
+            makeRecord(u"s"_s, State::snoozed), makeRecord(u"c"_s, State::completed),
+            makeRecord(u"demo"_s, State::active, true)};
     }
 
     QStringList listed(const QString& filter)
     {
-        store->continuity.filter = filter;
+        store->next.continuity.filter = filter;
         QStringList ids;
         for (const ContinuityRecord& record : ContinuityPage::listedRecords(store->state()))
             ids.append(record.id);
@@ -45,7 +46,7 @@ TEST_F(ContinuityPageTest, FilterKeepsTheStatesItNamesAndAnUnknownOneKeepsAll)
     for (const auto& test : cases)
         EXPECT_EQ(listed(test.filter), test.ids) << test.filter.toStdString();
 
-    store->demoData = true;
+    store->next.sessions.showingDemoData = true;
     EXPECT_EQ(listed(u"全部"_s), QStringList{u"demo"_s});
 }
 
@@ -56,7 +57,7 @@ TEST_F(ContinuityPageTest, FilteredOutSelectionShowsTheFirstRecordAndKeepsTheSel
     store->setContinuityFilter(u"待续接"_s);
     store->setSelectedRecordID(u"p"_s);
     EXPECT_EQ(page.currentRecordID(), u"a"_s);
-    EXPECT_EQ(store->continuity.selectedRecordID, u"p"_s);
+    EXPECT_EQ(store->next.continuity.selectedRecordID, u"p"_s);
     EXPECT_EQ(page.records()->data(page.records()->index(0), ContinuityRecordList::selectedRole), true);
 
     // Back under a filter that lists it, it is shown again.
@@ -65,7 +66,7 @@ TEST_F(ContinuityPageTest, FilteredOutSelectionShowsTheFirstRecordAndKeepsTheSel
     EXPECT_EQ(page.pane(), u"record"_s);
     EXPECT_EQ(page.headerCount(), u"1 件事"_s);
 
-    store->records.clear();
+    store->next.detail.visibleRecords.clear();
     store->publish();
     EXPECT_EQ(page.pane(), u"empty"_s);
     EXPECT_EQ(page.headerCount(), u"0 件事"_s);
@@ -74,8 +75,8 @@ TEST_F(ContinuityPageTest, FilteredOutSelectionShowsTheFirstRecordAndKeepsTheSel
 TEST_F(ContinuityPageTest, RowsCountLinksAndColourStates)
 {
     ContinuityPageModel page;
-    store->records[0].sourceSessionIDs.clear();
-    store->records[1].sourceSessionIDs = {u"x"_s, u"x"_s};
+    store->next.detail.visibleRecords[0].sourceSessionIDs.clear();
+    store->next.detail.visibleRecords[1].sourceSessionIDs = {u"x"_s, u"x"_s};
     page.setStore(store.get());
     store->setContinuityFilter(u"全部"_s);
     const auto role = [&](int row, int which) {
@@ -96,14 +97,14 @@ TEST_F(ContinuityPageTest, IdleEmptyTextFollowsThresholdAndMode)
     EXPECT_EQ(page.pane(), u"idleEmpty"_s);
     EXPECT_EQ(page.headerCount(), u"0 个项目"_s);
     EXPECT_EQ(page.idleEmptyDetail(), u"超过 7 天没有新对话的项目会出现在这里，你可以选择接着做或放下。"_s);
-    store->continuity.idleThresholdDays = 14;
-    store->demoData = true;
+    store->next.continuity.idleThresholdDays = 14;
+    store->next.sessions.showingDemoData = true;
     store->publish();
     EXPECT_EQ(page.idleEmptyDetail(),
               u"连接 Agent 后，超过 14 天没有新对话的项目会出现在这里，你可以选择接着做或放下。"_s);
 
-    store->continuity.idleProjects = {makeProject(u"one"_s), makeProject(u"two"_s)};
-    store->continuity.selectedIdleProjectID = u"two"_s;
+    store->next.continuity.idleProjects = {makeProject(u"one"_s), makeProject(u"two"_s)};
+    store->next.continuity.selectedIdleProjectID = u"two"_s;
     store->publish();
     EXPECT_EQ(page.pane(), u"idle"_s);
     EXPECT_EQ(ContinuityPage::currentIdleProject(store->state())->id, u"two"_s);

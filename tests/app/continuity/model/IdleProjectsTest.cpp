@@ -23,24 +23,24 @@ protected:
 TEST_F(IdleProjectsTest, DroppedGroupShowsFiftyAndCountsAll)
 {
     for (int index = 0; index < 60; ++index)
-        store->continuity.droppedIdleProjects.append({.key = QString::number(index),
-                                                      .kind = IdleProjectDecision::Kind::dropped,
-                                                      .decidedAt = 0,
-                                                      .activityAtDecision = 0,
-                                                      .until = std::nullopt,
-                                                      .displayName = QString::number(index)});
+        store->next.continuity.droppedIdleProjects.append({.key = QString::number(index),
+                                                           .kind = IdleProjectDecision::Kind::dropped,
+                                                           .decidedAt = 0,
+                                                           .activityAtDecision = 0,
+                                                           .until = std::nullopt,
+                                                           .displayName = QString::number(index)});
     store->publish();
     EXPECT_EQ(list.labels().value(u"dropped"_s), u"已放下（60）"_s);
     EXPECT_EQ(list.dropped().size(), 50);
     list.restore(u"7"_s);
-    EXPECT_EQ(store->calls, QStringList{u"restoreIdleProject 7"_s});
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::restoreIdleProject, {u"7"_s}}}));
 }
 
 TEST_F(IdleProjectsTest, DropAllOfTheLongIdleGroupIsOneCall)
 {
-    store->continuity.idleProjects = {makeProject(u"recent"_s), makeProject(u"a"_s, true),
-                                      makeProject(u"b"_s, true), makeProject(u"c"_s, true),
-                                      makeProject(u"d"_s, true)};
+    store->next.continuity.idleProjects = {makeProject(u"recent"_s), makeProject(u"a"_s, true),
+                                           makeProject(u"b"_s, true), makeProject(u"c"_s, true),
+                                           makeProject(u"d"_s, true)};
     store->publish();
     EXPECT_EQ(list.recent().size(), 1);
     EXPECT_EQ(list.labels().value(u"longIdle"_s), u"一个月以上没动（4）"_s);
@@ -49,7 +49,8 @@ TEST_F(IdleProjectsTest, DropAllOfTheLongIdleGroupIsOneCall)
     // With no selection, the first project shows as selected.
     EXPECT_TRUE(list.recent().constFirst().selected);
     list.dropAllLongIdle();
-    EXPECT_EQ(store->calls, QStringList{u"dropIdleProjects a,b,c,d"_s});
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::dropIdleProjects,
+                                                   {QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}}}}));
 }
 
 TEST_F(IdleProjectsTest, RowsShowWholeIdleDaysAndThreeMarks)
@@ -59,7 +60,7 @@ TEST_F(IdleProjectsTest, RowsShowWholeIdleDaysAndThreeMarks)
     project.providers = {AgentProvider::codex, AgentProvider::claude, AgentProvider(u"a"_s),
                          AgentProvider(u"b"_s), AgentProvider(u"c"_s)};
     project.sessionCount = 12;
-    store->continuity.idleProjects = {project};
+    store->next.continuity.idleProjects = {project};
     store->publish();
     const IdleProjectRow row = list.recent().constFirst();
     EXPECT_EQ(row.idleDays, u"9 天没动"_s);
@@ -71,10 +72,10 @@ TEST_F(IdleProjectsTest, RowsShowWholeIdleDaysAndThreeMarks)
 TEST_F(IdleProjectsTest, EmptyTextFollowsModeAndThreshold)
 {
     EXPECT_EQ(list.labels().value(u"empty"_s), u"最近 7 天，每个项目都有动静"_s);
-    store->demoData = true;
+    store->next.sessions.showingDemoData = true;
     store->publish();
     EXPECT_EQ(list.labels().value(u"empty"_s), u"连接 Agent 后，这里会列出闲置的项目"_s);
-    store->continuity.idleStorageError = u"unreadable"_s;
+    store->next.continuity.idleStorageError = u"unreadable"_s;
     store->publish();
     EXPECT_TRUE(list.labels().value(u"empty"_s).toString().isEmpty());
     EXPECT_EQ(list.storageError(), u"unreadable"_s);
@@ -90,7 +91,7 @@ TEST_F(IdleProjectsTest, CountLineOnlyBelowTheSessionCount)
     }
     for (const auto& [count, line] : {std::pair{12, u"共 12 个对话"_s}, std::pair{5, QString()}}) {
         project.sessionCount = count;
-        store->continuity.idleProjects = {project};
+        store->next.continuity.idleProjects = {project};
         store->publish();
         EXPECT_EQ(detail.recentSessions().size(), 5);
         EXPECT_EQ(detail.project().count, line);
@@ -99,16 +100,18 @@ TEST_F(IdleProjectsTest, CountLineOnlyBelowTheSessionCount)
 
 TEST_F(IdleProjectsTest, DecisionsAndThresholdCallTheStore)
 {
-    store->continuity.idleProjects = {makeProject(u"p"_s)};
-    store->continuity.idleThresholdDays = 14;
+    store->next.continuity.idleProjects = {makeProject(u"p"_s)};
+    store->next.continuity.idleThresholdDays = 14;
     store->publish();
     EXPECT_EQ(detail.snoozeChoices().at(1).days, 7);
     detail.snooze(7);
     detail.setThreshold(30);
     detail.drop();
     detail.resume();
-    EXPECT_EQ(store->calls, (QStringList{u"snoozeIdleProject p 7"_s, u"setIdleThreshold 30"_s,
-                                         u"dropIdleProjects p"_s, u"resumeIdleProject p"_s}));
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::snoozeIdleProject, {u"p"_s, 7}},
+                                                  {WorkbenchIntent::setIdleThreshold, {30}},
+                                                  {WorkbenchIntent::dropIdleProjects, {QStringList{u"p"_s}}},
+                                                  {WorkbenchIntent::resumeIdleProject, {u"p"_s}}}));
     QStringList checked;
     for (const IdleDayChoice& choice : detail.thresholdChoices()) {
         if (choice.checked)
@@ -118,18 +121,18 @@ TEST_F(IdleProjectsTest, DecisionsAndThresholdCallTheStore)
     EXPECT_EQ(detail.texts().value(u"threshold"_s), u"闲置判定 14 天"_s);
 
     // Opening a source disables only the resume button; a storage error all decisions.
-    store->opening = true;
+    store->next.detail.sourceIsOpening = true;
     store->publish();
     EXPECT_FALSE(detail.canResume());
     EXPECT_TRUE(detail.canDecide());
-    store->opening = false;
-    store->continuity.idleStorageError = u"x"_s;
+    store->next.detail.sourceIsOpening = false;
+    store->next.continuity.idleStorageError = u"x"_s;
     store->publish();
     store->calls.clear();
     detail.snooze(3);
     detail.setThreshold(7);
     detail.openSession(u"s"_s);
-    EXPECT_EQ(store->calls, QStringList{u"openSession s"_s});
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::openSession, {u"s"_s}}}));
 }
 
 } // namespace

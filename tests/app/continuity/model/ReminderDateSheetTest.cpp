@@ -33,11 +33,11 @@ protected:
     void SetUp() override
     {
         store->clock = at(10, 14, 7, 31);
-        store->continuity.preferences = {
+        store->next.continuity.preferences = {
             .remindersEnabled = true, .quietHoursEnabled = true, .quietStartHour = 22, .quietEndHour = 9};
         ContinuityRecord record = makeRecord(u"r"_s);
         record.goal = u"old goal"_s;
-        store->records = {record};
+        store->next.detail.visibleRecords = {record};
         sheet.setTimeZone(utc);
         sheet.setStore(store.get());
         sheet.setRecordID(u"r"_s);
@@ -75,7 +75,7 @@ TEST_F(ReminderDateSheetTest, SevenMessages)
     EXPECT_EQ(sheet.messageKind(), u"note"_s);
     sheet.setSelectedDate(at(11, 23, 0));
     EXPECT_EQ(sheet.message(), u"所选时间在免打扰时段内，将在免打扰结束后于应用内显示。"_s);
-    store->continuity.preferences.remindersEnabled = false;
+    store->next.continuity.preferences.remindersEnabled = false;
     store->publish();
     EXPECT_EQ(sheet.message(), u"当前已关闭提醒。时间仍会保存，开启设置中的提醒后才会显示。"_s);
     EXPECT_EQ(sheet.messageKind(), u"amber"_s);
@@ -85,19 +85,19 @@ TEST_F(ReminderDateSheetTest, SevenMessages)
     EXPECT_FALSE(sheet.save());
     EXPECT_EQ(sheet.message(), u"所选时间已过去，请重新选择未来时间。"_s);
     sheet.setSelectedDate(at(11, 12, 0));
-    store->demoData = true;
+    store->next.sessions.showingDemoData = true;
     store->publish();
     EXPECT_EQ(sheet.message(), u"这条记录已不在当前列表，请取消后重新打开。"_s);
     EXPECT_EQ(sheet.recordTitle(), u"r"_s);
     EXPECT_FALSE(sheet.canSave());
-    store->storage = u"x"_s;
+    store->next.detail.storageError = u"x"_s;
     store->publish();
     EXPECT_EQ(sheet.message(), u"本地记录目前无法保存。原记录仍保留，请取消后处理存储问题。"_s);
     EXPECT_EQ(sheet.messageKind(), u"warning"_s);
-    store->demoData = false;
-    store->storage.reset();
+    store->next.sessions.showingDemoData = false;
+    store->next.detail.storageError.reset();
     store->updateAccepts = false;
-    store->continuity.preferences.remindersEnabled = true;
+    store->next.continuity.preferences.remindersEnabled = true;
     store->publish();
     EXPECT_FALSE(sheet.save());
     EXPECT_EQ(sheet.message(), u"未能保存提醒时间，原记录未改动。请重试或取消。"_s);
@@ -108,7 +108,7 @@ TEST_F(ReminderDateSheetTest, SevenMessages)
 
 TEST_F(ReminderDateSheetTest, SavesOntoTheStoresCurrentRecordAndOpensIt)
 {
-    store->records[0].goal = u"edited elsewhere"_s;
+    store->next.detail.visibleRecords[0].goal = u"edited elsewhere"_s;
     store->publish();
     sheet.setSelectedDate(at(12, 8, 30));
     ASSERT_TRUE(sheet.save());
@@ -117,7 +117,7 @@ TEST_F(ReminderDateSheetTest, SavesOntoTheStoresCurrentRecordAndOpensIt)
     EXPECT_EQ(saved.state, State::snoozed);
     EXPECT_EQ(saved.remindAt, at(12, 8, 30));
     EXPECT_EQ(saved.savedAt, store->clock);
-    EXPECT_EQ(store->calls.constLast(), u"openRecord r"_s);
+    EXPECT_EQ(store->calls.constLast(), (WorkbenchCall{WorkbenchIntent::openRecord, {u"r"_s}}));
 }
 
 } // namespace

@@ -57,9 +57,10 @@ TEST_F(ContinuityTest, ControlsTakeErrorThenHandledThenDue)
         {"storage error over handled", dueAt, noon, true, true, true, Controls::unavailable},
     };
     for (const auto& test : cases) {
-        store->continuity.acknowledgedRecordIDs = test.acknowledged ? QSet<QString>{u"r"_s} : QSet<QString>{};
-        store->continuity.preferences.remindersEnabled = test.remindersOn;
-        store->continuity.reminderError =
+        store->next.continuity.acknowledgedRecordIDs =
+            test.acknowledged ? QSet<QString>{u"r"_s} : QSet<QString>{};
+        store->next.continuity.preferences.remindersEnabled = test.remindersOn;
+        store->next.continuity.reminderError =
             test.storageError ? std::optional(ReminderInboxErrorCase::invalidArchive) : std::nullopt;
         EXPECT_EQ(ReminderSectionModel::controls(store->state(), test.record, test.now, utc), test.expected)
             << test.name;
@@ -74,13 +75,13 @@ protected:
         AgentSession later;
         later.id = u"s2"_s;
         later.updatedAt = store->clock - 10;
-        store->sessionList = {later};
+        store->next.sessions.sessions = {later};
         ContinuityRecord record = makeRecord(u"r"_s);
         record.lastProgressAt = store->clock - 5000;
         record.remindAt = store->clock - 60;
         record.sourceSessionIDs = {u"gone"_s, u"s2"_s};
-        store->records = {record};
-        store->continuity.preferences.quietHoursEnabled = false;
+        store->next.detail.visibleRecords = {record};
+        store->next.continuity.preferences.quietHoursEnabled = false;
         section.setStore(store.get());
         section.setRecordID(u"r"_s);
         section.setTimeZone(utc);
@@ -92,8 +93,9 @@ protected:
 TEST_F(ReminderSectionTest, MenuItemsPassTheStoredRecord)
 {
     EXPECT_EQ(section.controls(), u"due"_s);
-    const QStringList expected{u"setRecordState r snoozed"_s, u"setRecordState r parked"_s,
-                               u"setRecordState r completed"_s, u"setRecordState r active"_s};
+    QList<WorkbenchCall> expected;
+    for (const QString& state : {u"snoozed"_s, u"parked"_s, u"completed"_s, u"active"_s})
+        expected.append({WorkbenchIntent::setRecordState, {u"r"_s, state}});
     QStringList requested;
     QObject::connect(&section, &ReminderSectionModel::scheduleRequested,
                      [&](const QString& id) { requested.append(id); });
@@ -103,16 +105,16 @@ TEST_F(ReminderSectionTest, MenuItemsPassTheStoredRecord)
     EXPECT_EQ(requested, QStringList{u"r"_s});
     // Never the effective record: the linked session's later activity is not written back.
     for (const ContinuityRecord& passed : store->recordArguments)
-        EXPECT_EQ(passed, store->records.constFirst());
+        EXPECT_EQ(passed, store->next.detail.visibleRecords.constFirst());
 }
 
 TEST_F(ReminderSectionTest, StorageErrorDisablesAcknowledgeRestoreAndMenuOnly)
 {
     EXPECT_EQ(section.openTarget(), u"s2"_s);
     section.acknowledge();
-    EXPECT_EQ(store->calls, QStringList{u"acknowledgeReminder r"_s});
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::acknowledgeReminder, {u"r"_s}}}));
 
-    store->storage = u"disk full"_s;
+    store->next.detail.storageError = u"disk full"_s;
     store->publish();
     store->calls.clear();
     EXPECT_FALSE(section.canEdit());
@@ -121,14 +123,15 @@ TEST_F(ReminderSectionTest, StorageErrorDisablesAcknowledgeRestoreAndMenuOnly)
     section.chooseMenuItem(0);
     section.openLinked();
     section.reload();
-    EXPECT_EQ(store->calls, (QStringList{u"openSession s2"_s, u"reloadReminderInbox"_s}));
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::openSession, {u"s2"_s}},
+                                                  {WorkbenchIntent::reloadReminderInbox}}));
 }
 
 TEST_F(ReminderSectionTest, ErrorTextAndReminderLine)
 {
-    store->settingsShown = false;
+    store->next.window.showSettings = false;
     EXPECT_TRUE(section.reminderLine().startsWith(u"提醒时间 · "_s));
-    store->continuity.reminderError = ReminderInboxErrorCase::changedOnDisk;
+    store->next.continuity.reminderError = ReminderInboxErrorCase::changedOnDisk;
     store->publish();
     EXPECT_EQ(section.controls(), u"unavailable"_s);
     EXPECT_EQ(

@@ -35,11 +35,11 @@ public:
     Q_INVOKABLE ferrolune::WorkbenchStore* records(const QString& filter)
     {
         auto* store = FakeWorkbenchStore::demo(now, this);
-        store->continuity.filter = filter;
-        store->continuity.preferences.quietHoursEnabled = false;
-        if (!store->records.isEmpty()) {
-            store->records.first().remindAt = now - 600;
-            store->records.first().state = ContinuityRecord::State::snoozed;
+        store->next.continuity.filter = filter;
+        store->next.continuity.preferences.quietHoursEnabled = false;
+        if (!store->next.detail.visibleRecords.isEmpty()) {
+            store->next.detail.visibleRecords.first().remindAt = now - 600;
+            store->next.detail.visibleRecords.first().state = ContinuityRecord::State::snoozed;
         }
         return store;
     }
@@ -48,7 +48,7 @@ public:
     Q_INVOKABLE ferrolune::WorkbenchStore* onPage()
     {
         auto* store = static_cast<FakeWorkbenchStore*>(records(u"全部"_s));
-        store->currentPage = WorkbenchPage::continuity;
+        store->next.window.page = WorkbenchPage::continuity;
         return store;
     }
 
@@ -69,37 +69,37 @@ public:
             project.recentSessions = sessions.mid(index, 3);
             project.sessionCount = 12;
             project.isLongIdle = index >= 2;
-            store->continuity.idleProjects.append(project);
+            store->next.continuity.idleProjects.append(project);
         }
         for (const QString& name : {u"legacy-api"_s, u"prototype"_s, u"<b>x</b>"_s})
-            store->continuity.droppedIdleProjects.append({.key = name,
-                                                          .kind = IdleProjectDecision::Kind::dropped,
-                                                          .decidedAt = now,
-                                                          .activityAtDecision = now,
-                                                          .until = std::nullopt,
-                                                          .displayName = name});
-        store->continuity.resumeLabels.insert(store->continuity.idleProjects.first().id,
-                                              u"在 Claude Code 中继续"_s);
+            store->next.continuity.droppedIdleProjects.append({.key = name,
+                                                               .kind = IdleProjectDecision::Kind::dropped,
+                                                               .decidedAt = now,
+                                                               .activityAtDecision = now,
+                                                               .until = std::nullopt,
+                                                               .displayName = name});
+        store->next.continuity.resumeLabels.insert(store->next.continuity.idleProjects.first().id,
+                                                   u"在 Claude Code 中继续"_s);
         return store;
     }
 
     Q_INVOKABLE void setTitle(ferrolune::WorkbenchStore* store, int index, const QString& title)
     {
-        fake(store)->records[index].title = title;
+        fake(store)->next.detail.visibleRecords[index].title = title;
         fake(store)->publish();
     }
 
     Q_INVOKABLE void select(ferrolune::WorkbenchStore* store, const QString& id)
     {
-        store->setSelectedRecordID(id);
+        store->continuity().setSelectedRecordID(id);
     }
 
     Q_INVOKABLE QString recordID(ferrolune::WorkbenchStore* store, int index) const
     {
-        return fake(store)->records.at(index).id;
+        return fake(store)->next.detail.visibleRecords.at(index).id;
     }
 
-    Q_INVOKABLE QStringList calls(ferrolune::WorkbenchStore* store) const { return fake(store)->calls; }
+    Q_INVOKABLE QStringList calls(ferrolune::WorkbenchStore* store) const { return fake(store)->callLines(); }
 
     Q_INVOKABLE void setEnglish(bool english)
     {

@@ -55,8 +55,8 @@ TEST_F(CardModelTest, OnlyClaudeCodeOffersQuotaAndAsksForIt)
         const bool claude = provider == Provider::claude;
         EXPECT_EQ(model.offersQuota(), claude) << rawValue(provider);
         EXPECT_EQ(m_store.calls.last(),
-                  u"previewHooks %1 %2 enable"_s.arg(QLatin1StringView(rawValue(provider)))
-                      .arg(claude ? u"quota"_s : u"noQuota"_s));
+                  (WorkbenchCall{WorkbenchIntent::previewHooks,
+                                 {QString::fromLatin1(rawValue(provider)), claude, false}}));
     }
 }
 
@@ -67,20 +67,20 @@ TEST_F(CardModelTest, ShowsTheRegistrationAndHidesTheErrorWhileItsPlanIsPending)
     EXPECT_EQ(model.texts()[u"firstButton"_s].toString(), u"预览并启用"_s);
     EXPECT_FALSE(model.enabled());
 
-    m_store.hookState.enabled = {Provider::claude};
-    m_store.hookState.error = u"另一个配置操作正在进行，请稍后重试。"_s;
+    m_store.next.hooks.enabled = {Provider::claude};
+    m_store.next.hooks.error = u"另一个配置操作正在进行，请稍后重试。"_s;
     m_store.publish();
     EXPECT_TRUE(model.enabled());
     EXPECT_EQ(model.texts()[u"firstButton"_s].toString(), u"预览接入设置"_s);
     EXPECT_EQ(model.errorText(), u"另一个配置操作正在进行，请稍后重试。"_s);
 
     // A plan of another agent is not this card's: no sheet, the error stays on the card.
-    m_store.hookState.pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
+    m_store.next.hooks.pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
     m_store.publish();
     EXPECT_FALSE(model.showingPreview());
     EXPECT_FALSE(model.errorText().isEmpty());
 
-    m_store.hookState.pendingPlan = planOf(Provider::claude, AgentConfigOperation::enable);
+    m_store.next.hooks.pendingPlan = planOf(Provider::claude, AgentConfigOperation::enable);
     m_store.publish();
     EXPECT_TRUE(model.showingPreview());
     EXPECT_TRUE(model.errorText().isEmpty());
@@ -89,42 +89,43 @@ TEST_F(CardModelTest, ShowsTheRegistrationAndHidesTheErrorWhileItsPlanIsPending)
 
 TEST_F(CardModelTest, ResetsItsViewStatesByTheRules)
 {
-    m_store.hookState.enabled = {Provider::claude};
-    m_store.hookState.quotaEnabled = {Provider::claude};
+    m_store.next.hooks.enabled = {Provider::claude};
+    m_store.next.hooks.quotaEnabled = {Provider::claude};
     auto& model = card(Provider::claude);
     EXPECT_TRUE(model.enableQuota());
 
     // The user's click stands until the plan goes.
     model.setEnableQuota(false);
-    m_store.hookState.pendingPlan = planOf(Provider::claude, AgentConfigOperation::enable);
+    m_store.next.hooks.pendingPlan = planOf(Provider::claude, AgentConfigOperation::enable);
     m_store.publish();
     model.setBackupConsent(true);
     EXPECT_FALSE(model.enableQuota());
 
-    m_store.hookState.pendingPlan = planOf(Provider::claude, AgentConfigOperation::enable, u"plan-2"_s);
+    m_store.next.hooks.pendingPlan = planOf(Provider::claude, AgentConfigOperation::enable, u"plan-2"_s);
     m_store.publish();
     EXPECT_FALSE(model.backupConsent());
     EXPECT_FALSE(model.enableQuota());
 
-    m_store.hookState.pendingPlan.reset();
+    m_store.next.hooks.pendingPlan.reset();
     m_store.publish();
     EXPECT_TRUE(model.enableQuota());
 
-    m_store.hookState.enabled.clear();
-    m_store.hookState.quotaEnabled.clear();
+    m_store.next.hooks.enabled.clear();
+    m_store.next.hooks.quotaEnabled.clear();
     m_store.publish();
     EXPECT_FALSE(model.enableQuota());
 
     model.setBackupConsent(true);
     model.requestRemoval();
     EXPECT_FALSE(model.backupConsent());
-    EXPECT_EQ(m_store.calls.last(), u"previewHooks claude noQuota remove"_s);
+    EXPECT_EQ(m_store.calls.last(),
+              (WorkbenchCall{WorkbenchIntent::previewHooks, {u"claude"_s, false, true}}));
 }
 
 TEST_F(CardModelTest, ConfirmsOnlyWithConsentAndTheShownPlanWhileIdle)
 {
     auto& model = card(Provider::cursor);
-    m_store.hookState.pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
+    m_store.next.hooks.pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
     m_store.publish();
 
     // Return without consent does nothing.
@@ -134,30 +135,30 @@ TEST_F(CardModelTest, ConfirmsOnlyWithConsentAndTheShownPlanWhileIdle)
 
     model.setBackupConsent(true);
     EXPECT_TRUE(model.confirmEnabled());
-    m_store.hookState.busy = true;
+    m_store.next.hooks.busy = true;
     m_store.publish();
     EXPECT_FALSE(model.confirmEnabled());
     // Escape while busy does nothing either.
     model.cancel();
     EXPECT_TRUE(m_store.calls.isEmpty());
 
-    m_store.hookState.busy = false;
+    m_store.next.hooks.busy = false;
     m_store.publish();
     model.confirm();
-    EXPECT_EQ(m_store.calls, QStringList{u"applyHookPlan consent"_s});
+    EXPECT_EQ(m_store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::applyHookPlan, {true}}}));
 
     // A removal with nothing to do cannot be confirmed.
     auto nothing = planOf(Provider::cursor, AgentConfigOperation::remove, u"plan-3"_s);
     nothing.hasChanges = false;
     nothing.requiresAction = false;
-    m_store.hookState.pendingPlan = nothing;
+    m_store.next.hooks.pendingPlan = nothing;
     m_store.publish();
     model.setBackupConsent(true);
     EXPECT_FALSE(model.confirmEnabled());
     EXPECT_FALSE(model.plan().consentBlock);
     EXPECT_EQ(model.plan().noAction, u"当前配置无需修改。"_s);
     model.cancel();
-    EXPECT_EQ(m_store.calls.last(), u"cancelHookPreview"_s);
+    EXPECT_EQ(m_store.calls.last(), (WorkbenchCall{WorkbenchIntent::cancelHookPreview}));
 }
 
 TEST_F(CardModelTest, ShowsEachPlanKindWithItsTexts)
@@ -188,7 +189,7 @@ TEST_F(CardModelTest, ShowsEachPlanKindWithItsTexts)
         WorkbenchHookPlan plan = planOf(row.provider, row.operation);
         plan.hasChanges = row.hasChanges;
         plan.requiresAction = row.requiresAction;
-        m_store.hookState.pendingPlan = plan;
+        m_store.next.hooks.pendingPlan = plan;
         m_store.publish();
         const OfficialHookPlanSheet shown = model.plan();
         EXPECT_EQ(shown.heading, row.heading);
@@ -196,7 +197,7 @@ TEST_F(CardModelTest, ShowsEachPlanKindWithItsTexts)
         EXPECT_EQ(!shown.limits.isEmpty(), row.limits);
         EXPECT_EQ(shown.confirm, row.confirm);
     }
-    m_store.hookState.pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
+    m_store.next.hooks.pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
     m_store.publish();
     OfficialHookCardModel cursor;
     cursor.setStore(&m_store);
@@ -244,11 +245,11 @@ TEST(QuotaModel, FollowsTheSamplesAndTheChoice)
     FakeWorkbenchStore store;
     OfficialHookQuotaModel quota;
     quota.setStore(&store);
-    store.hookState.quotaSamples = {sample("quota:a", "abcdefghijklmnop", {100, 123.45, std::nan("")})};
+    store.next.hooks.quotaSamples = {sample("quota:a", "abcdefghijklmnop", {100, 123.45, std::nan("")})};
     store.publish();
     EXPECT_FALSE(quota.visible());
 
-    store.hookState.quotaEnabled = {AgentHookProvider::claude};
+    store.next.hooks.quotaEnabled = {AgentHookProvider::claude};
     store.publish();
     ASSERT_TRUE(quota.visible());
     // One sample: shown without a choice, even with nothing selected.
@@ -256,7 +257,7 @@ TEST(QuotaModel, FollowsTheSamplesAndTheChoice)
     EXPECT_TRUE(quota.readTime().startsWith(u"上次读取："_s));
     EXPECT_EQ(quota.overLimitLines(), QStringList{u"网关支出上限已用：123.5%"_s});
 
-    store.hookState.quotaSamples.append(sample("quota:b", std::nullopt));
+    store.next.hooks.quotaSamples.append(sample("quota:b", std::nullopt));
     store.publish();
     EXPECT_TRUE(quota.offersChoice());
     EXPECT_EQ(quota.currentIndex(), 0);
@@ -269,13 +270,14 @@ TEST(QuotaModel, FollowsTheSamplesAndTheChoice)
 
     quota.choose(2);
     quota.choose(0);
-    EXPECT_EQ(store.calls, (QStringList{u"selectQuota quota:b"_s, u"selectQuota none"_s}));
-    store.hookState.selectedQuotaID = u"quota:b"_s;
+    EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::selectQuota, {u"quota:b"_s}},
+                                                 {WorkbenchIntent::selectQuota, {QVariant()}}}));
+    store.next.hooks.selectedQuotaID = u"quota:b"_s;
     store.publish();
     EXPECT_EQ(quota.currentIndex(), 2);
     EXPECT_FALSE(quota.readTime().isEmpty());
 
-    store.hookState.quotaSamples.clear();
+    store.next.hooks.quotaSamples.clear();
     store.publish();
     EXPECT_FALSE(quota.hasSamples());
     EXPECT_TRUE(quota.overLimitLines().isEmpty());

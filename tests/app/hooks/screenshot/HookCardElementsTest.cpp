@@ -86,35 +86,35 @@ TEST(HookCardElements, ReturnConfirmsOnlyWithConsentAndEscapeWaitsWhileBusy)
     ensureGuiApplication();
     const SharedLanguage chinese(LuneLanguage::simplifiedChinese);
     FakeWorkbenchStore store;
-    store.hookState.pendingPlan = WorkbenchHookPlan{.id = u"p"_s,
-                                                    .provider = AgentHookProvider::cursor,
-                                                    .operation = AgentConfigOperation::enable,
-                                                    .targetPath = u"/h/.cursor/hooks.json"_s,
-                                                    .preview = u"{}"_s,
-                                                    .warnings = {},
-                                                    .hasChanges = true,
-                                                    .requiresAction = true};
+    store.next.hooks.pendingPlan = WorkbenchHookPlan{.id = u"p"_s,
+                                                     .provider = AgentHookProvider::cursor,
+                                                     .operation = AgentConfigOperation::enable,
+                                                     .targetPath = u"/h/.cursor/hooks.json"_s,
+                                                     .preview = u"{}"_s,
+                                                     .warnings = {},
+                                                     .hasChanges = true,
+                                                     .requiresAction = true};
     CardWindow card(store, u"cursor"_s);
     ASSERT_TRUE(card.shows("confirmButton"));
     EXPECT_FALSE(card.named("confirmButton")->isEnabled());
     card.key(Qt::Key_Return);
     EXPECT_TRUE(store.calls.isEmpty());
 
-    store.hookState.busy = true;
+    store.next.hooks.busy = true;
     store.publish();
     card.key(Qt::Key_Escape);
     EXPECT_TRUE(store.calls.isEmpty());
     EXPECT_FALSE(card.named("cancelButton")->isEnabled());
 
-    store.hookState.busy = false;
+    store.next.hooks.busy = false;
     store.publish();
     card.named("consent")->setProperty("checked", true);
     QMetaObject::invokeMethod(card.named("consent"), "toggled");
     EXPECT_TRUE(card.named("confirmButton")->isEnabled());
     card.key(Qt::Key_Return);
-    EXPECT_EQ(store.calls, QStringList{u"applyHookPlan consent"_s});
+    EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::applyHookPlan, {true}}}));
     card.key(Qt::Key_Escape);
-    EXPECT_EQ(store.calls.last(), u"cancelHookPreview"_s);
+    EXPECT_EQ(store.calls.last(), (WorkbenchCall{WorkbenchIntent::cancelHookPreview}));
 }
 
 } // namespace

@@ -28,18 +28,20 @@ TEST(SettingsStoreModelTest, ReminderChangesGoThroughTheStoreAndSpringBackWhenRe
     EXPECT_TRUE(model.remindersEnabled());
     // Told to redraw, so a switch that flipped itself shows the stored value.
     EXPECT_GE(changed.count(), 1);
-    EXPECT_EQ(store.calls, (QStringList{u"persistPreferences"_s, u"persistPreferences"_s}));
+    EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::persistPreferences},
+                                                 {WorkbenchIntent::persistPreferences}}));
 }
 
 TEST(SettingsStoreModelTest, TheDataDirectoryIsShownAndOpened)
 {
     FakeWorkbenchStore store;
-    store.settingsPage.dataDirectory = u"/tmp/other data"_s;
+    store.next.settingsPage.dataDirectory = u"/tmp/other data"_s;
     SettingsStoreModel model;
     model.setStore(&store);
     EXPECT_EQ(model.dataDirectory(), u"/tmp/other data"_s);
     model.openDataDirectory();
-    EXPECT_EQ(store.calls.last(), u"openUrl "_s + QUrl::fromLocalFile(u"/tmp/other data"_s).toString());
+    EXPECT_EQ(store.calls.last(),
+              (WorkbenchCall{WorkbenchIntent::openUrl, {QUrl::fromLocalFile(u"/tmp/other data"_s)}}));
 }
 
 TEST(SettingsStoreModelTest, DiagnosticsShowTheCheckedTime)

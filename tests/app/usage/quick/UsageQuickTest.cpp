@@ -31,7 +31,7 @@ public:
         kimi.enabled = true;
         kimi.error = u"登录已过期，请在来源应用重新登录，再刷新额度。"_s;
         kimi.recovery = AccountUsageRecovery::kimiCodeLogin;
-        store->usage.accountUsageStates.insert(AgentProvider::kimiCode, kimi);
+        store->next.usage.accountUsageStates.insert(AgentProvider::kimiCode, kimi);
         store->publish();
         return store;
     }
@@ -40,9 +40,9 @@ public:
     Q_INVOKABLE ferrolune::FakeWorkbenchStore* scanning()
     {
         auto* store = new FakeWorkbenchStore(this);
-        store->codexConnected = true;
-        store->codexStatus = u"已连接"_s;
-        store->usage.localTokenHistory = true;
+        store->next.window.codexIsConnected = true;
+        store->next.window.codexConnectionStatus = u"已连接"_s;
+        store->next.usage.localTokenHistory = true;
         UsageSnapshot codex;
         codex.provider = AgentProvider::codex;
         codex.accountLabel = u"<b>x</b>"_s;
@@ -55,12 +55,12 @@ public:
         for (int day = 6; day >= 0; --day)
             history.days.append({store->clock - day * 86400.0, 1000 * (7 - day), 300, 100});
         codex.tokenHistory = history;
-        store->usage.usage = {codex};
+        store->next.usage.usage = {codex};
         store->publish();
         return store;
     }
 
-    Q_INVOKABLE QStringList calls(ferrolune::FakeWorkbenchStore* store) const { return store->calls; }
+    Q_INVOKABLE QStringList calls(ferrolune::FakeWorkbenchStore* store) const { return store->callLines(); }
 
     Q_INVOKABLE void setEnglish(bool english)
     {

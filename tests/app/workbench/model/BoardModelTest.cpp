@@ -36,9 +36,9 @@ TEST_F(BoardModelTest, EmptyBoardHasFourColumnsCountingZero)
 // Phases come from the store, but time alone ends a completed card's stay.
 TEST_F(BoardModelTest, AnEndedRunLeavesOnTheNextRedrawWithoutAStoreChange)
 {
-    store->sessionList = {makeSession(u"c"_s, AgentProvider::codex, SessionPhase::turnEnded)};
-    store->activities.insert(u"c"_s, endedRunAt(store->clock));
-    store->retention = 3600;
+    store->next.sessions.sessions = {makeSession(u"c"_s, AgentProvider::codex, SessionPhase::turnEnded)};
+    store->next.sessions.activities.insert(u"c"_s, endedRunAt(store->clock));
+    store->next.settings.finishedRetention = 3600;
     model.setStore(store.get());
     EXPECT_EQ(cards(2), QStringList{u"c"_s});
 
@@ -53,12 +53,12 @@ TEST_F(BoardModelTest, AnEndedRunLeavesOnTheNextRedrawWithoutAStoreChange)
 
 TEST_F(BoardModelTest, CardOpensTheWorkspaceWhileSessionsAreEnabled)
 {
-    store->sessionList = {makeSession(u"a"_s)};
-    store->route = LuneFeature::kanban;
+    store->next.sessions.sessions = {makeSession(u"a"_s)};
+    store->next.window.featureRoute = LuneFeature::kanban;
     model.setStore(store.get());
     model.activate(u"a"_s);
-    EXPECT_TRUE(store->calls.contains(u"openSession a"_s));
-    EXPECT_FALSE(store->route);
+    EXPECT_TRUE(store->calls.contains({WorkbenchIntent::openSession, {u"a"_s}}));
+    EXPECT_FALSE(store->next.window.featureRoute);
     EXPECT_FALSE(model.inspecting());
 }
 
@@ -66,8 +66,8 @@ TEST_F(BoardModelTest, CardOpensTheSheetOtherwiseAndTheSheetFollowsTheStore)
 {
     AgentSession session = makeSession(u"a"_s, AgentProvider::claude, SessionPhase::running);
     session.title = u"<b>x</b>"_s;
-    store->sessionList = {session};
-    store->enabled = {LuneFeature::kanban};
+    store->next.sessions.sessions = {session};
+    store->next.settings.enabledFeatures = {LuneFeature::kanban};
     model.setStore(store.get());
     model.activate(u"a"_s);
     ASSERT_TRUE(model.inspecting());
@@ -77,13 +77,13 @@ TEST_F(BoardModelTest, CardOpensTheSheetOtherwiseAndTheSheetFollowsTheStore)
     EXPECT_EQ(sheet.phase, u"running"_s);
     EXPECT_FALSE(sheet.showsPopout);
 
-    store->enabled.insert(LuneFeature::popout);
+    store->next.settings.enabledFeatures.insert(LuneFeature::popout);
     store->publish();
     EXPECT_TRUE(model.inspection().showsPopout);
     model.openPopout();
-    EXPECT_TRUE(store->calls.contains(u"openPopout a"_s));
+    EXPECT_TRUE(store->calls.contains({WorkbenchIntent::openPopout, {u"a"_s}}));
 
-    store->sessionList.clear();
+    store->next.sessions.sessions.clear();
     store->publish();
     EXPECT_TRUE(model.inspecting());
     EXPECT_FALSE(model.inspection().found);
@@ -93,11 +93,11 @@ TEST_F(BoardModelTest, CardOpensTheSheetOtherwiseAndTheSheetFollowsTheStore)
 
 TEST_F(BoardModelTest, SheetPhaseComesFromTheLiveTask)
 {
-    store->sessionList = {makeSession(u"a"_s, AgentProvider::claude, SessionPhase::turnEnded)};
-    store->enabled = {};
+    store->next.sessions.sessions = {makeSession(u"a"_s, AgentProvider::claude, SessionPhase::turnEnded)};
+    store->next.settings.enabledFeatures = {};
     LiveTaskDetail live;
     live.phase = SessionPhase::failed;
-    store->liveTasks.insert(u"a"_s, live);
+    store->next.detail.facts[u"a"_s].liveTask = live;
     model.setStore(store.get());
     model.activate(u"a"_s);
     EXPECT_EQ(model.inspection().phase, QString::fromLatin1(rawValue(live.phaseAt(store->clock))));

@@ -37,9 +37,11 @@ protected:
 
 TEST_F(ConversationReaderModelTest, ReadButtonOnlyForLiveCodexIdsAndBusyEverywhereWhileOneReads)
 {
-    store->sessionList = {makeSession(liveA, AgentProvider::codex), makeSession(liveB, AgentProvider::codex),
-                          makeSession(u"codex-thread"_s, AgentProvider::codex)};
-    store->readable = {liveA, liveB, u"codex-thread"_s};
+    store->next.sessions.sessions = {makeSession(liveA, AgentProvider::codex),
+                                     makeSession(liveB, AgentProvider::codex),
+                                     makeSession(u"codex-thread"_s, AgentProvider::codex)};
+    for (const QString& id : {liveA, liveB, u"codex-thread"_s})
+        store->next.detail.facts[id].canReadHistory = true;
     ConversationReaderModel a, b, other;
     a.setStore(store.get());
     a.setSessionID(liveA);
@@ -52,7 +54,7 @@ TEST_F(ConversationReaderModelTest, ReadButtonOnlyForLiveCodexIdsAndBusyEverywhe
     EXPECT_FALSE(other.showsReadButton());
     EXPECT_TRUE(a.readEnabled());
 
-    store->loadingID = liveA;
+    store->next.detail.historyLoadingSessionID = liveA;
     store->publish();
     EXPECT_FALSE(a.readEnabled());
     EXPECT_FALSE(b.readEnabled());
@@ -60,11 +62,11 @@ TEST_F(ConversationReaderModelTest, ReadButtonOnlyForLiveCodexIdsAndBusyEverywhe
     EXPECT_EQ(b.readTitle(), u"读取最新正文"_s);
 
     b.readLatest();
-    EXPECT_FALSE(store->calls.contains(u"loadCodexHistory "_s + liveB));
-    store->loadingID.reset();
+    EXPECT_FALSE(store->calls.contains({WorkbenchIntent::loadCodexHistory, {liveB}}));
+    store->next.detail.historyLoadingSessionID.reset();
     store->publish();
     b.readLatest();
-    EXPECT_TRUE(store->calls.contains(u"loadCodexHistory "_s + liveB));
+    EXPECT_TRUE(store->calls.contains({WorkbenchIntent::loadCodexHistory, {liveB}}));
 }
 
 TEST_F(ConversationReaderModelTest, CutsAtTheLimitByUserPerceivedCharacters)
@@ -82,11 +84,11 @@ TEST_F(ConversationReaderModelTest, CutsAtTheLimitByUserPerceivedCharacters)
         {"cutBeforeTheSequence", u"abcd"_s + family, u"abcd"_s, true},
         {"markupStaysText", u"<img src=x>"_s, u"<img"_s, true},
     };
-    store->characterLimit = 4;
+    store->next.settings.messageLimit = 4;
     for (const auto& c : cases) {
         auto session = makeSession(u"s"_s);
         session.messages = {message(u"m"_s, ConversationMessage::Role::user, c.text)};
-        store->sessionList = {session};
+        store->next.sessions.sessions = {session};
         ConversationReaderModel model;
         model.setStore(store.get());
         model.setSessionID(u"s"_s);
@@ -102,7 +104,7 @@ TEST_F(ConversationReaderModelTest, FiltersByQueryAndFollowsTheStoreList)
     auto session = makeSession(u"s"_s, AgentProvider::claude);
     session.messages = {message(u"1"_s, ConversationMessage::Role::user, u"Fix the Parser"_s),
                         message(u"2"_s, ConversationMessage::Role::assistant, u"done"_s)};
-    store->sessionList = {session};
+    store->next.sessions.sessions = {session};
     ConversationReaderModel model;
     model.setStore(store.get());
     model.setSessionID(u"s"_s);
@@ -116,10 +118,10 @@ TEST_F(ConversationReaderModelTest, FiltersByQueryAndFollowsTheStoreList)
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_TRUE(model.hasMessages());
 
-    store->sessionList.clear();
+    store->next.sessions.sessions.clear();
     store->publish();
     EXPECT_FALSE(model.available());
-    store->sessionList = {session};
+    store->next.sessions.sessions = {session};
     store->publish();
     EXPECT_TRUE(model.available());
 }
@@ -128,10 +130,10 @@ TEST_F(ConversationReaderModelTest, ReadLineErrorAndEmptyDetail)
 {
     auto workBuddy = makeSession(u"w"_s, AgentProvider::workBuddy);
     auto claude = makeSession(u"c"_s, AgentProvider::claude);
-    store->sessionList = {workBuddy, claude};
-    store->historyReadAt.insert(u"c"_s, 0);
-    store->historyHasMore.insert(u"c"_s);
-    store->historyErrors.insert(u"c"_s, u"<b>x</b>"_s);
+    store->next.sessions.sessions = {workBuddy, claude};
+    store->next.detail.facts[u"c"_s].historyReadAt = 0;
+    store->next.detail.facts[u"c"_s].historyHasMore = true;
+    store->next.detail.facts[u"c"_s].historyError = u"<b>x</b>"_s;
     ConversationReaderModel w, c;
     w.setStore(store.get());
     w.setSessionID(u"w"_s);
@@ -167,10 +169,10 @@ TEST_F(ConversationReaderModelTest, EmptyDetailNamesOnlyWhatCanBePressed)
         {"neither", makeSession(u"c"_s, AgentProvider::claude), true, u"请在来源应用中查找这条对话。"_s},
     };
     for (const Case& testCase : cases) {
-        store->sessionList = {testCase.session};
-        store->readable.clear();
+        store->next.sessions.sessions = {testCase.session};
+        store->next.detail.facts.clear();
         if (testCase.readable)
-            store->readable.insert(testCase.session.id);
+            store->next.detail.facts[testCase.session.id].canReadHistory = true;
         ConversationReaderModel model;
         model.setStore(store.get());
         model.setSessionID(testCase.session.id);
@@ -207,14 +209,14 @@ TEST_F(ConversationReaderModelTest, ChooserPlaceholderOnlyForAnEmptyStore)
     PopoutChooserModel chooser;
     chooser.setStore(store.get());
     EXPECT_TRUE(chooser.showsPlaceholder());
-    store->sessionList = {makeSession(u"a"_s)};
+    store->next.sessions.sessions = {makeSession(u"a"_s)};
     store->publish();
     chooser.setSearch(u"zzz"_s);
     EXPECT_EQ(chooser.rowCount(), 0);
     EXPECT_FALSE(chooser.showsPlaceholder());
     chooser.setSearch({});
     chooser.open(0);
-    EXPECT_TRUE(store->calls.contains(u"openPopout a"_s));
+    EXPECT_TRUE(store->calls.contains({WorkbenchIntent::openPopout, {u"a"_s}}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/StoreOverFakes.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 namespace ferrolune::test {
@@ -38,6 +39,8 @@ TEST(FerroluneWorkbenchStore, WorkspaceFollowsTheRealStore)
 
     QSignalSpy reveal(&model, &SessionWorkspaceModel::revealRequested);
     store.sessionSources()->setSelectedSessionID(u"b"_s);
+    // The store's own changes reach the pages when the event loop turns.
+    ASSERT_TRUE(reveal.wait());
     EXPECT_EQ(reveal.count(), 1);
     EXPECT_FALSE(model.expandedSessionID());
 }
@@ -130,6 +133,8 @@ TEST(FerroluneWorkbenchStore, PublishesOnlyWhatChanged)
     ASSERT_EQ(settingsChanged.count(), 1);
     Q_EMIT store.derivedStateChanged();
     store.sessionSources()->setSessions(store.sessionSources()->sessions());
+    // The state is built again when the event loop turns, and found unchanged.
+    QCoreApplication::processEvents();
     EXPECT_EQ(published.count(), 0);
     for (const QSignalSpy* spy : redraws)
         EXPECT_EQ(spy->count(), 0) << spy->signal().toStdString();

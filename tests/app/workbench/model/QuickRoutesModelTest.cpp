@@ -104,7 +104,8 @@ TEST_F(QuickRoutesModelTest, OpeningAMissingRouteSetsTheError)
     QDir(home()).mkpath(u".codex/skills"_s);
     model->open(u".codex/skills"_s);
     EXPECT_TRUE(model->error().isEmpty());
-    EXPECT_EQ(store->calls, QStringList{u"openUrl file://"_s + home() + u"/.codex/skills"_s});
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::openUrl,
+                                                   {QUrl::fromLocalFile(home() + u"/.codex/skills"_s)}}}));
 
     store->openerAccepts = false;
     model->open(u".codex/skills"_s);
@@ -114,7 +115,8 @@ TEST_F(QuickRoutesModelTest, OpeningAMissingRouteSetsTheError)
 TEST_F(QuickRoutesModelTest, CopyGivesTheFullPathOfEvenAMissingRoute)
 {
     model->copy(u".codex/config.toml"_s);
-    EXPECT_EQ(store->calls, QStringList{u"copyText "_s + home() + u"/.codex/config.toml"_s});
+    EXPECT_EQ(store->calls,
+              (QList<WorkbenchCall>{{WorkbenchIntent::copyText, {home() + u"/.codex/config.toml"_s}}}));
 }
 
 TEST_F(QuickRoutesModelTest, AtMostOneTestPerRoutePerRedraw)

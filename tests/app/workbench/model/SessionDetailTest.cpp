@@ -33,28 +33,28 @@ protected:
 TEST_F(SessionDetailTest, ProgressButtonFollowsTheCodexConversation)
 {
     const AgentSession codex = makeSession(codexID, AgentProvider::codex);
-    store->readable.insert(codexID);
-    store->codexEnabled = true;
+    store->next.detail.facts[codexID].canReadHistory = true;
+    store->next.detail.codexConnectionEnabled = true;
     SessionDetail shown = detail(codex);
     EXPECT_EQ(shown.progress.label, u"读取进度"_s);
     EXPECT_TRUE(shown.progress.enabled);
     EXPECT_EQ(shown.progressHint, u"先读取内容，再记进度"_s);
 
-    store->loadingID = codexID;
+    store->next.detail.historyLoadingSessionID = codexID;
     shown = detail(codex);
     EXPECT_EQ(shown.progress.label, u"正在读取"_s);
     EXPECT_FALSE(shown.progress.enabled);
     EXPECT_TRUE(shown.progressHint.isEmpty());
 
-    store->loadingID.reset();
-    store->savable.insert(codexID);
+    store->next.detail.historyLoadingSessionID.reset();
+    store->next.detail.facts[codexID].canSaveProgress = true;
     shown = detail(codex);
     EXPECT_EQ(shown.progress.label, u"记下进度"_s);
     EXPECT_EQ(shown.progressKind, SessionDetail::Progress::save);
 
-    store->historyErrors.insert(codexID, u"读取失败"_s);
+    store->next.detail.facts[codexID].historyError = u"读取失败"_s;
     EXPECT_EQ(detail(codex).readError, u"读取失败"_s);
-    store->records = {record(codexID, ContinuityRecord::State::active)};
+    store->next.detail.visibleRecords = {record(codexID, ContinuityRecord::State::active)};
     shown = detail(codex);
     EXPECT_EQ(shown.progress.label, u"接着做"_s);
     EXPECT_EQ(shown.existingRecordID, u"record"_s);
@@ -64,24 +64,24 @@ TEST_F(SessionDetailTest, ProgressButtonFollowsTheCodexConversation)
 TEST_F(SessionDetailTest, ProgressHintSaysWhatIsMissing)
 {
     const AgentSession codex = makeSession(codexID, AgentProvider::codex);
-    store->enabled.erase(LuneFeature::popout);
+    store->next.settings.enabledFeatures.erase(LuneFeature::popout);
     EXPECT_EQ(detail(codex).progressHint, u"在功能设置中启用独立对话后，可读取内容。"_s);
     EXPECT_FALSE(detail(codex).progress.enabled);
-    store->enabled.insert(LuneFeature::popout);
+    store->next.settings.enabledFeatures.insert(LuneFeature::popout);
     EXPECT_EQ(detail(codex).progressHint, u"连接 Codex 后可记进度"_s);
 }
 
 TEST_F(SessionDetailTest, CompletedRecordDoesNotContinue)
 {
     const AgentSession claude = makeSession(u"claude-a"_s);
-    store->records = {record(claude.id, ContinuityRecord::State::completed)};
+    store->next.detail.visibleRecords = {record(claude.id, ContinuityRecord::State::completed)};
     EXPECT_EQ(detail(claude).progress.label, u"记下进度"_s);
     EXPECT_FALSE(detail(claude).existingRecordID);
 }
 
 TEST_F(SessionDetailTest, StorageErrorDisablesSavingWithoutAThread)
 {
-    store->storage = u"broken"_s;
+    store->next.detail.storageError = u"broken"_s;
     const SessionDetail shown = detail(makeSession(u"claude-a"_s));
     EXPECT_EQ(shown.progress.label, u"记下进度"_s);
     EXPECT_FALSE(shown.progress.enabled);
@@ -124,7 +124,7 @@ TEST_F(SessionDetailTest, AvailableCodexActionKeepsItsDetailAsHelp)
 {
     AgentSession codex = makeSession(codexID, AgentProvider::codex);
     codex.summary = u"did things"_s;
-    store->activities.insert(codexID, activityAt(store->clock));
+    store->next.sessions.activities.insert(codexID, activityAt(store->clock));
     SessionDetail shown = detail(codex, SessionPhase::running);
     EXPECT_EQ(shown.summary, u"上次记录：did things"_s);
     EXPECT_EQ(shown.activity, u"evidence"_s);
@@ -134,7 +134,7 @@ TEST_F(SessionDetailTest, AvailableCodexActionKeepsItsDetailAsHelp)
     EXPECT_TRUE(shown.sourceDetail.isEmpty());
     EXPECT_EQ(detail(codex, SessionPhase::unknown).activity, u"近期活动尚未确认"_s);
 
-    store->opening = true;
+    store->next.detail.sourceIsOpening = true;
     EXPECT_FALSE(detail(codex).open.enabled);
 }
 
@@ -145,24 +145,25 @@ TEST_F(SessionDetailTest, ModelLineTimeOnlyAfter1970)
     task.id = claude.id;
     task.model = u"gpt-5"_s;
     task.modelReportedAt = -unixEpochToReferenceSeconds;
-    store->liveTasks.insert(claude.id, task);
+    store->next.detail.facts[claude.id].liveTask = task;
     SessionDetail shown = detail(claude);
     EXPECT_EQ(shown.model, u"最近一轮模型：gpt-5"_s);
     EXPECT_TRUE(shown.modelTime.isEmpty());
-    store->liveTasks[claude.id].modelReportedAt = store->clock;
+    store->next.detail.facts[claude.id].liveTask->modelReportedAt = store->clock;
     EXPECT_TRUE(detail(claude).modelTime.endsWith(u" 记录"_s));
 }
 
 TEST_F(SessionDetailTest, ControlsCallTheStore)
 {
-    store->sessionList = {makeSession(u"claude-a"_s)};
+    store->next.sessions.sessions = {makeSession(u"claude-a"_s)};
     SessionDetailModel model;
     model.setStore(store.get());
     model.setSessionID(u"claude-a"_s);
     model.progress();
     model.popout();
     model.open(); // unavailable for this agent: nothing is called
-    EXPECT_EQ(store->calls, (QStringList{u"saveForLater claude-a"_s, u"openPopout claude-a"_s}));
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::saveForLater, {u"claude-a"_s}},
+                                                  {WorkbenchIntent::openPopout, {u"claude-a"_s}}}));
 }
 
 } // namespace

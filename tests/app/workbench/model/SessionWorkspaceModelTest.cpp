@@ -15,7 +15,7 @@ protected:
     void fill(int count, const AgentProvider& provider = AgentProvider::claude)
     {
         for (int index = 0; index < count; ++index)
-            store->sessionList.append(makeSession(u"s"_s + QString::number(index), provider));
+            store->next.sessions.sessions.append(makeSession(u"s"_s + QString::number(index), provider));
     }
     QString role(int row, int role) const { return model.data(model.index(row), role).toString(); }
 
@@ -30,7 +30,7 @@ TEST_F(SessionWorkspaceModelTest, ShowsTheFirstSessionLimitOfTheMatches)
     EXPECT_EQ(model.countText(), u"100 / 150 项动态"_s);
     EXPECT_EQ(role(99, SessionWorkspaceModel::SessionIdRole), u"s99"_s);
 
-    store->searchText = u"s14"_s;
+    store->next.sessions.search = u"s14"_s;
     store->publish();
     EXPECT_EQ(model.countText(), u"11 / 11 项动态"_s);
 }
@@ -38,10 +38,10 @@ TEST_F(SessionWorkspaceModelTest, ShowsTheFirstSessionLimitOfTheMatches)
 TEST_F(SessionWorkspaceModelTest, CodexLimitNoteOnlyOutsideDemoMode)
 {
     fill(1);
-    store->hasMoreThreads = true;
+    store->next.sessions.codexHasMoreThreads = true;
     model.setStore(store.get());
     EXPECT_TRUE(model.showsCodexLimit());
-    store->demoData = true;
+    store->next.sessions.showingDemoData = true;
     store->publish();
     EXPECT_FALSE(model.showsCodexLimit());
 }
@@ -55,10 +55,10 @@ TEST_F(SessionWorkspaceModelTest, EmptyStatesSayWhatIsMissing)
     EXPECT_EQ(model.emptyDetail(), u"连接来源后，在这里看看进展"_s);
     EXPECT_TRUE(model.showsConnectButton());
     model.connectAgents();
-    EXPECT_EQ(store->calls, QStringList{u"showConnections"_s});
+    EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::showConnections}}));
 
     fill(2);
-    store->searchText = u"nothing like it"_s;
+    store->next.sessions.search = u"nothing like it"_s;
     store->publish();
     EXPECT_EQ(model.emptyTitle(), u"没有匹配的动态"_s);
     EXPECT_EQ(model.emptyDetail(), u"试试其他关键词或筛选条件"_s);
@@ -70,14 +70,14 @@ TEST_F(SessionWorkspaceModelTest, ToggleSelectsAndExpandsOneRowAtATime)
     fill(3);
     model.setStore(store.get());
     model.toggle(u"s1"_s);
-    EXPECT_EQ(store->selection, u"s1"_s);
+    EXPECT_EQ(store->next.sessions.selectedSessionID, u"s1"_s);
     EXPECT_EQ(model.expandedSessionID(), u"s1"_s);
     model.toggle(u"s2"_s);
     EXPECT_EQ(model.expandedSessionID(), u"s2"_s);
     EXPECT_FALSE(model.data(model.index(1), SessionWorkspaceModel::ExpandedRole).toBool());
     model.toggle(u"s2"_s);
     EXPECT_FALSE(model.expandedSessionID());
-    EXPECT_EQ(store->selection, u"s2"_s);
+    EXPECT_EQ(store->next.sessions.selectedSessionID, u"s2"_s);
     EXPECT_TRUE(model.data(model.index(2), SessionWorkspaceModel::SelectedRole).toBool());
 }
 
@@ -101,9 +101,10 @@ TEST_F(SessionWorkspaceModelTest, SelectionElsewhereRevealsWithoutExpanding)
 // or the clock say.
 TEST_F(SessionWorkspaceModelTest, RowShowsThePhaseTheStorePublished)
 {
-    store->sessionList = {makeSession(u"codex-a"_s, AgentProvider::codex, SessionPhase::running),
-                          makeSession(u"codex-b"_s, AgentProvider::codex, SessionPhase::waitingForUser)};
-    store->activities.insert(u"codex-a"_s, activityAt(store->clock, SessionPhase::turnEnded));
+    store->next.sessions.sessions = {
+        makeSession(u"codex-a"_s, AgentProvider::codex, SessionPhase::running),
+        makeSession(u"codex-b"_s, AgentProvider::codex, SessionPhase::waitingForUser)};
+    store->next.sessions.activities.insert(u"codex-a"_s, activityAt(store->clock, SessionPhase::turnEnded));
     model.setStore(store.get());
     EXPECT_EQ(role(0, SessionWorkspaceModel::PhaseRole), u"running"_s);
     EXPECT_EQ(role(1, SessionWorkspaceModel::PhaseRole), u"waitingForUser"_s);
@@ -113,7 +114,7 @@ TEST_F(SessionWorkspaceModelTest, RowShowsThePhaseTheStorePublished)
     model.refresh();
     EXPECT_EQ(role(0, SessionWorkspaceModel::PhaseRole), u"running"_s);
 
-    store->sessionList[0].phase = SessionPhase::turnEnded;
+    store->next.sessions.sessions[0].phase = SessionPhase::turnEnded;
     store->publish();
     EXPECT_EQ(role(0, SessionWorkspaceModel::PhaseRole), u"turnEnded"_s);
     ASSERT_EQ(changes.count(), 2);
@@ -123,8 +124,8 @@ TEST_F(SessionWorkspaceModelTest, RowShowsThePhaseTheStorePublished)
 TEST_F(SessionWorkspaceModelTest, UnchangedRefreshAnnouncesNothing)
 {
     fill(100);
-    for (const AgentSession& session : store->sessionList)
-        store->activities.insert(session.id, activityAt(store->clock - 3 * 3600));
+    for (const AgentSession& session : store->next.sessions.sessions)
+        store->next.sessions.activities.insert(session.id, activityAt(store->clock - 3 * 3600));
     model.setStore(store.get());
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -137,16 +138,16 @@ TEST_F(SessionWorkspaceModelTest, UnchangedRefreshAnnouncesNothing)
 TEST_F(SessionWorkspaceModelTest, CollapsedRowChangesOnlyForItsLastActivity)
 {
     fill(2);
-    store->activities.insert(u"s0"_s, activityAt(store->clock - 7200));
+    store->next.sessions.activities.insert(u"s0"_s, activityAt(store->clock - 7200));
     model.setStore(store.get());
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
 
-    store->activities[u"s0"_s].evidenceLabel = u"another witness"_s;
-    store->activities[u"s0"_s].observedAt += 1;
+    store->next.sessions.activities[u"s0"_s].evidenceLabel = u"another witness"_s;
+    store->next.sessions.activities[u"s0"_s].observedAt += 1;
     store->publish();
     EXPECT_EQ(changes.count(), 0);
 
-    store->activities[u"s0"_s].lastActivityAt = store->clock - 7100;
+    store->next.sessions.activities[u"s0"_s].lastActivityAt = store->clock - 7100;
     store->publish();
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.at(0).at(0).toModelIndex().row(), 0);
@@ -159,7 +160,7 @@ TEST_F(SessionWorkspaceModelTest, AnimatesOnlyWhenAllowed)
     model.setReduceMotion(true);
     EXPECT_EQ(model.animationDuration(), 0);
     model.setReduceMotion(false);
-    store->animate = false;
+    store->next.settings.animations = false;
     store->publish();
     EXPECT_EQ(model.animationDuration(), 0);
 }
@@ -170,20 +171,20 @@ TEST_F(SessionWorkspaceModelTest, FilterAndSearchAreTheStores)
     model.setStore(store.get());
     model.selectFilter(u"进行中"_s);
     model.selectFilter(u"In progress"_s);
-    EXPECT_EQ(store->filter, u"进行中"_s);
+    EXPECT_EQ(store->next.sessions.filter, u"进行中"_s);
     EXPECT_EQ(model.filter(), u"进行中"_s);
     model.setSearch(u" "_s);
-    EXPECT_EQ(store->searchText, u" "_s);
+    EXPECT_EQ(store->next.sessions.search, u" "_s);
     EXPECT_EQ(model.rowCount(), 0);
     model.clearSearch();
-    EXPECT_TRUE(store->searchText.isEmpty());
+    EXPECT_TRUE(store->next.sessions.search.isEmpty());
 }
 
 TEST_F(SessionWorkspaceModelTest, TitlesStayAsWritten)
 {
     const QString markup = u"<b>x</b>"_s;
     const QString longTitle(10000, u'长');
-    store->sessionList = {makeSession(markup), makeSession(longTitle)};
+    store->next.sessions.sessions = {makeSession(markup), makeSession(longTitle)};
     model.setStore(store.get());
     EXPECT_EQ(role(0, SessionWorkspaceModel::TitleRole), markup);
     EXPECT_EQ(role(1, SessionWorkspaceModel::TitleRole), longTitle);
@@ -193,10 +194,10 @@ TEST_F(SessionWorkspaceModelTest, TimeTextAndTooltipFromLiveActivityElseTheLastU
 {
     fill(3);
     // Live activity wins over the session's own update time.
-    store->sessionList[0].updatedAt = store->clock - 7200;
-    store->activities.insert(u"s0"_s, activityAt(store->clock - 120));
-    store->sessionList[1].updatedAt = -unixEpochToReferenceSeconds;
-    store->sessionList[2].updatedAt = store->clock - 3 * 3600;
+    store->next.sessions.sessions[0].updatedAt = store->clock - 7200;
+    store->next.sessions.activities.insert(u"s0"_s, activityAt(store->clock - 120));
+    store->next.sessions.sessions[1].updatedAt = -unixEpochToReferenceSeconds;
+    store->next.sessions.sessions[2].updatedAt = store->clock - 3 * 3600;
     model.setStore(store.get());
     EXPECT_EQ(role(0, SessionWorkspaceModel::TimeTextRole), u"2 分钟前"_s);
     EXPECT_TRUE(role(0, SessionWorkspaceModel::TimeTooltipRole).startsWith(u"最近活动于 "_s));
@@ -224,7 +225,7 @@ TEST_F(SessionWorkspaceModelTest, ProjectBesideTheTitleUnlessTheTitleNamesIt)
         AgentSession session = makeSession(u"a"_s);
         session.title = testCase.title;
         session.projectName = testCase.project;
-        store->sessionList = {session};
+        store->next.sessions.sessions = {session};
         model.setStore(nullptr);
         model.setStore(store.get());
         EXPECT_EQ(role(0, SessionWorkspaceModel::ProjectRole), testCase.shown)
@@ -236,10 +237,10 @@ TEST_F(SessionWorkspaceModelTest, DemoFixturesKeepTheirOwnPhases)
 {
     store.reset(FakeWorkbenchStore::demo(800'000'000));
     model.setStore(store.get());
-    ASSERT_EQ(model.rowCount(), store->sessionList.size());
+    ASSERT_EQ(model.rowCount(), store->next.sessions.sessions.size());
     for (int row = 0; row < model.rowCount(); ++row)
         EXPECT_EQ(role(row, SessionWorkspaceModel::PhaseRole),
-                  QString::fromLatin1(rawValue(store->sessionList.at(row).phase)));
+                  QString::fromLatin1(rawValue(store->next.sessions.sessions.at(row).phase)));
 }
 
 } // namespace

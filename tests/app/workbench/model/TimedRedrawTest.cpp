@@ -35,9 +35,9 @@ class TimedRedrawTest : public WorkbenchTest
 
 TEST_F(TimedRedrawTest, BoardDropsAnEndedRunOnItsOwnTimer)
 {
-    store->sessionList = {makeSession(u"c"_s, AgentProvider::codex, SessionPhase::turnEnded)};
-    store->activities.insert(u"c"_s, endedRunAt(store->clock));
-    store->retention = 3600;
+    store->next.sessions.sessions = {makeSession(u"c"_s, AgentProvider::codex, SessionPhase::turnEnded)};
+    store->next.sessions.activities.insert(u"c"_s, endedRunAt(store->clock));
+    store->next.settings.finishedRetention = 3600;
     BoardModel model;
     model.setStore(store.get());
     ASSERT_EQ(columnCards(model, 2), QStringList{u"c"_s});
@@ -57,7 +57,7 @@ TEST_F(TimedRedrawTest, FooterShowsANewlyDueReminderOnItsOwnTimer)
 
     runningTimer(model, u"reminderTimer"_s, WorkbenchModel::reminderInterval);
     // Falls due without any other change: the timer has the store read it again.
-    store->dueRecords = {u"r1"_s};
+    store->next.window.dueRecordIDs = {u"r1"_s};
     QSignalSpy redrawn(&model, &WorkbenchModel::contentChanged);
     ASSERT_TRUE(redrawn.wait(2000));
     EXPECT_FALSE(model.footer().reminderText.isEmpty());

@@ -74,20 +74,20 @@ TEST(WorkbenchPageArea, IsSelected)
 
 TEST_F(WorkbenchModelTest, SidebarAndSegmentsFollowTheEnabledSet)
 {
-    store->currentPage = Page::board;
-    store->enabled = {};
+    store->next.window.page = Page::board;
+    store->next.settings.enabledFeatures = {};
     attach();
     EXPECT_TRUE(sidebar().isEmpty());
     EXPECT_EQ(segments(), QStringList{u"continuity"_s});
 
-    store->enabled = {F::kanban, F::sessions};
-    store->currentPage = Page::sessions;
+    store->next.settings.enabledFeatures = {F::kanban, F::sessions};
+    store->next.window.page = Page::sessions;
     store->publish();
     EXPECT_EQ(sidebar(), (QStringList{u"sessions*"_s, u"kanban"_s}));
     EXPECT_EQ(segments(), (QStringList{u"sessions"_s, u"continuity"_s}));
 
-    store->enabled = {allLuneFeatures.begin(), allLuneFeatures.end()};
-    store->currentPage = Page::board;
+    store->next.settings.enabledFeatures = {allLuneFeatures.begin(), allLuneFeatures.end()};
+    store->next.window.page = Page::board;
     store->publish();
     EXPECT_EQ(sidebar().size(), 8);
     EXPECT_FALSE(sidebar().join(u' ').contains(u'*'));
@@ -119,10 +119,10 @@ TEST_F(WorkbenchModelTest, TheSelectedSegmentNamesThePageShown)
     attach();
     for (const AreaCase& test : cases) {
         SCOPED_TRACE(test.name);
-        store->currentPage = test.page;
-        store->utility = test.utility;
-        store->route = test.route;
-        store->enabled = test.enabled;
+        store->next.window.page = test.page;
+        store->next.window.utilityPage = test.utility;
+        store->next.window.featureRoute = test.route;
+        store->next.settings.enabledFeatures = test.enabled;
         // Published without the page observers, which would clear the utility and the route.
         model.setStore(nullptr);
         attach();
@@ -133,39 +133,39 @@ TEST_F(WorkbenchModelTest, TheSelectedSegmentNamesThePageShown)
 TEST_F(WorkbenchModelTest, SidebarEntriesNavigate)
 {
     attach();
-    store->utility = Utility::connections;
+    store->next.window.utilityPage = Utility::connections;
     model.chooseFeature(u"routes"_s);
-    EXPECT_EQ(store->route, F::routes);
-    EXPECT_FALSE(store->utility);
-    EXPECT_EQ(store->currentPage, Page::usage);
+    EXPECT_EQ(store->next.window.featureRoute, F::routes);
+    EXPECT_FALSE(store->next.window.utilityPage);
+    EXPECT_EQ(store->next.window.page, Page::usage);
 
     model.showGuide();
-    EXPECT_EQ(store->utility, Utility::gettingStarted);
-    EXPECT_EQ(store->route, F::routes);
+    EXPECT_EQ(store->next.window.utilityPage, Utility::gettingStarted);
+    EXPECT_EQ(store->next.window.featureRoute, F::routes);
     EXPECT_EQ(model.pageArea(), u"gettingStarted"_s);
 
     model.chooseFeature(u"sessions"_s);
-    EXPECT_EQ(store->currentPage, Page::sessions);
-    EXPECT_FALSE(store->route);
-    EXPECT_FALSE(store->utility);
+    EXPECT_EQ(store->next.window.page, Page::sessions);
+    EXPECT_FALSE(store->next.window.featureRoute);
+    EXPECT_FALSE(store->next.window.utilityPage);
 
     model.selectSegment(u"continuity"_s);
-    EXPECT_EQ(store->currentPage, Page::continuity);
+    EXPECT_EQ(store->next.window.page, Page::continuity);
     model.selectSegment(u"board"_s);
-    EXPECT_EQ(store->currentPage, Page::continuity);
+    EXPECT_EQ(store->next.window.page, Page::continuity);
 }
 
 TEST_F(WorkbenchModelTest, PageObserverClearsRouteAndUtilityOnAChange)
 {
-    store->route = F::routes;
+    store->next.window.featureRoute = F::routes;
     attach();
-    store->currentPage = Page::usage;
+    store->next.window.page = Page::usage;
     store->publish();
-    EXPECT_EQ(store->route, F::routes);
+    EXPECT_EQ(store->next.window.featureRoute, F::routes);
 
-    store->currentPage = Page::continuity;
+    store->next.window.page = Page::continuity;
     store->publish();
-    EXPECT_FALSE(store->route);
+    EXPECT_FALSE(store->next.window.featureRoute);
 }
 
 struct RepairCase
@@ -193,57 +193,57 @@ TEST_F(WorkbenchModelTest, FeatureSetObserverRepairsALostMainPage)
     for (const RepairCase& test : cases) {
         SCOPED_TRACE(test.name);
         store = std::make_unique<FakeWorkbenchStore>();
-        store->currentPage = test.page;
+        store->next.window.page = test.page;
         attach();
-        store->enabled = test.enabled;
+        store->next.settings.enabledFeatures = test.enabled;
         store->publish();
-        EXPECT_EQ(store->currentPage, test.expectedPage);
-        EXPECT_EQ(store->route, test.expectedRoute);
+        EXPECT_EQ(store->next.window.page, test.expectedPage);
+        EXPECT_EQ(store->next.window.featureRoute, test.expectedRoute);
     }
 }
 
 TEST_F(WorkbenchModelTest, ARouteIsLeftToTheSettings)
 {
-    store->currentPage = Page::sessions;
-    store->route = F::kanban;
+    store->next.window.page = Page::sessions;
+    store->next.window.featureRoute = F::kanban;
     attach();
-    store->enabled = {F::kanban};
+    store->next.settings.enabledFeatures = {F::kanban};
     store->publish();
-    EXPECT_EQ(store->currentPage, Page::sessions);
+    EXPECT_EQ(store->next.window.page, Page::sessions);
 }
 
 TEST_F(WorkbenchModelTest, BannersInOrderAsPlainText)
 {
-    store->openError = u"<b>open</b>"_s;
-    store->storage = u"storage"_s;
-    store->importError = u"import"_s;
+    store->next.window.sourceOpenError = u"<b>open</b>"_s;
+    store->next.detail.storageError = u"storage"_s;
+    store->next.window.importStorageError = u"import"_s;
     attach();
     EXPECT_EQ(model.banners(), (QStringList{u"storage"_s, u"import"_s, u"<b>open</b>"_s}));
 }
 
 TEST_F(WorkbenchModelTest, FooterDemoAndRealWithCodexStatus)
 {
-    store->demoData = true;
-    store->codexConnected = true;
-    store->codexStatus = u"live"_s;
+    store->next.sessions.showingDemoData = true;
+    store->next.window.codexIsConnected = true;
+    store->next.window.codexConnectionStatus = u"live"_s;
     attach();
     WorkbenchFooter footer = model.footer();
     EXPECT_EQ(footer.source, u"示例数据"_s);
     EXPECT_EQ(footer.detail, u"仅供体验"_s);
     EXPECT_EQ(footer.codexStatus, QString());
 
-    store->demoData = false;
-    store->sessionList = {makeSession(u"a"_s), makeSession(u"b"_s)};
+    store->next.sessions.showingDemoData = false;
+    store->next.sessions.sessions = {makeSession(u"a"_s), makeSession(u"b"_s)};
     store->publish();
     footer = model.footer();
     EXPECT_EQ(footer.source, u"本机来源"_s);
     EXPECT_EQ(footer.detail, u"2 项动态"_s);
     EXPECT_EQ(footer.codexStatus, u"live"_s);
 
-    store->codexConnected = false;
+    store->next.window.codexIsConnected = false;
     store->publish();
     EXPECT_EQ(model.footer().codexStatus, QString());
-    store->codexReadAt = 1;
+    store->next.window.codexLastReadAt = 1;
     store->publish();
     EXPECT_EQ(model.footer().codexStatus, u"live"_s);
 }
@@ -253,30 +253,30 @@ TEST_F(WorkbenchModelTest, ReminderItem)
     attach();
     EXPECT_EQ(model.footer().reminder, QString());
 
-    store->dueRecords = {u"r1"_s, u"r2"_s};
-    store->reminderError = u"broken"_s;
+    store->next.window.dueRecordIDs = {u"r1"_s, u"r2"_s};
+    store->next.window.reminderStorageError = u"broken"_s;
     store->publish();
     EXPECT_EQ(model.footer().reminder, u"error"_s);
     model.openReminder();
-    EXPECT_EQ(store->currentPage, Page::continuity);
+    EXPECT_EQ(store->next.window.page, Page::continuity);
 
-    store->reminderError.reset();
+    store->next.window.reminderStorageError.reset();
     store->publish();
     EXPECT_EQ(model.footer().reminderText, u"2 件事待回看"_s);
     model.openReminder();
-    EXPECT_TRUE(store->calls.contains(u"openRecord r1"_s));
+    EXPECT_TRUE(store->calls.contains({WorkbenchIntent::openRecord, {u"r1"_s}}));
 }
 
 TEST_F(WorkbenchModelTest, SettingsSheet)
 {
     attach();
     model.openFeatureSettings();
-    EXPECT_TRUE(store->settingsShown);
-    EXPECT_TRUE(store->calls.contains(u"settingsDestination options"_s));
+    EXPECT_TRUE(store->next.window.showSettings);
+    EXPECT_TRUE(store->calls.contains({WorkbenchIntent::setSettingsDestination, {u"options"_s}}));
     model.settingsSheetShown();
     model.settingsSheetDismissed();
-    EXPECT_FALSE(store->settingsShown);
-    EXPECT_EQ(store->calls.count(u"settingsSheetDismissed"_s), 1);
+    EXPECT_FALSE(store->next.window.showSettings);
+    EXPECT_EQ(store->calls.count({WorkbenchIntent::settingsSheetDismissed}), 1);
 }
 
 TEST_F(WorkbenchModelTest, SidebarWidthPerLanguage)

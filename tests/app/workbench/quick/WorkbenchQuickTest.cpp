@@ -41,13 +41,13 @@ public:
     Q_INVOKABLE ferrolune::WorkbenchStore* demo()
     {
         auto* store = FakeWorkbenchStore::demo(now, this);
-        for (const AgentSession& session : std::as_const(store->sessionList)) {
+        for (const AgentSession& session : std::as_const(store->next.sessions.sessions)) {
             if (session.provider == AgentProvider::codex) {
-                store->activities.insert(session.id,
-                                         CodexActivitySnapshot::make({.phase = session.phase,
-                                                                      .lastActivityAt = now - 240,
-                                                                      .observedAt = now - 30,
-                                                                      .evidenceLabel = u"Codex 会话记录"_s}));
+                store->next.sessions.activities.insert(
+                    session.id, CodexActivitySnapshot::make({.phase = session.phase,
+                                                             .lastActivityAt = now - 240,
+                                                             .observedAt = now - 30,
+                                                             .evidenceLabel = u"Codex 会话记录"_s}));
                 break;
             }
         }
@@ -67,7 +67,7 @@ public:
     // The id of the first demo session, its messages taken away.
     Q_INVOKABLE QString sessionWithoutMessages(ferrolune::WorkbenchStore* store) const
     {
-        AgentSession& first = fake(store)->sessionList.first();
+        AgentSession& first = fake(store)->next.sessions.sessions.first();
         first.messages.clear();
         fake(store)->publish();
         return first.id;
@@ -84,7 +84,7 @@ public:
             session.provider = AgentProvider::claude;
             session.phase = SessionPhase::turnEnded;
             session.summary = u"Summary"_s;
-            store->sessionList.append(session);
+            store->next.sessions.sessions.append(session);
         }
         return store;
     }
@@ -93,13 +93,13 @@ public:
     Q_INVOKABLE ferrolune::WorkbenchStore* longTitle()
     {
         auto* store = many(1);
-        store->sessionList.first().title = u"<b>x</b> "_s + QString(10000, u'长');
+        store->next.sessions.sessions.first().title = u"<b>x</b> "_s + QString(10000, u'长');
         return store;
     }
 
     Q_INVOKABLE void select(ferrolune::WorkbenchStore* store, const QString& id)
     {
-        store->setSelectedSessionID(id);
+        store->sessions().setSelectedSessionID(id);
     }
 
     Q_INVOKABLE void setEnglish(bool english)
@@ -113,56 +113,56 @@ public:
     Q_INVOKABLE ferrolune::WorkbenchStore* window(const QString& page, const QString& route)
     {
         auto* store = static_cast<FakeWorkbenchStore*>(demo());
-        store->currentPage = workbenchPageNamed(page);
-        store->route = enumFromRawValue<LuneFeature>(route.toStdString());
+        store->next.window.page = workbenchPageNamed(page);
+        store->next.window.featureRoute = enumFromRawValue<LuneFeature>(route.toStdString());
         return store;
     }
 
     Q_INVOKABLE void setToast(ferrolune::WorkbenchStore* store, const QString& text)
     {
-        fake(store)->toastText = text;
+        fake(store)->next.window.toast = text;
         fake(store)->publish();
     }
 
     Q_INVOKABLE void setBanners(ferrolune::WorkbenchStore* store, const QString& text)
     {
-        fake(store)->storage = text;
-        fake(store)->importError = text;
-        fake(store)->openError = text;
+        fake(store)->next.detail.storageError = text;
+        fake(store)->next.window.importStorageError = text;
+        fake(store)->next.window.sourceOpenError = text;
         fake(store)->publish();
     }
 
     // Raw values of the features to enable.
     Q_INVOKABLE void setEnabled(ferrolune::WorkbenchStore* store, const QStringList& features)
     {
-        fake(store)->enabled.clear();
+        fake(store)->next.settings.enabledFeatures.clear();
         for (const QString& feature : features) {
             if (const auto value = enumFromRawValue<LuneFeature>(feature.toStdString()))
-                fake(store)->enabled.insert(*value);
+                fake(store)->next.settings.enabledFeatures.insert(*value);
         }
         fake(store)->publish();
     }
 
     Q_INVOKABLE void setTitle(ferrolune::WorkbenchStore* store, const QString& title)
     {
-        fake(store)->sessionList.first().title = title;
+        fake(store)->next.sessions.sessions.first().title = title;
         fake(store)->publish();
     }
 
     Q_INVOKABLE QString route(ferrolune::WorkbenchStore* store) const
     {
-        const auto route = fake(store)->route;
+        const auto route = fake(store)->next.window.featureRoute;
         return route ? QString::fromLatin1(rawValue(*route)) : QString();
     }
 
     Q_INVOKABLE QString page(ferrolune::WorkbenchStore* store) const
     {
-        return pageNames.at(allWorkbenchPages().indexOf(fake(store)->currentPage));
+        return pageNames.at(allWorkbenchPages().indexOf(fake(store)->next.window.page));
     }
 
     Q_INVOKABLE bool settingsShown(ferrolune::WorkbenchStore* store) const
     {
-        return fake(store)->settingsShown;
+        return fake(store)->next.window.showSettings;
     }
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const
