@@ -10,6 +10,7 @@
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -70,7 +71,12 @@ private:
         if (!wake.valid())
             return nullptr;
         auto* const thread = new ReaperThread(std::move(wake));
-        std::thread([thread] { thread->run(); }).detach();
+        try {
+            std::thread([thread] { thread->run(); }).detach();
+        } catch (const std::system_error&) {
+            delete thread;
+            return nullptr;
+        }
         return thread;
     }
 
