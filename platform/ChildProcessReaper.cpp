@@ -155,7 +155,7 @@ private:
 } // namespace
 
 std::unique_ptr<ChildProcessReaper> ChildProcessReaper::watch(pid_t pid, FileDescriptor reading,
-                                                             std::vector<std::uint64_t> pipes)
+                                                              std::vector<std::uint64_t> pipes)
 {
     ReaperThread* const thread = ReaperThread::shared();
     FileDescriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
