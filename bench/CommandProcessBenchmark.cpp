@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
@@ -33,8 +34,9 @@ void pollOfFlood(benchmark::State& state)
 BENCHMARK(pollOfFlood)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // The service's polls of a run whose shell starts 200 background jobs and exits: the poll that
-// sees the end kills the group and must wait neither for its members to go nor for a search of
-// /proc for what still holds the output. Reported time: the longest poll of each run.
+// sees the end must wait neither for the group to be killed (signalling 200 members lets them
+// take the processor first), nor for the reaping, nor for a search of /proc for what still
+// holds the output. Reported time: the longest poll of each run.
 constexpr double pollBoundSeconds = 0.005;
 
 double threadSeconds()
@@ -73,6 +75,9 @@ void longestPollWith200Jobs(benchmark::State& state)
     state.counters["longest_ms"] = longest * 1000;
     state.counters["own_cpu_of_longest_ms"] = ownOfLongest * 1000;
     state.counters["within_5_ms"] = longest <= pollBoundSeconds ? 1 : 0;
+    // The machine's one-minute load when the runs ended: a crowded machine delays any poll.
+    double load = 0;
+    state.counters["load_average"] = ::getloadavg(&load, 1) == 1 ? load : -1;
 }
 BENCHMARK(longestPollWith200Jobs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -1,7 +1,7 @@
 #include "platform/ChildProcess.h"
 
-#include "hooksupport/PosixIO.h"
-#include "platform/ProcessTable.h"
+#include "platform/ChildProcessReaper.h"
+#include "platform/PipeHolderSweeper.h"
 #include "platform/UptimeClock.h"
 
 #include <QCoreApplication>
@@ -10,21 +10,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
 #include <cstddef>
-#include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -55,124 +51,6 @@ std::uint64_t inodeOf(int descriptor)
     {};
     return ::fstat(descriptor, &status) == 0 ? status.st_ino : 0;
 }
-
-// Whether a writer still holds the pipe whose reading end this is.
-bool hasWriters(int reading)
-{
-    // A poll that fails counts as a writer: the search below costs time, never a survivor.
-    pollfd entry{reading, POLLIN, 0};
-    return ::poll(&entry, 1, 0) < 0 || (entry.revents & POLLHUP) == 0;
-}
-
-// What is left of a killed group usually ends within milliseconds: only then is /proc searched.
-constexpr int groupEndMilliseconds = 200;
-constexpr int groupEndCheckMilliseconds = 5;
-// Rounds of looking for holders: one that forks while it is killed leaves its copy to the next.
-constexpr int pipeHolderRounds = 3;
-// How long the killed holders of one round are waited for, together, before the next round.
-constexpr double holderEndSeconds = 1.0;
-
-// Whether writers still hold the pipe after `milliseconds`; checked every few milliseconds.
-bool writersRemainAfter(int reading, int milliseconds)
-{
-    for (int waited = 0; hasWriters(reading); waited += groupEndCheckMilliseconds) {
-        if (waited >= milliseconds)
-            return true;
-        PosixIO::poll(nullptr, 0, groupEndCheckMilliseconds);
-    }
-    return false;
-}
-
-// Kills every other process of ours that holds one of `pipes`; the pidfds of those killed.
-std::vector<FileDescriptor> killPipeHolders(const std::vector<std::uint64_t>& pipes)
-{
-    std::vector<FileDescriptor> killed;
-    const pid_t self = ::getpid();
-    for (const pid_t pid : ProcessTable::processIDs()) {
-        if (pid == self || !ProcessTable::holdsPipe(pid, pipes))
-            continue;
-        // The descriptor pins the process, so the one checked again is the one killed.
-        FileDescriptor pinned(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-        if (!pinned.valid() || !ProcessTable::holdsPipe(pid, pipes))
-            continue;
-        if (::syscall(SYS_pidfd_send_signal, pinned.get(), SIGKILL, nullptr, 0) == 0)
-            killed.push_back(std::move(pinned));
-    }
-    return killed;
-}
-
-// Ends, on a thread of its own, whatever still holds the pipes of a reaped child: searching
-// /proc takes long on a busy machine, and whoever reaped must not wait for it.
-class PipeHolderSweeper final
-{
-public:
-    struct Job
-    {
-        // A second reading end of the output pipe, which tells whether writers remain.
-        FileDescriptor reading;
-        std::vector<std::uint64_t> pipes;
-    };
-
-    static void hand(Job job)
-    {
-        PipeHolderSweeper& sweeper = shared();
-        {
-            const std::lock_guard lock(sweeper.m_mutex);
-            sweeper.m_jobs.push_back(std::move(job));
-        }
-        sweeper.m_wake.notify_one();
-    }
-
-private:
-    // Never destroyed: its thread may be in a sweep while the process exits.
-    static PipeHolderSweeper& shared()
-    {
-        static auto* const sweeper = new PipeHolderSweeper;
-        return *sweeper;
-    }
-
-    PipeHolderSweeper()
-    {
-        std::thread([this] { run(); }).detach();
-    }
-
-    [[noreturn]] void run()
-    {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return !m_jobs.empty(); });
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            sweep(job);
-        }
-    }
-
-    static void sweep(const Job& job)
-    {
-        if (!writersRemainAfter(job.reading.get(), groupEndMilliseconds))
-            return;
-        for (int round = 0; round < pipeHolderRounds; ++round) {
-            const std::vector<FileDescriptor> killed = killPipeHolders(job.pipes);
-            if (killed.empty())
-                return;
-            const double deadline = UptimeClock::uptime() + holderEndSeconds;
-            for (const FileDescriptor& holder : killed) {
-                pollfd ended{holder.get(), POLLIN, 0};
-                const double left = std::max(0.0, deadline - UptimeClock::uptime());
-                PosixIO::poll(&ended, 1, static_cast<int>(left * 1000));
-            }
-            if (!hasWriters(job.reading.get()))
-                return;
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Job> m_jobs;
-};
 
 // Owns the byte strings an argv or envp array points into.
 class CStringList final
@@ -279,11 +157,6 @@ pid_t spawn(SpawnPlan& plan)
         throwSystemError(plan.error);
     }
     return pid;
-}
-
-int statusCode(int status)
-{
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 // Reaps a detached child that outlived its object as soon as it ends, so no zombie stays.
@@ -411,6 +284,8 @@ ChildProcess::ChildProcess(const Options& options) : m_detached(options.detached
     m_output = std::move(outputPipe.first);
     if (options.nonBlockingOutput && m_output.valid())
         ::fcntl(m_output.get(), F_SETFL, ::fcntl(m_output.get(), F_GETFL) | O_NONBLOCK);
+    if (options.reapInBackground && !options.detached)
+        m_reaper = ChildProcessReaper::watch(m_pid, secondReadingEnd(), m_pipes);
 }
 
 ChildProcess::~ChildProcess()
@@ -424,6 +299,8 @@ ChildProcess::~ChildProcess()
 
 bool ChildProcess::running()
 {
+    if (m_reaper)
+        return !m_reaper->ended();
     if (m_reaped)
         return false;
     siginfo_t info = {};
@@ -451,6 +328,10 @@ bool ChildProcess::waitForExit(double seconds)
 
 void ChildProcess::signalGroup(int signal)
 {
+    if (m_reaper) {
+        m_reaper->signalGroup(signal);
+        return;
+    }
     if (m_reaped)
         return;
     ::kill(-m_pid, signal);
@@ -465,26 +346,28 @@ void ChildProcess::reap()
     // A detached child's group may hold the window it handed over: it is only collected.
     if (m_detached && running())
         return;
+    if (m_reaper) {
+        // The reaper thread reaps once the child ends.
+        m_reaper->killGroupNow();
+        return;
+    }
     if (!m_detached)
         signalGroup(SIGKILL);
-    int status = 0;
-    pid_t reaped = -1;
-    while ((reaped = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
-    }
+    m_exitStatus = ChildProcessReaper::reap(m_pid);
     m_reaped = true;
-    if (reaped == m_pid)
-        m_exitStatus = statusCode(status);
-    endPipeHolders();
+    // The usual end: the child and all it started are gone, and so are their pipe ends.
+    if (m_output.valid() && PipeHolderSweeper::hasWriters(m_output.get()))
+        PipeHolderSweeper::sweep(secondReadingEnd(), m_pipes);
 }
 
-void ChildProcess::endPipeHolders()
+std::optional<int> ChildProcess::exitStatus() const
 {
-    // The usual end: the child and all it started are gone, and so are their pipe ends.
-    if (m_output.get() < 0 || !hasWriters(m_output.get()))
-        return;
-    FileDescriptor reading(::fcntl(m_output.get(), F_DUPFD_CLOEXEC, 0));
-    if (reading.valid())
-        PipeHolderSweeper::hand({std::move(reading), m_pipes});
+    return m_reaper ? m_reaper->exitStatus() : m_exitStatus;
+}
+
+FileDescriptor ChildProcess::secondReadingEnd() const
+{
+    return FileDescriptor(m_output.valid() ? ::fcntl(m_output.get(), F_DUPFD_CLOEXEC, 0) : -1);
 }
 
 } // namespace ferrolune

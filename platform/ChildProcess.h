@@ -6,11 +6,14 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 #include <vector>
 
 namespace ferrolune {
+
+class ChildProcessReaper;
 
 // A program started in a process group of its own, with default signal handling, no inherited
 // descriptors beyond the pipes asked for, and standard error on the null device unless it is
@@ -45,6 +48,11 @@ public:
         // the death of this process included: start it from a thread that lives as long as
         // it should. A child whose parent is gone before it starts exits at once.
         bool dieWithParent = false;
+        // Reaped on a shared thread as soon as it ends, its group killed first; signalGroup()
+        // hands the signal to that thread. running() and exitStatus() then read what the
+        // thread found, and nothing here waits for the group (200 members take long to signal
+        // and to end on a busy machine).
+        bool reapInBackground = false;
     };
 
     // Throws std::system_error when the program cannot be started; nothing then runs.
@@ -64,12 +72,13 @@ public:
     void closeOutput() { m_output.reset(); }
 
     // Whether the child itself still runs; it is not reaped here, so its id stays reserved.
+    // Reaped in the background: whether it has not been reaped yet.
     bool running();
     // Waits until the child has ended or `seconds` of monotonic time have passed, checking every
     // 20 ms. Whether it ended.
     bool waitForExit(double seconds);
     // Sends `signal` to the child's whole group, and to the child itself, which may have left
-    // the group.
+    // the group. Reaped in the background: the reaping thread sends it, at once.
     void signalGroup(int signal);
     // Kills what is left of the group and the child itself, and reaps the child. Then, while
     // something still holds the child's output pipe (a descendant that left the group, even
@@ -77,10 +86,12 @@ public:
     // on a thread of its own, after the group had a moment to end, so this never waits for
     // /proc to be searched. A descendant that let go of both pipes is out of reach.
     // Idempotent. A detached child is never signalled here: it is reaped only once it ended.
+    // Reaped in the background: kills the group here unless the child is being reaped, and
+    // leaves the rest to the reaping thread.
     void reap();
-    // The status `reap()` collected: 0-255, or 128 + the signal that ended the child. Nothing
+    // The status reaping collected: 0-255, or 128 + the signal that ended the child. Nothing
     // before, and nothing when it was reaped by someone else.
-    std::optional<int> exitStatus() const { return m_exitStatus; }
+    std::optional<int> exitStatus() const;
 
     // This process's environment as "NAME=value" entries, for a child that inherits it: the
     // variables set through setOwnVariable() have the values they had before, or are absent.
@@ -93,7 +104,8 @@ public:
     static void ignoreBrokenPipe();
 
 private:
-    void endPipeHolders();
+    // A reading end of the output pipe of its own, which tells whether writers remain.
+    FileDescriptor secondReadingEnd() const;
 
     pid_t m_pid = -1;
     bool m_reaped = false;
@@ -103,6 +115,7 @@ private:
     FileDescriptor m_output;
     // The inodes of the pipes the child was given.
     std::vector<std::uint64_t> m_pipes;
+    std::unique_ptr<ChildProcessReaper> m_reaper;
 };
 
 } // namespace ferrolune

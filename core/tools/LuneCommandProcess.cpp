@@ -41,6 +41,8 @@ LuneCommandProcess::LuneCommandProcess(const QString& command, const QString& di
     options.nonBlockingOutput = true;
     // The shell goes with the application even when it is killed, not quit.
     options.dieWithParent = true;
+    // Killing the group of an ended run and reaping it can take a while with many members.
+    options.reapInBackground = true;
     try {
         m_child = std::make_unique<ChildProcess>(options);
     } catch (const std::exception&) {
@@ -77,10 +79,8 @@ void LuneCommandProcess::poll()
     if (!m_running)
         return;
     drain();
+    // The child's group was killed and the child reaped off this thread: only the end is read.
     if (!m_child->running()) {
-        // The leader is unreaped, so its group id cannot be reused before this kill.
-        m_child->signalGroup(SIGKILL);
-        m_child->reap();
         drain();
         m_exitCode = m_child->exitStatus();
         m_running = false;

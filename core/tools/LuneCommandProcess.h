@@ -35,8 +35,9 @@ public:
     LuneCommandProcess(const LuneCommandProcess&) = delete;
     LuneCommandProcess& operator=(const LuneCommandProcess&) = delete;
 
-    // Collects output, reaps an ended child (killing what its group left behind), and sends
-    // SIGKILL once a gentle stop is 2 s old.
+    // Collects output, notices a child that ended and was reaped (what its group left behind
+    // killed) on a thread of its own, and sends SIGKILL once a gentle stop is 2 s old. Never
+    // waits.
     void poll();
     // SIGTERM to the group, once per run.
     void stop();

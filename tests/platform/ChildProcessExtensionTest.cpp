@@ -4,11 +4,13 @@
 #include "testsupport/Processes.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +89,56 @@ TEST(ChildProcessExtensionTest, reapEndsAHolderOfTheOutputInAThreadsOwnTable)
     EXPECT_TRUE(test::processGone(holder));
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
+}
+
+int openDescriptors()
+{
+    return static_cast<int>(QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System).size());
+}
+
+// A run reaped in the background: ended without reap(), its status kept, its background job
+// killed with the group, every signal carried out and no descriptor of its left open.
+TEST(ChildProcessExtensionTest, backgroundReapingKillsTheGroupAndKeepsTheStatus)
+{
+    const struct
+    {
+        QString script;
+        std::optional<int> signal;
+        int status;
+    } cases[] = {
+        {u"exit 5"_s, std::nullopt, 5},
+        {u"wait"_s, SIGTERM, 143},
+        {u"trap '' TERM; wait"_s, SIGKILL, 137},
+    };
+    // The reaping thread's own descriptor is opened once, with the first child it watches.
+    ChildProcess::Options warmUp = shell(u"exit 0"_s);
+    warmUp.reapInBackground = true;
+    ChildProcess(warmUp).waitForExit(30);
+    const int before = openDescriptors();
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.script.toStdString());
+        pid_t job = 0;
+        {
+            ChildProcess::Options options = shell(u"sleep 100 & echo $!; "_s + entry.script);
+            options.reapInBackground = true;
+            ChildProcess child(options);
+            std::string line;
+            char byte = 0;
+            while (::read(child.output(), &byte, 1) == 1 && byte != '\n')
+                line.push_back(byte);
+            job = std::stoi(line);
+            if (entry.signal)
+                child.signalGroup(*entry.signal);
+            ASSERT_TRUE(child.waitForExit(30));
+            EXPECT_EQ(child.exitStatus(), entry.status);
+            EXPECT_TRUE(test::processGone(job));
+        }
+        // The reaping and sweeping threads let go of their descriptors once the group is gone.
+        const double deadline = UptimeClock::uptime() + 30;
+        while (openDescriptors() > before && UptimeClock::uptime() < deadline)
+            ::usleep(10000);
+        EXPECT_EQ(openDescriptors(), before);
+    }
 }
 
 bool gone(pid_t pid)

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +137,27 @@ TEST(LuneCommandProcessTest, shellDiesWithAKilledApplication)
     ::close(shellEnded);
     // Its `sleep`, which did not go with it.
     ::kill(-shell, SIGKILL);
+}
+
+TEST(LuneCommandProcessTest, endIsReportedWhileAWriterStillHoldsTheOutput)
+{
+    const test::TemporaryDirectory root;
+    const std::string go = root.file("go");
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    auto process = start(u"cat go > /dev/null; echo done; exit 4"_s, QString::fromStdString(root.path()));
+    // A writer of the output that nothing here kills, since it is this process: a poll that
+    // waited for the output to be let go would never return.
+    const std::string output = "/proc/" + std::to_string(process->pid()) + "/fd/1";
+    const int held = ::open(output.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const int release = ::open(go.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(release, 0);
+    ::close(release);
+    pollUntilEnded(*process);
+    EXPECT_FALSE(process->running());
+    EXPECT_EQ(process->exitCode(), 4);
+    EXPECT_EQ(process->output(), u"done\n"_s);
+    ::close(held);
 }
 
 TEST(LuneCommandProcessTest, outputHoldsBothStreamsAndSeesEndOfInput)
