@@ -15,10 +15,18 @@ using namespace Qt::StringLiterals;
 void FerroluneWorkbenchStore::followWindowState()
 {
     const auto stale = [this] { markStale(); };
-    for (const auto signal : {&FerroluneStore::pageChanged, &FerroluneStore::utilityPageChanged,
-                              &FerroluneStore::showSettingsChanged, &FerroluneStore::toastChanged})
-        connect(&m_store, signal, this, stale);
-    connect(&m_settings, &LuneAppSettings::featureRouteChanged, this, stale);
+    // Where the user is going is published at once, not with the next turn: the pages react to a
+    // page change by leaving the utility page, so a utility page asked for after it must reach
+    // them after it, not in the same state.
+    const auto navigated = [this] {
+        markStale();
+        publish();
+    };
+    for (const auto signal :
+         {&FerroluneStore::pageChanged, &FerroluneStore::utilityPageChanged, &FerroluneStore::showSettingsChanged})
+        connect(&m_store, signal, this, navigated);
+    connect(&m_settings, &LuneAppSettings::featureRouteChanged, this, navigated);
+    connect(&m_store, &FerroluneStore::toastChanged, this, stale);
     connect(m_store.conversationFiles(), &ConversationFiles::importStorageErrorChanged, this, stale);
     connect(m_store.sourceOpening(), &SourceOpening::sourceOpenErrorChanged, this, stale);
     for (const auto signal :

@@ -1,4 +1,5 @@
 #include "app/QmlPlugins.h"
+#include "app/connections/ConnectionsPageTexts.h"
 #include "app/notifications/LuneNotificationCoordinator.h"
 #include "app/settings/SettingsWindowModel.h"
 #include "app/shell/LuneMainMenu.h"
@@ -317,7 +318,7 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
         const bool scanned = QTest::qWaitFor(
             [&] {
                 page = pageObject("showAll()");
-                return page && !page->property("page").toMap().value(u"scanning"_s).toBool();
+                return page && !page->property("page").value<ConnectionsPageTexts>().scanning;
             },
             10000);
         QQuickItem* picker = namedItem(window()->contentItem(), u"formatPicker"_s);

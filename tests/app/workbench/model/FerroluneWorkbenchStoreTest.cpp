@@ -9,6 +9,7 @@
 #include "app/workbench/SessionWorkspaceModel.h"
 #include "app/workbench/WorkbenchModel.h"
 #include "core/hooks/AgentHookSessionRow.h"
+#include "core/localization/LuneLocalization.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/StoreOverFakes.h"
 
@@ -71,6 +72,52 @@ TEST(FerroluneWorkbenchStore, CodexStatusIsTheStores)
               store.codexConnection()->codexConnectionStatus());
 }
 
+// Texts the state carries follow a change of the interface language without another change.
+TEST(FerroluneWorkbenchStore, StateTextsFollowTheLanguage)
+{
+    TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    FerroluneStore& store = fakes.build();
+    LuneAppSettings settings(nullptr);
+    FerroluneWorkbenchStore workbench(store, settings);
+    LuneLocalization& localization = LuneLocalization::shared();
+    const LuneLanguage before = localization.selection();
+    localization.setSelection(LuneLanguage::simplifiedChinese);
+    QCoreApplication::processEvents();
+    const QString chinese = workbench.state().window.codexConnectionStatus;
+
+    QSignalSpy published(&workbench, &WorkbenchStore::stateChanged);
+    localization.setSelection(LuneLanguage::english);
+    ASSERT_TRUE(published.wait());
+    EXPECT_NE(workbench.state().window.codexConnectionStatus, chinese);
+    EXPECT_EQ(workbench.state().window.codexConnectionStatus, store.codexConnection()->codexConnectionStatus());
+    localization.setSelection(before);
+}
+
+// A page change, then a utility page asked for in the same turn: the pages leave the utility page
+// on a page change, so the two must reach them in their order and the utility page stays.
+TEST(FerroluneWorkbenchStore, AUtilityPageAskedForAfterAPageChangeStays)
+{
+    TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    FerroluneStore& store = fakes.build();
+    LuneAppSettings settings(nullptr);
+    FerroluneWorkbenchStore workbench(store, settings);
+    WorkbenchModel window;
+    window.setStore(&workbench);
+
+    store.showPage(WorkbenchPage::continuity);
+    store.setUtilityPage(WorkbenchUtilityPage::connections);
+    StoreOverFakes::settle();
+    EXPECT_EQ(store.utilityPage(), WorkbenchUtilityPage::connections);
+    EXPECT_TRUE(window.connectionsSelected());
+
+    // The other order: the page change leaves the utility page.
+    store.showPage(WorkbenchPage::usage);
+    StoreOverFakes::settle();
+    EXPECT_FALSE(store.utilityPage());
+}
+
 // A watched session carries its facts while listed; once the list drops it, no action outlives it.
 TEST(FerroluneWorkbenchStore, ActionOfASessionNoLongerListed)
 {
@@ -117,6 +164,9 @@ TEST(FerroluneWorkbenchStore, PublishesOnlyWhatChanged)
     board.setStore(&workbench);
     ASSERT_EQ(list.rowCount(), 2);
     ASSERT_EQ(reader.rowCount(), 1);
+    // The start-up reads land first: their results are changes of their own.
+    ASSERT_TRUE(fakes.waitForCacheLoad());
+    StoreOverFakes::settle();
 
     QSignalSpy published(&workbench, &WorkbenchStore::stateChanged);
     QSignalSpy listResets(&list, &QAbstractItemModel::modelReset);
