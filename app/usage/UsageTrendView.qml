@@ -63,13 +63,16 @@ ColumnLayout {
                 }
             }
 
+            // By count, so new texts update the notices in place: items made anew while the
+            // column measures them leave its layout holding destroyed items.
             Repeater {
-                model: trendModel.notices
+                model: trendModel.notices.length
 
                 ColumnLayout {
                     id: notice
 
-                    required property usageTrendNotice modelData
+                    required property int index
+                    readonly property usageTrendNotice modelData: trendModel.notices[index]
 
                     objectName: "historyNotice"
                     Layout.fillWidth: true
@@ -110,13 +113,15 @@ ColumnLayout {
                 visible: trendModel.hasPoints
                 spacing: 30
 
+                // By count, as the notices above.
                 Repeater {
-                    model: trendModel.figures.metrics
+                    model: trendModel.figures.metrics.length
 
                     ColumnLayout {
                         id: metric
 
-                        required property usageTrendMetric modelData
+                        required property int index
+                        readonly property usageTrendMetric modelData: trendModel.figures.metrics[index]
 
                         Layout.alignment: Qt.AlignTop
                         spacing: 5

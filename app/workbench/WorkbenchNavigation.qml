@@ -26,21 +26,24 @@ Rectangle {
         anchors.margins: 3
         spacing: 2
 
+        // By count, so new titles update the buttons in place: buttons made anew while the row
+        // measures them leave its layout holding destroyed items.
         Repeater {
-            model: navigation.model?.segments ?? []
+            model: navigation.model?.segments.length ?? 0
 
             AbstractButton {
                 id: segmentButton
 
-                required property workbenchSegment modelData
-                readonly property bool selected: modelData.page === navigation.model?.selectedSegment
+                required property int index
+                readonly property workbenchSegment segment: navigation.model.segments[index]
+                readonly property bool selected: segment.page === navigation.model?.selectedSegment
 
-                objectName: "segment-" + modelData.page
+                objectName: "segment-" + segment.page
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                text: modelData.title
+                text: segment.title
                 Accessible.role: Accessible.PageTab
-                Accessible.name: modelData.title
+                Accessible.name: segment.title
                 Accessible.checked: selected
                 contentItem: Text {
                     text: segmentButton.text
@@ -58,7 +61,7 @@ Rectangle {
                     border.width: segmentButton.selected ? 1 : 0
                     border.color: LuneTheme.faded(LuneTheme.secondary, 0.25)
                 }
-                onClicked: navigation.model.selectSegment(modelData.page)
+                onClicked: navigation.model.selectSegment(segment.page)
             }
         }
     }

@@ -44,13 +44,15 @@ Rectangle {
             Layout.fillWidth: true
         }
 
+        // By count, for the reason the navigation's segments are.
         Repeater {
-            model: workbench.banners
+            model: workbench.banners.length
 
             Rectangle {
                 id: banner
 
-                required property string modelData
+                required property int index
+                readonly property string message: workbench.banners[index] ?? ""
 
                 objectName: "banner"
                 Layout.fillWidth: true
@@ -74,7 +76,7 @@ Rectangle {
                         id: bannerText
                         objectName: "bannerText"
                         Layout.fillWidth: true
-                        text: banner.modelData
+                        text: banner.message
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 13
