@@ -44,46 +44,11 @@ Rectangle {
             Layout.fillWidth: true
         }
 
-        // By count, for the reason the navigation's segments are.
-        Repeater {
-            model: workbench.banners.length
-
-            Rectangle {
-                id: banner
-
-                required property int index
-                readonly property string message: workbench.banners[index] ?? ""
-
-                objectName: "banner"
-                Layout.fillWidth: true
-                implicitHeight: bannerText.implicitHeight + 24
-                color: LuneTheme.faded(LuneTheme.amber, 0.08)
-
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 20
-                    anchors.rightMargin: 20
-                    spacing: 8
-
-                    LuneSymbol {
-                        Layout.preferredWidth: 14
-                        Layout.preferredHeight: 14
-                        name: "exclamationmark.triangle"
-                        color: LuneTheme.amber
-                    }
-
-                    Text {
-                        id: bannerText
-                        objectName: "bannerText"
-                        Layout.fillWidth: true
-                        text: banner.message
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 13
-                        color: LuneTheme.amber
-                    }
-                }
-            }
+        WorkbenchBanners {
+            Layout.fillWidth: true
+            // A layout fills the height by default; the pages below take it.
+            Layout.fillHeight: false
+            model: workbench
         }
 
         RowLayout {
