@@ -21,14 +21,22 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The workspace over the real store: its list, search and selection are the store's.
-TEST(FerroluneWorkbenchStore, WorkspaceFollowsTheRealStore)
+// The workbench over the real store, built over fakes in a temporary directory.
+struct RealWorkbench
 {
     TemporaryDirectory directory;
     StoreOverFakes fakes{QString::fromStdString(directory.path())};
     FerroluneStore& store = fakes.build();
-    LuneAppSettings settings(nullptr);
-    FerroluneWorkbenchStore workbench(store, settings);
+    LuneAppSettings settings{nullptr};
+    FerroluneWorkbenchStore workbench{store, settings};
+};
+
+// The workspace over the real store: its list, search and selection are the store's.
+TEST(FerroluneWorkbenchStore, WorkspaceFollowsTheRealStore)
+{
+    RealWorkbench real;
+    FerroluneStore& store = real.store;
+    FerroluneWorkbenchStore& workbench = real.workbench;
     store.sessionSources()->setSessions({makeSession(u"a"_s), makeSession(u"b"_s, AgentProvider::codex)});
 
     SessionWorkspaceModel model;
@@ -62,11 +70,9 @@ TEST(FerroluneWorkbenchStore, ConnectButtonLeavesTheFeatureRoute)
 // The footer shows the store's own Codex status text, not an empty line.
 TEST(FerroluneWorkbenchStore, CodexStatusIsTheStores)
 {
-    TemporaryDirectory directory;
-    StoreOverFakes fakes{QString::fromStdString(directory.path())};
-    FerroluneStore& store = fakes.build();
-    LuneAppSettings settings(nullptr);
-    FerroluneWorkbenchStore workbench(store, settings);
+    RealWorkbench real;
+    FerroluneStore& store = real.store;
+    FerroluneWorkbenchStore& workbench = real.workbench;
     EXPECT_FALSE(workbench.state().window.codexConnectionStatus.isEmpty());
     EXPECT_EQ(workbench.state().window.codexConnectionStatus,
               store.codexConnection()->codexConnectionStatus());
@@ -75,11 +81,9 @@ TEST(FerroluneWorkbenchStore, CodexStatusIsTheStores)
 // Texts the state carries follow a change of the interface language without another change.
 TEST(FerroluneWorkbenchStore, StateTextsFollowTheLanguage)
 {
-    TemporaryDirectory directory;
-    StoreOverFakes fakes{QString::fromStdString(directory.path())};
-    FerroluneStore& store = fakes.build();
-    LuneAppSettings settings(nullptr);
-    FerroluneWorkbenchStore workbench(store, settings);
+    RealWorkbench real;
+    FerroluneStore& store = real.store;
+    FerroluneWorkbenchStore& workbench = real.workbench;
     LuneLocalization& localization = LuneLocalization::shared();
     const LuneLanguage before = localization.selection();
     localization.setSelection(LuneLanguage::simplifiedChinese);
@@ -90,7 +94,8 @@ TEST(FerroluneWorkbenchStore, StateTextsFollowTheLanguage)
     localization.setSelection(LuneLanguage::english);
     ASSERT_TRUE(published.wait());
     EXPECT_NE(workbench.state().window.codexConnectionStatus, chinese);
-    EXPECT_EQ(workbench.state().window.codexConnectionStatus, store.codexConnection()->codexConnectionStatus());
+    EXPECT_EQ(workbench.state().window.codexConnectionStatus,
+              store.codexConnection()->codexConnectionStatus());
     localization.setSelection(before);
 }
 
@@ -98,11 +103,9 @@ TEST(FerroluneWorkbenchStore, StateTextsFollowTheLanguage)
 // on a page change, so the two must reach them in their order and the utility page stays.
 TEST(FerroluneWorkbenchStore, AUtilityPageAskedForAfterAPageChangeStays)
 {
-    TemporaryDirectory directory;
-    StoreOverFakes fakes{QString::fromStdString(directory.path())};
-    FerroluneStore& store = fakes.build();
-    LuneAppSettings settings(nullptr);
-    FerroluneWorkbenchStore workbench(store, settings);
+    RealWorkbench real;
+    FerroluneStore& store = real.store;
+    FerroluneWorkbenchStore& workbench = real.workbench;
     WorkbenchModel window;
     window.setStore(&workbench);
 
@@ -121,11 +124,9 @@ TEST(FerroluneWorkbenchStore, AUtilityPageAskedForAfterAPageChangeStays)
 // A watched session carries its facts while listed; once the list drops it, no action outlives it.
 TEST(FerroluneWorkbenchStore, ActionOfASessionNoLongerListed)
 {
-    TemporaryDirectory directory;
-    StoreOverFakes fakes{QString::fromStdString(directory.path())};
-    FerroluneStore& store = fakes.build();
-    LuneAppSettings settings(nullptr);
-    FerroluneWorkbenchStore workbench(store, settings);
+    RealWorkbench real;
+    FerroluneStore& store = real.store;
+    FerroluneWorkbenchStore& workbench = real.workbench;
     store.sessionSources()->setSessions({makeSession(u"gone"_s)});
     workbench.watchSession(u"gone"_s);
     EXPECT_TRUE(workbench.state().detail.facts.contains(u"gone"_s));
@@ -200,11 +201,9 @@ TEST(FerroluneWorkbenchStore, PublishesOnlyWhatChanged)
 // A hook observation the state machine cannot vouch for is not "in progress" anywhere.
 TEST(FerroluneWorkbenchStore, UncertainHookRowIsNotInProgress)
 {
-    TemporaryDirectory directory;
-    StoreOverFakes fakes{QString::fromStdString(directory.path())};
-    FerroluneStore& store = fakes.build();
-    LuneAppSettings settings(nullptr);
-    FerroluneWorkbenchStore workbench(store, settings);
+    RealWorkbench real;
+    FerroluneStore& store = real.store;
+    FerroluneWorkbenchStore& workbench = real.workbench;
     AgentHookSessionObservation observation;
     observation.id = "claude:1";
     observation.sourceSessionID = "source";
