@@ -22,8 +22,8 @@ void FerroluneWorkbenchStore::followWindowState()
         markStale();
         publish();
     };
-    for (const auto signal :
-         {&FerroluneStore::pageChanged, &FerroluneStore::utilityPageChanged, &FerroluneStore::showSettingsChanged})
+    for (const auto signal : {&FerroluneStore::pageChanged, &FerroluneStore::utilityPageChanged,
+                              &FerroluneStore::showSettingsChanged})
         connect(&m_store, signal, this, navigated);
     connect(&m_settings, &LuneAppSettings::featureRouteChanged, this, navigated);
     connect(&m_store, &FerroluneStore::toastChanged, this, stale);
