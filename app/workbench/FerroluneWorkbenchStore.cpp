@@ -51,17 +51,6 @@ WorkbenchState FerroluneWorkbenchStore::build() const
             connectionsState(),  settingsPageState(), usageState(),      continuityState()};
 }
 
-class FerroluneWorkbenchStore::Publishing
-{
-public:
-    explicit Publishing(FerroluneWorkbenchStore& store) : m_store(store) {}
-    ~Publishing() { m_store.publish(); }
-    Q_DISABLE_COPY_MOVE(Publishing)
-
-private:
-    FerroluneWorkbenchStore& m_store;
-};
-
 void FerroluneWorkbenchStore::markStale()
 {
     m_stale = true;

@@ -104,7 +104,16 @@ private:
     void followUsage();
     void followContinuity();
     // Ends every intent: what it changed is published before the intent returns.
-    class Publishing;
+    class Publishing
+    {
+    public:
+        explicit Publishing(FerroluneWorkbenchStore& store) : m_store(store) {}
+        ~Publishing() { m_store.publish(); }
+        Q_DISABLE_COPY_MOVE(Publishing)
+
+    private:
+        FerroluneWorkbenchStore& m_store;
+    };
     WorkbenchState build() const;
     // The sources changed: the state is built again when the event loop turns.
     void markStale();
