@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ferrolune {
@@ -55,6 +56,14 @@ bool PosixIO::writeFully(int descriptor, std::string_view data) noexcept
         return false;
     }
     return true;
+}
+
+pid_t PosixIO::waitChild(pid_t pid, int* status) noexcept
+{
+    pid_t reaped = -1;
+    while ((reaped = ::waitpid(pid, status, 0)) < 0 && errno == EINTR) {
+    }
+    return reaped;
 }
 
 int PosixIO::poll(pollfd* entries, std::size_t count, int milliseconds) noexcept

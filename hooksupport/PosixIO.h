@@ -33,6 +33,8 @@ public:
     // a signal's interruption it waits on for what is left of that time. The number of ready
     // entries, 0 once the time is up, or -1.
     static int poll(pollfd* entries, std::size_t count, int milliseconds) noexcept;
+    // waitpid for `pid`, blocking, again after an interruption; its answer and `status`.
+    static pid_t waitChild(pid_t pid, int* status) noexcept;
     // flock `operation` (LOCK_SH or LOCK_EX) on `descriptor`, tried at least once and then every
     // `retryInterval` seconds until the monotonic `deadline`; false when busy or failed.
     static bool lockUntil(int descriptor, int operation, double deadline, double retryInterval) noexcept;

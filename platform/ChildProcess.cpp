@@ -152,8 +152,7 @@ pid_t spawn(SpawnPlan& plan)
     if (pid < 0)
         throwSystemError(cloneError);
     if (plan.error != 0) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        PosixIO::waitChild(pid, nullptr);
         throwSystemError(plan.error);
     }
     return pid;

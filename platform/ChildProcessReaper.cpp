@@ -1,5 +1,6 @@
 #include "platform/ChildProcessReaper.h"
 
+#include "hooksupport/PosixIO.h"
 #include "platform/PipeHolderSweeper.h"
 
 #include <atomic>
@@ -207,10 +208,7 @@ std::optional<int> ChildProcessReaper::exitStatus() const
 std::optional<int> ChildProcessReaper::reap(pid_t pid)
 {
     int status = 0;
-    pid_t reaped = -1;
-    while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (reaped != pid)
+    if (PosixIO::waitChild(pid, &status) != pid)
         return std::nullopt;
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
