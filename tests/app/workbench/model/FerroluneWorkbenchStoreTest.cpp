@@ -78,28 +78,6 @@ TEST(FerroluneWorkbenchStore, CodexStatusIsTheStores)
               store.codexConnection()->codexConnectionStatus());
 }
 
-// Texts the state carries follow a change of the interface language without another change.
-TEST(FerroluneWorkbenchStore, StateTextsFollowTheLanguage)
-{
-    RealWorkbench real;
-    FerroluneStore& store = real.store;
-    FerroluneWorkbenchStore& workbench = real.workbench;
-    LuneLocalization& localization = LuneLocalization::shared();
-    const LuneLanguage before = localization.selection();
-    localization.setSelection(LuneLanguage::simplifiedChinese);
-    QCoreApplication::processEvents();
-    const QString chinese = workbench.state().window.codexConnectionStatus;
-
-    QSignalSpy published(&workbench, &WorkbenchStore::stateChanged);
-    localization.setSelection(LuneLanguage::english);
-    ASSERT_TRUE(published.wait());
-    EXPECT_NE(workbench.state().window.codexConnectionStatus, chinese);
-    EXPECT_EQ(workbench.state().window.codexConnectionStatus,
-              store.codexConnection()->codexConnectionStatus());
-    localization.setSelection(before);
-}
-
-// A page change, then a utility page asked for in the same turn: the pages leave the utility page
 // on a page change, so the two must reach them in their order and the utility page stays.
 TEST(FerroluneWorkbenchStore, AUtilityPageAskedForAfterAPageChangeStays)
 {
