@@ -14,9 +14,8 @@ ColumnLayout {
 
     required property WorkbenchStore store
     required property string recordId
-    // The record's header and the pane's texts by name: maps, whose keys qmllint cannot know.
+    // The record's header.
     readonly property var header: details.header
-    readonly property var texts: details.texts
 
     signal editRequested(string id)
     signal scheduleRequested(string id)
@@ -77,7 +76,7 @@ ColumnLayout {
                         objectName: "editButton"
                         symbol: "pencil"
                         anchors.right: parent.right
-                        text: pane.texts.edit
+                        text: Localized.text("编辑")
                         enabled: details.canEdit
                         onClicked: pane.editRequested(pane.recordId)
                     }
@@ -165,7 +164,7 @@ ColumnLayout {
                             }
 
                             Text {
-                                text: pane.texts.leftOff
+                                text: Localized.text("上次停在这里")
                                 textFormat: Text.PlainText
                                 font.pixelSize: 13
                                 font.weight: Font.DemiBold
@@ -210,7 +209,7 @@ ColumnLayout {
                     spacing: 14
 
                     Text {
-                        text: pane.texts.nextStep
+                        text: Localized.text("下一步")
                         textFormat: Text.PlainText
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
@@ -222,7 +221,7 @@ ColumnLayout {
                         texts: details.pendingItems
                         icon: "circle"
                         tint: LuneTheme.blue
-                        emptyText: pane.texts.noNextStep
+                        emptyText: Localized.text("还没写下一步，编辑时补上一句。")
                     }
                 }
 
@@ -239,7 +238,7 @@ ColumnLayout {
                     DisclosureGroup {
                         objectName: "goalGroup"
                         Layout.fillWidth: true
-                        title: pane.texts.goalTitle
+                        title: Localized.text("原目标")
                         pixelSize: 13
                         weight: Font.Medium
                         contentSpacing: 10
@@ -266,7 +265,7 @@ ColumnLayout {
                     DisclosureGroup {
                         objectName: "decisionsGroup"
                         Layout.fillWidth: true
-                        title: pane.texts.decisionsTitle
+                        title: Localized.text("已经做过的决定")
                         count: details.decisions.length
                         pixelSize: 13
                         weight: Font.Medium
@@ -277,7 +276,7 @@ ColumnLayout {
                             texts: details.decisions
                             icon: "checkmark"
                             tint: LuneTheme.secondary
-                            emptyText: pane.texts.noDecisions
+                            emptyText: Localized.text("尚未记录决定。")
                         }
                     }
 
@@ -290,7 +289,7 @@ ColumnLayout {
                     DisclosureGroup {
                         objectName: "linkedGroup"
                         Layout.fillWidth: true
-                        title: pane.texts.linkedTitle
+                        title: Localized.text("关联对话")
                         count: details.linkedCount
                         pixelSize: 13
                         weight: Font.Medium
@@ -299,8 +298,8 @@ ColumnLayout {
                         LinkedSessions {
                             Layout.fillWidth: true
                             entries: details.linkedEntries
-                            note: pane.texts.linkedNote
-                            emptyText: pane.texts.noLinked
+                            note: Localized.text("查看已保存的内容，不代表 Agent 当前的工作进度。")
+                            emptyText: Localized.text("还没有关联对话，可在编辑时选择")
                             onOpened: id => details.openSession(id)
                         }
                     }

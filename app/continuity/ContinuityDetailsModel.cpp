@@ -133,22 +133,6 @@ QList<LinkedSessionEntry> ContinuityDetailsModel::linkedEntries(const Continuity
     return entries;
 }
 
-QVariantMap ContinuityDetailsModel::texts() const
-{
-    return {
-        {u"edit"_s, LuneL(u"编辑"_s)},
-        {u"leftOff"_s, LuneL(u"上次停在这里"_s)},
-        {u"nextStep"_s, LuneL(u"下一步"_s)},
-        {u"noNextStep"_s, LuneL(u"还没写下一步，编辑时补上一句。"_s)},
-        {u"goalTitle"_s, LuneL(u"原目标"_s)},
-        {u"decisionsTitle"_s, LuneL(u"已经做过的决定"_s)},
-        {u"noDecisions"_s, LuneL(u"尚未记录决定。"_s)},
-        {u"linkedTitle"_s, LuneL(u"关联对话"_s)},
-        {u"linkedNote"_s, LuneL(u"查看已保存的内容，不代表 Agent 当前的工作进度。"_s)},
-        {u"noLinked"_s, LuneL(u"还没有关联对话，可在编辑时选择"_s)},
-    };
-}
-
 void ContinuityDetailsModel::openSession(const QString& id)
 {
     if (m_store)

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <vector>
@@ -79,7 +78,6 @@ class ContinuityDetailsModel : public ferrolune::ContinuityStoreModel
     Q_PROPERTY(int linkedCount READ linkedCount NOTIFY changed)
     // In the record's order.
     Q_PROPERTY(QList<ferrolune::LinkedSessionEntry> linkedEntries READ linkedEntries NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
 public:
     explicit ContinuityDetailsModel(QObject* parent = nullptr);
@@ -94,7 +92,6 @@ public:
     QStringList decisions() const { return m_record ? m_record->decisions : QStringList(); }
     int linkedCount() const { return m_record ? int(m_record->sourceSessionIDs.size()) : 0; }
     const QList<LinkedSessionEntry>& linkedEntries() const { return m_linked; }
-    QVariantMap texts() const;
 
     // The linked entries of `record` as the state shows them.
     static QList<LinkedSessionEntry> linkedEntries(const ContinuityRecord& record,

@@ -14,8 +14,7 @@ SheetDialog {
 
     required property WorkbenchStore store
     required property string recordId
-    // The sheet's texts (a map, whose keys qmllint cannot know) and the record's fields.
-    readonly property var texts: editor.texts
+    // The record's fields.
     readonly property var fields: editor.fields
 
     objectName: "continuityEditor"
@@ -47,7 +46,7 @@ SheetDialog {
             spacing: 8
 
             Text {
-                text: sheet.texts.heading
+                text: Localized.text("记下进度")
                 textFormat: Text.PlainText
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
@@ -66,7 +65,7 @@ SheetDialog {
             }
 
             Text {
-                text: sheet.texts.savedLocally
+                text: Localized.text("保存在本机")
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: LuneTheme.secondary
@@ -97,7 +96,7 @@ SheetDialog {
                     spacing: 7
 
                     Text {
-                        text: sheet.texts.title
+                        text: Localized.text("标题")
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         font.weight: Font.Medium
@@ -108,7 +107,7 @@ SheetDialog {
                         objectName: "titleField"
                         font.pixelSize: 14
                         Layout.fillWidth: true
-                        placeholderText: sheet.texts.title
+                        placeholderText: Localized.text("标题")
                         text: sheet.fields.title
                         onTextEdited: editor.setField("title", text)
                         onAccepted: sheet.trySave()
@@ -117,28 +116,28 @@ SheetDialog {
 
                 SheetTextArea {
                     Layout.fillWidth: true
-                    label: sheet.texts.goal
+                    label: Localized.text("原目标")
                     text: sheet.fields.goal
                     onEdited: text => editor.setField("goal", text)
                 }
 
                 SheetTextArea {
                     Layout.fillWidth: true
-                    label: sheet.texts.progress
+                    label: Localized.text("上次停在哪里")
                     text: sheet.fields.progress
                     onEdited: text => editor.setField("progress", text)
                 }
 
                 SheetTextArea {
                     Layout.fillWidth: true
-                    label: sheet.texts.pending
+                    label: Localized.text("接下来 · 每行一项")
                     text: sheet.fields.pending
                     onEdited: text => editor.setField("pending", text)
                 }
 
                 SheetTextArea {
                     Layout.fillWidth: true
-                    label: sheet.texts.decisions
+                    label: Localized.text("已经做过的决定 · 每行一项")
                     text: sheet.fields.decisions
                     onEdited: text => editor.setField("decisions", text)
                 }
@@ -149,7 +148,7 @@ SheetDialog {
                     spacing: 10
 
                     Text {
-                        text: sheet.texts.linked
+                        text: Localized.text("关联对话")
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         font.weight: Font.Medium
@@ -158,7 +157,7 @@ SheetDialog {
 
                     Text {
                         Layout.fillWidth: true
-                        text: sheet.texts.linkedNote
+                        text: Localized.text("只关联来源，不会自动填入或改写你记下的内容。")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 12
@@ -231,14 +230,14 @@ SheetDialog {
 
             LuneButton {
                 objectName: "cancelButton"
-                text: sheet.texts.cancel
+                text: Localized.text("取消")
                 onClicked: sheet.close()
             }
 
             LuneButton {
                 objectName: "saveButton"
                 prominent: true
-                text: sheet.texts.save
+                text: Localized.text("保存")
                 enabled: editor.canSave
                 onClicked: sheet.trySave()
             }

@@ -160,21 +160,4 @@ bool ContinuityEditorModel::save()
     return false;
 }
 
-QVariantMap ContinuityEditorModel::texts() const
-{
-    return {
-        {u"heading"_s, LuneL(u"记下进度"_s)},
-        {u"savedLocally"_s, LuneL(u"保存在本机"_s)},
-        {u"title"_s, LuneL(u"标题"_s)},
-        {u"goal"_s, LuneL(u"原目标"_s)},
-        {u"progress"_s, LuneL(u"上次停在哪里"_s)},
-        {u"pending"_s, LuneL(u"接下来 · 每行一项"_s)},
-        {u"decisions"_s, LuneL(u"已经做过的决定 · 每行一项"_s)},
-        {u"linked"_s, LuneL(u"关联对话"_s)},
-        {u"linkedNote"_s, LuneL(u"只关联来源，不会自动填入或改写你记下的内容。"_s)},
-        {u"cancel"_s, LuneL(u"取消"_s)},
-        {u"save"_s, LuneL(u"保存"_s)},
-    };
-}
-
 } // namespace ferrolune

@@ -3,7 +3,6 @@
 #include "app/continuity/ContinuityStoreModel.h"
 
 #include <QObject>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -59,7 +58,6 @@ class ContinuityEditorModel : public ferrolune::ContinuityStoreModel
     Q_PROPERTY(QList<ferrolune::LinkableSessionRow> sessions READ sessions NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
 public:
     explicit ContinuityEditorModel(QObject* parent = nullptr);
@@ -73,7 +71,6 @@ public:
     QList<LinkableSessionRow> sessions() const;
     QString message() const;
     bool canSave() const;
-    QVariantMap texts() const;
 
     Q_INVOKABLE void setField(const QString& name, const QString& value);
     Q_INVOKABLE void setLinked(const QString& sessionID, bool linked);

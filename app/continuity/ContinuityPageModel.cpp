@@ -1,7 +1,6 @@
 #include "app/continuity/ContinuityPageModel.h"
 
 #include "app/continuity/ContinuityPage.h"
-#include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
 namespace ferrolune {
@@ -87,21 +86,6 @@ QString ContinuityPageModel::reminderError() const
     if (!m_store || !m_store->state().continuity.reminderError)
         return {};
     return ContinuityPage::reminderErrorText(*m_store->state().continuity.reminderError);
-}
-
-QVariantMap ContinuityPageModel::texts() const
-{
-    return {
-        {u"title"_s, LuneL(u"接着做"_s)},
-        {u"filterTitle"_s, LuneL(u"关注状态"_s)},
-        {u"savedLocally"_s, LuneL(u"保存在本机"_s)},
-        {u"noRecords"_s, LuneL(u"这里暂时没有记录"_s)},
-        {u"idleEmptyTitle"_s, LuneL(u"没有闲置的项目"_s)},
-        {u"emptyTitle"_s, LuneL(u"留好下一次的起点"_s)},
-        {u"emptyDetail"_s, LuneL(u"在对话里选择“记下进度”，写下停在哪里和下一步。"_s)},
-        {u"reminderErrorTitle"_s, LuneL(u"提醒状态暂不可用"_s)},
-        {u"reload"_s, LuneL(u"重新读取提醒状态"_s)},
-    };
 }
 
 void ContinuityPageModel::chooseFilter(const QString& option)

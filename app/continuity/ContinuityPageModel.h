@@ -4,7 +4,6 @@
 #include "app/continuity/ContinuityStoreModel.h"
 
 #include <QObject>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -30,7 +29,6 @@ class ContinuityPageModel : public ferrolune::ContinuityStoreModel
     Q_PROPERTY(QString reminderError READ reminderError NOTIFY changed)
     Q_PROPERTY(QString editingRecordId READ editingRecordID NOTIFY sheetsChanged)
     Q_PROPERTY(QString schedulingRecordId READ schedulingRecordID NOTIFY sheetsChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
 public:
     explicit ContinuityPageModel(QObject* parent = nullptr);
@@ -48,7 +46,6 @@ public:
     QString reminderError() const;
     const QString& editingRecordID() const { return m_editingID; }
     const QString& schedulingRecordID() const { return m_schedulingID; }
-    QVariantMap texts() const;
 
     Q_INVOKABLE void chooseFilter(const QString& option);
     Q_INVOKABLE void selectRecord(const QString& id);

@@ -13,8 +13,6 @@ Rectangle {
     id: view
 
     required property WorkbenchStore store
-    // The page's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: page.texts
 
     color: LuneTheme.background
 
@@ -44,7 +42,7 @@ Rectangle {
                     spacing: 8
 
                     Text {
-                        text: view.texts.title
+                        text: Localized.text("接着做")
                         textFormat: Text.PlainText
                         font.pixelSize: 20
                         font.weight: Font.DemiBold
@@ -79,7 +77,7 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         // Five options fit the column with room to spare in either language.
                         segmentPadding: 12
-                        title: view.texts.filterTitle
+                        title: Localized.text("关注状态")
                         options: page.filterOptions
                         labels: page.filterLabels
                         selection: page.filter
@@ -116,7 +114,7 @@ Rectangle {
                             visible: list.count === 0
                             anchors.horizontalCenter: parent.horizontalCenter
                             y: 24
-                            text: view.texts.noRecords
+                            text: Localized.text("这里暂时没有记录")
                             textFormat: Text.PlainText
                             font.pixelSize: 12
                             color: LuneTheme.secondary
@@ -151,7 +149,7 @@ Rectangle {
                     }
 
                     Text {
-                        text: view.texts.savedLocally
+                        text: Localized.text("保存在本机")
                         textFormat: Text.PlainText
                         font.pixelSize: 12
                         color: LuneTheme.secondary
@@ -207,7 +205,7 @@ Rectangle {
                 anchors.fill: parent
                 visible: page.pane === "idleEmpty"
                 icon: "checkmark.circle"
-                title: view.texts.idleEmptyTitle
+                title: Localized.text("没有闲置的项目")
                 detail: page.idleEmptyDetail
             }
 
@@ -220,9 +218,9 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.margins: 20
                     visible: page.reminderError !== ""
-                    title: view.texts.reminderErrorTitle
+                    title: Localized.text("提醒状态暂不可用")
                     message: page.reminderError
-                    reloadTitle: view.texts.reload
+                    reloadTitle: Localized.text("重新读取提醒状态")
                     onReload: page.reloadReminderInbox()
                 }
 
@@ -231,8 +229,8 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     icon: "bookmark"
-                    title: view.texts.emptyTitle
-                    detail: view.texts.emptyDetail
+                    title: Localized.text("留好下一次的起点")
+                    detail: Localized.text("在对话里选择“记下进度”，写下停在哪里和下一步。")
                 }
             }
         }

@@ -13,9 +13,8 @@ ScrollView {
     id: page
 
     required property WorkbenchStore store
-    // The project's lines and the page's texts by name: maps, whose keys qmllint cannot know.
+    // The project's lines.
     readonly property var project: detail.project
-    readonly property var texts: detail.texts
 
     objectName: "idleDetail"
     contentWidth: availableWidth
@@ -122,7 +121,7 @@ ScrollView {
                         }
 
                         Text {
-                            text: page.texts.question
+                            text: Localized.text("要接着做，还是先放下？")
                             textFormat: Text.PlainText
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
@@ -163,7 +162,7 @@ ScrollView {
                             leftPadding: 12
                             rightPadding: 12
                             implicitHeight: 32
-                            text: page.texts.later
+                            text: Localized.text("稍后提醒")
                             onClicked: snoozeMenu.popup(later, 0, later.height + 4)
                             background: Rectangle {
                                 radius: 8
@@ -201,14 +200,14 @@ ScrollView {
                             id: dropButton
 
                             objectName: "dropButton"
-                            text: page.texts.drop
+                            text: Localized.text("放下")
                             enabled: detail.canDecide
                             onClicked: detail.drop()
 
                             PlainToolTip {
                                 visible: dropButton.hovered
                                 delay: 600
-                                text: page.texts.dropHelp
+                                text: Localized.text("不再提醒这个项目；项目有新动静时会重新判断。")
                             }
                         }
                     }
@@ -230,7 +229,7 @@ ScrollView {
                 spacing: 8
 
                 Text {
-                    text: page.texts.recent
+                    text: Localized.text("最近的对话")
                     textFormat: Text.PlainText
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
@@ -256,7 +255,7 @@ ScrollView {
                         PlainToolTip {
                             visible: sessionRow.hovered
                             delay: 600
-                            text: page.texts.openHelp
+                            text: Localized.text("在动态中查看这条对话")
                         }
 
                         contentItem: RowLayout {
@@ -300,7 +299,7 @@ ScrollView {
 
             Text {
                 Layout.fillWidth: true
-                text: page.texts.basis
+                text: Localized.text("只根据对话的更新时间和项目文件夹判断闲置，不读取对话内容。")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 12

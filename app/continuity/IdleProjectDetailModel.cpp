@@ -87,20 +87,9 @@ QList<IdleDayChoice> IdleProjectDetailModel::thresholdChoices() const
     return items;
 }
 
-QVariantMap IdleProjectDetailModel::texts() const
+QString IdleProjectDetailModel::thresholdTitle() const
 {
-    const int threshold = m_store ? m_store->state().continuity.idleThresholdDays : 0;
-    return {
-        {u"question"_s, LuneL(u"要接着做，还是先放下？"_s)},
-        {u"later"_s, LuneL(u"稍后提醒"_s)},
-        {u"drop"_s, LuneL(u"放下"_s)},
-        {u"dropHelp"_s, LuneL(u"不再提醒这个项目；项目有新动静时会重新判断。"_s)},
-        {u"recent"_s, LuneL(u"最近的对话"_s)},
-        {u"openHelp"_s, LuneL(u"在动态中查看这条对话"_s)},
-        {u"basis"_s, LuneL(u"只根据对话的更新时间和项目文件夹判断闲置，不读取对话内容。"_s)},
-        {u"threshold"_s, LuneL(u"闲置判定 {0} 天"_s, threshold)},
-        {u"thresholdHelp"_s, LuneL(u"多少天没有新的对话，算作闲置项目"_s)},
-    };
+    return LuneL(u"闲置判定 {0} 天"_s, m_store ? m_store->state().continuity.idleThresholdDays : 0);
 }
 
 void IdleProjectDetailModel::resume()

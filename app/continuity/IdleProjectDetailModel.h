@@ -3,7 +3,6 @@
 #include "app/continuity/ContinuityStoreModel.h"
 
 #include <QObject>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -74,7 +73,7 @@ class IdleProjectDetailModel : public ferrolune::ContinuityStoreModel
     Q_PROPERTY(QString openError READ openError NOTIFY changed)
     Q_PROPERTY(QList<ferrolune::IdleDayChoice> snoozeChoices READ snoozeChoices NOTIFY changed)
     Q_PROPERTY(QList<ferrolune::IdleDayChoice> thresholdChoices READ thresholdChoices NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    Q_PROPERTY(QString thresholdTitle READ thresholdTitle NOTIFY changed)
 
 public:
     explicit IdleProjectDetailModel(QObject* parent = nullptr);
@@ -86,7 +85,7 @@ public:
     QString openError() const;
     QList<IdleDayChoice> snoozeChoices() const;
     QList<IdleDayChoice> thresholdChoices() const;
-    QVariantMap texts() const;
+    QString thresholdTitle() const;
 
     Q_INVOKABLE void resume();
     Q_INVOKABLE void snooze(int days);

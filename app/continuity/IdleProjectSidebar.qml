@@ -13,8 +13,6 @@ ScrollView {
     id: sidebar
 
     required property WorkbenchStore store
-    // The sidebar's labels by name: a map, whose keys qmllint cannot know.
-    readonly property var labels: idle.labels
 
     objectName: "idleSidebar"
     contentWidth: availableWidth
@@ -36,7 +34,7 @@ ScrollView {
             Layout.bottomMargin: 6
             visible: idle.storageError !== ""
             message: idle.storageError
-            reloadTitle: sidebar.labels.reload
+            reloadTitle: Localized.text("重新读取")
             onReload: idle.reload()
         }
 
@@ -61,7 +59,7 @@ ScrollView {
             Layout.rightMargin: 10
             Layout.topMargin: 8
             visible: idle.longIdle.length > 0
-            title: sidebar.labels.longIdle
+            title: idle.longIdleTitle
             pixelSize: 12
             weight: Font.Medium
             titleColor: LuneTheme.secondary
@@ -84,14 +82,14 @@ ScrollView {
                 objectName: "dropAllButton"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 6
-                text: sidebar.labels.dropAll
+                text: idle.dropAllTitle
                 enabled: idle.storageError === ""
                 onClicked: idle.dropAllLongIdle()
 
                 PlainToolTip {
                     visible: dropAll.hovered
                     delay: 600
-                    text: sidebar.labels.dropAllHelp
+                    text: Localized.text("不再提醒这些项目；它们有新动静时会重新判断。")
                 }
             }
         }
@@ -103,7 +101,7 @@ ScrollView {
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             visible: text !== ""
-            text: sidebar.labels.empty
+            text: idle.emptyText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
@@ -118,7 +116,7 @@ ScrollView {
             Layout.rightMargin: 10
             Layout.topMargin: 10
             visible: idle.dropped.length > 0
-            title: sidebar.labels.dropped
+            title: idle.droppedTitle
             pixelSize: 12
             weight: Font.Medium
             titleColor: LuneTheme.secondary
@@ -161,7 +159,7 @@ ScrollView {
                         Layout.leftMargin: 4
                         enabled: idle.storageError === ""
                         opacity: enabled ? 1 : 0.45
-                        text: sidebar.labels.restore
+                        text: Localized.text("恢复提醒")
                         onClicked: idle.restore(droppedRow.modelData.key)
                         background: Item {}
                         contentItem: Text {

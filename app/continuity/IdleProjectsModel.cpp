@@ -53,30 +53,39 @@ QList<DroppedProjectRow> IdleProjectsModel::dropped() const
     return rows;
 }
 
-QVariantMap IdleProjectsModel::labels() const
+qsizetype IdleProjectsModel::longIdleCount() const
+{
+    const QList<IdleProject> all = projects();
+    return std::count_if(all.cbegin(), all.cend(),
+                         [](const IdleProject& project) { return project.isLongIdle; });
+}
+
+QString IdleProjectsModel::longIdleTitle() const
+{
+    return m_store ? LuneL(u"一个月以上没动（{0}）"_s, longIdleCount()) : QString();
+}
+
+QString IdleProjectsModel::dropAllTitle() const
+{
+    return m_store ? LuneL(u"全部放下这 {0} 个项目"_s, longIdleCount()) : QString();
+}
+
+QString IdleProjectsModel::droppedTitle() const
+{
+    return m_store ? LuneL(u"已放下（{0}）"_s, m_store->state().continuity.droppedIdleProjects.size())
+                   : QString();
+}
+
+QString IdleProjectsModel::emptyText() const
 {
     if (!m_store)
         return {};
     const WorkbenchState& state = m_store->state();
-    const qsizetype longIdle =
-        std::count_if(state.continuity.idleProjects.cbegin(), state.continuity.idleProjects.cend(),
-                      [](const IdleProject& project) { return project.isLongIdle; });
-    const bool empty = state.continuity.idleProjects.isEmpty() && !state.continuity.idleStorageError;
-    QString emptyText;
-    if (empty) {
-        emptyText = state.sessions.showingDemoData
-                        ? LuneL(u"连接 Agent 后，这里会列出闲置的项目"_s)
-                        : LuneL(u"最近 {0} 天，每个项目都有动静"_s, state.continuity.idleThresholdDays);
-    }
-    return {
-        {u"longIdle"_s, LuneL(u"一个月以上没动（{0}）"_s, longIdle)},
-        {u"dropAll"_s, LuneL(u"全部放下这 {0} 个项目"_s, longIdle)},
-        {u"dropAllHelp"_s, LuneL(u"不再提醒这些项目；它们有新动静时会重新判断。"_s)},
-        {u"empty"_s, emptyText},
-        {u"dropped"_s, LuneL(u"已放下（{0}）"_s, state.continuity.droppedIdleProjects.size())},
-        {u"restore"_s, LuneL(u"恢复提醒"_s)},
-        {u"reload"_s, LuneL(u"重新读取"_s)},
-    };
+    if (!state.continuity.idleProjects.isEmpty() || state.continuity.idleStorageError)
+        return {};
+    return state.sessions.showingDemoData
+               ? LuneL(u"连接 Agent 后，这里会列出闲置的项目"_s)
+               : LuneL(u"最近 {0} 天，每个项目都有动静"_s, state.continuity.idleThresholdDays);
 }
 
 QString IdleProjectsModel::storageError() const

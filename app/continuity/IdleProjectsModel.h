@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -55,8 +54,11 @@ class IdleProjectsModel : public ferrolune::ContinuityStoreModel
     Q_PROPERTY(QList<ferrolune::IdleProjectRow> longIdle READ longIdle NOTIFY changed)
     // The first 50 only.
     Q_PROPERTY(QList<ferrolune::DroppedProjectRow> dropped READ dropped NOTIFY changed)
-    // Labels of the groups, the drop-all button and the empty text (empty when not shown).
-    Q_PROPERTY(QVariantMap labels READ labels NOTIFY changed)
+    // Titles of the groups and the drop-all button, and the empty text (empty when not shown).
+    Q_PROPERTY(QString longIdleTitle READ longIdleTitle NOTIFY changed)
+    Q_PROPERTY(QString dropAllTitle READ dropAllTitle NOTIFY changed)
+    Q_PROPERTY(QString droppedTitle READ droppedTitle NOTIFY changed)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     // Empty while the book is usable.
     Q_PROPERTY(QString storageError READ storageError NOTIFY changed)
 
@@ -68,7 +70,10 @@ public:
     QList<IdleProjectRow> recent() const { return rows(false); }
     QList<IdleProjectRow> longIdle() const { return rows(true); }
     QList<DroppedProjectRow> dropped() const;
-    QVariantMap labels() const;
+    QString longIdleTitle() const;
+    QString dropAllTitle() const;
+    QString droppedTitle() const;
+    QString emptyText() const;
     QString storageError() const;
 
     Q_INVOKABLE void select(const QString& id);
@@ -81,6 +86,7 @@ Q_SIGNALS:
 private:
     QList<IdleProjectRow> rows(bool longIdle) const;
     QList<IdleProject> projects() const;
+    qsizetype longIdleCount() const;
 };
 
 } // namespace ferrolune

@@ -11,14 +11,12 @@ AbstractButton {
     id: button
 
     required property WorkbenchStore store
-    // The menu's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: idle.texts
 
     objectName: "idleThresholdMenu"
     enabled: idle.canDecide
     hoverEnabled: true
     opacity: enabled ? 1 : 0.45
-    text: button.texts.threshold
+    text: idle.thresholdTitle
     onClicked: menu.popup(button, 0, -menu.implicitHeight - 4)
 
     IdleProjectDetailModel {
@@ -29,7 +27,7 @@ AbstractButton {
     PlainToolTip {
         visible: button.hovered
         delay: 600
-        text: button.texts.thresholdHelp
+        text: Localized.text("多少天没有新的对话，算作闲置项目")
     }
 
     background: Item {}

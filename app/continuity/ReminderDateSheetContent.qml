@@ -12,8 +12,7 @@ ColumnLayout {
     id: content
 
     required property ReminderDateSheetModel dates
-    // The sheet's texts (a map, whose keys qmllint cannot know) and the chosen date's parts.
-    readonly property var texts: content.dates.texts
+    // The chosen date's parts.
     readonly property var parts: content.dates.parts
 
     signal saveRequested
@@ -31,7 +30,7 @@ ColumnLayout {
         spacing: 8
 
         Text {
-            text: content.texts.heading
+            text: Localized.text("选择提醒时间")
             textFormat: Text.PlainText
             font.pixelSize: 20
             font.weight: Font.DemiBold
@@ -90,13 +89,13 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 8
                 Accessible.role: Accessible.Grouping
-                Accessible.name: content.texts.pickerName
+                Accessible.name: Localized.text("提醒日期和时间")
 
                 RowLayout {
                     Layout.fillWidth: true
 
                     Text {
-                        text: content.texts.picker
+                        text: Localized.text("日期与时间")
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         color: LuneTheme.text
@@ -160,7 +159,7 @@ ColumnLayout {
                     month: content.parts.month - 1
                     year: content.parts.year
                     // The calendar's locale is a QLocale, a type qmllint does not know.
-                    locale: Qt.locale(content.texts.locale) // qmllint disable type
+                    locale: Qt.locale(content.dates.locale) // qmllint disable type
                     onClicked: date => content.dates.setDay(date.getFullYear(), date.getMonth() + 1, date.getDate())
                     delegate: Rectangle {
                         id: cell
@@ -227,7 +226,7 @@ ColumnLayout {
         }
 
         Text {
-            text: content.texts.note
+            text: Localized.text("按本机时间，在 Ferrolune 内提醒。")
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: LuneTheme.secondary
@@ -239,7 +238,7 @@ ColumnLayout {
             PlainToolTip {
                 visible: noteHover.hovered
                 delay: 600
-                text: content.texts.noteHelp
+                text: Localized.text("应用退出后需再次打开才能检查到期；开启系统通知后，可收到回看提示。不会安排 Agent 工作。")
             }
         }
     }
@@ -287,14 +286,14 @@ ColumnLayout {
 
             LuneButton {
                 objectName: "cancelButton"
-                text: content.texts.cancel
+                text: Localized.text("取消")
                 onClicked: content.cancelRequested()
             }
 
             LuneButton {
                 objectName: "saveButton"
                 prominent: true
-                text: content.texts.save
+                text: Localized.text("保存提醒")
                 enabled: content.dates.canSave
                 onClicked: content.saveRequested()
             }

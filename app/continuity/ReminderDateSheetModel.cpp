@@ -190,20 +190,9 @@ bool ReminderDateSheetModel::save()
     return true;
 }
 
-QVariantMap ReminderDateSheetModel::texts() const
+QString ReminderDateSheetModel::locale()
 {
-    return {
-        {u"heading"_s, LuneL(u"选择提醒时间"_s)},
-        {u"picker"_s, LuneL(u"日期与时间"_s)},
-        {u"pickerName"_s, LuneL(u"提醒日期和时间"_s)},
-        {u"note"_s, LuneL(u"按本机时间，在 Ferrolune 内提醒。"_s)},
-        {u"noteHelp"_s,
-         LuneL(u"应用退出后需再次打开才能检查到期；开启系统通知后，可收到回看提示。不会安排 Agent 工作。"_s)},
-        {u"cancel"_s, LuneL(u"取消"_s)},
-        {u"save"_s, LuneL(u"保存提醒"_s)},
-        {u"locale"_s,
-         LuneLocalization::shared().resolvedLanguage() == LuneLanguage::english ? u"en_US"_s : u"zh_CN"_s},
-    };
+    return LuneLocalization::shared().resolvedLanguage() == LuneLanguage::english ? u"en_US"_s : u"zh_CN"_s;
 }
 
 } // namespace ferrolune

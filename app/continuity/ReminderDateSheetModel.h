@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QTimeZone>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -44,7 +43,8 @@ class ReminderDateSheetModel : public ferrolune::ContinuityStoreModel
     // "warning", "note" or "amber".
     Q_PROPERTY(QString messageKind READ messageKind NOTIFY changed)
     Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    // The calendar's locale name, of the interface language.
+    Q_PROPERTY(QString locale READ locale NOTIFY changed)
 
 public:
     explicit ReminderDateSheetModel(QObject* parent = nullptr);
@@ -65,7 +65,7 @@ public:
     QString message() const;
     QString messageKind() const;
     bool canSave() const;
-    QVariantMap texts() const;
+    static QString locale();
 
     Q_INVOKABLE void setDay(int year, int month, int day);
     Q_INVOKABLE void setTime(int hour, int minute);

@@ -14,8 +14,6 @@ ColumnLayout {
 
     required property WorkbenchStore store
     required property string recordId
-    // The footer's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: reminder.texts
 
     signal scheduleRequested(string id)
 
@@ -39,9 +37,9 @@ ColumnLayout {
     ReminderStorageErrorView {
         Layout.fillWidth: true
         visible: reminder.controls === "unavailable"
-        title: footer.texts.errorTitle
+        title: Localized.text("提醒状态暂不可用")
         message: reminder.errorText
-        reloadTitle: footer.texts.reload
+        reloadTitle: Localized.text("重新读取提醒状态")
         onReload: reminder.reload()
     }
 
@@ -68,7 +66,7 @@ ColumnLayout {
 
             Text {
                 objectName: "reminderTitle"
-                text: block.due ? footer.texts.dueTitle : footer.texts.handledTitle
+                text: block.due ? Localized.text("到了回看时间") : Localized.text("这次提醒已处理")
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 font.weight: Font.Medium
@@ -83,21 +81,21 @@ ColumnLayout {
             LuneButton {
                 id: reminderButton
                 objectName: "reminderButton"
-                text: block.due ? footer.texts.handle : footer.texts.restore
+                text: block.due ? Localized.text("这次已处理") : Localized.text("恢复这次提醒")
                 enabled: reminder.canEdit
                 onClicked: block.due ? reminder.acknowledge() : reminder.restore()
 
                 PlainToolTip {
                     visible: reminderButton.hovered && block.due
                     delay: 500
-                    text: footer.texts.handleHelp
+                    text: Localized.text("只收起本次到期提醒；项目进度、正文和关注状态保持不变。")
                 }
             }
         }
 
         Text {
             Layout.fillWidth: true
-            text: block.due ? footer.texts.dueNote : footer.texts.handledNote
+            text: block.due ? Localized.text("仅处理本次提醒，项目状态不变。") : Localized.text("记录仍保留。恢复后遵循提醒设置与关注状态。")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12
@@ -134,7 +132,7 @@ ColumnLayout {
             symbol: "arrow.turn.up.right"
             visible: reminder.openTarget !== ""
             prominent: true
-            text: footer.texts.open
+            text: Localized.text("查看关联对话")
             onClicked: reminder.openLinked()
         }
 
@@ -148,7 +146,7 @@ ColumnLayout {
             rightPadding: 10
             implicitHeight: 32
             opacity: enabled ? 1 : 0.45
-            text: footer.texts.menu
+            text: Localized.text("关注状态")
             onClicked: followUp.popup(menuButton, 0, menuButton.height + 4)
 
             background: Rectangle {
@@ -219,7 +217,7 @@ ColumnLayout {
             name: "bell"
             color: LuneTheme.secondary
             Accessible.role: Accessible.StaticText
-            Accessible.name: footer.texts.noticeName
+            Accessible.name: Localized.text("提醒在工作台内展示，可单独开启系统通知；返回查看不会自动发送消息或启动 Agent")
 
             HoverHandler {
                 id: noticeHover
@@ -228,7 +226,7 @@ ColumnLayout {
             PlainToolTip {
                 visible: noticeHover.hovered
                 delay: 500
-                text: footer.texts.noticeHelp
+                text: Localized.text("提醒在工作台内展示；开启系统通知后可收到提示。返回查看不会自动发送消息或启动 Agent。")
             }
         }
     }

@@ -114,27 +114,6 @@ QStringList ReminderSectionModel::menuItems() const
             LuneL(u"重新关注"_s)};
 }
 
-QVariantMap ReminderSectionModel::texts() const
-{
-    return {
-        {u"dueTitle"_s, LuneL(u"到了回看时间"_s)},
-        {u"handle"_s, LuneL(u"这次已处理"_s)},
-        {u"handleHelp"_s, LuneL(u"只收起本次到期提醒；项目进度、正文和关注状态保持不变。"_s)},
-        {u"dueNote"_s, LuneL(u"仅处理本次提醒，项目状态不变。"_s)},
-        {u"handledTitle"_s, LuneL(u"这次提醒已处理"_s)},
-        {u"restore"_s, LuneL(u"恢复这次提醒"_s)},
-        {u"handledNote"_s, LuneL(u"记录仍保留。恢复后遵循提醒设置与关注状态。"_s)},
-        {u"errorTitle"_s, LuneL(u"提醒状态暂不可用"_s)},
-        {u"reload"_s, LuneL(u"重新读取提醒状态"_s)},
-        {u"open"_s, LuneL(u"查看关联对话"_s)},
-        {u"menu"_s, LuneL(u"关注状态"_s)},
-        {u"noticeHelp"_s,
-         LuneL(u"提醒在工作台内展示；开启系统通知后可收到提示。返回查看不会自动发送消息或启动 Agent。"_s)},
-        {u"noticeName"_s,
-         LuneL(u"提醒在工作台内展示，可单独开启系统通知；返回查看不会自动发送消息或启动 Agent"_s)},
-    };
-}
-
 void ReminderSectionModel::tick()
 {
     Q_EMIT changed();

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QTimeZone>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -26,7 +25,6 @@ class ReminderSectionModel : public ferrolune::ContinuityStoreModel
     // The first linked id the store holds; empty when none.
     Q_PROPERTY(QString openTarget READ openTarget NOTIFY changed)
     Q_PROPERTY(QStringList menuItems READ menuItems NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
 public:
     enum class Controls
@@ -53,7 +51,6 @@ public:
     QString reminderLine() const;
     QString openTarget() const;
     QStringList menuItems() const;
-    QVariantMap texts() const;
 
     Q_INVOKABLE void tick();
     Q_INVOKABLE void acknowledge();

@@ -30,7 +30,7 @@ TEST_F(IdleProjectsTest, DroppedGroupShowsFiftyAndCountsAll)
                                                            .until = std::nullopt,
                                                            .displayName = QString::number(index)});
     store->publish();
-    EXPECT_EQ(list.labels().value(u"dropped"_s), u"已放下（60）"_s);
+    EXPECT_EQ(list.droppedTitle(), u"已放下（60）"_s);
     EXPECT_EQ(list.dropped().size(), 50);
     list.restore(u"7"_s);
     EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::restoreIdleProject, {u"7"_s}}}));
@@ -43,9 +43,9 @@ TEST_F(IdleProjectsTest, DropAllOfTheLongIdleGroupIsOneCall)
                                            makeProject(u"d"_s, true)};
     store->publish();
     EXPECT_EQ(list.recent().size(), 1);
-    EXPECT_EQ(list.labels().value(u"longIdle"_s), u"一个月以上没动（4）"_s);
-    EXPECT_EQ(list.labels().value(u"dropAll"_s), u"全部放下这 4 个项目"_s);
-    EXPECT_TRUE(list.labels().value(u"empty"_s).toString().isEmpty());
+    EXPECT_EQ(list.longIdleTitle(), u"一个月以上没动（4）"_s);
+    EXPECT_EQ(list.dropAllTitle(), u"全部放下这 4 个项目"_s);
+    EXPECT_TRUE(list.emptyText().isEmpty());
     // With no selection, the first project shows as selected.
     EXPECT_TRUE(list.recent().constFirst().selected);
     list.dropAllLongIdle();
@@ -71,13 +71,13 @@ TEST_F(IdleProjectsTest, RowsShowWholeIdleDaysAndThreeMarks)
 
 TEST_F(IdleProjectsTest, EmptyTextFollowsModeAndThreshold)
 {
-    EXPECT_EQ(list.labels().value(u"empty"_s), u"最近 7 天，每个项目都有动静"_s);
+    EXPECT_EQ(list.emptyText(), u"最近 7 天，每个项目都有动静"_s);
     store->next.sessions.showingDemoData = true;
     store->publish();
-    EXPECT_EQ(list.labels().value(u"empty"_s), u"连接 Agent 后，这里会列出闲置的项目"_s);
+    EXPECT_EQ(list.emptyText(), u"连接 Agent 后，这里会列出闲置的项目"_s);
     store->next.continuity.idleStorageError = u"unreadable"_s;
     store->publish();
-    EXPECT_TRUE(list.labels().value(u"empty"_s).toString().isEmpty());
+    EXPECT_TRUE(list.emptyText().isEmpty());
     EXPECT_EQ(list.storageError(), u"unreadable"_s);
 }
 
@@ -118,7 +118,7 @@ TEST_F(IdleProjectsTest, DecisionsAndThresholdCallTheStore)
             checked.append(choice.label);
     }
     EXPECT_EQ(checked, QStringList{u"14 天"_s});
-    EXPECT_EQ(detail.texts().value(u"threshold"_s), u"闲置判定 14 天"_s);
+    EXPECT_EQ(detail.thresholdTitle(), u"闲置判定 14 天"_s);
 
     // Opening a source disables only the resume button; a storage error all decisions.
     store->next.detail.sourceIsOpening = true;
