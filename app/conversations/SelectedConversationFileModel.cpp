@@ -1,11 +1,9 @@
 #include "app/conversations/SelectedConversationFileModel.h"
 
-#include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
 namespace ferrolune {
 
-using namespace Qt::StringLiterals;
 using Operation = ConversationFiles::FileOperation;
 
 SelectedConversationFileModel::SelectedConversationFileModel(QObject* parent) : QObject(parent)
@@ -68,24 +66,6 @@ void SelectedConversationFileModel::draw(const SelectedConversationFileCard::Inp
         m_reviewKey = preview.id.toString(QUuid::WithoutBraces);
     }
     Q_EMIT changed();
-}
-
-QVariantMap SelectedConversationFileModel::texts() const
-{
-    return QVariantMap{
-        {u"heading"_s, LuneL(u"所选对话文件"_s)},
-        {u"reading"_s, LuneL(u"正在读取文件"_s)},
-        {u"badge"_s, LuneL(u"我的记录"_s)},
-        {u"demoNote"_s, LuneL(u"文件属于“我的记录”，工作台仍显示示例。"_s)},
-        {u"lastCheckedLabel"_s, LuneL(u"上次检查"_s) + u"："_s},
-        {u"savedAtLabel"_s, LuneL(u"保存时间"_s) + u"："_s},
-        {u"previewAgain"_s, LuneL(u"重新预览"_s)},
-        {u"refresh"_s, LuneL(u"刷新"_s)},
-        {u"disconnect"_s, LuneL(u"断开"_s)},
-        {u"disconnectTip"_s, LuneL(u"断开文件读取，保留已保存的对话与进度记录"_s)},
-        {u"cancelReading"_s, LuneL(u"取消读取"_s)},
-        {u"cancel"_s, LuneL(u"取消"_s)},
-    };
 }
 
 void SelectedConversationFileModel::refresh()

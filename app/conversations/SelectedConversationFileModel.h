@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -22,7 +21,6 @@ class SelectedConversationFileModel : public QObject
     // Set while a preview waits for confirmation; a new preview has a new key.
     Q_PROPERTY(QString reviewKey READ reviewKey NOTIFY changed)
     Q_PROPERTY(ferrolune::SelectedConversationFileReviewContent review READ review NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
 public:
     explicit SelectedConversationFileModel(QObject* parent = nullptr);
@@ -34,7 +32,6 @@ public:
     bool running() const;
     const QString& reviewKey() const { return m_reviewKey; }
     const SelectedConversationFileReviewContent& review() const { return m_review; }
-    QVariantMap texts() const;
 
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void previewAgain();

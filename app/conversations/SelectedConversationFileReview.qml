@@ -11,7 +11,6 @@ Item {
     id: sheet
 
     required property SelectedConversationFileModel model
-    required property var texts
     readonly property var review: model.review
 
     implicitWidth: 520
@@ -149,7 +148,7 @@ Item {
 
             Item { Layout.fillWidth: true }
             LuneButton {
-                text: sheet.texts.cancel
+                text: Localized.text("取消")
                 onClicked: sheet.model.cancelReading()
             }
             LuneButton {

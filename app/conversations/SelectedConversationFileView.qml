@@ -11,7 +11,6 @@ Rectangle {
 
     required property SelectedConversationFileModel model
     readonly property var card: model.card
-    readonly property var texts: model.texts
 
     implicitWidth: 520
     implicitHeight: content.implicitHeight + 32
@@ -60,7 +59,7 @@ Rectangle {
 
                 Text {
                     Layout.fillWidth: true
-                    text: view.texts.heading
+                    text: Localized.text("所选对话文件")
                     color: LuneTheme.text
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
@@ -81,11 +80,11 @@ Rectangle {
                 running: visible
                 implicitWidth: 20
                 implicitHeight: 20
-                Accessible.name: view.texts.reading
+                Accessible.name: Localized.text("正在读取文件")
             }
             Text {
                 visible: view.card.following
-                text: view.texts.badge
+                text: Localized.text("我的记录")
                 color: LuneTheme.secondary
                 font.pixelSize: 12
                 textFormat: Text.PlainText
@@ -118,7 +117,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 visible: view.card.showsDemoNote
-                text: view.texts.demoNote
+                text: Localized.text("文件属于“我的记录”，工作台仍显示示例。")
                 color: LuneTheme.secondary
                 font.pixelSize: 12
                 textFormat: Text.PlainText
@@ -134,7 +133,7 @@ Rectangle {
                     rowSpacing: 2
 
                     Text {
-                        text: view.texts.lastCheckedLabel
+                        text: Localized.text("上次检查") + "："
                         color: LuneTheme.secondary
                         font.pixelSize: 12
                         textFormat: Text.PlainText
@@ -151,7 +150,7 @@ Rectangle {
                         HoverHandler { id: checkedHover }
                     }
                     Text {
-                        text: view.texts.savedAtLabel
+                        text: Localized.text("保存时间") + "："
                         color: LuneTheme.secondary
                         font.pixelSize: 12
                         textFormat: Text.PlainText
@@ -170,17 +169,17 @@ Rectangle {
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
                 LuneButton {
-                    text: view.card.offersPreviewAgain ? view.texts.previewAgain : view.texts.refresh
+                    text: view.card.offersPreviewAgain ? Localized.text("重新预览") : Localized.text("刷新")
                     prominent: view.card.offersPreviewAgain
                     enabled: view.card.primaryEnabled
                     onClicked: view.card.offersPreviewAgain ? view.model.previewAgain() : view.model.refresh()
                 }
                 LuneButton {
                     id: disconnectButton
-                    text: view.texts.disconnect
+                    text: Localized.text("断开")
                     PlainToolTip {
                         visible: disconnectButton.hovered
-                        text: view.texts.disconnectTip
+                        text: Localized.text("断开文件读取，保留已保存的对话与进度记录")
                     }
                     onClicked: view.model.disconnectFile()
                 }
@@ -202,7 +201,7 @@ Rectangle {
             }
             LuneButton {
                 visible: view.card.offersCancelReading
-                text: view.texts.cancelReading
+                text: Localized.text("取消读取")
                 onClicked: view.model.cancelReading()
             }
         }
@@ -297,7 +296,6 @@ Rectangle {
         }
         contentItem: SelectedConversationFileReview {
             model: view.model
-            texts: view.texts
         }
     }
 }

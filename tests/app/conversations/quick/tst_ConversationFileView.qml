@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Ferrolune.Conversations
+import Ferrolune.Design
 import Ferrolune.ConversationsTests
 
 TestCase {
@@ -117,7 +118,7 @@ TestCase {
     // The sheet's cancel button does what Escape does.
     function test_cancel_button_cancels_the_preview() {
         const window = previewWindow()
-        mouseClick(button(window, window.fileModel.texts.cancel))
+        mouseClick(button(window, Localized.text("取消")))
         tryCompare(window.fileModel, "reviewKey", "")
         compare(TestObjects.savedSessions(), 0)
     }
@@ -130,10 +131,10 @@ TestCase {
         const model = window.fileModel
         compare(model.card.following, true)
         compare(model.card.offersPreviewAgain, false)
-        const refresh = button(window, model.texts.refresh)
+        const refresh = button(window, Localized.text("刷新"))
         compare(refresh.enabled, model.card.primaryEnabled)
         verify(refresh.enabled)
-        verify(button(window, model.texts.disconnect).enabled)
+        verify(button(window, Localized.text("断开")).enabled)
 
         TestObjects.append()
         TestObjects.refresh()
@@ -142,9 +143,9 @@ TestCase {
         tryVerify(() => !TestObjects.operationRunning(), 10000)
         tryCompare(refresh, "enabled", true)
 
-        mouseClick(button(window, model.texts.disconnect))
+        mouseClick(button(window, Localized.text("断开")))
         tryVerify(() => !TestObjects.operationRunning(), 10000)
         tryCompare(model.card, "following", false)
-        compare(shown(window, item => typeof item.clicked === "function" && item.text === model.texts.refresh).length, 0)
+        compare(shown(window, item => typeof item.clicked === "function" && item.text === Localized.text("刷新")).length, 0)
     }
 }
