@@ -40,7 +40,6 @@ Item {
     readonly property var texts: pageModel.page
     readonly property var card: pageModel.card
     readonly property var importReview: importModel.review
-    readonly property var importTexts: importModel.texts
 
     ConversationImportModel {
         id: importModel
@@ -423,7 +422,7 @@ Item {
     LuneDialog {
         objectName: "importFailure"
         width: 420
-        title: view.importTexts.failureTitle
+        title: Localized.text("无法导入对话")
         visible: importModel.failure !== ""
         onClosed: importModel.dismissFailure()
 
@@ -442,7 +441,7 @@ Item {
             LuneButton {
                 Layout.alignment: Qt.AlignRight
                 prominent: true
-                text: view.importTexts.ok
+                text: Localized.text("好")
                 onClicked: importModel.dismissFailure()
             }
         }

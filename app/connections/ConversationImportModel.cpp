@@ -85,41 +85,48 @@ bool ConversationImportModel::blocked() const
     return m_parsing || (m_store && m_store->state().connections.fileOperationRunning);
 }
 
-QVariantMap ConversationImportModel::texts() const
+QStringList ConversationImportModel::formatLabels()
 {
-    const bool portable = formatAt(m_format) == ConversationImportFormat::portableJSON;
     QStringList labels;
     for (const ConversationImportFormat format : allCases<ConversationImportFormat>())
         labels.append(label(format));
-    const QStringList help{
-        LuneL(
-            u"通用 JSON 需符合 Ferrolune 对话格式，包含来源与消息。各软件导出的文件可能需要转换；不是实时连接。单文件不超过 10 MB。"_s),
-        LuneL(
-            u"选择 Codex 的单个对话文件（.jsonl），预览确认后可手动刷新。只读取所选文件，不连接账户。单文件不超过 10 MiB。"_s),
-        LuneL(
-            u"选择 Claude Code 的单个对话文件（.jsonl），预览确认后可手动刷新。只读取所选文件，不连接账户。单文件不超过 10 MiB。"_s)};
-    const bool storageError = m_store && m_store->state().window.importStorageError.has_value();
-    return {
-        {u"title"_s, LuneL(u"添加对话"_s)},
-        {u"formatTitle"_s, LuneL(u"文件格式"_s)},
-        {u"formats"_s, labels},
-        {u"button"_s, m_parsing  ? LuneL(u"正在读取…"_s)
-                      : portable ? LuneL(u"导入对话记录"_s)
-                                 : LuneL(u"选择对话文件"_s)},
-        {u"buttonEnabled"_s, !blocked() && !storageError},
-        {u"pickerEnabled"_s, !blocked()},
-        {u"reading"_s, LuneL(u"正在读取对话文件"_s)},
-        {u"explanation"_s, portable ? LuneL(u"导入文件中的对话，确认后保存到本机。"_s)
-                                    : LuneL(u"确认所选文件后，可手动读取更新。"_s)},
-        {u"helpTitle"_s, LuneL(u"格式与读取说明"_s)},
-        {u"help"_s, help.value(m_format)},
-        {u"failureTitle"_s, LuneL(u"无法导入对话"_s)},
-        {u"ok"_s, LuneL(u"好"_s)},
-        {u"reviewTitle"_s, LuneL(u"确认导入对话"_s)},
-        {u"note"_s, LuneL(u"保存到本机并切换到“我的记录”。这里只导入文件，不连接账户或启动 Agent。"_s)},
-        {u"cancel"_s, LuneL(u"取消"_s)},
-        {u"confirm"_s, LuneL(u"确认导入"_s)},
-    };
+    return labels;
+}
+
+QString ConversationImportModel::chooseTitle() const
+{
+    if (m_parsing)
+        return LuneL(u"正在读取…"_s);
+    return formatAt(m_format) == ConversationImportFormat::portableJSON ? LuneL(u"导入对话记录"_s)
+                                                                        : LuneL(u"选择对话文件"_s);
+}
+
+bool ConversationImportModel::canChoose() const
+{
+    return !blocked() && !(m_store && m_store->state().window.importStorageError.has_value());
+}
+
+QString ConversationImportModel::explanation() const
+{
+    return formatAt(m_format) == ConversationImportFormat::portableJSON
+               ? LuneL(u"导入文件中的对话，确认后保存到本机。"_s)
+               : LuneL(u"确认所选文件后，可手动读取更新。"_s);
+}
+
+QString ConversationImportModel::help() const
+{
+    switch (formatAt(m_format)) {
+    case ConversationImportFormat::portableJSON:
+        return LuneL(
+            u"通用 JSON 需符合 Ferrolune 对话格式，包含来源与消息。各软件导出的文件可能需要转换；不是实时连接。单文件不超过 10 MB。"_s);
+    case ConversationImportFormat::codexJSONL:
+        return LuneL(
+            u"选择 Codex 的单个对话文件（.jsonl），预览确认后可手动刷新。只读取所选文件，不连接账户。单文件不超过 10 MiB。"_s);
+    case ConversationImportFormat::claudeJSONL:
+        return LuneL(
+            u"选择 Claude Code 的单个对话文件（.jsonl），预览确认后可手动刷新。只读取所选文件，不连接账户。单文件不超过 10 MiB。"_s);
+    }
+    return {};
 }
 
 ConversationImportReview ConversationImportModel::review() const
@@ -188,7 +195,7 @@ void ConversationImportModel::choose()
     if (!m_chooser)
         useFileChooser(std::make_unique<FileChooser>(fileDialogFallback()));
     if (!m_chooser->isOpen())
-        m_chooser->open(texts().value(u"button"_s).toString(), startFolder());
+        m_chooser->open(chooseTitle(), startFolder());
 }
 
 void ConversationImportModel::chooserFailed()

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
@@ -33,7 +32,15 @@ class ConversationImportModel : public QObject
     // The review of a read file; not shown without one.
     Q_PROPERTY(ferrolune::ConversationImportReview review READ review NOTIFY changed)
     Q_PROPERTY(QString saveError READ saveError NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    // One label per format, in the order of `format`.
+    Q_PROPERTY(QStringList formatLabels READ formatLabels NOTIFY changed)
+    Q_PROPERTY(bool canPickFormat READ canPickFormat NOTIFY changed)
+    // The button that picks a file: its title follows the format and a read in flight.
+    Q_PROPERTY(QString chooseTitle READ chooseTitle NOTIFY changed)
+    Q_PROPERTY(bool canChoose READ canChoose NOTIFY changed)
+    // What the chosen format does, and how it is read.
+    Q_PROPERTY(QString explanation READ explanation NOTIFY changed)
+    Q_PROPERTY(QString help READ help NOTIFY changed)
 
 public:
     explicit ConversationImportModel(QObject* parent = nullptr);
@@ -50,7 +57,12 @@ public:
     const QString& failure() const { return m_failure; }
     ConversationImportReview review() const;
     const QString& saveError() const { return m_saveError; }
-    QVariantMap texts() const;
+    static QStringList formatLabels();
+    bool canPickFormat() const { return !blocked(); }
+    QString chooseTitle() const;
+    bool canChoose() const;
+    QString explanation() const;
+    QString help() const;
 
     Q_INVOKABLE void choose();
     // The chooser that choose() opens; without one, the portal or Qt's file dialog asks.

@@ -22,25 +22,10 @@ GettingStartedModel::GettingStartedModel(QObject* parent) : QObject(parent)
             &GettingStartedModel::changed);
 }
 
-QVariantMap GettingStartedModel::texts() const
+QString GettingStartedModel::mainTitle() const
 {
-    const QStringList mainTitles{LuneL(u"连接我的 Agent"_s), LuneL(u"下一步"_s), LuneL(u"进入工作台"_s)};
-    return {
-        {u"welcome"_s, LuneL(u"欢迎使用 Ferrolune"_s)},
-        {u"skip"_s, LuneL(u"跳过引导"_s)},
-        {u"steps"_s, QStringList{LuneL(u"认识工作台"_s), LuneL(u"连接 Agent"_s), LuneL(u"开始使用"_s)}},
-        {u"back"_s, LuneL(u"上一步"_s)},
-        {u"hint"_s, LuneL(u"以后可从侧栏「使用引导」重新查看。"_s)},
-        {u"main"_s, mainTitles.value(m_step, mainTitles.last())},
-        {u"headline"_s, LuneL(u"先连接，再看自己的进度。"_s)},
-        {u"introduction"_s,
-         LuneL(
-             u"Ferrolune 把本机 Agent 的对话目录、可用额度和待办放在一起。实际提问和执行任务，仍在原来的 Agent 中完成。"_s)},
-        {u"nextHeadline"_s, LuneL(u"这些功能，从这里开始。"_s)},
-        {u"tryPanel"_s, LuneL(u"展开顶部面板看看"_s)},
-        {u"later"_s,
-         LuneL(u"快捷目录、命令、终端工作区和本地服务可在熟悉后使用；在设置中可关闭不需要的功能。"_s)},
-    };
+    const QStringList titles{LuneL(u"连接我的 Agent"_s), LuneL(u"下一步"_s), LuneL(u"进入工作台"_s)};
+    return titles.value(m_step, titles.last());
 }
 
 QList<GettingStartedRow> GettingStartedModel::introductionRows() const

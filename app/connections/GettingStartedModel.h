@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -19,7 +18,8 @@ class GettingStartedModel : public QObject
     Q_PROPERTY(ferrolune::WorkbenchStore* store MEMBER m_store NOTIFY storeChanged)
     // 0 introduction, 1 connections, 2 next steps.
     Q_PROPERTY(int step READ step NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    // The main button's title at this step.
+    Q_PROPERTY(QString mainTitle READ mainTitle NOTIFY changed)
     // The rows of the introduction and of the next steps: marker, title, detail, symbol.
     Q_PROPERTY(QList<ferrolune::GettingStartedRow> introductionRows READ introductionRows NOTIFY changed)
     Q_PROPERTY(QList<ferrolune::GettingStartedRow> nextStepRows READ nextStepRows NOTIFY changed)
@@ -29,7 +29,7 @@ public:
     Q_DISABLE_COPY_MOVE(GettingStartedModel)
 
     int step() const { return m_step; }
-    QVariantMap texts() const;
+    QString mainTitle() const;
     QList<GettingStartedRow> introductionRows() const;
     QList<GettingStartedRow> nextStepRows() const;
 

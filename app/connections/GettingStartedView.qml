@@ -21,9 +21,6 @@ Item {
     // "展开顶部面板看看": the window brings up the top panel.
     signal showCompact
 
-    // The guide's texts as a plain object.
-    readonly property var texts: guide.texts
-
     GettingStartedModel {
         id: guide
 
@@ -40,7 +37,7 @@ Item {
 
             Text {
                 Layout.fillWidth: true
-                text: view.texts.welcome
+                text: Localized.text("欢迎使用 Ferrolune")
                 textFormat: Text.PlainText
                 font.pixelSize: 25
                 font.weight: Font.DemiBold
@@ -49,7 +46,7 @@ Item {
 
             LuneLinkButton {
                 objectName: "skipGuide"
-                text: view.texts.skip
+                text: Localized.text("跳过引导")
                 onClicked: guide.finish()
             }
         }
@@ -58,7 +55,7 @@ Item {
             spacing: 16
 
             Repeater {
-                model: view.texts.steps
+                model: [Localized.text("认识工作台"), Localized.text("连接 Agent"), Localized.text("开始使用")]
 
                 Row {
                     id: indicator
@@ -132,7 +129,7 @@ Item {
 
                     Text {
                         Layout.fillWidth: true
-                        text: view.texts.headline
+                        text: Localized.text("先连接，再看自己的进度。")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 23
@@ -142,7 +139,7 @@ Item {
 
                     Text {
                         Layout.fillWidth: true
-                        text: view.texts.introduction
+                        text: Localized.text("Ferrolune 把本机 Agent 的对话目录、可用额度和待办放在一起。实际提问和执行任务，仍在原来的 Agent 中完成。")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 14
@@ -189,7 +186,7 @@ Item {
 
                     Text {
                         Layout.fillWidth: true
-                        text: view.texts.nextHeadline
+                        text: Localized.text("这些功能，从这里开始。")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 21
@@ -205,13 +202,13 @@ Item {
 
                     LuneButton {
                         objectName: "tryPanel"
-                        text: view.texts.tryPanel
+                        text: Localized.text("展开顶部面板看看")
                         onClicked: view.showCompact()
                     }
 
                     Text {
                         Layout.fillWidth: true
-                        text: view.texts.later
+                        text: Localized.text("快捷目录、命令、终端工作区和本地服务可在熟悉后使用；在设置中可关闭不需要的功能。")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 12
@@ -234,12 +231,12 @@ Item {
             LuneButton {
                 objectName: "guideBack"
                 visible: guide.step >= 1
-                text: view.texts.back
+                text: Localized.text("上一步")
                 onClicked: guide.back()
             }
 
             Text {
-                text: view.texts.hint
+                text: Localized.text("以后可从侧栏「使用引导」重新查看。")
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 color: LuneTheme.secondary
@@ -252,7 +249,7 @@ Item {
             LuneButton {
                 objectName: "guideMain"
                 prominent: true
-                text: view.texts.main
+                text: guide.mainTitle
                 onClicked: guide.advance()
             }
         }

@@ -20,7 +20,7 @@ ColumnLayout {
 
         Text {
             Layout.fillWidth: true
-            text: controls.model.texts.title
+            text: Localized.text("添加对话")
             textFormat: Text.PlainText
             font.pixelSize: 14
             font.weight: Font.DemiBold
@@ -44,9 +44,9 @@ ColumnLayout {
 
             objectName: "formatPicker"
             Layout.maximumWidth: 280
-            text: controls.model.texts.formats[controls.model.format] + "  ▾"
-            enabled: controls.model.texts.pickerEnabled
-            Accessible.name: controls.model.texts.formatTitle
+            text: controls.model.formatLabels[controls.model.format] + "  ▾"
+            enabled: controls.model.canPickFormat
+            Accessible.name: Localized.text("文件格式")
             onClicked: formatMenu.popup(formatButton, 0, formatButton.height + 4)
 
             LuneMenu {
@@ -68,7 +68,7 @@ ColumnLayout {
                 width: Math.max(implicitWidth, widestItem + leftPadding + rightPadding)
 
                 Repeater {
-                    model: controls.model.texts.formats
+                    model: controls.model.formatLabels
 
                     LuneMenuItem {
                         id: formatItem
@@ -90,7 +90,7 @@ ColumnLayout {
         BusyIndicator {
             visible: controls.model.parsing
             running: visible
-            Accessible.name: controls.model.texts.reading
+            Accessible.name: Localized.text("正在读取对话文件")
             Layout.preferredWidth: 18
             Layout.preferredHeight: 18
         }
@@ -98,15 +98,15 @@ ColumnLayout {
         LuneButton {
             objectName: "importButton"
             prominent: true
-            text: controls.model.texts.button
-            enabled: controls.model.texts.buttonEnabled
+            text: controls.model.chooseTitle
+            enabled: controls.model.canChoose
             onClicked: controls.model.choose()
         }
     }
 
     Text {
         Layout.fillWidth: true
-        text: controls.model.texts.explanation
+        text: controls.model.explanation
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 12
@@ -115,12 +115,12 @@ ColumnLayout {
 
     DisclosureGroup {
         Layout.fillWidth: true
-        title: controls.model.texts.helpTitle
+        title: Localized.text("格式与读取说明")
 
         Text {
             width: parent ? parent.width : 0
             topPadding: 8
-            text: controls.model.texts.help
+            text: controls.model.help
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             lineHeight: 1.25

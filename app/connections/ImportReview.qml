@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
 
@@ -17,7 +16,7 @@ ColumnLayout {
         spacing: 7
 
         Text {
-            text: review.model.texts.reviewTitle
+            text: Localized.text("确认导入对话")
             textFormat: Text.PlainText
             font.pixelSize: 20
             font.weight: Font.DemiBold
@@ -111,7 +110,7 @@ ColumnLayout {
 
     Text {
         Layout.fillWidth: true
-        text: review.model.texts.note
+        text: Localized.text("保存到本机并切换到“我的记录”。这里只导入文件，不连接账户或启动 Agent。")
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 12
@@ -138,14 +137,14 @@ ColumnLayout {
         }
 
         LuneButton {
-            text: review.model.texts.cancel
+            text: Localized.text("取消")
             onClicked: review.model.cancelReview()
         }
 
         LuneButton {
             objectName: "confirmImport"
             prominent: true
-            text: review.model.texts.confirm
+            text: Localized.text("确认导入")
             enabled: review.preview.canConfirm === true
             onClicked: review.model.confirm()
         }
