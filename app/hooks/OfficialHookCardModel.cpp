@@ -161,22 +161,19 @@ void OfficialHookCardModel::follow()
     Q_EMIT changed();
 }
 
-QVariantMap OfficialHookCardModel::texts() const
+QString OfficialHookCardModel::statusText() const
 {
-    const bool on = enabled();
-    return {
-        {u"title"_s, LuneL(u"官方事件接入"_s)},
-        {u"status"_s, on ? LuneL(u"事件采集已启用"_s) : LuneL(u"事件采集未启用"_s)},
-        {u"capability"_s, capability(m_provider)},
-        {u"quotaToggle"_s, LuneL(u"同时读取条件额度（可选）"_s)},
-        {u"quotaNote"_s,
-         LuneL(
-             u"额度取自官方状态栏数据，通常需要 Pro/Max 或支持的网关，并在会话收到首个 API 响应后才出现。缺失或过期时不会显示为零。"_s)},
-        {u"firstButton"_s, on ? LuneL(u"预览接入设置"_s) : LuneL(u"预览并启用"_s)},
-        {u"pause"_s, LuneL(u"暂停采集"_s)},
-        {u"removal"_s, LuneL(u"预览移除"_s)},
-        {u"backup"_s, LuneL(u"查看私有备份目录"_s)},
-    };
+    return enabled() ? LuneL(u"事件采集已启用"_s) : LuneL(u"事件采集未启用"_s);
+}
+
+QString OfficialHookCardModel::capabilityText() const
+{
+    return capability(m_provider);
+}
+
+QString OfficialHookCardModel::previewTitle() const
+{
+    return enabled() ? LuneL(u"预览接入设置"_s) : LuneL(u"预览并启用"_s);
 }
 
 OfficialHookPlanSheet OfficialHookCardModel::plan() const

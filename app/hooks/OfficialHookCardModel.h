@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariantMap>
 #include <QtQmlIntegration>
 
 namespace ferrolune {
@@ -30,7 +29,10 @@ class OfficialHookCardModel : public QObject
     Q_PROPERTY(bool hasBackup READ hasBackup NOTIFY changed)
     // The sheet is up exactly while a plan of this provider is pending.
     Q_PROPERTY(bool showingPreview READ showingPreview NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    // What the provider's official events give.
+    Q_PROPERTY(QString capabilityText READ capabilityText NOTIFY changed)
+    Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY changed)
     // The sheet's content: plan texts, warnings and which blocks show.
     Q_PROPERTY(ferrolune::OfficialHookPlanSheet plan READ plan NOTIFY changed)
     Q_PROPERTY(QStringList warnings READ warnings NOTIFY changed)
@@ -56,7 +58,9 @@ public:
     QString errorText() const;
     bool hasBackup() const;
     bool showingPreview() const { return pendingPlan().has_value(); }
-    QVariantMap texts() const;
+    QString statusText() const;
+    QString capabilityText() const;
+    QString previewTitle() const;
     OfficialHookPlanSheet plan() const;
     QStringList warnings() const;
     bool confirmEnabled() const;

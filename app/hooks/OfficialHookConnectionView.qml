@@ -13,7 +13,6 @@ Rectangle {
     required property WorkbenchStore store
     // The hook provider's raw value: "claude", "cursor", "qwen", "qoder", "kimi" or "codebuddy".
     required property string provider
-    readonly property var texts: card.texts
 
     implicitHeight: column.implicitHeight + 28
     radius: 12
@@ -42,7 +41,7 @@ Rectangle {
                 color: LuneTheme.text
             }
             Text {
-                text: root.texts.title
+                text: Localized.text("官方事件接入")
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
@@ -52,7 +51,7 @@ Rectangle {
             HookProgress { visible: card.busy }
         }
         Text {
-            text: root.texts.status
+            text: card.statusText
             font.pixelSize: 12
             font.weight: Font.Medium
             color: LuneTheme.text
@@ -60,7 +59,7 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
-            text: root.texts.capability
+            text: card.capabilityText
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -71,14 +70,14 @@ Rectangle {
             visible: card.offersQuota
             Layout.fillWidth: true
             enabled: !card.busy
-            text: root.texts.quotaToggle
+            text: Localized.text("同时读取条件额度（可选）")
             checked: card.enableQuota
             onToggled: card.enableQuota = checked
         }
         Text {
             visible: card.offersQuota
             Layout.fillWidth: true
-            text: root.texts.quotaNote
+            text: Localized.text("额度取自官方状态栏数据，通常需要 Pro/Max 或支持的网关，并在会话收到首个 API 响应后才出现。缺失或过期时不会显示为零。")
             font.pixelSize: 11
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -92,18 +91,18 @@ Rectangle {
             LuneButton {
                 objectName: "previewButton"
                 prominent: true
-                text: root.texts.firstButton
+                text: card.previewTitle
                 onClicked: card.requestPreview()
             }
             LuneButton {
                 objectName: "pauseButton"
                 visible: card.enabled
-                text: root.texts.pause
+                text: Localized.text("暂停采集")
                 onClicked: card.pause()
             }
             LuneButton {
                 objectName: "removalButton"
-                text: root.texts.removal
+                text: Localized.text("预览移除")
                 onClicked: card.requestRemoval()
             }
         }
@@ -119,7 +118,7 @@ Rectangle {
         }
         LuneButton {
             visible: card.hasBackup
-            text: root.texts.backup
+            text: Localized.text("查看私有备份目录")
             font.pixelSize: 11
             onClicked: card.openBackupFolder()
         }

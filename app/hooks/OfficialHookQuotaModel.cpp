@@ -110,20 +110,6 @@ QStringList OfficialHookQuotaModel::overLimitLines() const
     return lines;
 }
 
-QVariantMap OfficialHookQuotaModel::texts() const
-{
-    return {
-        {u"title"_s, LuneL(u"Claude Code 状态栏额度"_s)},
-        {u"empty"_s,
-         LuneL(
-             u"尚无有效样本。请在已接入的 Claude Code 会话收到响应后查看；未提供或过期的额度不显示为零。"_s)},
-        {u"several"_s,
-         LuneL(u"检测到多个会话来源，无法确定是否属于同一账号。请选择一个来源，额度不会合并。"_s)},
-        {u"picker"_s, LuneL(u"额度样本来源"_s)},
-        {u"note"_s, LuneL(u"这是所选会话最近提供的额度样本，未核实账号身份，不代表所有账号或设备。"_s)},
-    };
-}
-
 void OfficialHookQuotaModel::choose(int index)
 {
     if (!m_store)

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariantMap>
 #include <QtQmlIntegration>
 
 namespace ferrolune {
@@ -28,7 +27,6 @@ class OfficialHookQuotaModel : public QObject
     // Empty without a shown sample.
     Q_PROPERTY(QString readTime READ readTime NOTIFY changed)
     Q_PROPERTY(QStringList overLimitLines READ overLimitLines NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
 public:
     explicit OfficialHookQuotaModel(QObject* parent = nullptr);
@@ -44,7 +42,6 @@ public:
     int currentIndex() const;
     QString readTime() const;
     QStringList overLimitLines() const;
-    QVariantMap texts() const;
 
     // The picker's label of one sample.
     QString sampleLabel(const AgentHookQuotaObservation& sample) const;

@@ -11,7 +11,6 @@ Item {
     id: root
 
     required property WorkbenchStore store
-    readonly property var texts: quota.texts
 
     visible: quota.visible
     implicitHeight: quota.visible ? column.implicitHeight + 28 : 0
@@ -36,7 +35,7 @@ Item {
         spacing: 8
 
         Text {
-            text: root.texts.title
+            text: Localized.text("Claude Code 状态栏额度")
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: LuneTheme.text
@@ -45,7 +44,7 @@ Item {
         Text {
             visible: !quota.hasSamples
             Layout.fillWidth: true
-            text: root.texts.empty
+            text: Localized.text("尚无有效样本。请在已接入的 Claude Code 会话收到响应后查看；未提供或过期的额度不显示为零。")
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -54,7 +53,7 @@ Item {
         Text {
             visible: quota.offersChoice
             Layout.fillWidth: true
-            text: root.texts.several
+            text: Localized.text("检测到多个会话来源，无法确定是否属于同一账号。请选择一个来源，额度不会合并。")
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -66,7 +65,7 @@ Item {
             spacing: 8
 
             Text {
-                text: root.texts.picker
+                text: Localized.text("额度样本来源")
                 font.pixelSize: 12
                 color: LuneTheme.secondary
                 textFormat: Text.PlainText
@@ -82,7 +81,7 @@ Item {
         Text {
             visible: quota.hasSamples
             Layout.fillWidth: true
-            text: root.texts.note
+            text: Localized.text("这是所选会话最近提供的额度样本，未核实账号身份，不代表所有账号或设备。")
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap

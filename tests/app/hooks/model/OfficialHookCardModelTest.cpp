@@ -63,15 +63,15 @@ TEST_F(CardModelTest, OnlyClaudeCodeOffersQuotaAndAsksForIt)
 TEST_F(CardModelTest, ShowsTheRegistrationAndHidesTheErrorWhileItsPlanIsPending)
 {
     auto& model = card(Provider::claude);
-    EXPECT_EQ(model.texts()[u"status"_s].toString(), u"事件采集未启用"_s);
-    EXPECT_EQ(model.texts()[u"firstButton"_s].toString(), u"预览并启用"_s);
+    EXPECT_EQ(model.statusText(), u"事件采集未启用"_s);
+    EXPECT_EQ(model.previewTitle(), u"预览并启用"_s);
     EXPECT_FALSE(model.enabled());
 
     m_store.next.hooks.enabled = {Provider::claude};
     m_store.next.hooks.error = u"另一个配置操作正在进行，请稍后重试。"_s;
     m_store.publish();
     EXPECT_TRUE(model.enabled());
-    EXPECT_EQ(model.texts()[u"firstButton"_s].toString(), u"预览接入设置"_s);
+    EXPECT_EQ(model.previewTitle(), u"预览接入设置"_s);
     EXPECT_EQ(model.errorText(), u"另一个配置操作正在进行，请稍后重试。"_s);
 
     // A plan of another agent is not this card's: no sheet, the error stays on the card.
