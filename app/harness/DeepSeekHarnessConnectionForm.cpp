@@ -83,37 +83,6 @@ QString DeepSeekHarnessConnectionForm::detailsButtonTitle() const
     return m_controller && m_controller->enabled() ? LuneL(u"实时状态与详情"_s) : LuneL(u"连接实时状态"_s);
 }
 
-QVariantMap DeepSeekHarnessConnectionForm::texts()
-{
-    return {
-        {u"title"_s, LuneL(u"连接 DSH"_s)},
-        {u"intro"_s,
-         LuneL(
-             u"首次粘贴启动网址即可。连接成功后，授权保存在这台电脑的密钥环；重开或升级 Ferrolune 会自动恢复。"_s)},
-        {u"remembered"_s, LuneL(u"已记住此连接，无需重复粘贴。"_s)},
-        {u"placeholder"_s, LuneL(u"粘贴 DSH 启动网址或 dsh web: 整行"_s)},
-        {u"findTitle"_s, LuneL(u"找不到启动网址？"_s)},
-        {u"findBody"_s,
-         LuneL(
-             u"在启动 DSH 的终端复制以 dsh web: 开头的整行，直接粘贴到这里，不必重启 DSH。网址须含 ?token=…；浏览器或 DSH 对话里的普通地址不含授权信息。"_s)},
-        {u"processing"_s, LuneL(u"正在处理已保存的连接…"_s)},
-        {u"restore"_s, LuneL(u"恢复已保存连接"_s)},
-        {u"remember"_s, LuneL(u"记住此连接"_s)},
-        {u"retryForget"_s, LuneL(u"重试忘记连接"_s)},
-        {u"footnote"_s,
-         LuneL(
-             u"仅在 DSH 自身重启或更换授权网址后，才可能需要更新一次网址。状态通常每 15 秒更新，不发送任务或接管审批。"_s)},
-        {u"manage"_s, LuneL(u"连接管理"_s)},
-        {u"updateAddress"_s, LuneL(u"更新启动网址"_s)},
-        {u"clearSaved"_s, LuneL(u"清除已保存连接"_s)},
-        {u"clearNote"_s, LuneL(u"清除后会停止自动重连，并删除这台电脑上保存的 DSH 授权。"_s)},
-        {u"balanceGroup"_s, LuneL(u"账户余额（可选）"_s)},
-        {u"balanceNote"_s,
-         LuneL(
-             u"余额仅在点按时查询你在 dsh 登录的账户，不会自动刷新或使用其他项目的 API 密钥。登录失效时，dsh 可能清除失效登录并要求重新登录。"_s)},
-    };
-}
-
 void DeepSeekHarnessConnectionForm::reset()
 {
     m_launchURL.clear();

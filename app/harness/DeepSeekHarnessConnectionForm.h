@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -29,7 +28,6 @@ class DeepSeekHarnessConnectionForm : public QObject
     Q_PROPERTY(bool canUpdateAddress READ canUpdateAddress NOTIFY viewChanged)
     Q_PROPERTY(QString balanceButtonTitle READ balanceButtonTitle NOTIFY viewChanged)
     Q_PROPERTY(QString detailsButtonTitle READ detailsButtonTitle NOTIFY viewChanged)
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
 
 public:
     explicit DeepSeekHarnessConnectionForm(QObject* parent = nullptr);
@@ -49,7 +47,6 @@ public:
     bool canUpdateAddress() const;
     QString balanceButtonTitle() const;
     QString detailsButtonTitle() const;
-    static QVariantMap texts();
 
     // The form was shown: nothing typed survives leaving it.
     Q_INVOKABLE void reset();

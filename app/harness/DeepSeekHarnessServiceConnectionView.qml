@@ -9,7 +9,6 @@ Rectangle {
 
     required property var form
     readonly property var controller: form.controller
-    readonly property var texts: form.texts
 
     implicitWidth: 460
     implicitHeight: column.implicitHeight + 28
@@ -26,7 +25,7 @@ Rectangle {
         spacing: 10
 
         Text {
-            text: view.texts.title
+            text: Localized.text("连接 DSH")
             textFormat: Text.PlainText
             font.pixelSize: 13
             font.weight: Font.DemiBold
@@ -34,7 +33,7 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
-            text: view.texts.intro
+            text: Localized.text("首次粘贴启动网址即可。连接成功后，授权保存在这台电脑的密钥环；重开或升级 Ferrolune 会自动恢复。")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12
@@ -50,7 +49,7 @@ Rectangle {
         }
         Text {
             visible: view.controller.credentialSaved && !view.controller.needsNewURL
-            text: view.texts.remembered
+            text: Localized.text("已记住此连接，无需重复粘贴。")
             textFormat: Text.PlainText
             font.pixelSize: 11
             color: LuneTheme.mint
@@ -65,7 +64,7 @@ Rectangle {
                 objectName: "launchField"
                 Layout.fillWidth: true
                 echoMode: TextInput.Password
-                placeholderText: view.texts.placeholder
+                placeholderText: Localized.text("粘贴 DSH 启动网址或 dsh web: 整行")
                 text: view.form.launchURL
                 onTextEdited: view.form.launchURL = text
                 font.pixelSize: 12
@@ -79,10 +78,10 @@ Rectangle {
             }
             DisclosureGroup {
                 Layout.fillWidth: true
-                title: view.texts.findTitle
+                title: Localized.text("找不到启动网址？")
                 Text {
                     Layout.fillWidth: true
-                    text: view.texts.findBody
+                    text: Localized.text("在启动 DSH 的终端复制以 dsh web: 开头的整行，直接粘贴到这里，不必重启 DSH。网址须含 ?token=…；浏览器或 DSH 对话里的普通地址不含授权信息。")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 11
@@ -93,7 +92,7 @@ Rectangle {
 
         Text {
             visible: view.controller.credentialBusy
-            text: view.texts.processing
+            text: Localized.text("正在处理已保存的连接…")
             textFormat: Text.PlainText
             font.pixelSize: 11
             color: LuneTheme.secondary
@@ -102,21 +101,21 @@ Rectangle {
             objectName: "restoreButton"
             visible: view.controller.restoreFailed
             enabled: !view.controller.credentialBusy
-            text: view.texts.restore
+            text: Localized.text("恢复已保存连接")
             onClicked: view.controller.restoreSavedConnection(true)
         }
         LuneButton {
             objectName: "rememberButton"
             visible: view.controller.connected && !view.controller.credentialSaved
             enabled: !view.controller.credentialBusy
-            text: view.texts.remember
+            text: Localized.text("记住此连接")
             onClicked: view.controller.rememberConnection(true)
         }
         LuneButton {
             objectName: "retryForgetButton"
             visible: view.controller.forgetNeedsRetry
             enabled: !view.controller.credentialBusy
-            text: view.texts.retryForget
+            text: Localized.text("重试忘记连接")
             onClicked: view.controller.forget()
         }
         Text {
@@ -139,7 +138,7 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
-            text: view.texts.footnote
+            text: Localized.text("仅在 DSH 自身重启或更换授权网址后，才可能需要更新一次网址。状态通常每 15 秒更新，不发送任务或接管审批。")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 11
@@ -149,26 +148,26 @@ Rectangle {
         DisclosureGroup {
             objectName: "manageGroup"
             Layout.fillWidth: true
-            title: view.texts.manage
+            title: Localized.text("连接管理")
             RowLayout {
                 spacing: 8
                 LuneButton {
                     objectName: "updateAddressButton"
                     visible: view.form.canUpdateAddress
                     enabled: !view.controller.credentialBusy
-                    text: view.texts.updateAddress
+                    text: Localized.text("更新启动网址")
                     onClicked: view.form.updateAddress()
                 }
                 LuneButton {
                     objectName: "clearSavedButton"
                     enabled: !view.controller.credentialBusy
-                    text: view.texts.clearSaved
+                    text: Localized.text("清除已保存连接")
                     onClicked: view.form.clearSavedConnection()
                 }
             }
             Text {
                 Layout.fillWidth: true
-                text: view.texts.clearNote
+                text: Localized.text("清除后会停止自动重连，并删除这台电脑上保存的 DSH 授权。")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 11
@@ -180,7 +179,7 @@ Rectangle {
             objectName: "balanceGroup"
             visible: view.controller.connected
             Layout.fillWidth: true
-            title: view.texts.balanceGroup
+            title: Localized.text("账户余额（可选）")
             LuneButton {
                 objectName: "balanceButton"
                 enabled: !view.controller.balanceRefreshing
@@ -196,7 +195,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
-                text: view.texts.balanceNote
+                text: Localized.text("余额仅在点按时查询你在 dsh 登录的账户，不会自动刷新或使用其他项目的 API 密钥。登录失效时，dsh 可能清除失效登录并要求重新登录。")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 11
