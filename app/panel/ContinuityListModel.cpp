@@ -65,14 +65,4 @@ void ContinuityListModel::openFooter()
     open();
 }
 
-QList<std::pair<QString, QString>> ContinuityListModel::textKeys() const
-{
-    return {{u"errorTitle"_s, u"提醒状态暂不可用"_s},
-            {u"errorDetail"_s, u"原进度记录仍保留，请重新读取提醒状态"_s},
-            {u"repair"_s, u"打开工作台修复"_s},
-            {u"emptyTitle"_s, u"现在没有待回看的事"_s},
-            {u"openPage"_s, u"查看接着做"_s},
-            {u"openPageHelp"_s, u"提醒遵循你的安静时段与稍后提醒设置"_s}};
-}
-
 } // namespace ferrolune

@@ -32,7 +32,6 @@ public:
 
 protected:
     void refresh() override;
-    QList<std::pair<QString, QString>> textKeys() const override;
 
 private:
     ContinuityList m_list;

@@ -11,8 +11,6 @@ ColumnLayout {
     id: continuity
 
     required property CompactPanelModel panel
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: inbox.texts
 
     spacing: 4
 
@@ -40,7 +38,7 @@ ColumnLayout {
                 color: LuneTheme.amber
             }
             Text {
-                text: continuity.texts.errorTitle
+                text: Localized.text("提醒状态暂不可用")
                 textFormat: Text.PlainText
                 color: LuneTheme.amber
                 font.pixelSize: 15
@@ -50,7 +48,7 @@ ColumnLayout {
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: continuity.texts.errorDetail
+            text: Localized.text("原进度记录仍保留，请重新读取提醒状态")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: LuneTheme.secondary
@@ -59,7 +57,7 @@ ColumnLayout {
         PanelActionButton {
             Layout.alignment: Qt.AlignHCenter
             primary: true
-            text: continuity.texts.repair
+            text: Localized.text("打开工作台修复")
             onClicked: inbox.openContinuityPage()
         }
     }
@@ -80,7 +78,7 @@ ColumnLayout {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: continuity.texts.emptyTitle
+            text: Localized.text("现在没有待回看的事")
             textFormat: Text.PlainText
             color: LuneTheme.text
             font.pixelSize: 15
@@ -88,8 +86,8 @@ ColumnLayout {
         }
         PanelActionButton {
             Layout.alignment: Qt.AlignHCenter
-            text: continuity.texts.openPage
-            help: continuity.texts.openPageHelp
+            text: Localized.text("查看接着做")
+            help: Localized.text("提醒遵循你的安静时段与稍后提醒设置")
             onClicked: inbox.openContinuityPage()
         }
     }

@@ -9,8 +9,6 @@ AbstractButton {
     id: card
 
     required property CompactPanelModel panel
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: preview.texts
 
     objectName: "hoverPreviewCard"
     leftPadding: 36
@@ -40,7 +38,7 @@ AbstractButton {
 
         visible: card.hovered
         delay: 600
-        text: card.texts.cardHelp
+        text: Localized.text("点按查看任务简报")
     }
 
     background: Item {}

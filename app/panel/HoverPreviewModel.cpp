@@ -45,9 +45,4 @@ void HoverPreviewModel::recover()
         target->recoverCodexRuntime();
 }
 
-QList<std::pair<QString, QString>> HoverPreviewModel::textKeys() const
-{
-    return {{u"cardHelp"_s, u"点按查看任务简报"_s}, {u"recover"_s, u"恢复实时状态"_s}};
-}
-
 } // namespace ferrolune

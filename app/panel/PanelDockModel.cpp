@@ -43,9 +43,4 @@ void PanelDockModel::openWorkbench()
     open();
 }
 
-QList<std::pair<QString, QString>> PanelDockModel::textKeys() const
-{
-    return {{u"open"_s, u"打开完整工作台"_s}};
-}
-
 } // namespace ferrolune

@@ -29,7 +29,6 @@ public:
 
 protected:
     void refresh() override;
-    QList<std::pair<QString, QString>> textKeys() const override;
 
 private:
     QList<PanelDock::Button> m_buttons;

@@ -10,8 +10,6 @@ Item {
     id: dock
 
     required property CompactPanelModel panel
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: model.texts
 
     implicitHeight: bar.height + 3
 
@@ -112,7 +110,7 @@ Item {
                 height: 32
                 symbol: "arrow.up.right.square"
                 symbolSize: 14
-                text: dock.texts.open
+                text: Localized.text("打开完整工作台")
                 help: text
                 onClicked: model.openWorkbench()
             }

@@ -55,13 +55,4 @@ void PanelHeaderModel::collapse()
         panel()->requestCollapse();
 }
 
-QList<std::pair<QString, QString>> PanelHeaderModel::textKeys() const
-{
-    return {{u"back"_s, u"返回任务列表"_s},
-            {u"countHelp"_s, u"统计已确认正在执行的任务"_s},
-            {u"settings"_s, u"连接与设置"_s},
-            {u"settingsHelp"_s, u"连接、外观与设置"_s},
-            {u"collapse"_s, u"收起顶部面板"_s}};
-}
-
 } // namespace ferrolune

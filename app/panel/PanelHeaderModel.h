@@ -41,7 +41,6 @@ public:
 
 protected:
     void refresh() override;
-    QList<std::pair<QString, QString>> textKeys() const override;
 
 private:
     bool m_preview = false;

@@ -10,8 +10,6 @@ Item {
 
     required property CompactPanelModel panel
     property bool preview: false
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: model.texts
 
     implicitHeight: 36
 
@@ -34,7 +32,7 @@ Item {
             implicitWidth: 22
             symbol: "chevron.left"
             tint: LuneTheme.text
-            text: header.texts.back
+            text: Localized.text("返回任务列表")
             help: text
             onClicked: model.back()
         }
@@ -50,7 +48,7 @@ Item {
             PlainToolTip {
                 visible: countHover.hovered
                 delay: 600
-                text: header.texts.countHelp
+                text: Localized.text("统计已确认正在执行的任务")
             }
         }
         Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
@@ -97,14 +95,14 @@ Item {
         PanelIconButton {
             objectName: "headerSettings"
             symbol: "gearshape"
-            text: header.texts.settings
-            help: header.texts.settingsHelp
+            text: Localized.text("连接与设置")
+            help: Localized.text("连接、外观与设置")
             onClicked: model.openSettings()
         }
         PanelIconButton {
             objectName: "headerCollapse"
             symbol: "chevron.up"
-            text: header.texts.collapse
+            text: Localized.text("收起顶部面板")
             help: text
             onClicked: model.collapse()
         }

@@ -68,17 +68,4 @@ void PanelPagesModel::viewAllActivity()
     open();
 }
 
-QList<std::pair<QString, QString>> PanelPagesModel::textKeys() const
-{
-    return {{u"back"_s, u"返回任务列表"_s},
-            {u"readBalance"_s, u"读取 DSH 余额"_s},
-            {u"readBalanceHelp"_s,
-             u"仅查询你在 dsh 登录的账户；登录失效时，dsh 可能清除失效登录并要求重新登录。"_s},
-            {u"balanceNote"_s, u"余额不会自动刷新；登录失效时，dsh 可能清除失效登录并要求重新登录。"_s},
-            {u"viewConversation"_s, u"查看对话"_s},
-            {u"connections"_s, u"连接与设置"_s},
-            {u"savedSessions"_s, u"已保存的对话，可在完整动态中查看"_s},
-            {u"viewAll"_s, u"查看全部动态"_s}};
-}
-
 } // namespace ferrolune

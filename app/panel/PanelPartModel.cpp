@@ -2,14 +2,13 @@
 
 #include "app/design/AppearanceRoot.h"
 #include "app/design/LuneTheme.h"
-#include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
 namespace ferrolune {
 
 PanelPartModel::PanelPartModel(QObject* parent) : QObject(parent)
 {
-    // Colours and fixed texts are resolved when read: a new palette or language is a change even
+    // Colours and texts are resolved when read: a new palette or language is a change even
     // with the same content.
     const auto restyle = [this] {
         refresh();
@@ -30,14 +29,6 @@ void PanelPartModel::setPanel(CompactPanelModel* panel)
         m_connection = connect(panel, &CompactPanelModel::contentChanged, this, &PanelPartModel::refresh);
     Q_EMIT panelChanged();
     refresh();
-}
-
-QVariantMap PanelPartModel::texts() const
-{
-    QVariantMap texts;
-    for (const auto& [name, key] : textKeys())
-        texts.insert(name, LuneL(key));
-    return texts;
 }
 
 void PanelPartModel::open() const

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQmlIntegration>
 
 namespace ferrolune {
@@ -17,8 +16,6 @@ class PanelPartModel : public QObject
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(ferrolune::CompactPanelModel* panel READ panel WRITE setPanel NOTIFY panelChanged)
-    // The view's fixed texts by name, in the interface language.
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 
 public:
     explicit PanelPartModel(QObject* parent = nullptr);
@@ -27,7 +24,6 @@ public:
 
     CompactPanelModel* panel() const { return m_panel; }
     void setPanel(CompactPanelModel* panel);
-    QVariantMap texts() const;
 
 Q_SIGNALS:
     void panelChanged();
@@ -36,8 +32,6 @@ Q_SIGNALS:
 protected:
     // Recomputes from the panel's current content and announces `changed` when it differs.
     virtual void refresh() = 0;
-    // The names of the view's fixed texts and their catalog keys.
-    virtual QList<std::pair<QString, QString>> textKeys() const { return {}; }
     PanelStore* store() const { return m_panel ? m_panel->store() : nullptr; }
     LuneUIConfiguration configuration() const
     {

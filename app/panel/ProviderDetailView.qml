@@ -8,8 +8,6 @@ ColumnLayout {
     id: detail
 
     required property PanelPagesModel pages
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: detail.pages.texts
 
     spacing: 12
 
@@ -32,7 +30,7 @@ ColumnLayout {
         }
         PanelActionButton {
             objectName: "providerBack"
-            text: detail.texts.back
+            text: Localized.text("返回任务列表")
             onClicked: detail.pages.closeProvider()
         }
     }
@@ -66,14 +64,14 @@ ColumnLayout {
         objectName: "readHarnessBalance"
         visible: detail.pages.showsHarnessBalance
         enabled: detail.pages.harnessBalanceEnabled
-        text: detail.texts.readBalance
-        help: detail.texts.readBalanceHelp
+        text: Localized.text("读取 DSH 余额")
+        help: Localized.text("仅查询你在 dsh 登录的账户；登录失效时，dsh 可能清除失效登录并要求重新登录。")
         onClicked: detail.pages.readHarnessBalance()
     }
     Text {
         Layout.fillWidth: true
         visible: detail.pages.showsHarnessBalance
-        text: detail.texts.balanceNote
+        text: Localized.text("余额不会自动刷新；登录失效时，dsh 可能清除失效登录并要求重新登录。")
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: LuneTheme.muted
@@ -85,12 +83,12 @@ ColumnLayout {
         PanelActionButton {
             objectName: "viewConversation"
             visible: detail.pages.hasConversation
-            text: detail.texts.viewConversation
+            text: Localized.text("查看对话")
             onClicked: detail.pages.viewConversation()
         }
         PanelActionButton {
             objectName: "providerConnections"
-            text: detail.texts.connections
+            text: Localized.text("连接与设置")
             onClicked: detail.pages.openConnections()
         }
         Item { Layout.fillWidth: true }

@@ -8,8 +8,6 @@ RowLayout {
     id: recovery
 
     required property CompactPanelModel panel
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: preview.texts
 
     visible: preview.needsAttention
     spacing: 12
@@ -37,7 +35,7 @@ RowLayout {
     }
     PanelActionButton {
         objectName: "recoverRuntime"
-        text: recovery.texts.recover
+        text: Localized.text("恢复实时状态")
         onClicked: preview.recover()
     }
 }

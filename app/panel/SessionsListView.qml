@@ -12,8 +12,6 @@ ColumnLayout {
 
     required property CompactPanelModel panel
     required property PanelPagesModel pages
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: list.pages.texts
 
     spacing: 7
 
@@ -43,7 +41,7 @@ ColumnLayout {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: list.texts.savedSessions
+            text: Localized.text("已保存的对话，可在完整动态中查看")
             textFormat: Text.PlainText
             color: LuneTheme.secondary
             font.pixelSize: 12
@@ -84,7 +82,7 @@ ColumnLayout {
         onClicked: list.pages.viewAllActivity()
 
         contentItem: Text {
-            text: list.texts.viewAll
+            text: Localized.text("查看全部动态")
             textFormat: Text.PlainText
             color: LuneTheme.secondary
             font.pixelSize: 12

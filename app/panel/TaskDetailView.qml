@@ -11,8 +11,6 @@ ColumnLayout {
     required property CompactPanelModel panel
     required property string taskID
     readonly property alias viewModel: taskModel
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: taskModel.texts
 
     spacing: 15
 
@@ -46,7 +44,7 @@ ColumnLayout {
         PanelActionButton {
             objectName: "viewActivity"
             symbol: "rectangle"
-            text: detail.texts.viewActivity
+            text: Localized.text("查看动态")
             onClicked: taskModel.viewActivity()
         }
     }

@@ -7,8 +7,6 @@ Row {
     id: metrics
 
     required property TaskViewModel task
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: metrics.task.texts
 
     spacing: 10
 
@@ -49,7 +47,7 @@ Row {
             PlainToolTip {
                 visible: cpuHover.hovered
                 delay: 600
-                text: metrics.texts.cpuHelp
+                text: Localized.text("执行进程整体 CPU，多核合计可超过 100%")
             }
         }
     }
@@ -74,7 +72,7 @@ Row {
             PlainToolTip {
                 visible: memoryHover.hovered
                 delay: 600
-                text: metrics.texts.memoryHelp
+                text: Localized.text("执行进程整体常驻内存")
             }
         }
     }

@@ -47,11 +47,4 @@ void TaskViewModel::viewActivity()
     open();
 }
 
-QList<std::pair<QString, QString>> TaskViewModel::textKeys() const
-{
-    return {{u"viewActivity"_s, u"查看动态"_s},
-            {u"cpuHelp"_s, u"执行进程整体 CPU，多核合计可超过 100%"_s},
-            {u"memoryHelp"_s, u"执行进程整体常驻内存"_s}};
-}
-
 } // namespace ferrolune

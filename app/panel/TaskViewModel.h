@@ -71,7 +71,6 @@ public:
 
 protected:
     void refresh() override;
-    QList<std::pair<QString, QString>> textKeys() const override;
 
 private:
     QString m_taskID;

@@ -56,12 +56,4 @@ void UsageSummaryModel::viewTrends()
     open();
 }
 
-QList<std::pair<QString, QString>> UsageSummaryModel::textKeys() const
-{
-    return {{u"emptyTitle"_s, u"当前没有运行中的 Agent"_s},
-            {u"emptyDetail"_s, u"任务运行时显示图标、状态和额度；已保存的内容仍在工作台。"_s},
-            {u"connect"_s, u"连接 Agent"_s},
-            {u"trends"_s, u"查看趋势"_s}};
-}
-
 } // namespace ferrolune

@@ -11,8 +11,6 @@ ColumnLayout {
     id: summary
 
     required property CompactPanelModel panel
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: usage.texts
 
     spacing: 18
 
@@ -38,7 +36,7 @@ ColumnLayout {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: summary.texts.emptyTitle
+            text: Localized.text("当前没有运行中的 Agent")
             textFormat: Text.PlainText
             color: LuneTheme.text
             font.pixelSize: 15
@@ -47,7 +45,7 @@ ColumnLayout {
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: summary.texts.emptyDetail
+            text: Localized.text("任务运行时显示图标、状态和额度；已保存的内容仍在工作台。")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: LuneTheme.secondary
@@ -56,7 +54,7 @@ ColumnLayout {
         PanelActionButton {
             objectName: "connectAgents"
             Layout.alignment: Qt.AlignHCenter
-            text: summary.texts.connect
+            text: Localized.text("连接 Agent")
             onClicked: usage.connectAgents()
         }
     }
@@ -226,7 +224,7 @@ ColumnLayout {
         PanelActionButton {
             objectName: "viewTrends"
             symbol: "chart.xyaxis.line"
-            text: summary.texts.trends
+            text: Localized.text("查看趋势")
             onClicked: usage.viewTrends()
         }
     }

@@ -14,7 +14,6 @@ LocalServersPage::LocalServersPage(ClipboardInterface& clipboard, UrlOpenerInter
     : QAbstractListModel(parent), m_clipboard(clipboard), m_opener(opener), m_lsof(std::move(lsof))
 {
     connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
-        Q_EMIT textsChanged();
         Q_EMIT stateChanged();
         if (!m_visible.isEmpty())
             Q_EMIT dataChanged(index(0), index(static_cast<int>(m_visible.size()) - 1));
@@ -77,25 +76,6 @@ QString LocalServersPage::errorText() const
 QString LocalServersPage::statusText() const
 {
     return m_status ? LuneL(*m_status) : QString();
-}
-
-QVariantMap LocalServersPage::texts() const
-{
-    return {
-        {u"title"_s, LuneL(u"本地服务"_s)},
-        {u"refresh"_s, LuneL(u"刷新"_s)},
-        {u"subtitle"_s, LuneL(u"发现本机监听端口，服务是否可用以打开结果为准。"_s)},
-        {u"search"_s, LuneL(u"搜索端口或进程"_s)},
-        {u"open"_s, LuneL(u"打开"_s)},
-        {u"copy"_s, LuneL(u"复制地址"_s)},
-        {u"stop"_s, LuneL(u"停止…"_s)},
-        {u"emptyTitle"_s, LuneL(u"暂未发现本地服务"_s)},
-        {u"emptyDetail"_s, LuneL(u"启动服务后点击刷新"_s)},
-        {u"alertTitle"_s, LuneL(u"停止这个进程？"_s)},
-        {u"alertMessage"_s,
-         LuneL(u"会向所选进程发送终止请求，它监听的全部端口都会受影响。Ferrolune 会再次核对进程身份。"_s)},
-        {u"alertConfirm"_s, LuneL(u"请求停止"_s)},
-        {u"alertCancel"_s, LuneL(u"取消"_s)}};
 }
 
 void LocalServersPage::setQuery(const QString& query)

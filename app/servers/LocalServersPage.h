@@ -8,7 +8,6 @@
 #include "core/servers/LocalServerMonitor.h"
 
 #include <QAbstractListModel>
-#include <QVariantMap>
 #include <QtQmlIntegration>
 #include <memory>
 #include <optional>
@@ -29,7 +28,6 @@ class LocalServersPage final : public QAbstractListModel
     Q_PROPERTY(bool emptyVisible READ emptyVisible NOTIFY stateChanged)
     Q_PROPERTY(bool confirmationVisible READ confirmationVisible NOTIFY stateChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
 
 public:
     enum Role
@@ -57,7 +55,6 @@ public:
     bool confirmationVisible() const { return m_selected.has_value(); }
     QString query() const { return m_query; }
     void setQuery(const QString& query);
-    QVariantMap texts() const;
     const QList<LocalServerEndpoint>& endpoints() const { return m_endpoints; }
 
     Q_INVOKABLE void shown();
@@ -73,7 +70,6 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void queryChanged();
-    void textsChanged();
 
 private:
     quint64 begin();

@@ -11,8 +11,6 @@ ScrollView {
     id: root
 
     required property LocalServersPage page
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: root.page.texts
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AlwaysOn
@@ -38,7 +36,7 @@ ScrollView {
                 color: LuneTheme.text
             }
             Text {
-                text: root.texts.title
+                text: Localized.text("本地服务")
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
@@ -52,7 +50,7 @@ ScrollView {
                 Layout.preferredHeight: 20
             }
             LuneButton {
-                text: root.texts.refresh
+                text: Localized.text("刷新")
                 enabled: !root.page.loading
                 onClicked: root.page.refresh()
             }
@@ -60,7 +58,7 @@ ScrollView {
 
         Text {
             Layout.fillWidth: true
-            text: root.texts.subtitle
+            text: Localized.text("发现本机监听端口，服务是否可用以打开结果为准。")
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -69,7 +67,7 @@ ScrollView {
 
         LuneTextField {
             Layout.preferredWidth: Math.min(340, root.availableWidth - 48)
-            placeholderText: root.texts.search
+            placeholderText: Localized.text("搜索端口或进程")
             text: root.page.query
             onTextEdited: root.page.query = text
         }
@@ -132,17 +130,17 @@ ScrollView {
                         }
                     }
                     LuneButton {
-                        text: root.texts.open
+                        text: Localized.text("打开")
                         onClicked: root.page.open(row.index)
                     }
                     LuneButton {
-                        text: root.texts.copy
+                        text: Localized.text("复制地址")
                         onClicked: root.page.copyAddress(row.index)
                     }
                     LuneButton {
                         id: stopButton
 
-                        text: root.texts.stop
+                        text: Localized.text("停止…")
                         enabled: row.canStop
                         onClicked: root.page.askStop(row.index)
 
@@ -160,8 +158,8 @@ ScrollView {
             visible: root.page.emptyVisible
             Layout.fillWidth: true
             icon: "network"
-            title: root.texts.emptyTitle
-            detail: root.texts.emptyDetail
+            title: Localized.text("暂未发现本地服务")
+            detail: Localized.text("启动服务后点击刷新")
         }
 
         Text {
@@ -190,11 +188,11 @@ ScrollView {
         parent: Overlay.overlay
         width: Math.min(420, root.width - 48)
         visible: root.page.confirmationVisible
-        title: root.texts.alertTitle
+        title: Localized.text("停止这个进程？")
         onClosed: root.page.cancelStop()
 
         contentItem: Text {
-            text: root.texts.alertMessage
+            text: Localized.text("会向所选进程发送终止请求，它监听的全部端口都会受影响。Ferrolune 会再次核对进程身份。")
             wrapMode: Text.Wrap
             font.pixelSize: 13
             color: LuneTheme.secondary
@@ -217,12 +215,12 @@ ScrollView {
 
                 Item { Layout.fillWidth: true }
                 LuneButton {
-                    text: root.texts.alertCancel
+                    text: Localized.text("取消")
                     onClicked: root.page.cancelStop()
                 }
                 LuneButton {
                     objectName: "confirmStop"
-                    text: root.texts.alertConfirm
+                    text: Localized.text("请求停止")
                     prominent: true
                     onClicked: root.page.confirmStop()
                 }

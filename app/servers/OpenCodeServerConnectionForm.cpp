@@ -93,21 +93,6 @@ QStringList OpenCodeServerConnectionForm::dialectLabels() const
     return labels;
 }
 
-QVariantMap OpenCodeServerConnectionForm::texts() const
-{
-    return {
-        {u"title"_s, LuneL(u"官方本机服务"_s)},
-        {u"description"_s,
-         LuneL(
-             u"连接你已启动的 OpenCode 本机服务，只读取最近 100 条会话和活动状态，不启动服务或发送任务。未出现在活动列表不代表完成，当前不提供完成提醒或额度。"_s)},
-        {u"note"_s, LuneL(u"连接与密码仅保留在本次 App 会话；重新打开后需要重新连接。"_s)},
-        {u"disconnect"_s, LuneL(u"断开官方服务"_s)},
-        {u"dialect"_s, LuneL(u"服务版本"_s)},
-        {u"addressPlaceholder"_s, u"http://127.0.0.1:4096"_s},
-        {u"passwordPlaceholder"_s, LuneL(u"服务密码（未设置则留空，用户名为 opencode）"_s)},
-        {u"connect"_s, LuneL(u"连接官方服务"_s)}};
-}
-
 void OpenCodeServerConnectionForm::connectServer()
 {
     if (m_controller && canConnect())

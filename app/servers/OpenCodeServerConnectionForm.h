@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariantMap>
 #include <QtQmlIntegration>
 
 namespace ferrolune {
@@ -27,7 +26,6 @@ class OpenCodeServerConnectionForm : public QObject
     Q_PROPERTY(QString versionToolTip READ versionToolTip NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(QStringList dialectLabels READ dialectLabels NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY stateChanged)
 
 public:
     explicit OpenCodeServerConnectionForm(QObject* parent = nullptr);
@@ -48,7 +46,6 @@ public:
     QString versionToolTip() const;
     QString errorText() const;
     QStringList dialectLabels() const;
-    QVariantMap texts() const;
 
     Q_INVOKABLE void connectServer();
     Q_INVOKABLE void disconnectServer();

@@ -8,8 +8,6 @@ Rectangle {
     id: root
 
     required property OpenCodeServerController controller
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: form.texts
 
     implicitHeight: column.implicitHeight + 28
     radius: 12
@@ -28,7 +26,7 @@ Rectangle {
         spacing: 10
 
         Text {
-            text: root.texts.title
+            text: Localized.text("官方本机服务")
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: LuneTheme.text
@@ -36,7 +34,7 @@ Rectangle {
         }
         Text {
             Layout.fillWidth: true
-            text: root.texts.description
+            text: Localized.text("连接你已启动的 OpenCode 本机服务，只读取最近 100 条会话和活动状态，不启动服务或发送任务。未出现在活动列表不代表完成，当前不提供完成提醒或额度。")
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -58,7 +56,7 @@ Rectangle {
         Text {
             visible: form.connected
             Layout.fillWidth: true
-            text: root.texts.note
+            text: Localized.text("连接与密码仅保留在本次 App 会话；重新打开后需要重新连接。")
             font.pixelSize: 11
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -66,7 +64,7 @@ Rectangle {
         }
         LuneButton {
             visible: form.connected
-            text: root.texts.disconnect
+            text: Localized.text("断开官方服务")
             onClicked: form.disconnectServer()
         }
 
@@ -75,7 +73,7 @@ Rectangle {
             spacing: 8
 
             Text {
-                text: root.texts.dialect
+                text: Localized.text("服务版本")
                 color: LuneTheme.text
                 textFormat: Text.PlainText
             }
@@ -91,7 +89,7 @@ Rectangle {
         LuneTextField {
             visible: !form.connected
             Layout.fillWidth: true
-            placeholderText: root.texts.addressPlaceholder
+            placeholderText: "http://127.0.0.1:4096"
             text: form.address
             onTextEdited: form.address = text
         }
@@ -99,7 +97,7 @@ Rectangle {
             visible: !form.connected
             Layout.fillWidth: true
             echoMode: TextInput.Password
-            placeholderText: root.texts.passwordPlaceholder
+            placeholderText: Localized.text("服务密码（未设置则留空，用户名为 opencode）")
             text: form.password
             onTextEdited: form.password = text
         }
@@ -107,7 +105,7 @@ Rectangle {
             visible: !form.connected
             prominent: true
             enabled: form.canConnect
-            text: root.texts.connect
+            text: Localized.text("连接官方服务")
             onClicked: form.connectServer()
         }
 

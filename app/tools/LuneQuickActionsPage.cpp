@@ -13,10 +13,8 @@ LuneQuickActionsPage::LuneQuickActionsPage(LuneQuickActionsService& service, QOb
     : QAbstractListModel(parent), m_service(&service)
 {
     connect(m_service, &LuneQuickActionsService::changed, this, &LuneQuickActionsPage::refresh);
-    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
-        Q_EMIT textsChanged();
-        refresh();
-    });
+    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this,
+            &LuneQuickActionsPage::refresh);
     refresh();
 }
 
@@ -155,33 +153,6 @@ void LuneQuickActionsPage::setEditorDirectory(const QString& text)
 void LuneQuickActionsPage::setEditorCommand(const QString& text)
 {
     editField(&LuneQuickAction::command, text);
-}
-
-QVariantMap LuneQuickActionsPage::texts() const
-{
-    return {
-        {u"title"_s, LuneL(u"快捷命令"_s)},
-        {u"add"_s, LuneL(u"新增命令"_s)},
-        {u"explanation"_s,
-         LuneL(
-             u"保存后不会自动运行。点击运行时，以登录 shell 在指定目录执行；不支持交互输入，同组后台子进程随本次命令结束停止。"_s)},
-        {u"reload"_s, LuneL(u"重新读取保存项"_s)},
-        {u"showDeleted"_s, LuneL(u"显示已删除项"_s)},
-        {u"restore"_s, LuneL(u"恢复"_s)},
-        {u"edit"_s, LuneL(u"编辑"_s)},
-        {u"delete"_s, LuneL(u"删除"_s)},
-        {u"stop"_s, LuneL(u"停止"_s)},
-        {u"run"_s, LuneL(u"运行"_s)},
-        {u"truncated"_s, LuneL(u"输出仅保留前 64 KiB，后续内容已丢弃。"_s)},
-        {u"editorTitle"_s, LuneL(u"保存快捷命令"_s)},
-        {u"name"_s, LuneL(u"名称"_s)},
-        {u"directory"_s, LuneL(u"绝对工作目录"_s)},
-        {u"command"_s, LuneL(u"命令"_s)},
-        {u"editorNote"_s,
-         LuneL(u"此处保存的是可执行 shell 命令；保存不会执行。删除后可在已删除项中恢复。"_s)},
-        {u"cancel"_s, LuneL(u"取消"_s)},
-        {u"save"_s, LuneL(u"保存"_s)},
-    };
 }
 
 void LuneQuickActionsPage::add()

@@ -4,7 +4,6 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQmlIntegration>
 #include <optional>
 
@@ -24,7 +23,6 @@ class LuneQuickActionsPage final : public QAbstractListModel
     Q_PROPERTY(QString editorName READ editorName WRITE setEditorName NOTIFY editorChanged)
     Q_PROPERTY(QString editorDirectory READ editorDirectory WRITE setEditorDirectory NOTIFY editorChanged)
     Q_PROPERTY(QString editorCommand READ editorCommand WRITE setEditorCommand NOTIFY editorChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
 
 public:
     enum Role
@@ -60,7 +58,6 @@ public:
     void setEditorName(const QString& text);
     void setEditorDirectory(const QString& text);
     void setEditorCommand(const QString& text);
-    QVariantMap texts() const;
 
     Q_INVOKABLE void add();
     Q_INVOKABLE void edit(int row);
@@ -75,7 +72,6 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void editorChanged();
-    void textsChanged();
 
 private:
     void refresh();

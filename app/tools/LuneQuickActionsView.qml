@@ -12,8 +12,6 @@ ScrollView {
     id: root
 
     required property LuneQuickActionsPage page
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: root.page.texts
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AsNeeded
@@ -28,7 +26,7 @@ ScrollView {
             Layout.fillWidth: true
 
             Text {
-                text: root.texts.title
+                text: Localized.text("快捷命令")
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
@@ -38,14 +36,14 @@ ScrollView {
             ToolSymbolButton {
                 objectName: "addCommand"
                 symbol: "plus"
-                text: root.texts.add
+                text: Localized.text("新增命令")
                 onClicked: root.page.add()
             }
         }
 
         Text {
             Layout.fillWidth: true
-            text: root.texts.explanation
+            text: Localized.text("保存后不会自动运行。点击运行时，以登录 shell 在指定目录执行；不支持交互输入，同组后台子进程随本次命令结束停止。")
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -68,14 +66,14 @@ ScrollView {
                 textFormat: TextEdit.PlainText
             }
             LuneButton {
-                text: root.texts.reload
+                text: Localized.text("重新读取保存项")
                 onClicked: root.page.reload()
             }
         }
 
         ToolCheckBox {
             objectName: "showDeleted"
-            text: root.texts.showDeleted
+            text: Localized.text("显示已删除项")
             checked: root.page.showingDeleted
             onToggled: root.page.showingDeleted = checked
         }
@@ -126,25 +124,25 @@ ScrollView {
                         }
                         LuneButton {
                             visible: row.deleted
-                            text: root.texts.restore
+                            text: Localized.text("恢复")
                             onClicked: row.page.restore(row.index)
                         }
                         LuneButton {
                             visible: !row.deleted
                             enabled: !row.running
-                            text: root.texts.edit
+                            text: Localized.text("编辑")
                             onClicked: row.page.edit(row.index)
                         }
                         LuneButton {
                             visible: !row.deleted
                             enabled: !row.running
-                            text: root.texts["delete"]
+                            text: Localized.text("删除")
                             onClicked: row.page.remove(row.index)
                         }
                         LuneButton {
                             visible: !row.deleted && row.running
                             objectName: "stopCommand"
-                            text: root.texts.stop
+                            text: Localized.text("停止")
                             onClicked: row.page.stop(row.index)
                         }
                         ToolSymbolButton {
@@ -152,7 +150,7 @@ ScrollView {
                             objectName: "runCommand"
                             prominent: true
                             symbol: "play.fill"
-                            text: root.texts.run
+                            text: Localized.text("运行")
                             onClicked: row.page.run(row.index)
                         }
                     }
@@ -213,7 +211,7 @@ ScrollView {
                     Text {
                         visible: row.hasRun && row.truncated
                         Layout.fillWidth: true
-                        text: root.texts.truncated
+                        text: Localized.text("输出仅保留前 64 KiB，后续内容已丢弃。")
                         font.pixelSize: 12
                         color: LuneTheme.secondary
                         wrapMode: Text.Wrap
@@ -247,7 +245,7 @@ ScrollView {
             spacing: 14
 
             Text {
-                text: root.texts.editorTitle
+                text: Localized.text("保存快捷命令")
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
@@ -256,19 +254,19 @@ ScrollView {
             LuneTextField {
                 objectName: "commandName"
                 Layout.fillWidth: true
-                placeholderText: root.texts.name
+                placeholderText: Localized.text("名称")
                 text: root.page.editorName
                 onTextEdited: root.page.editorName = text
             }
             LuneTextField {
                 objectName: "commandDirectory"
                 Layout.fillWidth: true
-                placeholderText: root.texts.directory
+                placeholderText: Localized.text("绝对工作目录")
                 text: root.page.editorDirectory
                 onTextEdited: root.page.editorDirectory = text
             }
             Text {
-                text: root.texts.command
+                text: Localized.text("命令")
                 font.pixelSize: 13
                 color: LuneTheme.text
                 textFormat: Text.PlainText
@@ -286,7 +284,7 @@ ScrollView {
             }
             Text {
                 Layout.fillWidth: true
-                text: root.texts.editorNote
+                text: Localized.text("此处保存的是可执行 shell 命令；保存不会执行。删除后可在已删除项中恢复。")
                 font.pixelSize: 12
                 color: LuneTheme.secondary
                 wrapMode: Text.Wrap
@@ -306,13 +304,13 @@ ScrollView {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
                 LuneButton {
-                    text: root.texts.cancel
+                    text: Localized.text("取消")
                     onClicked: root.page.cancelEditor()
                 }
                 LuneButton {
                     objectName: "saveCommand"
                     prominent: true
-                    text: root.texts.save
+                    text: Localized.text("保存")
                     onClicked: root.page.saveEditor()
                 }
             }

@@ -12,8 +12,6 @@ ToolSheet {
     id: editor
 
     required property LuneSavedViewsPage page
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: editor.page.texts
 
     objectName: "workspaceEditor"
     shown: editor.page.editorOpen
@@ -25,7 +23,7 @@ ToolSheet {
         spacing: 14
 
         Text {
-            text: editor.texts.editorTitle
+            text: Localized.text("保存终端工作区")
             font.pixelSize: 15
             font.weight: Font.DemiBold
             color: LuneTheme.text
@@ -34,7 +32,7 @@ ToolSheet {
         LuneTextField {
             objectName: "workspaceName"
             Layout.fillWidth: true
-            placeholderText: editor.texts.name
+            placeholderText: Localized.text("名称")
             text: editor.page.editorName
             onTextEdited: editor.page.editorName = text
         }
@@ -63,14 +61,14 @@ ToolSheet {
                         LuneTextField {
                             objectName: "paneDirectory-" + pane.index
                             Layout.fillWidth: true
-                            placeholderText: editor.texts.directory
+                            placeholderText: Localized.text("绝对工作目录")
                             text: pane.directory
                             onTextEdited: pane.page.setPaneDirectory(pane.index, text)
                         }
                         LuneTextField {
                             objectName: "paneCommand-" + pane.index
                             Layout.fillWidth: true
-                            placeholderText: editor.texts.optionalCommand
+                            placeholderText: Localized.text("可选命令（打开时执行）")
                             text: pane.command
                             font.family: "monospace"
                             onTextEdited: pane.page.setPaneCommand(pane.index, text)
@@ -78,7 +76,7 @@ ToolSheet {
                         LuneButton {
                             objectName: "removePane"
                             enabled: pane.page.canRemovePane
-                            text: editor.texts.removePane
+                            text: Localized.text("移除此目录")
                             onClicked: pane.page.removePane(pane.index)
                         }
                         Rectangle {
@@ -93,7 +91,7 @@ ToolSheet {
         LuneButton {
             objectName: "addPane"
             enabled: editor.page.canAddPane
-            text: editor.texts.addPane
+            text: Localized.text("添加目录")
             onClicked: editor.page.addPane()
         }
         Text {
@@ -109,13 +107,13 @@ ToolSheet {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
             LuneButton {
-                text: editor.texts.cancel
+                text: Localized.text("取消")
                 onClicked: editor.page.cancelEditor()
             }
             LuneButton {
                 objectName: "saveWorkspace"
                 prominent: true
-                text: editor.texts.save
+                text: Localized.text("保存")
                 onClicked: editor.page.saveEditor()
             }
         }

@@ -30,7 +30,6 @@ LuneSavedViewsPage::LuneSavedViewsPage(LuneSavedViewsService& service, QObject* 
 {
     connect(m_service, &LuneSavedViewsService::changed, this, &LuneSavedViewsPage::refresh);
     connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
-        Q_EMIT textsChanged();
         Q_EMIT previewChanged();
         refresh();
     });
@@ -142,37 +141,6 @@ QString LuneSavedViewsPage::previewTitle() const
 QList<LuneSavedPaneRow> LuneSavedViewsPage::previewPanes() const
 {
     return m_previewing ? panesOf(*m_previewing, LuneL(u"不执行附加命令"_s)) : QList<LuneSavedPaneRow>();
-}
-
-QVariantMap LuneSavedViewsPage::texts() const
-{
-    return {
-        {u"title"_s, LuneL(u"终端工作区"_s)},
-        {u"add"_s, LuneL(u"新增工作区"_s)},
-        {u"description"_s,
-         LuneL(
-             u"终端 · 每个目录在你的终端中单独打开一个窗口。支持多个终端窗口，不提供分屏；窗口样式遵循终端自己的设置。"_s)},
-        {u"noTerminal"_s, LuneL(u"未找到终端，暂时无法打开工作区。"_s)},
-        {u"reload"_s, LuneL(u"重新读取保存项"_s)},
-        {u"showDeleted"_s, LuneL(u"显示已删除项"_s)},
-        {u"restore"_s, LuneL(u"恢复"_s)},
-        {u"edit"_s, LuneL(u"编辑"_s)},
-        {u"delete"_s, LuneL(u"删除"_s)},
-        {u"previewAndOpen"_s, LuneL(u"预览并打开"_s)},
-        {u"footer"_s,
-         LuneL(u"保存或重开 Ferrolune 不会执行命令。关闭此功能只取消后续打开；已打开的终端会话由你关闭。"_s)},
-        {u"previewExplanation"_s,
-         LuneL(u"下列命令会在打开时执行。每个目录交给终端；没有命令的目录直接进入交互 shell。"_s)},
-        {u"cancel"_s, LuneL(u"取消"_s)},
-        {u"openInTerminal"_s, LuneL(u"在终端中打开"_s)},
-        {u"editorTitle"_s, LuneL(u"保存终端工作区"_s)},
-        {u"name"_s, LuneL(u"名称"_s)},
-        {u"directory"_s, LuneL(u"绝对工作目录"_s)},
-        {u"optionalCommand"_s, LuneL(u"可选命令（打开时执行）"_s)},
-        {u"removePane"_s, LuneL(u"移除此目录"_s)},
-        {u"addPane"_s, LuneL(u"添加目录"_s)},
-        {u"save"_s, LuneL(u"保存"_s)},
-    };
 }
 
 void LuneSavedViewsPage::add()

@@ -5,7 +5,6 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQmlIntegration>
 #include <optional>
 
@@ -33,7 +32,6 @@ class LuneSavedViewsPage final : public QAbstractListModel
     Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY previewChanged)
     // The no-command text stands in place of a blank command.
     Q_PROPERTY(QList<ferrolune::LuneSavedPaneRow> previewPanes READ previewPanes NOTIFY previewChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
 
 public:
     enum Role
@@ -65,7 +63,6 @@ public:
     bool previewOpen() const { return m_previewing.has_value(); }
     QString previewTitle() const;
     QList<LuneSavedPaneRow> previewPanes() const;
-    QVariantMap texts() const;
 
     Q_INVOKABLE void add();
     Q_INVOKABLE void edit(int row);
@@ -86,7 +83,6 @@ Q_SIGNALS:
     void stateChanged();
     void editorChanged();
     void previewChanged();
-    void textsChanged();
 
 private:
     void refresh();

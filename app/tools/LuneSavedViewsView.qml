@@ -12,8 +12,6 @@ ScrollView {
     id: root
 
     required property LuneSavedViewsPage page
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: root.page.texts
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AsNeeded
@@ -28,7 +26,7 @@ ScrollView {
             Layout.fillWidth: true
 
             Text {
-                text: root.texts.title
+                text: Localized.text("终端工作区")
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
@@ -38,14 +36,14 @@ ScrollView {
             ToolSymbolButton {
                 objectName: "addWorkspace"
                 symbol: "plus"
-                text: root.texts.add
+                text: Localized.text("新增工作区")
                 onClicked: root.page.add()
             }
         }
 
         Text {
             Layout.fillWidth: true
-            text: root.texts.description
+            text: Localized.text("终端 · 每个目录在你的终端中单独打开一个窗口。支持多个终端窗口，不提供分屏；窗口样式遵循终端自己的设置。")
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -55,7 +53,7 @@ ScrollView {
             visible: !root.page.terminalAvailable
             objectName: "noTerminal"
             Layout.fillWidth: true
-            text: root.texts.noTerminal
+            text: Localized.text("未找到终端，暂时无法打开工作区。")
             font.pixelSize: 13
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -76,7 +74,7 @@ ScrollView {
                 textFormat: Text.PlainText
             }
             LuneButton {
-                text: root.texts.reload
+                text: Localized.text("重新读取保存项")
                 onClicked: root.page.reload()
             }
         }
@@ -91,7 +89,7 @@ ScrollView {
             textFormat: Text.PlainText
         }
         ToolCheckBox {
-            text: root.texts.showDeleted
+            text: Localized.text("显示已删除项")
             checked: root.page.showingDeleted
             onToggled: root.page.showingDeleted = checked
         }
@@ -136,17 +134,17 @@ ScrollView {
                         }
                         LuneButton {
                             visible: row.deleted
-                            text: root.texts.restore
+                            text: Localized.text("恢复")
                             onClicked: row.page.restore(row.index)
                         }
                         LuneButton {
                             visible: !row.deleted
-                            text: root.texts.edit
+                            text: Localized.text("编辑")
                             onClicked: row.page.edit(row.index)
                         }
                         LuneButton {
                             visible: !row.deleted
-                            text: root.texts["delete"]
+                            text: Localized.text("删除")
                             onClicked: row.page.remove(row.index)
                         }
                         LuneButton {
@@ -154,7 +152,7 @@ ScrollView {
                             objectName: "previewWorkspace"
                             prominent: true
                             enabled: row.page.canOpen
-                            text: root.texts.previewAndOpen
+                            text: Localized.text("预览并打开")
                             onClicked: row.page.preview(row.index)
                         }
                     }
@@ -196,7 +194,7 @@ ScrollView {
 
         Text {
             Layout.fillWidth: true
-            text: root.texts.footer
+            text: Localized.text("保存或重开 Ferrolune 不会执行命令。关闭此功能只取消后续打开；已打开的终端会话由你关闭。")
             font.pixelSize: 12
             color: LuneTheme.secondary
             wrapMode: Text.Wrap
@@ -232,7 +230,7 @@ ScrollView {
             }
             Text {
                 Layout.fillWidth: true
-                text: root.texts.previewExplanation
+                text: Localized.text("下列命令会在打开时执行。每个目录交给终端；没有命令的目录直接进入交互 shell。")
                 font.pixelSize: 13
                 color: LuneTheme.text
                 wrapMode: Text.Wrap
@@ -285,13 +283,13 @@ ScrollView {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
                 LuneButton {
-                    text: root.texts.cancel
+                    text: Localized.text("取消")
                     onClicked: root.page.cancelPreview()
                 }
                 LuneButton {
                     objectName: "openInTerminal"
                     prominent: true
-                    text: root.texts.openInTerminal
+                    text: Localized.text("在终端中打开")
                     onClicked: root.page.confirmPreview()
                 }
             }

@@ -27,7 +27,7 @@ Item {
         }
         Text {
             Layout.fillWidth: true
-            text: notice.model.texts.noticeOnText
+            text: Localized.text("Codex 本机 Token 趋势已开启，会读取本机会话记录中的用量字段。")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12
@@ -35,7 +35,7 @@ Item {
         }
         LuneButton {
             objectName: "tokenHistoryOff"
-            text: notice.model.texts.noticeTurnOff
+            text: Localized.text("关闭")
             onClicked: notice.model.setTokenHistory(false)
         }
     }
@@ -60,7 +60,7 @@ Item {
                     color: LuneTheme.text
                 }
                 Text {
-                    text: notice.model.texts.noticeTitle
+                    text: Localized.text("Codex 本机 Token 趋势默认关闭")
                     textFormat: Text.PlainText
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
@@ -69,7 +69,7 @@ Item {
             }
             Text {
                 Layout.fillWidth: true
-                text: notice.model.texts.noticeBody
+                text: Localized.text("开启后会读取 Codex 本机会话记录里的用量字段（不读对话内容）。第一次会补齐近 7 天，期间会有一些磁盘读取；额度显示不受影响。")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 12
@@ -78,7 +78,7 @@ Item {
             LuneButton {
                 objectName: "tokenHistoryOn"
                 prominent: true
-                text: notice.model.texts.noticeTurnOn
+                text: Localized.text("开启本机 Token 趋势")
                 onClicked: notice.model.setTokenHistory(true)
             }
         }

@@ -14,9 +14,9 @@ using namespace Qt::StringLiterals;
 UsagePageModel::UsagePageModel(QObject* parent) : QObject(parent)
 {
     // First, so the rows are current when the bindings on `changed` read them.
-    connect(this, &UsagePageModel::changed, this, &UsagePageModel::publishLists);
+    connect(this, &UsagePageModel::changed, this, &UsagePageModel::publishProviders);
     connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, &UsagePageModel::changed);
-    publishLists();
+    publishProviders();
 }
 
 void UsagePageModel::setStore(WorkbenchStore* store)
@@ -30,7 +30,7 @@ void UsagePageModel::setStore(WorkbenchStore* store)
 
 void UsagePageModel::setPage(const QString& page)
 {
-    if (m_page == page || (page != u"quota" && page != u"trend"))
+    if (m_page == page || !pages().contains(page))
         return;
     m_page = page;
     Q_EMIT pageChanged();
@@ -40,32 +40,6 @@ void UsagePageModel::setPage(const QString& page)
 const WorkbenchUsageState* UsagePageModel::state() const
 {
     return m_store ? &m_store->state().usage : nullptr;
-}
-
-QVariantMap UsagePageModel::makeTexts() const
-{
-    const LuneLocalization& localization = LuneLocalization::shared();
-    return {
-        {u"title"_s, LuneL(u"用量"_s)},
-        {u"pickerTitle"_s, LuneL(u"用量视图"_s)},
-        {u"tabs"_s, QStringList{u"quota"_s, u"trend"_s}},
-        {u"tabLabels"_s, QStringList{localization.display(u"额度"_s), localization.display(u"趋势"_s)}},
-        {u"quotaNote"_s, LuneL(u"各账户独立计算；来源未提供的额度显示为未知。"_s)},
-        {u"kimiHelp"_s,
-         LuneL(u"先在终端运行 kimi，让 Kimi Code 自行恢复登录凭据，再回到这里刷新。仍不可用时运行 kimi "
-               u"login 完成官方登录；旧版 Kimi CLI 可在交互界面输入 /login。"_s)},
-        {u"kimiCommand"_s, kimiLoginCommand},
-        {u"copyCommand"_s, LuneL(u"复制登录命令"_s)},
-        {u"connectCodex"_s, LuneL(u"连接 Codex"_s)},
-        {u"connectAgents"_s, LuneL(u"连接 Agent"_s)},
-        {u"noticeOnText"_s, LuneL(u"Codex 本机 Token 趋势已开启，会读取本机会话记录中的用量字段。"_s)},
-        {u"noticeTurnOff"_s, LuneL(u"关闭"_s)},
-        {u"noticeTitle"_s, LuneL(u"Codex 本机 Token 趋势默认关闭"_s)},
-        {u"noticeBody"_s,
-         LuneL(u"开启后会读取 Codex 本机会话记录里的用量字段（不读对话内容）。第一次会补齐近 7 "
-               u"天，期间会有一些磁盘读取；额度显示不受影响。"_s)},
-        {u"noticeTurnOn"_s, LuneL(u"开启本机 Token 趋势"_s)},
-    };
 }
 
 UsageCodexStatus UsagePageModel::codexLine() const
@@ -135,12 +109,8 @@ QList<UsageAccountConnection> UsagePageModel::makeProviders() const
     return rows;
 }
 
-void UsagePageModel::publishLists()
+void UsagePageModel::publishProviders()
 {
-    if (QVariantMap texts = makeTexts(); texts != m_texts) {
-        m_texts = std::move(texts);
-        Q_EMIT textsChanged();
-    }
     if (QList<UsageAccountConnection> rows = makeProviders(); rows != m_providers) {
         m_providers = std::move(rows);
         Q_EMIT providersChanged();

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQmlIntegration>
 
 namespace ferrolune {
@@ -19,7 +18,9 @@ class UsagePageModel : public QObject
     Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     // "quota" or "trend"; a new page starts on the quota tab.
     Q_PROPERTY(QString page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(QVariant texts READ texts NOTIFY textsChanged)
+    // The pages the tab offers, in tab order.
+    Q_PROPERTY(QStringList pages READ pages CONSTANT)
+    Q_PROPERTY(QString kimiCommand READ kimiCommand CONSTANT)
     Q_PROPERTY(ferrolune::UsageCodexStatus codexLine READ codexLine NOTIFY changed)
     // One per shown account row.
     Q_PROPERTY(QList<ferrolune::UsageAccountConnection> providers READ providers NOTIFY providersChanged)
@@ -40,7 +41,8 @@ public:
     QString page() const { return m_page; }
     void setPage(const QString& page);
 
-    QVariantMap texts() const { return m_texts; }
+    static QStringList pages() { return {QStringLiteral("quota"), QStringLiteral("trend")}; }
+    static QString kimiCommand() { return kimiLoginCommand; }
     UsageCodexStatus codexLine() const;
     QList<UsageAccountConnection> providers() const { return m_providers; }
     bool quotaSampleVisible() const;
@@ -62,20 +64,17 @@ Q_SIGNALS:
     void pageChanged();
     // Anything may have changed; `providers` notifies only when it did.
     void changed();
-    void textsChanged();
     void providersChanged();
 
 private:
     const WorkbenchUsageState* state() const;
-    QVariantMap makeTexts() const;
     QList<UsageAccountConnection> makeProviders() const;
     // A list read anew rebuilds every row, which a Repeater must not do while its layout
-    // arranges it: the texts and rows change only when they differ.
-    void publishLists();
+    // arranges it: the rows change only when they differ.
+    void publishProviders();
 
     QPointer<WorkbenchStore> m_store;
     QString m_page = QStringLiteral("quota");
-    QVariantMap m_texts;
     QList<UsageAccountConnection> m_providers;
 };
 

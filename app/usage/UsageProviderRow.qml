@@ -84,14 +84,14 @@ ColumnLayout {
 
                 Text {
                     Layout.fillWidth: true
-                    text: row.model.texts.kimiHelp
+                    text: Localized.text("先在终端运行 kimi，让 Kimi Code 自行恢复登录凭据，再回到这里刷新。仍不可用时运行 kimi login 完成官方登录；旧版 Kimi CLI 可在交互界面输入 /login。")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 13
                     color: LuneTheme.text
                 }
                 TextEdit {
-                    text: row.model.texts.kimiCommand
+                    text: row.model.kimiCommand
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true
@@ -101,7 +101,7 @@ ColumnLayout {
                 }
                 LuneButton {
                     objectName: "copyLoginCommand"
-                    text: row.model.texts.copyCommand
+                    text: Localized.text("复制登录命令")
                     onClicked: row.model.copyKimiLogin()
                 }
             }

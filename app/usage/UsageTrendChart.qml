@@ -16,7 +16,7 @@ Item {
 
     objectName: "trendChart"
     Accessible.role: Accessible.Chart
-    Accessible.name: trend.texts.accessibleName
+    Accessible.name: trend.accessibleName
 
     Item {
         id: plot

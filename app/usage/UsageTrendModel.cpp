@@ -87,7 +87,7 @@ void UsageTrendModel::setProviderID(const QString& providerID)
 
 void UsageTrendModel::setStyle(const QString& style)
 {
-    if (m_style == style || (style != u"line" && style != u"bar"))
+    if (m_style == style || !styles().contains(style))
         return;
     m_style = style;
     m_selectedDate.reset();
@@ -109,28 +109,10 @@ QColor UsageTrendModel::providerColor(const AgentProvider& provider)
                : QColor::fromRgbF(0.68f, 0.45f, 0.33f);
 }
 
-QVariantMap UsageTrendModel::makeTexts() const
+QString UsageTrendModel::accessibleName() const
 {
-    const LuneLocalization& localization = LuneLocalization::shared();
-    const QString styleName = localization.display(m_style == u"bar" ? u"柱状"_s : u"折线"_s);
-    return {
-        {u"providerLabel"_s, LuneL(u"用量来源"_s)},
-        {u"range"_s, LuneL(u"近 7 天"_s)},
-        {u"styleTitle"_s, LuneL(u"图表样式"_s)},
-        {u"styles"_s, QStringList{u"line"_s, u"bar"_s}},
-        {u"styleLabels"_s, QStringList{localization.display(u"折线"_s), localization.display(u"柱状"_s)}},
-        {u"dailyTitle"_s, LuneL(u"今日 Token"_s)},
-        {u"historyTitle"_s, LuneL(u"近 7 天合计"_s)},
-        {u"emptyTitle"_s, LuneL(u"当前连接尚未提供每日 Token 记录"_s)},
-        {u"emptyDetail"_s,
-         LuneL(u"账户额度与每日 Token 历史是不同数据；这里没有图表，不代表 Agent 连接失败。"_s)},
-        {u"hint"_s, LuneL(u"悬停查看每日用量"_s)},
-        {u"firstNote"_s, LuneL(u"Token 是对话用量，不能直接换算成订阅余额。"_s)},
-        {u"secondNote"_s,
-         LuneL(u"按本机时区统计输入（含缓存）与输出 Token，缓存不重复相加。仅含本机现存记录，可能包含在"
-               u"此机使用过的不同 Codex 账号；不包含其他设备或未落到本机的云端记录。"_s)},
-        {u"accessibleName"_s, LuneL(u"近七天 Token 用量，{0}图"_s, styleName)},
-    };
+    return LuneL(u"近七天 Token 用量，{0}图"_s,
+                 LuneLocalization::shared().display(m_style == u"bar" ? u"柱状"_s : u"折线"_s));
 }
 
 QList<UsageOption> UsageTrendModel::makeProviderOptions() const
@@ -247,7 +229,6 @@ void UsageTrendModel::publishRecords()
         current = std::move(next);
         Q_EMIT(this->*signal)();
     };
-    publish(m_texts, makeTexts(), &UsageTrendModel::textsChanged);
     publish(m_providerOptions, makeProviderOptions(), &UsageTrendModel::providerOptionsChanged);
     publish(m_notices, makeNotices(), &UsageTrendModel::noticesChanged);
     publish(m_figures, makeFigures(), &UsageTrendModel::figuresChanged);

@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQmlIntegration>
 
 namespace ferrolune {
@@ -20,11 +19,13 @@ class UsageTrendModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QString providerID READ providerID WRITE setProviderID NOTIFY changed)
-    // "line" or "bar".
+    // One of `styles`.
     Q_PROPERTY(QString style READ style WRITE setStyle NOTIFY changed)
+    Q_PROPERTY(QStringList styles READ styles CONSTANT)
     // The plot area's size, which the view lays out.
     Q_PROPERTY(QSizeF plotSize READ plotSize WRITE setPlotSize NOTIFY changed)
-    Q_PROPERTY(QVariant texts READ texts NOTIFY textsChanged)
+    // The chart as assistive technologies name it, with its style.
+    Q_PROPERTY(QString accessibleName READ accessibleName NOTIFY changed)
     // "all" first, then each provider with trend data in list order.
     Q_PROPERTY(
         QList<ferrolune::UsageOption> providerOptions READ providerOptions NOTIFY providerOptionsChanged)
@@ -45,11 +46,12 @@ public:
     void setProviderID(const QString& providerID);
     QString style() const { return m_style; }
     void setStyle(const QString& style);
+    static QStringList styles() { return {QStringLiteral("line"), QStringLiteral("bar")}; }
     QSizeF plotSize() const { return m_plotSize; }
     void setPlotSize(const QSizeF& size);
     std::optional<Instant> selectedDate() const { return m_selectedDate; }
 
-    QVariantMap texts() const { return m_texts; }
+    QString accessibleName() const;
     QList<UsageOption> providerOptions() const { return m_providerOptions; }
     QList<UsageTrendNotice> notices() const { return m_notices; }
     bool hasPoints() const;
@@ -68,7 +70,6 @@ Q_SIGNALS:
     void storeChanged();
     // Anything may have changed; the lists and records below notify only when they did.
     void changed();
-    void textsChanged();
     void providerOptionsChanged();
     void noticesChanged();
     void figuresChanged();
@@ -77,7 +78,6 @@ Q_SIGNALS:
 private:
     void storeStateChanged();
     QList<UsageSnapshot> snapshots() const;
-    QVariantMap makeTexts() const;
     QList<UsageOption> makeProviderOptions() const;
     QList<UsageTrendNotice> makeNotices() const;
     UsageTrendFigures makeFigures() const;
@@ -92,7 +92,6 @@ private:
     std::optional<Instant> m_selectedDate;
     QSizeF m_plotSize;
     QStringList m_providers;
-    QVariantMap m_texts;
     QList<UsageOption> m_providerOptions;
     QList<UsageTrendNotice> m_notices;
     UsageTrendFigures m_figures;

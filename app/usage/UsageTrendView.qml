@@ -36,7 +36,7 @@ ColumnLayout {
 
                 UsageProviderPicker {
                     objectName: "providerPicker"
-                    Accessible.name: trendModel.texts.providerLabel
+                    Accessible.name: Localized.text("用量来源")
                     options: trendModel.providerOptions
                     selection: trendModel.providerID
                     onChosen: value => trendModel.providerID = value
@@ -46,7 +46,7 @@ ColumnLayout {
                 }
                 Text {
                     visible: trendModel.hasPoints
-                    text: trendModel.texts.range
+                    text: Localized.text("近 7 天")
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: LuneTheme.secondary
@@ -55,9 +55,9 @@ ColumnLayout {
                     objectName: "styleTabs"
                     visible: trendModel.hasPoints
                     Layout.preferredWidth: 124
-                    title: trendModel.texts.styleTitle
-                    options: trendModel.texts.styles
-                    labels: trendModel.texts.styleLabels
+                    title: Localized.text("图表样式")
+                    options: trendModel.styles
+                    labels: [Localized.text("折线"), Localized.text("柱状")]
                     selection: trendModel.style
                     onActivated: option => trendModel.style = option
                 }
@@ -202,7 +202,7 @@ ColumnLayout {
                 Text {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.fillWidth: true
-                    text: trendModel.texts.emptyTitle
+                    text: Localized.text("当前连接尚未提供每日 Token 记录")
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -212,7 +212,7 @@ ColumnLayout {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: trendModel.texts.emptyDetail
+                    text: Localized.text("账户额度与每日 Token 历史是不同数据；这里没有图表，不代表 Agent 连接失败。")
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -233,7 +233,7 @@ ColumnLayout {
                     color: LuneTheme.secondary
                 }
                 Text {
-                    text: trendModel.texts.hint
+                    text: Localized.text("悬停查看每日用量")
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: LuneTheme.secondary
@@ -255,7 +255,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 2
         Layout.rightMargin: 2
-        text: trendModel.texts.firstNote
+        text: Localized.text("Token 是对话用量，不能直接换算成订阅余额。")
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 12
@@ -265,7 +265,7 @@ ColumnLayout {
         objectName: "secondNote"
         Layout.fillWidth: true
         visible: trendModel.secondNoteVisible
-        text: trendModel.texts.secondNote
+        text: Localized.text("按本机时区统计输入（含缓存）与输出 Token，缓存不重复相加。仅含本机现存记录，可能包含在此机使用过的不同 Codex 账号；不包含其他设备或未落到本机的云端记录。")
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 12

@@ -43,7 +43,7 @@ ScrollView {
             spacing: 16
 
             Text {
-                text: pageModel.texts.title
+                text: Localized.text("用量")
                 textFormat: Text.PlainText
                 font.pixelSize: 24
                 font.weight: Font.DemiBold
@@ -54,9 +54,9 @@ ScrollView {
             }
             LuneSegmentedPicker {
                 objectName: "usageTabs"
-                title: pageModel.texts.pickerTitle
-                options: pageModel.texts.tabs
-                labels: pageModel.texts.tabLabels
+                title: Localized.text("用量视图")
+                options: pageModel.pages
+                labels: [Localized.text("额度"), Localized.text("趋势")]
                 selection: pageModel.page
                 onActivated: option => pageModel.page = option
             }
@@ -120,12 +120,12 @@ ScrollView {
                     visible: pageModel.emptyState.connectCodexVisible
                     enabled: pageModel.emptyState.connectCodexEnabled
                     prominent: true
-                    text: pageModel.texts.connectCodex
+                    text: Localized.text("连接 Codex")
                     onClicked: pageModel.pressCodex()
                 }
                 LuneButton {
                     objectName: "emptyConnectAgents"
-                    text: pageModel.texts.connectAgents
+                    text: Localized.text("连接 Agent")
                     onClicked: pageModel.connectAgents()
                 }
             }
@@ -167,7 +167,7 @@ ScrollView {
             }
             Text {
                 Layout.fillWidth: true
-                text: pageModel.texts.quotaNote
+                text: Localized.text("各账户独立计算；来源未提供的额度显示为未知。")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 12

@@ -25,8 +25,6 @@ Rectangle {
     required property string headTooltip
     required property string accessibleName
     required property string accessibleValue
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: row.workspace.texts
 
     implicitHeight: column.implicitHeight
     clip: true
@@ -134,7 +132,7 @@ Rectangle {
                         }
                         Text {
                             visible: row.isDemo
-                            text: row.texts.example
+                            text: Localized.text("示例")
                             font.pixelSize: 12
                             color: LuneTheme.muted
                         }

@@ -126,15 +126,6 @@ BoardInspection BoardModel::inspection() const
             m_shown.enabledFeatures.contains(LuneFeature::popout)};
 }
 
-QVariantMap BoardModel::texts() const
-{
-    return {{u"empty"_s, LuneL(u"暂无任务"_s)},
-            {u"example"_s, LuneL(u"示例"_s)},
-            {u"done"_s, LuneL(u"完成"_s)},
-            {u"unavailable"_s, LuneL(u"此任务当前不可用"_s)},
-            {u"popout"_s, LuneL(u"独立对话"_s)}};
-}
-
 void BoardModel::activate(const QString& sessionID)
 {
     if (!m_store)

@@ -6,7 +6,6 @@
 
 #include <QPointer>
 #include <QTimer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -22,7 +21,6 @@ class BoardModel : public QObject
     Q_PROPERTY(QList<ferrolune::BoardColumn> columns READ columns NOTIFY columnsChanged)
     Q_PROPERTY(bool inspecting READ inspecting NOTIFY inspectionChanged)
     Q_PROPERTY(ferrolune::BoardInspection inspection READ inspection NOTIFY inspectionChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY columnsChanged)
 
 public:
     static constexpr int refreshInterval = 30'000;
@@ -36,7 +34,6 @@ public:
     QList<BoardColumn> columns() const { return m_columns; }
     bool inspecting() const { return m_inspected.has_value(); }
     BoardInspection inspection() const;
-    QVariantMap texts() const;
 
     // The column rule over the store at `at`.
     QList<AgentSession> visibleSessions(const QString& key, Instant at) const;

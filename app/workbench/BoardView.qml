@@ -12,8 +12,6 @@ Rectangle {
 
     required property WorkbenchStore store
     property alias board: boardModel
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: boardModel.texts
 
     color: LuneTheme.background
 
@@ -97,7 +95,7 @@ Rectangle {
                                 y: 35
                                 width: parent.width
                                 visible: column.modelData.count === 0
-                                text: boardPage.texts.empty
+                                text: Localized.text("暂无任务")
                                 textFormat: Text.PlainText
                                 horizontalAlignment: Text.AlignHCenter
                                 font.pixelSize: 12
@@ -158,7 +156,7 @@ Rectangle {
 
                                     Text {
                                         visible: card.modelData.isDemo
-                                        text: boardPage.texts.example
+                                        text: Localized.text("示例")
                                         textFormat: Text.PlainText
                                         font.pixelSize: 10
                                         color: LuneTheme.secondary

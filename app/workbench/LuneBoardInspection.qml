@@ -11,8 +11,6 @@ Popup {
 
     required property BoardModel board
     readonly property boardInspection session: board.inspection
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: sheet.board.texts
 
     objectName: "inspection"
     parent: Overlay.overlay
@@ -43,7 +41,7 @@ Popup {
 
             Text {
                 Layout.fillWidth: true
-                text: sheet.session.found ? sheet.session.providerName : sheet.texts.unavailable
+                text: sheet.session.found ? sheet.session.providerName : Localized.text("此任务当前不可用")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
@@ -52,7 +50,7 @@ Popup {
 
             LuneButton {
                 objectName: "doneButton"
-                text: sheet.texts.done
+                text: Localized.text("完成")
                 onClicked: sheet.close()
             }
         }
@@ -90,7 +88,7 @@ Popup {
             LuneButton {
                 objectName: "popoutButton"
                 visible: sheet.session.showsPopout
-                text: sheet.texts.popout
+                text: Localized.text("独立对话")
                 onClicked: sheet.board.openPopout()
             }
         }

@@ -92,16 +92,6 @@ QString QuickRoutesModel::checkedText() const
     return LuneL(u"检查于 "_s) + (m_store ? m_store->state().settings.clockText(m_checkedAt) : QString());
 }
 
-QVariantMap QuickRoutesModel::texts() const
-{
-    return {{u"title"_s, LuneL(u"快捷目录"_s)},
-            {u"checkAgain"_s, LuneL(u"重新检查"_s)},
-            {u"search"_s, LuneL(u"搜索来源或目录"_s)},
-            {u"missing"_s, LuneL(u"尚不存在"_s)},
-            {u"open"_s, LuneL(u"打开"_s)},
-            {u"copy"_s, LuneL(u"复制路径"_s)}};
-}
-
 void QuickRoutesModel::checkAgain()
 {
     if (m_store)

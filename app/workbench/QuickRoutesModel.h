@@ -4,7 +4,6 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
@@ -20,7 +19,6 @@ class QuickRoutesModel : public QAbstractListModel
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY pageChanged)
     Q_PROPERTY(QString checkedText READ checkedText NOTIFY pageChanged)
     Q_PROPERTY(QString error READ error NOTIFY pageChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY pageChanged)
 
 public:
     enum Role
@@ -52,7 +50,6 @@ public:
     void setQuery(const QString& query);
     QString checkedText() const;
     const QString& error() const { return m_error; }
-    QVariantMap texts() const;
     // For tests: how existence is asked for.
     void setExistenceTest(std::function<bool(const QString&)> exists);
 

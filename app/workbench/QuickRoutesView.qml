@@ -12,8 +12,6 @@ Rectangle {
 
     required property WorkbenchStore store
     property alias routes: routes
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: routes.texts
 
     color: LuneTheme.background
 
@@ -37,7 +35,7 @@ Rectangle {
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
                 Text {
-                    text: page.texts.title
+                    text: Localized.text("快捷目录")
                     font.pixelSize: 22
                     font.weight: Font.DemiBold
                     color: LuneTheme.text
@@ -45,7 +43,7 @@ Rectangle {
                 Item { Layout.fillWidth: true }
                 LuneButton {
                     objectName: "checkAgain"
-                    text: page.texts.checkAgain
+                    text: Localized.text("重新检查")
                     onClicked: routes.checkAgain()
                 }
             }
@@ -54,7 +52,7 @@ Rectangle {
                 Layout.leftMargin: 24
                 Layout.fillWidth: true
                 Layout.maximumWidth: 340
-                placeholderText: page.texts.search
+                placeholderText: Localized.text("搜索来源或目录")
                 text: routes.query
                 onTextEdited: routes.query = text
             }
@@ -111,22 +109,22 @@ Rectangle {
                         }
                         Text {
                             visible: !route.exists
-                            text: page.texts.missing
+                            text: Localized.text("尚不存在")
                             font.pixelSize: 12
                             color: LuneTheme.secondary
                         }
                         LuneButton {
-                            text: page.texts.open
+                            text: Localized.text("打开")
                             enabled: route.exists
                             onClicked: routes.open(route.relativePath)
                         }
                         LuneButton {
                             id: copyButton
-                            text: page.texts.copy
+                            text: Localized.text("复制路径")
                             font.pixelSize: 12
                             PlainToolTip {
                                 visible: copyButton.hovered
-                                text: page.texts.copy
+                                text: Localized.text("复制路径")
                             }
                             onClicked: routes.copy(route.relativePath)
                         }

@@ -225,22 +225,9 @@ QString SessionWorkspaceModel::filter() const
     return m_store ? m_shown.sessions.filter : QString();
 }
 
-QVariantMap SessionWorkspaceModel::texts() const
+QString SessionWorkspaceModel::search() const
 {
-    QStringList filters;
-    for (const QString& value : filterValues)
-        filters.append(LuneL(value));
-    return {
-        {u"searchPlaceholder"_s, LuneL(u"搜索动态"_s)},
-        {u"searchAccessible"_s, LuneL(u"搜索标题、项目或来源"_s)},
-        {u"clearSearch"_s, LuneL(u"清除搜索"_s)},
-        {u"filterLabel"_s, LuneL(u"动态筛选"_s)},
-        {u"filters"_s, filters},
-        {u"codexLimit"_s, LuneL(u"Codex 最多 500 条"_s)},
-        {u"codexLimitTooltip"_s, LuneL(u"Codex 最多载入最近 500 条未归档对话，搜索与筛选仅包含已载入内容"_s)},
-        {u"connect"_s, LuneL(u"连接 Agent"_s)},
-        {u"example"_s, LuneL(u"示例"_s)},
-        {u"search"_s, m_store ? m_shown.sessions.search : QString()}};
+    return m_store ? m_shown.sessions.search : QString();
 }
 
 void SessionWorkspaceModel::toggle(const QString& sessionID)

@@ -6,7 +6,6 @@
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QTimer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -29,7 +28,8 @@ class SessionWorkspaceModel : public QAbstractListModel
     Q_PROPERTY(int animationDuration READ animationDuration NOTIFY pageChanged)
     Q_PROPERTY(QStringList filterValues MEMBER filterValues CONSTANT)
     Q_PROPERTY(QString filter READ filter NOTIFY pageChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY pageChanged)
+    // What the search field holds.
+    Q_PROPERTY(QString search READ search NOTIFY pageChanged)
 
 public:
     enum Role
@@ -55,7 +55,7 @@ public:
 
     static constexpr int refreshInterval = 5000;
     static constexpr int animationMilliseconds = 160;
-    // The filter values as the store keeps them; shown through the display operation.
+    // The filter values as the store keeps them, each its own label's catalogue key.
     static const QStringList filterValues;
 
     explicit SessionWorkspaceModel(QObject* parent = nullptr);
@@ -80,7 +80,7 @@ public:
     bool showsConnectButton() const;
     int animationDuration() const;
     QString filter() const;
-    QVariantMap texts() const;
+    QString search() const;
 
     // Selects the session, then expands it or, when it was the expanded one, collapses it.
     Q_INVOKABLE void toggle(const QString& sessionID);

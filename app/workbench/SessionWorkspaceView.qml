@@ -13,8 +13,6 @@ Rectangle {
 
     required property WorkbenchStore store
     property alias workspace: workspaceModel
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: workspaceModel.texts
 
     color: LuneTheme.background
 
@@ -62,22 +60,22 @@ Rectangle {
                         background: Item {}
                         font.pixelSize: 13
                         color: LuneTheme.text
-                        placeholderText: page.texts.searchPlaceholder
+                        placeholderText: Localized.text("搜索动态")
                         placeholderTextColor: LuneTheme.secondary
-                        Accessible.name: page.texts.searchAccessible
-                        text: page.texts.search
+                        Accessible.name: Localized.text("搜索标题、项目或来源")
+                        text: workspaceModel.search
                         onTextEdited: workspaceModel.setSearch(text)
                     }
                     ToolButton {
                         id: clearSearchButton
                         objectName: "clearSearch"
-                        visible: page.texts.search.length > 0
+                        visible: workspaceModel.search.length > 0
                         text: "\u2715"
                         font.pixelSize: 11
-                        Accessible.name: page.texts.clearSearch
+                        Accessible.name: Localized.text("清除搜索")
                         PlainToolTip {
                             visible: clearSearchButton.hovered
-                            text: page.texts.clearSearch
+                            text: Localized.text("清除搜索")
                         }
                         onClicked: workspaceModel.clearSearch()
                     }
@@ -88,9 +86,9 @@ Rectangle {
                 objectName: "filter"
                 // Wider than 270 so "Needs attention" is not cut in English.
                 Layout.preferredWidth: Math.max(270, implicitWidth)
-                title: page.texts.filterLabel
+                title: Localized.text("动态筛选")
                 options: workspaceModel.filterValues
-                labels: page.texts.filters
+                labels: Array.from(workspaceModel.filterValues, value => Localized.text(value))
                 selection: workspaceModel.filter
                 onActivated: option => workspaceModel.selectFilter(option)
             }
@@ -122,13 +120,13 @@ Rectangle {
                 Text {
                     Layout.rightMargin: 24 + 16
                     visible: workspaceModel.showsCodexLimit
-                    text: page.texts.codexLimit
+                    text: Localized.text("Codex 最多 500 条")
                     font.pixelSize: 12
                     color: LuneTheme.secondary
                     HoverHandler { id: limitHover }
                     PlainToolTip {
                         visible: limitHover.hovered
-                        text: page.texts.codexLimitTooltip
+                        text: Localized.text("Codex 最多载入最近 500 条未归档对话，搜索与筛选仅包含已载入内容")
                     }
                 }
             }
@@ -160,7 +158,7 @@ Rectangle {
                     objectName: "connectButton"
                     Layout.alignment: Qt.AlignHCenter
                     visible: workspaceModel.showsConnectButton
-                    text: page.texts.connect
+                    text: Localized.text("连接 Agent")
                     onClicked: workspaceModel.connectAgents()
                 }
             }

@@ -126,11 +126,9 @@ TEST_F(UsageTrendModelTest, ScanNoticeIsAmberOnlyWhenPartial)
 TEST_F(UsageTrendModelTest, EnglishStyleNames)
 {
     LuneLocalization::shared().setSelection(LuneLanguage::english);
-    EXPECT_EQ(trend.texts().value(u"accessibleName"_s).toString(),
-              u"Token usage over the last seven days, Line chart"_s);
+    EXPECT_EQ(trend.accessibleName(), u"Token usage over the last seven days, Line chart"_s);
     trend.setStyle(u"bar"_s);
-    EXPECT_EQ(trend.texts().value(u"accessibleName"_s).toString(),
-              u"Token usage over the last seven days, Bar chart"_s);
+    EXPECT_EQ(trend.accessibleName(), u"Token usage over the last seven days, Bar chart"_s);
     LuneLocalization::shared().setSelection(LuneLanguage::simplifiedChinese);
 }
 
