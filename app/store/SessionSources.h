@@ -7,6 +7,7 @@
 #include "app/store/ObservationState.h"
 #include "app/store/OfficialHookControllerInterface.h"
 #include "app/store/OpenCodeServerControllerInterface.h"
+#include "app/store/SourceReadings.h"
 #include "app/store/StoreClock.h"
 #include "app/store/TaskCancellation.h"
 #include "core/model/AgentSession.h"
@@ -25,8 +26,8 @@ class CodexLiveActivity;
 class ConversationFiles;
 class WorkBuddySource;
 
-// The merged session and usage lists every view reads, the session search and filter, and
-// demo mode.
+// The merged session and usage lists every view reads, the session search and filter, demo
+// mode, and the sources' readings for the parts that show them.
 class SessionSources final : public QObject
 {
     Q_OBJECT
@@ -78,6 +79,8 @@ public:
 
     // Every real source, newest first; equal times keep the source order. Nothing removed.
     QList<AgentSession> personalSessions() const;
+    // What the sources hold now, for the parts that show it beside the merged lists.
+    SourceReadings readings() const;
     // Change callbacks of the controllers.
     void mergeDirectoryConnections();
     void mergeOfficialObservations();
