@@ -18,7 +18,6 @@
 namespace ferrolune {
 
 class CodexConnection;
-class CodexLiveActivity;
 class SessionSources;
 class SourceOpening;
 class WorkBuddySource;
@@ -39,7 +38,6 @@ public:
         SessionSources& sessions;
         const ObservationState& observation;
         CodexConnection& codex;
-        CodexLiveActivity& codexLive;
         WorkBuddySource& workBuddy;
         SourceOpening& opening;
         StoreClock& clock;

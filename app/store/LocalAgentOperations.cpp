@@ -1,5 +1,4 @@
 #include "app/store/CodexConnection.h"
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
@@ -67,12 +66,7 @@ void LocalAgentConnections::restoreLocalAgents()
 
     if (!archive.enabled && archive.sessions.isEmpty())
         return;
-    SessionSources& sources = m_uses.sessions;
-    sources.setShowingDemoData(false);
-    sources.setSessions(sources.personalSessions());
-    sources.setUsage({});
-    sources.selectFirstSession();
-    m_uses.codexLive.updateCodexRuntimeSelection({});
+    m_uses.sessions.mergeRestoredArchive();
     if (archive.enabled)
         workBuddy.refreshWorkBuddyDirectory(false);
 }

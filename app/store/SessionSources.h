@@ -92,6 +92,9 @@ public:
     std::optional<AgentSession> selectedSession() const;
     // The id of the first session, nothing when there is none.
     void selectFirstSession();
+    // The user opened a listed session: search and filter cleared, it is selected and the
+    // selection settled.
+    void showSession(const QString& id);
     // Decides the Codex sessions' phases again, after their live activity changed.
     void decideCodexPhases();
 
@@ -113,6 +116,9 @@ public:
     void mergeImportSelected(const std::optional<QString>& firstSessionID);
     // A followed file's refresh: merged; a selection no longer listed goes to the first session.
     void mergeImported();
+    // The WorkBuddy archive restored at start held something: real data, no usage until it is
+    // read, the first session selected.
+    void mergeRestoredArchive();
 
 Q_SIGNALS:
     void sessionsChanged();
@@ -124,8 +130,8 @@ Q_SIGNALS:
     void showingDemoDataChanged();
     // Derived state (controllers' lists) may have changed without a property of ours.
     void derivedStateChanged();
-    // A merge settled the selection: the conversations the desktop client follows are chosen
-    // again.
+    // A merge or an opened session settled the selection: the conversations the desktop client
+    // follows are chosen again.
     void selectionSettled();
     // Both lists were republished and the selections reset (refreshVisibleData).
     void visibleDataRefreshed();

@@ -1,6 +1,5 @@
 #include "app/store/SourceOpening.h"
 
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "core/localization/LuneL.h"
@@ -85,10 +84,7 @@ void SourceOpening::openSession(const QString& id)
     if (std::none_of(listed.cbegin(), listed.cend(),
                      [&](const AgentSession& session) { return session.id == id; }))
         return;
-    sessions->setSearch({});
-    sessions->setSessionFilter(u"全部"_s);
-    sessions->setSelectedSessionID(id);
-    m_uses.codexLive.updateCodexRuntimeSelection({});
+    sessions->showSession(id);
     Q_EMIT pageRequested(WorkbenchPage::sessions);
 }
 

@@ -12,7 +12,6 @@
 
 namespace ferrolune {
 
-class CodexLiveActivity;
 class SessionSources;
 
 // Opening a session's source; its failure stays in place rather than in a toast.
@@ -27,7 +26,6 @@ public:
     struct Uses
     {
         SessionSources& sessions;
-        CodexLiveActivity& codexLive;
         ClipboardInterface& clipboard;
         decltype(StoreServices::sourceOpeningService) sourceOpeningService;
     };
