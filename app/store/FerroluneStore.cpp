@@ -46,7 +46,6 @@ FerroluneStore::FerroluneStore(StoreServices services, QObject* parent)
                      .codex = m_codex,
                      .codexHistory = m_codexHistory,
                      .codexLive = m_codexLive,
-                     .localAgents = m_localAgents,
                      .workBuddy = m_workBuddy,
                      .files = m_files,
                      .clock = *m_services.clock,
