@@ -99,6 +99,8 @@ void FerroluneStore::wireChangeCallbacks()
             &LocalAgentConnections::showWorkBuddyRead);
     connect(&m_workBuddy, &WorkBuddySource::directoryReadFailed, &m_localAgents,
             &LocalAgentConnections::showWorkBuddyReadFailed);
+    connect(&m_workBuddy, &WorkBuddySource::readsStopped, &m_localAgents,
+            &LocalAgentConnections::markWorkBuddyStopped);
     connect(&m_workBuddy, &WorkBuddySource::directoryRead, sources, &SessionSources::mergeWorkBuddyDirectory);
     connect(&m_workBuddy, &WorkBuddySource::liveSessionsRead, sources,
             &SessionSources::mergeWorkBuddyActivity);

@@ -1,9 +1,6 @@
 #include "app/store/LocalAgentConnections.h"
 
-#include "app/store/CodexConnection.h"
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/SessionSources.h"
-#include "app/store/WorkBuddySource.h"
 #include "core/codex/CodexInstallation.h"
 #include "core/hooks/AgentHookProviderMapping.h"
 #include "core/localization/LuneL.h"
@@ -81,7 +78,7 @@ LocalAgentConnection LocalAgentConnections::localConnection(const AgentProvider&
 
 LocalAgentConnection LocalAgentConnections::codexConnection() const
 {
-    const CodexConnection& codex = m_uses.codex;
+    const SourceReadings::Codex codex = m_uses.sessions.readings().codex;
     LocalAgentConnection connection(AgentProvider::codex);
     connection.isSupported = true;
     if (m_uses.codexExecutable) {
@@ -93,13 +90,13 @@ LocalAgentConnection LocalAgentConnections::codexConnection() const
         connection.isInstalled =
             found != installations.cend() && (found->applicationFound || found->commandFound);
     }
-    connection.isEnabled = codex.archiveEnabled();
-    connection.isConnected = codex.codexIsConnected();
-    connection.isRefreshing = codex.codexIsRefreshing();
+    connection.isEnabled = codex.enabled;
+    connection.isConnected = codex.connected;
+    connection.isRefreshing = codex.refreshing;
     connection.isPaused = connection.isEnabled && observationOff();
-    connection.sessionCount = static_cast<int>(codex.archiveSessions().size());
-    connection.lastReadAt = codex.codexLastReadAt();
-    connection.error = codex.codexConnectionError();
+    connection.sessionCount = codex.sessionCount;
+    connection.lastReadAt = codex.lastReadAt;
+    connection.error = codex.error;
     connection.capabilities = cardFeatures(AgentProvider::codex);
     return connection;
 }
@@ -192,23 +189,23 @@ void LocalAgentConnections::copyAgentConnectionCheck()
 
 QString LocalAgentConnections::agentConnectionCheck() const
 {
-    const CodexConnection& codex = m_uses.codex;
-    const CodexLiveActivity& live = m_uses.codexLive;
+    const SourceReadings readings = m_uses.sessions.readings();
+    const SourceReadings::CodexLive& live = readings.codexLive;
     const Instant now = m_uses.clock.now();
     QString report = m_uses.directoryController.diagnosticReport();
 
     report += u"\ncodexResolver: "_s +
               CodexInstallation::detect(SessionText::systemHome()).diagnosticSummary() + u"; lastIssue="_s +
-              codex.issueCode().value_or(u"none"_s);
+              readings.codex.issueCode.value_or(u"none"_s);
 
-    const auto& runtime = live.codexRuntimeActivities();
+    const auto& runtime = live.runtimeActivities;
     const auto fresh =
         std::count_if(runtime.cbegin(), runtime.cend(), [now](const CodexActivitySnapshot& snapshot) {
             return snapshot.phaseAt(now) != SessionPhase::unknown;
         });
-    report += u"\ncodex-runtime: health="_s + latin(rawValue(live.codexRuntimeHealth())) + u"; watched="_s +
-              QString::number(live.codexRuntimeIDs().size()) + u"; fresh="_s + QString::number(fresh) +
-              u"; issue="_s + live.codexRuntimeIssue().value_or(u"none"_s);
+    report += u"\ncodex-runtime: health="_s + latin(rawValue(live.runtimeHealth)) + u"; watched="_s +
+              QString::number(live.runtimeIDs.size()) + u"; fresh="_s + QString::number(fresh) +
+              u"; issue="_s + live.runtimeIssue.value_or(u"none"_s);
 
     const QList<UsageSnapshot>& usage = m_uses.sessions.usage();
     for (const AgentProvider& provider :
@@ -262,11 +259,11 @@ void LocalAgentConnections::showWorkBuddyRead(bool changed, bool force)
         m_connections.value(AgentProvider::workBuddy, LocalAgentConnection(AgentProvider::workBuddy));
     if (!force && !changed && entry.isConnected && !entry.isRefreshing && !entry.error)
         return;
-    const LocalAgentArchive& archive = m_uses.workBuddy.archive();
+    const SourceReadings::WorkBuddy archive = m_uses.sessions.readings().workBuddy;
     entry.isEnabled = true;
     entry.isConnected = true;
     entry.isRefreshing = false;
-    entry.sessionCount = static_cast<int>(archive.sessions.size());
+    entry.sessionCount = archive.sessionCount;
     entry.lastReadAt = archive.lastReadAt;
     entry.error.reset();
     setLocalConnection(entry);

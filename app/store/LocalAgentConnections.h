@@ -9,7 +9,6 @@
 #include "app/store/OpenCodeServerControllerInterface.h"
 #include "app/store/StoreClock.h"
 #include "app/store/StoreServices.h"
-#include "app/store/UrlOpenerInterface.h"
 #include "core/sessions/workbuddy/LocalAgentConnection.h"
 
 #include <QHash>
@@ -18,9 +17,7 @@
 namespace ferrolune {
 
 class CodexConnection;
-class CodexLiveActivity;
 class SessionSources;
-class SourceOpening;
 class WorkBuddySource;
 
 // The connection card state of every local agent, the user's operations on one agent's
@@ -30,28 +27,21 @@ class LocalAgentConnections final : public QObject
     Q_OBJECT
 
 public:
-    // The host of the Kimi Code web console; the page is always "/code/console" over HTTPS.
-    static inline const QString kimiConsoleHost = QStringLiteral("www.kimi.com");
-
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
         SessionSources& sessions;
         const ObservationState& observation;
         CodexConnection& codex;
-        CodexLiveActivity& codexLive;
         WorkBuddySource& workBuddy;
-        SourceOpening& opening;
         StoreClock& clock;
         ClipboardInterface& clipboard;
-        UrlOpenerInterface& urlOpener;
         AccountUsageControllerInterface& accountUsageController;
         LocalDirectoryControllerInterface& directoryController;
         OfficialHookControllerInterface& officialHookController;
         OpenCodeServerControllerInterface& openCodeServerController;
         DeepSeekHarnessServiceControllerInterface& deepSeekHarnessServiceController;
         decltype(StoreServices::codexExecutable) codexExecutable;
-        decltype(StoreServices::sourceOpeningService) sourceOpeningService;
     };
 
     explicit LocalAgentConnections(Uses uses, QObject* parent = nullptr);
@@ -76,7 +66,6 @@ public:
     void connectLocalAgent(const AgentProvider& provider);
     void refreshLocalAgent(const AgentProvider& provider);
     void disconnectLocalAgent(const AgentProvider& provider);
-    void openLocalAgent(const AgentProvider& provider);
 
     // The WorkBuddy card after its reads were stopped.
     void markWorkBuddyStopped();

@@ -1,16 +1,11 @@
 #include "app/store/CodexConnection.h"
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/SessionSources.h"
-#include "app/store/SourceOpening.h"
 #include "app/store/WorkBuddySource.h"
 #include "core/hooks/AgentHookProviderMapping.h"
 #include "core/localization/LuneL.h"
 #include "core/model/AgentCatalog.h"
 #include "core/sessions/workbuddy/WorkBuddyReadError.h"
-#include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
-
-#include <QUrl>
 
 namespace ferrolune {
 
@@ -31,16 +26,6 @@ Reader readerOf(const AgentProvider& provider)
 QCoro::Task<void> disconnectHooks(OfficialHookControllerInterface* hooks, AgentHookProvider provider)
 {
     co_await hooks->disconnect(provider);
-}
-
-QCoro::Task<void> launchQuietly(std::shared_ptr<SourceOpeningServiceInterface> service,
-                                SourceOpenAction action)
-{
-    try {
-        co_await service->open(std::move(action));
-    } catch (...) {
-        // Opening WorkBuddy from its card reports nothing.
-    }
 }
 
 } // namespace
@@ -67,12 +52,7 @@ void LocalAgentConnections::restoreLocalAgents()
 
     if (!archive.enabled && archive.sessions.isEmpty())
         return;
-    SessionSources& sources = m_uses.sessions;
-    sources.setShowingDemoData(false);
-    sources.setSessions(sources.personalSessions());
-    sources.setUsage({});
-    sources.selectFirstSession();
-    m_uses.codexLive.updateCodexRuntimeSelection({});
+    m_uses.sessions.mergeRestoredArchive();
     if (archive.enabled)
         workBuddy.refreshWorkBuddyDirectory(false);
 }
@@ -190,25 +170,6 @@ void LocalAgentConnections::disconnectWorkBuddy()
                              : std::optional<QString>(LuneL(
                                    u"读取已停止，但断开偏好未能保存；重开可能恢复，请检查本机存储。"_s));
     setLocalConnection(connection);
-}
-
-void LocalAgentConnections::openLocalAgent(const AgentProvider& provider)
-{
-    using Opening = AgentDescriptor::Opening;
-    const Opening opening = AgentCatalog::descriptor(provider).opening;
-    if (opening == Opening::codexApplication) {
-        m_uses.opening.openCodexApplication();
-    } else if (opening == Opening::kimiCodeConsole) {
-        QUrl console;
-        console.setScheme(u"https"_s);
-        console.setHost(kimiConsoleHost);
-        console.setPath(u"/code/console"_s);
-        m_uses.urlOpener.open(console);
-    } else if (opening == Opening::workBuddyApplication && WorkBuddyReadOnlyClient::applicationURL()) {
-        launchQuietly(m_uses.sourceOpeningService(AgentProvider::workBuddy),
-                      {LuneL(u"打开 WorkBuddy"_s), true, LuneL(u"打开应用"_s),
-                       SourceDestination::of(SourceDestination::Kind::workBuddyApplication)});
-    }
 }
 
 } // namespace ferrolune

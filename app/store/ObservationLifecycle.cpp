@@ -3,7 +3,6 @@
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexHistory.h"
 #include "app/store/CodexLiveActivity.h"
-#include "app/store/LocalAgentConnections.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "app/store/WorkBuddySource.h"
@@ -95,8 +94,7 @@ void ObservationLifecycle::applyFeatureChange(bool sessionsEnabled, bool usageEn
     if (!sessionsEnabled) {
         m_uses.codexLive.stopCodexActivity();
         m_uses.workBuddy.stopWorkBuddyActivity();
-        m_uses.workBuddy.abandonDirectoryRead();
-        m_uses.localAgents.markWorkBuddyStopped();
+        m_uses.workBuddy.stopDirectoryReads();
     }
     if (!usageEnabled) {
         codex.clearArchiveUsage();

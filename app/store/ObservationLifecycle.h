@@ -21,7 +21,6 @@ class CodexConnection;
 class CodexHistory;
 class CodexLiveActivity;
 class ConversationFiles;
-class LocalAgentConnections;
 class SessionSources;
 class WorkBuddySource;
 
@@ -54,7 +53,6 @@ public:
         CodexConnection& codex;
         CodexHistory& codexHistory;
         CodexLiveActivity& codexLive;
-        LocalAgentConnections& localAgents;
         WorkBuddySource& workBuddy;
         ConversationFiles& files;
         StoreClock& clock;

@@ -2,7 +2,6 @@
 #include "app/store/CodexHistory.h"
 #include "app/store/CodexLiveActivity.h"
 #include "app/store/ConversationFiles.h"
-#include "app/store/LocalAgentConnections.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
@@ -57,8 +56,7 @@ void ObservationLifecycle::stopLifecycleObservation()
     m_uses.codexLive.stopCodexActivity();
     codex.clearArchiveUsage();
     m_uses.sessions.setUsage({});
-    m_uses.workBuddy.abandonDirectoryRead();
-    m_uses.localAgents.markWorkBuddyStopped();
+    m_uses.workBuddy.stopDirectoryReads();
 }
 
 void ObservationLifecycle::setTerminationError(std::optional<QString> error)

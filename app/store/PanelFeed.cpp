@@ -1,11 +1,7 @@
 #include "app/store/PanelFeed.h"
 
-#include "app/store/CodexConnection.h"
-#include "app/store/CodexLiveActivity.h"
-#include "app/store/ConversationFiles.h"
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/SessionSources.h"
-#include "app/store/WorkBuddySource.h"
 #include "core/hooks/AgentHookProviderMapping.h"
 #include "core/model/AgentCatalog.h"
 
@@ -31,12 +27,13 @@ QList<LiveTaskDetail> PanelFeed::liveTaskDetails(Instant now) const
     const SessionSources& sessions = m_uses.sessions;
     if (sessions.showingDemoData())
         return {};
-    const CodexLiveActivity& codex = m_uses.codexLive;
-    const bool connected = m_uses.codex.codexIsConnected();
+    const SourceReadings readings = sessions.readings();
+    const SourceReadings::CodexLive& codex = readings.codexLive;
+    const bool connected = readings.codex.connected;
     return LiveTaskDetail::make(
-        sessions.sessions(), connected ? codex.codexActivities() : QHash<QString, CodexActivitySnapshot>(),
-        now, connected ? codex.codexModelConfigurations() : QHash<QString, CodexModelConfiguration>(),
-        m_uses.workBuddy.activities(), m_uses.officialHookController.observations(),
+        sessions.sessions(), connected ? codex.activities : QHash<QString, CodexActivitySnapshot>(), now,
+        connected ? codex.modelConfigurations : QHash<QString, CodexModelConfiguration>(),
+        readings.workBuddy.activities, m_uses.officialHookController.observations(),
         m_uses.openCodeServerController.activityEvidence(),
         m_uses.deepSeekHarnessServiceController.activityEvidence());
 }
@@ -51,16 +48,17 @@ std::optional<LiveTaskDetail> PanelFeed::liveTaskDetail(const QString& id) const
 
 std::optional<CodexActivitySnapshot> PanelFeed::codexActivity(const QString& id) const
 {
-    const auto& activities = m_uses.codexLive.codexActivities();
+    const QHash<QString, CodexActivitySnapshot> activities = m_uses.sessions.readings().codexLive.activities;
     const auto found = activities.constFind(id);
     return found == activities.cend() ? std::nullopt : std::optional(*found);
 }
 
 std::optional<AgentResourceSnapshot> PanelFeed::codexResources(Instant date) const
 {
-    if (!m_uses.codex.codexIsConnected())
+    const SourceReadings readings = m_uses.sessions.readings();
+    if (!readings.codex.connected)
         return std::nullopt;
-    return resourcesAt(m_uses.codexLive.codexResources(), date);
+    return resourcesAt(readings.codexLive.resources, date);
 }
 
 std::optional<AgentResourceSnapshot>
@@ -82,8 +80,9 @@ QList<AgentPanelInput> PanelFeed::panelInputs(const QList<LiveTaskDetail>& tasks
 {
     if (m_uses.sessions.showingDemoData())
         return {};
+    const SourceReadings readings = m_uses.sessions.readings();
     QSet<AgentProvider> imported;
-    for (const AgentSession& session : m_uses.files.importedSessions()) {
+    for (const AgentSession& session : readings.importedSessions) {
         if (!session.isDemo)
             imported.insert(session.provider);
     }
@@ -94,28 +93,30 @@ QList<AgentPanelInput> PanelFeed::panelInputs(const QList<LiveTaskDetail>& tasks
     }
     QList<AgentPanelInput> inputs;
     for (const AgentProvider& agent : active)
-        inputs.append(panelInput(agent, imported.contains(agent), now));
+        inputs.append(panelInput(agent, imported.contains(agent), readings, now));
     return inputs;
 }
 
-LocalAgentConnection PanelFeed::panelConnection(const AgentProvider& agent) const
+LocalAgentConnection PanelFeed::panelConnection(const AgentProvider& agent,
+                                                const SourceReadings& readings) const
 {
     if (agent != AgentProvider::workBuddy)
         return m_uses.localAgents.localConnection(agent, false);
     const auto& connections = m_uses.localAgents.localConnections();
     LocalAgentConnection connection = connections.value(agent, LocalAgentConnection(agent));
     const ObservationState& observation = m_uses.observation;
-    connection.isEnabled = m_uses.workBuddy.archive().enabled;
+    connection.isEnabled = readings.workBuddy.enabled;
     connection.isPaused =
         connection.isEnabled &&
         (observation.suspended || (!observation.sessionsEnabled && !observation.usageEnabled));
     return connection;
 }
 
-AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported, Instant now) const
+AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported,
+                                      const SourceReadings& readings, Instant now) const
 {
     const ObservationState& observation = m_uses.observation;
-    const CodexConnection& codex = m_uses.codex;
+    const SourceReadings::Codex& codex = readings.codex;
     const DeepSeekHarnessServiceControllerInterface& harness = m_uses.deepSeekHarnessServiceController;
     const OpenCodeServerControllerInterface& openCode = m_uses.openCodeServerController;
     const auto& accounts = m_uses.sessions.accountUsageStates();
@@ -124,7 +125,7 @@ AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported,
 
     const AgentDescriptor descriptor = AgentCatalog::descriptor(agent);
     AgentPanelInput input;
-    input.connection = panelConnection(agent);
+    input.connection = panelConnection(agent, readings);
     const std::optional<AgentHookProvider> hookProvider = agentHookProvider(agent);
     const bool hookOn = hookProvider && m_uses.officialHookController.isEnabled(*hookProvider);
     const bool openCodeOn =
@@ -150,9 +151,9 @@ AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported,
     input.quotaSupported = descriptor.quota != AgentDescriptor::Quota::none;
 
     if (descriptor.quota == AgentDescriptor::Quota::codexAccount) {
-        input.quotaEnabled = codex.archiveEnabled();
-        input.quotaIssue = codex.codexConnectionError();
-        input.quotaRefreshing = codex.codexIsRefreshing();
+        input.quotaEnabled = codex.enabled;
+        input.quotaIssue = codex.error;
+        input.quotaRefreshing = codex.refreshing;
     } else if (descriptor.quota == AgentDescriptor::Quota::harnessBalance) {
         input.quotaEnabled = harnessCase;
         input.quotaIssue = harness.balanceError();

@@ -4,9 +4,8 @@
 #include "app/store/ObservationState.h"
 #include "app/store/OfficialHookControllerInterface.h"
 #include "app/store/OpenCodeServerControllerInterface.h"
+#include "app/store/SourceReadings.h"
 #include "app/store/StoreClock.h"
-#include "core/codex/activity/CodexActivitySnapshot.h"
-#include "core/codex/resources/AgentResourceSnapshot.h"
 #include "core/panel/AgentPanelInput.h"
 #include "core/panel/AgentPanelOverview.h"
 #include "core/panel/LiveTaskDetail.h"
@@ -16,15 +15,11 @@
 
 namespace ferrolune {
 
-class CodexConnection;
-class CodexLiveActivity;
-class ConversationFiles;
 class LocalAgentConnections;
 class SessionSources;
-class WorkBuddySource;
 
-// The top panel's overview rows and live task feed, recomputed on every call from the store's
-// current state; it keeps nothing of its own.
+// The top panel's overview rows and live task feed, recomputed on every call from the merge's
+// current lists and readings; it keeps nothing of its own.
 class PanelFeed final : public QObject
 {
     Q_OBJECT
@@ -38,11 +33,7 @@ public:
     {
         SessionSources& sessions;
         const ObservationState& observation;
-        CodexConnection& codex;
-        CodexLiveActivity& codexLive;
         LocalAgentConnections& localAgents;
-        WorkBuddySource& workBuddy;
-        ConversationFiles& files;
         StoreClock& clock;
         OfficialHookControllerInterface& officialHookController;
         OpenCodeServerControllerInterface& openCodeServerController;
@@ -69,8 +60,9 @@ public:
     resourcesAt(const std::optional<AgentResourceSnapshot>& sample, Instant date);
 
 private:
-    AgentPanelInput panelInput(const AgentProvider& agent, bool imported, Instant now) const;
-    LocalAgentConnection panelConnection(const AgentProvider& agent) const;
+    AgentPanelInput panelInput(const AgentProvider& agent, bool imported, const SourceReadings& readings,
+                               Instant now) const;
+    LocalAgentConnection panelConnection(const AgentProvider& agent, const SourceReadings& readings) const;
 
     Uses m_uses;
 };

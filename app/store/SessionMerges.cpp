@@ -87,6 +87,15 @@ void SessionSources::mergeImportSelected(const std::optional<QString>& firstSess
     Q_EMIT selectionSettled();
 }
 
+void SessionSources::mergeRestoredArchive()
+{
+    setShowingDemoData(false);
+    setSessions(personalSessions());
+    setUsage({});
+    selectFirstSession();
+    Q_EMIT selectionSettled();
+}
+
 void SessionSources::mergeImported()
 {
     setSessions(personalSessions());

@@ -161,6 +161,32 @@ QList<AgentSession> SessionSources::personalSessions() const
     return merged;
 }
 
+SourceReadings SessionSources::readings() const
+{
+    const CodexConnection& codex = m_uses.codex;
+    const CodexLiveActivity& live = m_uses.codexLive;
+    const LocalAgentArchive& workBuddy = m_uses.workBuddy.archive();
+    return {.codex = {.enabled = codex.archiveEnabled(),
+                      .connected = codex.codexIsConnected(),
+                      .refreshing = codex.codexIsRefreshing(),
+                      .sessionCount = static_cast<int>(codex.archive().sessions.size()),
+                      .lastReadAt = codex.codexLastReadAt(),
+                      .error = codex.codexConnectionError(),
+                      .issueCode = codex.issueCode()},
+            .codexLive = {.activities = live.codexActivities(),
+                          .modelConfigurations = live.codexModelConfigurations(),
+                          .resources = live.codexResources(),
+                          .runtimeActivities = live.codexRuntimeActivities(),
+                          .runtimeHealth = live.codexRuntimeHealth(),
+                          .runtimeIDs = live.codexRuntimeIDs(),
+                          .runtimeIssue = live.codexRuntimeIssue()},
+            .workBuddy = {.enabled = workBuddy.enabled,
+                          .sessionCount = static_cast<int>(workBuddy.sessions.size()),
+                          .lastReadAt = workBuddy.lastReadAt,
+                          .activities = m_uses.workBuddy.activities()},
+            .importedSessions = m_uses.files.importedSessions()};
+}
+
 void SessionSources::mergeDirectoryConnections()
 {
     Q_EMIT derivedStateChanged();

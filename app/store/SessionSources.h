@@ -7,6 +7,7 @@
 #include "app/store/ObservationState.h"
 #include "app/store/OfficialHookControllerInterface.h"
 #include "app/store/OpenCodeServerControllerInterface.h"
+#include "app/store/SourceReadings.h"
 #include "app/store/StoreClock.h"
 #include "app/store/TaskCancellation.h"
 #include "core/model/AgentSession.h"
@@ -25,8 +26,8 @@ class CodexLiveActivity;
 class ConversationFiles;
 class WorkBuddySource;
 
-// The merged session and usage lists every view reads, the session search and filter, and
-// demo mode.
+// The merged session and usage lists every view reads, the session search and filter, demo
+// mode, and the sources' readings for the parts that show them.
 class SessionSources final : public QObject
 {
     Q_OBJECT
@@ -78,6 +79,8 @@ public:
 
     // Every real source, newest first; equal times keep the source order. Nothing removed.
     QList<AgentSession> personalSessions() const;
+    // What the sources hold now, for the parts that show it beside the merged lists.
+    SourceReadings readings() const;
     // Change callbacks of the controllers.
     void mergeDirectoryConnections();
     void mergeOfficialObservations();
@@ -89,6 +92,9 @@ public:
     std::optional<AgentSession> selectedSession() const;
     // The id of the first session, nothing when there is none.
     void selectFirstSession();
+    // The user opened a listed session: search and filter cleared, it is selected and the
+    // selection settled.
+    void showSession(const QString& id);
     // Decides the Codex sessions' phases again, after their live activity changed.
     void decideCodexPhases();
 
@@ -110,6 +116,9 @@ public:
     void mergeImportSelected(const std::optional<QString>& firstSessionID);
     // A followed file's refresh: merged; a selection no longer listed goes to the first session.
     void mergeImported();
+    // The WorkBuddy archive restored at start held something: real data, no usage until it is
+    // read, the first session selected.
+    void mergeRestoredArchive();
 
 Q_SIGNALS:
     void sessionsChanged();
@@ -121,8 +130,8 @@ Q_SIGNALS:
     void showingDemoDataChanged();
     // Derived state (controllers' lists) may have changed without a property of ours.
     void derivedStateChanged();
-    // A merge settled the selection: the conversations the desktop client follows are chosen
-    // again.
+    // A merge or an opened session settled the selection: the conversations the desktop client
+    // follows are chosen again.
     void selectionSettled();
     // Both lists were republished and the selections reset (refreshVisibleData).
     void visibleDataRefreshed();

@@ -96,6 +96,14 @@ QList<AgentSession> SessionSources::filteredSessions() const
     return shown;
 }
 
+void SessionSources::showSession(const QString& id)
+{
+    setSearch({});
+    setSessionFilter(u"全部"_s);
+    setSelectedSessionID(id);
+    Q_EMIT selectionSettled();
+}
+
 std::optional<AgentSession> SessionSources::selectedSession() const
 {
     if (!m_selectedSessionID)

@@ -1,16 +1,32 @@
 #include "app/store/SourceOpening.h"
 
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "core/localization/LuneL.h"
+#include "core/model/AgentCatalog.h"
 #include "core/navigation/SourceOpenError.h"
+#include "core/sessions/workbuddy/WorkBuddyReadOnlyClient.h"
 
+#include <QUrl>
 #include <algorithm>
 
 namespace ferrolune {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<void> launchQuietly(std::shared_ptr<SourceOpeningServiceInterface> service,
+                                SourceOpenAction action)
+{
+    try {
+        co_await service->open(std::move(action));
+    } catch (...) {
+        // Opening WorkBuddy from its card reports nothing.
+    }
+}
+
+} // namespace
 
 SourceOpening::SourceOpening(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
 
@@ -54,6 +70,25 @@ void SourceOpening::openCodexApplication()
          LuneL(u"未能打开 Codex，请检查应用后重试。"_s));
 }
 
+void SourceOpening::openLocalAgent(const AgentProvider& provider)
+{
+    using Opening = AgentDescriptor::Opening;
+    const Opening opening = AgentCatalog::descriptor(provider).opening;
+    if (opening == Opening::codexApplication) {
+        openCodexApplication();
+    } else if (opening == Opening::kimiCodeConsole) {
+        QUrl console;
+        console.setScheme(u"https"_s);
+        console.setHost(kimiConsoleHost);
+        console.setPath(u"/code/console"_s);
+        m_uses.urlOpener.open(console);
+    } else if (opening == Opening::workBuddyApplication && WorkBuddyReadOnlyClient::applicationURL()) {
+        launchQuietly(m_uses.sourceOpeningService(AgentProvider::workBuddy),
+                      {LuneL(u"打开 WorkBuddy"_s), true, LuneL(u"打开应用"_s),
+                       SourceDestination::of(SourceDestination::Kind::workBuddyApplication)});
+    }
+}
+
 QCoro::Task<void> SourceOpening::open(QPointer<SourceOpening> self,
                                       std::shared_ptr<SourceOpeningServiceInterface> service,
                                       SourceOpenAction action, std::optional<QString> failureText)
@@ -85,10 +120,7 @@ void SourceOpening::openSession(const QString& id)
     if (std::none_of(listed.cbegin(), listed.cend(),
                      [&](const AgentSession& session) { return session.id == id; }))
         return;
-    sessions->setSearch({});
-    sessions->setSessionFilter(u"全部"_s);
-    sessions->setSelectedSessionID(id);
-    m_uses.codexLive.updateCodexRuntimeSelection({});
+    sessions->showSession(id);
     Q_EMIT pageRequested(WorkbenchPage::sessions);
 }
 

@@ -3,6 +3,7 @@
 #include "app/store/ClipboardInterface.h"
 #include "app/store/SourceOpeningServiceInterface.h"
 #include "app/store/StoreServices.h"
+#include "app/store/UrlOpenerInterface.h"
 #include "app/store/WorkbenchPage.h"
 
 #include <QObject>
@@ -12,7 +13,6 @@
 
 namespace ferrolune {
 
-class CodexLiveActivity;
 class SessionSources;
 
 // Opening a session's source; its failure stays in place rather than in a toast.
@@ -23,12 +23,15 @@ class SourceOpening final : public QObject
     Q_PROPERTY(bool sourceIsOpening READ sourceIsOpening NOTIFY sourceIsOpeningChanged)
 
 public:
+    // The host of the Kimi Code web console; the page is always "/code/console" over HTTPS.
+    static inline const QString kimiConsoleHost = QStringLiteral("www.kimi.com");
+
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {
         SessionSources& sessions;
-        CodexLiveActivity& codexLive;
         ClipboardInterface& clipboard;
+        UrlOpenerInterface& urlOpener;
         decltype(StoreServices::sourceOpeningService) sourceOpeningService;
     };
 
@@ -47,8 +50,9 @@ public:
     void openSession(const QString& id);
     // Copies a real harness session's title, for searching in the harness sidebar.
     void copySourceTitle(const AgentSession& session);
-    // Opens the Codex application itself, under the same one-at-a-time rule.
-    void openCodexApplication();
+    // Opens an agent from its connection card: the Codex application under the same
+    // one-at-a-time rule, Kimi Code's web console, or WorkBuddy (which reports nothing).
+    void openLocalAgent(const AgentProvider& provider);
 
 Q_SIGNALS:
     // A message for the toast and a page to show; the store carries them out.
@@ -58,6 +62,7 @@ Q_SIGNALS:
     void sourceIsOpeningChanged();
 
 private:
+    void openCodexApplication();
     void setError(std::optional<QString> error);
     void setOpening(bool opening);
     static QCoro::Task<void> open(QPointer<SourceOpening> self,

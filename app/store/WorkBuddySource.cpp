@@ -95,6 +95,12 @@ void WorkBuddySource::abandonDirectoryRead()
     m_task.reset();
 }
 
+void WorkBuddySource::stopDirectoryReads()
+{
+    abandonDirectoryRead();
+    Q_EMIT readsStopped();
+}
+
 QString WorkBuddySource::archivePath() const
 {
     return dataFile(m_uses.dataDirectory, u"local-agent-connections.json"_s);

@@ -60,6 +60,8 @@ public:
 
     // A new operation id; the directory read in flight is dropped.
     void abandonDirectoryRead();
+    // Observation stopped WorkBuddy: the directory read in flight is dropped (readsStopped).
+    void stopDirectoryReads();
     // Reads the session list into the archive and its file. Unforced, it runs only when no
     // read runs and shows progress only on a card that is neither connected nor failed.
     void refreshWorkBuddyDirectory(bool force);
@@ -78,8 +80,10 @@ Q_SIGNALS:
     void directoryReadFailed(const QString& message);
     // the activity loop read the live sessions (`changed` when they or their phases moved);
     void liveSessionsRead(bool changed);
-    // the live sessions went (WorkBuddy quit, or its activity stopped).
+    // the live sessions went (WorkBuddy quit, or its activity stopped);
     void liveSessionsCleared();
+    // observation stopped the reads: the card shows neither a connection nor a read.
+    void readsStopped();
 
 private:
     static QCoro::Task<void> runRead(QPointer<WorkBuddySource> self, DirectoryReader reader, bool force,

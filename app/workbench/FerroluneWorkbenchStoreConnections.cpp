@@ -102,7 +102,7 @@ void FerroluneWorkbenchStore::disconnectLocalAgent(const AgentProvider& provider
 void FerroluneWorkbenchStore::openLocalAgent(const AgentProvider& provider)
 {
     const Publishing publishing(*this);
-    m_store.localAgentConnections()->openLocalAgent(provider);
+    m_store.sourceOpening()->openLocalAgent(provider);
 }
 
 void FerroluneWorkbenchStore::copyAgentConnectionCheck()

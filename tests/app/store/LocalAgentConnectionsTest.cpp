@@ -113,6 +113,7 @@ class LocalAgentConnectionsTest : public ::testing::Test
 {
 protected:
     LocalAgentConnections& agents() { return *fakes.build().localAgentConnections(); }
+    SourceOpening& opening() { return *fakes.build().sourceOpening(); }
     QString archiveFile() const
     {
         return QString::fromStdString(directory.file("local-agent-connections.json"));
@@ -445,8 +446,8 @@ TEST_F(LocalAgentConnectionsTest, ADamagedArchiveBlocksEveryWriteForTheRun)
 
 TEST_F(LocalAgentConnectionsTest, OpeningKimiCodeGoesToItsWebConsole)
 {
-    agents().openLocalAgent(AgentProvider::kimiCode);
-    agents().openLocalAgent(AgentProvider::doubao);
+    opening().openLocalAgent(AgentProvider::kimiCode);
+    opening().openLocalAgent(AgentProvider::doubao);
     const auto* opener = static_cast<RecordingUrlOpener*>(fakes.store().services().urlOpener.get());
     ASSERT_EQ(opener->opened.size(), 1);
     EXPECT_EQ(opener->opened.first().scheme(), u"https"_s);
@@ -458,7 +459,7 @@ TEST_F(LocalAgentConnectionsTest, AFailedCodexOpeningShowsItsOwnText)
     fakes.services().sourceOpeningService = [](std::optional<AgentProvider>) {
         return std::make_unique<FailingOpeningService>();
     };
-    agents().openLocalAgent(AgentProvider::codex);
+    opening().openLocalAgent(AgentProvider::codex);
     StoreOverFakes::settle();
     EXPECT_EQ(fakes.store().sourceOpening()->sourceOpenError(), u"未能打开 Codex，请检查应用后重试。"_s);
     EXPECT_FALSE(fakes.store().sourceOpening()->sourceIsOpening());
@@ -472,8 +473,8 @@ TEST_F(LocalAgentConnectionsTest, ASecondCodexOpeningWhileOneRunsIsIgnored)
     fakes.services().sourceOpeningService = [release, opened](std::optional<AgentProvider>) {
         return std::make_unique<HeldOpeningService>(release, opened);
     };
-    agents().openLocalAgent(AgentProvider::codex);
-    agents().openLocalAgent(AgentProvider::codex);
+    opening().openLocalAgent(AgentProvider::codex);
+    opening().openLocalAgent(AgentProvider::codex);
     EXPECT_EQ(*opened, 1);
     EXPECT_TRUE(fakes.store().sourceOpening()->sourceIsOpening());
 

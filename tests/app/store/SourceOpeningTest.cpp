@@ -157,6 +157,32 @@ TEST_F(SourceOpeningTest, FailureTextDependsOnTheDestination)
     }
 }
 
+// Opening a listed session shows it whatever the search and filter hid, and the desktop client
+// chooses what it follows again; an id no longer listed changes nothing.
+TEST_F(SourceOpeningTest, OpeningASessionShowsItOnTheSessionsPage)
+{
+    list({makeSession(u"a"_s, 20), makeSession(u"b"_s, 10)});
+    SessionSources& sources = *fakes.store().sessionSources();
+    sources.setSelectedSessionID(u"a"_s);
+    sources.setSearch(u"zzz"_s);
+    sources.setSessionFilter(u"进行中"_s);
+    fakes.store().setPage(WorkbenchPage::usage);
+    QSignalSpy settled(&sources, &SessionSources::selectionSettled);
+
+    opening().openSession(u"gone"_s);
+    EXPECT_EQ(sources.selectedSessionID(), u"a"_s);
+    EXPECT_EQ(sources.search(), u"zzz"_s);
+    EXPECT_EQ(fakes.store().page(), WorkbenchPage::usage);
+    EXPECT_EQ(settled.count(), 0);
+
+    opening().openSession(u"b"_s);
+    EXPECT_EQ(sources.selectedSessionID(), u"b"_s);
+    EXPECT_TRUE(sources.search().isEmpty());
+    EXPECT_EQ(sources.sessionFilter(), u"全部"_s);
+    EXPECT_EQ(fakes.store().page(), WorkbenchPage::sessions);
+    EXPECT_EQ(settled.count(), 1);
+}
+
 TEST_F(SourceOpeningTest, CopiesOnlyARealHarnessTitle)
 {
     AgentSession demo = makeSession(u"demo"_s, 10, AgentProvider::deepSeekHarness);

@@ -188,6 +188,45 @@ TEST_F(WorkBuddySourceTest, DisconnectingDuringAReadDropsItsResult)
     EXPECT_TRUE(LocalAgentArchive::load(archiveFile()).sessions.isEmpty());
 }
 
+// Whatever stops observing WorkBuddy drops the read in flight, and its card shows it stopped.
+TEST_F(WorkBuddySourceTest, StoppingObservationDuringAReadShowsTheCardStopped)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(ObservationLifecycle&)> stop;
+    } cases[] = {
+        {"sessions off",
+         [](ObservationLifecycle& lifecycle) { lifecycle.configureObservation(false, true, 60); }},
+        {"sleep", [](ObservationLifecycle& lifecycle) { lifecycle.handleSystemSleep(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory data;
+        auto held = std::make_shared<ReaderScript>();
+        held->hold = true;
+        held->sessions = {workBuddySession(u"late"_s, 10)};
+        StoreOverFakes store(QString::fromStdString(data.path()));
+        store.services().workBuddyReader = [held] { return scriptedRead(held); };
+        store.build().localAgentConnections()->connectLocalAgent(AgentProvider::workBuddy);
+        ASSERT_EQ(held->reads, 1);
+        const auto card = [&] {
+            return store.store().localAgentConnections()->localConnection(AgentProvider::workBuddy, true);
+        };
+        ASSERT_TRUE(card().isRefreshing);
+
+        c.stop(*store.store().observationLifecycle());
+        EXPECT_FALSE(card().isRefreshing);
+        EXPECT_FALSE(card().isConnected);
+        QSignalSpy fired(&held->release, &QTimer::timeout);
+        held->release.start(0);
+        fired.wait(1000);
+        StoreOverFakes::settle();
+        EXPECT_TRUE(store.store().workBuddySource()->archive().sessions.isEmpty());
+        EXPECT_FALSE(card().isConnected);
+    }
+}
+
 TEST_F(WorkBuddySourceTest, AnUnforcedReadWaitsForTheRunningOneAndAForcedOneReplacesIt)
 {
     script->hold = true;
