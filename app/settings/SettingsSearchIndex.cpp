@@ -19,29 +19,6 @@ struct FixedEntry
 
 using Page = LuneSettingsPage;
 
-QString featureKeywords(LuneFeature feature)
-{
-    switch (feature) {
-    case LuneFeature::sessions:
-        return u"Sessions"_s;
-    case LuneFeature::popout:
-        return u"Pop-out chat"_s;
-    case LuneFeature::usage:
-        return u"Usage"_s;
-    case LuneFeature::routes:
-        return u"Quick Routes"_s;
-    case LuneFeature::actions:
-        return u"Fast Actions"_s;
-    case LuneFeature::views:
-        return u"Views"_s;
-    case LuneFeature::servers:
-        return u"Local Servers"_s;
-    case LuneFeature::kanban:
-        return u"Kanban"_s;
-    }
-    return {};
-}
-
 const QList<FixedEntry>& fixedEntries()
 {
     static const QList<FixedEntry> table{
@@ -97,8 +74,8 @@ QList<LuneSettingEntry> SettingsSearchIndex::entries()
 {
     QList<LuneSettingEntry> result;
     for (const LuneFeature feature : allLuneFeatures)
-        result.append({QString::fromLatin1(rawValue(feature)), title(feature), Page::options,
-                       featureKeywords(feature)});
+        result.append(
+            {QString::fromLatin1(rawValue(feature)), title(feature), Page::options, searchKeywords(feature)});
     for (const FixedEntry& entry : fixedEntries())
         result.append({entry.id, LuneL(entry.title), entry.page, entry.keywords});
     return result;

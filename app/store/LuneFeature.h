@@ -30,5 +30,9 @@ inline constexpr auto allLuneFeatures = allCases<LuneFeature>();
 
 // The feature's name in the interface language.
 QString title(LuneFeature feature);
+// The symbol beside its name in the workbench's sidebar (a name of the symbol catalog).
+QString symbol(LuneFeature feature);
+// More words the settings search finds the feature by, besides its name.
+QString searchKeywords(LuneFeature feature);
 
 } // namespace ferrolune

@@ -1,10 +1,12 @@
 #include "app/store/LuneUIConfiguration.h"
 
+#include "core/json/JsonRecord.h"
 #include "core/json/JsonText.h"
 
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace ferrolune {
 
@@ -12,52 +14,15 @@ namespace {
 
 using OrderedJson = nlohmann::ordered_json;
 
-// Whole numbers go out as integers, so 60 is written "60" and not "60.0".
-OrderedJson number(double value)
-{
-    constexpr double limit = 9007199254740992.0; // 2^53: every integer below is exact
-    if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < limit)
-        return static_cast<std::int64_t>(value);
-    return value;
-}
-
-OrderedJson string(const QString& value)
-{
-    return value.toStdString();
-}
-
 // Reading fails as a whole on the first wrong key; the reader catches this.
 struct Unreadable
 {};
-
-const Json& required(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    if (found == object.end())
-        throw Unreadable{};
-    return *found;
-}
 
 bool readBool(const Json& value)
 {
     if (!value.is_boolean())
         throw Unreadable{};
     return value.get<bool>();
-}
-
-std::optional<bool> optionalBool(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    if (found == object.end())
-        return std::nullopt;
-    return readBool(*found);
-}
-
-double readNumber(const Json& value)
-{
-    if (!value.is_number())
-        throw Unreadable{};
-    return value.get<double>();
 }
 
 // An integer field accepts an exact whole number only: 100 or 100.0, never 100.5.
@@ -89,14 +54,75 @@ template <typename Integer> Integer readInteger(const Json& value)
     throw Unreadable{};
 }
 
-QString readString(const Json& value)
+// A field's value as written, by the field's type.
+OrderedJson written(bool value)
+{
+    return value;
+}
+
+OrderedJson written(std::int64_t value)
+{
+    return value;
+}
+
+OrderedJson written(std::uint32_t value)
+{
+    return value;
+}
+
+// Whole numbers go out as integers, so 60 is written "60" and not "60.0".
+OrderedJson written(double value)
+{
+    constexpr double limit = 9007199254740992.0; // 2^53: every integer below is exact
+    if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < limit)
+        return static_cast<std::int64_t>(value);
+    return value;
+}
+
+OrderedJson written(const QString& value)
+{
+    return value.toStdString();
+}
+
+OrderedJson written(const std::set<LuneFeature>& features)
+{
+    auto array = OrderedJson::array();
+    for (const auto feature : features)
+        array.push_back(std::string(rawValue(feature)));
+    return array;
+}
+
+// A field's value as read, by the field's type.
+void read(const Json& value, bool& field)
+{
+    field = readBool(value);
+}
+
+void read(const Json& value, std::int64_t& field)
+{
+    field = readInteger<std::int64_t>(value);
+}
+
+void read(const Json& value, std::uint32_t& field)
+{
+    field = readInteger<std::uint32_t>(value);
+}
+
+void read(const Json& value, double& field)
+{
+    if (!value.is_number())
+        throw Unreadable{};
+    field = value.get<double>();
+}
+
+void read(const Json& value, QString& field)
 {
     if (!value.is_string())
         throw Unreadable{};
-    return QString::fromStdString(value.get<std::string>());
+    field = QString::fromStdString(value.get<std::string>());
 }
 
-std::set<LuneFeature> readFeatures(const Json& value)
+void read(const Json& value, std::set<LuneFeature>& field)
 {
     if (!value.is_array())
         throw Unreadable{};
@@ -109,8 +135,58 @@ std::set<LuneFeature> readFeatures(const Json& value)
             throw Unreadable{};
         features.insert(*feature);
     }
-    return features;
+    field = std::move(features);
 }
+
+void read(const Json& value, std::optional<bool>& field)
+{
+    field = readBool(value);
+}
+
+// Writes each key in turn.
+struct KeyWriter
+{
+    OrderedJson& object;
+
+    template <typename Value> void operator()(std::string_view key, const Value& value)
+    {
+        if constexpr (isOptional<Value>) {
+            if (value)
+                object[std::string(key)] = written(*value);
+        } else {
+            object[std::string(key)] = written(value);
+        }
+    }
+};
+
+// Reads each key in turn; the first missing or wrong one fails the whole read.
+struct KeyReader
+{
+    const Json& object;
+
+    template <typename Value> void operator()(std::string_view key, Value& value) const
+    {
+        const auto found = object.find(key);
+        if (found != object.end())
+            read(*found, value);
+        else if constexpr (isOptional<Value>)
+            value.reset();
+        else
+            throw Unreadable{};
+    }
+};
+
+// Whether the file may lack the key `name`: a view may add such a key.
+struct OptionalKeyFinder
+{
+    std::string_view name;
+    bool found = false;
+
+    template <typename Value> void operator()(std::string_view key, const Value&)
+    {
+        found = found || (isOptional<Value> && key == name);
+    }
+};
 
 // A view's value as JSON; nothing for a type no field has.
 std::optional<Json> jsonOf(const QVariant& value)
@@ -168,38 +244,8 @@ bool within(double value, double low, double high)
 QByteArray LuneUIConfiguration::encoded() const
 {
     OrderedJson object = OrderedJson::object();
-    object["version"] = version;
-    if (onboardingCompleted)
-        object["onboardingCompleted"] = *onboardingCompleted;
-    auto features = OrderedJson::array();
-    for (const auto feature : enabled)
-        features.push_back(std::string(rawValue(feature)));
-    object["enabled"] = std::move(features);
-    object["clock"] = string(clock);
-    object["sessionLimit"] = sessionLimit;
-    object["messageLimit"] = messageLimit;
-    object["refreshSeconds"] = number(refreshSeconds);
-    object["finishedRetention"] = number(finishedRetention);
-    object["notchEnabled"] = notchEnabled;
-    object["menuBarEnabled"] = menuBarEnabled;
-    object["notchWidth"] = number(notchWidth);
-    object["hoverWidth"] = number(hoverWidth);
-    object["residentWidth"] = number(residentWidth);
-    object["hoverEnabled"] = hoverEnabled;
-    object["hoverDelay"] = number(hoverDelay);
-    object["animations"] = animations;
-    object["showModels"] = showModels;
-    object["showResources"] = showResources;
-    if (localTokenHistory)
-        object["localTokenHistory"] = *localTokenHistory;
-    object["glassDepth"] = number(glassDepth);
-    object["displayID"] = string(displayID);
-    object["quotaInHeader"] = quotaInHeader;
-    object["quotaRemaining"] = quotaRemaining;
-    object["quotaCountdown"] = quotaCountdown;
-    object["shortcutKey"] = shortcutKey;
-    object["shortcutModifiers"] = shortcutModifiers;
-    object["shortcutLabel"] = string(shortcutLabel);
+    KeyWriter writer{object};
+    fields(writer, *this);
     // Replace invalid UTF-16 rather than throw: a label is shown, never parsed back as code.
     const auto text = object.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
@@ -212,33 +258,8 @@ std::optional<LuneUIConfiguration> LuneUIConfiguration::decode(const QByteArray&
         return std::nullopt;
     try {
         LuneUIConfiguration value;
-        value.version = readInteger<std::int64_t>(required(object, "version"));
-        value.onboardingCompleted = optionalBool(object, "onboardingCompleted");
-        value.enabled = readFeatures(required(object, "enabled"));
-        value.clock = readString(required(object, "clock"));
-        value.sessionLimit = readInteger<std::int64_t>(required(object, "sessionLimit"));
-        value.messageLimit = readInteger<std::int64_t>(required(object, "messageLimit"));
-        value.refreshSeconds = readNumber(required(object, "refreshSeconds"));
-        value.finishedRetention = readNumber(required(object, "finishedRetention"));
-        value.notchEnabled = readBool(required(object, "notchEnabled"));
-        value.menuBarEnabled = readBool(required(object, "menuBarEnabled"));
-        value.notchWidth = readNumber(required(object, "notchWidth"));
-        value.hoverWidth = readNumber(required(object, "hoverWidth"));
-        value.residentWidth = readNumber(required(object, "residentWidth"));
-        value.hoverEnabled = readBool(required(object, "hoverEnabled"));
-        value.hoverDelay = readNumber(required(object, "hoverDelay"));
-        value.animations = readBool(required(object, "animations"));
-        value.showModels = readBool(required(object, "showModels"));
-        value.showResources = readBool(required(object, "showResources"));
-        value.localTokenHistory = optionalBool(object, "localTokenHistory");
-        value.glassDepth = readNumber(required(object, "glassDepth"));
-        value.displayID = readString(required(object, "displayID"));
-        value.quotaInHeader = readBool(required(object, "quotaInHeader"));
-        value.quotaRemaining = readBool(required(object, "quotaRemaining"));
-        value.quotaCountdown = readBool(required(object, "quotaCountdown"));
-        value.shortcutKey = readInteger<std::uint32_t>(required(object, "shortcutKey"));
-        value.shortcutModifiers = readInteger<std::uint32_t>(required(object, "shortcutModifiers"));
-        value.shortcutLabel = readString(required(object, "shortcutLabel"));
+        const KeyReader reader{object};
+        fields(reader, value);
         return value;
     } catch (const Unreadable&) {
         return std::nullopt;
@@ -262,8 +283,9 @@ std::optional<LuneUIConfiguration> LuneUIConfiguration::withField(const QString&
     auto object = Json::parse(bytes.constBegin(), bytes.constEnd());
     const auto name = key.toStdString();
     const auto field = jsonOf(value);
-    const bool optionalField = name == "onboardingCompleted" || name == "localTokenHistory";
-    if (!field || (!object.contains(name) && !optionalField))
+    OptionalKeyFinder optionalKey{name};
+    fields(optionalKey, *this);
+    if (!field || (!object.contains(name) && !optionalKey.found))
         return std::nullopt;
     object[name] = *field;
     const auto text = object.dump();

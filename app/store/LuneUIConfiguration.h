@@ -14,6 +14,7 @@ namespace ferrolune {
 
 // Every preference of the application's own interface, as kept in app-settings.json; the
 // store reads it through LuneAppSettingsInterface, the settings model in app/design owns it.
+// A field with its default here and its key in `fields` is a setting.
 struct LuneUIConfiguration
 {
     std::int64_t version = 1;
@@ -46,7 +47,41 @@ struct LuneUIConfiguration
 
     friend bool operator==(const LuneUIConfiguration&, const LuneUIConfiguration&) = default;
 
-    // Compact JSON, keys in field order, absent optionals left out, numbers in shortest form.
+    // Every key of the file with its field, in the order they are written; encoding, decoding
+    // and the views' access go through this list. A std::optional field's key is left out while
+    // it holds nothing; every other key must be there.
+    template <typename Visit, typename Self> static void fields(Visit& field, Self& self)
+    {
+        field("version", self.version);
+        field("onboardingCompleted", self.onboardingCompleted);
+        field("enabled", self.enabled);
+        field("clock", self.clock);
+        field("sessionLimit", self.sessionLimit);
+        field("messageLimit", self.messageLimit);
+        field("refreshSeconds", self.refreshSeconds);
+        field("finishedRetention", self.finishedRetention);
+        field("notchEnabled", self.notchEnabled);
+        field("menuBarEnabled", self.menuBarEnabled);
+        field("notchWidth", self.notchWidth);
+        field("hoverWidth", self.hoverWidth);
+        field("residentWidth", self.residentWidth);
+        field("hoverEnabled", self.hoverEnabled);
+        field("hoverDelay", self.hoverDelay);
+        field("animations", self.animations);
+        field("showModels", self.showModels);
+        field("showResources", self.showResources);
+        field("localTokenHistory", self.localTokenHistory);
+        field("glassDepth", self.glassDepth);
+        field("displayID", self.displayID);
+        field("quotaInHeader", self.quotaInHeader);
+        field("quotaRemaining", self.quotaRemaining);
+        field("quotaCountdown", self.quotaCountdown);
+        field("shortcutKey", self.shortcutKey);
+        field("shortcutModifiers", self.shortcutModifiers);
+        field("shortcutLabel", self.shortcutLabel);
+    }
+
+    // Compact JSON, keys in the table's order, absent optionals left out, numbers in shortest form.
     QByteArray encoded() const;
     // Nothing when the bytes are not a JSON object of the right keys and types.
     static std::optional<LuneUIConfiguration> decode(const QByteArray& bytes);

@@ -8,8 +8,6 @@ Rectangle {
     id: page
 
     required property WorkbenchModel model
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: page.model.texts
 
     color: LuneTheme.background
 
@@ -21,14 +19,14 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 420
             icon: "switch.2"
-            title: page.texts.disabledTitle
-            detail: page.texts.disabledDetail
+            title: Localized.text("选择要使用的功能")
+            detail: Localized.text("从侧栏打开，或在设置中启用功能")
         }
 
         LuneButton {
             objectName: "openSettingsButton"
             Layout.alignment: Qt.AlignHCenter
-            text: page.texts.openSettings
+            text: Localized.text("打开设置")
             onClicked: page.model.openFeatureSettings()
         }
     }

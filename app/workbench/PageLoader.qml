@@ -1,14 +1,15 @@
 import QtQuick
 import Ferrolune.Design
+import Ferrolune.Workbench
 
 // Shows what the page table names for one area: its view, created with the inputs it names;
 // the placeholder while the view is missing or one of its inputs is not there yet.
 Loader {
     id: loader
 
-    // { "file": the view's file, empty for the placeholder; "inputs": the view's properties,
-    // each named to one of `inputs` }, from the page table.
-    required property var page
+    // The view's file (empty for the placeholder) and its properties, each named to one of
+    // `inputs`, from the page table.
+    required property workbenchPageView page
     // What the page area can give a view, by name.
     required property var inputs
     property string placeholderTitle

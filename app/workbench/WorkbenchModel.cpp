@@ -268,21 +268,6 @@ QString WorkbenchModel::selectedSegment() const
     return {};
 }
 
-QVariantMap WorkbenchModel::texts() const
-{
-    return {
-        {u"connect"_s, LuneL(u"连接 Agent"_s)},
-        {u"pickUpLater"_s, LuneL(u"接着做"_s)},
-        {u"guide"_s, LuneL(u"使用引导"_s)},
-        {u"settings"_s, LuneL(u"设置"_s)},
-        {u"disabledTitle"_s, LuneL(u"选择要使用的功能"_s)},
-        {u"disabledDetail"_s, LuneL(u"从侧栏打开，或在设置中启用功能"_s)},
-        {u"openSettings"_s, LuneL(u"打开设置"_s)},
-        {u"navigation"_s, LuneL(u"主导航"_s)},
-        {u"workspace"_s, LuneL(u"工作区"_s)},
-    };
-}
-
 void WorkbenchModel::chooseFeature(const QString& feature)
 {
     const auto chosen = enumFromRawValue<LuneFeature>(feature.toStdString());

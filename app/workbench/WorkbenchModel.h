@@ -7,7 +7,6 @@
 
 #include <QPointer>
 #include <QTimer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -27,8 +26,8 @@ class WorkbenchModel : public QObject
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY contentChanged)
     // What the page table names for the page area and the settings sheet: the view's file
     // (empty for the placeholder) and its properties' inputs (WorkbenchPageEntry::view).
-    Q_PROPERTY(QVariantMap page READ page NOTIFY contentChanged)
-    Q_PROPERTY(QVariantMap settingsPage READ settingsPage CONSTANT)
+    Q_PROPERTY(ferrolune::WorkbenchPageView page READ page NOTIFY contentChanged)
+    Q_PROPERTY(ferrolune::WorkbenchPageView settingsPage READ settingsPage CONSTANT)
     Q_PROPERTY(bool connectionsSelected READ connectionsSelected NOTIFY contentChanged)
     Q_PROPERTY(QStringList banners READ banners NOTIFY contentChanged)
     Q_PROPERTY(QString toast READ toast NOTIFY contentChanged)
@@ -37,7 +36,6 @@ class WorkbenchModel : public QObject
     Q_PROPERTY(QList<ferrolune::WorkbenchSegment> segments READ segments NOTIFY contentChanged)
     // The segment of the page shown; empty while the page shown is none of the segments'.
     Q_PROPERTY(QString selectedSegment READ selectedSegment NOTIFY contentChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY contentChanged)
 
 public:
     static constexpr int reminderInterval = 60'000;
@@ -55,8 +53,8 @@ public:
     int sidebarWidth() const;
     QString pageArea() const;
     QString pageTitle() const;
-    QVariantMap page() const { return pageEntry(pageArea()).view(); }
-    QVariantMap settingsPage() const { return pageEntry(WorkbenchPages::settingsArea).view(); }
+    WorkbenchPageView page() const { return pageEntry(pageArea()).view(); }
+    WorkbenchPageView settingsPage() const { return pageEntry(WorkbenchPages::settingsArea).view(); }
     bool connectionsSelected() const;
     QStringList banners() const;
     QString toast() const;
@@ -64,7 +62,6 @@ public:
     WorkbenchFooter footer() const;
     QList<WorkbenchSegment> segments() const;
     QString selectedSegment() const;
-    QVariantMap texts() const;
 
     // What the page area shows: "gettingStarted", "connections", a feature's raw value while
     // its route is shown, "sessions", "usage", "continuity" or "disabled".

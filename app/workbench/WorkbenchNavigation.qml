@@ -19,7 +19,7 @@ Rectangle {
     // The raised tone alone barely shows on the light palette.
     color: LuneTheme.faded(LuneTheme.secondary, 0.1)
     Accessible.role: Accessible.PageTabList
-    Accessible.name: model?.texts.navigation ?? ""
+    Accessible.name: Localized.text("主导航")
 
     RowLayout {
         anchors.fill: parent

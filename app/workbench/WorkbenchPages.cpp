@@ -22,9 +22,9 @@ QUrl WorkbenchPageEntry::viewUrl() const
     return QUrl(u"qrc:/qt/qml/"_s + QString(module).replace(u'.', u'/') + u'/' + type + u".qml"_s);
 }
 
-QVariantMap WorkbenchPageEntry::view() const
+WorkbenchPageView WorkbenchPageEntry::view() const
 {
-    return {{u"file"_s, viewUrl()}, {u"inputs"_s, inputs}};
+    return {viewUrl(), inputs};
 }
 
 const QList<WorkbenchPageEntry>& WorkbenchPages::entries()

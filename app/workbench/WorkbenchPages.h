@@ -4,9 +4,29 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
+#include <QtQmlIntegration>
 #include <optional>
 
 namespace ferrolune {
+
+// What the page area loads for one page, in one value so the file and its inputs change
+// together.
+struct WorkbenchPageView
+{
+    Q_GADGET
+    QML_VALUE_TYPE(workbenchPageView)
+    // The view's file; empty for the placeholder.
+    Q_PROPERTY(QUrl file MEMBER file)
+    // The view's properties by name, each with the name of the page area's input it is given: a
+    // table of names, which the loader walks.
+    Q_PROPERTY(QVariantMap inputs MEMBER inputs)
+
+public:
+    QUrl file;
+    QVariantMap inputs;
+
+    friend bool operator==(const WorkbenchPageView&, const WorkbenchPageView&) = default;
+};
 
 // What the workbench shows for one page area (or the settings sheet): a QML view in its own
 // module, created with the page area's inputs it names; none for a page not built yet.
@@ -23,9 +43,8 @@ struct WorkbenchPageEntry
 
     // The view's file in the module's resources; empty for the placeholder.
     QUrl viewUrl() const;
-    // What the page area loads, in one value so the file and its inputs change together:
-    // { "file": viewUrl(), "inputs": inputs }.
-    QVariantMap view() const;
+    // What the page area loads: viewUrl() and inputs.
+    WorkbenchPageView view() const;
 
     friend bool operator==(const WorkbenchPageEntry&, const WorkbenchPageEntry&) = default;
 };

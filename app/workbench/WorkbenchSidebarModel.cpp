@@ -2,8 +2,6 @@
 
 namespace ferrolune {
 
-using namespace Qt::StringLiterals;
-
 WorkbenchSidebarModel::WorkbenchSidebarModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void WorkbenchSidebarModel::setEntries(QList<Entry> entries)
@@ -33,29 +31,6 @@ void WorkbenchSidebarModel::retitle()
         Q_EMIT dataChanged(index(0), index(int(m_entries.size()) - 1), {TitleRole});
 }
 
-QString WorkbenchSidebarModel::icon(LuneFeature feature)
-{
-    switch (feature) {
-    case LuneFeature::sessions:
-        return u"bubble.left.and.bubble.right"_s;
-    case LuneFeature::popout:
-        return u"macwindow.on.rectangle"_s;
-    case LuneFeature::usage:
-        return u"chart.bar.xaxis"_s;
-    case LuneFeature::routes:
-        return u"folder"_s;
-    case LuneFeature::actions:
-        return u"bolt"_s;
-    case LuneFeature::views:
-        return u"rectangle.split.2x2"_s;
-    case LuneFeature::servers:
-        return u"network"_s;
-    case LuneFeature::kanban:
-        return u"rectangle.split.3x1"_s;
-    }
-    return {};
-}
-
 int WorkbenchSidebarModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_entries.size());
@@ -72,7 +47,7 @@ QVariant WorkbenchSidebarModel::data(const QModelIndex& index, int role) const
     case TitleRole:
         return title(entry.feature);
     case IconRole:
-        return icon(entry.feature);
+        return symbol(entry.feature);
     case SelectedRole:
         return entry.selected;
     default:

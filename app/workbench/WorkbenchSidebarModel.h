@@ -41,8 +41,6 @@ public:
     // After a change of language.
     void retitle();
 
-    static QString icon(LuneFeature feature);
-
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

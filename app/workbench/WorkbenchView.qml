@@ -11,8 +11,6 @@ Rectangle {
 
     // The footer's entries by name: a map, whose keys qmllint cannot know.
     readonly property var footer: workbench.footer
-    // The view's texts by name: a map, whose keys qmllint cannot know.
-    readonly property var texts: workbench.texts
     required property WorkbenchStore store
     property alias model: workbench
     // What the window around the page area gives the pages it hosts, by name (see the page
@@ -68,7 +66,7 @@ Rectangle {
 
                     WorkbenchSidebarButton {
                         objectName: "connectEntry"
-                        text: view.texts.connect
+                        text: Localized.text("连接 Agent")
                         symbol: "plus.circle.fill"
                         weight: Font.DemiBold
                         highlight: workbench.connectionsSelected ? 0.2 : 0.1
@@ -129,7 +127,7 @@ Rectangle {
 
                             WorkbenchSidebarButton {
                                 objectName: "pickUpLaterEntry"
-                                text: view.texts.pickUpLater
+                                text: Localized.text("接着做")
                                 symbol: "bookmark"
                                 onClicked: workbench.showContinuity()
                             }
@@ -138,14 +136,14 @@ Rectangle {
 
                     WorkbenchSidebarButton {
                         objectName: "guideEntry"
-                        text: view.texts.guide
+                        text: Localized.text("使用引导")
                         symbol: "questionmark.circle"
                         onClicked: workbench.showGuide()
                     }
 
                     WorkbenchSidebarButton {
                         objectName: "settingsEntry"
-                        text: view.texts.settings
+                        text: Localized.text("设置")
                         symbol: "gearshape"
                         onClicked: workbench.openSettings()
                     }
@@ -332,7 +330,7 @@ Rectangle {
         contentItem: PageLoader {
             page: workbench.settingsPage
             inputs: view.pageInputs
-            placeholderTitle: view.texts.settings
+            placeholderTitle: Localized.text("设置")
             placeholderColor: "transparent"
         }
     }

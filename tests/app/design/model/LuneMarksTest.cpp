@@ -4,6 +4,7 @@
 #include "app/design/PhaseStyle.h"
 #include "app/design/ProviderIconAsset.h"
 #include "app/design/SymbolCatalog.h"
+#include "app/store/LuneFeature.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QImage>
@@ -123,6 +124,8 @@ TEST(SymbolCatalog, EveryNamedSymbolLoadsAndDraws)
         needed.append(phaseSymbol(phase));
     for (const auto page : allLuneSettingsPages)
         needed.append(symbol(page));
+    for (const auto feature : allLuneFeatures)
+        needed.append(symbol(feature));
     // The continuity page's and the footer's.
     needed << u"bell.badge"_s << u"clock"_s << u"pencil"_s << u"link"_s << u"link.badge.plus"_s
            << u"calendar"_s << u"archivebox"_s << u"checkmark"_s << u"internaldrive"_s << u"circle"_s
