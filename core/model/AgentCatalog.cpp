@@ -2,6 +2,8 @@
 
 #include "core/localization/LuneL.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace ferrolune {
@@ -21,14 +23,16 @@ QStringList linuxBuilds(const QString& prefix, bool baseline)
     return names;
 }
 
-// Built from ids rather than AgentProvider's members, which may not be initialized yet when
-// another file's static asks first.
+// One row per agent, in the connections page's order; AgentProvider's order and names and the
+// session-directory agents are derived from it. Built from ids rather than AgentProvider's
+// members, which may not be initialized yet when another file's static asks first.
 QList<AgentDescriptor> catalog()
 {
     using enum AgentRegion;
     using enum AgentKind;
     using enum ConversationImportFormat;
     using Reader = AgentDescriptor::Reader;
+    using SessionFamily = AgentDescriptor::SessionFamily;
     using Quota = AgentDescriptor::Quota;
     using LiveStatus = AgentDescriptor::LiveStatus;
     using Card = AgentDescriptor::Card;
@@ -36,22 +40,27 @@ QList<AgentDescriptor> catalog()
     using SourceApplication = AgentDescriptor::SourceApplication;
     const QList<ConversationImportFormat> portable{portableJSON};
     // An agent that is only offered for import.
-    const auto offered = [&](const char16_t* id, AgentRegion region, AgentKind kind,
-                             QStringList desktopIds = {}, const char16_t* capability = importOnly) {
+    const auto offered = [&](const char16_t* id, const char16_t* name, int order, AgentRegion region,
+                             AgentKind kind, QStringList desktopIds = {},
+                             const char16_t* capability = importOnly) {
         return AgentDescriptor{.provider = AgentProvider(QString::fromUtf16(id)),
+                               .displayName = QString::fromUtf16(name),
+                               .order = order,
                                .region = region,
                                .kind = kind,
                                .importFormats = portable,
                                .capability = QString::fromUtf16(capability),
                                .versionSources = {.desktopIds = std::move(desktopIds)}};
     };
-    AgentDescriptor doubaoWork =
-        offered(u"doubao-work", domestic, chat, {}, u"安装识别与打开 · 实时状态／剩余额度暂未接入");
+    AgentDescriptor doubaoWork = offered(u"doubao-work", u"豆包工作", 15, domestic, chat, {},
+                                         u"安装识别与打开 · 实时状态／剩余额度暂未接入");
     doubaoWork.card = Card::applicationEntry;
     doubaoWork.sourceApplication = SourceApplication::doubaoWork;
     doubaoWork.searchAlias = u"豆包工作doubaoworkdoubao-work"_s;
     return {
         {.provider = AgentProvider(u"codex"_s),
+         .displayName = u"Codex"_s,
+         .order = 0,
          .region = international,
          .kind = developer,
          .importFormats = {portableJSON, codexJSONL},
@@ -64,10 +73,14 @@ QList<AgentDescriptor> catalog()
          .liveStatus = LiveStatus::reader,
          .opening = Opening::codexApplication},
         {.provider = AgentProvider(u"claude"_s),
+         .displayName = u"Claude Code"_s,
+         .order = 1,
          .region = international,
          .kind = developer,
          .importFormats = {portableJSON, claudeJSONL},
          .reader = Reader::sessionDirectory,
+         .sessionFamily = SessionFamily::jsonl,
+         .directoryOrder = 0,
          .dataRoots = {.overrideVariables = {u"CLAUDE_CONFIG_DIR"_s}, .defaults = {u".claude"_s}},
          .capability = u"对话目录 · 可选官方事件与条件额度"_s,
          .versionSources = {.commands = {u"claude"_s},
@@ -79,10 +92,14 @@ QList<AgentDescriptor> catalog()
          .explanation =
              u"只读 Claude Code CLI 的历史会话目录。下方可另行授权官方事件与条件额度；Claude 桌面与网页不在此范围。"_s},
         {.provider = AgentProvider(u"kimi-code"_s),
+         .displayName = u"Kimi Code"_s,
+         .order = 2,
          .region = domestic,
          .kind = developer,
          .importFormats = portable,
          .reader = Reader::sessionDirectory,
+         .sessionFamily = SessionFamily::kimi,
+         .directoryOrder = 1,
          .dataRoots = {.overrideVariables = {u"KIMI_CODE_HOME"_s, u"KIMI_SHARE_DIR"_s},
                        .defaults = {u".kimi"_s, u".kimi-code"_s}},
          .capability = u"对话目录 · 订阅额度 · 可选轮次开始与中断事件"_s,
@@ -96,16 +113,22 @@ QList<AgentDescriptor> catalog()
          .explanation =
              u"读取 Kimi Code CLI 的本地会话目录，以及已有登录的订阅额度。Kimi 桌面是独立来源；登录过期请先在 Kimi Code 重新登录。"_s},
         {.provider = AgentProvider(u"qwen-code"_s),
+         .displayName = u"Qwen Code"_s,
+         .order = 3,
          .region = domestic,
          .kind = developer,
          .importFormats = portable,
          .reader = Reader::sessionDirectory,
+         .sessionFamily = SessionFamily::jsonl,
+         .directoryOrder = 2,
          .dataRoots = {.overrideVariables = {u"QWEN_RUNTIME_DIR"_s, u"QWEN_HOME"_s},
                        .defaults = {u".qwen"_s}},
          .capability = u"对话目录 · 可选官方轮次事件 · 无额度"_s,
          .versionSources = {.commands = {u"qwen"_s}, .packages = {{u"@qwen-code/qwen-code"_s, {}}}},
          .hook = AgentHookProvider::qwen},
         {.provider = AgentProvider(u"workbuddy"_s),
+         .displayName = u"WorkBuddy"_s,
+         .order = 5,
          .region = domestic,
          .kind = chat,
          .importFormats = portable,
@@ -120,22 +143,30 @@ QList<AgentDescriptor> catalog()
          .explanation = u"只读对话目录、活动状态和账户积分余额。WorkBuddy 运行时自动更新任务；不读取正文。"_s,
          .searchAlias = u"工作伙伴腾讯workbuddy"_s},
         {.provider = AgentProvider(u"codebuddy"_s),
+         .displayName = u"CodeBuddy"_s,
+         .order = 4,
          .region = domestic,
          .kind = developer,
          .importFormats = portable,
          .reader = Reader::sessionDirectory,
+         .sessionFamily = SessionFamily::jsonl,
+         .directoryOrder = 5,
          .dataRoots = {.overrideVariables = {u"CODEBUDDY_CONFIG_DIR"_s}, .defaults = {u".codebuddy"_s}},
          .capability = u"对话目录 · 可选官方等待与结束事件 · 无开始状态或额度"_s,
          .versionSources = {.desktopIds = {u"codebuddy"_s},
                             .commands = {u"codebuddy"_s, u"cbc"_s, u"codebuddy-code"_s},
                             .packages = {{u"@tencent-ai/codebuddy-code"_s, {}}}},
          .hook = AgentHookProvider::codebuddy},
-        offered(u"trae", domestic, developer, {u"trae"_s}),
+        offered(u"trae", u"TRAE", 6, domestic, developer, {u"trae"_s}),
         {.provider = AgentProvider(u"qoder"_s),
+         .displayName = u"Qoder"_s,
+         .order = 7,
          .region = domestic,
          .kind = developer,
          .importFormats = portable,
          .reader = Reader::sessionDirectory,
+         .sessionFamily = SessionFamily::jsonl,
+         .directoryOrder = 6,
          .dataRoots = {.overrideVariables = {u"QODER_CONFIG_DIR"_s},
                        .defaults = {u".qoder"_s, u".qodercn"_s}},
          .capability = u"对话目录 · 可选官方会话事件 · 无逐轮提醒或额度"_s,
@@ -144,10 +175,14 @@ QList<AgentDescriptor> catalog()
                             .packages = {{u"@qoder-ai/qodercli"_s, {}}}},
          .hook = AgentHookProvider::qoder},
         {.provider = AgentProvider(u"deepseek-harness"_s),
+         .displayName = u"DeepSeek Harness"_s,
+         .order = 12,
          .region = domestic,
          .kind = developer,
          .importFormats = portable,
          .reader = Reader::sessionDirectory,
+         .sessionFamily = SessionFamily::deepSeekHarness,
+         .directoryOrder = 8,
          .dataRoots = {.overrideVariables = {u"DSH_HOME"_s}, .trimsOverride = true, .defaults = {u".dsh"_s}},
          .capability = u"本机对话目录 · 可选本机运行状态与手动余额"_s,
          .versionSources = {.commands = {u"dsh"_s},
@@ -158,10 +193,14 @@ QList<AgentDescriptor> catalog()
          .card = Card::harness,
          .sourceApplication = SourceApplication::harnessWeb},
         {.provider = AgentProvider(u"cursor"_s),
+         .displayName = u"Cursor"_s,
+         .order = 8,
          .region = international,
          .kind = developer,
          .importFormats = portable,
          .reader = Reader::sessionDirectory,
+         .sessionFamily = SessionFamily::cursor,
+         .directoryOrder = 7,
          .dataRoots = {.baseVariable = u"XDG_CONFIG_HOME"_s,
                        .defaultBase = u".config"_s,
                        .defaults = {u"Cursor/User/globalStorage"_s}},
@@ -170,12 +209,16 @@ QList<AgentDescriptor> catalog()
          .hook = AgentHookProvider::cursor,
          .explanation =
              u"只读 Cursor 本地数据库中的会话目录，不读取消息正文。数据结构不同的版本会提示暂不兼容，并保留已有记录。"_s},
-        offered(u"windsurf", international, developer, {u"windsurf"_s}),
+        offered(u"windsurf", u"Windsurf", 9, international, developer, {u"windsurf"_s}),
         {.provider = AgentProvider(u"gemini-cli"_s),
+         .displayName = u"Gemini CLI"_s,
+         .order = 10,
          .region = international,
          .kind = developer,
          .importFormats = portable,
          .reader = Reader::sessionDirectory,
+         .sessionFamily = SessionFamily::gemini,
+         .directoryOrder = 3,
          .dataRoots = {.baseVariable = u"GEMINI_CLI_HOME"_s,
                        .defaults = {u".gemini"_s, u".cache/.gemini"_s},
                        .sandboxUsesLastRoot = true},
@@ -184,10 +227,14 @@ QList<AgentDescriptor> catalog()
          .explanation =
              u"自动读取 {0} 的本地 CLI 会话目录，只保存标题、项目和更新时间。桌面版、插件和云端会话可能使用不同格式；运行状态与额度暂不可用。"_s},
         {.provider = AgentProvider(u"opencode"_s),
+         .displayName = u"OpenCode"_s,
+         .order = 11,
          .region = international,
          .kind = developer,
          .importFormats = portable,
          .reader = Reader::sessionDirectory,
+         .sessionFamily = SessionFamily::openCode,
+         .directoryOrder = 4,
          .dataRoots = {.baseVariable = u"XDG_DATA_HOME"_s,
                        .defaultBase = u".local/share"_s,
                        .defaults = {u"opencode"_s},
@@ -198,15 +245,15 @@ QList<AgentDescriptor> catalog()
                             .packages = {{u"opencode-ai"_s, linuxBuilds(u"opencode"_s, true)},
                                          {u"@opencode/cli"_s, linuxBuilds(u"@opencode/cli"_s, true)}}},
          .liveStatus = LiveStatus::openCodeServer},
-        offered(u"antigravity", international, developer, {u"antigravity"_s}),
-        offered(u"doubao", domestic, chat),
+        offered(u"antigravity", u"Google Antigravity", 13, international, developer, {u"antigravity"_s}),
+        offered(u"doubao", u"豆包", 14, domestic, chat),
         doubaoWork,
-        offered(u"kimi", domestic, chat),
-        offered(u"deepseek", domestic, chat),
-        offered(u"qianwen", domestic, chat),
-        offered(u"yuanbao", domestic, chat),
-        offered(u"chatgpt", international, chat),
-        offered(u"gemini", international, chat),
+        offered(u"kimi", u"Kimi", 16, domestic, chat),
+        offered(u"deepseek", u"DeepSeek", 17, domestic, chat),
+        offered(u"qianwen", u"千问", 18, domestic, chat),
+        offered(u"yuanbao", u"元宝", 19, domestic, chat),
+        offered(u"chatgpt", u"ChatGPT", 20, international, chat),
+        offered(u"gemini", u"Gemini", 21, international, chat),
     };
 }
 
@@ -218,7 +265,21 @@ const QList<AgentDescriptor>& AgentCatalog::all()
     return descriptors;
 }
 
-AgentDescriptor AgentCatalog::descriptor(const AgentProvider& provider)
+QList<AgentProvider> AgentCatalog::inOrder(int AgentDescriptor::*place)
+{
+    QList<const AgentDescriptor*> placed;
+    for (const AgentDescriptor& descriptor : all()) {
+        if (descriptor.*place >= 0)
+            placed.append(&descriptor);
+    }
+    std::ranges::stable_sort(placed, {}, place);
+    QList<AgentProvider> providers;
+    for (const AgentDescriptor* descriptor : std::as_const(placed))
+        providers.append(descriptor->provider);
+    return providers;
+}
+
+const AgentDescriptor* AgentCatalog::find(const AgentProvider& provider)
 {
     static const QHash<AgentProvider, qsizetype> indices = [] {
         QHash<AgentProvider, qsizetype> result;
@@ -226,8 +287,14 @@ AgentDescriptor AgentCatalog::descriptor(const AgentProvider& provider)
             result.insert(all().at(index).provider, index);
         return result;
     }();
-    if (const auto found = indices.constFind(provider); found != indices.cend())
-        return all().at(*found);
+    const auto found = indices.constFind(provider);
+    return found == indices.cend() ? nullptr : &all().at(*found);
+}
+
+AgentDescriptor AgentCatalog::descriptor(const AgentProvider& provider)
+{
+    if (const AgentDescriptor* known = find(provider))
+        return *known;
     AgentDescriptor unknown;
     unknown.provider = provider;
     unknown.capability = QString::fromUtf16(importOnly);

@@ -27,6 +27,18 @@ struct AgentDescriptor
         sessionDirectory, // a session-directory reader over the data roots
     };
 
+    // Which family's session-directory reader reads it (Reader::sessionDirectory only).
+    enum class SessionFamily
+    {
+        none,
+        jsonl, // the JSONL session logs Claude Code's family writes
+        kimi,
+        deepSeekHarness,
+        gemini,
+        openCode,
+        cursor,
+    };
+
     // Where the agent's remaining quota or balance comes from.
     enum class Quota
     {
@@ -73,6 +85,10 @@ struct AgentDescriptor
     };
 
     AgentProvider provider{};
+    // Its display name; one in the source language (Chinese) follows the interface language.
+    QString displayName{};
+    // Its place in AgentProvider::allCases(), the order lists of agents follow.
+    int order = -1;
     // Where the agent is offered.
     AgentRegion region = AgentRegion::international;
     // Coding agent or chat assistant.
@@ -81,6 +97,10 @@ struct AgentDescriptor
     QList<ConversationImportFormat> importFormats{};
     // Which reader reads its sessions; none means no automatic connection.
     Reader reader = Reader::none;
+    // The session-directory reader family that reads it.
+    SessionFamily sessionFamily = SessionFamily::none;
+    // Its place among the session-directory agents (AgentIntegration::directoryProviders()).
+    int directoryOrder = -1;
     // Where it keeps its data on this machine.
     AgentDataRoots dataRoots{};
     // The one-line capability text of its connection card, in the source language.

@@ -18,10 +18,11 @@ public:
 
     const QString& rawValue() const { return m_rawValue; }
     const QString& id() const { return m_rawValue; }
-    // The display name; the four Chinese-named agents follow the interface language.
+    // The display name its catalog row gives (an unknown id is itself); a Chinese name follows
+    // the interface language.
     QString name() const;
 
-    // The known providers, in the order of allCases().
+    // The known providers that code names, in the order of allCases().
     static const AgentProvider codex;
     static const AgentProvider claude;
     static const AgentProvider kimiCode;

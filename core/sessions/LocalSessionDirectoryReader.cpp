@@ -1,5 +1,6 @@
 #include "core/sessions/LocalSessionDirectoryReader.h"
 
+#include "core/model/AgentCatalog.h"
 #include "core/model/ProjectWorkspace.h"
 #include "core/sessions/common/AgentIntegration.h"
 #include "core/sessions/common/LocalDirectoryError.h"
@@ -11,31 +12,58 @@
 #include "core/sessions/opencode/OpenCodeSessionReader.h"
 
 #include <algorithm>
-#include <initializer_list>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
+namespace {
+
+std::unique_ptr<LocalSessionReader> familyReader(AgentDescriptor::SessionFamily family,
+                                                 const LocalDirectoryRoots& roots, int sessionLimit)
+{
+    using enum AgentDescriptor::SessionFamily;
+    switch (family) {
+    case jsonl:
+        return std::make_unique<JsonlSessionReader>(roots, sessionLimit);
+    case kimi:
+        return std::make_unique<KimiSessionReader>(roots, sessionLimit);
+    case deepSeekHarness:
+        return std::make_unique<DeepSeekHarnessSessionReader>(roots, sessionLimit);
+    case gemini:
+        return std::make_unique<GeminiSessionReader>(roots, sessionLimit);
+    case openCode:
+        return std::make_unique<OpenCodeSessionReader>(roots, sessionLimit);
+    case cursor:
+        return std::make_unique<CursorSessionReader>(roots, sessionLimit);
+    case none:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 LocalSessionDirectoryReader::LocalSessionDirectoryReader(const QString& home, Environment environment,
                                                          int sessionLimit)
     : m_roots(home, std::move(environment)), m_sessionLimit(std::clamp(sessionLimit, 1, 500))
 {
-    // Which reader reads which agents: one reader per family, kept for this object's lifetime.
-    const auto add = [&](std::unique_ptr<LocalSessionReader> reader,
-                         std::initializer_list<AgentProvider> providers) {
-        for (const AgentProvider& provider : providers)
-            m_readerOf.insert(provider, reader.get());
-        m_readers.push_back(std::move(reader));
-    };
-    add(std::make_unique<JsonlSessionReader>(m_roots, m_sessionLimit),
-        {AgentProvider::claude, AgentProvider::qwenCode, AgentProvider::codeBuddy, AgentProvider::qoder});
-    add(std::make_unique<KimiSessionReader>(m_roots, m_sessionLimit), {AgentProvider::kimiCode});
-    add(std::make_unique<DeepSeekHarnessSessionReader>(m_roots, m_sessionLimit),
-        {AgentProvider::deepSeekHarness});
-    add(std::make_unique<GeminiSessionReader>(m_roots, m_sessionLimit), {AgentProvider::geminiCLI});
-    add(std::make_unique<OpenCodeSessionReader>(m_roots, m_sessionLimit), {AgentProvider::openCode});
-    add(std::make_unique<CursorSessionReader>(m_roots, m_sessionLimit), {AgentProvider::cursor});
+    // One reader per family, kept for this object's lifetime, reads the agents whose
+    // descriptors name the family.
+    std::map<AgentDescriptor::SessionFamily, const LocalSessionReader*> readers;
+    for (const AgentProvider& provider : AgentIntegration::directoryProviders()) {
+        const AgentDescriptor::SessionFamily family = AgentCatalog::find(provider)->sessionFamily;
+        const LocalSessionReader*& reader = readers[family];
+        if (!reader) {
+            std::unique_ptr<LocalSessionReader> made = familyReader(family, m_roots, m_sessionLimit);
+            if (!made)
+                continue;
+            reader = made.get();
+            m_readers.push_back(std::move(made));
+        }
+        m_readerOf.insert(provider, reader);
+    }
 }
 
 LocalSessionDirectoryReader::~LocalSessionDirectoryReader() = default;
@@ -63,7 +91,7 @@ QStringList LocalSessionDirectoryReader::observationRoots(const AgentProvider& p
 LocalDirectorySnapshot LocalSessionDirectoryReader::read(const AgentProvider& provider, Instant now) const
 {
     const LocalSessionReader* reader = m_readerOf.value(provider);
-    if (!reader || !AgentIntegration::directoryProviders().contains(provider))
+    if (!reader)
         throw LocalDirectoryError(LocalDirectoryError::Case::unsupportedFormat);
     return reader->read(provider, now);
 }

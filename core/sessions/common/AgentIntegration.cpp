@@ -90,11 +90,7 @@ std::optional<QString> AgentIntegration::openCodeDatabaseOverride(const QString&
 
 const QList<AgentProvider>& AgentIntegration::directoryProviders()
 {
-    static const QList<AgentProvider> providers{
-        AgentProvider::claude,    AgentProvider::kimiCode, AgentProvider::qwenCode,
-        AgentProvider::geminiCLI, AgentProvider::openCode, AgentProvider::codeBuddy,
-        AgentProvider::qoder,     AgentProvider::cursor,   AgentProvider::deepSeekHarness,
-    };
+    static const QList<AgentProvider> providers = AgentCatalog::inOrder(&AgentDescriptor::directoryOrder);
     return providers;
 }
 

@@ -30,7 +30,8 @@ public:
     static std::optional<QString> openCodeDatabaseOverride(const QString& home,
                                                            const Environment& environment);
 
-    // The agents read by a session-directory reader, in the order callers iterate them.
+    // The agents read by a session-directory reader, in the order callers iterate them: their
+    // descriptors' directoryOrder.
     static const QList<AgentProvider>& directoryProviders();
     static bool supportsConnection(const AgentProvider& provider);
     // The one-line capability text of the agent's connection card, in the interface language.

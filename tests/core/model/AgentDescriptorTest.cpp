@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
@@ -44,11 +45,31 @@ TEST(AgentDescriptorTest, EveryCatalogAgentIsDescribedWhole)
 {
     QSet<QString> ids;
     QSet<AgentHookProvider> hooks;
+    QSet<int> orders;
+    QSet<int> directoryOrders;
     for (const AgentDescriptor& agent : AgentCatalog::all()) {
         SCOPED_TRACE(idOf(agent));
         EXPECT_FALSE(agent.id().isEmpty());
         EXPECT_FALSE(ids.contains(agent.id()));
         ids.insert(agent.id());
+        EXPECT_FALSE(agent.displayName.isEmpty());
+        // A name outside Latin letters is in the source language and needs its English.
+        if (std::any_of(agent.displayName.cbegin(), agent.displayName.cend(),
+                        [](QChar c) { return c.unicode() >= 0x80; })) {
+            EXPECT_TRUE(translated(agent.displayName)) << agent.displayName.toStdString();
+        }
+        // Each agent has its own place in the fixed order, and a directory agent in the
+        // directory order; a directory agent alone names the reader family that reads it.
+        EXPECT_TRUE(agent.order >= 0 && agent.order < AgentCatalog::all().size()) << agent.order;
+        EXPECT_FALSE(orders.contains(agent.order));
+        orders.insert(agent.order);
+        const bool directory = agent.reader == Reader::sessionDirectory;
+        EXPECT_EQ(agent.sessionFamily != AgentDescriptor::SessionFamily::none, directory);
+        EXPECT_EQ(agent.directoryOrder >= 0, directory);
+        if (directory) {
+            EXPECT_FALSE(directoryOrders.contains(agent.directoryOrder));
+            directoryOrders.insert(agent.directoryOrder);
+        }
         EXPECT_TRUE(AgentProvider::allCases().contains(agent.provider));
         EXPECT_EQ(AgentCatalog::descriptor(agent.provider), agent);
         EXPECT_TRUE(agent.importFormats.contains(ConversationImportFormat::portableJSON));

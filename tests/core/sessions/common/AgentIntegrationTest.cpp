@@ -2,9 +2,10 @@
 
 #include "../SessionsTestSupport.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/model/AgentCatalog.h"
 
-#include <QSet>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -106,23 +107,37 @@ TEST(AgentIntegration, TakesTheOpenCodeDatabaseFromItsVariable)
 
 TEST(AgentIntegration, NamesWhatCanBeConnected)
 {
-    // Exactly the agents whose sessions are read from their own files, each once.
-    const QSet<QString> named{u"claude"_s,     u"kimi-code"_s, u"qwen-code"_s,
-                              u"gemini-cli"_s, u"opencode"_s,  u"codebuddy"_s,
-                              u"qoder"_s,      u"cursor"_s,    u"deepseek-harness"_s};
-    QSet<QString> listed;
-    for (const AgentProvider& provider : AgentIntegration::directoryProviders()) {
-        EXPECT_TRUE(named.contains(provider.rawValue())) << provider.rawValue().toStdString();
-        EXPECT_FALSE(listed.contains(provider.rawValue())) << provider.rawValue().toStdString();
-        listed.insert(provider.rawValue());
-    }
-    EXPECT_EQ(listed, named);
-    EXPECT_EQ(AgentIntegration::directoryProviders().first(), AgentProvider::claude);
-    EXPECT_EQ(AgentIntegration::directoryProviders().last(), AgentProvider::deepSeekHarness);
+    // Exactly the agents whose sessions are read from their own files, each once, in the order
+    // their reads are started and their sessions listed.
+    QStringList listed;
+    for (const AgentProvider& provider : AgentIntegration::directoryProviders())
+        listed.append(provider.rawValue());
+    EXPECT_EQ(listed.join(u' '),
+              u"claude kimi-code qwen-code gemini-cli opencode codebuddy qoder cursor deepseek-harness"_s);
     for (const QString& id : {u"codex"_s, u"workbuddy"_s, u"cursor"_s, u"opencode"_s, u"deepseek-harness"_s})
         EXPECT_TRUE(AgentIntegration::supportsConnection(AgentProvider(id))) << id.toStdString();
     for (const QString& id : {u"trae"_s, u"windsurf"_s, u"doubao"_s, u"chatgpt"_s, u"kimi"_s})
         EXPECT_FALSE(AgentIntegration::supportsConnection(AgentProvider(id))) << id.toStdString();
+}
+
+TEST(AgentIntegration, EachDirectoryAgentNamesItsReaderFamily)
+{
+    using enum AgentDescriptor::SessionFamily;
+    const std::map<AgentDescriptor::SessionFamily, QStringList> expected{
+        {jsonl, {u"claude"_s, u"qwen-code"_s, u"codebuddy"_s, u"qoder"_s}},
+        {kimi, {u"kimi-code"_s}},
+        {gemini, {u"gemini-cli"_s}},
+        {openCode, {u"opencode"_s}},
+        {cursor, {u"cursor"_s}},
+        {deepSeekHarness, {u"deepseek-harness"_s}},
+    };
+    std::map<AgentDescriptor::SessionFamily, QStringList> families;
+    for (const AgentProvider& provider : AgentProvider::allCases()) {
+        const AgentDescriptor::SessionFamily family = AgentCatalog::descriptor(provider).sessionFamily;
+        if (family != none)
+            families[family].append(provider.rawValue());
+    }
+    EXPECT_EQ(families, expected);
 }
 
 TEST(AgentIntegration, DescribesEachCardWithACatalogText)
