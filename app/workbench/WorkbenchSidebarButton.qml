@@ -21,6 +21,7 @@ AbstractButton {
         spacing: 8
 
         LuneSymbol {
+            objectName: "entrySymbol"
             // A symbol the catalog lacks takes no room.
             visible: valid
             Layout.preferredWidth: 15

@@ -103,11 +103,14 @@ Rectangle {
                                 WorkbenchSidebarButton {
                                     required property string feature
                                     required property string title
-                                    required property string symbol
+                                    // Named apart from the button's own `symbol`, which a
+                                    // required property of that name would hide.
+                                    required property string symbolName
                                     required property bool selected
 
                                     objectName: "feature-" + feature
                                     text: title
+                                    symbol: symbolName
                                     pixelSize: 12
                                     weight: Font.Medium
                                     highlight: selected ? 0.12 : 0

@@ -131,6 +131,8 @@ TEST(SymbolCatalog, EveryNamedSymbolLoadsAndDraws)
            << u"calendar"_s << u"archivebox"_s << u"checkmark"_s << u"internaldrive"_s << u"circle"_s
            << u"ellipsis.circle"_s << u"arrow.turn.up.right"_s << u"arrow.uturn.forward"_s << u"folder"_s
            << u"bookmark"_s;
+    // The workbench sidebar's fixed entries.
+    needed << u"plus.circle.fill"_s << u"questionmark.circle"_s << u"gearshape"_s;
     for (const auto& name : needed)
         EXPECT_TRUE(SymbolCatalog::contains(name)) << name.toStdString();
 

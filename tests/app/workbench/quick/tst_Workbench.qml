@@ -105,6 +105,9 @@ TestCase {
         const store = TestStores.window("sessions", "")
         const view = createTemporaryObject(viewComponent, test, { store: store })
         waitForRendering(view)
+        // Every feature entry shows its symbol, like the entries around them.
+        for (const feature of ["sessions", "routes", "kanban"])
+            verify(findNamed(findNamed(view, "feature-" + feature), "entrySymbol").valid, feature)
         mouseClick(findNamed(view, "feature-routes"))
         compare(TestStores.route(store), "routes")
         tryVerify(() => findNamed(findNamed(view, "pageArea").item, "routeSearch") !== null)
