@@ -15,7 +15,7 @@
 namespace ferrolune {
 
 ObservationLifecycle::ObservationLifecycle(Uses uses, QObject* parent)
-    : QObject(parent), m_uses(std::move(uses)), m_state(m_uses.state)
+    : QObject(parent), m_uses(uses), m_state(m_uses.state)
 {}
 
 ObservationLifecycle::~ObservationLifecycle()

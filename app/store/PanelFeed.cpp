@@ -20,7 +20,7 @@ bool harnessEvidenceFresh(const std::optional<DeepSeekHarnessActivityEvidence>& 
 
 } // namespace
 
-PanelFeed::PanelFeed(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
+PanelFeed::PanelFeed(Uses uses, QObject* parent) : QObject(parent), m_uses(uses) {}
 
 QList<LiveTaskDetail> PanelFeed::liveTaskDetails(Instant now) const
 {

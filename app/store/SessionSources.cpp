@@ -22,7 +22,7 @@ constexpr double decayMargin = 0.001;
 } // namespace
 
 SessionSources::SessionSources(Uses uses, QObject* parent)
-    : QObject(parent), m_uses(std::move(uses)), m_sessionFilter(u"全部"_s)
+    : QObject(parent), m_uses(uses), m_sessionFilter(u"全部"_s)
 {}
 
 SessionSources::~SessionSources()

@@ -57,7 +57,8 @@ QVariant WorkbenchSidebarModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> WorkbenchSidebarModel::roleNames() const
 {
-    return {{FeatureRole, "feature"}, {TitleRole, "title"}, {IconRole, "symbolName"}, {SelectedRole, "selected"}};
+    return {
+        {FeatureRole, "feature"}, {TitleRole, "title"}, {IconRole, "symbolName"}, {SelectedRole, "selected"}};
 }
 
 } // namespace ferrolune
