@@ -46,7 +46,7 @@ QVariant WorkbenchSidebarModel::data(const QModelIndex& index, int role) const
         return QString::fromLatin1(rawValue(entry.feature));
     case TitleRole:
         return title(entry.feature);
-    case IconRole:
+    case SymbolRole:
         return symbol(entry.feature);
     case SelectedRole:
         return entry.selected;
@@ -57,8 +57,10 @@ QVariant WorkbenchSidebarModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> WorkbenchSidebarModel::roleNames() const
 {
-    return {
-        {FeatureRole, "feature"}, {TitleRole, "title"}, {IconRole, "symbolName"}, {SelectedRole, "selected"}};
+    return {{FeatureRole, "feature"},
+            {TitleRole, "title"},
+            {SymbolRole, "symbolName"},
+            {SelectedRole, "selected"}};
 }
 
 } // namespace ferrolune

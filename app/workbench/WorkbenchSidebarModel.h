@@ -19,7 +19,7 @@ public:
     {
         FeatureRole = Qt::UserRole + 1, // raw value, handed back to chooseFeature
         TitleRole,
-        IconRole,
+        SymbolRole, // "symbolName": the delegate's own `symbol` is the button's
         SelectedRole
     };
     Q_ENUM(Role)
