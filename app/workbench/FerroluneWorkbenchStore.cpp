@@ -4,6 +4,7 @@
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexHistory.h"
 #include "app/store/FerroluneStore.h"
+#include "core/localization/LuneLocalization.h"
 
 namespace ferrolune {
 
@@ -41,6 +42,12 @@ void FerroluneWorkbenchStore::followStore()
     connect(m_store.sourceOpening(), &SourceOpening::sourceIsOpeningChanged, this, stale);
     connect(&m_store, &FerroluneStore::derivedStateChanged, this, stale);
     connect(&m_settings, &LuneAppSettings::settingsDidChange, this, stale);
+    // The state's texts are made in the interface language as it is built: a switch builds and
+    // publishes it at once, so every view changes language in the same turn.
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this, [this] {
+        markStale();
+        publish();
+    });
 }
 
 WorkbenchState FerroluneWorkbenchStore::build() const
