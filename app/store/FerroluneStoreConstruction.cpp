@@ -48,13 +48,10 @@ void FerroluneStore::construct()
     m_continuity.loadWorkspace();
     takeImportedData();
 
-    // Whoever selects a session (an operation or a view), the desktop client follows it first.
-    connect(&m_sessions, &SessionSources::selectedSessionIDChanged, &m_codexLive,
-            [live = &m_codexLive, sources = &m_sessions] {
-                live->followSelection(sources->selectedSessionID());
-            });
-    connect(&m_sessions, &SessionSources::selectionSettled, &m_codexLive,
-            [live = &m_codexLive] { live->updateCodexRuntimeSelection({}); });
+    // Whoever selects a session (an operation or a view), the desktop client follows it first:
+    // the lifecycle commands it once the merge that moved the selection returned.
+    for (const auto signal : {&SessionSources::selectedSessionIDChanged, &SessionSources::selectionSettled})
+        connect(&m_sessions, signal, &m_observation, &ObservationLifecycle::followSelection);
     connect(&m_sessions, &SessionSources::visibleDataRefreshed, &m_continuity,
             &ContinuityRecords::selectFirstRecord);
     // Each session's phase is decided in one place: the sources, whenever the live activity moves.
