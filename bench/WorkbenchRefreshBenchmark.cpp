@@ -56,6 +56,17 @@ void refreshAtTheLimit(benchmark::State& state)
     state.counters["peak_rss_kib"] = double(peakResidentKiB());
 }
 
+// The session one official hook reports as running.
+AgentSession hookSession()
+{
+    AgentSession session;
+    session.id = u"hook-a"_s;
+    session.title = u"修复登录流程的回归"_s;
+    session.provider = AgentProvider::cursor;
+    session.phase = SessionPhase::running;
+    return session;
+}
+
 // One hook change reaches the workbench through several of the store's signals; the state is
 // built once for all of them, when the event loop turns.
 void hookChange(benchmark::State& state)
@@ -68,11 +79,7 @@ void hookChange(benchmark::State& state)
     FerroluneWorkbenchStore workbench(store, settings);
     QCoreApplication::processEvents();
 
-    AgentSession session;
-    session.id = u"hook-a"_s;
-    session.title = u"修复登录流程的回归"_s;
-    session.provider = AgentProvider::cursor;
-    session.phase = SessionPhase::running;
+    AgentSession session = hookSession();
     const std::uint64_t before = workbench.builds();
     int changes = 0;
     for (auto _ : state) {
@@ -100,11 +107,7 @@ void panelHookChange(benchmark::State& state)
     std::uint64_t renewals = 0;
     QObject::connect(&panel, &PanelStore::changed, [&renewals] { ++renewals; });
 
-    AgentSession session;
-    session.id = u"hook-a"_s;
-    session.title = u"修复登录流程的回归"_s;
-    session.provider = AgentProvider::cursor;
-    session.phase = SessionPhase::running;
+    AgentSession session = hookSession();
     int changes = 0;
     for (auto _ : state) {
         session.updatedAt = 800000000.0 + ++changes;

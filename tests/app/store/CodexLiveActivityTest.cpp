@@ -251,18 +251,24 @@ protected:
 
     CodexLiveActivity& live() { return *fakes.store().codexLiveActivity(); }
 
+    // Twelve threads, the later the newer, read through a started connection.
+    void readTwelveThreads()
+    {
+        std::vector<Json> threads;
+        for (int index = 1; index <= 12; ++index)
+            threads.push_back(thread(index, 1700000000 + index));
+        script(threads);
+        start();
+        read();
+    }
+
 private:
     std::optional<std::string> m_home;
 };
 
 TEST_F(CodexDefaultObserversTest, TheNewestEightArchiveSessionsAreFollowedAndTheSelectedFirst)
 {
-    std::vector<Json> threads;
-    for (int index = 1; index <= 12; ++index)
-        threads.push_back(thread(index, 1700000000 + index));
-    script(threads);
-    start();
-    read();
+    readTwelveThreads();
     ASSERT_TRUE(codex().codexIsConnected());
     QStringList newest;
     for (int index = 12; index > 4; --index)
@@ -288,12 +294,7 @@ TEST_F(CodexDefaultObserversTest, TheNewestEightArchiveSessionsAreFollowedAndThe
 // lifecycle.
 TEST_F(CodexDefaultObserversTest, AMergeSelectsAndTheLifecycleHasTheSelectionFollowedAfterIt)
 {
-    std::vector<Json> threads;
-    for (int index = 1; index <= 12; ++index)
-        threads.push_back(thread(index, 1700000000 + index));
-    script(threads);
-    start();
-    read();
+    readTwelveThreads();
     ASSERT_TRUE(codex().codexIsConnected());
     const QStringList before = live().codexRuntimeIDs();
     ASSERT_NE(before.first(), sessionID(1));
