@@ -19,6 +19,8 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
     followSettingsPage();
     followUsage();
     followContinuity();
+    // The store's one turn, which the panel follows too.
+    connect(m_store.publishTurn(), &OncePerTurn::turned, this, &FerroluneWorkbenchStore::publish);
     m_state = build();
 }
 
@@ -61,16 +63,7 @@ WorkbenchState FerroluneWorkbenchStore::build() const
 void FerroluneWorkbenchStore::markStale()
 {
     m_stale = true;
-    if (m_publishQueued)
-        return;
-    m_publishQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_publishQueued = false;
-            publish();
-        },
-        Qt::QueuedConnection);
+    m_store.publishTurn()->request();
 }
 
 void FerroluneWorkbenchStore::rebuild() const

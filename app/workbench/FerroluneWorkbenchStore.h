@@ -10,8 +10,8 @@ class FerroluneStore;
 class LuneAppSettings;
 
 // The workbench's view of the application's store and settings. A change of either marks the
-// state stale; it is built once when the event loop turns (or at once when read, or after an
-// intent) and published only when it differs from the last one.
+// state stale; it is built once when the store's publish turn comes (or at once when read, or
+// after an intent) and published only when it differs from the last one.
 class FerroluneWorkbenchStore final : public WorkbenchStoreOfIntents
 {
     Q_OBJECT
@@ -115,7 +115,7 @@ private:
         FerroluneWorkbenchStore& m_store;
     };
     WorkbenchState build() const;
-    // The sources changed: the state is built again when the event loop turns.
+    // The sources changed: the state is built again at the store's next publish turn.
     void markStale();
     // Builds the state when stale and keeps it when it differs from the last one.
     void rebuild() const;
@@ -142,7 +142,6 @@ private:
     mutable WorkbenchState m_state;
     mutable bool m_stale = false;
     mutable bool m_unannounced = false;
-    bool m_publishQueued = false;
     mutable std::uint64_t m_builds = 0;
 };
 

@@ -64,7 +64,6 @@ private:
     // Appends one read of at most 64 KiB to the buffer; end of output or a failure disconnects.
     void readOnce();
     void releaseLargeEmptyBuffer();
-    void writeLine(const QByteArray& line);
 
     std::unique_ptr<ChildProcess> m_process;
     QByteArray m_buffer;
