@@ -34,15 +34,17 @@ int decodeImport(const char* path, ConversationImportFormat format)
 
 int loadArchive(const char* path, bool resave)
 {
+    bool loaded = false;
     try {
         const auto archive = ImportedSessionRepository(QString::fromLocal8Bit(path)).load();
         std::printf("loaded %lld sessions", archive ? static_cast<long long>(archive->sessions.size()) : 0LL);
+        loaded = true;
         if (archive && resave) {
             ImportedSessionRepository(QString::fromLocal8Bit(path) + QStringLiteral(".copy")).save(*archive);
             std::printf(", saved");
         }
     } catch (const ImportedSessionRepositoryError& error) {
-        std::printf(" refused: case %d", static_cast<int>(error.reason()));
+        std::printf("%srefused: case %d", loaded ? ", saving " : "", static_cast<int>(error.reason()));
     }
     std::printf("\n");
     return 0;

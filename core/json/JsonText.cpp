@@ -85,6 +85,17 @@ private:
     std::size_t m_depth = 0;
 };
 
+// The text a binary value of `subtype` holds.
+std::optional<std::string_view> binaryText(const Json& value, std::uint64_t subtype)
+{
+    if (!value.is_binary())
+        return std::nullopt;
+    const auto& bytes = value.get_binary();
+    if (!bytes.has_subtype() || bytes.subtype() != subtype)
+        return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 // Thrown when a text being written passes its length limit.
 struct TextTooLong
 {};
@@ -100,7 +111,7 @@ public:
             append(*text);
             return;
         }
-        if (const auto text = compactText(value)) {
+        if (const auto text = binaryText(value, compactTextSubtype)) {
             writeCompact(*text, depth);
             return;
         }
@@ -131,16 +142,6 @@ public:
     std::string take() { return std::move(m_out); }
 
 private:
-    static std::optional<std::string_view> compactText(const Json& value)
-    {
-        if (!value.is_binary())
-            return std::nullopt;
-        const auto& bytes = value.get_binary();
-        if (!bytes.has_subtype() || bytes.subtype() != compactTextSubtype)
-            return std::nullopt;
-        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-
     // Lays out compact text as write() lays out the value it stands for.
     void writeCompact(std::string_view text, int depth)
     {
@@ -276,12 +277,7 @@ Json jsonNumberFromText(std::string_view text)
 
 std::optional<std::string_view> jsonNumberText(const Json& value)
 {
-    if (!value.is_binary())
-        return std::nullopt;
-    const auto& bytes = value.get_binary();
-    if (!bytes.has_subtype() || bytes.subtype() != numberTextSubtype)
-        return std::nullopt;
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return binaryText(value, numberTextSubtype);
 }
 
 bool isJsonNumber(const Json& value)
