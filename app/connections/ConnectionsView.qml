@@ -50,10 +50,7 @@ Item {
     }
 
     Component.onCompleted: pageModel.scan()
-    Component.onDestruction: {
-        importModel.leave();
-        pageModel.leave();
-    }
+    Component.onDestruction: importModel.leave()
 
     ScrollView {
         id: scroll
