@@ -138,9 +138,8 @@ TEST_F(NewcomerServices, ConnectsDshFromAPastedLaunchURLAndRestoresItNextStart)
     FerroluneStore& store = launch();
     const QString dshProvider = u"deepseek-harness"_s;
 
-    auto* controller = qobject_cast<DeepSeekHarnessServiceController*>(
-        store.services().deepSeekHarnessServiceController.get());
-    ASSERT_NE(controller, nullptr);
+    DeepSeekHarnessServiceControllerInterface* controller =
+        store.services().deepSeekHarnessServiceController.get();
     DeepSeekHarnessConnectionForm form;
     form.setStore(m_workbench.get());
     // As the connection card does: the form switches the agent's directory on through the page.
