@@ -16,6 +16,7 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
     followWindowState();
     followHooks();
     followConnections();
+    followServiceForms();
     followSettingsPage();
     followUsage();
     followContinuity();
@@ -56,8 +57,10 @@ WorkbenchState FerroluneWorkbenchStore::build() const
 {
     WorkbenchSessionsState sessions = sessionsState();
     WorkbenchDetailState detail = detailState(sessions);
-    return {std::move(sessions), settingsState(),     std::move(detail), windowState(),    hooksState(),
-            connectionsState(),  settingsPageState(), usageState(),      continuityState()};
+    return {std::move(sessions),     settingsState(), std::move(detail),
+            windowState(),           hooksState(),    connectionsState(),
+            conversationFileState(), harnessState(),  openCodeState(),
+            settingsPageState(),     usageState(),    continuityState()};
 }
 
 void FerroluneWorkbenchStore::markStale()

@@ -70,9 +70,23 @@ public:
     void recoverCodexRuntime() override;
     bool setShowingDemoData(bool showing) override;
     void enableSessionsFeature() override;
+    void enterConnections() override;
+    void leaveConnections() override;
     void selectConversationFile(const QString& path, ConversationImportFormat format) override;
     std::optional<QString> importConversations(const ImportedConversationBatch& batch) override;
-    void leaveConnections() override;
+    void refreshConversationFile() override;
+    void previewConversationFileAgain() override;
+    void confirmConversationFile() override;
+    void cancelConversationFileReading() override;
+    void disconnectConversationFile() override;
+    bool connectHarness(const QString& launchURL) override;
+    void readHarnessBalance() override;
+    void restoreHarnessConnection() override;
+    void rememberHarnessConnection() override;
+    void forgetHarnessConnection() override;
+    void connectOpenCode(const QString& address, OpenCodeServerProtocol protocol,
+                         const QString& password) override;
+    void disconnectOpenCode() override;
     void finishGettingStarted() override;
     void openDoubaoWork(bool installed, std::function<void(bool)> done) override;
     void runDiagnostics() override;
@@ -128,6 +142,10 @@ private:
     WorkbenchHooksState hooksState() const;
     void followConnections();
     WorkbenchConnectionsState connectionsState() const;
+    WorkbenchConversationFileState conversationFileState() const;
+    void followServiceForms();
+    WorkbenchHarnessState harnessState() const;
+    WorkbenchOpenCodeState openCodeState() const;
     void followSettingsPage();
     WorkbenchSettingsPageState settingsPageState() const;
     WorkbenchUsageState usageState() const;
@@ -137,6 +155,8 @@ private:
     LuneAppSettings& m_settings;
     std::function<void(const AgentSession&)> m_popoutOpener;
     QHash<QString, int> m_watched;
+    // The connections pages on screen; their shared import is dropped when the last one leaves.
+    int m_connectionsHosts = 0;
     QList<LocalAgentConnection> m_diagnostics;
     std::optional<Instant> m_checkedAt;
     mutable WorkbenchState m_state;

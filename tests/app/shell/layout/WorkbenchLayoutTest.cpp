@@ -372,7 +372,21 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
         {u"settings: style"_s, settingsPage(u"style"_s), closeSettings},
         {u"settings: notch"_s, settingsPage(u"notch"_s), closeSettings},
         {u"settings: displays"_s, settingsPage(u"displays"_s), closeSettings},
-        {u"settings: agents"_s, settingsPage(u"agents"_s), closeSettings},
+        // The sheet's own connections page, as the settings window hands it over, with its cards
+        // (or its empty state) shown: the page area behind the sheet settles without it.
+        {u"settings: agents"_s,
+         [this, settingsPage] {
+             return settingsPage(u"agents"_s)() &&
+                    QTest::qWaitFor(
+                        [this] {
+                            QQuickItem* sheet = namedItem(window()->contentItem(), u"contentPanel"_s, true);
+                            return sheet && namedItem(sheet, u"headerCard"_s, true) &&
+                                   (namedItem(sheet, u"sourceGrid"_s, true) ||
+                                    namedItem(sheet, u"emptyState"_s, true));
+                        },
+                        10000);
+         },
+         closeSettings},
         {u"settings: usage"_s, settingsPage(u"usage"_s), closeSettings},
         {u"settings: notifications"_s, settingsPage(u"notifications"_s), closeSettings},
         {u"settings: doctor"_s, settingsPage(u"doctor"_s), closeSettings},
