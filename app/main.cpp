@@ -2,6 +2,7 @@
 #include "app/design/CompositorProbe.h"
 #include "app/design/LuneAppSettings.h"
 #include "app/design/LuneAppearanceStore.h"
+#include "app/design/LuneQtTranslations.h"
 #include "app/notifications/LuneSystemNotificationTransport.h"
 #include "app/panel/FerrolunePanelStore.h"
 #include "app/shell/CompactPanelHost.h"
@@ -118,6 +119,7 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(u"ferrolune"_s);
     // A tray application: closing the workbench leaves it running.
     QApplication::setQuitOnLastWindowClosed(false);
+    const LuneQtTranslations qtTranslations(LuneLocalization::shared());
 
     FerroluneApplicationDelegate::Environment environment;
     environment.dataDirectory = DataDirectory::path();

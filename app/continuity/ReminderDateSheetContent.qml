@@ -150,7 +150,7 @@ ColumnLayout {
                     }
                 }
 
-                MonthGrid {
+                ReminderMonthGrid {
                     id: grid
 
                     objectName: "monthGrid"
@@ -158,30 +158,10 @@ ColumnLayout {
                     Layout.preferredHeight: 6 * 28
                     month: content.parts.month - 1
                     year: content.parts.year
+                    chosenDay: content.parts.day
                     // The calendar's locale is a QLocale, a type qmllint does not know.
                     locale: Qt.locale(content.dates.locale) // qmllint disable type
                     onClicked: date => content.dates.setDay(date.getFullYear(), date.getMonth() + 1, date.getDate())
-                    delegate: Rectangle {
-                        id: cell
-
-                        required property var model
-
-                        readonly property bool chosen: model.day === content.parts.day && model.month === grid.month
-
-                        implicitWidth: 30
-                        implicitHeight: 26
-                        radius: 6
-                        color: chosen ? LuneTheme.accent : "transparent"
-
-                        Text {
-                            anchors.centerIn: parent
-                            text: cell.model.day
-                            textFormat: Text.PlainText
-                            font.pixelSize: 12
-                            color: cell.chosen ? "white"
-                                               : (cell.model.month === grid.month ? LuneTheme.text : LuneTheme.muted)
-                        }
-                    }
                 }
 
                 RowLayout {

@@ -9,8 +9,27 @@ Item {
     property string title
     property string detail
 
-    implicitWidth: column.implicitWidth + 56
+    // The texts' unbroken widths come from metrics, not from the Texts: a wrapping Text's
+    // implicit width changes with the width it is given.
+    implicitWidth: Math.max(38, titleWidth, state.detail.length > 0 ? Math.min(detailWidth, 330) : 0) + 56
     implicitHeight: column.implicitHeight + 56
+
+    readonly property real titleWidth: Math.ceil(titleMetrics.advanceWidth) + 1
+    readonly property real detailWidth: Math.ceil(detailMetrics.advanceWidth) + 1
+
+    TextMetrics {
+        id: titleMetrics
+
+        font: titleText.font
+        text: state.title
+    }
+
+    TextMetrics {
+        id: detailMetrics
+
+        font: detailText.font
+        text: state.detail
+    }
 
     Column {
         id: column
@@ -35,9 +54,11 @@ Item {
         }
 
         Text {
+            id: titleText
+
             objectName: "title"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitWidth, column.width)
+            width: Math.min(state.titleWidth, column.width)
             text: state.title
             textFormat: Text.PlainText
             font.pixelSize: 18
@@ -48,10 +69,12 @@ Item {
         }
 
         Text {
+            id: detailText
+
             objectName: "detail"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: state.detail.length > 0
-            width: Math.min(implicitWidth, 330, column.width)
+            width: Math.min(state.detailWidth, 330, column.width)
             text: state.detail
             textFormat: Text.PlainText
             font.pixelSize: 13

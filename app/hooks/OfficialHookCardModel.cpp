@@ -1,5 +1,6 @@
 #include "app/hooks/OfficialHookCardModel.h"
 
+#include "app/hooks/OfficialHookPreviewText.h"
 #include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/hooks/AgentHookProviderMapping.h"
 #include "core/localization/LuneL.h"
@@ -203,7 +204,9 @@ OfficialHookPlanSheet OfficialHookCardModel::plan() const
     sheet.targetPath = pending->targetPath;
     sheet.ownChanges = LuneL(u"以下仅展示 Ferrolune 自有改动，原配置和原状态栏命令不会显示。"_s);
     sheet.limits = limits;
-    sheet.preview = pending->preview;
+    const OfficialHookPreviewText preview = OfficialHookPreviewText::make(pending->preview);
+    sheet.notes = preview.notes;
+    sheet.preview = preview.entries;
     sheet.consentBlock = consentBlock;
     sheet.noChange = noChange;
     sheet.consent = LuneL(u"原配置可能含私人设置或密钥。我同意仅在本机受限目录保存原文件备份，不上传。"_s);

@@ -128,6 +128,20 @@ Popup {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                 }
+                Repeater {
+                    model: sheet.plan.notes ?? []
+
+                    Text {
+                        required property string modelData
+
+                        Layout.fillWidth: true
+                        text: modelData
+                        font.pixelSize: 11
+                        color: LuneTheme.secondary
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                    }
+                }
                 Rectangle {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 180

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
@@ -17,6 +18,7 @@ struct OfficialHookPlanSheet
     Q_PROPERTY(QString targetPath MEMBER targetPath)
     Q_PROPERTY(QString ownChanges MEMBER ownChanges)
     Q_PROPERTY(QString limits MEMBER limits)
+    Q_PROPERTY(QStringList notes MEMBER notes)
     Q_PROPERTY(QString preview MEMBER preview)
     Q_PROPERTY(bool consentBlock MEMBER consentBlock)
     Q_PROPERTY(QString noChange MEMBER noChange)
@@ -35,6 +37,8 @@ public:
     QString ownChanges;
     // empty for a removal
     QString limits;
+    // What the change does and how the file is written, in the interface language.
+    QStringList notes;
     QString preview;
     bool consentBlock = false;
     QString noChange;

@@ -57,6 +57,26 @@ QList<SettingsChoice> SettingsChoices::displays(const QList<SettingsScreen>& scr
     return result;
 }
 
+QList<SettingsChoice> SettingsChoices::displays(const QVariant& screens)
+{
+    // QML cannot hand a list of value types to a typed parameter: the shell's list arrives
+    // wrapped, a list written in QML as {id, label} objects.
+    if (screens.metaType() == QMetaType::fromType<QList<SettingsScreen>>())
+        return displays(screens.value<QList<SettingsScreen>>());
+    QList<SettingsScreen> read;
+    const QVariantList entries = screens.toList();
+    for (const QVariant& entry : entries) {
+        if (entry.metaType() == QMetaType::fromType<SettingsScreen>()) {
+            read.append(entry.value<SettingsScreen>());
+        } else {
+            const QVariantMap fields = entry.toMap();
+            read.append(
+                {.id = fields.value(u"id"_s).toString(), .label = fields.value(u"label"_s).toString()});
+        }
+    }
+    return displays(read);
+}
+
 QList<SettingsChoice> SettingsChoices::hours()
 {
     QList<SettingsChoice> result;

@@ -49,8 +49,9 @@ public:
     // "finishedRetention"; empty for another key.
     Q_INVOKABLE static QList<ferrolune::SettingsChoice> advanced(const QString& field);
     // "跟随指针" ("automatic"), then each screen by its label.
-    Q_INVOKABLE static QList<ferrolune::SettingsChoice>
-    displays(const QList<ferrolune::SettingsScreen>& screens);
+    static QList<ferrolune::SettingsChoice> displays(const QList<ferrolune::SettingsScreen>& screens);
+    // The same from QML, where the screens arrive as the shell's list or as {id, label} objects.
+    Q_INVOKABLE static QList<ferrolune::SettingsChoice> displays(const QVariant& screens);
     // The hours 0 to 23 as "%02d:00".
     Q_INVOKABLE static QList<ferrolune::SettingsChoice> hours();
     // The index of the choice whose value equals `value`; -1 when none does.

@@ -3,6 +3,7 @@
 #include "app/conversations/FileDialogFallback.h"
 
 #include "app/design/LuneAppearanceStore.h"
+#include "app/design/LuneQtTranslations.h"
 #include "core/localization/LuneLocalization.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/shell/ScreenshotHarness.h"
@@ -11,9 +12,12 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace ferrolune {
 namespace {
@@ -51,10 +55,12 @@ protected:
         LuneLocalization::shared().setSelection(GetParam().language);
         QDir().mkpath(folder);
         test::writeFile(file.toStdString(), "{}\n");
+        translations.emplace(LuneLocalization::shared());
     }
 
     void TearDown() override
     {
+        translations.reset();
         LuneAppearanceStore::shared().setSelection(m_appearance);
         LuneLocalization::shared().setSelection(m_language);
     }
@@ -68,6 +74,17 @@ protected:
         return nullptr;
     }
 
+    // Qt's own label of the dialog, in the language of Qt's translations.
+    static QString lookIn(const QFileDialog& dialog)
+    {
+        const auto* label = dialog.findChild<QLabel*>(u"lookInLabel"_s);
+        return label ? label->text() : QString();
+    }
+    static QString lookInText(LuneLanguage language)
+    {
+        return language == LuneLanguage::english ? u"Look in:"_s : u"查找范围："_s;
+    }
+
     static double lightness(const QColor& color) { return color.toHsl().lightnessF(); }
 
     test::TemporaryDirectory directory;
@@ -75,6 +92,8 @@ protected:
     QString file = folder + u"/session one.jsonl"_s;
     LuneAppearance m_appearance = LuneAppearance::glass;
     LuneLanguage m_language = LuneLanguage::system;
+    // As the application installs them.
+    std::optional<LuneQtTranslations> translations;
 };
 
 TEST_P(FileDialogFallbackTest, OpensInTheFolderInTheAppearanceAndHandsBackTheFile)
@@ -86,6 +105,7 @@ TEST_P(FileDialogFallbackTest, OpensInTheFolderInTheAppearanceAndHandsBackTheFil
     QFileDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->directory().absolutePath(), folder);
+    EXPECT_EQ(lookIn(*dialog), lookInText(GetParam().language));
     const QPalette palette = dialog->palette();
     EXPECT_EQ(lightness(palette.color(QPalette::Window)) < 0.3, GetParam().dark);
     EXPECT_GT(std::abs(lightness(palette.color(QPalette::Window)) - lightness(palette.color(QPalette::Text))),
@@ -102,6 +122,22 @@ TEST_P(FileDialogFallbackTest, OpensInTheFolderInTheAppearanceAndHandsBackTheFil
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.at(0).at(0).value<FileChooser::Outcome>(), FileChooser::Outcome::chosen);
     EXPECT_EQ(finished.at(0).at(1).toUrl(), QUrl::fromLocalFile(file));
+}
+
+// Qt's texts of an open dialog follow a switch of the interface language.
+TEST_P(FileDialogFallbackTest, QtsOwnTextsFollowALanguageSwitchWhileOpen)
+{
+    FileChooser chooser(fileDialogFallback(), QDBusConnection(u"no-portal"_s));
+    chooser.open(u"Choose a conversation file"_s, folder);
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    const LuneLanguage other = GetParam().language == LuneLanguage::english ? LuneLanguage::simplifiedChinese
+                                                                            : LuneLanguage::english;
+    LuneLocalization::shared().setSelection(other);
+    // The dialog retranslates on the language-change event that installing a catalogue posts.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lookIn(*dialog) == lookInText(other); }, 5000))
+        << lookIn(*dialog).toStdString();
+    dialog->reject();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -137,12 +137,17 @@ TEST_P(HookScreenshots, ChangePreview)
         .operation = AgentConfigOperation::enable,
         .targetPath = u"/home/someone/with/a/rather/long/path/that/keeps/going/and/going/until/it/must/wrap/"
                       "over/several/lines/of/the/sheet/because/nobody/reads/it/all/.claude/settings.json"_s,
+        // As the planner writes it; its two English sentences become notes above the box.
         .preview =
-            u"{\n  \"hooks\": {\n    \"SessionStart\": [{\"hooks\": [{\"type\": \"command\", \"command\": "
+            u"{\n  \"formatting\": \"Changed hooks/statusLine are formatted with the existing indentation; "
+            "unrelated top-level fields retain their bytes.\",\n  \"hooks\": [\n    {\n      \"entry\": {\n"
+            "        \"hooks\": [{\"type\": \"command\", \"command\": "
             "\"'/home/someone/.local/share/Ferrolune/official-hooks/bin/ferrolune-hook' --root "
             "'/home/someone/.local/share/Ferrolune/official-hooks' --provider claude --event SessionStart "
-            "--generation 6F9619FF-8B86-4011-B42D-00C04FC964FF\"}]}],\n    \"Stop\": [...]\n  }\n}\n"
-            "<b>not bold</b>"_s,
+            "--generation 6F9619FF-8B86-4011-B42D-00C04FC964FF\"}]\n      },\n      \"event\": \"<b>not "
+            "bold</b>\"\n    }\n  ],\n  \"operation\": \"enable\",\n  \"privateBackupRequired\": true,\n"
+            "  \"provider\": \"claude\",\n  \"purpose\": \"Enable official local status hooks and optional "
+            "status-line quota\",\n  \"statusLine\": null\n}"_s,
         .warnings = {u"The status line was changed after setup and is preserved."_s,
                      u"<i>Other</i> warning"_s},
         .hasChanges = true,

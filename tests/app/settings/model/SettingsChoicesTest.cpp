@@ -74,6 +74,21 @@ TEST(SettingsChoicesTest, ScreensFollowThePointerChoiceAndKeepTheirLabelsLiteral
     EXPECT_EQ(SettingsChoices::indexOf(choices, u"gone"_s), -1);
 }
 
+// As the views hand the screens over: the shell's list in a QVariant, or {id, label} objects
+// written in QML.
+TEST(SettingsChoicesTest, ScreensArriveFromQmlInEitherForm)
+{
+    const QList<SettingsScreen> screens{{.id = u"DP-1"_s, .label = u"Dell (DP-1)"_s}};
+    const QVariantList objects{QVariantMap{{u"id"_s, u"DP-1"_s}, {u"label"_s, u"Dell (DP-1)"_s}}};
+    for (const QVariant& handed : {QVariant::fromValue(screens), QVariant(objects)}) {
+        SCOPED_TRACE(handed.metaType().name());
+        const auto choices = SettingsChoices::displays(handed);
+        EXPECT_EQ(labels(choices), (QStringList{u"跟随指针"_s, u"Dell (DP-1)"_s}));
+        EXPECT_EQ(SettingsChoices::indexOf(choices, u"DP-1"_s), 1);
+    }
+    EXPECT_EQ(labels(SettingsChoices::displays(QVariant(QVariantList()))), QStringList{u"跟随指针"_s});
+}
+
 TEST(SettingsChoicesTest, ValueTexts)
 {
     EXPECT_EQ(SettingsChoices::wholeNumber(612.5), u"612"_s);

@@ -16,6 +16,11 @@ TestCase {
 
     // The store of the view under test, for the connections page it hosts.
     property var currentStore: null
+    // Two connected screens, as the shell names them.
+    readonly property var screens: [
+        { id: "2F3A6C1E-93B4-4D2C-9E57-0B1D8A3C4F11", label: "DELL U2720Q (DP-1)" },
+        { id: "HDMI-1", label: "HDMI-1" },
+    ]
 
     Component {
         id: viewComponent
@@ -276,6 +281,22 @@ TestCase {
         Support.setLook(false, false)
     }
 
+    // The screens as the shell hands them over: each one a choice after "跟随指针", and the chosen
+    // screen's identifier stored.
+    function test_displayPickerListsTheScreens() {
+        const view = makeView({ screens: test.screens })
+        view.settingsWindow.choosePage("displays")
+        tryVerify(() => findNamed(view, "picker-displayID") !== null)
+        const picker = findNamed(view, "picker-displayID")
+        compare(picker.count, 3)
+        compare(picker.textAt(0), "跟随指针")
+        compare(picker.textAt(2), "HDMI-1")
+        compare(picker.currentIndex, 0)
+        picker.activated(1)
+        compare(LuneAppSettings.value.displayID, "2F3A6C1E-93B4-4D2C-9E57-0B1D8A3C4F11")
+        compare(picker.currentIndex, 1)
+    }
+
     // Each switch of the usage page is saved in the settings file at once and shows what is
     // stored; with the usage feature off the switches cannot be changed.
     function test_usagePageSavesEachSwitch_data() {
@@ -316,6 +337,7 @@ TestCase {
             { tag: "style", page: "style" },
             { tag: "notifications", page: "notifications" },
             { tag: "agents", page: "agents" },
+            { tag: "displays", page: "displays" },
             { tag: "search", query: "通知" },
         ]
     }
@@ -324,13 +346,14 @@ TestCase {
         for (const english of [false, true]) {
             for (const dark of [false, true]) {
                 Support.setLook(english, dark)
-                const view = makeView()
+                const view = makeView({ screens: test.screens })
                 if (data.query)
                     view.settingsWindow.query = english ? "notification" : data.query
                 else
                     view.settingsWindow.choosePage(data.page)
-                if (data.page === "options") {
-                    const picker = findNamed(view, "picker-clock")
+                if (data.page === "options" || data.page === "displays") {
+                    tryVerify(() => findNamed(view, data.page === "options" ? "picker-clock" : "picker-displayID") !== null)
+                    const picker = findNamed(view, data.page === "options" ? "picker-clock" : "picker-displayID")
                     picker.popup.open()
                     tryVerify(() => picker.popup.opened)
                 }

@@ -16,6 +16,7 @@
 #include "core/localization/LuneLocalization.h"
 #include "tests/app/notifications/FakeNotificationTransport.h"
 
+#include <QMutex>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
@@ -23,8 +24,10 @@
 #include <QtQuickTest/quicktest.h>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 namespace ferrolune::test {
 namespace {
@@ -177,6 +180,64 @@ private:
     QStringList m_findings;
 };
 
+// Collects the warnings of the QML engine and of Qt Quick (binding loops, TypeErrors, polish
+// loops, context misuse) while it lives, each with the scene it was printed in; they still reach
+// the log.
+class QmlWarnings
+{
+public:
+    QmlWarnings()
+    {
+        active = this;
+        m_previous = qInstallMessageHandler(&QmlWarnings::handle);
+    }
+    ~QmlWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        active = nullptr;
+    }
+    Q_DISABLE_COPY_MOVE(QmlWarnings)
+
+    void setScene(const QString& scene)
+    {
+        const QMutexLocker locker(&m_lock);
+        m_scene = scene;
+    }
+    QStringList taken()
+    {
+        const QMutexLocker locker(&m_lock);
+        return std::exchange(m_warnings, {});
+    }
+
+private:
+    static bool fromQml(const char* category, const QString& message)
+    {
+        const QLatin1StringView name(category ? category : "default");
+        // The offscreen platform's notes on what it cannot do are not the views'.
+        if (message.startsWith(u"This plugin does not support"_s))
+            return false;
+        return name == "default"_L1 || name == "qml"_L1 || name == "js"_L1 || name.startsWith("qt.qml"_L1) ||
+               name.startsWith("qt.quick"_L1);
+    }
+
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        QmlWarnings* self = active;
+        if (self && type != QtDebugMsg && type != QtInfoMsg && fromQml(context.category, message)) {
+            const QMutexLocker locker(&self->m_lock);
+            self->m_warnings << self->m_scene + u": "_s + message;
+        }
+        if (self && self->m_previous)
+            self->m_previous(type, context, message);
+    }
+
+    static inline QmlWarnings* active = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QMutex m_lock;
+    QString m_scene = u"start"_s;
+    QStringList m_warnings;
+};
+
 // The first `T` that an item under `item` holds in `property`.
 template <typename T> T* held(QQuickItem* item, const char* property)
 {
@@ -197,6 +258,7 @@ class WorkbenchLayout : public DelegateFixture
 protected:
     void SetUp() override
     {
+        qmlWarnings = std::make_unique<QmlWarnings>();
         sharedSettings = true;
         adjustShellServices = [this](ShellServices& services) {
             auto window = std::make_unique<WorkbenchWindow>([] {}, menu);
@@ -209,6 +271,10 @@ protected:
 
     void TearDown() override
     {
+        const QStringList printed = qmlWarnings->taken();
+        EXPECT_TRUE(printed.isEmpty()) << printed.size() << " QML warnings:\n"
+                                       << printed.join(u'\n').toStdString();
+        qmlWarnings.reset();
         delegate.reset();
         LuneLocalization::shared().setSelection(startLanguage);
     }
@@ -269,6 +335,8 @@ protected:
     LuneSavedViewsService views{dataDirectory};
     LuneNotificationCoordinator notifications{dataDirectory, std::make_unique<FakeNotificationTransport>()};
     WorkbenchWindow* workbench = nullptr;
+    // From launch to the end of the test: any of them fails it.
+    std::unique_ptr<QmlWarnings> qmlWarnings;
 };
 
 TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLanguage)
@@ -400,6 +468,7 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
           std::tuple{LuneLanguage::english, u"en"_s, u"Settings"_s}}) {
         LuneLocalization::shared().setSelection(language);
         for (const Scene& scene : scenes) {
+            qmlWarnings->setScene(name + u" "_s + scene.name);
             ASSERT_TRUE(scene.show() && settled()) << name.toStdString() << " " << scene.name.toStdString();
             ASSERT_EQ(namedItem(window()->contentItem(), u"settingsEntry"_s)->property("text").toString(),
                       settingsTitle)
@@ -443,6 +512,7 @@ TEST_F(WorkbenchLayout, TheUsagePageBehindTheSettingsFollowsTheLanguage)
         for (int round = 0; round < 3; ++round) {
             for (const LuneLanguage language : {LuneLanguage::english, LuneLanguage::simplifiedChinese}) {
                 SCOPED_TRACE(tab.toStdString() + " round " + std::to_string(round));
+                qmlWarnings->setScene(tab + u" switched to "_s + title);
                 // As the picker does when a language is chosen from its menu.
                 ASSERT_TRUE(
                     QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, languageIndex(language))));
