@@ -85,13 +85,24 @@ void preferX11()
 
 // Without a GPU render node Mesa draws with llvmpipe, whose LLVM and per-core threads weigh more
 // than the rest of the application: Qt Quick's own software renderer draws these small windows.
-void preferSoftwareRendererWithoutGpu()
+bool drawsInSoftware()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
-        return;
+        return false;
     const bool forcedSoftware = qEnvironmentVariableIntValue("LIBGL_ALWAYS_SOFTWARE") != 0;
-    if (forcedSoftware || QDir(u"/dev/dri"_s).entryList({u"renderD*"_s}, QDir::System).isEmpty())
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    return forcedSoftware || QDir(u"/dev/dri"_s).entryList({u"renderD*"_s}, QDir::System).isEmpty();
+}
+
+// A software frame of a few changed pixels (a live task's wave, about 13 a second) costs more in
+// wake-ups than in drawing: before painting into a shared-memory image again Qt waits for a round
+// trip to the X server, and each update waits out a 5 ms timer. Sending the changed pixels over the
+// socket and drawing at once drop both. Read when the application starts; children keep their own.
+void trimSoftwareFrameWakeups()
+{
+    if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM"))
+        ChildProcess::setOwnVariable("QT_XCB_NO_MITSHM", "1");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_UPDATE_IDLE_TIME"))
+        ChildProcess::setOwnVariable("QT_QPA_UPDATE_IDLE_TIME", "0");
 }
 
 // Mesa's software renderer starts a thread per core, each with its own tile buffers, for windows
@@ -113,9 +124,13 @@ int main(int argc, char* argv[])
 
     preferX11();
     boundSoftwareRenderer();
+    const bool software = drawsInSoftware();
+    if (software)
+        trimSoftwareFrameWakeups();
     QApplication application(argc, argv);
     processCommandLine(application);
-    preferSoftwareRendererWithoutGpu();
+    if (software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication::setDesktopFileName(u"ferrolune"_s);
     // A tray application: closing the workbench leaves it running.
     QApplication::setQuitOnLastWindowClosed(false);
