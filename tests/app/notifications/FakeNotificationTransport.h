@@ -5,9 +5,19 @@
 
 #include <QCoroSignal>
 #include <QList>
-#include <QTimer>
+#include <QObject>
 
 namespace ferrolune::test {
+
+// A signal of the test's own to wait on: QTimer::timeout carries a private tag that QCoro
+// passes on as a null reference, which the undefined-behaviour sanitizer rejects.
+class FakeTransportGate final : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void opened();
+};
 
 // A transport that records what it is asked and can hold a call until the test opens the gate.
 class FakeNotificationTransport final : public LuneNotificationTransport
@@ -17,7 +27,7 @@ public:
     {
         ++settingsCalls;
         if (holdSettings)
-            co_await qCoro(&gate, &QTimer::timeout);
+            co_await qCoro(&gate, &FakeTransportGate::opened);
         co_return authorization;
     }
 
@@ -27,7 +37,7 @@ public:
         bodies.append(body);
         sounds.append(sound);
         if (holdSubmit)
-            co_await qCoro(&gate, &QTimer::timeout);
+            co_await qCoro(&gate, &FakeTransportGate::opened);
         if (refusals > 0) {
             --refusals;
             throw LuneNotificationDeliveryError(LuneNotificationDeliveryError::Case::notAccepted);
@@ -37,7 +47,7 @@ public:
     QCoro::Task<bool> requestAuthorization() override
     {
         ++authorizationRequests;
-        co_await qCoro(&gate, &QTimer::timeout);
+        co_await qCoro(&gate, &FakeTransportGate::opened);
         co_return true;
     }
 
@@ -55,10 +65,10 @@ public:
     QList<bool> sounds;
     ClickHandler clickHandler;
     // Held calls go on when the test starts it.
-    QTimer gate;
+    FakeTransportGate gate;
 
-    FakeNotificationTransport() { gate.setSingleShot(true); }
-    void open() { gate.start(0); }
+    // From the event loop, as a real answer would come.
+    void open();
 };
 
 } // namespace ferrolune::test
