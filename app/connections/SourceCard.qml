@@ -32,7 +32,10 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 10
 
+            // At the top beside the name: centred, it kept a row height from before the
+            // status line rewrapped and fell over the line below.
             ProviderMark {
+                Layout.alignment: Qt.AlignTop
                 provider: card.model.provider
                 size: 30
             }
