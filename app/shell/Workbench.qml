@@ -59,18 +59,6 @@ LuneWindow {
         }
     }
 
-    Connections {
-        target: window.menu
-
-        function onMinimizeRequested() {
-            window.showMinimized();
-        }
-
-        function onCloseRequested() {
-            window.close();
-        }
-    }
-
     AboutWindow {
         menu: window.menu
         host: window.contentItem
