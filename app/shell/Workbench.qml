@@ -136,6 +136,8 @@ LuneWindow {
             color: LuneTheme.background
 
             HeaderToolButton {
+                id: menuButton
+
                 objectName: "menuButton"
                 anchors.left: parent.left
                 anchors.leftMargin: 12
@@ -151,6 +153,7 @@ LuneWindow {
                 LuneMenu {
                     id: mainMenu
 
+                    objectName: "mainMenu"
                     // Wide enough for the longest English title beside its key.
                     width: 280
 
@@ -234,6 +237,7 @@ LuneWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             store: window.store
+            reachableOverSheet: menuButton
             inputs: ({
                 "host": window,
                 "servers": window.servers,
