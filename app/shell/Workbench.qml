@@ -61,7 +61,8 @@ LuneWindow {
 
     AboutWindow {
         menu: window.menu
-        host: window.contentItem
+        host: window
+        menuReach: menuButton.x + mainMenu.width + windowMenu.width
     }
 
     ColumnLayout {
@@ -144,7 +145,8 @@ LuneWindow {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: "line.3.horizontal"
                 text: window.menu.menuTitle
-                toolTipText: window.menu.menuTitle
+                // Not over the menu's first entry while the menu is open.
+                toolTipText: mainMenu.visible ? "" : window.menu.menuTitle
                 onClicked: {
                     window.menu.prepare(window.activeFocusItem);
                     mainMenu.popup(this, 0, height + 4);
