@@ -132,6 +132,7 @@ WorkbenchSessionsState FerroluneWorkbenchStore::sessionsState() const
         .search = sources.search(),
         .filter = sources.sessionFilter(),
         .selectedSessionID = sources.selectedSessionID(),
+        .sessionShowings = sources.sessionShowings(),
         .activities = m_store.codexLiveActivity()->codexActivities(),
         .codexHasMoreThreads = m_store.codexConnection()->archiveHasMoreThreads(),
     };

@@ -73,6 +73,31 @@ TestCase {
         compare(row.expanded, false)
     }
 
+    // At start the selection restored with the store is kept and the list shows its top and the
+    // count; a session another view asks for is brought into view, on a page made after the
+    // request too.
+    function test_restoredSelectionKeepsTheTopShown() {
+        const store = TestStores.many(150)
+        TestStores.select(store, "s80")
+        let page = createTemporaryObject(pageComponent, test, { store: store })
+        let list = findNamed(page, "sessionList")
+        waitForRendering(page)
+        compare(list.contentY, list.originY - list.topMargin)
+        verify(findNamed(list, "countLine").visible)
+        verify(list.itemAtIndex(0) !== null)
+
+        TestStores.show(store, "s80")
+        tryVerify(() => list.contentY > 1000)
+        page.destroy()
+        page = createTemporaryObject(pageComponent, test, { store: store })
+        list = findNamed(page, "sessionList")
+        waitForRendering(page)
+        tryVerify(() => list.contentY > 1000)
+        const row = list.itemAtIndex(80)
+        verify(row !== null)
+        compare(row.selected, true)
+    }
+
     function test_titlesArePlainText() {
         const page = createTemporaryObject(pageComponent, test, { store: TestStores.longTitle() })
         waitForRendering(page)
