@@ -272,11 +272,14 @@ Rectangle {
         }
     }
 
-    // Over everything, and without a mouse handler: clicks reach what lies beneath.
+    // Over everything, and without a mouse handler: clicks reach what lies beneath. At the
+    // trailing corner rather than the centre, where the page's own next step (the detail's
+    // "查看关联对话" after a save) would lie beneath it for its 3 s.
     Rectangle {
         objectName: "toast"
         visible: workbench.toast !== ""
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: 24
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 48
         width: toastRow.implicitWidth + 36
