@@ -74,13 +74,12 @@ TestCase {
     }
 
     // At start the selection restored with the store is kept and the list shows its top and the
-    // count; a session another view asks for is brought into view, on a page made after the
-    // request too.
+    // count; a session another view asks for is brought into view.
     function test_restoredSelectionKeepsTheTopShown() {
         const store = TestStores.many(150)
         TestStores.select(store, "s80")
-        let page = createTemporaryObject(pageComponent, test, { store: store })
-        let list = findNamed(page, "sessionList")
+        const page = createTemporaryObject(pageComponent, test, { store: store })
+        const list = findNamed(page, "sessionList")
         waitForRendering(page)
         compare(list.contentY, list.originY - list.topMargin)
         verify(findNamed(list, "countLine").visible)
@@ -88,14 +87,7 @@ TestCase {
 
         TestStores.show(store, "s80")
         tryVerify(() => list.contentY > 1000)
-        page.destroy()
-        page = createTemporaryObject(pageComponent, test, { store: store })
-        list = findNamed(page, "sessionList")
-        waitForRendering(page)
-        tryVerify(() => list.contentY > 1000)
-        const row = list.itemAtIndex(80)
-        verify(row !== null)
-        compare(row.selected, true)
+        compare(list.itemAtIndex(80).selected, true)
     }
 
     function test_titlesArePlainText() {

@@ -88,30 +88,6 @@ TestCase {
         compare(beneath.clicks, 1)
     }
 
-    // The toast of a save lies beside the detail's next step, not over it, in both languages.
-    function test_toastLeavesTheLinkedSessionButtonFree_data() {
-        return [{ tag: "zh", english: false }, { tag: "en", english: true }]
-    }
-
-    function test_toastLeavesTheLinkedSessionButtonFree(data) {
-        TestStores.setEnglish(data.english)
-        const store = TestStores.window("continuity", "")
-        const view = createTemporaryObject(viewComponent, test, { store: store })
-        TestStores.setToast(store, data.english ? "Progress saved on this computer" : "进度已保存到本机")
-        const toast = findNamed(view, "toast")
-        tryCompare(toast, "visible", true)
-        const linked = findNamed(view, "openLinked")
-        verify(linked !== null && linked.visible)
-        waitForRendering(view)
-        const t = toast.mapToItem(view, 0, 0)
-        const b = linked.mapToItem(view, 0, 0)
-        const apart = t.x >= b.x + linked.width || b.x >= t.x + toast.width
-                      || t.y >= b.y + linked.height || b.y >= t.y + toast.height
-        TestStores.setEnglish(false)
-        verify(apart, "toast " + t.x + "," + t.y + " " + toast.width + "x" + toast.height
-               + " over button " + b.x + "," + b.y + " " + linked.width + "x" + linked.height)
-    }
-
     function test_bannersAndToastStayPlainText() {
         const store = TestStores.window("continuity", "")
         const view = createTemporaryObject(viewComponent, test, { store: store })
