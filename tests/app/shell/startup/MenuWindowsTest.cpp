@@ -77,7 +77,7 @@ protected:
     {
         menu.head()->trigger(0);
         QWindow* found = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (QWindow* window : QGuiApplication::topLevelWindows()) {
                     if (window->isVisible() && window->title() == u"Ferrolune"_s && window->width() == 320)
@@ -104,7 +104,7 @@ protected:
     QQuickItem* item(const QString& name) const
     {
         QQuickItem* found = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 found = namedItem(workbench->window()->contentItem(), name, true);
                 if (!found) {
@@ -143,8 +143,8 @@ TEST_F(MenuWindows, CloseAndMinimizeActOnTheWindowThatHasTheKeyboard)
     enum Key
     {
         pop,
-        about,
-        strip
+        aboutKey,
+        stripKey
     };
     struct Case
     {
@@ -155,16 +155,19 @@ TEST_F(MenuWindows, CloseAndMinimizeActOnTheWindowThatHasTheKeyboard)
         bool onWorkbench;
     };
     const Case cases[] = {
-        {"close a pop-out", pop, Qt::Key_W, false},       {"minimise a pop-out", pop, Qt::Key_M, false},
-        {"close About", about, Qt::Key_W, false},         {"minimise About", about, Qt::Key_M, false},
-        {"close from the strip", strip, Qt::Key_W, true}, {"minimise from the strip", strip, Qt::Key_M, true},
+        {"close a pop-out", pop, Qt::Key_W, false},
+        {"minimise a pop-out", pop, Qt::Key_M, false},
+        {"close About", aboutKey, Qt::Key_W, false},
+        {"minimise About", aboutKey, Qt::Key_M, false},
+        {"close from the strip", stripKey, Qt::Key_W, true},
+        {"minimise from the strip", stripKey, Qt::Key_M, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         delegate->presentWorkbench();
         QWindow* window = workbench->window();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && !minimized(window); }, 5000));
-        QWindow* keyWindow = c.key == pop ? popout(u"a"_s) : (c.key == about ? this->about() : &this->strip);
+        QWindow* keyWindow = c.key == pop ? popout(u"a"_s) : (c.key == aboutKey ? about() : &strip);
         ASSERT_NE(keyWindow, nullptr);
         ASSERT_TRUE(press(keyWindow, c.shortcut));
 
@@ -177,8 +180,9 @@ TEST_F(MenuWindows, CloseAndMinimizeActOnTheWindowThatHasTheKeyboard)
         EXPECT_TRUE(bystander->isVisible());
         EXPECT_FALSE(minimized(bystander));
         // Closing About is its own Done: the menu no longer lists it.
-        if (c.key == about && c.shortcut == Qt::Key_W)
+        if (c.key == aboutKey && c.shortcut == Qt::Key_W) {
             EXPECT_FALSE(menu.aboutShown());
+        }
 
         if (c.key == pop)
             keyWindow->hide();
@@ -226,7 +230,8 @@ TEST_F(MenuWindows, TheMenuIsReachedOverTheSettingsSheet)
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->window() == workbench->window(); }, 5000));
     field->forceActiveFocus();
-    QTest::keyClicks(workbench->window(), u"shortcut"_s);
+    for (const QChar letter : u"shortcut"_s)
+        QTest::keyClick(workbench->window(), letter.toLatin1());
     ASSERT_EQ(field->property("text").toString(), u"shortcut"_s);
     QMetaObject::invokeMethod(field, "selectAll");
 
