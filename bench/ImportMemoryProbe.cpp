@@ -1,7 +1,9 @@
 // Decodes one conversation file the way the application does and prints the outcome, so that
 // bench/import-memory can measure its peak memory and time from outside with /usr/bin/time -v.
 //
-//     import_memory_probe codex|claude|portable|archive FILE
+//     import_memory_probe codex|claude|portable|archive|resave FILE
+//
+// resave loads the archive FILE and saves it as FILE.copy, as a change of the demo-data switch does.
 
 #include "core/conversations/ConversationImporter.h"
 #include "core/conversations/ImportedSessionRepository.h"
@@ -30,15 +32,21 @@ int decodeImport(const char* path, ConversationImportFormat format)
     return 0;
 }
 
-int loadArchive(const char* path)
+int loadArchive(const char* path, bool resave)
 {
+    bool loaded = false;
     try {
         const auto archive = ImportedSessionRepository(QString::fromLocal8Bit(path)).load();
-        std::printf("loaded %lld sessions\n",
-                    archive ? static_cast<long long>(archive->sessions.size()) : 0LL);
+        std::printf("loaded %lld sessions", archive ? static_cast<long long>(archive->sessions.size()) : 0LL);
+        loaded = true;
+        if (archive && resave) {
+            ImportedSessionRepository(QString::fromLocal8Bit(path) + QStringLiteral(".copy")).save(*archive);
+            std::printf(", saved");
+        }
     } catch (const ImportedSessionRepositoryError& error) {
-        std::printf("refused: case %d\n", static_cast<int>(error.reason()));
+        std::printf("%srefused: case %d", loaded ? ", saving " : "", static_cast<int>(error.reason()));
     }
+    std::printf("\n");
     return 0;
 }
 
@@ -49,8 +57,8 @@ int main(int argc, char** argv)
     if (argc != 3)
         return 2;
     const char* kind = argv[1];
-    if (std::strcmp(kind, "archive") == 0)
-        return loadArchive(argv[2]);
+    if (std::strcmp(kind, "archive") == 0 || std::strcmp(kind, "resave") == 0)
+        return loadArchive(argv[2], std::strcmp(kind, "resave") == 0);
     if (std::strcmp(kind, "codex") == 0)
         return decodeImport(argv[2], ConversationImportFormat::codexJSONL);
     if (std::strcmp(kind, "claude") == 0)

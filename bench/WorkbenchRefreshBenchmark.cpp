@@ -1,8 +1,11 @@
 // One 5 s refresh of the sessions page: 500 rows shown out of 2,000 sessions, a quarter of them
 // Codex sessions with live activity, every row compared with the one drawn before. Then one
-// official hook change through the real workbench store: how often it builds the state for it.
+// official hook change through the real workbench store and the real panel store: how often
+// each builds its state for it.
 
 #include "app/design/LuneAppSettings.h"
+#include "app/panel/CompactPanelModel.h"
+#include "app/panel/FerrolunePanelStore.h"
 #include "app/workbench/FerroluneWorkbenchStore.h"
 #include "app/workbench/SessionWorkspaceModel.h"
 #include "bench/support/PeakMemory.h"
@@ -53,6 +56,17 @@ void refreshAtTheLimit(benchmark::State& state)
     state.counters["peak_rss_kib"] = double(peakResidentKiB());
 }
 
+// The session one official hook reports as running.
+AgentSession hookSession()
+{
+    AgentSession session;
+    session.id = u"hook-a"_s;
+    session.title = u"修复登录流程的回归"_s;
+    session.provider = AgentProvider::cursor;
+    session.phase = SessionPhase::running;
+    return session;
+}
+
 // One hook change reaches the workbench through several of the store's signals; the state is
 // built once for all of them, when the event loop turns.
 void hookChange(benchmark::State& state)
@@ -65,11 +79,7 @@ void hookChange(benchmark::State& state)
     FerroluneWorkbenchStore workbench(store, settings);
     QCoreApplication::processEvents();
 
-    AgentSession session;
-    session.id = u"hook-a"_s;
-    session.title = u"修复登录流程的回归"_s;
-    session.provider = AgentProvider::cursor;
-    session.phase = SessionPhase::running;
+    AgentSession session = hookSession();
     const std::uint64_t before = workbench.builds();
     int changes = 0;
     for (auto _ : state) {
@@ -82,7 +92,35 @@ void hookChange(benchmark::State& state)
         static_cast<double>(workbench.builds() - before) / static_cast<double>(changes);
 }
 
+// The same hook change as the panel hears it: the panel renews its snapshot (its live tasks
+// included) each time its store announces a change.
+void panelHookChange(benchmark::State& state)
+{
+    StoreOverFakes::ensureApplication();
+    QTemporaryDir directory;
+    StoreOverFakes fakes(directory.path());
+    FerroluneStore& store = fakes.build();
+    FerrolunePanelStore panel(store);
+    CompactPanelModel model;
+    model.setStore(&panel);
+    QCoreApplication::processEvents();
+    std::uint64_t renewals = 0;
+    QObject::connect(&panel, &PanelStore::changed, [&renewals] { ++renewals; });
+
+    AgentSession session = hookSession();
+    int changes = 0;
+    for (auto _ : state) {
+        session.updatedAt = 800000000.0 + ++changes;
+        fakes.officialHooks->publish({session});
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(model.observedAt());
+    }
+    state.counters["panel_rebuilds_per_change"] =
+        static_cast<double>(renewals) / static_cast<double>(changes);
+}
+
 } // namespace
 
 BENCHMARK(refreshAtTheLimit)->Unit(benchmark::kMillisecond);
 BENCHMARK(hookChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(panelHookChange)->Unit(benchmark::kMicrosecond);

@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the conversation importer. The first byte chooses the format; the rest
 // is the file. Every input decodes into sessions the imported-session archive accepts, or is
 // refused with the importer's own error and nothing else. The decoders read only what they use:
-// such a parse refuses exactly the texts parseJson refuses.
+// such a parse refuses exactly the texts parseJson refuses. The same bytes read as an
+// imported-session archive are refused with the repository's error or written back as a text that
+// reads as the same archive.
 #include "Require.h"
 #include "core/conversations/ConversationImporter.h"
+#include "core/conversations/ImportedSessionArchiveReader.h"
 #include "core/conversations/ImportedSessionRepository.h"
 #include "core/conversations/ImportedSessionRepositoryError.h"
 #include "core/json/JsonDecodeError.h"
@@ -47,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(false);
         }
     } catch (const ConversationImportError&) {
+    }
+    try {
+        const ImportedSessionArchive archive = ImportedSessionArchiveReader::decode(bytes);
+        const QByteArray written = ImportedSessionRepository::encode(archive);
+        require(ImportedSessionArchiveReader::decode(written) == archive);
+    } catch (const ImportedSessionRepositoryError&) {
     }
     return 0;
 }

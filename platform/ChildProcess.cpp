@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,8 @@ namespace ferrolune {
 namespace {
 
 constexpr double exitPollSeconds = 0.02;
+// How long an exiting process waits for the holders of its children's pipes to be ended.
+constexpr double exitSweepSeconds = 3.0;
 
 [[noreturn]] void throwSystemError(int code)
 {
@@ -246,9 +249,20 @@ void ChildProcess::ignoreBrokenPipe()
     });
 }
 
+void ChildProcess::finishBeforeExit(double seconds)
+{
+    const double deadline = UptimeClock::uptime() + seconds;
+    ChildProcessReaper::finishReleased(deadline);
+    PipeHolderSweeper::finish(deadline);
+}
+
 ChildProcess::ChildProcess(const Options& options) : m_detached(options.detached)
 {
     ignoreBrokenPipe();
+    // The reaping and sweeping threads die with the process: whatever they still owe is done
+    // first, on every exit through exit() or main's return.
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit([] { finishBeforeExit(exitSweepSeconds); }); });
     SpawnPlan plan;
     std::pair<FileDescriptor, FileDescriptor> inputPipe;
     std::pair<FileDescriptor, FileDescriptor> outputPipe;

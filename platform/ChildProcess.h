@@ -100,6 +100,11 @@ public:
     // currentEnvironment() keeps it from children.
     static void setOwnVariable(const QByteArray& name, const QByteArray& value);
 
+    // Ends what still holds the pipes of children whose owners are gone, the work of threads
+    // that die with this process, waiting at most `seconds`. Run at exit, once a child was
+    // started.
+    static void finishBeforeExit(double seconds);
+
     // Ignores SIGPIPE for the whole process, once; the constructor calls it.
     static void ignoreBrokenPipe();
 

@@ -2,9 +2,12 @@
 
 #include "hooksupport/PosixIO.h"
 #include "platform/PipeHolderSweeper.h"
+#include "platform/UptimeClock.h"
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <poll.h>
@@ -33,9 +36,44 @@ struct ChildProcessReaper::State
     std::optional<int> status;
     // Set once `status` is final.
     std::atomic<bool> reaped = false;
+    // Under `signalling`: the owner let go before the thread was done (counted in
+    // `ReleasedChildren`), and the thread is done: reaped and its pipes handed on.
+    bool released = false;
+    bool done = false;
 };
 
 namespace {
+
+// Children whose owner let go before the thread had reaped them and handed on their pipes: a
+// process about to exit waits for them, since the thread dies with it.
+struct ReleasedChildren
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    int count = 0;
+
+    static ReleasedChildren& shared()
+    {
+        // Never destroyed: waited for while the process exits.
+        static auto* const children = new ReleasedChildren;
+        return *children;
+    }
+
+    void add()
+    {
+        const std::lock_guard lock(mutex);
+        ++count;
+    }
+
+    void remove()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            --count;
+        }
+        finished.notify_all();
+    }
+};
 
 // The thread that waits for every watched child at once.
 class ReaperThread final
@@ -146,6 +184,14 @@ private:
         state.reaped.store(true, std::memory_order_release);
         state.ended.reset();
         PipeHolderSweeper::sweep(std::move(state.reading), std::move(state.pipes));
+        bool released = false;
+        {
+            const std::lock_guard lock(state.signalling);
+            state.done = true;
+            released = state.released;
+        }
+        if (released)
+            ReleasedChildren::shared().remove();
     }
 
     FileDescriptor m_wake;
@@ -173,7 +219,28 @@ std::unique_ptr<ChildProcessReaper> ChildProcessReaper::watch(pid_t pid, FileDes
 
 ChildProcessReaper::ChildProcessReaper(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
-ChildProcessReaper::~ChildProcessReaper() = default;
+ChildProcessReaper::~ChildProcessReaper()
+{
+    const std::lock_guard lock(m_state->signalling);
+    if (m_state->done)
+        return;
+    m_state->released = true;
+    ReleasedChildren::shared().add();
+}
+
+bool ChildProcessReaper::finishReleased(double deadline)
+{
+    ReleasedChildren& children = ReleasedChildren::shared();
+    std::unique_lock lock(children.mutex);
+    for (;;) {
+        if (children.count == 0)
+            return true;
+        const double left = deadline - UptimeClock::uptime();
+        if (left <= 0)
+            return false;
+        children.finished.wait_for(lock, std::chrono::duration<double>(left));
+    }
+}
 
 void ChildProcessReaper::signalGroup(int signal)
 {

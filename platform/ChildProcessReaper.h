@@ -43,6 +43,10 @@ public:
     // Waits for the child `pid` to end and reaps it: 0-255, or 128 + the signal that ended it;
     // nothing when it is not (or no longer) ours to reap.
     static std::optional<int> reap(pid_t pid);
+    // For a process about to exit: waits until every child whose owner let go has been reaped
+    // and its pipes handed to the sweeper, or the monotonic `deadline` (UptimeClock) has
+    // passed. Whether that happened.
+    static bool finishReleased(double deadline);
 
 private:
     explicit ChildProcessReaper(std::shared_ptr<State> state);

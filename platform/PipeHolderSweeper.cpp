@@ -5,6 +5,8 @@
 #include "platform/UptimeClock.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <deque>
@@ -25,6 +27,9 @@ constexpr int groupEndCheckMilliseconds = 5;
 constexpr int pipeHolderRounds = 3;
 // How long the killed holders of one round are waited for, together, before the next round.
 constexpr double holderEndSeconds = 1.0;
+
+// Set once the process is about to exit: a killed group is no longer given a moment to end.
+std::atomic<bool> hurrying = false;
 
 // Whether writers still hold the pipe after `milliseconds`; checked every few milliseconds.
 bool writersRemainAfter(int reading, int milliseconds)
@@ -63,7 +68,7 @@ struct Job
 
 void sweepJob(const Job& job)
 {
-    if (!writersRemainAfter(job.reading.get(), groupEndMilliseconds))
+    if (!writersRemainAfter(job.reading.get(), hurrying.load() ? 0 : groupEndMilliseconds))
         return;
     for (int round = 0; round < pipeHolderRounds; ++round) {
         const std::vector<FileDescriptor> killed = killPipeHolders(job.pipes);
@@ -88,7 +93,15 @@ public:
     static SweepQueue& shared()
     {
         static auto* const queue = new SweepQueue;
+        started().store(queue);
         return *queue;
+    }
+
+    // The queue once it has been started, else nothing.
+    static std::atomic<SweepQueue*>& started()
+    {
+        static std::atomic<SweepQueue*> queue = nullptr;
+        return queue;
     }
 
     void add(Job job)
@@ -96,8 +109,22 @@ public:
         {
             const std::lock_guard lock(m_mutex);
             m_jobs.push_back(std::move(job));
+            ++m_unfinished;
         }
-        m_wake.notify_one();
+        m_wake.notify_all();
+    }
+
+    bool waitUntilIdle(double deadline)
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_unfinished == 0)
+                return true;
+            const double left = deadline - UptimeClock::uptime();
+            if (left <= 0)
+                return false;
+            m_wake.wait_for(lock, std::chrono::duration<double>(left));
+        }
     }
 
 private:
@@ -117,12 +144,19 @@ private:
                 m_jobs.pop_front();
             }
             sweepJob(job);
+            {
+                const std::lock_guard lock(m_mutex);
+                --m_unfinished;
+            }
+            m_wake.notify_all();
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
+    // Jobs queued or being swept.
+    int m_unfinished = 0;
 };
 
 } // namespace
@@ -139,6 +173,13 @@ void PipeHolderSweeper::sweep(FileDescriptor reading, std::vector<std::uint64_t>
     if (!reading.valid() || !hasWriters(reading.get()))
         return;
     SweepQueue::shared().add({std::move(reading), std::move(pipes)});
+}
+
+bool PipeHolderSweeper::finish(double deadline)
+{
+    hurrying.store(true);
+    SweepQueue* const queue = SweepQueue::started().load();
+    return !queue || queue->waitUntilIdle(deadline);
 }
 
 } // namespace ferrolune

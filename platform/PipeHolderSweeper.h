@@ -21,6 +21,10 @@ public:
     // `reading`: a reading end of the child's output pipe, which tells whether writers remain;
     // `pipes`: the inodes of the pipes the child was given. Does nothing when no writer is left.
     static void sweep(FileDescriptor reading, std::vector<std::uint64_t> pipes);
+    // For a process about to exit, whose threads die with it: sweeps what is queued without
+    // giving killed groups a moment first, and waits until that is done or the monotonic
+    // `deadline` (UptimeClock) has passed. Whether it was done.
+    static bool finish(double deadline);
 };
 
 } // namespace ferrolune

@@ -391,10 +391,4 @@ void ConnectionsPageModel::showFeatureSettings()
     setShowingDetails(false);
 }
 
-void ConnectionsPageModel::leave()
-{
-    if (m_store)
-        m_store->connections().leaveConnections();
-}
-
 } // namespace ferrolune

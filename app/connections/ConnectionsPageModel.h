@@ -70,8 +70,6 @@ public:
     Q_INVOKABLE void enableSessions();
     // Sends the settings window to its features page and closes the sheet.
     Q_INVOKABLE void showFeatureSettings();
-    // The page left the screen.
-    Q_INVOKABLE void leave();
 
 Q_SIGNALS:
     void storeChanged();

@@ -50,10 +50,7 @@ Item {
     }
 
     Component.onCompleted: pageModel.scan()
-    Component.onDestruction: {
-        importModel.leave();
-        pageModel.leave();
-    }
+    Component.onDestruction: importModel.leave()
 
     ScrollView {
         id: scroll
@@ -310,8 +307,9 @@ Item {
                     Layout.fillWidth: true
                     title: view.texts.importTitle
 
+                    // Laid out by the group's column; a width of its own fought it in a loop.
                     ColumnLayout {
-                        width: parent ? parent.width : 0
+                        Layout.fillWidth: true
                         spacing: 14
 
                         Text {

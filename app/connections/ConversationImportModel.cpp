@@ -49,15 +49,24 @@ ConversationImportModel::ConversationImportModel(QObject* parent) : QObject(pare
             &ConversationImportModel::changed);
 }
 
-ConversationImportModel::~ConversationImportModel() = default;
+ConversationImportModel::~ConversationImportModel()
+{
+    leave();
+}
 
 void ConversationImportModel::setStore(WorkbenchStore* store)
 {
     const auto shownPart = [](const WorkbenchState& state) {
         return std::make_tuple(state.connections.fileOperationRunning, state.window.importStorageError);
     };
-    if (!followStore(this, m_store, store, shownPart, &ConversationImportModel::changed))
+    if (m_store == store)
         return;
+    leave();
+    followStore(this, m_store, store, shownPart, &ConversationImportModel::changed);
+    if (m_store) {
+        m_store->conversationImport().enterConnections();
+        m_entered = true;
+    }
     Q_EMIT storeChanged();
     Q_EMIT changed();
 }
@@ -290,6 +299,9 @@ void ConversationImportModel::leave()
 {
     ++m_generation;
     m_parsing = false;
+    if (m_entered && m_store)
+        m_store->conversationImport().leaveConnections();
+    m_entered = false;
 }
 
 } // namespace ferrolune

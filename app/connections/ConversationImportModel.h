@@ -77,7 +77,8 @@ public:
     Q_INVOKABLE void confirm();
     Q_INVOKABLE void cancelReview();
     Q_INVOKABLE void dismissFailure();
-    // The page went: a read in flight is dropped; the page tells the store itself.
+    // The page went: a read in flight is dropped, and the store learns that this page left the
+    // shared import (also when the model goes, or follows another store). Once is enough.
     Q_INVOKABLE void leave();
 
 Q_SIGNALS:
@@ -95,6 +96,8 @@ private:
     int m_format = 0;
     bool m_parsing = false;
     quint64 m_generation = 0;
+    // Told the store it entered, and not yet that it left.
+    bool m_entered = false;
     QString m_failure;
     std::optional<ImportedConversationBatch> m_batch;
     QString m_filename;

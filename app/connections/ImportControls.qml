@@ -118,7 +118,7 @@ ColumnLayout {
         title: Localized.text("格式与读取说明")
 
         Text {
-            width: parent ? parent.width : 0
+            Layout.fillWidth: true
             topPadding: 8
             text: controls.model.help
             textFormat: Text.PlainText

@@ -30,11 +30,11 @@ QDateTime localTime(Instant date)
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((date + unixOfReferenceDate) * 1000));
 }
 
-QString title(const ConversationFileConnection& connection, bool running)
+QString title(const WorkbenchConversationFileState& file)
 {
-    if (running)
+    if (file.operationRunning)
         return LuneL(u"正在读取文件…"_s);
-    switch (connection.status().kind) {
+    switch (file.status.kind) {
     case Kind::requiresConfirmation:
         return LuneL(u"需要重新确认文件"_s);
     case Kind::readFailed:
@@ -42,7 +42,7 @@ QString title(const ConversationFileConnection& connection, bool running)
     case Kind::saveFailed:
         return LuneL(u"内容已读到，但尚未保存"_s);
     case Kind::disconnected:
-        return connection.hasDisconnected() ? LuneL(u"已断开文件读取"_s) : LuneL(u"未选择对话文件"_s);
+        return file.hasDisconnected ? LuneL(u"已断开文件读取"_s) : LuneL(u"未选择对话文件"_s);
     case Kind::saved:
         return LuneL(u"对话已更新"_s);
     case Kind::unchanged:
@@ -107,46 +107,44 @@ QString SelectedConversationFileCard::stampTip(std::optional<Instant> date)
     return date ? interfaceLocale().toString(localTime(*date), QLocale::ShortFormat) : QString();
 }
 
-SelectedConversationFileCard SelectedConversationFileCard::make(const Input& input)
+SelectedConversationFileCard SelectedConversationFileCard::make(const WorkbenchConversationFileState& file)
 {
-    static const ConversationFileConnection empty;
-    const ConversationFileConnection& connection = input.connection ? *input.connection : empty;
     SelectedConversationFileCard card;
-    const std::optional<QString> filename = connection.filename();
-    const Kind kind = connection.status().kind;
+    const std::optional<QString>& filename = file.filename;
+    const Kind kind = file.status.kind;
     card.following = filename.has_value();
-    card.running = input.operationRunning;
-    card.statusTitle = title(connection, input.operationRunning);
+    card.running = file.operationRunning;
+    card.statusTitle = title(file);
     card.statusColor =
         kind == Kind::requiresConfirmation || kind == Kind::readFailed || kind == Kind::saveFailed
             ? u"amber"_s
             : u"secondary"_s;
     if (filename) {
         const QString source =
-            connection.format() == ConversationImportFormat::codexJSONL ? u"Codex"_s : u"Claude Code"_s;
+            file.format == ConversationImportFormat::codexJSONL ? u"Codex"_s : u"Claude Code"_s;
         card.sourceLine = source + u" · "_s + *filename;
-        card.statusDetail = detail(connection.status());
-        card.showsDemoNote = input.showingDemoData;
-    } else if (connection.hasDisconnected()) {
+        card.statusDetail = detail(file.status);
+        card.showsDemoNote = file.showingDemoData;
+    } else if (file.hasDisconnected) {
         card.emptyText = LuneL(u"已保存的对话与进度仍保留，重新选择文件即可继续。"_s);
-    } else if (!input.hasImportedSessions) {
+    } else if (!file.hasImportedSessions) {
         card.emptyText = LuneL(u"选择一个对话文件，把进展留在本机。"_s);
     } else {
         card.emptyText = LuneL(u"已保存的对话仍在“我的记录”中。"_s);
     }
-    card.offersCancelReading = !filename && input.operationRunning;
-    card.lastChecked = stampTime(connection.lastCheckedAt());
-    card.lastCheckedTip = stampTip(connection.lastCheckedAt());
-    card.lastSaved = stampTime(connection.lastSavedAt());
-    card.lastSavedTip = stampTip(connection.lastSavedAt());
+    card.offersCancelReading = !filename && file.operationRunning;
+    card.lastChecked = stampTime(file.lastCheckedAt);
+    card.lastCheckedTip = stampTip(file.lastCheckedAt);
+    card.lastSaved = stampTime(file.lastSavedAt);
+    card.lastSavedTip = stampTip(file.lastSavedAt);
     card.offersPreviewAgain = kind == Kind::requiresConfirmation;
-    card.primaryEnabled = !input.operationRunning && !input.importStorageBlocked &&
-                          (card.offersPreviewAgain || connection.canRefresh());
-    if (const auto& error = connection.selectionError()) {
+    card.primaryEnabled =
+        !file.operationRunning && !file.importStorageBlocked && (card.offersPreviewAgain || file.canRefresh);
+    if (const auto& error = file.selectionError) {
         card.hasSelectionError = true;
-        card.selectionErrorTitle = connection.selectionErrorIsReconfirmation() ? LuneL(u"重新预览未完成"_s)
-                                                                               : LuneL(u"新选文件未能读取"_s);
-        if (const auto& failed = connection.selectionErrorFilename())
+        card.selectionErrorTitle =
+            file.selectionErrorIsReconfirmation ? LuneL(u"重新预览未完成"_s) : LuneL(u"新选文件未能读取"_s);
+        if (const auto& failed = file.selectionErrorFilename)
             card.selectionErrorFile = LuneL(u"本次文件："_s) + *failed;
         card.selectionErrorText = replacingSnapshot(LuneLocalization::shared().display(*error));
         if (filename)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/conversations/SelectedConversationFileSession.h"
-#include "core/conversations/ConversationFileConnection.h"
+#include "app/workbench/WorkbenchConversationFileState.h"
 
 #include <QList>
 #include <QObject>
@@ -38,17 +38,6 @@ struct SelectedConversationFileCard
     Q_PROPERTY(QString stillSelected MEMBER stillSelected)
 
 public:
-    // What the card is made from.
-    struct Input
-    {
-        // Nothing when the store holds a connection of another kind.
-        const ConversationFileConnection* connection = nullptr;
-        bool operationRunning = false;
-        bool importStorageBlocked = false;
-        bool showingDemoData = false;
-        bool hasImportedSessions = false;
-    };
-
     bool following = false;
     // A file operation is running.
     bool running = false;
@@ -72,7 +61,7 @@ public:
     QString selectionErrorText;
     QString stillSelected;
 
-    static SelectedConversationFileCard make(const Input& input);
+    static SelectedConversationFileCard make(const WorkbenchConversationFileState& file);
     // Reader and archive failures say "snapshot"; the card speaks of saved conversations.
     static QString replacingSnapshot(const QString& text);
     // A time of day in the interface language; "None yet" without a date.

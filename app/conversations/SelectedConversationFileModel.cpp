@@ -1,10 +1,9 @@
 #include "app/conversations/SelectedConversationFileModel.h"
 
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneLocalization.h"
 
 namespace ferrolune {
-
-using Operation = ConversationFiles::FileOperation;
 
 SelectedConversationFileModel::SelectedConversationFileModel(QObject* parent) : QObject(parent)
 {
@@ -13,24 +12,11 @@ SelectedConversationFileModel::SelectedConversationFileModel(QObject* parent) : 
     redraw();
 }
 
-void SelectedConversationFileModel::setStore(FerroluneStore* store)
+void SelectedConversationFileModel::setStore(WorkbenchStore* store)
 {
-    if (m_store == store)
+    if (!followStore(this, m_store, store, parts<&WorkbenchState::conversationFile>,
+                     &SelectedConversationFileModel::redraw))
         return;
-    if (m_store) {
-        m_store->conversationFiles()->disconnect(this);
-        m_store->sessionSources()->disconnect(this);
-    }
-    m_store = store;
-    if (m_store) {
-        ConversationFiles* files = m_store->conversationFiles();
-        for (const auto signal :
-             {&ConversationFiles::fileConnectionChanged, &ConversationFiles::fileOperationRunningChanged,
-              &ConversationFiles::importStorageErrorChanged})
-            connect(files, signal, this, &SelectedConversationFileModel::redraw);
-        connect(m_store->sessionSources(), &SessionSources::showingDemoDataChanged, this,
-                &SelectedConversationFileModel::redraw);
-    }
     Q_EMIT storeChanged();
     redraw();
 }
@@ -42,28 +28,15 @@ bool SelectedConversationFileModel::running() const
 
 void SelectedConversationFileModel::redraw()
 {
-    SelectedConversationFileCard::Input input;
-    const ConversationFiles* files = m_store ? m_store->conversationFiles() : nullptr;
-    if (files) {
-        input.connection = dynamic_cast<const ConversationFileConnection*>(&files->fileConnection());
-        input.operationRunning = files->fileOperationRunning();
-        input.importStorageBlocked = files->importStorageError().has_value();
-        input.showingDemoData = m_store->sessionSources()->showingDemoData();
-        input.hasImportedSessions = !files->importedSessions().isEmpty();
-    }
-    draw(input);
-}
-
-void SelectedConversationFileModel::draw(const SelectedConversationFileCard::Input& input)
-{
-    m_card = SelectedConversationFileCard::make(input);
+    const WorkbenchConversationFileState file =
+        m_store ? m_store->state().conversationFile : WorkbenchConversationFileState();
+    m_card = SelectedConversationFileCard::make(file);
     m_reviewKey.clear();
     m_review = {};
-    if (input.connection && input.connection->preview()) {
-        const ConversationFilePreview& preview = *input.connection->preview();
+    if (file.preview) {
         m_review = SelectedConversationFileReviewContent::make(
-            preview, input.connection->previewError(), input.operationRunning, input.importStorageBlocked);
-        m_reviewKey = preview.id.toString(QUuid::WithoutBraces);
+            *file.preview, file.previewError, file.operationRunning, file.importStorageBlocked);
+        m_reviewKey = file.preview->id.toString(QUuid::WithoutBraces);
     }
     Q_EMIT changed();
 }
@@ -71,32 +44,31 @@ void SelectedConversationFileModel::draw(const SelectedConversationFileCard::Inp
 void SelectedConversationFileModel::refresh()
 {
     if (m_store)
-        m_store->conversationFiles()->runFileOperation(Operation::of(Operation::Kind::refresh));
+        m_store->conversationImport().refreshConversationFile();
 }
 
 void SelectedConversationFileModel::previewAgain()
 {
     if (m_store)
-        m_store->conversationFiles()->runFileOperation(Operation::of(Operation::Kind::previewAgain));
+        m_store->conversationImport().previewConversationFileAgain();
 }
 
 void SelectedConversationFileModel::disconnectFile()
 {
-    // The store cancels the running read, disconnects and tells the user.
     if (m_store)
-        m_store->conversationFiles()->disconnectFile();
+        m_store->conversationImport().disconnectConversationFile();
 }
 
 void SelectedConversationFileModel::cancelReading()
 {
     if (m_store)
-        m_store->conversationFiles()->cancelFilePreview();
+        m_store->conversationImport().cancelConversationFileReading();
 }
 
 void SelectedConversationFileModel::confirm()
 {
     if (m_store)
-        m_store->conversationFiles()->runFileOperation(Operation::of(Operation::Kind::confirm));
+        m_store->conversationImport().confirmConversationFile();
 }
 
 } // namespace ferrolune

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/conversations/SelectedConversationFileCard.h"
-#include "app/store/FerroluneStore.h"
+#include "app/workbench/WorkbenchStore.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,12 +9,13 @@
 
 namespace ferrolune {
 
-// The followed conversation file's card and its review sheet, bound to the store.
+// The followed conversation file's card and its review sheet over the workbench's state; each
+// action is one of the store's import intents.
 class SelectedConversationFileModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ferrolune::FerroluneStore* store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     // The card's texts and switches.
     Q_PROPERTY(ferrolune::SelectedConversationFileCard card READ card NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
@@ -26,8 +27,8 @@ public:
     explicit SelectedConversationFileModel(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(SelectedConversationFileModel)
 
-    FerroluneStore* store() const { return m_store; }
-    void setStore(FerroluneStore* store);
+    WorkbenchStore* store() const { return m_store; }
+    void setStore(WorkbenchStore* store);
     const SelectedConversationFileCard& card() const { return m_card; }
     bool running() const;
     const QString& reviewKey() const { return m_reviewKey; }
@@ -46,9 +47,8 @@ Q_SIGNALS:
 
 private:
     void redraw();
-    void draw(const SelectedConversationFileCard::Input& input);
 
-    QPointer<FerroluneStore> m_store;
+    QPointer<WorkbenchStore> m_store;
     SelectedConversationFileCard m_card;
     QString m_reviewKey;
     SelectedConversationFileReviewContent m_review;

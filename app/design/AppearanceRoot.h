@@ -61,7 +61,6 @@ public:
     void setSystemDark(bool dark);
     bool reduceTransparency() const { return m_reduceTransparency; }
     void setReduceTransparency(bool reduce);
-    bool increasedContrast() const { return m_increasedContrast; }
     void setIncreasedContrast(bool increased);
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce);

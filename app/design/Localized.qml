@@ -15,4 +15,9 @@ QtObject {
     function text(key: string): string {
         return localized.revision, LuneTexts.localized(key)
     }
+
+    // A message kept as it was shown (an error the settings hold) in the interface language.
+    function display(text: string): string {
+        return localized.revision, LuneTexts.display(text)
+    }
 }

@@ -3,6 +3,7 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/design/LuneDateTexts.h"
 #include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
 #include "core/model/AgentProvider.h"
 
 using namespace Qt::StringLiterals;
@@ -12,6 +13,11 @@ namespace ferrolune {
 QString LuneTexts::localized(const QString& key)
 {
     return LuneL(key);
+}
+
+QString LuneTexts::display(const QString& text)
+{
+    return LuneLocalization::shared().display(text);
 }
 
 QString LuneTexts::relativeTime(double date, double now)

@@ -18,6 +18,8 @@ public:
 
     // A literal text of the interface (its Chinese source key) in the interface language.
     Q_INVOKABLE static QString localized(const QString& key);
+    // A message kept as it was shown (in either language) in the interface language.
+    Q_INVOKABLE static QString display(const QString& text);
     // "刚刚", "{0} 分钟前" …, seen at `now`.
     Q_INVOKABLE static QString relativeTime(double date, double now);
     // The same at the current time.

@@ -1,7 +1,9 @@
 #include "app/harness/DeepSeekHarnessConnectionForm.h"
 
 #include "app/harness/DeepSeekHarnessStatusLabel.h"
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,21 +13,22 @@ DeepSeekHarnessConnectionForm::DeepSeekHarnessConnectionForm(QObject* parent) : 
 {
     connect(this, &DeepSeekHarnessConnectionForm::inputChanged, this,
             &DeepSeekHarnessConnectionForm::viewChanged);
-    connect(this, &DeepSeekHarnessConnectionForm::controllerChanged, this,
+    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this,
             &DeepSeekHarnessConnectionForm::viewChanged);
 }
 
-void DeepSeekHarnessConnectionForm::setController(DeepSeekHarnessServiceController* controller)
+void DeepSeekHarnessConnectionForm::setStore(WorkbenchStore* store)
 {
-    if (m_controller == controller)
+    if (!followStore(this, m_store, store, parts<&WorkbenchState::harness>,
+                     &DeepSeekHarnessConnectionForm::viewChanged))
         return;
-    if (m_controller)
-        QObject::disconnect(m_controller, nullptr, this, nullptr);
-    m_controller = controller;
-    if (controller)
-        connect(controller, &DeepSeekHarnessServiceController::stateChanged, this,
-                &DeepSeekHarnessConnectionForm::viewChanged);
-    Q_EMIT controllerChanged();
+    Q_EMIT storeChanged();
+    Q_EMIT viewChanged();
+}
+
+WorkbenchHarnessState DeepSeekHarnessConnectionForm::harness() const
+{
+    return m_store ? m_store->state().harness : WorkbenchHarnessState();
 }
 
 void DeepSeekHarnessConnectionForm::setLaunchURL(const QString& text)
@@ -38,49 +41,50 @@ void DeepSeekHarnessConnectionForm::setLaunchURL(const QString& text)
 
 QString DeepSeekHarnessConnectionForm::statusText() const
 {
-    if (!m_controller)
+    if (!m_store)
         return {};
-    return DeepSeekHarnessStatusLabel::text({m_controller->enabled(), m_controller->credentialBusy(),
-                                             m_runtimePaused, m_controller->statusReadLimited(),
-                                             m_controller->connected(), m_controller->needsNewURL(),
-                                             m_controller->error().has_value()});
+    const WorkbenchHarnessState state = harness();
+    return DeepSeekHarnessStatusLabel::text({state.enabled, state.credentialBusy, m_runtimePaused,
+                                             state.statusReadLimited, state.connected, state.needsNewURL,
+                                             state.error.has_value()});
 }
 
 bool DeepSeekHarnessConnectionForm::statusWarns() const
 {
-    return m_controller && m_controller->error().has_value();
+    return harness().error.has_value();
 }
 
 bool DeepSeekHarnessConnectionForm::showsAddressEntry() const
 {
-    return m_controller && (!m_controller->enabled() || m_controller->needsNewURL() || m_editingAddress);
+    const WorkbenchHarnessState state = harness();
+    return m_store && (!state.enabled || state.needsNewURL || m_editingAddress);
 }
 
 bool DeepSeekHarnessConnectionForm::canConnect() const
 {
     // A text of spaces counts: the controller explains why it refuses it.
-    return m_controller && !m_launchURL.isEmpty() && !m_controller->credentialBusy();
+    return m_store && !m_launchURL.isEmpty() && !harness().credentialBusy;
 }
 
 QString DeepSeekHarnessConnectionForm::connectTitle() const
 {
-    return m_controller && m_controller->enabled() ? LuneL(u"更新并记住连接"_s) : LuneL(u"连接并记住"_s);
+    return harness().enabled ? LuneL(u"更新并记住连接"_s) : LuneL(u"连接并记住"_s);
 }
 
 bool DeepSeekHarnessConnectionForm::canUpdateAddress() const
 {
-    return m_controller && m_controller->enabled() && !m_controller->needsNewURL();
+    const WorkbenchHarnessState state = harness();
+    return state.enabled && !state.needsNewURL;
 }
 
 QString DeepSeekHarnessConnectionForm::balanceButtonTitle() const
 {
-    return m_controller && m_controller->balanceRefreshing() ? LuneL(u"正在读取余额"_s)
-                                                             : LuneL(u"读取 DSH 余额"_s);
+    return harness().balanceRefreshing ? LuneL(u"正在读取余额"_s) : LuneL(u"读取 DSH 余额"_s);
 }
 
 QString DeepSeekHarnessConnectionForm::detailsButtonTitle() const
 {
-    return m_controller && m_controller->enabled() ? LuneL(u"实时状态与详情"_s) : LuneL(u"连接实时状态"_s);
+    return harness().enabled ? LuneL(u"实时状态与详情"_s) : LuneL(u"连接实时状态"_s);
 }
 
 void DeepSeekHarnessConnectionForm::reset()
@@ -92,7 +96,7 @@ void DeepSeekHarnessConnectionForm::reset()
 
 void DeepSeekHarnessConnectionForm::submit()
 {
-    if (!canConnect() || !m_controller->connectLaunchURL(m_launchURL))
+    if (!canConnect() || !m_store->harness().connectHarness(m_launchURL))
         return;
     if (!m_directoryEnabled)
         Q_EMIT enableDirectoryRequested();
@@ -108,8 +112,32 @@ void DeepSeekHarnessConnectionForm::updateAddress()
 void DeepSeekHarnessConnectionForm::clearSavedConnection()
 {
     reset();
-    if (m_controller)
-        m_controller->disconnect(true);
+    if (m_store)
+        m_store->harness().forgetHarnessConnection();
+}
+
+void DeepSeekHarnessConnectionForm::retryForget()
+{
+    if (m_store)
+        m_store->harness().forgetHarnessConnection();
+}
+
+void DeepSeekHarnessConnectionForm::restoreSavedConnection()
+{
+    if (m_store)
+        m_store->harness().restoreHarnessConnection();
+}
+
+void DeepSeekHarnessConnectionForm::rememberConnection()
+{
+    if (m_store)
+        m_store->harness().rememberHarnessConnection();
+}
+
+void DeepSeekHarnessConnectionForm::readBalance()
+{
+    if (m_store)
+        m_store->harness().readHarnessBalance();
 }
 
 } // namespace ferrolune

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Design
+import Ferrolune.Harness
 
 // The dsh connection form in the agent's card: paste the launch URL once, then manage the
 // saved connection and read the balance on request.
 Rectangle {
     id: view
 
-    required property var form
-    readonly property var controller: form.controller
+    required property DeepSeekHarnessConnectionForm form
+    readonly property var service: form.service
 
     implicitWidth: 460
     implicitHeight: column.implicitHeight + 28
@@ -48,7 +49,7 @@ Rectangle {
             color: view.form.statusWarns ? LuneTheme.amber : LuneTheme.secondary
         }
         Text {
-            visible: view.controller.credentialSaved && !view.controller.needsNewURL
+            visible: view.service.credentialSaved && !view.service.needsNewURL
             text: Localized.text("已记住此连接，无需重复粘贴。")
             textFormat: Text.PlainText
             font.pixelSize: 11
@@ -91,7 +92,7 @@ Rectangle {
         }
 
         Text {
-            visible: view.controller.credentialBusy
+            visible: view.service.credentialBusy
             text: Localized.text("正在处理已保存的连接…")
             textFormat: Text.PlainText
             font.pixelSize: 11
@@ -99,38 +100,38 @@ Rectangle {
         }
         LuneButton {
             objectName: "restoreButton"
-            visible: view.controller.restoreFailed
-            enabled: !view.controller.credentialBusy
+            visible: view.service.restoreFailed
+            enabled: !view.service.credentialBusy
             text: Localized.text("恢复已保存连接")
-            onClicked: view.controller.restoreSavedConnection(true)
+            onClicked: view.form.restoreSavedConnection()
         }
         LuneButton {
             objectName: "rememberButton"
-            visible: view.controller.connected && !view.controller.credentialSaved
-            enabled: !view.controller.credentialBusy
+            visible: view.service.connected && !view.service.credentialSaved
+            enabled: !view.service.credentialBusy
             text: Localized.text("记住此连接")
-            onClicked: view.controller.rememberConnection(true)
+            onClicked: view.form.rememberConnection()
         }
         LuneButton {
             objectName: "retryForgetButton"
-            visible: view.controller.forgetNeedsRetry
-            enabled: !view.controller.credentialBusy
+            visible: view.service.forgetNeedsRetry
+            enabled: !view.service.credentialBusy
             text: Localized.text("重试忘记连接")
-            onClicked: view.controller.forget()
+            onClicked: view.form.retryForget()
         }
         Text {
-            visible: view.controller.errorText !== ""
+            visible: view.service.errorText !== ""
             Layout.fillWidth: true
-            text: view.controller.errorText
+            text: view.service.errorText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12
             color: LuneTheme.amber
         }
         Text {
-            visible: view.controller.credentialErrorText !== ""
+            visible: view.service.credentialErrorText !== ""
             Layout.fillWidth: true
-            text: view.controller.credentialErrorText
+            text: view.service.credentialErrorText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12
@@ -154,13 +155,13 @@ Rectangle {
                 LuneButton {
                     objectName: "updateAddressButton"
                     visible: view.form.canUpdateAddress
-                    enabled: !view.controller.credentialBusy
+                    enabled: !view.service.credentialBusy
                     text: Localized.text("更新启动网址")
                     onClicked: view.form.updateAddress()
                 }
                 LuneButton {
                     objectName: "clearSavedButton"
-                    enabled: !view.controller.credentialBusy
+                    enabled: !view.service.credentialBusy
                     text: Localized.text("清除已保存连接")
                     onClicked: view.form.clearSavedConnection()
                 }
@@ -177,18 +178,18 @@ Rectangle {
 
         DisclosureGroup {
             objectName: "balanceGroup"
-            visible: view.controller.connected
+            visible: view.service.connected
             Layout.fillWidth: true
             title: Localized.text("账户余额（可选）")
             LuneButton {
                 objectName: "balanceButton"
-                enabled: !view.controller.balanceRefreshing
+                enabled: !view.service.balanceRefreshing
                 text: view.form.balanceButtonTitle
-                onClicked: view.controller.readBalance()
+                onClicked: view.form.readBalance()
             }
             Text {
-                visible: view.controller.balanceText !== ""
-                text: view.controller.balanceText
+                visible: view.service.balanceText !== ""
+                text: view.service.balanceText
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: LuneTheme.text
@@ -202,9 +203,9 @@ Rectangle {
                 color: LuneTheme.secondary
             }
             Text {
-                visible: view.controller.balanceErrorText !== ""
+                visible: view.service.balanceErrorText !== ""
                 Layout.fillWidth: true
-                text: view.controller.balanceErrorText
+                text: view.service.balanceErrorText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 12

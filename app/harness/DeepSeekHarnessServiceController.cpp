@@ -143,11 +143,6 @@ DeepSeekHarnessServiceController::forApplication(StoreClock& clock)
         });
 }
 
-QString DeepSeekHarnessServiceController::balanceText() const
-{
-    return m_balance ? LuneL(u"余额 "_s) + m_balance->valueText() : QString();
-}
-
 AccountBalanceSnapshot DeepSeekHarnessServiceController::snapshot(const DeepSeekHarnessBalance& balance)
 {
     AccountBalanceSnapshot result;

@@ -8,7 +8,6 @@
 
 #include <QPointer>
 #include <QThreadPool>
-#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
 
@@ -23,21 +22,6 @@ class TaskCancellation;
 class DeepSeekHarnessServiceController final : public DeepSeekHarnessServiceControllerInterface
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The store owns the dsh controller")
-    Q_PROPERTY(bool enabled READ enabled NOTIFY stateChanged)
-    Q_PROPERTY(bool connected READ connected NOTIFY stateChanged)
-    Q_PROPERTY(bool statusReadLimited READ statusReadLimited NOTIFY stateChanged)
-    Q_PROPERTY(bool needsNewURL READ needsNewURL NOTIFY stateChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
-    Q_PROPERTY(bool balanceRefreshing READ balanceRefreshing NOTIFY stateChanged)
-    Q_PROPERTY(QString balanceErrorText READ balanceErrorText NOTIFY stateChanged)
-    Q_PROPERTY(QString balanceText READ balanceText NOTIFY stateChanged)
-    Q_PROPERTY(bool credentialSaved READ credentialSaved NOTIFY stateChanged)
-    Q_PROPERTY(bool credentialBusy READ credentialBusy NOTIFY stateChanged)
-    Q_PROPERTY(QString credentialErrorText READ credentialErrorText NOTIFY stateChanged)
-    Q_PROPERTY(bool restoreFailed READ restoreFailed NOTIFY stateChanged)
-    Q_PROPERTY(bool forgetNeedsRetry READ forgetNeedsRetry NOTIFY stateChanged)
 
 public:
     using MakeClient = std::function<std::shared_ptr<DeepSeekHarnessServiceClient>(const QString&)>;
@@ -59,16 +43,15 @@ public:
     void configure(bool active) override;
     void disconnect(bool userInitiated) override;
     QCoro::Task<bool> finishCredentialChanges(double timeout) override;
-    Q_INVOKABLE bool connectLaunchURL(const QString& launchURL);
-    Q_INVOKABLE void readBalance() override;
-    Q_INVOKABLE void restoreSavedConnection(bool userInitiated);
-    Q_INVOKABLE void rememberConnection(bool userInitiated);
-    Q_INVOKABLE void forget() { disconnect(true); }
+    bool connectLaunchURL(const QString& launchURL) override;
+    void readBalance() override;
+    void restoreSavedConnection(bool userInitiated) override;
+    void rememberConnection(bool userInitiated) override;
 
     bool enabled() const override { return m_enabled; }
     bool connected() const override { return m_connected; }
     bool statusReadLimited() const override { return m_statusReadLimited; }
-    bool needsNewURL() const { return m_needsNewURL; }
+    bool needsNewURL() const override { return m_needsNewURL; }
     std::optional<QString> error() const override { return m_error; }
     bool balanceRefreshing() const override { return m_balanceRefreshing; }
     std::optional<QString> balanceError() const override { return m_balanceError; }
@@ -77,22 +60,15 @@ public:
     {
         return m_activityEvidence;
     }
-    bool credentialSaved() const { return m_credentialSaved; }
-    bool credentialBusy() const { return m_credentialBusy; }
+    bool credentialSaved() const override { return m_credentialSaved; }
+    bool credentialBusy() const override { return m_credentialBusy; }
     std::optional<QString> credentialError() const override { return m_credentialError; }
-    bool restoreFailed() const { return m_restoreFailed; }
-    bool forgetNeedsRetry() const { return m_forgetNeedsRetry; }
-    QString errorText() const { return m_error.value_or(QString()); }
-    QString balanceErrorText() const { return m_balanceError.value_or(QString()); }
-    QString credentialErrorText() const { return m_credentialError.value_or(QString()); }
-    QString balanceText() const;
+    bool restoreFailed() const override { return m_restoreFailed; }
+    bool forgetNeedsRetry() const override { return m_forgetNeedsRetry; }
 
     static AccountBalanceSnapshot snapshot(const DeepSeekHarnessBalance& balance);
     // 15 s after success, doubling per failure up to 120 s; 120 s while limited.
     static int delay(int consecutiveFailures, bool limited);
-
-Q_SIGNALS:
-    void stateChanged();
 
 private:
     enum class Step

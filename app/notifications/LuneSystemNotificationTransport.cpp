@@ -62,13 +62,17 @@ QCoro::Task<> LuneSystemNotificationTransport::submit(LuneNotificationEvent even
                         {kindKey, rawValueString(event.kind)},
                         {sourceKey, event.sourceID},
                         {occurrenceKey, event.occurrenceID}};
-    if (!co_await m_desktop->notify(std::move(request)))
+    // Awaited outside the condition: GCC 12 lays out a co_await inside an if condition
+    // wrongly, and the coroutine resumes into a broken frame.
+    const std::optional<quint32> id = co_await m_desktop->notify(std::move(request));
+    if (!id)
         throw LuneNotificationDeliveryError(LuneNotificationDeliveryError::Case::notAccepted);
 }
 
 QCoro::Task<bool> LuneSystemNotificationTransport::requestAuthorization()
 {
-    if (!co_await m_desktop->capabilities())
+    const std::optional<QStringList> capabilities = co_await m_desktop->capabilities();
+    if (!capabilities)
         throw LuneNotificationDeliveryError(LuneNotificationDeliveryError::Case::noPrompt);
     co_return true;
 }

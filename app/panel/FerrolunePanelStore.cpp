@@ -7,13 +7,10 @@
 #include "app/store/DeepSeekHarnessServiceControllerInterface.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/IdleProjects.h"
-#include "app/store/LocalAgentConnections.h"
 #include "app/store/LuneAppSettingsInterface.h"
-#include "app/store/ObservationLifecycle.h"
 #include "app/store/PanelFeed.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
-#include "app/store/WorkBuddySource.h"
 
 #include <QSet>
 
@@ -22,33 +19,8 @@ namespace ferrolune {
 FerrolunePanelStore::FerrolunePanelStore(FerroluneStore& store, QObject* parent)
     : PanelStore(parent), m_store(store)
 {
-    SessionSources* sessions = store.sessionSources();
-    connect(sessions, &SessionSources::sessionsChanged, this, &PanelStore::changed);
-    connect(sessions, &SessionSources::showingDemoDataChanged, this, &PanelStore::changed);
-    connect(store.codexConnection(), &CodexConnection::codexIsConnectedChanged, this, &PanelStore::changed);
-    connect(store.codexLiveActivity(), &CodexLiveActivity::codexActivitiesChanged, this,
-            &PanelStore::changed);
-    connect(store.codexLiveActivity(), &CodexLiveActivity::codexModelConfigurationsChanged, this,
-            &PanelStore::changed);
-    connect(store.sourceOpening(), &SourceOpening::sourceOpenErrorChanged, this, &PanelStore::changed);
-    connect(&store, &FerroluneStore::derivedStateChanged, this, &PanelStore::changed);
-    connect(sessions, &SessionSources::usageChanged, this, &PanelStore::changed);
-    connect(store.idleProjects(), &IdleProjects::idleBookChanged, this, &PanelStore::changed);
-    connect(store.continuityRecords(), &ContinuityRecords::recordsChanged, this, &PanelStore::changed);
-    connect(store.continuityRecords(), &ContinuityRecords::reminderInboxChanged, this, &PanelStore::changed);
-    connect(store.localAgentConnections(), &LocalAgentConnections::localConnectionsChanged, this,
-            &PanelStore::changed);
-    connect(store.workBuddySource(), &WorkBuddySource::sourceChanged, this, &PanelStore::changed);
-    connect(store.observationLifecycle(), &ObservationLifecycle::observationSessionsEnabledChanged, this,
-            &PanelStore::changed);
-    connect(store.observationLifecycle(), &ObservationLifecycle::observationUsageEnabledChanged, this,
-            &PanelStore::changed);
-    connect(store.codexLiveActivity(), &CodexLiveActivity::codexRuntimeHealthChanged, this,
-            &PanelStore::changed);
-    connect(store.sourceOpening(), &SourceOpening::sourceIsOpeningChanged, this, &PanelStore::changed);
-    if (DeepSeekHarnessServiceControllerInterface* harness =
-            store.services().deepSeekHarnessServiceController.get())
-        connect(harness, &DeepSeekHarnessServiceControllerInterface::changed, this, &PanelStore::changed);
+    // Once per event-loop turn, however many of the store's parts one change moved.
+    connect(store.publishTurn(), &OncePerTurn::turned, this, &PanelStore::changed);
 }
 
 PanelStoreState FerrolunePanelStore::state(Instant at) const

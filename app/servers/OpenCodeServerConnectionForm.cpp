@@ -1,5 +1,6 @@
 #include "app/servers/OpenCodeServerConnectionForm.h"
 
+#include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
@@ -13,18 +14,18 @@ OpenCodeServerConnectionForm::OpenCodeServerConnectionForm(QObject* parent) : QO
             &OpenCodeServerConnectionForm::stateChanged);
 }
 
-void OpenCodeServerConnectionForm::setController(OpenCodeServerController* controller)
+void OpenCodeServerConnectionForm::setStore(WorkbenchStore* store)
 {
-    if (controller == m_controller)
+    if (!followStore(this, m_store, store, parts<&WorkbenchState::openCode>,
+                     &OpenCodeServerConnectionForm::stateChanged))
         return;
-    if (m_controller)
-        m_controller->QObject::disconnect(this);
-    m_controller = controller;
-    if (m_controller)
-        connect(m_controller, &OpenCodeServerController::publishedChanged, this,
-                &OpenCodeServerConnectionForm::stateChanged);
-    Q_EMIT controllerChanged();
+    Q_EMIT storeChanged();
     Q_EMIT stateChanged();
+}
+
+WorkbenchOpenCodeState OpenCodeServerConnectionForm::openCode() const
+{
+    return m_store ? m_store->state().openCode : WorkbenchOpenCodeState();
 }
 
 void OpenCodeServerConnectionForm::setAddress(const QString& address)
@@ -53,34 +54,33 @@ void OpenCodeServerConnectionForm::setDialectIndex(int index)
 
 bool OpenCodeServerConnectionForm::connected() const
 {
-    return m_controller && m_controller->enabled();
+    return openCode().enabled;
 }
 
 QString OpenCodeServerConnectionForm::versionLine() const
 {
-    if (!m_controller)
+    if (!m_store)
         return {};
-    const auto version = m_controller->version();
-    if (!version)
+    const WorkbenchOpenCodeState state = openCode();
+    if (!state.version)
         return LuneL(u"等待服务响应"_s);
-    QString line = u"OpenCode "_s + *version;
-    if (!m_controller->versionVerified())
+    QString line = u"OpenCode "_s + *state.version;
+    if (!state.versionVerified)
         line += LuneL(u" · 未核验版本"_s);
     return line;
 }
 
 QString OpenCodeServerConnectionForm::versionToolTip() const
 {
-    if (!m_controller || m_controller->versionVerified())
+    if (openCode().versionVerified)
         return {};
     return LuneL(u"比已核验版本更新；仍按固定格式校验返回内容，格式不符时停止读取并标为未知。"_s);
 }
 
 QString OpenCodeServerConnectionForm::errorText() const
 {
-    if (!m_controller || !m_controller->error())
-        return {};
-    return LuneLocalization::shared().display(*m_controller->error());
+    const std::optional<QString> error = openCode().error;
+    return error ? LuneLocalization::shared().display(*error) : QString();
 }
 
 QStringList OpenCodeServerConnectionForm::dialectLabels() const
@@ -95,16 +95,16 @@ QStringList OpenCodeServerConnectionForm::dialectLabels() const
 
 void OpenCodeServerConnectionForm::connectServer()
 {
-    if (m_controller && canConnect())
-        m_controller->connectTo(
+    if (m_store && canConnect())
+        m_store->openCode().connectOpenCode(
             m_address, openCodeServerProtocols.at(static_cast<std::size_t>(m_dialectIndex)), m_password);
     setPassword(QString());
 }
 
 void OpenCodeServerConnectionForm::disconnectServer()
 {
-    if (m_controller)
-        m_controller->disconnect();
+    if (m_store)
+        m_store->openCode().disconnectOpenCode();
 }
 
 } // namespace ferrolune

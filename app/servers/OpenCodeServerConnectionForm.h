@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/servers/OpenCodeServerController.h"
+#include "app/workbench/WorkbenchStore.h"
+#include "core/servers/OpenCodeServerProtocol.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,14 +10,13 @@
 
 namespace ferrolune {
 
-// The OpenCode connection form: what the user types while it is shown, and the controller's
-// state as texts in the current language. The password is emptied after every connect.
+// The OpenCode connection form: what the user types while it is shown, and the workbench's
+// OpenCode state as texts in the current language. The password is emptied after every connect.
 class OpenCodeServerConnectionForm : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ferrolune::OpenCodeServerController* controller READ controller WRITE setController NOTIFY
-                   controllerChanged)
+    Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY fieldsChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY fieldsChanged)
     Q_PROPERTY(int dialectIndex READ dialectIndex WRITE setDialectIndex NOTIFY fieldsChanged)
@@ -31,8 +31,8 @@ public:
     explicit OpenCodeServerConnectionForm(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(OpenCodeServerConnectionForm)
 
-    OpenCodeServerController* controller() const { return m_controller; }
-    void setController(OpenCodeServerController* controller);
+    WorkbenchStore* store() const { return m_store; }
+    void setStore(WorkbenchStore* store);
     QString address() const { return m_address; }
     void setAddress(const QString& address);
     QString password() const { return m_password; }
@@ -51,12 +51,15 @@ public:
     Q_INVOKABLE void disconnectServer();
 
 Q_SIGNALS:
-    void controllerChanged();
+    void storeChanged();
     void fieldsChanged();
     void stateChanged();
 
 private:
-    QPointer<OpenCodeServerController> m_controller;
+    // The store's OpenCode state; the defaults without a store.
+    WorkbenchOpenCodeState openCode() const;
+
+    QPointer<WorkbenchStore> m_store;
     QString m_address;
     QString m_password;
     // v2 first, as most servers now speak it.

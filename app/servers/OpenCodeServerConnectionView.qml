@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Design
 import Ferrolune.Servers
+import Ferrolune.Workbench
 
 // The OpenCode connection form shown in the OpenCode card of the connections page.
 Rectangle {
     id: root
 
-    required property OpenCodeServerController controller
+    required property WorkbenchStore store
 
     implicitHeight: column.implicitHeight + 28
     radius: 12
@@ -15,7 +16,7 @@ Rectangle {
 
     OpenCodeServerConnectionForm {
         id: form
-        controller: root.controller
+        store: root.store
     }
 
     ColumnLayout {

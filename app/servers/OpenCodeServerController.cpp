@@ -161,7 +161,9 @@ QCoro::Task<void> OpenCodeServerController::poll(QPointer<OpenCodeServerControll
             failures = std::min(failures, backOffSteps - 1) + 1;
             wait = std::min(pollInterval * std::pow(2.0, failures - 1), longestBackOff);
         }
-        if (!co_await clock.sleep(wait, cancellation))
+        // Not in the condition: GCC 12 miscompiles a co_await there.
+        const bool slept = co_await clock.sleep(wait, cancellation);
+        if (!slept)
             co_return;
     }
 }

@@ -4,7 +4,6 @@
 #include "app/store/StoreClock.h"
 #include "core/servers/OpenCodeServerClient.h"
 
-#include <QtQmlIntegration>
 #include <memory>
 
 namespace ferrolune {
@@ -14,10 +13,6 @@ namespace ferrolune {
 class OpenCodeServerController final : public OpenCodeServerControllerInterface
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by the store")
-    Q_PROPERTY(bool enabled READ enabled NOTIFY publishedChanged)
-    Q_PROPERTY(bool versionVerified READ versionVerified NOTIFY publishedChanged)
 
 public:
     OpenCodeServerController(std::shared_ptr<OpenCodeServerTransport> transport, StoreClock& clock,
@@ -26,22 +21,19 @@ public:
     Q_DISABLE_COPY_MOVE(OpenCodeServerController)
 
     // A refused address only sets the error; a running connection goes on.
-    void connectTo(const QString& address, OpenCodeServerProtocol dialect, const QString& password);
+    void connectTo(const QString& address, OpenCodeServerProtocol dialect, const QString& password) override;
     void disconnect() override;
     void configure(bool active) override;
 
     QList<AgentSession> sessionRows() const override { return m_sessionRows; }
     bool enabled() const override { return m_enabled; }
     std::optional<QString> version() const override { return m_version; }
-    bool versionVerified() const { return m_versionVerified; }
+    bool versionVerified() const override { return m_versionVerified; }
     std::optional<QString> error() const override { return m_error; }
     std::optional<OpenCodeActivityEvidence> activityEvidence() const override { return m_activityEvidence; }
 
     // The user text (Chinese source) of any failure.
     static QString message(const std::exception_ptr& failure);
-
-Q_SIGNALS:
-    void publishedChanged();
 
 private:
     void start();

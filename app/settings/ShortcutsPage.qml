@@ -35,7 +35,7 @@ Column {
         objectName: "shortcutError"
         width: page.width
         visible: LuneAppSettings.shortcutError !== ""
-        text: LuneAppSettings.shortcutError
+        text: Localized.display(LuneAppSettings.shortcutError)
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 12

@@ -9,6 +9,7 @@
 #include "app/shell/X11Availability.h"
 #include "app/store/LuneAppSettingsInterface.h"
 #include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -106,6 +107,9 @@ void CompactPanelHost::ensureCompactPanel()
     if (!m_panel->rootObject())
         qCWarning(shellLog) << "The panel's content could not be made:" << m_panel->errors();
     connect(&m_presentation, &LuneCompactPresentation::valueChanged, this, &CompactPanelHost::mask);
+    // The dock's width follows its labels' language; the region that takes clicks follows it
+    // while the panel stays open.
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this, &CompactPanelHost::mask);
 }
 
 void CompactPanelHost::bindContent()

@@ -17,9 +17,6 @@ LuneWindow {
     required property WorkbenchStore store
     required property LuneMainMenu menu
     required property LocalServersPage servers
-    // The store's dsh and OpenCode controllers, for the connection cards' forms.
-    property var harnessController: null
-    property var openCodeController: null
     // What the settings window needs of the shell; absent where no hot key exists.
     property SettingsShortcutRegistrar shortcutRegistrar: null
     property LuneShortcutRecorder shortcutRecorder: null
@@ -29,7 +26,9 @@ LuneWindow {
     property LuneQuickActionsPage actions: null
     property LuneSavedViewsPage views: null
     // The followed conversation file, shown above the connections page's import controls.
-    property SelectedConversationFileModel conversationFile: null
+    readonly property SelectedConversationFileModel conversationFile: SelectedConversationFileModel {
+        store: window.store
+    }
 
     width: 1060
     height: 730
@@ -258,11 +257,11 @@ LuneWindow {
     // files, each a file with the properties it takes.
     readonly property var harnessSection: ({
         "file": Qt.resolvedUrl("WorkbenchHarnessSection.qml"),
-        "properties": { "controller": window.harnessController }
+        "properties": { "store": window.store }
     })
     readonly property var openCodeSection: ({
         "file": "qrc:/qt/qml/Ferrolune/Servers/OpenCodeServerConnectionView.qml",
-        "properties": { "controller": window.openCodeController }
+        "properties": { "store": window.store }
     })
     readonly property var conversationFileSection: ({
         "file": "qrc:/qt/qml/Ferrolune/Conversations/SelectedConversationFileView.qml",

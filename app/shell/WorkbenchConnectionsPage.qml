@@ -14,7 +14,7 @@ Item {
     DeepSeekHarnessConnectionForm {
         id: harness
 
-        controller: page.host.harnessController
+        store: page.host.store
     }
 
     ConnectionsView {
@@ -23,10 +23,10 @@ Item {
         anchors.rightMargin: page.dismissible ? 0 : 24
         store: page.host.store
         titled: !page.dismissible
-        harnessForm: page.host.harnessController ? harness : null
+        harnessForm: harness
         harnessView: page.host.harnessSection
         openCodeView: page.host.openCodeSection
-        conversationFileView: page.host.conversationFile ? page.host.conversationFileSection : null
+        conversationFileView: page.host.conversationFileSection
         onDismissRequested: if (page.dismissible) page.host.closeSettings()
     }
 }

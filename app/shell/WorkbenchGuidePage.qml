@@ -12,13 +12,13 @@ Item {
     DeepSeekHarnessConnectionForm {
         id: harness
 
-        controller: page.host.harnessController
+        store: page.host.store
     }
 
     GettingStartedView {
         anchors.fill: parent
         store: page.host.store
-        harnessForm: page.host.harnessController ? harness : null
+        harnessForm: harness
         harnessView: page.host.harnessSection
         openCodeView: page.host.openCodeSection
         onShowCompact: page.host.menu.toggleCompactPanel()

@@ -1,13 +1,14 @@
 import QtQuick
 import Ferrolune.Harness
+import Ferrolune.Workbench
 
-// The dsh service section of its connection card, over the window's dsh controller.
+// The dsh service section of its connection card, over the workbench's store.
 DeepSeekHarnessServiceConnectionView {
     id: section
 
-    required property var controller
+    required property WorkbenchStore store
 
     form: DeepSeekHarnessConnectionForm {
-        controller: section.controller
+        store: section.store
     }
 }

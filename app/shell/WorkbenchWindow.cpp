@@ -1,6 +1,5 @@
 #include "app/shell/WorkbenchWindow.h"
 
-#include "app/conversations/SelectedConversationFileModel.h"
 #include "app/design/LuneAppSettings.h"
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/LuneMainMenu.h"
@@ -60,22 +59,13 @@ bool WorkbenchWindow::create(FerroluneStore& store)
         m_actions = std::make_unique<LuneQuickActionsPage>(*actions);
     if (LuneSavedViewsService* views = m_viewsService ? m_viewsService() : nullptr)
         m_views = std::make_unique<LuneSavedViewsPage>(*views);
-    QVariantMap properties{
-        {u"shell"_s, QVariant::fromValue(&m_shell)},
-        {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
-        {u"menu"_s, QVariant::fromValue(&m_menu)},
-        {u"servers"_s, QVariant::fromValue(m_servers.get())},
-        {u"screens"_s, QVariant::fromValue(settingsScreens())},
-        {u"harnessController"_s,
-         QVariant::fromValue<QObject*>(store.services().deepSeekHarnessServiceController.get())},
-        {u"openCodeController"_s,
-         QVariant::fromValue<QObject*>(store.services().openCodeServerController.get())},
-        {u"actions"_s, QVariant::fromValue(m_actions.get())},
-        {u"views"_s, QVariant::fromValue(m_views.get())}};
-    // The followed conversation file on the connections page; it goes with the engine.
-    auto* conversationFile = new SelectedConversationFileModel(m_engine.get());
-    conversationFile->setStore(&store);
-    properties.insert(u"conversationFile"_s, QVariant::fromValue(conversationFile));
+    QVariantMap properties{{u"shell"_s, QVariant::fromValue(&m_shell)},
+                           {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
+                           {u"menu"_s, QVariant::fromValue(&m_menu)},
+                           {u"servers"_s, QVariant::fromValue(m_servers.get())},
+                           {u"screens"_s, QVariant::fromValue(settingsScreens())},
+                           {u"actions"_s, QVariant::fromValue(m_actions.get())},
+                           {u"views"_s, QVariant::fromValue(m_views.get())}};
     if (m_globalShortcut) {
         m_shortcutRegistrar = std::make_unique<ShellShortcutRegistrar>(*m_globalShortcut);
         m_shortcutRecorder =

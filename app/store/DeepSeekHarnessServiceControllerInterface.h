@@ -29,6 +29,10 @@ public:
     [[nodiscard]] virtual std::optional<QString> credentialError() const = 0;
     // Reads the account balance once; balanceRefreshing holds while the read runs.
     virtual void readBalance() = 0;
+    // Connects to a pasted launch URL and saves it once it works; false when it was refused.
+    virtual bool connectLaunchURL(const QString& launchURL) = 0;
+    virtual void restoreSavedConnection(bool userInitiated) = 0;
+    virtual void rememberConnection(bool userInitiated) = 0;
     [[nodiscard]] virtual bool enabled() const = 0;
     // The service answered the last session-list read.
     [[nodiscard]] virtual bool connected() const = 0;
@@ -38,9 +42,17 @@ public:
     [[nodiscard]] virtual bool balanceRefreshing() const = 0;
     [[nodiscard]] virtual std::optional<AccountBalanceSnapshot> balance() const = 0;
     [[nodiscard]] virtual std::optional<DeepSeekHarnessActivityEvidence> activityEvidence() const = 0;
+    [[nodiscard]] virtual bool needsNewURL() const = 0;
+    [[nodiscard]] virtual bool credentialSaved() const = 0;
+    [[nodiscard]] virtual bool credentialBusy() const = 0;
+    [[nodiscard]] virtual bool restoreFailed() const = 0;
+    [[nodiscard]] virtual bool forgetNeedsRetry() const = 0;
 
 Q_SIGNALS:
+    // What the sessions merge reads changed.
     void changed();
+    // Anything above changed, the credential's state included.
+    void stateChanged();
 };
 
 } // namespace ferrolune

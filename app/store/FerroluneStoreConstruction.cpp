@@ -21,6 +21,7 @@ namespace ferrolune {
 void FerroluneStore::construct()
 {
     StoreServices& services = m_services;
+    wirePublishTurn();
     // A followed file's refresh keeps the mode shown in the imported archive.
     connect(&m_sessions, &SessionSources::showingDemoDataChanged, &m_files,
             [files = &m_files, sources = &m_sessions] { files->followDemoMode(sources->showingDemoData()); });
@@ -47,13 +48,10 @@ void FerroluneStore::construct()
     m_continuity.loadWorkspace();
     takeImportedData();
 
-    // Whoever selects a session (an operation or a view), the desktop client follows it first.
-    connect(&m_sessions, &SessionSources::selectedSessionIDChanged, &m_codexLive,
-            [live = &m_codexLive, sources = &m_sessions] {
-                live->followSelection(sources->selectedSessionID());
-            });
-    connect(&m_sessions, &SessionSources::selectionSettled, &m_codexLive,
-            [live = &m_codexLive] { live->updateCodexRuntimeSelection({}); });
+    // Whoever selects a session (an operation or a view), the desktop client follows it first:
+    // the lifecycle commands it once the merge that moved the selection returned.
+    for (const auto signal : {&SessionSources::selectedSessionIDChanged, &SessionSources::selectionSettled})
+        connect(&m_sessions, signal, &m_observation, &ObservationLifecycle::followSelection);
     connect(&m_sessions, &SessionSources::visibleDataRefreshed, &m_continuity,
             &ContinuityRecords::selectFirstRecord);
     // Each session's phase is decided in one place: the sources, whenever the live activity moves.
@@ -71,6 +69,36 @@ void FerroluneStore::construct()
     services.accountUsageController->refreshAll();
 
     m_codex.loadCache();
+}
+
+// What the panel reads; the workbench requests its turns itself, beside these.
+void FerroluneStore::wirePublishTurn()
+{
+    const auto turn = [this](const auto* part, auto signal) {
+        connect(part, signal, &m_publishTurn, &OncePerTurn::request);
+    };
+    for (const auto signal : {&SessionSources::sessionsChanged, &SessionSources::showingDemoDataChanged,
+                              &SessionSources::usageChanged})
+        turn(&m_sessions, signal);
+    for (const auto signal :
+         {&CodexLiveActivity::codexActivitiesChanged, &CodexLiveActivity::codexModelConfigurationsChanged,
+          &CodexLiveActivity::codexRuntimeHealthChanged})
+        turn(&m_codexLive, signal);
+    for (const auto signal : {&SourceOpening::sourceOpenErrorChanged, &SourceOpening::sourceIsOpeningChanged})
+        turn(&m_opening, signal);
+    for (const auto signal : {&ObservationLifecycle::observationSessionsEnabledChanged,
+                              &ObservationLifecycle::observationUsageEnabledChanged})
+        turn(&m_observation, signal);
+    for (const auto signal : {&ContinuityRecords::recordsChanged, &ContinuityRecords::reminderInboxChanged})
+        turn(&m_continuity, signal);
+    turn(&m_codex, &CodexConnection::codexIsConnectedChanged);
+    turn(&m_idle, &IdleProjects::idleBookChanged);
+    turn(&m_localAgents, &LocalAgentConnections::localConnectionsChanged);
+    turn(&m_workBuddy, &WorkBuddySource::sourceChanged);
+    turn(this, &FerroluneStore::derivedStateChanged);
+    if (const DeepSeekHarnessServiceControllerInterface* harness =
+            m_services.deepSeekHarnessServiceController.get())
+        turn(harness, &DeepSeekHarnessServiceControllerInterface::changed);
 }
 
 void FerroluneStore::wireChangeCallbacks()

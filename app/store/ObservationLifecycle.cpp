@@ -16,7 +16,10 @@ namespace ferrolune {
 
 ObservationLifecycle::ObservationLifecycle(Uses uses, QObject* parent)
     : QObject(parent), m_uses(uses), m_state(m_uses.state)
-{}
+{
+    connect(&m_selectionTurn, &OncePerTurn::turned, this,
+            [this] { m_uses.codexLive.followSelection(m_uses.sessions.selectedSessionID()); });
+}
 
 ObservationLifecycle::~ObservationLifecycle()
 {
@@ -48,6 +51,11 @@ void ObservationLifecycle::reconfigureHarness()
 void ObservationLifecycle::reconfigureTokenHistory()
 {
     m_uses.codexUsageHistoryController.configure(tokenHistoryWanted(m_state.usageEnabled));
+}
+
+void ObservationLifecycle::followSelection()
+{
+    m_selectionTurn.request();
 }
 
 void ObservationLifecycle::configureObservation(bool sessionsEnabled, bool usageEnabled,

@@ -7,6 +7,7 @@
 #include "app/store/LuneAppSettingsInterface.h"
 #include "app/store/ObservationState.h"
 #include "app/store/OfficialHookControllerInterface.h"
+#include "app/store/OncePerTurn.h"
 #include "app/store/OpenCodeServerControllerInterface.h"
 #include "app/store/StoreClock.h"
 
@@ -100,6 +101,9 @@ public:
     // (the directory connections; the Codex connection and the settings).
     void reconfigureHarness();
     void reconfigureTokenHistory();
+    // A merge or a view moved or settled the selection: once that returned, at the next
+    // event-loop turn, the desktop client is told to follow the selected session first.
+    void followSelection();
 
 Q_SIGNALS:
     // Termination began: a toast still shown stops counting down.
@@ -122,6 +126,7 @@ private:
     std::optional<QString> m_terminationError;
     ObservationState& m_state;
     std::shared_ptr<TaskCancellation> m_loop;
+    OncePerTurn m_selectionTurn;
 };
 
 } // namespace ferrolune

@@ -37,7 +37,11 @@ QCoro::Task<void> WorkBuddySource::runActivity(QPointer<WorkBuddySource> self, A
         } else {
             self->clearWorkBuddyActivity();
         }
-        if (!self || !co_await self->m_uses.clock.sleep(3, cancellation))
+        if (!self)
+            co_return;
+        // Not in the condition: GCC 12 miscompiles a co_await there.
+        const bool slept = co_await self->m_uses.clock.sleep(3, cancellation);
+        if (!slept)
             co_return;
     }
 }

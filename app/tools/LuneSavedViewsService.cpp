@@ -138,7 +138,7 @@ QCoro::Task<void> LuneSavedViewsService::openSteps(QPointer<LuneSavedViewsServic
         }
         const QString script = QDir(*folder).filePath(u"window-%1.command"_s.arg(index + 1));
         try {
-            const QString text = LuneTerminalScript::make(view.panes.at(index), shell);
+            const QString text = LuneTerminalScript::make(view.panes.at(index), shell, view.name);
             DurableArchiveWriter::write(text.toUtf8(), script);
             if (!QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
                 throw LuneLocalToolError(LuneLocalToolError::Case::launchFailed);

@@ -24,8 +24,6 @@ public:
     virtual void enableSessionsFeature() = 0;
     virtual void setShowSettings(bool show) = 0;
     virtual void setSettingsDestination(LuneSettingsPage destination) = 0;
-    // The page went away: the running file operation and an unconfirmed preview are dropped.
-    virtual void leaveConnections() = 0;
     // Remembers that the guide was finished, leaves it and shows the sessions when they are on.
     virtual void finishGettingStarted() = 0;
     // Opens the Doubao Work application; `done` is told whether it opened.

@@ -8,15 +8,30 @@
 
 namespace ferrolune {
 
-// What the conversation import on the connections page asks of the store.
+// What the conversation import on the connections page and the followed conversation file's
+// card ask of the store.
 class ConversationImportIntents
 {
 public:
+    // A connections page came into view. The workbench and the settings each host one over the
+    // same import, so it stays until the last of them leaves.
+    virtual void enterConnections() = 0;
+    // A page that entered went away; once none is left, the running file operation and an
+    // unconfirmed preview are dropped.
+    virtual void leaveConnections() = 0;
     // Hands a chosen log file, by its file URL ("file:///…"), to the followed conversation
     // file's connection.
     virtual void selectConversationFile(const QString& url, ConversationImportFormat format) = 0;
     // Saves a reviewed batch and shows it; the failure text, nothing once saved.
     virtual std::optional<QString> importConversations(const ImportedConversationBatch& batch) = 0;
+    // The followed file's card: each starts one operation on the file, or none while one runs.
+    virtual void refreshConversationFile() = 0;
+    virtual void previewConversationFileAgain() = 0;
+    virtual void confirmConversationFile() = 0;
+    // Drops a running read, then the preview.
+    virtual void cancelConversationFileReading() = 0;
+    // Stops following the file; what was saved stays.
+    virtual void disconnectConversationFile() = 0;
 
 protected:
     ~ConversationImportIntents() = default;

@@ -4,6 +4,7 @@
 #include "app/store/CodexConnection.h"
 #include "app/store/CodexHistory.h"
 #include "app/store/FerroluneStore.h"
+#include "core/localization/LuneLocalization.h"
 
 namespace ferrolune {
 
@@ -15,9 +16,12 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
     followWindowState();
     followHooks();
     followConnections();
+    followServiceForms();
     followSettingsPage();
     followUsage();
     followContinuity();
+    // The store's one turn, which the panel follows too.
+    connect(m_store.publishTurn(), &OncePerTurn::turned, this, &FerroluneWorkbenchStore::publish);
     m_state = build();
 }
 
@@ -41,29 +45,28 @@ void FerroluneWorkbenchStore::followStore()
     connect(m_store.sourceOpening(), &SourceOpening::sourceIsOpeningChanged, this, stale);
     connect(&m_store, &FerroluneStore::derivedStateChanged, this, stale);
     connect(&m_settings, &LuneAppSettings::settingsDidChange, this, stale);
+    // The state's texts are made in the interface language as it is built: a switch builds and
+    // publishes it at once, so every view changes language in the same turn.
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this, [this] {
+        markStale();
+        publish();
+    });
 }
 
 WorkbenchState FerroluneWorkbenchStore::build() const
 {
     WorkbenchSessionsState sessions = sessionsState();
     WorkbenchDetailState detail = detailState(sessions);
-    return {std::move(sessions), settingsState(),     std::move(detail), windowState(),    hooksState(),
-            connectionsState(),  settingsPageState(), usageState(),      continuityState()};
+    return {std::move(sessions),     settingsState(), std::move(detail),
+            windowState(),           hooksState(),    connectionsState(),
+            conversationFileState(), harnessState(),  openCodeState(),
+            settingsPageState(),     usageState(),    continuityState()};
 }
 
 void FerroluneWorkbenchStore::markStale()
 {
     m_stale = true;
-    if (m_publishQueued)
-        return;
-    m_publishQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_publishQueued = false;
-            publish();
-        },
-        Qt::QueuedConnection);
+    m_store.publishTurn()->request();
 }
 
 void FerroluneWorkbenchStore::rebuild() const

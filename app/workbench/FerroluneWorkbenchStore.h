@@ -10,8 +10,8 @@ class FerroluneStore;
 class LuneAppSettings;
 
 // The workbench's view of the application's store and settings. A change of either marks the
-// state stale; it is built once when the event loop turns (or at once when read, or after an
-// intent) and published only when it differs from the last one.
+// state stale; it is built once when the store's publish turn comes (or at once when read, or
+// after an intent) and published only when it differs from the last one.
 class FerroluneWorkbenchStore final : public WorkbenchStoreOfIntents
 {
     Q_OBJECT
@@ -70,9 +70,23 @@ public:
     void recoverCodexRuntime() override;
     bool setShowingDemoData(bool showing) override;
     void enableSessionsFeature() override;
+    void enterConnections() override;
+    void leaveConnections() override;
     void selectConversationFile(const QString& path, ConversationImportFormat format) override;
     std::optional<QString> importConversations(const ImportedConversationBatch& batch) override;
-    void leaveConnections() override;
+    void refreshConversationFile() override;
+    void previewConversationFileAgain() override;
+    void confirmConversationFile() override;
+    void cancelConversationFileReading() override;
+    void disconnectConversationFile() override;
+    bool connectHarness(const QString& launchURL) override;
+    void readHarnessBalance() override;
+    void restoreHarnessConnection() override;
+    void rememberHarnessConnection() override;
+    void forgetHarnessConnection() override;
+    void connectOpenCode(const QString& address, OpenCodeServerProtocol protocol,
+                         const QString& password) override;
+    void disconnectOpenCode() override;
     void finishGettingStarted() override;
     void openDoubaoWork(bool installed, std::function<void(bool)> done) override;
     void runDiagnostics() override;
@@ -115,7 +129,7 @@ private:
         FerroluneWorkbenchStore& m_store;
     };
     WorkbenchState build() const;
-    // The sources changed: the state is built again when the event loop turns.
+    // The sources changed: the state is built again at the store's next publish turn.
     void markStale();
     // Builds the state when stale and keeps it when it differs from the last one.
     void rebuild() const;
@@ -128,6 +142,10 @@ private:
     WorkbenchHooksState hooksState() const;
     void followConnections();
     WorkbenchConnectionsState connectionsState() const;
+    WorkbenchConversationFileState conversationFileState() const;
+    void followServiceForms();
+    WorkbenchHarnessState harnessState() const;
+    WorkbenchOpenCodeState openCodeState() const;
     void followSettingsPage();
     WorkbenchSettingsPageState settingsPageState() const;
     WorkbenchUsageState usageState() const;
@@ -137,12 +155,13 @@ private:
     LuneAppSettings& m_settings;
     std::function<void(const AgentSession&)> m_popoutOpener;
     QHash<QString, int> m_watched;
+    // The connections pages on screen; their shared import is dropped when the last one leaves.
+    int m_connectionsHosts = 0;
     QList<LocalAgentConnection> m_diagnostics;
     std::optional<Instant> m_checkedAt;
     mutable WorkbenchState m_state;
     mutable bool m_stale = false;
     mutable bool m_unannounced = false;
-    bool m_publishQueued = false;
     mutable std::uint64_t m_builds = 0;
 };
 

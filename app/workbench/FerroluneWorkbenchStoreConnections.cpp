@@ -1,7 +1,6 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/store/FerroluneStore.h"
 #include "app/workbench/FerroluneWorkbenchStore.h"
-#include "core/conversations/ImportedSessionRepositoryError.h"
 #include "core/localization/LuneL.h"
 #include "core/model/AgentCatalog.h"
 
@@ -42,6 +41,7 @@ void FerroluneWorkbenchStore::followConnections()
     ConversationFiles* files = m_store.conversationFiles();
     connect(files, &ConversationFiles::fileOperationRunningChanged, this, stale);
     connect(files, &ConversationFiles::importStorageErrorChanged, this, stale);
+    connect(files, &ConversationFiles::fileConnectionChanged, this, stale);
 }
 
 WorkbenchConnectionsState FerroluneWorkbenchStore::connectionsState() const
@@ -129,36 +129,6 @@ void FerroluneWorkbenchStore::enableSessionsFeature()
     const Publishing publishing(*this);
     m_settings.update(
         [](LuneUIConfiguration& configuration) { configuration.enabled.insert(LuneFeature::sessions); });
-}
-
-void FerroluneWorkbenchStore::selectConversationFile(const QString& path, ConversationImportFormat format)
-{
-    const Publishing publishing(*this);
-    m_store.conversationFiles()->runFileOperation(ConversationFiles::FileOperation::select(path, format));
-}
-
-std::optional<QString> FerroluneWorkbenchStore::importConversations(const ImportedConversationBatch& batch)
-{
-    const Publishing publishing(*this);
-    ConversationFiles& files = *m_store.conversationFiles();
-    if (files.importStorageError())
-        return LuneL(u"当前无法保存导入记录。请先处理本机存储问题，现有记录会保留。"_s);
-    try {
-        files.importConversations(batch, true);
-    } catch (const ImportedSessionRepositoryError& error) {
-        return error.message();
-    } catch (const std::exception&) {
-        return LuneL(u"保存失败，现有记录已保留。请检查本机存储后重试。"_s);
-    }
-    return std::nullopt;
-}
-
-void FerroluneWorkbenchStore::leaveConnections()
-{
-    const Publishing publishing(*this);
-    ConversationFiles& files = *m_store.conversationFiles();
-    files.cancelFileOperation();
-    files.cancelFilePreview();
 }
 
 void FerroluneWorkbenchStore::finishGettingStarted()

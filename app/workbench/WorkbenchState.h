@@ -4,7 +4,10 @@
 #include "app/store/WorkbenchPage.h"
 #include "app/workbench/WorkbenchConnectionsState.h"
 #include "app/workbench/WorkbenchContinuityState.h"
+#include "app/workbench/WorkbenchConversationFileState.h"
+#include "app/workbench/WorkbenchHarnessState.h"
 #include "app/workbench/WorkbenchHooksState.h"
+#include "app/workbench/WorkbenchOpenCodeState.h"
 #include "app/workbench/WorkbenchSettingsPageState.h"
 #include "app/workbench/WorkbenchUsageState.h"
 #include "core/codex/activity/CodexActivitySnapshot.h"
@@ -129,6 +132,9 @@ struct WorkbenchState
     WorkbenchWindowState window;
     WorkbenchHooksState hooks;
     WorkbenchConnectionsState connections;
+    WorkbenchConversationFileState conversationFile;
+    WorkbenchHarnessState harness;
+    WorkbenchOpenCodeState openCode;
     WorkbenchSettingsPageState settingsPage;
     WorkbenchUsageState usage;
     WorkbenchContinuityState continuity;

@@ -4,8 +4,10 @@
 #include "app/workbench/ConnectionsIntents.h"
 #include "app/workbench/ContinuityIntents.h"
 #include "app/workbench/ConversationImportIntents.h"
+#include "app/workbench/HarnessIntents.h"
 #include "app/workbench/HookIntents.h"
 #include "app/workbench/IdleProjectIntents.h"
+#include "app/workbench/OpenCodeIntents.h"
 #include "app/workbench/QuickRoutesIntents.h"
 #include "app/workbench/SessionsIntents.h"
 #include "app/workbench/SettingsIntents.h"
@@ -50,6 +52,8 @@ public:
     virtual HookIntents& hooks() = 0;
     virtual ConnectionsIntents& connections() = 0;
     virtual ConversationImportIntents& conversationImport() = 0;
+    virtual HarnessIntents& harness() = 0;
+    virtual OpenCodeIntents& openCode() = 0;
     virtual UsageIntents& usage() = 0;
     virtual ContinuityIntents& continuity() = 0;
     virtual IdleProjectIntents& idleProjects() = 0;
@@ -68,6 +72,8 @@ class WorkbenchStoreOfIntents : public WorkbenchStore,
                                 public HookIntents,
                                 public ConnectionsIntents,
                                 public ConversationImportIntents,
+                                public HarnessIntents,
+                                public OpenCodeIntents,
                                 public UsageIntents,
                                 public ContinuityIntents,
                                 public IdleProjectIntents,
@@ -83,6 +89,8 @@ public:
     HookIntents& hooks() final { return *this; }
     ConnectionsIntents& connections() final { return *this; }
     ConversationImportIntents& conversationImport() final { return *this; }
+    HarnessIntents& harness() final { return *this; }
+    OpenCodeIntents& openCode() final { return *this; }
     UsageIntents& usage() final { return *this; }
     ContinuityIntents& continuity() final { return *this; }
     IdleProjectIntents& idleProjects() final { return *this; }

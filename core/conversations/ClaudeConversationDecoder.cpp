@@ -2,10 +2,14 @@
 
 #include "core/conversations/ConversationImportRules.h"
 #include "core/conversations/ConversationImporter.h"
+#include "core/json/Utf8Text.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 namespace ferrolune {
 
@@ -26,36 +30,81 @@ const QSet<QString>& claudeTextTypes()
     return types;
 }
 
-// What the decoder reads of a line; made for each decode, as its content filter counts.
-JsonKeep claudeLineKeep()
+// Holds record identifiers in blocks, so that the view of one stays valid as more come: a log
+// may hold hundreds of thousands of side records, each of which takes part in the chain.
+class IdentifierArena
 {
-    JsonKeep message;
-    message.member("role").member("content", Rules::textContentKeep(claudeTextTypes()));
-    JsonKeep line;
-    for (const char* key : {"type", "customTitle", "teamName", "isMeta", "isSidechain", "uuid", "parentUuid",
-                            "sessionId", "cwd", "timestamp"})
-        line.member(key);
-    line.member("message", std::move(message));
-    return line;
-}
+public:
+    QByteArrayView store(std::string_view text)
+    {
+        if (m_blocks.empty() || m_capacity - m_used < text.size()) {
+            m_capacity = std::max(blockBytes, text.size());
+            m_blocks.push_back(std::make_unique<char[]>(m_capacity));
+            m_used = 0;
+        }
+        char* at = m_blocks.back().get() + m_used;
+        std::copy(text.begin(), text.end(), at);
+        m_used += text.size();
+        return {at, static_cast<qsizetype>(text.size())};
+    }
+
+private:
+    static constexpr std::size_t blockBytes = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_capacity = 0;
+    std::size_t m_used = 0;
+};
 
 struct ClaudeNode
 {
-    QString id;
-    std::optional<QString> parent;
+    QByteArrayView id;
+    // The record's parentUuid when it is a string.
+    QByteArrayView parent;
+    // The position of its message among the messages, or -1.
+    qint32 message = -1;
+    bool hasParent = false;
     bool hasParentField = false;
     bool isMainConversation = false;
-    std::optional<ConversationMessage> message;
 };
+
+std::optional<std::string_view> utf8Member(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return std::string_view(found->get_ref<const std::string&>());
+}
+
+void requireText(std::string_view text, const QString& path)
+{
+    Rules::requireText(decodeUtf8(text), path);
+}
 
 struct ClaudeState
 {
     std::optional<QString> customTitle;
-    QSet<QString> usedIDs;
     qsizetype mainCount = 0;
     std::optional<QString> sessionID;
     QString projectName = Rules::fallbackProjectLabel();
+    IdentifierArena identifiers;
     QList<ClaudeNode> nodes;
+    // Each node's position by its identifier.
+    QHash<QByteArrayView, qint32> byID;
+    QList<ConversationMessage> messages;
+    std::shared_ptr<Rules::FoldedContent> content = std::make_shared<Rules::FoldedContent>();
+
+    // What the decoder reads of a line.
+    JsonKeep lineKeep() const
+    {
+        JsonKeep message;
+        message.member("role").member("content", Rules::textContentKeep(claudeTextTypes(), content));
+        JsonKeep line;
+        for (const char* key : {"type", "customTitle", "teamName", "isMeta", "isSidechain", "uuid",
+                                "parentUuid", "sessionId", "cwd", "timestamp"})
+            line.member(key);
+        line.member("message", std::move(message));
+        return line;
+    }
 
     void read(const Json& line, const QString& base)
     {
@@ -69,26 +118,37 @@ struct ClaudeState
         const std::optional<QString> team = Rules::stringMember(line, "teamName");
         const bool isMain = (kind == u"user" || kind == u"assistant") && !isTrue(line, "isMeta") &&
                             !isTrue(line, "isSidechain") && (!team || team->isEmpty());
-        const std::optional<QString> uuid = Rules::stringMember(line, "uuid");
+        const std::optional<std::string_view> uuid = utf8Member(line, "uuid");
         if (!uuid) {
             if (isMain)
                 throw ConversationImportError::invalidField(base + u".uuid"_s);
             return;
         }
-        Rules::requireText(*uuid, base + u".uuid"_s);
-        if (usedIDs.contains(*uuid))
+        requireText(*uuid, base + u".uuid"_s);
+        const QByteArrayView uuidBytes(uuid->data(), static_cast<qsizetype>(uuid->size()));
+        if (byID.contains(uuidBytes))
             throw ConversationImportError(ConversationImportError::Case::duplicateMessageID);
-        usedIDs.insert(*uuid);
         ClaudeNode node;
-        node.id = *uuid;
+        node.id = identifiers.store(*uuid);
         node.hasParentField = line.contains("parentUuid");
-        node.parent = Rules::optionalString(Rules::member(line, "parentUuid"), base + u".parentUuid"_s);
-        if (node.parent)
-            Rules::requireText(*node.parent, base + u".parentUuid"_s);
+        const Json* parent = Rules::member(line, "parentUuid");
+        if (parent && !parent->is_null()) {
+            const std::optional<std::string_view> parentText = utf8Member(line, "parentUuid");
+            if (!parentText)
+                throw ConversationImportError::invalidField(base + u".parentUuid"_s);
+            requireText(*parentText, base + u".parentUuid"_s);
+            node.parent = identifiers.store(*parentText);
+            node.hasParent = true;
+        }
         node.isMainConversation = isMain;
-        if (isMain)
-            node.message = readMessage(line, kind, *uuid, base);
-        nodes.append(std::move(node));
+        if (isMain) {
+            if (auto message = readMessage(line, kind, decodeUtf8(*uuid), base)) {
+                node.message = static_cast<qint32>(messages.size());
+                messages.append(std::move(*message));
+            }
+        }
+        byID.insert(node.id, static_cast<qint32>(nodes.size()));
+        nodes.append(node);
     }
 
     std::optional<ConversationMessage> readMessage(const Json& line, const QString& kind, const QString& uuid,
@@ -109,7 +169,7 @@ struct ClaudeState
             throw ConversationImportError::invalidField(base + u".message"_s);
         if (Rules::stringMember(*message, "role") != kind)
             throw ConversationImportError::invalidField(base + u".message.role"_s);
-        const QString text = Rules::textContent(Rules::member(*message, "content"), claudeTextTypes(), true,
+        const QString text = Rules::textContent(Rules::member(*message, "content"), *content, true,
                                                 base + u".message.content"_s);
         const std::optional<QString> time = Rules::stringMember(line, "timestamp");
         if (!time)
@@ -126,37 +186,30 @@ struct ClaudeState
     // The main conversation: the chain from the last main record back to its root.
     QList<ConversationMessage> conversation() const
     {
-        QList<ConversationMessage> messages;
         const bool linked = std::any_of(nodes.begin(), nodes.end(), [](const ClaudeNode& node) {
             return node.isMainConversation && node.hasParentField;
         });
-        if (!linked) {
-            for (const ClaudeNode& node : nodes) {
-                if (node.message)
-                    messages.append(*node.message);
-            }
+        if (!linked)
             return messages;
-        }
-        QHash<QString, const ClaudeNode*> byID;
-        for (const ClaudeNode& node : nodes)
-            byID.insert(node.id, &node);
         const auto leaf = std::find_if(nodes.rbegin(), nodes.rend(),
                                        [](const ClaudeNode& node) { return node.isMainConversation; });
-        const ClaudeNode* current = &*leaf;
-        QSet<QString> visited{current->id};
+        qint32 current = static_cast<qint32>(nodes.rend() - leaf) - 1;
+        std::vector<bool> visited(static_cast<std::size_t>(nodes.size()));
+        visited[static_cast<std::size_t>(current)] = true;
+        QList<ConversationMessage> chain;
         while (true) {
-            if (current->message)
-                messages.append(*current->message);
-            if (!current->parent)
+            const ClaudeNode& node = nodes.at(current);
+            if (node.message >= 0)
+                chain.append(messages.at(node.message));
+            if (!node.hasParent)
                 break;
-            const ClaudeNode* next = byID.value(*current->parent);
-            if (!next || visited.contains(next->id))
+            current = byID.value(node.parent, -1);
+            if (current < 0 || visited[static_cast<std::size_t>(current)])
                 throw ConversationImportError(ConversationImportError::Case::unsupportedConversationChain);
-            visited.insert(next->id);
-            current = next;
+            visited[static_cast<std::size_t>(current)] = true;
         }
-        std::reverse(messages.begin(), messages.end());
-        return messages;
+        std::reverse(chain.begin(), chain.end());
+        return chain;
     }
 };
 
@@ -165,7 +218,7 @@ struct ClaudeState
 QList<AgentSession> ClaudeConversationDecoder::decode(QByteArrayView bytes)
 {
     ClaudeState state;
-    Rules::forEachJSONLine(bytes, claudeLineKeep(), [&state](const Json& line, qint64 number) {
+    Rules::forEachJSONLine(bytes, state.lineKeep(), [&state](const Json& line, qint64 number) {
         state.read(line, Rules::linePath(number));
     });
     if (!state.sessionID)

@@ -18,19 +18,10 @@ const QSet<QString>& codexTextTypes()
     return types;
 }
 
-// What the decoder reads of a line; made for each decode, as its content filter counts.
-JsonKeep codexLineKeep()
-{
-    JsonKeep payload;
-    payload.member("id").member("timestamp").member("cwd").member("type").member("role");
-    payload.member("content", Rules::textContentKeep(codexTextTypes()));
-    JsonKeep line;
-    line.member("type").member("timestamp").member("payload", std::move(payload));
-    return line;
-}
-
 struct CodexState
 {
+    // The text of the line's content array, whatever kind of line it is in.
+    std::shared_ptr<Rules::FoldedContent> content = std::make_shared<Rules::FoldedContent>();
     std::optional<QString> sessionID;
     QString projectName = Rules::fallbackProjectLabel();
     qsizetype messageCount = 0;
@@ -74,7 +65,7 @@ struct CodexState
             throw ConversationImportError::invalidField(u"session_meta.id"_s);
         if (++messageCount > ConversationImporter::maximumMessages)
             throw ConversationImportError(ConversationImportError::Case::tooManyMessages);
-        const QString text = Rules::textContent(Rules::member(*payload, "content"), codexTextTypes(), false,
+        const QString text = Rules::textContent(Rules::member(*payload, "content"), *content, false,
                                                 base + u".payload.content"_s);
         if (Rules::isBlank(text))
             return;
@@ -98,6 +89,17 @@ struct CodexState
             *roleText == u"user" ? ConversationMessage::Role::user : ConversationMessage::Role::assistant;
         messages.append(ConversationMessage{messageID, role, text, date});
     }
+
+    // What the decoder reads of a line.
+    JsonKeep lineKeep() const
+    {
+        JsonKeep payload;
+        payload.member("id").member("timestamp").member("cwd").member("type").member("role");
+        payload.member("content", Rules::textContentKeep(codexTextTypes(), content));
+        JsonKeep line;
+        line.member("type").member("timestamp").member("payload", std::move(payload));
+        return line;
+    }
 };
 
 } // namespace
@@ -105,7 +107,7 @@ struct CodexState
 QList<AgentSession> CodexConversationDecoder::decode(QByteArrayView bytes)
 {
     CodexState state;
-    Rules::forEachJSONLine(bytes, codexLineKeep(), [&state](const Json& line, qint64 number) {
+    Rules::forEachJSONLine(bytes, state.lineKeep(), [&state](const Json& line, qint64 number) {
         const std::optional<QString> type = Rules::stringMember(line, "type");
         const QString base = Rules::linePath(number);
         if (type == u"session_meta"_s)

@@ -15,6 +15,8 @@ struct ConversationFilePreview
     QString filename;
     ImportedConversationBatch batch;
     bool isReconfirmation = false;
+
+    friend bool operator==(const ConversationFilePreview&, const ConversationFilePreview&) = default;
 };
 
 // The one conversation file the user follows: a preview confirmed before anything is saved,

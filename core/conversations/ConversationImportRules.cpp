@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace ferrolune {
 
@@ -125,47 +126,50 @@ std::optional<QString> ConversationImportRules::stringMember(const Json& object,
     return text(*found);
 }
 
-JsonKeep ConversationImportRules::textContentKeep(const QSet<QString>& allowedTypes)
+JsonKeep ConversationImportRules::textContentKeep(const QSet<QString>& allowedTypes,
+                                                  std::shared_ptr<FoldedContent> into)
 {
+    std::vector<std::string> allowed;
+    for (const QString& type : allowedTypes)
+        allowed.push_back(type.toStdString());
     JsonKeep part;
     part.member("type").member("text");
-    return JsonKeep().elementsUntilRefused(std::move(part), [allowedTypes](const Json& value) {
-        if (!value.is_object())
-            return false;
-        const auto type = value.find("type");
-        if (type == value.end() || !type->is_string())
-            return false;
-        if (!allowedTypes.contains(text(*type)))
-            return true;
-        const auto partText = value.find("text");
-        return partText != value.end() && partText->is_string();
-    });
+    return JsonKeep().elementsFolded(
+        std::move(part), [into] { *into = {}; },
+        [into, allowed = std::move(allowed)](const Json& value) {
+            const qsizetype index = into->parts++;
+            if (into->refusal)
+                return;
+            const auto refuse = [&into, index](const char16_t* below) {
+                into->refusal = u'[' + QString::number(index) + u']' + QString::fromUtf16(below);
+            };
+            if (!value.is_object())
+                return refuse(u"");
+            const auto type = value.find("type");
+            if (type == value.end() || !type->is_string())
+                return refuse(u".type");
+            if (std::find(allowed.begin(), allowed.end(), type->get_ref<const std::string&>()) ==
+                allowed.end())
+                return;
+            const auto partText = value.find("text");
+            if (partText == value.end() || !partText->is_string())
+                return refuse(u".text");
+            if (into->collected++ > 0)
+                into->text += '\n';
+            into->text += partText->get_ref<const std::string&>();
+        });
 }
 
-QString ConversationImportRules::textContent(const Json* value, const QSet<QString>& allowedTypes,
-                                             bool allowString, const QString& path)
+QString ConversationImportRules::textContent(const Json* value, const FoldedContent& folded, bool allowString,
+                                             const QString& path)
 {
     if (value && allowString && value->is_string())
         return text(*value);
     if (!value || !value->is_array())
         throw ConversationImportError::invalidField(path);
-    QStringList collected;
-    for (std::size_t i = 0; i < value->size(); ++i) {
-        const Json& part = (*value)[i];
-        const QString partPath = path + u'[' + QString::number(i) + u']';
-        if (!part.is_object())
-            throw ConversationImportError::invalidField(partPath);
-        const auto type = part.find("type");
-        if (type == part.end() || !type->is_string())
-            throw ConversationImportError::invalidField(partPath + u".type"_s);
-        if (!allowedTypes.contains(text(*type)))
-            continue;
-        const auto partText = part.find("text");
-        if (partText == part.end() || !partText->is_string())
-            throw ConversationImportError::invalidField(partPath + u".text"_s);
-        collected.append(text(*partText));
-    }
-    return collected.join(u'\n');
+    if (folded.refusal)
+        throw ConversationImportError::invalidField(path + *folded.refusal);
+    return decodeUtf8(std::string_view(folded.text));
 }
 
 Instant ConversationImportRules::parseDate(const QString& dateText, const QString& path)

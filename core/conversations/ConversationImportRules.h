@@ -10,7 +10,9 @@
 #include <QByteArrayView>
 #include <QSet>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace ferrolune {
 
@@ -30,11 +32,23 @@ public:
     // The member's text when it is a string.
     static std::optional<QString> stringMember(const Json& object, const char* key);
     static QString text(const Json& string);
-    static QString textContent(const Json* value, const QSet<QString>& allowedTypes, bool allowString,
+
+    // What textContent needs of a content array, made as the array is read: the texts of the
+    // allowed parts joined, or where the first part it refuses fails. A content array may hold
+    // millions of parts; this holds their text only.
+    struct FoldedContent
+    {
+        std::string text;
+        qsizetype collected = 0;
+        qsizetype parts = 0;
+        // The path of the refused part below the array's: "[2].type".
+        std::optional<QString> refusal;
+    };
+    // Folds each content array it is given for into `into`, and keeps none of its parts.
+    static JsonKeep textContentKeep(const QSet<QString>& allowedTypes, std::shared_ptr<FoldedContent> into);
+    // The message text of `value`; an array is read from `folded`, which it was folded into.
+    static QString textContent(const Json* value, const FoldedContent& folded, bool allowString,
                                const QString& path);
-    // What textContent reads of a content array: the parts up to the first it refuses, each
-    // part's type and text.
-    static JsonKeep textContentKeep(const QSet<QString>& allowedTypes);
     // The strict date rule; fails with invalidDate at `path`.
     static Instant parseDate(const QString& text, const QString& path);
 

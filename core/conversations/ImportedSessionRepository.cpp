@@ -1,5 +1,6 @@
 #include "core/conversations/ImportedSessionRepository.h"
 
+#include "core/conversations/ImportedSessionArchiveReader.h"
 #include "core/conversations/ImportedSessionRepositoryError.h"
 #include "core/json/JsonRecord.h"
 #include "core/storage/ArchiveWriteError.h"
@@ -13,10 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <map>
 #include <sys/stat.h>
 #include <system_error>
-#include <type_traits>
 
 namespace ferrolune {
 
@@ -24,110 +23,14 @@ namespace {
 
 using Error = ImportedSessionRepositoryError;
 
-// Whether `value` decodes as a T.
-template <typename T> bool decodesAs(const Json& value)
+Json storedList(const QByteArray& text)
 {
-    try {
-        decodeJson<T>(value);
-        return true;
-    } catch (const JsonDecodeError&) {
-        return false;
-    }
-}
-
-template <typename T> struct ListElement
-{
-    using Type = void;
-};
-template <typename T> struct ListElement<QList<T>>
-{
-    using Type = T;
-};
-
-template <typename T>
-constexpr bool isScalarField = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, QString> ||
-                               std::is_same_v<T, AgentProvider>;
-template <typename T> constexpr bool isScalarField<std::optional<T>> = isScalarField<T>;
-
-// What a record's decoding reads of it: its fields, the elements of its lists of records up to
-// the first refused, and of those named in `caps` at most that many more than the cap.
-struct RecordKeep
-{
-    JsonKeep keep;
-    const std::map<std::string_view, std::size_t>& caps;
-
-    template <typename V> void operator()(std::string_view key, V&)
-    {
-        using Element = typename ListElement<V>::Type;
-        if constexpr (JsonRecord<Element>) {
-            const auto cap = caps.find(key);
-            keep.member(std::string(key),
-                        JsonKeep().elementsUntilRefused(of<Element>(caps), &decodesAs<Element>,
-                                                        cap == caps.end() ? SIZE_MAX : cap->second + 1));
-        } else {
-            // A value of the wrong kind fails as an empty one does; a field of another form needs
-            // a keep of its own here.
-            static_assert(isScalarField<V>);
-            keep.member(std::string(key));
-        }
-    }
-
-    template <typename T> static JsonKeep of(const std::map<std::string_view, std::size_t>& caps)
-    {
-        RecordKeep collector{JsonKeep(), caps};
-        T record{};
-        T::jsonFields(collector, record);
-        return std::move(collector.keep);
-    }
-};
-
-// What decoding reads of the file; made for each load, as its filters count. A list of records
-// holds the records up to the first refused, and past its limit no more: the archive is then
-// refused whatever the rest holds.
-JsonKeep archiveKeep()
-{
-    using Repository = ImportedSessionRepository;
-    const std::map<std::string_view, std::size_t> caps{
-        {"messages", static_cast<std::size_t>(Repository::maximumMessages)}};
-    JsonKeep keep;
-    keep.member("schemaVersion").member("showingDemoData");
-    keep.member("sessions",
-                JsonKeep().elementsUntilRefused(RecordKeep::of<AgentSession>(caps), &decodesAs<AgentSession>,
-                                                static_cast<std::size_t>(Repository::maximumSessions) + 1));
-    return keep;
-}
-
-ImportedSessionArchive decodeArchive(const QByteArray& bytes)
-{
-    Json document;
-    try {
-        document =
-            archiveKeep().parse(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
-    } catch (const JsonDecodeError&) {
-        throw Error(Error::Case::invalidArchive);
-    }
-    std::int64_t version = 0;
-    try {
-        version = requiredField<std::int64_t>(document, "schemaVersion");
-    } catch (const JsonDecodeError&) {
-        throw Error(Error::Case::invalidArchive);
-    }
-    if (version != 1)
-        throw Error(Error::Case::unsupportedVersion);
-    try {
-        ImportedSessionArchive archive;
-        archive.schemaVersion = version;
-        archive.sessions = requiredField<QList<AgentSession>>(document, "sessions");
-        archive.showingDemoData = requiredField<bool>(document, "showingDemoData");
-        return archive;
-    } catch (const JsonDecodeError&) {
-        throw Error(Error::Case::invalidArchive);
-    }
+    return jsonFromCompactText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 ImportedSessionArchive decodeValid(const QByteArray& bytes)
 {
-    ImportedSessionArchive archive = decodeArchive(bytes);
+    ImportedSessionArchive archive = ImportedSessionArchiveReader::decode(bytes);
     ImportedSessionRepository::validate(archive);
     return archive;
 }
@@ -266,12 +169,27 @@ ImportedSessionArchive ImportedSessionRepository::merging(const ImportedConversa
 
 QByteArray ImportedSessionRepository::encode(const ImportedSessionArchive& archive)
 {
-    Json document = Json::object();
-    document["schemaVersion"] = archive.schemaVersion;
-    document["sessions"] = encodeJson(archive.sessions);
-    document["showingDemoData"] = archive.showingDemoData;
-    const std::string text = dumpJson(document, 2);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    std::optional<std::string> text;
+    {
+        Json sessions = Json::array();
+        for (const AgentSession& session : archive.sessions) {
+            Json object = encodeJson(session);
+            if (session.steps.isEmpty() && !session.storedSteps.isEmpty())
+                object["steps"] = storedList(session.storedSteps);
+            if (session.artifacts.isEmpty() && !session.storedArtifacts.isEmpty())
+                object["artifacts"] = storedList(session.storedArtifacts);
+            sessions.push_back(std::move(object));
+        }
+        Json document = Json::object();
+        document["schemaVersion"] = archive.schemaVersion;
+        document["sessions"] = std::move(sessions);
+        document["showingDemoData"] = archive.showingDemoData;
+        // Past the limit nothing more is written: a file may hold millions of small values.
+        text = dumpJson(document, 2, static_cast<std::size_t>(maximumFileBytes));
+    }
+    if (!text)
+        throw Error(Error::Case::limitExceeded);
+    return QByteArray(text->data(), static_cast<qsizetype>(text->size()));
 }
 
 void ImportedSessionRepository::save(const ImportedSessionArchive& archive)
@@ -289,8 +207,6 @@ void ImportedSessionRepository::save(const ImportedSessionArchive& archive)
             validate(written);
         }
         const QByteArray bytes = encode(written);
-        if (bytes.size() > maximumFileBytes)
-            throw Error(Error::Case::limitExceeded);
         try {
             DurableArchiveWriter::write(bytes, m_filePath, DurableArchiveWriter::Expectation::bytes(onDisk));
             m_state->baseline = bytes;

@@ -33,6 +33,7 @@ public:
     // The session to keep for one identifier; throws when the two cannot be merged safely.
     static AgentSession reconcile(const AgentSession& existing, const AgentSession& incoming);
 
+    // The file's text; throws limitExceeded when it would pass maximumFileBytes.
     static QByteArray encode(const ImportedSessionArchive& archive);
 
 private:

@@ -5,6 +5,8 @@
 #include "core/json/JsonCoding.h"
 
 #include <QSet>
+#include <memory>
+#include <utility>
 
 namespace ferrolune {
 
@@ -113,40 +115,96 @@ RawSession decodeSession(const Json& value, const QString& path)
             throw ConversationImportError::invalidField(joined(path, u"summary"_s));
         session.summary = Rules::text(*summary);
     }
-    const Json& messages = arrayAt(value, path, "messages");
-    const QString messagesPath = joined(path, u"messages"_s);
-    for (std::size_t i = 0; i < messages.size(); ++i)
-        session.messages.append(decodeMessage(messages[i], joined(messagesPath, position(i))));
+    // Its elements were folded as they were read.
+    arrayAt(value, path, "messages");
     return session;
 }
 
-// Whether `decode` takes the value without throwing.
-template <typename Decode> bool decodesPortably(const Decode& decode)
+// What the decoder holds of the sessions array, made as it is read. Past either limit it holds
+// nothing more, as the file is then refused whatever the rest holds; each element is still
+// decoded, as the first that fails decides the error.
+struct PortableRead
 {
-    try {
-        decode();
-        return true;
-    } catch (const ConversationImportError&) {
-        return false;
-    }
-}
+    // Of the sessions array last begun.
+    QList<RawSession> sessions;
+    qsizetype sessionCount = 0;
+    qsizetype messageCount = 0;
+    std::optional<ConversationImportError> refusal;
+    // Of the messages array last begun.
+    QList<RawMessage> messages;
+    qsizetype arrayMessages = 0;
+    std::optional<ConversationImportError> messageRefusal;
 
-// What the decoder reads of the document; made for each decode, as its filters count. The
-// first session or message refused is kept at its place, so its error names the same path.
-JsonKeep portableDocumentKeep()
+    bool overLimit() const
+    {
+        return sessionCount > ConversationImporter::maximumSessions ||
+               messageCount + arrayMessages > ConversationImporter::maximumMessages;
+    }
+
+    void beginSessions() { *this = {}; }
+
+    void beginMessages()
+    {
+        messages.clear();
+        arrayMessages = 0;
+        messageRefusal.reset();
+    }
+
+    void foldMessage(const Json& value)
+    {
+        if (refusal || messageRefusal)
+            return;
+        const QString path = u"sessions."_s + position(static_cast<std::size_t>(sessionCount)) +
+                             u".messages."_s + position(static_cast<std::size_t>(arrayMessages));
+        try {
+            RawMessage message = decodeMessage(value, path);
+            ++arrayMessages;
+            if (!overLimit())
+                messages.append(std::move(message));
+        } catch (const ConversationImportError& error) {
+            messageRefusal = error;
+        }
+    }
+
+    void foldSession(const Json& value)
+    {
+        if (refusal)
+            return;
+        try {
+            RawSession session =
+                decodeSession(value, u"sessions."_s + position(static_cast<std::size_t>(sessionCount)));
+            if (messageRefusal)
+                throw *messageRefusal;
+            ++sessionCount;
+            messageCount += std::exchange(arrayMessages, 0);
+            session.messages = std::move(messages);
+            if (overLimit())
+                sessions.clear();
+            else
+                sessions.append(std::move(session));
+        } catch (const ConversationImportError& error) {
+            refusal = error;
+            sessions.clear();
+        }
+        beginMessages();
+    }
+};
+
+// What the decoder reads of the document; made for each decode, as it folds into `read`.
+JsonKeep portableDocumentKeep(const std::shared_ptr<PortableRead>& read)
 {
     JsonKeep message;
     message.member("id").member("role").member("text").member("date");
     JsonKeep session;
     session.member("id").member("title").member("projectName").member("updatedAt").member("summary");
-    session.member("messages", JsonKeep().elementsUntilRefused(std::move(message), [](const Json& value) {
-        return decodesPortably([&value] { decodeMessage(value, {}); });
-    }));
+    session.member("messages", JsonKeep().elementsFolded(
+                                   std::move(message), [read] { read->beginMessages(); },
+                                   [read](const Json& value) { read->foldMessage(value); }));
     JsonKeep document;
     document.member("schemaVersion").member("provider").member("exportedAt");
-    document.member("sessions", JsonKeep().elementsUntilRefused(std::move(session), [](const Json& value) {
-        return decodesPortably([&value] { decodeSession(value, {}); });
-    }));
+    document.member("sessions", JsonKeep().elementsFolded(
+                                    std::move(session), [read] { read->beginSessions(); },
+                                    [read](const Json& value) { read->foldSession(value); }));
     return document;
 }
 
@@ -154,9 +212,10 @@ JsonKeep portableDocumentKeep()
 
 QList<AgentSession> PortableConversationDecoder::decode(QByteArrayView bytes)
 {
+    const auto read = std::make_shared<PortableRead>();
     Json document;
     try {
-        document = portableDocumentKeep().parse(
+        document = portableDocumentKeep(read).parse(
             std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
     } catch (const JsonDecodeError&) {
         throw ConversationImportError::invalidJSON();
@@ -168,20 +227,18 @@ QList<AgentSession> PortableConversationDecoder::decode(QByteArrayView bytes)
 
     const QString provider = stringAt(document, {}, "provider");
     const QString exportedAt = stringAt(document, {}, "exportedAt");
-    const Json& sessionValues = arrayAt(document, {}, "sessions");
-    QList<RawSession> rawSessions;
-    for (std::size_t i = 0; i < sessionValues.size(); ++i)
-        rawSessions.append(decodeSession(sessionValues[i], u"sessions."_s + position(i)));
+    // Its elements were folded into `read` as they were read.
+    arrayAt(document, {}, "sessions");
+    if (read->refusal)
+        throw *read->refusal;
 
     Rules::requireText(provider, u"provider"_s);
     Rules::parseDate(exportedAt, u"exportedAt"_s);
-    if (rawSessions.size() > ConversationImporter::maximumSessions)
+    if (read->sessionCount > ConversationImporter::maximumSessions)
         throw ConversationImportError(ConversationImportError::Case::tooManySessions);
-    qsizetype messageCount = 0;
-    for (const RawSession& session : rawSessions)
-        messageCount += session.messages.size();
-    if (messageCount > ConversationImporter::maximumMessages)
+    if (read->messageCount > ConversationImporter::maximumMessages)
         throw ConversationImportError(ConversationImportError::Case::tooManyMessages);
+    const QList<RawSession> rawSessions = std::move(read->sessions);
 
     const AgentProvider agent(provider);
     QSet<QString> sessionIDs;

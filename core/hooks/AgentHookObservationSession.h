@@ -59,7 +59,6 @@ private:
                               AgentHookEventKind kind) const;
     void moveActiveTurn(AgentHookProvider provider, const std::string& turn, AgentHookEventKind kind,
                         Instant now);
-    void settleTurn(const std::string& turn, Instant now);
     std::optional<AgentHookObservationUncertainty> doubtOf(const std::string& turn) const;
     void record(const AgentHookEnvelope& event);
 };

@@ -193,6 +193,18 @@ JsonKeep& JsonKeep::elementsUntilRefused(JsonKeep keep, std::function<bool(const
     return *this;
 }
 
+JsonKeep& JsonKeep::elementsFolded(JsonKeep keep, std::function<void()> begin,
+                                   std::function<void(const Json&)> fold)
+{
+    m_elements = std::make_shared<const JsonKeep>(std::move(keep));
+    m_filter = std::make_shared<const Filter>(
+        Filter{std::move(begin), [fold = std::move(fold)](const Json& element) {
+                   fold(element);
+                   return false;
+               }});
+    return *this;
+}
+
 const JsonKeep* JsonKeep::find(std::string_view key) const
 {
     if (m_all)

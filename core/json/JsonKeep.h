@@ -38,6 +38,12 @@ public:
     // serves one parse at a time.
     JsonKeep& elementsUntilRefused(JsonKeep keep, std::function<bool(const Json&)> valid,
                                    std::size_t validCap = SIZE_MAX);
+    // Hands each element of an array, as `keep` says, to `fold` once it is complete, and keeps
+    // none: the array stays, empty, for a reader that needs what it makes of the elements rather
+    // than the elements, so that it holds no more than that. `begin` runs as each such array
+    // starts. Neither may throw; such a keep serves one parse at a time.
+    JsonKeep& elementsFolded(JsonKeep keep, std::function<void()> begin,
+                             std::function<void(const Json&)> fold);
 
     // Throws JsonDecodeError as parseJson does.
     Json parse(std::string_view text) const;

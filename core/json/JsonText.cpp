@@ -16,6 +16,8 @@ namespace {
 
 // Marks a binary value as the text of a number; JSON text never yields binary values.
 constexpr std::uint64_t numberTextSubtype = 0x4e554d; // "NUM"
+// Marks a binary value as the compact text of a value.
+constexpr std::uint64_t compactTextSubtype = 0x4a534e; // "JSN"
 constexpr std::size_t maximumDepth = 512;
 
 // json_sax_dom_parser is the library's own DOM builder, not part of its public interface, so
@@ -83,41 +85,138 @@ private:
     std::size_t m_depth = 0;
 };
 
-void dumpInto(std::string& out, const Json& value, int indent, int depth)
+// The text a binary value of `subtype` holds.
+std::optional<std::string_view> binaryText(const Json& value, std::uint64_t subtype)
 {
-    if (const auto text = jsonNumberText(value)) {
-        out += *text;
-        return;
-    }
-    const bool isObject = value.is_object();
-    if (!isObject && !value.is_array()) {
-        out += value.dump(-1, ' ', false, Json::error_handler_t::strict);
-        return;
-    }
-    out += isObject ? '{' : '[';
-    if (!value.empty()) {
-        bool first = true;
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (!first)
-                out += ',';
-            first = false;
-            if (indent >= 0) {
-                out += '\n';
-                out.append(static_cast<std::size_t>(indent * (depth + 1)), ' ');
-            }
-            if (isObject) {
-                out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::strict);
-                out += indent >= 0 ? ": " : ":";
-            }
-            dumpInto(out, *it, indent, depth + 1);
-        }
-        if (indent >= 0) {
-            out += '\n';
-            out.append(static_cast<std::size_t>(indent * depth), ' ');
-        }
-    }
-    out += isObject ? '}' : ']';
+    if (!value.is_binary())
+        return std::nullopt;
+    const auto& bytes = value.get_binary();
+    if (!bytes.has_subtype() || bytes.subtype() != subtype)
+        return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
+
+// Thrown when a text being written passes its length limit.
+struct TextTooLong
+{};
+
+class JsonWriter
+{
+public:
+    JsonWriter(int indent, std::size_t maximumBytes) : m_indent(indent), m_maximumBytes(maximumBytes) {}
+
+    void write(const Json& value, int depth)
+    {
+        if (const auto text = jsonNumberText(value)) {
+            append(*text);
+            return;
+        }
+        if (const auto text = binaryText(value, compactTextSubtype)) {
+            writeCompact(*text, depth);
+            return;
+        }
+        const bool isObject = value.is_object();
+        if (!isObject && !value.is_array()) {
+            append(value.dump(-1, ' ', false, Json::error_handler_t::strict));
+            return;
+        }
+        m_out += isObject ? '{' : '[';
+        if (!value.empty()) {
+            bool first = true;
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (!first)
+                    m_out += ',';
+                first = false;
+                newLine(depth + 1);
+                if (isObject) {
+                    append(Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::strict));
+                    m_out += m_indent >= 0 ? ": " : ":";
+                }
+                write(*it, depth + 1);
+            }
+            newLine(depth);
+        }
+        append(isObject ? "}" : "]");
+    }
+
+    std::string take() { return std::move(m_out); }
+
+private:
+    // Lays out compact text as write() lays out the value it stands for.
+    void writeCompact(std::string_view text, int depth)
+    {
+        if (m_indent < 0) {
+            append(text);
+            return;
+        }
+        bool inString = false;
+        bool escaped = false;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (inString) {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+                continue;
+            }
+            if (c == '"') {
+                inString = true;
+                continue;
+            }
+            const bool opens = c == '{' || c == '[';
+            if (!opens && c != '}' && c != ']' && c != ',' && c != ':')
+                continue;
+            if (opens && i + 1 < text.size() && (text[i + 1] == '}' || text[i + 1] == ']')) {
+                ++i;
+                continue;
+            }
+            append(text.substr(start, i - start));
+            start = i + 1;
+            if (opens) {
+                m_out += c;
+                newLine(++depth);
+            } else if (c == ',') {
+                m_out += c;
+                newLine(depth);
+            } else if (c == ':') {
+                m_out += ": ";
+            } else {
+                newLine(--depth);
+                m_out += c;
+            }
+        }
+        append(text.substr(start));
+    }
+
+    void newLine(int depth)
+    {
+        if (m_indent < 0)
+            return;
+        m_out += '\n';
+        m_out.append(static_cast<std::size_t>(m_indent * depth), ' ');
+        check();
+    }
+
+    void append(std::string_view text)
+    {
+        m_out += text;
+        check();
+    }
+
+    void check() const
+    {
+        if (m_out.size() > m_maximumBytes)
+            throw TextTooLong{};
+    }
+
+    std::string m_out;
+    int m_indent;
+    std::size_t m_maximumBytes;
+};
 
 Json parseText(std::string_view text, bool uniqueKeys)
 {
@@ -150,9 +249,25 @@ Json parseJsonUniqueKeys(std::string_view text)
 
 std::string dumpJson(const Json& value, int indent)
 {
-    std::string out;
-    dumpInto(out, value, indent, 0);
-    return out;
+    JsonWriter writer(indent, SIZE_MAX);
+    writer.write(value, 0);
+    return writer.take();
+}
+
+std::optional<std::string> dumpJson(const Json& value, int indent, std::size_t maximumBytes)
+{
+    JsonWriter writer(indent, maximumBytes);
+    try {
+        writer.write(value, 0);
+    } catch (const TextTooLong&) {
+        return std::nullopt;
+    }
+    return writer.take();
+}
+
+Json jsonFromCompactText(std::string_view text)
+{
+    return Json::binary(Json::binary_t::container_type(text.begin(), text.end()), compactTextSubtype);
 }
 
 Json jsonNumberFromText(std::string_view text)
@@ -162,12 +277,7 @@ Json jsonNumberFromText(std::string_view text)
 
 std::optional<std::string_view> jsonNumberText(const Json& value)
 {
-    if (!value.is_binary())
-        return std::nullopt;
-    const auto& bytes = value.get_binary();
-    if (!bytes.has_subtype() || bytes.subtype() != numberTextSubtype)
-        return std::nullopt;
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return binaryText(value, numberTextSubtype);
 }
 
 bool isJsonNumber(const Json& value)

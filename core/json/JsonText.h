@@ -53,6 +53,14 @@ Json parsedJsonNumber(double value, const std::string& text);
 // with that many spaces per level. Numbers kept as text are written as they
 // were read. Every document of the project is written through this function.
 std::string dumpJson(const Json& value, int indent = -1);
+// The same, or nothing when the text would be longer than `maximumBytes`: no more than that is
+// ever written.
+std::optional<std::string> dumpJson(const Json& value, int indent, std::size_t maximumBytes);
+
+// A value given by the compact text dumpJson writes of it, and held as that text: dumpJson
+// writes it as it would the value, so a large part of a document to be written need not be held
+// as values. The text must be such a text.
+Json jsonFromCompactText(std::string_view text);
 
 // A JSON number given by its exact text, as parseJson keeps one.
 Json jsonNumberFromText(std::string_view text);

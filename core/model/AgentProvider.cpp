@@ -25,10 +25,6 @@ const AgentProvider AgentProvider::deepSeekHarness{u"deepseek-harness"_s};
 const AgentProvider AgentProvider::antigravity{u"antigravity"_s};
 const AgentProvider AgentProvider::doubao{u"doubao"_s};
 const AgentProvider AgentProvider::doubaoWork{u"doubao-work"_s};
-const AgentProvider AgentProvider::kimi{u"kimi"_s};
-const AgentProvider AgentProvider::deepseek{u"deepseek"_s};
-const AgentProvider AgentProvider::qianwen{u"qianwen"_s};
-const AgentProvider AgentProvider::yuanbao{u"yuanbao"_s};
 const AgentProvider AgentProvider::chatgpt{u"chatgpt"_s};
 const AgentProvider AgentProvider::gemini{u"gemini"_s};
 

@@ -39,10 +39,6 @@ public:
     static const AgentProvider antigravity;
     static const AgentProvider doubao;
     static const AgentProvider doubaoWork;
-    static const AgentProvider kimi;
-    static const AgentProvider deepseek;
-    static const AgentProvider qianwen;
-    static const AgentProvider yuanbao;
     static const AgentProvider chatgpt;
     static const AgentProvider gemini;
 

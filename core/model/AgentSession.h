@@ -9,6 +9,7 @@
 #include "core/model/SessionPhase.h"
 #include "hooksupport/Instant.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <optional>
 
@@ -34,6 +35,11 @@ struct AgentSession
     std::optional<QString> workspaceKey;
     // Held in memory only: never written to JSON, never read from it.
     std::optional<QString> workspacePath;
+    // The steps and artifacts an imported-session archive held, as the compact JSON text of each
+    // list, which its writer puts in their place while the lists are empty: nothing shows them,
+    // and a file may hold millions, more than their lists would fit in the memory a load may take.
+    QByteArray storedSteps;
+    QByteArray storedArtifacts;
 
     // A copy stamped with the project identity of `workingDirectory`. An absent or
     // empty directory leaves both workspace fields as they were; a directory that

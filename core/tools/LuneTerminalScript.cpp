@@ -8,7 +8,29 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-QString LuneTerminalScript::make(const LuneSavedPane& pane, const QString& shell)
+namespace {
+
+// A user's text as it may stand in a terminal's title: no control character could end the
+// title sequence early or start another one.
+QString titleText(const QString& text)
+{
+    QString title;
+    title.reserve(text.size());
+    for (const QChar character : text) {
+        if (character.category() != QChar::Other_Control)
+            title.append(character);
+    }
+    return title;
+}
+
+} // namespace
+
+QString LuneTerminalScript::title(const QString& workspace, const LuneSavedPane& pane)
+{
+    return titleText(workspace) + u" \u2014 "_s + titleText(pane.directory);
+}
+
+QString LuneTerminalScript::make(const LuneSavedPane& pane, const QString& shell, const QString& workspace)
 {
     LuneSavedView check;
     check.id = QUuid::createUuid();
@@ -21,6 +43,9 @@ QString LuneTerminalScript::make(const LuneSavedPane& pane, const QString& shell
     const QString print = zsh ? u"print -r -- "_s : u"printf '%s\\n' "_s;
     QString text = u"#!"_s + shell + u'\n';
     text += u"# Ferrolune Saved View \u2014 opened only by the user's explicit action.\n"_s;
+    // The window's title names the workspace and the directory, so its windows tell apart.
+    text +=
+        u"printf '\\033]0;%s\\007' "_s + LuneLocalToolValidation::shellQuote(title(workspace, pane)) + u'\n';
     text += u"cd -- "_s + LuneLocalToolValidation::shellQuote(pane.directory) + u" || { "_s + print +
             u"'工作目录不可用'; exit 1; }\n"_s;
     if (!pane.command.trimmed().isEmpty()) {

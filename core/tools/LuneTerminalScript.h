@@ -6,7 +6,8 @@
 
 namespace ferrolune {
 
-// The launch script of one terminal-workspace window: change to the pane's directory, run its
+// The launch script of one terminal-workspace window: title the window after the workspace and
+// the directory, change to the pane's directory, run its
 // command once in a login shell and print its status, then stay in an interactive login shell.
 // Written for the login shell that runs it (zsh or bash); never localized.
 class LuneTerminalScript final
@@ -14,9 +15,12 @@ class LuneTerminalScript final
 public:
     LuneTerminalScript() = delete;
 
-    // Four lines, or seven when the command is not blank. `shell` is an absolute path of a bash
-    // or zsh. Throws LuneLocalToolError invalid for a pane a workspace may not hold.
-    static QString make(const LuneSavedPane& pane, const QString& shell);
+    // Five lines, or eight when the command is not blank. `shell` is an absolute path of a bash
+    // or zsh; `workspace` the workspace's name. Throws LuneLocalToolError invalid for a pane a
+    // workspace may not hold.
+    static QString make(const LuneSavedPane& pane, const QString& shell, const QString& workspace);
+    // The window's title: "<workspace> — <directory>", without control characters.
+    static QString title(const QString& workspace, const LuneSavedPane& pane);
 };
 
 } // namespace ferrolune

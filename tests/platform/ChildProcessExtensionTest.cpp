@@ -1,6 +1,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/UptimeClock.h"
 #include "tests/platform/PlatformTestApplication.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/Processes.h"
 
 #include <QCoreApplication>
@@ -179,6 +180,29 @@ TEST(ChildProcessExtensionTest, detachedChildOutlivesItsObjectAndIsReapedLater)
     while (!gone(pid) && UptimeClock::uptime() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(gone(pid)) << "reaped once it ended";
+}
+
+// A descendant that left for a session of its own and keeps the output pipe is ended when its
+// owner lets go of the child and the process exits at once, as on quit: the sweep's thread
+// would die with the process, so exit waits for it.
+TEST(ChildProcessExtensionTest, quitEndsADescendantThatKeepsTheOutput)
+{
+    for (const QString& mode : {u"here"_s, u"background"_s}) {
+        SCOPED_TRACE(mode.toStdString());
+        ChildProcess::Options options;
+        options.program = QString::fromStdString(test::binaryDirectory() + "/quitting_owner");
+        options.arguments = {mode};
+        options.pipeInput = false;
+        ChildProcess owner(options);
+        const std::string line = readAll(owner.output());
+        ASSERT_TRUE(owner.waitForExit(30));
+        owner.reap();
+        EXPECT_EQ(owner.exitStatus(), 0);
+        const pid_t descendant = static_cast<pid_t>(std::stol(line));
+        ASSERT_GT(descendant, 0);
+        EXPECT_TRUE(test::processGone(descendant));
+        ::kill(descendant, SIGKILL);
+    }
 }
 
 } // namespace

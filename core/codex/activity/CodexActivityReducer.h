@@ -56,7 +56,6 @@ private:
 
     void consumeTurnContext(const Line& line, Instant at);
     void consumeEvent(const Line& line, Instant at);
-    void consumeItem(const Line& line, std::string_view turn, Instant at);
     void consumeEnd(bool completed, std::string_view turn, Instant at);
     bool isTerminated(std::string_view turn) const;
     bool sameTurn(std::string_view turn) const;

@@ -79,6 +79,10 @@ CodexReadOnlyClient::CodexReadOnlyClient(std::optional<QString> executable, doub
                          QStringLiteral("analytics.enabled=false")};
     options.environment = childEnvironment();
     options.workingDirectory = home;
+    // A child that ignores the end of its input still goes when the application is killed. The
+    // signal comes when the starting thread ends: the overview worker's thread outlives its
+    // client.
+    options.dieWithParent = true;
     try {
         m_process = std::make_unique<ChildProcess>(options);
     } catch (const std::system_error&) {

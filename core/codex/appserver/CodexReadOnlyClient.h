@@ -28,7 +28,8 @@ public:
     static constexpr int readChunkBytes = 65536;
 
     // Starts the program (the detected installation's when none is given) and completes the
-    // handshake. A failure after the start closes the child first.
+    // handshake. A failure after the start closes the child first. The child is killed when the
+    // constructing thread ends: construct on a thread that outlives the client.
     CodexReadOnlyClient(std::optional<QString> executable, double timeout, CancellationProbe cancelled);
     ~CodexReadOnlyClient();
     CodexReadOnlyClient(const CodexReadOnlyClient&) = delete;
@@ -63,7 +64,6 @@ private:
     // Appends one read of at most 64 KiB to the buffer; end of output or a failure disconnects.
     void readOnce();
     void releaseLargeEmptyBuffer();
-    void writeLine(const QByteArray& line);
 
     std::unique_ptr<ChildProcess> m_process;
     QByteArray m_buffer;

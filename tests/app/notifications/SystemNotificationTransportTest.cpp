@@ -1,5 +1,6 @@
 #include "app/notifications/LuneNotificationCoordinator.h"
 #include "app/notifications/LuneSystemNotificationTransport.h"
+#include "app/notifications/NotificationSettingsModel.h"
 #include "core/notifications/LuneNotificationRepository.h"
 #include "tests/app/notifications/NotificationTestApplication.h"
 #include "tests/core/storage/ScopedLanguage.h"
@@ -227,6 +228,21 @@ TEST_F(SystemNotificationTransportTest, ASilentServerEndsThePassAtTheTimeout)
     makeCoordinator(300);
     EXPECT_FALSE(coordinator->reconciling());
     EXPECT_EQ(coordinator->authorizationLabel(), u"未检测到系统通知服务"_s);
+}
+
+TEST_F(SystemNotificationTransportTest, ThePermissionButtonAsksTheServerAndShowsItsAnswer)
+{
+    startServer(u"body actions sound"_s);
+    coordinator = std::make_unique<LuneNotificationCoordinator>(
+        QString::fromStdString(directory.path()),
+        std::make_unique<LuneSystemNotificationTransport>(connection));
+    NotificationSettingsModel model;
+    model.setCoordinator(coordinator.get());
+    model.requestAuthorization();
+    EXPECT_TRUE(model.requestingAuthorization());
+    ASSERT_TRUE(waitUntil([&model] { return !model.requestingAuthorization(); }));
+    EXPECT_EQ(model.authorizationLabel(), u"系统已授权"_s);
+    EXPECT_EQ(model.deliveryError(), QString());
 }
 
 } // namespace

@@ -251,18 +251,24 @@ protected:
 
     CodexLiveActivity& live() { return *fakes.store().codexLiveActivity(); }
 
+    // Twelve threads, the later the newer, read through a started connection.
+    void readTwelveThreads()
+    {
+        std::vector<Json> threads;
+        for (int index = 1; index <= 12; ++index)
+            threads.push_back(thread(index, 1700000000 + index));
+        script(threads);
+        start();
+        read();
+    }
+
 private:
     std::optional<std::string> m_home;
 };
 
 TEST_F(CodexDefaultObserversTest, TheNewestEightArchiveSessionsAreFollowedAndTheSelectedFirst)
 {
-    std::vector<Json> threads;
-    for (int index = 1; index <= 12; ++index)
-        threads.push_back(thread(index, 1700000000 + index));
-    script(threads);
-    start();
-    read();
+    readTwelveThreads();
     ASSERT_TRUE(codex().codexIsConnected());
     QStringList newest;
     for (int index = 12; index > 4; --index)
@@ -271,19 +277,33 @@ TEST_F(CodexDefaultObserversTest, TheNewestEightArchiveSessionsAreFollowedAndThe
 
     SessionSources& sources = *fakes.store().sessionSources();
     sources.setSelectedSessionID(sessionID(1));
-    live().updateCodexRuntimeSelection({});
-    EXPECT_EQ(live().codexRuntimeIDs().first(), sessionID(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live().codexRuntimeIDs().first() == sessionID(1); }, 5000));
     EXPECT_EQ(live().codexRuntimeIDs().size(), 8);
 
     sources.setSelectedSessionID(u"claude:elsewhere"_s);
-    live().updateCodexRuntimeSelection({});
-    EXPECT_EQ(live().codexRuntimeIDs(), newest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live().codexRuntimeIDs() == newest; }, 5000));
 
     // Linux has no desktop app: the client finds no socket.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return live().codexRuntimeHealth() == CodexRuntimeHealth::unavailable; }, 10000));
     EXPECT_EQ(live().codexRuntimeStatusLabel(), LuneL(u"实时状态：等待 Codex 桌面服务"_s));
     EXPECT_FALSE(live().codexRuntimeNeedsAttention());
+}
+
+// A merge only reads: the session it selects is followed once it returned, commanded by the
+// lifecycle.
+TEST_F(CodexDefaultObserversTest, AMergeSelectsAndTheLifecycleHasTheSelectionFollowedAfterIt)
+{
+    readTwelveThreads();
+    ASSERT_TRUE(codex().codexIsConnected());
+    const QStringList before = live().codexRuntimeIDs();
+    ASSERT_NE(before.first(), sessionID(1));
+
+    SessionSources& sources = *fakes.store().sessionSources();
+    sources.mergeImportSelected(sessionID(1));
+    EXPECT_EQ(sources.selectedSessionID(), sessionID(1));
+    EXPECT_EQ(live().codexRuntimeIDs(), before) << "the merge commanded the live activity";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live().codexRuntimeIDs().first() == sessionID(1); }, 5000));
 }
 
 // The desktop client against the fake hub on <Codex home>/ipc/ipc.sock, in real time as the
@@ -423,7 +443,8 @@ TEST_F(CodexHubTest, ASessionAwaitingApprovalStaysFollowedAheadOfRecentOnes)
     connect();
     SessionSources& sources = *fakes.store().sessionSources();
     sources.setSelectedSessionID(sessionID(1));
-    EXPECT_EQ(live().codexRuntimeIDs().first(), sessionID(1)) << "selecting is enough to follow";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live().codexRuntimeIDs().first() == sessionID(1); }, 5000))
+        << "selecting is enough to follow";
     ASSERT_EQ(serve(1), std::set<std::string>{uuid(1)});
     stream(1, "active", "inProgress", 1, {"waitingOnApproval"});
     ASSERT_TRUE(runtimePhase(1, SessionPhase::waitingForApproval));
@@ -432,7 +453,7 @@ TEST_F(CodexHubTest, ASessionAwaitingApprovalStaysFollowedAheadOfRecentOnes)
     QStringList expected{sessionID(1)};
     for (int n = 12; n > 5; --n)
         expected.append(sessionID(n));
-    EXPECT_EQ(live().codexRuntimeIDs(), expected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return live().codexRuntimeIDs() == expected; }, 5000));
 }
 
 TEST_F(CodexHubTest, ARunningLogIsFollowedAheadOfRecentOnesAnEndedOneIsNot)

@@ -129,6 +129,13 @@ TEST(ConversationImporter, portableRefusalsNameTheirField)
         {"201 sessions then a refused one",
          portable(repeated(201, [](int i) { return session("s" + std::to_string(i)); }) + ",{}"),
          ConversationImportError::invalidField(u"sessions.[201].id"_s)},
+        {"5001 messages then a refused one keeps its place",
+         portable(session("a") + "," + session("b", repeated(5001, fifty) + "," + message("x", "system"))),
+         ConversationImportError::invalidField(u"sessions.[1].messages.[5001].role"_s)},
+        {"past a limit, a blank provider comes first",
+         portable(repeated(201, [](int i) { return session("s" + std::to_string(i)); }))
+             .replace("codex", " "),
+         ConversationImportError::invalidField(u"provider"_s)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -311,14 +311,15 @@ TEST_F(ImportedSessionRepositoryTest, aSessionStoredByAnotherWriterIsNeverLost)
 namespace ferrolune {
 namespace {
 
-// What loading a file of this text gives: its sessions, or the error.
-std::variant<Case, QList<AgentSession>> loaded(const std::string& text)
+// What loading a file of this text gives: the text its sessions are written as, or the error.
+std::variant<Case, QByteArray> loaded(const std::string& text)
 {
     const test::TemporaryDirectory directory;
     const std::string path = directory.file("imported-conversations.json");
     test::writeFile(path, text);
     try {
-        return ImportedSessionRepository(QString::fromStdString(path)).load()->sessions;
+        const auto archive = ImportedSessionRepository(QString::fromStdString(path)).load();
+        return ImportedSessionRepository::encode({1, archive->sessions, false});
     } catch (const ImportedSessionRepositoryError& error) {
         return error.reason();
     }
@@ -332,19 +333,34 @@ std::string archiveText(const QList<AgentSession>& sessions, const std::function
     return dumpJson(document);
 }
 
+AgentSession withStepsAndArtifacts(const QString& id, int count)
+{
+    AgentSession result = session(id, 2, 5);
+    for (int i = 0; i < count; ++i) {
+        result.steps.append(PlanStep{u"p"_s + QString::number(i), u"Plan \"é\""_s, PlanStep::State::running});
+        result.artifacts.append(SessionArtifact{u"a"_s + QString::number(i), u"Name"_s, u"{[,:]}"_s});
+    }
+    return result;
+}
+
 TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
 {
-    AgentSession full = session(u"full"_s, 2, 5);
+    AgentSession full = withStepsAndArtifacts(u"full"_s, 3);
     full.nextStep = u"next"_s;
     full.workspaceKey = u"none"_s;
-    full.steps = {PlanStep{u"p"_s, u"Plan"_s, PlanStep::State::running}};
-    full.artifacts = {SessionArtifact{u"a"_s, u"Name"_s, u"Detail"_s}};
     const QList<AgentSession> sessions{full, session(u"other"_s, 1, 3)};
     QList<AgentSession> thousandAndOne;
     for (int i = 0; i < 1001; ++i)
         thousandAndOne.append(session(QString::number(i), 0, i));
     const AgentSession big = session(u"big"_s, 25001, 1);
-    using Outcome = std::variant<Case, QList<AgentSession>>;
+    QList<AgentSession> manyArrays;
+    for (int i = 0; i < 3; ++i)
+        manyArrays.append(session(QString::number(i), i < 2 ? 10000 : 5001, i));
+    const QList<AgentSession> thousands{withStepsAndArtifacts(u"steps"_s, 5000)};
+    using Outcome = std::variant<Case, QByteArray>;
+    const auto written = [](const QList<AgentSession>& list) -> Outcome {
+        return ImportedSessionRepository::encode({1, list, false});
+    };
     const struct
     {
         const char* name;
@@ -358,9 +374,11 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
                  document["ignored"] = Json::array({Json::object(), Json::object({{"a", Json::array()}})});
                  document["sessions"][0]["extra"] = Json::array({Json::object()});
                  document["sessions"][0]["messages"][1]["x"] = Json::object({{"y", Json::array()}});
+                 document["sessions"][0]["steps"][1]["x"] = Json::array({Json::object()});
                  document["sessions"][1]["steps"] = Json::array();
              }),
-         sessions},
+         written(sessions)},
+        {"steps and artifacts of any number", archiveText(thousands), written(thousands)},
         {"1001 sessions", archiveText(thousandAndOne), Case::limitExceeded},
         {"1001 sessions then a refused one",
          archiveText(thousandAndOne, [](Json& document) { document["sessions"].push_back(Json::object()); }),
@@ -369,10 +387,27 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
          archiveText({big}, [](Json& document) { document["sessions"][0]["messages"].push_back(7); }),
          Case::invalidArchive},
         {"25001 messages", archiveText({big}), Case::limitExceeded},
+        {"25000 messages over many sessions",
+         archiveText(manyArrays.mid(0, 2) + QList{session(u"2"_s, 5000, 2)}),
+         written(manyArrays.mid(0, 2) + QList{session(u"2"_s, 5000, 2)})},
+        {"25001 messages over many sessions", archiveText(manyArrays), Case::limitExceeded},
+        {"past a limit, then a later version",
+         R"({"sessions":)" + dumpJson(parseJson(archiveText(manyArrays))["sessions"]) +
+             R"(,"schemaVersion":2,"showingDemoData":false})",
+         Case::unsupportedVersion},
+        {"past a limit, then broken text", archiveText(manyArrays) + R"(,"x":[})", Case::invalidArchive},
         {"a refused step",
          archiveText(sessions,
                      [](Json& document) {
                          document["sessions"][0]["steps"].push_back(Json::object({{"id", "q"}}));
+                     }),
+         Case::invalidArchive},
+        {"a refused artifact past a limit",
+         archiveText(thousandAndOne,
+                     [](Json& document) {
+                         Json last = document["sessions"][0];
+                         last["artifacts"] = Json::array({Json::array()});
+                         document["sessions"].push_back(last);
                      }),
          Case::invalidArchive},
         {"a field of the wrong kind, however large",
@@ -383,7 +418,13 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
         {"the last sessions count",
          R"({"schemaVersion":1,"sessions":[{}],"showingDemoData":false,"sessions":)" +
              dumpJson(parseJson(archiveText(sessions))["sessions"]) + "}",
-         sessions},
+         written(sessions)},
+        {"the last steps count",
+         [&sessions] {
+             std::string text = archiveText(sessions);
+             return text.insert(text.find(R"("steps":)") + 8, R"([{}],"steps":)");
+         }(),
+         written(sessions)},
         {"a later version, whatever its sessions",
          R"({"schemaVersion":2,"sessions":[{},7],"showingDemoData":false})", Case::unsupportedVersion},
         {"broken text after refused sessions", R"({"schemaVersion":1,"sessions":[{},{}],"x":[})",
@@ -393,6 +434,24 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
         SCOPED_TRACE(test.name);
         EXPECT_TRUE(loaded(test.text) == test.expected);
     }
+}
+
+// What the application does not show is written back as it was read.
+TEST(ImportedSessionArchiveDecoding, anArchiveItWroteIsWrittenBackByteForByte)
+{
+    const test::TemporaryDirectory directory;
+    const QString path = QString::fromStdString(directory.file("imported-conversations.json"));
+    AgentSession plain = session(u"plain"_s, 3, 9);
+    plain.nextStep = u"next"_s;
+    ImportedSessionRepository(path).save({1, {withStepsAndArtifacts(u"full"_s, 3), plain}, true});
+    const std::string written = test::readFile(path.toStdString());
+    ImportedSessionRepository repository(path);
+    const auto archive = repository.load();
+    ASSERT_TRUE(archive);
+    std::filesystem::remove(path.toStdString());
+    repository.save(*archive);
+    EXPECT_EQ(test::readFile(path.toStdString()), written);
+    EXPECT_EQ(ImportedSessionRepository(path).load(), archive);
 }
 
 } // namespace

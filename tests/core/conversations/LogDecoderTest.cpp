@@ -239,6 +239,16 @@ TEST(ClaudeConversationDecoder, theMainChainIsKept)
              "\n" +
              record("assistant", "B", "P", "b"),
          texts({u"a"_s, u"b"_s})},
+        {"through side records that come later",
+         record("user", "A", "null", "a") + record("assistant", "B", "Q", "b") +
+             R"({"type":"progress","uuid":"Q","parentUuid":"P"})"
+             "\n"
+             R"({"type":"system","uuid":"P","parentUuid":"A"})"
+             "\n",
+         texts({u"a"_s, u"b"_s})},
+        {"an escaped uuid is the same uuid",
+         record("user", "A", "", "a") + R"({"type":"progress","uuid":"\u0041"})",
+         ConversationImportError(Case::duplicateMessageID)},
         {"no links: file order", record("user", "A", "", "a") + record("assistant", "B", "", "b"),
          texts({u"a"_s, u"b"_s})},
         {"custom titles, later wins, blank ignored",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace ferrolune;
 
@@ -120,6 +121,29 @@ TEST(JsonKeepTest, ElementsStopAfterTheFirstRefusedOrPastTheCap)
                             [](const Json& row) { return row.value("cells", Json::array()).size() < 3; }));
     EXPECT_EQ(dumpJson(rows.parse(R"({"rows":[{"cells":[1,"x",2]},{"cells":[1,2,3]},{"cells":[]}]})")),
               R"({"rows":[{"cells":[1,"x"]},{"cells":[1,2,3]}]})");
+}
+
+TEST(JsonKeepTest, FoldedElementsAreHandedOverAndNotKept)
+{
+    // Each array begun, then each element as it completes: inner arrays fold before the element
+    // that holds them.
+    std::vector<std::string> seen;
+    JsonKeep cells = JsonKeep().elementsFolded(
+        {}, [&seen] { seen.emplace_back("cells"); },
+        [&seen](const Json& cell) { seen.push_back(dumpJson(cell)); });
+    JsonKeep row;
+    row.member("id").member("cells", cells);
+    JsonKeep keep;
+    keep.member("rows", JsonKeep().elementsFolded(
+                            std::move(row), [&seen] { seen.emplace_back("rows"); },
+                            [&seen](const Json& value) { seen.push_back("row " + dumpJson(value)); }));
+    const Json document =
+        keep.parse(R"({"rows":[{"id":1,"cells":[1,[2]],"x":[3]},7,{"cells":"c"}],"rows":[],"other":[1]})");
+    EXPECT_EQ(dumpJson(document), R"({"rows":[]})");
+    const std::vector<std::string> expected{
+        "rows", "cells", "1", "[]", R"(row {"cells":[],"id":1})", "row 7", R"(row {"cells":"c"})", "rows"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_THROW(keep.parse(R"({"rows":[{"cells":[1,}]})"), JsonDecodeError);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/json/JsonUniqueKeys.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 using namespace ferrolune;
@@ -60,6 +61,37 @@ TEST(JsonTextTest, PrettyOutputMatchesTheLibraryLayout)
     const Json document = parseJson(R"({"b":[1,{"c":"\/x"}],"a":{},"e":[]})");
     EXPECT_EQ(dumpJson(document, 2), document.dump(2));
     EXPECT_EQ(dumpJson(document), document.dump());
+}
+
+TEST(JsonTextTest, CompactTextIsWrittenAsItsValue)
+{
+    const char* texts[] = {
+        "{}",
+        "[]",
+        "\"a,b:{c}[d]\\\"\"",
+        R"([{"a":[],"b":{},"c":[1,{"d":"\u0001\\\"],"}]},0.12345678901234567890123,null])",
+        R"({"é":"ü","x":[[[]]],"y":[{}]})",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const Json value = parseJson(std::string_view(text));
+        for (const int indent : {-1, 0, 2, 4}) {
+            SCOPED_TRACE(indent);
+            const Json compact = jsonFromCompactText(dumpJson(value));
+            EXPECT_EQ(dumpJson(compact, indent), dumpJson(value, indent));
+            EXPECT_EQ(dumpJson(Json::array({Json::object({{"k", compact}})}), indent),
+                      dumpJson(Json::array({Json::object({{"k", value}})}), indent));
+        }
+    }
+}
+
+TEST(JsonTextTest, WritesNoMoreThanItsLimit)
+{
+    const Json document = Json::object({{"a", jsonFromCompactText(R"(["xyz",[1,2]])")}});
+    const std::string full = dumpJson(document, 2);
+    EXPECT_EQ(dumpJson(document, 2, full.size()), full);
+    for (std::size_t limit = 0; limit < full.size(); ++limit)
+        EXPECT_EQ(dumpJson(document, 2, limit), std::nullopt) << limit;
 }
 
 } // namespace

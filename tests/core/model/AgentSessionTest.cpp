@@ -30,6 +30,8 @@ AgentSession sampleSession()
         .isDemo = false,
         .workspaceKey = u"p-0123456789abcdef01234567"_s,
         .workspacePath = std::nullopt,
+        .storedSteps = {},
+        .storedArtifacts = {},
     };
 }
 

@@ -21,7 +21,8 @@ LuneSavedPane pane(QString directory, QString command)
 
 TEST(LuneTerminalScriptTest, goldenTextsInBothFlavours)
 {
-    const QString header = u"# Ferrolune Saved View \u2014 opened only by the user's explicit action.\n"_s;
+    const QString header = u"# Ferrolune Saved View \u2014 opened only by the user's explicit action.\n"
+                           u"printf '\\033]0;%s\\007' 'Shop \u2014 /tmp/it'\\''s'\n"_s;
     const struct
     {
         QString shell;
@@ -52,7 +53,8 @@ TEST(LuneTerminalScriptTest, goldenTextsInBothFlavours)
              u"exec /bin/bash -l\n"_s},
     };
     for (const auto& entry : cases)
-        EXPECT_EQ(LuneTerminalScript::make(pane(u"/tmp/it's"_s, entry.command), entry.shell), entry.text)
+        EXPECT_EQ(LuneTerminalScript::make(pane(u"/tmp/it's"_s, entry.command), entry.shell, u"Shop"_s),
+                  entry.text)
             << entry.shell.toStdString() << " " << entry.command.toStdString();
 }
 
@@ -60,7 +62,28 @@ TEST(LuneTerminalScriptTest, refusesPanesAWorkspaceMayNotHold)
 {
     const QString nul(QChar(u'\0'));
     for (const LuneSavedPane& bad : {pane(u"tmp"_s, {}), pane(u"/tmp"_s + nul, {}), pane(u"/tmp"_s, nul)})
-        EXPECT_THROW(LuneTerminalScript::make(bad, u"/bin/bash"_s), LuneLocalToolError);
+        EXPECT_THROW(LuneTerminalScript::make(bad, u"/bin/bash"_s, u"Shop"_s), LuneLocalToolError);
+}
+
+// Names come from the user: no control character may end the title sequence or start another.
+TEST(LuneTerminalScriptTest, titleNamesWorkspaceAndDirectoryWithoutControls)
+{
+    const struct
+    {
+        QString workspace;
+        QString directory;
+        QString title;
+    } cases[] = {
+        {u"商店 API"_s, u"/srv/shop"_s, u"商店 API \u2014 /srv/shop"_s},
+        {u"a\u001b]0;evil\u0007b"_s, u"/tmp/x\ny"_s, u"a]0;evilb \u2014 /tmp/xy"_s},
+        {u"tab\there\u009c\u007f"_s, u"/tmp/%s 'q'"_s, u"tabhere \u2014 /tmp/%s 'q'"_s},
+        {u""_s, u"/"_s, u" \u2014 /"_s},
+    };
+    for (const auto& entry : cases) {
+        const LuneSavedPane saved = pane(entry.directory, {});
+        EXPECT_EQ(LuneTerminalScript::title(entry.workspace, saved), entry.title)
+            << entry.title.toStdString();
+    }
 }
 
 // The script as a terminal would run it, its interactive shell fed end of file.
@@ -94,14 +117,15 @@ TEST(LuneTerminalScriptTest, scriptsRunInTheirShell)
         shells.append(u"/bin/zsh"_s);
     for (const QString& shell : shells) {
         const auto [missing, missingStatus] =
-            runScript(LuneTerminalScript::make(pane(here + u"/gone"_s, u"echo no"_s), shell), root);
+            runScript(LuneTerminalScript::make(pane(here + u"/gone"_s, u"echo no"_s), shell, u"W"_s), root);
         EXPECT_NE(missing.find("工作目录不可用"), std::string::npos) << missing;
         EXPECT_EQ(missing.find("no\n"), std::string::npos) << missing;
         EXPECT_EQ(missingStatus, 1);
 
         const auto [finished, finishedStatus] =
-            runScript(LuneTerminalScript::make(pane(here, u"pwd; exit 2"_s), shell), root);
+            runScript(LuneTerminalScript::make(pane(here, u"pwd; exit 2"_s), shell, u"W %s"_s), root);
         EXPECT_NE(finished.find(root.path() + "\n"), std::string::npos) << finished;
+        EXPECT_EQ(finished.rfind("\033]0;W %s \u2014 " + root.path() + "\007", 0), 0u) << finished;
         EXPECT_NE(finished.find("命令已结束 · 退出码 2\n"), std::string::npos) << finished;
         EXPECT_EQ(finishedStatus, 0) << "the interactive shell after the command ends at end of input";
     }

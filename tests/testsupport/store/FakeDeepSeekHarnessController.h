@@ -3,6 +3,7 @@
 #include "app/store/DeepSeekHarnessServiceControllerInterface.h"
 
 #include <QCoroTimer>
+#include <QStringList>
 #include <chrono>
 
 namespace ferrolune {
@@ -24,6 +25,13 @@ public:
     }
     std::optional<QString> credentialError() const override { return currentCredentialError; }
     void readBalance() override { ++balanceReads; }
+    bool connectLaunchURL(const QString& launchURL) override
+    {
+        launchURLs.append(launchURL);
+        return true;
+    }
+    void restoreSavedConnection(bool) override {}
+    void rememberConnection(bool) override {}
     bool enabled() const override { return isEnabled; }
     bool connected() const override { return isConnected; }
     bool statusReadLimited() const override { return false; }
@@ -32,6 +40,11 @@ public:
     bool balanceRefreshing() const override { return false; }
     std::optional<AccountBalanceSnapshot> balance() const override { return std::nullopt; }
     std::optional<DeepSeekHarnessActivityEvidence> activityEvidence() const override { return std::nullopt; }
+    bool needsNewURL() const override { return false; }
+    bool credentialSaved() const override { return false; }
+    bool credentialBusy() const override { return false; }
+    bool restoreFailed() const override { return false; }
+    bool forgetNeedsRetry() const override { return false; }
 
     QList<bool> configured;
     QList<bool> disconnected;
@@ -44,6 +57,7 @@ public:
     bool isEnabled = false;
     bool isConnected = false;
     int balanceReads = 0;
+    QStringList launchURLs;
 };
 
 } // namespace ferrolune

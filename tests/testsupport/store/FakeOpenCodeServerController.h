@@ -10,9 +10,11 @@ class FakeOpenCodeServerController final : public OpenCodeServerControllerInterf
 public:
     void configure(bool active) override { configured.append(active); }
     void disconnect() override { ++disconnects; }
+    void connectTo(const QString&, OpenCodeServerProtocol, const QString&) override {}
     QList<AgentSession> sessionRows() const override { return rows; }
     bool enabled() const override { return false; }
     std::optional<QString> version() const override { return std::nullopt; }
+    bool versionVerified() const override { return true; }
     std::optional<QString> error() const override { return std::nullopt; }
     std::optional<OpenCodeActivityEvidence> activityEvidence() const override { return std::nullopt; }
 

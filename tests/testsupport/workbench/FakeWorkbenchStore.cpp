@@ -340,9 +340,76 @@ std::optional<QString> FakeWorkbenchStore::importConversations(const ImportedCon
     return importFailure;
 }
 
+void FakeWorkbenchStore::enterConnections()
+{
+    note(Intent::enterConnections);
+}
+
 void FakeWorkbenchStore::leaveConnections()
 {
     note(Intent::leaveConnections);
+}
+
+void FakeWorkbenchStore::refreshConversationFile()
+{
+    note(Intent::refreshConversationFile);
+}
+
+void FakeWorkbenchStore::previewConversationFileAgain()
+{
+    note(Intent::previewConversationFileAgain);
+}
+
+void FakeWorkbenchStore::confirmConversationFile()
+{
+    note(Intent::confirmConversationFile);
+}
+
+void FakeWorkbenchStore::cancelConversationFileReading()
+{
+    note(Intent::cancelConversationFileReading);
+}
+
+void FakeWorkbenchStore::disconnectConversationFile()
+{
+    note(Intent::disconnectConversationFile);
+}
+
+bool FakeWorkbenchStore::connectHarness(const QString& launchURL)
+{
+    note(Intent::connectHarness, {launchURL});
+    return true;
+}
+
+void FakeWorkbenchStore::readHarnessBalance()
+{
+    note(Intent::readHarnessBalance);
+}
+
+void FakeWorkbenchStore::restoreHarnessConnection()
+{
+    note(Intent::restoreHarnessConnection);
+}
+
+void FakeWorkbenchStore::rememberHarnessConnection()
+{
+    note(Intent::rememberHarnessConnection);
+}
+
+void FakeWorkbenchStore::forgetHarnessConnection()
+{
+    note(Intent::forgetHarnessConnection);
+}
+
+void FakeWorkbenchStore::connectOpenCode(const QString& address, OpenCodeServerProtocol protocol,
+                                         const QString& password)
+{
+    note(Intent::connectOpenCode, {address, OpenCodeServerDialect::of(protocol).rawValue, password});
+}
+
+void FakeWorkbenchStore::disconnectOpenCode()
+{
+    note(Intent::disconnectOpenCode);
 }
 
 void FakeWorkbenchStore::finishGettingStarted()

@@ -60,7 +60,20 @@ public:
         enableSessionsFeature,
         selectConversationFile,
         importConversations,
+        enterConnections,
         leaveConnections,
+        refreshConversationFile,
+        previewConversationFileAgain,
+        confirmConversationFile,
+        cancelConversationFileReading,
+        disconnectConversationFile,
+        connectHarness,
+        readHarnessBalance,
+        restoreHarnessConnection,
+        rememberHarnessConnection,
+        forgetHarnessConnection,
+        connectOpenCode,
+        disconnectOpenCode,
         finishGettingStarted,
         openDoubaoWork,
         usagePageShown,
@@ -172,7 +185,21 @@ public:
     void enableSessionsFeature() override;
     void selectConversationFile(const QString& path, ConversationImportFormat format) override;
     std::optional<QString> importConversations(const ImportedConversationBatch& batch) override;
+    void enterConnections() override;
     void leaveConnections() override;
+    void refreshConversationFile() override;
+    void previewConversationFileAgain() override;
+    void confirmConversationFile() override;
+    void cancelConversationFileReading() override;
+    void disconnectConversationFile() override;
+    bool connectHarness(const QString& launchURL) override;
+    void readHarnessBalance() override;
+    void restoreHarnessConnection() override;
+    void rememberHarnessConnection() override;
+    void forgetHarnessConnection() override;
+    void connectOpenCode(const QString& address, OpenCodeServerProtocol protocol,
+                         const QString& password) override;
+    void disconnectOpenCode() override;
     void finishGettingStarted() override;
     void openDoubaoWork(bool installed, std::function<void(bool)> done) override;
     void runDiagnostics() override;

@@ -119,5 +119,34 @@ TEST_F(ConversationFileRoadTest, TheChooserStartsInTheFormatsFolder)
     }
 }
 
+// The workbench and the settings each host a connections page over the one import: a page that
+// goes leaves the other's running read and its preview alone; the last page to go drops them.
+TEST_F(ConversationFileRoadTest, LeavingOneHostLeavesTheOthersImportAlone)
+{
+    const QString file = home() + u"/session.jsonl"_s;
+    ASSERT_TRUE(QFile::copy(
+        QString::fromStdString(test::testDataDirectory() + "/conversations/claude-session.jsonl"), file));
+    auto settingsHost = std::make_unique<ConversationImportModel>();
+    settingsHost->setStore(&workbench);
+    model.setFormat(static_cast<int>(ConversationImportFormat::claudeJSONL));
+    chooseWith(file);
+    ConversationFiles& files = *fakes.store().conversationFiles();
+    QSignalSpy ended(&files, &ConversationFiles::fileOperationRunningChanged);
+    model.choose();
+    ASSERT_TRUE(files.fileOperationRunning());
+
+    settingsHost.reset();
+    EXPECT_TRUE(files.fileOperationRunning()) << "the other page's read was cancelled";
+    while (files.fileOperationRunning())
+        ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(files.fileConnection().previewURL()) << "the read's preview was dropped";
+    EXPECT_TRUE(workbench.state().conversationFile.preview);
+
+    // Now the page that read the file goes too: nothing is left waiting for a confirmation.
+    model.leave();
+    EXPECT_FALSE(files.fileConnection().previewURL());
+    EXPECT_FALSE(workbench.state().conversationFile.preview);
+}
+
 } // namespace
 } // namespace ferrolune

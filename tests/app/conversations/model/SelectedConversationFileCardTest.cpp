@@ -50,9 +50,14 @@ protected:
         connection.validatePreview();
         ASSERT_TRUE(connection.commitPreview(0, save));
     }
-    SelectedConversationFileCard card(bool running = false, bool blocked = false)
+    // The card over the connection as the store hands it on.
+    SelectedConversationFileCard card(bool running = false, bool blocked = false, bool imported = true)
     {
-        return SelectedConversationFileCard::make({&connection, running, blocked, false, true});
+        WorkbenchConversationFileState file = WorkbenchConversationFileState::of(connection);
+        file.operationRunning = running;
+        file.importStorageBlocked = blocked;
+        file.hasImportedSessions = imported;
+        return SelectedConversationFileCard::make(file);
     }
 };
 
@@ -124,10 +129,9 @@ TEST_F(SelectedConversationFileCardTest, actionsFollowTheStateAndTheArchive)
 {
     const Language english(LuneLanguage::english);
     EXPECT_EQ(card().emptyText, u"Saved conversations remain in My Records."_s);
-    EXPECT_EQ(SelectedConversationFileCard::make({&connection, true, false, false, false}).emptyText,
+    EXPECT_EQ(card(true, false, false).emptyText,
               u"Choose a conversation file to keep its progress on this computer."_s);
-    EXPECT_TRUE(
-        SelectedConversationFileCard::make({&connection, true, false, false, false}).offersCancelReading);
+    EXPECT_TRUE(card(true, false, false).offersCancelReading);
     follow();
     EXPECT_TRUE(card().primaryEnabled);
     EXPECT_FALSE(card(true).primaryEnabled);

@@ -1,4 +1,6 @@
 #include "app/conversations/SelectedConversationFileModel.h"
+#include "app/design/LuneAppSettings.h"
+#include "app/workbench/FerroluneWorkbenchStore.h"
 #include "core/conversations/ConversationFileConnection.h"
 #include "core/conversations/ImportedSessionRepository.h"
 #include "core/localization/LuneLocalization.h"
@@ -59,8 +61,8 @@ protected:
             return std::make_unique<ImportedSessionRepository>(file);
         };
         fakes.services().fileConnection = [] { return std::make_unique<ConversationFileConnection>(); };
-        fakes.build();
-        model.setStore(&fakes.store());
+        workbench = std::make_unique<FerroluneWorkbenchStore>(fakes.build(), settings);
+        model.setStore(workbench.get());
         engine.addImportPath(u"qrc:/qt/qml"_s);
     }
     void TearDown() override
@@ -76,6 +78,8 @@ protected:
         files->runFileOperation(std::move(operation));
         while (files->fileOperationRunning())
             ASSERT_TRUE(done.wait(10000));
+        // The workbench publishes what the operation left now rather than at the next turn.
+        workbench->refresh();
     }
 
     // Renders the view in a window of its own; the window stays open in `window`.
@@ -113,6 +117,8 @@ ApplicationWindow {
     test::TemporaryDirectory directory;
     std::string path = directory.file("<b>x<b>.jsonl");
     StoreOverFakes fakes{QString::fromStdString(directory.file("data"))};
+    LuneAppSettings settings{nullptr};
+    std::unique_ptr<FerroluneWorkbenchStore> workbench;
     SelectedConversationFileModel model;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;

@@ -1,6 +1,8 @@
 // The followed conversation file's card and review sheet under Qt Quick Test, over a real
 // connection and archive in a temporary directory.
 #include "app/conversations/SelectedConversationFileModel.h"
+#include "app/design/LuneAppSettings.h"
+#include "app/workbench/FerroluneWorkbenchStore.h"
 #include "core/conversations/ConversationFileConnection.h"
 #include "core/conversations/ImportedSessionRepository.h"
 #include "core/localization/LuneLocalization.h"
@@ -21,7 +23,6 @@ namespace ferrolune {
 namespace {
 
 using namespace Qt::StringLiterals;
-using Operation = ConversationFiles::FileOperation;
 
 // A Codex log whose first request looks like markup (so does the file's name, see fileName()).
 const QByteArray log =
@@ -37,6 +38,8 @@ struct Fixture
 {
     QTemporaryDir directory;
     std::unique_ptr<StoreOverFakes> fakes;
+    LuneAppSettings settings{nullptr};
+    std::unique_ptr<FerroluneWorkbenchStore> workbench;
     SelectedConversationFileModel model;
 };
 
@@ -57,24 +60,25 @@ public:
         m_fixture->fakes->services().fileConnection = [] {
             return std::make_unique<ConversationFileConnection>();
         };
-        m_fixture->fakes->build();
-        m_fixture->model.setStore(&m_fixture->fakes->store());
+        m_fixture->workbench =
+            std::make_unique<FerroluneWorkbenchStore>(m_fixture->fakes->build(), m_fixture->settings);
+        m_fixture->model.setStore(m_fixture->workbench.get());
         // The fixture owns the model; QML must not collect it.
         QQmlEngine::setObjectOwnership(&m_fixture->model, QQmlEngine::CppOwnership);
         QFile file(filePath());
         file.open(QIODevice::WriteOnly);
         file.write(log);
         file.close();
-        files()->runFileOperation(Operation::select(QUrl::fromLocalFile(filePath()).toString(),
-                                                    ConversationImportFormat::codexJSONL));
+        m_fixture->workbench->selectConversationFile(QUrl::fromLocalFile(filePath()).toString(),
+                                                     ConversationImportFormat::codexJSONL);
         return &m_fixture->model;
     }
 
     Q_INVOKABLE QString fileName() const { return u"<b>x<b>.jsonl"_s; }
     Q_INVOKABLE bool operationRunning() const { return files()->fileOperationRunning(); }
     Q_INVOKABLE int savedSessions() const { return int(files()->importedSessions().size()); }
-    Q_INVOKABLE void confirm() { files()->runFileOperation(Operation::of(Operation::Kind::confirm)); }
-    Q_INVOKABLE void refresh() { files()->runFileOperation(Operation::of(Operation::Kind::refresh)); }
+    Q_INVOKABLE void confirm() { m_fixture->workbench->confirmConversationFile(); }
+    Q_INVOKABLE void refresh() { m_fixture->workbench->refreshConversationFile(); }
     Q_INVOKABLE void append()
     {
         QFile file(filePath());

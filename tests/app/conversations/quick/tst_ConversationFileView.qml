@@ -60,7 +60,7 @@ TestCase {
     function previewWindow() {
         const model = TestObjects.previewing()
         tryVerify(() => !TestObjects.operationRunning(), 10000)
-        verify(model.reviewKey !== "")
+        tryVerify(() => model.reviewKey !== "")
         const window = createTemporaryObject(windowComponent, testCase, { fileModel: model })
         verify(window)
         window.requestActivate()
@@ -72,7 +72,7 @@ TestCase {
     function saved(window) {
         mouseClick(button(window, window.fileModel.review.confirmLabel))
         tryVerify(() => !TestObjects.operationRunning(), 10000)
-        compare(window.fileModel.reviewKey, "")
+        tryCompare(window.fileModel, "reviewKey", "")
         compare(TestObjects.savedSessions(), 1)
     }
 

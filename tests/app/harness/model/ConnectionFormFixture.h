@@ -1,11 +1,16 @@
 #pragma once
 
+#include "app/design/LuneAppSettings.h"
 #include "app/harness/DeepSeekHarnessConnectionForm.h"
+#include "app/harness/DeepSeekHarnessServiceController.h"
+#include "app/workbench/FerroluneWorkbenchStore.h"
 #include "tests/app/harness/model/RecordingVault.h"
 #include "tests/app/harness/model/ScriptedHarnessClient.h"
 #include "tests/testsupport/store/FakeStoreClock.h"
+#include "tests/testsupport/store/StoreOverFakes.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -39,13 +44,17 @@ enum class State
     forgetFailed,
 };
 
-// A form over a real controller, driven by scripted clients and a vault in memory.
+// A form over the workbench of a store that holds a real controller, driven by scripted
+// clients and a vault in memory.
 struct Form
 {
     Form()
     {
         ensureApplication();
-        form.setController(&controller);
+        fakes.services().deepSeekHarnessServiceController =
+            std::unique_ptr<DeepSeekHarnessServiceController>(&controller);
+        workbench = std::make_unique<FerroluneWorkbenchStore>(fakes.build(), settings);
+        form.setStore(workbench.get());
     }
     ~Form() { vault->setBlocked(false); }
 
@@ -85,13 +94,16 @@ struct Form
             form.clearSavedConnection();
             settle();
         }
+        // What the controller did reaches the form now, not at the next turn.
+        workbench->refresh();
     }
 
     FakeStoreClock clock;
     std::shared_ptr<RecordingVault> vault = std::make_shared<RecordingVault>();
     std::optional<Failure> nextConnect;
     bool restoreAllowed = false;
-    DeepSeekHarnessServiceController controller{
+    // Owned by the store's services once it is built.
+    DeepSeekHarnessServiceController& controller = *new DeepSeekHarnessServiceController{
         [this](const QString& url) -> std::shared_ptr<DeepSeekHarnessServiceClient> {
             if (!url.startsWith(QStringLiteral(u"http://127.0.0.1")))
                 throw DeepSeekHarnessServiceError(Failure::invalidLaunchURL);
@@ -101,6 +113,10 @@ struct Form
             return client;
         },
         clock, vault, [this] { return restoreAllowed; }, [](bool) {}};
+    QTemporaryDir directory;
+    StoreOverFakes fakes{directory.path()};
+    LuneAppSettings settings{nullptr};
+    std::unique_ptr<FerroluneWorkbenchStore> workbench;
     DeepSeekHarnessConnectionForm form;
 };
 

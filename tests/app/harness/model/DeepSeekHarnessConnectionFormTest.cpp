@@ -83,7 +83,7 @@ TEST(DeepSeekHarnessConnectionFormTest, typedTextCountsExactlyAsTyped)
     }
     DeepSeekHarnessConnectionForm alone;
     alone.setLaunchURL(launchURL);
-    EXPECT_FALSE(alone.canConnect()) << "no controller to connect";
+    EXPECT_FALSE(alone.canConnect()) << "no store to connect through";
 }
 
 TEST(DeepSeekHarnessConnectionFormTest, connectSwitchesTheDirectoryOnOnceAndOnlyOnSuccess)

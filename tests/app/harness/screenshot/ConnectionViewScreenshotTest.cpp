@@ -1,8 +1,7 @@
 #include "app/harness/DeepSeekHarnessConnectionForm.h"
-#include "tests/app/harness/model/ScriptedHarnessClient.h"
+#include "tests/app/harness/model/ConnectionFormFixture.h"
 #include "tests/core/model/SharedLanguage.h"
 #include "tests/testsupport/panel/OffscreenScene.h"
-#include "tests/testsupport/store/FakeStoreClock.h"
 #include "testsupport/BuildPaths.h"
 
 #include <QDir>
@@ -36,19 +35,14 @@ Rectangle {
 }
 )";
 
-// A connected controller whose first paste was refused: status, remembered note, error text.
+// A connected service whose launch URL could not be saved: status, remember button, error text.
 QImage render(LuneLanguage language, const QString& name)
 {
     SharedLanguage shared(language);
     ensureGuiApplication();
-    FakeStoreClock clock;
-    DeepSeekHarnessServiceController controller(
-        [](const QString&) { return std::make_shared<ScriptedHarnessClient>(); }, clock, nullptr,
-        [] { return false; }, [](bool) {});
-    controller.configure(true);
-    controller.connectLaunchURL(u"http://127.0.0.1:3000/?token=t"_s);
-    DeepSeekHarnessConnectionForm form;
-    form.setController(&controller);
+    test::Form fixture;
+    fixture.reach(test::State::connected, true);
+    DeepSeekHarnessConnectionForm& form = fixture.form;
     const QImage image =
         renderScene(scene, {{u"form"_s, QVariant::fromValue(static_cast<QObject*>(&form))}}, QSize(520, 560));
     const QString directory = QString::fromStdString(test::binaryDirectory()) + u"/screenshots"_s;

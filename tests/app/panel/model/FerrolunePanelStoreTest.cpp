@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
@@ -52,6 +53,35 @@ TEST(FerrolunePanelStoreTest, ReadsAndMovesTheRealStore)
         EXPECT_EQ(store.sessionSources()->selectedSessionID(), listed.first().id);
         EXPECT_EQ(store.sessionSources()->search(), QString());
     }
+}
+
+// One hook change moves several of the store's parts; the panel hears of it once, after the
+// change returned, with the hook's session among its live tasks.
+TEST(FerrolunePanelStoreTest, AHookChangeReachesThePanelOnce)
+{
+    test::ensureGuiApplication();
+    test::TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    FerroluneStore& store = fakes.build();
+    StoreOverFakes::settle();
+    FerrolunePanelStore panel(store);
+    QSignalSpy changed(&panel, &PanelStore::changed);
+
+    AgentSession session;
+    session.id = u"hook-a"_s;
+    session.title = u"修复登录流程的回归"_s;
+    session.provider = AgentProvider::cursor;
+    session.phase = SessionPhase::running;
+    session.updatedAt = currentInstant();
+    fakes.officialHooks->publish({session});
+    EXPECT_EQ(changed.count(), 0) << "the panel rebuilt inside the change";
+    ASSERT_TRUE(changed.wait());
+    StoreOverFakes::settle();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(store.sessionSources()->showingDemoData());
+    EXPECT_TRUE(std::any_of(store.sessionSources()->sessions().cbegin(),
+                            store.sessionSources()->sessions().cend(),
+                            [](const AgentSession& listed) { return listed.id == u"hook-a"_s; }));
 }
 
 TEST(FerrolunePanelStoreTest, PassesThePanelsOtherRequestsOn)

@@ -5,6 +5,7 @@
 #include "core/servers/OpenCodeServerError.h"
 #include "testsupport/store/FakeStoreClock.h"
 #include "testsupport/store/StoreOverFakes.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -160,29 +161,40 @@ TEST_F(OpenCodeServerControllerTest, SignalsWhenPollingStopsEvenWithNothingToCle
     EXPECT_EQ(clock.pendingSleeps(), 0);
 }
 
-TEST_F(OpenCodeServerControllerTest, FormEmptiesThePasswordAfterEveryConnect)
+// The form sends what was typed, empties the password, and draws the store's OpenCode state.
+TEST(OpenCodeServerConnectionFormTest, SendsWhatWasTypedAndDrawsTheState)
 {
+    FakeWorkbenchStore store;
     OpenCodeServerConnectionForm form;
-    form.setController(&controller);
+    form.setStore(&store);
     EXPECT_FALSE(form.canConnect());
     form.setAddress(u" "_s);
     EXPECT_TRUE(form.canConnect());
     form.setPassword(u"secret"_s);
     form.connectServer();
     EXPECT_TRUE(form.password().isEmpty());
+    EXPECT_EQ(store.callLines(), QStringList{u"connectOpenCode   v2 secret"_s});
     EXPECT_FALSE(form.connected());
-    EXPECT_TRUE(form.errorText().startsWith(u"请输入带端口的本机 HTTP 地址"_s));
 
-    form.setAddress(u"http://127.0.0.1:4096"_s);
-    form.setPassword(u"secret"_s);
-    form.connectServer();
-    EXPECT_TRUE(form.password().isEmpty());
+    store.next.openCode.error = u"请输入带端口的本机 HTTP 地址"_s;
+    store.publish();
+    EXPECT_EQ(form.errorText(), u"请输入带端口的本机 HTTP 地址"_s);
+    store.next.openCode = {.enabled = true, .version = std::nullopt, .versionVerified = true, .error = {}};
+    store.publish();
     EXPECT_TRUE(form.connected());
+    EXPECT_TRUE(form.errorText().isEmpty());
     EXPECT_EQ(form.versionLine(), u"等待服务响应"_s);
     EXPECT_TRUE(form.versionToolTip().isEmpty());
-    controller.configure(true);
+    store.next.openCode.version = u"2.0.27"_s;
+    store.publish();
     EXPECT_EQ(form.versionLine(), u"OpenCode 2.0.27"_s);
+    store.next.openCode.versionVerified = false;
+    store.publish();
+    EXPECT_EQ(form.versionLine(), u"OpenCode 2.0.27 · 未核验版本"_s);
+    EXPECT_FALSE(form.versionToolTip().isEmpty());
     EXPECT_EQ(form.dialectLabels(), (QStringList{u"1.x（已核验 1.18.29）"_s, u"2.x（已核验 2.0.27）"_s}));
+    form.disconnectServer();
+    EXPECT_EQ(store.callLines().last(), u"disconnectOpenCode"_s);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/servers/OpenCodeServerError.h"
 #include "testsupport/BuildPaths.h"
 #include "testsupport/store/FakeStoreClock.h"
+#include "testsupport/workbench/FakeWorkbenchStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_ServersPlugin)
+Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 
 namespace ferrolune {
@@ -116,17 +118,24 @@ public:
         m_runtime.waitForFinished();
     }
 
-    // A controller not connected, or connected with one accepted read, or with a failure.
-    Q_INVOKABLE ferrolune::OpenCodeServerController* controller(const QString& state)
+    // A store whose OpenCode connection is off, or holds what a real controller published after
+    // one accepted read, or after a failure.
+    Q_INVOKABLE ferrolune::WorkbenchStore* store(const QString& state)
     {
         auto transport = std::make_shared<DemoTransport>();
-        auto* controller = new OpenCodeServerController(transport, m_clock, this);
-        if (state == u"idle")
-            return controller;
-        controller->connectTo(u"http://127.0.0.1:4096"_s, OpenCodeServerProtocol::v2, {});
-        transport->refuse = state == u"failing";
-        controller->configure(true);
-        return controller;
+        OpenCodeServerController controller(transport, m_clock);
+        if (state != u"idle") {
+            controller.connectTo(u"http://127.0.0.1:4096"_s, OpenCodeServerProtocol::v2, {});
+            transport->refuse = state == u"failing";
+            controller.configure(true);
+        }
+        auto* store = new FakeWorkbenchStore(this);
+        store->next.openCode = {.enabled = controller.enabled(),
+                                .version = controller.version(),
+                                .versionVerified = controller.versionVerified(),
+                                .error = controller.error()};
+        store->publish();
+        return store;
     }
 
     Q_INVOKABLE void setEnglish(bool english)

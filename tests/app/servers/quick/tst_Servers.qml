@@ -30,7 +30,7 @@ TestCase {
     Component {
         id: formComponent
         Rectangle {
-            property alias controller: form.controller
+            property alias store: form.store
             width: 520
             height: 360
             color: LuneTheme.background
@@ -87,7 +87,7 @@ TestCase {
                 item = createTemporaryObject(pageComponent, test, { page: page })
                 tryVerify(() => !page.loading, 6000)
             } else {
-                item = createTemporaryObject(formComponent, test, { controller: TestObjects.controller(data.state) })
+                item = createTemporaryObject(formComponent, test, { store: TestObjects.store(data.state) })
             }
             shoot(item, data.tag, english)
             TestObjects.setEnglish(false)

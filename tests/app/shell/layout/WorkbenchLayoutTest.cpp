@@ -6,11 +6,13 @@
 #include "app/shell/WorkbenchWindow.h"
 #include "app/shell/startup/DelegateFixture.h"
 #include "app/shell/startup/NamedItem.h"
+#include "app/store/CodexConnection.h"
 #include "app/store/FerroluneStore.h"
 #include "app/tools/LuneQuickActionsService.h"
 #include "app/tools/LuneSavedViewsService.h"
 #include "app/workbench/WorkbenchModel.h"
 #include "core/localization/LuneEnglishCatalog.h"
+#include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "tests/app/notifications/FakeNotificationTransport.h"
 
@@ -370,7 +372,21 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
         {u"settings: style"_s, settingsPage(u"style"_s), closeSettings},
         {u"settings: notch"_s, settingsPage(u"notch"_s), closeSettings},
         {u"settings: displays"_s, settingsPage(u"displays"_s), closeSettings},
-        {u"settings: agents"_s, settingsPage(u"agents"_s), closeSettings},
+        // The sheet's own connections page, as the settings window hands it over, with its cards
+        // (or its empty state) shown: the page area behind the sheet settles without it.
+        {u"settings: agents"_s,
+         [this, settingsPage] {
+             return settingsPage(u"agents"_s)() &&
+                    QTest::qWaitFor(
+                        [this] {
+                            QQuickItem* sheet = namedItem(window()->contentItem(), u"contentPanel"_s, true);
+                            return sheet && namedItem(sheet, u"headerCard"_s, true) &&
+                                   (namedItem(sheet, u"sourceGrid"_s, true) ||
+                                    namedItem(sheet, u"emptyState"_s, true));
+                        },
+                        10000);
+         },
+         closeSettings},
         {u"settings: usage"_s, settingsPage(u"usage"_s), closeSettings},
         {u"settings: notifications"_s, settingsPage(u"notifications"_s), closeSettings},
         {u"settings: doctor"_s, settingsPage(u"doctor"_s), closeSettings},
@@ -425,8 +441,7 @@ TEST_F(WorkbenchLayout, TheUsagePageBehindTheSettingsFollowsTheLanguage)
             [&] { return (picker = namedItem(window()->contentItem(), u"languagePicker"_s)) != nullptr; },
             10000));
         for (int round = 0; round < 3; ++round) {
-            for (const auto& [language, title] : {std::pair{LuneLanguage::english, u"Settings"_s},
-                                                  std::pair{LuneLanguage::simplifiedChinese, u"设置"_s}}) {
+            for (const LuneLanguage language : {LuneLanguage::english, LuneLanguage::simplifiedChinese}) {
                 SCOPED_TRACE(tab.toStdString() + " round " + std::to_string(round));
                 // As the picker does when a language is chosen from its menu.
                 ASSERT_TRUE(
@@ -435,8 +450,22 @@ TEST_F(WorkbenchLayout, TheUsagePageBehindTheSettingsFollowsTheLanguage)
                 ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 10000));
                 QCoreApplication::processEvents();
                 ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 10000));
-                EXPECT_EQ(namedItem(window()->contentItem(), u"settingsEntry"_s)->property("text").toString(),
-                          title);
+                // The page's own texts: its tabs, and its Codex line as the store words it now.
+                QQuickItem* page = namedItem(window()->contentItem(), u"pageArea"_s);
+                ASSERT_NE(page, nullptr);
+                QQuickItem* tabs = namedItem(page, u"usageTabs"_s);
+                ASSERT_NE(tabs, nullptr);
+                EXPECT_EQ(tabs->property("labels").toStringList(),
+                          (QStringList{LuneL(u"额度"_s), LuneL(u"趋势"_s)}));
+                // A read of the store may end meanwhile and reword it on the next turn.
+                if (QQuickItem* codex = namedItem(page, u"codexStatus"_s, true)) {
+                    const auto current = [&] {
+                        return codex->property("text").toString() ==
+                               u"Codex · "_s + store.codexConnection()->codexConnectionStatus();
+                    };
+                    EXPECT_TRUE(QTest::qWaitFor(current, 5000))
+                        << codex->property("text").toString().toStdString();
+                }
             }
         }
     }

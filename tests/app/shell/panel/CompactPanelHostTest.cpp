@@ -2,8 +2,10 @@
 
 #include "OffscreenApplication.h"
 #include "app/panel/CompactPanelModel.h"
+#include "app/panel/PanelDock.h"
 #include "app/shell/FerrolunePanel.h"
 #include "app/shell/LuneHoverMonitor.h"
+#include "core/localization/LuneLocalization.h"
 #include "platform/UptimeClock.h"
 #include "testsupport/panel/FakePanelStore.h"
 #include "testsupport/store/FakeSettings.h"
@@ -199,6 +201,35 @@ TEST_F(PanelHost, WithoutACompositorTheOpenedPanelHasNoGapAboveTheDock)
         // The bar itself takes clicks either way.
         EXPECT_TRUE(mask.contains(QPoint(middle, height - 30)));
     }
+}
+
+// The dock's labels are wider in English: while the panel stays open, the region that takes
+// clicks follows the dock's bar into the new language and back.
+TEST_F(PanelHost, TheOpenedDocksInputRegionFollowsTheLanguage)
+{
+    LuneLocalization& localization = LuneLocalization::shared();
+    const LuneLanguage before = localization.selection();
+    localization.setSelection(LuneLanguage::simplifiedChinese);
+    settings.configuration.animations = false;
+    host->positionAndOrderFront();
+    ASSERT_NO_FATAL_FAILURE(expand());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame().height() > 100; }, 5000));
+    // The bar's extent in its middle row.
+    const auto barWidth = [&] {
+        const int row = host->panel()->height() - 30;
+        return (host->panel()->mask() & QRect(0, row, host->panel()->width(), 1)).boundingRect().width();
+    };
+    const std::set<LuneFeature>& enabled = settings.configuration.enabled;
+    const double chinese = PanelDock::width(enabled);
+    ASSERT_NEAR(barWidth(), chinese, 1);
+    localization.setSelection(LuneLanguage::english);
+    const double english = PanelDock::width(enabled);
+    ASSERT_GT(english, chinese) << "the English labels are wider";
+    EXPECT_NEAR(barWidth(), english, 1);
+    localization.setSelection(LuneLanguage::simplifiedChinese);
+    EXPECT_NEAR(barWidth(), chinese, 1);
+    EXPECT_EQ(value().phase, Phase::Expanded);
+    localization.setSelection(before);
 }
 
 // The desktop's reduced motion wins over the animations setting, in the window and in the content.

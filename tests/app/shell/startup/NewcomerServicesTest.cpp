@@ -101,9 +101,7 @@ TEST_F(NewcomerServices, ConnectsOpenCodeByItsAddressAndShowsItsRunningSession)
     FerroluneStore& store = launch();
 
     OpenCodeServerConnectionForm form;
-    form.setController(
-        qobject_cast<OpenCodeServerController*>(store.services().openCodeServerController.get()));
-    ASSERT_NE(form.controller(), nullptr);
+    form.setStore(m_workbench.get());
     // The form starts on the current dialect; the newcomer types the address and a password.
     EXPECT_EQ(form.dialectIndex(), 1);
     form.setProperty("address", QString::fromLatin1(server.origin()));
@@ -140,11 +138,10 @@ TEST_F(NewcomerServices, ConnectsDshFromAPastedLaunchURLAndRestoresItNextStart)
     FerroluneStore& store = launch();
     const QString dshProvider = u"deepseek-harness"_s;
 
-    auto* controller = qobject_cast<DeepSeekHarnessServiceController*>(
-        store.services().deepSeekHarnessServiceController.get());
-    ASSERT_NE(controller, nullptr);
+    DeepSeekHarnessServiceControllerInterface* controller =
+        store.services().deepSeekHarnessServiceController.get();
     DeepSeekHarnessConnectionForm form;
-    form.setController(controller);
+    form.setStore(m_workbench.get());
     // As the connection card does: the form switches the agent's directory on through the page.
     QObject::connect(&form, &DeepSeekHarnessConnectionForm::enableDirectoryRequested, &m_page,
                      [&] { m_page.setAgentEnabled(dshProvider, true); });
@@ -156,7 +153,8 @@ TEST_F(NewcomerServices, ConnectsDshFromAPastedLaunchURLAndRestoresItNextStart)
 
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return controller->connected() && controller->credentialSaved(); }, 15000))
-        << controller->errorText().toStdString() << " / " << controller->credentialErrorText().toStdString();
+        << form.service().errorText.toStdString() << " / "
+        << form.service().credentialErrorText.toStdString();
     EXPECT_TRUE(form.launchURL().isEmpty());
     EXPECT_FALSE(form.statusWarns()) << form.statusText().toStdString();
     // The list's running session is the live evidence the store reads, under its directory id.
@@ -169,10 +167,9 @@ TEST_F(NewcomerServices, ConnectsDshFromAPastedLaunchURLAndRestoresItNextStart)
     EXPECT_TRUE(QTest::qWaitFor(enabled, 5000));
 
     // The balance button of the form.
-    ASSERT_TRUE(QMetaObject::invokeMethod(controller, "readBalance"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->balance().has_value(); }, 15000))
-        << controller->balanceErrorText().toStdString();
-    EXPECT_FALSE(controller->balanceText().isEmpty());
+    ASSERT_TRUE(QMetaObject::invokeMethod(&form, "readBalance"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.service().balanceText.isEmpty(); }, 15000))
+        << form.service().balanceErrorText.toStdString();
     QCoro::waitFor(controller->finishCredentialChanges(5));
 
     // The next start restores the remembered connection without the form.

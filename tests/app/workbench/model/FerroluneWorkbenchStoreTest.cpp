@@ -3,18 +3,27 @@
 #include "WorkbenchFixture.h"
 #include "app/design/LuneAppSettings.h"
 #include "app/store/CodexConnection.h"
+#include "app/usage/UsagePageModel.h"
 #include "app/workbench/BoardModel.h"
 #include "app/workbench/ConversationReaderModel.h"
 #include "app/workbench/PopoutChooserModel.h"
+#include "app/workbench/SessionDetailModel.h"
 #include "app/workbench/SessionWorkspaceModel.h"
+#include "app/workbench/SourceOpeningService.h"
 #include "app/workbench/WorkbenchModel.h"
+#include "core/codex/cache/CodexConnectionArchive.h"
+#include "core/continuity/ReminderInbox.h"
 #include "core/hooks/AgentHookSessionRow.h"
+#include "core/json/JsonText.h"
+#include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "testsupport/TemporaryDirectory.h"
+#include "testsupport/store/InertServices.h"
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <functional>
 
 namespace ferrolune::test {
 namespace {
@@ -29,6 +38,65 @@ struct RealWorkbench
     FerroluneStore& store = fakes.build();
     LuneAppSettings settings{nullptr};
     FerroluneWorkbenchStore workbench{store, settings};
+};
+
+// The pages that show state texts, over the real store after `prepare` set up its files and fakes;
+// the source opening is the real one, so its labels are real texts.
+struct LanguagePages
+{
+    explicit LanguagePages(const std::function<void(StoreOverFakes&, TemporaryDirectory&)>& prepare)
+    {
+        prepare(fakes, directory);
+        fakes.services().sourceOpeningService = [this](std::optional<AgentProvider> provider) {
+            return std::make_unique<SourceOpeningService>(provider, opener, unusedWebAddress);
+        };
+        workbench = std::make_unique<FerroluneWorkbenchStore>(fakes.build(), settings);
+        settings.configure(QString::fromStdString(directory.path()));
+        // The board inspects a card in place only while the sessions page is off.
+        settings.update(
+            [](LuneUIConfiguration& configuration) { configuration.enabled.erase(LuneFeature::sessions); });
+        window.setStore(workbench.get());
+        usage.setStore(workbench.get());
+        detail.setStore(workbench.get());
+        detail.setSessionID(u"a"_s);
+        board.setStore(workbench.get());
+    }
+
+    static QCoro::Task<QUrl> unusedWebAddress() { co_return QUrl(); }
+
+    FerroluneStore& store() { return fakes.store(); }
+    AgentSession session()
+    {
+        for (const AgentSession& listed : store().sessionSources()->sessions()) {
+            if (listed.id == u"a"_s)
+                return listed;
+        }
+        return {};
+    }
+
+    // The start-up reads have ended and what they changed is published; then the board shows
+    // the session's card.
+    bool settle()
+    {
+        CodexConnection& codex = *store().codexConnection();
+        QSignalSpy read(&codex, &CodexConnection::codexIsRefreshingChanged);
+        if (codex.codexIsRefreshing() && !read.wait())
+            return false;
+        StoreOverFakes::settle();
+        board.activate(u"a"_s);
+        return !codex.codexIsRefreshing();
+    }
+
+    TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    RecordingUrlOpener opener;
+    SourceOpeningService openingService{AgentProvider::claude, opener, unusedWebAddress};
+    LuneAppSettings settings{nullptr};
+    std::unique_ptr<FerroluneWorkbenchStore> workbench;
+    WorkbenchModel window;
+    UsagePageModel usage;
+    SessionDetailModel detail;
+    BoardModel board;
 };
 
 // The workspace over the real store: its list, search and selection are the store's.
@@ -78,6 +146,78 @@ TEST(FerroluneWorkbenchStore, CodexStatusIsTheStores)
               store.codexConnection()->codexConnectionStatus());
 }
 
+// The texts the state carries, as each page shows them, in the language chosen in the same turn.
+// The store's start-up reads end first, so only the switch changes them.
+TEST(FerroluneWorkbenchStore, StateTextsFollowTheLanguage)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(StoreOverFakes&, TemporaryDirectory&)> prepare;
+        // What a page shows, and what it should show in the current language.
+        std::function<QString(LanguagePages&)> shown;
+        std::function<QString(LanguagePages&)> expected;
+    };
+    const auto outOfDemo = [](StoreOverFakes& fakes, TemporaryDirectory& directory) {
+        fakes.importedLoad->archive = ImportedSessionArchive{1, {makeSession(u"a"_s)}, false};
+        CodexConnectionArchive cached;
+        cached.lastReadAt = 100;
+        writeFile(directory.file("codex-connection.json"), dumpJson(encodeJson(cached)));
+    };
+    const auto codexStatus = [](LanguagePages& pages) {
+        return pages.store().codexConnection()->codexConnectionStatus();
+    };
+    const auto openLabel = [](LanguagePages& pages) {
+        return pages.openingService.action(pages.session()).label;
+    };
+    const auto unreadableImports = [](StoreOverFakes& fakes, TemporaryDirectory&) {
+        fakes.importedLoad->unreadable = true;
+    };
+    const QString importError = u"导入记录暂时无法读取，原文件已保留；修复前不会覆盖。"_s;
+    const Case cases[] = {
+        {"footer's Codex status", outOfDemo,
+         [](LanguagePages& pages) { return pages.window.footer().codexStatus; }, codexStatus},
+        {"usage page's Codex line", outOfDemo,
+         [](LanguagePages& pages) { return pages.usage.codexLine().status; },
+         [&](LanguagePages& pages) { return u"Codex · "_s + codexStatus(pages); }},
+        {"session details' open button", outOfDemo,
+         [](LanguagePages& pages) { return pages.detail.detail().open.label; }, openLabel},
+        {"board's open button", outOfDemo,
+         [](LanguagePages& pages) { return pages.board.inspection().sourceLabel; }, openLabel},
+        {"reminder storage error",
+         [](StoreOverFakes& fakes, TemporaryDirectory& directory) {
+             writeFile(directory.file("reminder-acknowledgements.json"), "not json");
+             fakes.services().reminderInbox = [](const QString& file) {
+                 return std::make_unique<ReminderInbox>(file);
+             };
+         },
+         [](LanguagePages& pages) { return pages.window.footer().reminderText; },
+         [](LanguagePages&) { return LuneL(u"提醒状态暂不可用"_s); }},
+        {"import storage error in the banners", unreadableImports,
+         [](LanguagePages& pages) { return pages.window.banners().value(0); },
+         [&](LanguagePages&) { return LuneL(importError); }},
+    };
+    LuneLocalization& localization = LuneLocalization::shared();
+    const LuneLanguage before = localization.selection();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        localization.setSelection(LuneLanguage::simplifiedChinese);
+        LanguagePages pages(c.prepare);
+        ASSERT_TRUE(pages.settle());
+        const QString chinese = c.shown(pages);
+        ASSERT_EQ(chinese, c.expected(pages));
+
+        localization.setSelection(LuneLanguage::english);
+        const QString english = c.shown(pages);
+        EXPECT_NE(english, chinese);
+        EXPECT_EQ(english, c.expected(pages));
+        localization.setSelection(LuneLanguage::simplifiedChinese);
+        EXPECT_EQ(c.shown(pages), chinese);
+    }
+    localization.setSelection(before);
+}
+
+// A page change, then a utility page asked for in the same turn: the pages leave the utility page
 // on a page change, so the two must reach them in their order and the utility page stays.
 TEST(FerroluneWorkbenchStore, AUtilityPageAskedForAfterAPageChangeStays)
 {

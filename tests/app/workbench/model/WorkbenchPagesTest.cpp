@@ -37,7 +37,8 @@ TEST(WorkbenchPages, EveryAreaHasAnEntry)
         EXPECT_TRUE(WorkbenchPages::entry(area).has_value()) << area.toStdString();
 }
 
-// Each area once; each view a QML file in its module's resources, given inputs the page area has.
+// Each area once, in one of our modules; each view's URL a QML file named after its type under
+// the module's resource prefix, given inputs the page area has.
 TEST(WorkbenchPages, EntriesAreWellFormed)
 {
     const QStringList inputs{u"store"_s, u"model"_s, u"host"_s, u"servers"_s, u"actions"_s, u"views"_s};

@@ -1,13 +1,17 @@
 #include "core/codex/appserver/CodexAnswerFields.h"
 #include "core/model/Cancelled.h"
+#include "platform/ChildProcess.h"
 #include "tests/core/codex/appserver/CodexClientFixture.h"
+#include "testsupport/BuildPaths.h"
 #include "testsupport/Processes.h"
 
 #include <QDir>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace ferrolune::test {
 namespace {
@@ -171,6 +175,30 @@ TEST_F(CodexReadOnlyClientTest, closeEndsAGrandchildInASessionOfItsOwn)
 
     client->close();
     EXPECT_TRUE(processGone(grandchild));
+}
+
+// The application killed outright never closes its client: a child that ignores the end of its
+// input and SIGTERM must still go with it.
+TEST_F(CodexReadOnlyClientTest, childGoesWhenTheApplicationIsKilled)
+{
+    fake.write({{"ignoreEnd", true}});
+    ChildProcess::Options options;
+    options.program = QString::fromStdString(binaryDirectory() + "/codex_client_holder");
+    options.arguments = {QString::fromStdString(FakeCodexScript::executable())};
+    options.environment = ChildProcess::currentEnvironment();
+    options.pipeInput = false;
+    ChildProcess holder(options);
+    std::string line;
+    char byte = 0;
+    while (::read(holder.output(), &byte, 1) == 1 && byte != '\n')
+        line.push_back(byte);
+    ASSERT_EQ(line, "ready");
+    const pid_t child = fake.starts().at(0)["pid"].get<pid_t>();
+
+    ::kill(holder.pid(), SIGKILL);
+    holder.reap();
+    EXPECT_TRUE(processGone(child));
+    ::kill(child, SIGKILL);
 }
 
 TEST_F(CodexReadOnlyClientTest, missingProgramFailsToLaunch)
