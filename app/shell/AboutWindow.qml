@@ -24,13 +24,14 @@ LuneWindow {
     visible: false
     onClosing: menu.closeAbout()
 
-    // On the workbench's screen, vertically centred on the workbench.
+    // On the workbench's screen, vertically centred on the workbench. A window's screen offers
+    // its place and size, not the area free of panels.
     function place() {
-        const area = about.host.screen.availableGeometry;
+        const area = about.host.screen;
         const left = about.host.x + about.menuReach + 24;
         const top = about.host.y + (about.host.height - about.height) / 2;
-        about.x = Math.max(area.x, Math.min(left, area.x + area.width - about.width));
-        about.y = Math.max(area.y, Math.min(top, area.y + area.height - about.height));
+        about.x = Math.max(area.virtualX, Math.min(left, area.virtualX + area.width - about.width));
+        about.y = Math.max(area.virtualY, Math.min(top, area.virtualY + area.height - about.height));
     }
 
     Connections {

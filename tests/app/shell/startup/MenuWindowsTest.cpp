@@ -73,14 +73,20 @@ protected:
         return popouts.window(id);
     }
 
+    // About is the titled window the menu's first entry shows.
     QWindow* about()
     {
+        QList<QWindow*> before;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible())
+                before << window;
+        }
         menu.head()->trigger(0);
         QWindow* found = nullptr;
         (void)QTest::qWaitFor(
             [&] {
                 for (QWindow* window : QGuiApplication::topLevelWindows()) {
-                    if (window->isVisible() && window->title() == u"Ferrolune"_s && window->width() == 320)
+                    if (window->isVisible() && !before.contains(window) && window->title() == menu.aboutName())
                         found = window;
                 }
                 return found != nullptr;
@@ -252,11 +258,12 @@ TEST_F(MenuWindows, TheMenuIsReachedOverTheSettingsSheet)
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainMenu->property("opened").toBool(); }, 5000));
     // Rows: undo, separator, cut, copy, paste, select all.
     ASSERT_TRUE(menu.editMenu()->data(menu.editMenu()->index(3), LuneMenuSection::EnabledRole).toBool());
-    menu.editMenu()->trigger(3);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"shortcut"_s);
     QTest::keyClick(workbench->window(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !mainMenu->property("visible").toBool(); }, 5000));
     EXPECT_TRUE(store.showSettings());
+    // An entry acts once its menu has closed, on the field the menu was opened over.
+    menu.editMenu()->trigger(3);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"shortcut"_s);
 
     // The Window menu lists the settings, and its keys work over the sheet.
     menu.prepare(nullptr);
