@@ -86,7 +86,8 @@ protected:
         (void)QTest::qWaitFor(
             [&] {
                 for (QWindow* window : QGuiApplication::topLevelWindows()) {
-                    if (window->isVisible() && !before.contains(window) && window->title() == menu.aboutName())
+                    if (window->isVisible() && !before.contains(window) &&
+                        window->title() == menu.aboutName())
                         found = window;
                 }
                 return found != nullptr;
