@@ -352,7 +352,8 @@ Rectangle {
                 onWheel: wheel => wheel.accepted = true
                 containmentMask: QtObject {
                     function contains(point: point): bool {
-                        const open = view.reachableOverSheet;
+                        // The shade is a component, whose scope qmllint does not follow.
+                        const open = view.reachableOverSheet; // qmllint disable unqualified
                         if (!open || !open.visible)
                             return true;
                         const inside = open.mapFromItem(shade, point.x, point.y);
