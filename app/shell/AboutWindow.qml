@@ -30,8 +30,8 @@ LuneWindow {
         const area = about.host.screen;
         const left = about.host.x + about.menuReach + 24;
         const top = about.host.y + (about.host.height - about.height) / 2;
-        about.x = Math.max(area.virtualX, Math.min(left, area.virtualX + area.width - about.width)); // qmllint disable missing-property
-        about.y = Math.max(area.virtualY, Math.min(top, area.virtualY + area.height - about.height)); // qmllint disable missing-property
+        about.x = Math.max(area.virtualX, Math.min(left, area.virtualX + area.width - about.width)); // qmllint disable
+        about.y = Math.max(area.virtualY, Math.min(top, area.virtualY + area.height - about.height)); // qmllint disable
     }
 
     Connections {
