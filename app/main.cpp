@@ -171,12 +171,10 @@ int main(int argc, char* argv[])
     };
     menuActions.hide = [&workbench] {
         if (workbench)
-            workbench->hide();
+            workbench->hideApplication();
     };
     menuActions.quit = quit;
-    menuActions.workbenchShown = [&workbench] {
-        return workbench->window() && workbench->window()->isVisible();
-    };
+    menuActions.workbench = [&workbench]() -> QWindow* { return workbench ? workbench->window() : nullptr; };
     menuActions.settingsShown = [&delegate] {
         return delegate && delegate->store() && delegate->store()->showSettings();
     };

@@ -8,11 +8,11 @@ LuneWindow {
     id: about
 
     required property LuneMainMenu menu
-    // An item of the workbench window: About opens centred on that window's screen.
-    required property Item host
+    // The workbench window: About opens beside it, right of where the menu and its submenus
+    // drop down (`menuReach` from its left edge), so it never covers them.
+    required property Window host
+    required property real menuReach
 
-    x: host.Screen.virtualX + (host.Screen.width - width) / 2
-    y: host.Screen.virtualY + (host.Screen.height - height) / 2
     width: 320
     height: column.implicitHeight + 48
     minimumWidth: width
@@ -21,13 +21,34 @@ LuneWindow {
     maximumHeight: height
     title: menu.aboutName
     color: LuneTheme.background
-    visible: menu.aboutShown
+    visible: false
     onClosing: menu.closeAbout()
+
+    // On the workbench's screen, vertically centred on the workbench. A window's screen offers
+    // its place and size, not the area free of panels.
+    function place() {
+        const area = about.host.screen;
+        const left = about.host.x + about.menuReach + 24;
+        const top = about.host.y + (about.host.height - about.height) / 2;
+        about.x = Math.max(area.virtualX, Math.min(left, area.virtualX + area.width - about.width)); // qmllint disable
+        about.y = Math.max(area.virtualY, Math.min(top, area.virtualY + area.height - about.height)); // qmllint disable
+    }
 
     Connections {
         target: about.menu
 
+        function onAboutShownChanged() {
+            if (!about.menu.aboutShown) {
+                about.hide();
+                return;
+            }
+            about.place();
+            about.show();
+            about.requestActivate();
+        }
+
         function onAboutRaiseRequested() {
+            about.showNormal();
             about.raise();
             about.requestActivate();
         }

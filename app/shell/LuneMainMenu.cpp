@@ -1,5 +1,6 @@
 #include "app/shell/LuneMainMenu.h"
 
+#include "app/shell/ApplicationWindows.h"
 #include "app/shell/LunePopoutWindows.h"
 #include "core/localization/LuneL.h"
 #include "core/shell/AppUpdateController.h"
@@ -82,11 +83,11 @@ void LuneMainMenu::listWindows()
         {LuneL(u"打开工作台"_s), u"Ctrl+1"_s, run(m_actions.showWorkbench)},
         {LuneL(u"展开 / 收起顶部面板"_s), u"Ctrl+2"_s, run(m_actions.toggleCompactPanel)},
         LuneMenuSection::separator(),
-        {LuneL(u"最小化"_s), u"Ctrl+M"_s, [this] { Q_EMIT minimizeRequested(); }},
-        {LuneL(u"关闭窗口"_s), u"Ctrl+W"_s, [this] { Q_EMIT closeRequested(); }},
+        {LuneL(u"最小化"_s), u"Ctrl+M"_s, [this] { minimizeKeyWindow(); }},
+        {LuneL(u"关闭窗口"_s), u"Ctrl+W"_s, [this] { closeKeyWindow(); }},
     };
     QList<Entry> open;
-    if (m_actions.workbenchShown && m_actions.workbenchShown())
+    if (const QWindow* shown = workbench(); shown && shown->isVisible())
         open.append({LuneL(u"工作台"_s), {}, run(m_actions.showWorkbench)});
     if (m_actions.settingsShown && m_actions.settingsShown())
         open.append({LuneL(u"设置"_s), {}, run(m_actions.showSettings)});
@@ -103,6 +104,32 @@ void LuneMainMenu::listWindows()
     if (!open.isEmpty())
         entries << LuneMenuSection::separator() << open;
     m_window.setEntries(std::move(entries));
+}
+
+QWindow* LuneMainMenu::workbench() const
+{
+    return m_actions.workbench ? m_actions.workbench() : nullptr;
+}
+
+QWindow* LuneMainMenu::keyWindow() const
+{
+    if (QWindow* key = ApplicationWindows::keyWindow())
+        return key;
+    QWindow* fallback = workbench();
+    return fallback && fallback->isVisible() ? fallback : nullptr;
+}
+
+void LuneMainMenu::minimizeKeyWindow()
+{
+    if (QWindow* window = keyWindow())
+        window->showMinimized();
+}
+
+// The workbench and the pop-outs hide; About closes as its own button does.
+void LuneMainMenu::closeKeyWindow()
+{
+    if (QWindow* window = keyWindow())
+        window->close();
 }
 
 QStringList LuneMainMenu::shortcuts() const

@@ -53,8 +53,10 @@ public:
         std::function<void()> toggleCompactPanel;
         std::function<void()> hide;
         std::function<void()> quit;
-        // What the Window menu lists besides About.
-        std::function<bool()> workbenchShown;
+        // The workbench's window, none before it is made: Close and Minimize act on it when no
+        // titled window has the keyboard (the top panel has it, say).
+        std::function<QWindow*()> workbench;
+        // What the Window menu lists besides the workbench and About.
         std::function<bool()> settingsShown;
         std::function<QList<QWindow*>()> popouts;
     };
@@ -93,15 +95,17 @@ Q_SIGNALS:
     void aboutShownChanged();
     // The About window, already shown, comes to the front.
     void aboutRaiseRequested();
-    // Acts on the window that has the keyboard.
-    void minimizeRequested();
-    void closeRequested();
 
 private:
     void showAbout();
     void enableEditing();
     void edit(TextEditTarget::Command command);
     void listWindows();
+    // The titled window that has the keyboard, else the shown workbench.
+    QWindow* keyWindow() const;
+    void minimizeKeyWindow();
+    void closeKeyWindow();
+    QWindow* workbench() const;
 
     Actions m_actions;
     LuneMenuSection m_head;

@@ -58,21 +58,10 @@ LuneWindow {
         }
     }
 
-    Connections {
-        target: window.menu
-
-        function onMinimizeRequested() {
-            window.showMinimized();
-        }
-
-        function onCloseRequested() {
-            window.close();
-        }
-    }
-
     AboutWindow {
         menu: window.menu
-        host: window.contentItem
+        host: window
+        menuReach: menuButton.x + mainMenu.width + windowMenu.width
     }
 
     ColumnLayout {
@@ -147,13 +136,16 @@ LuneWindow {
             color: LuneTheme.background
 
             HeaderToolButton {
+                id: menuButton
+
                 objectName: "menuButton"
                 anchors.left: parent.left
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: "line.3.horizontal"
                 text: window.menu.menuTitle
-                toolTipText: window.menu.menuTitle
+                // Not over the menu's first entry while the menu is open.
+                toolTipText: mainMenu.visible ? "" : window.menu.menuTitle
                 onClicked: {
                     window.menu.prepare(window.activeFocusItem);
                     mainMenu.popup(this, 0, height + 4);
@@ -162,6 +154,7 @@ LuneWindow {
                 LuneMenu {
                     id: mainMenu
 
+                    objectName: "mainMenu"
                     // Wide enough for the longest English title beside its key.
                     width: 280
 
@@ -245,6 +238,7 @@ LuneWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             store: window.store
+            reachableOverSheet: menuButton
             inputs: ({
                 "host": window,
                 "servers": window.servers,

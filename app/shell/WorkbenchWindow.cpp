@@ -40,6 +40,7 @@ void WorkbenchWindow::present(FerroluneStore& store)
 {
     if (!m_window && !create(store))
         return;
+    m_hidden.restore();
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
@@ -174,10 +175,9 @@ void WorkbenchWindow::saveFrame()
         QSettings().setValue(frameKey, m_window->geometry());
 }
 
-void WorkbenchWindow::hide()
+void WorkbenchWindow::hideApplication()
 {
-    if (m_window)
-        m_window->hide();
+    m_hidden.hide();
 }
 
 void WorkbenchWindow::releaseWhenHidden()

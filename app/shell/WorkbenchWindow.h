@@ -2,6 +2,7 @@
 
 #include "app/servers/LocalServersPage.h"
 #include "app/settings/SettingsChoices.h"
+#include "app/shell/ApplicationWindows.h"
 #include "app/shell/Clipboard.h"
 #include "app/shell/LuneShortcutRecorder.h"
 #include "app/shell/ShellShortcutRegistrar.h"
@@ -44,7 +45,8 @@ public:
     void applyAppearance() override;
     void setTrayHostMissing(bool missing) override;
     void releaseStore() override;
-    void hide();
+    // Hides the workbench, the pop-outs and About; the next presentation brings back each of them.
+    void hideApplication();
     // A pop-out window reading one session over the workbench's store; none before the first
     // presentation. The caller owns it.
     QQuickWindow* createPopout(const AgentSession& session);
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     std::function<void(const AgentSession&)> m_popoutOpener;
+    ApplicationWindows m_hidden;
 };
 
 } // namespace ferrolune

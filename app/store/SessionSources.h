@@ -65,6 +65,9 @@ public:
     const QList<UsageSnapshot>& usage() const { return m_usage; }
     const QHash<AgentProvider, AccountUsageState>& accountUsageStates() const { return m_accountUsageStates; }
     const std::optional<QString>& selectedSessionID() const { return m_selectedSessionID; }
+    // How often a view asked to show a session this run (showSession); the sessions list
+    // scrolls to the selection for these, not for a selection restored at start.
+    quint64 sessionShowings() const { return m_sessionShowings; }
     const QString& search() const { return m_search; }
     const QString& sessionFilter() const { return m_sessionFilter; }
     bool showingDemoData() const { return m_showingDemoData; }
@@ -153,6 +156,7 @@ private:
     QList<UsageSnapshot> m_usage;
     QHash<AgentProvider, AccountUsageState> m_accountUsageStates;
     std::optional<QString> m_selectedSessionID;
+    quint64 m_sessionShowings = 0;
     QString m_search;
     QString m_sessionFilter;
     bool m_showingDemoData = true;

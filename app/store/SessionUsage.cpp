@@ -101,6 +101,8 @@ void SessionSources::showSession(const QString& id)
     setSearch({});
     setSessionFilter(u"全部"_s);
     setSelectedSessionID(id);
+    ++m_sessionShowings;
+    Q_EMIT derivedStateChanged();
     Q_EMIT selectionSettled();
 }
 

@@ -187,25 +187,25 @@ ScrollView {
                     ScrollView {
                         visible: row.hasRun
                         Layout.fillWidth: true
-                        Layout.preferredHeight: Math.min(160, output.implicitHeight + 12)
+                        Layout.preferredHeight: Math.min(160, output.implicitHeight)
                         ScrollBar.vertical.policy: ScrollBar.AsNeeded
                         clip: true
 
-                        TextEdit {
+                        // The design's text area, for its inner padding; its frame stays put
+                        // while the output scrolls.
+                        LuneTextArea {
                             id: output
-                            width: row.width - 36
+                            objectName: "runOutput"
                             text: row.outputText
                             readOnly: true
                             selectByMouse: true
                             font.family: "monospace"
                             font.pixelSize: 12
-                            color: LuneTheme.text
                             wrapMode: Text.WrapAnywhere
-                            textFormat: TextEdit.PlainText
-                        }
-                        background: Rectangle {
-                            radius: 6
-                            color: Qt.alpha(LuneTheme.muted, 0.12)
+                            background: Rectangle {
+                                radius: 6
+                                color: Qt.alpha(LuneTheme.muted, 0.12)
+                            }
                         }
                     }
                     Text {

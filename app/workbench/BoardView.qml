@@ -47,8 +47,10 @@ Rectangle {
                     required property boardColumn modelData
 
                     objectName: "column-" + modelData.key
-                    // The four columns share the page; below 200 each the board scrolls sideways.
-                    width: Math.max(200, (boardFlick.width - 48 - 3 * columnsRow.spacing) / 4)
+                    // The four columns share the page; below 180 each the board scrolls sideways.
+                    // 180 keeps all four, with the page's margin, in the default window in
+                    // English, whose sidebar is wider.
+                    width: Math.max(180, (boardFlick.width - 48 - 3 * columnsRow.spacing) / 4)
                     height: columnsRow.height
                     radius: 17
                     // The palette's raised tone alone barely shows on the light background.

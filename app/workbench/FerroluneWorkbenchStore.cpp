@@ -135,6 +135,7 @@ WorkbenchSessionsState FerroluneWorkbenchStore::sessionsState() const
         .search = sources.search(),
         .filter = sources.sessionFilter(),
         .selectedSessionID = sources.selectedSessionID(),
+        .sessionShowings = sources.sessionShowings(),
         .activities = m_store.codexLiveActivity()->codexActivities(),
         .codexHasMoreThreads = m_store.codexConnection()->archiveHasMoreThreads(),
     };

@@ -50,7 +50,8 @@ SessionWorkspaceModel::Part SessionWorkspaceModel::shownPart(const WorkbenchStat
 
 void SessionWorkspaceModel::storeDidChange(const Part& shown)
 {
-    const bool selectionMoved = shown.sessions.selectedSessionID != m_shown.sessions.selectedSessionID;
+    const bool selectionMoved = shown.sessions.selectedSessionID != m_shown.sessions.selectedSessionID ||
+                                shown.sessions.sessionShowings != m_shown.sessions.sessionShowings;
     m_shown = shown;
     refresh();
     if (selectionMoved)
@@ -261,6 +262,12 @@ void SessionWorkspaceModel::connectAgents()
 {
     if (m_store)
         m_store->sessions().showConnections();
+}
+
+void SessionWorkspaceModel::pageShown()
+{
+    if (m_store && m_shown.sessions.sessionShowings > 0)
+        revealSelection();
 }
 
 void SessionWorkspaceModel::revealSelection()

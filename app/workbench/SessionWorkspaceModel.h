@@ -91,6 +91,9 @@ public:
     Q_INVOKABLE void connectAgents();
     // Asks the view to bring the selected row into view, when it is listed.
     Q_INVOKABLE void revealSelection();
+    // The page appeared: the list keeps its top (and the count line) unless a view asked to
+    // show a session this run; a selection restored at start is kept without scrolling.
+    Q_INVOKABLE void pageShown();
     // Re-derives every row at the store's current instant.
     Q_INVOKABLE void refresh();
 

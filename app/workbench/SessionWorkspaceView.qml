@@ -22,7 +22,7 @@ Rectangle {
         reduceMotion: Lune.reduceMotion
         onRevealRequested: row => list.positionViewAtIndex(row, ListView.Contain)
     }
-    Component.onCompleted: workspaceModel.revealSelection()
+    Component.onCompleted: workspaceModel.pageShown()
 
     ColumnLayout {
         anchors.fill: parent

@@ -38,6 +38,8 @@ struct WorkbenchSessionsState
     // Always one of the Chinese values "全部", "需关注", "进行中".
     QString filter = QStringLiteral("全部");
     std::optional<QString> selectedSessionID;
+    // Counts the requests to show a session; each brings its row into view.
+    quint64 sessionShowings = 0;
     QHash<QString, CodexActivitySnapshot> activities;
     // The Codex reader loaded only part of the threads that exist.
     bool codexHasMoreThreads = false;

@@ -17,6 +17,9 @@ Rectangle {
     // table): "host" for the shell's pages, "servers", "actions" and "views" for the pages
     // backed by a service of their own.
     property var inputs: ({})
+    // The one item of the window that stays usable over the settings sheet: the header's menu
+    // button, so the menu (its Edit entries act on the sheet's fields) is reached there too.
+    property Item reachableOverSheet: null
     // The inputs of the page area: the window's, with the store and this view's model.
     readonly property var pageInputs: Object.assign({ "store": view.store, "model": workbench }, view.inputs)
 
@@ -269,11 +272,14 @@ Rectangle {
         }
     }
 
-    // Over everything, and without a mouse handler: clicks reach what lies beneath.
+    // Over everything, and without a mouse handler: clicks reach what lies beneath. At the
+    // trailing corner rather than the centre, where the page's own next step (the detail's
+    // "查看关联对话" after a save) would lie beneath it for its 3 s.
     Rectangle {
         objectName: "toast"
         visible: workbench.toast !== ""
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: 24
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 48
         width: toastRow.implicitWidth + 36
@@ -314,7 +320,9 @@ Rectangle {
         objectName: "settingsSheet"
         parent: Overlay.overlay
         anchors.centerIn: parent
-        modal: true
+        // Modal but for one item: a modal pop-up would take the menu button's clicks too.
+        modal: false
+        dim: true
         // 850 × 660, or the window less 20 a side when it is smaller.
         width: Math.min(parent.width - 40, 850)
         height: Math.min(parent.height - 40, 660)
@@ -328,6 +336,31 @@ Rectangle {
             radius: 14
             color: LuneTheme.surface
             border.color: LuneTheme.line
+        }
+
+        // Takes every click, scroll and hover beside the sheet, except over reachableOverSheet.
+        Overlay.modeless: Rectangle {
+            objectName: "settingsSheetShade"
+            color: Qt.rgba(0, 0, 0, 0.35)
+
+            MouseArea {
+                id: shade
+
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.AllButtons
+                onWheel: wheel => wheel.accepted = true
+                containmentMask: QtObject {
+                    function contains(point: point): bool {
+                        // The shade is a component, whose scope qmllint does not follow.
+                        const open = view.reachableOverSheet; // qmllint disable unqualified
+                        if (!open || !open.visible)
+                            return true;
+                        const inside = open.mapFromItem(shade, point.x, point.y);
+                        return !open.contains(inside);
+                    }
+                }
+            }
         }
 
         contentItem: PageLoader {

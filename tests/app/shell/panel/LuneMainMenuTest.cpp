@@ -103,19 +103,22 @@ TEST_F(LuneMainMenuTest, KeysRunTheirEntriesAndOnlyTheApplicationsOwn)
 {
     int workbench = 0;
     int quit = 0;
+    // No window has the keyboard: Close acts on the shown workbench.
+    QWindow window;
+    window.show();
     LuneMainMenu::Actions actions;
     actions.showWorkbench = [&workbench] { ++workbench; };
     actions.quit = [&quit] { ++quit; };
+    actions.workbench = [&window] { return &window; };
     LuneMainMenu menu{std::move(actions)};
     menu.configure();
-    QSignalSpy closing(&menu, &LuneMainMenu::closeRequested);
     menu.activateShortcut(u"Ctrl+1"_s);
     menu.activateShortcut(u"Ctrl+Q"_s);
     menu.activateShortcut(u"Ctrl+W"_s);
     menu.activateShortcut(u"Ctrl+X"_s);
     EXPECT_EQ(workbench, 1);
     EXPECT_EQ(quit, 1);
-    EXPECT_EQ(closing.count(), 1);
+    EXPECT_FALSE(window.isVisible());
 }
 
 // A text field in a window, and a button that takes the keyboard as the open menu does.
@@ -227,14 +230,14 @@ TEST_F(LuneMainMenuTest, WindowMenuListsTheOpenWindowsAndBringsOneForward)
 {
     LuneLocalization::shared().setSelection(LuneLanguage::simplifiedChinese);
     LunePopoutWindows popouts([] { return true; }, [](const AgentSession&) { return new QQuickWindow; });
-    bool workbenchShown = false;
+    QWindow workbenchWindow;
     bool settingsShown = false;
     int workbench = 0;
     int settings = 0;
     LuneMainMenu::Actions actions;
     actions.showWorkbench = [&workbench] { ++workbench; };
     actions.showSettings = [&settings] { ++settings; };
-    actions.workbenchShown = [&workbenchShown] { return workbenchShown; };
+    actions.workbench = [&workbenchWindow] { return &workbenchWindow; };
     actions.settingsShown = [&settingsShown] { return settingsShown; };
     actions.popouts = [&popouts] { return popouts.windows(); };
     LuneMainMenu menu{std::move(actions)};
@@ -245,7 +248,7 @@ TEST_F(LuneMainMenuTest, WindowMenuListsTheOpenWindowsAndBringsOneForward)
         popouts.open(session(id));
     // A closed pop-out is kept but not listed.
     popouts.window(u"c"_s)->close();
-    workbenchShown = true;
+    workbenchWindow.show();
     settingsShown = true;
     menu.windowMenu()->trigger(0);
     ASSERT_EQ(workbench, 1);
@@ -276,7 +279,7 @@ TEST_F(LuneMainMenuTest, WindowMenuListsTheOpenWindowsAndBringsOneForward)
 
     // All closed: only the fixed entries remain.
     popouts.closeAll();
-    workbenchShown = false;
+    workbenchWindow.hide();
     settingsShown = false;
     menu.closeAbout();
     menu.prepare(nullptr);

@@ -63,12 +63,49 @@ TEST_F(MainMenuUnderX, MenuAndAboutRenderInBothLanguages)
         const QImage shot = ScreenshotHarness::grabSettled(aboutFrame);
         ScreenshotHarness::save(shot, u"about-"_s + languages[i]);
         EXPECT_FALSE(ScreenshotHarness::isFlat(shot));
-        // Centred on the workbench's screen, not left at its corner.
-        const QPoint offCentre = aboutFrame.center() - QGuiApplication::primaryScreen()->geometry().center();
-        EXPECT_LE(offCentre.manhattanLength(), 2) << aboutFrame.x() << "," << aboutFrame.y();
+        // Beside the workbench's menu and its submenus (two menus of 280 from the button's
+        // left), on the screen and level with the workbench.
+        EXPECT_GE(aboutFrame.left(), frame.left() + 12 + 2 * 280) << aboutFrame.x();
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(aboutFrame));
+        EXPECT_LE(qAbs(aboutFrame.center().y() - frame.center().y()), 2) << aboutFrame.y();
+
+        // The menu opens again with About shown, its Window submenu too: none of it lies under
+        // About.
+        ScreenshotHarness::xdotool(
+            {u"mousemove"_s, QString::number(button.x()), QString::number(button.y()), u"click"_s, u"1"_s});
+        // The fifth row: About, Settings, a separator, Edit, Window.
+        ScreenshotHarness::xdotool({u"mousemove"_s, QString::number(button.x() + 30),
+                                    QString::number(button.y() + 30 + 3 * 32 + 8)});
+        const QRect both = frame.united(aboutFrame);
+        ScreenshotHarness::save(ScreenshotHarness::grabSettled(both), u"about-beside-menu-"_s + languages[i]);
         TearDown();
     }
     EXPECT_GT(ScreenshotHarness::difference(menus[0], menus[1]), 0.001);
+}
+
+// Over the settings sheet the header's menu still opens, in both languages.
+TEST_F(MainMenuUnderX, MenuOpensOverTheSettingsSheet)
+{
+    for (const QString& language : {u"zh_CN"_s, u"en_US"_s}) {
+        SCOPED_TRACE(language.toStdString());
+        start(language);
+        const QString window = workbenchWindow();
+        ASSERT_FALSE(window.isEmpty());
+        const QRect frame = *ScreenshotHarness::geometry(window);
+        key(window, u"ctrl+comma"_s);
+        const QImage sheet = ScreenshotHarness::grabSettled(frame);
+        const QPoint button = frame.topLeft() + QPoint(27, 71);
+        ScreenshotHarness::xdotool(
+            {u"mousemove"_s, QString::number(button.x()), QString::number(button.y()), u"click"_s, u"1"_s});
+        // The Edit row: About, Settings, a separator, Edit.
+        ScreenshotHarness::xdotool({u"mousemove"_s, QString::number(button.x() + 30),
+                                    QString::number(button.y() + 30 + 2 * 32 + 8)});
+        const QImage menu = ScreenshotHarness::grabSettled(frame);
+        ScreenshotHarness::save(menu, u"menu-over-settings-"_s + language);
+        const QRect menuArea(QPoint(0, 60), QSize(600, 400));
+        EXPECT_GT(ScreenshotHarness::difference(sheet.copy(menuArea), menu.copy(menuArea)), 0.05);
+        TearDown();
+    }
 }
 
 // Ctrl+2 opens the panel and gives it the keyboard; there Ctrl+W still closes the workbench and

@@ -102,6 +102,15 @@ public:
         store->sessions().setSelectedSessionID(id);
     }
 
+    // Another view asked to show the session (the top panel, a notification), as the store's
+    // showSession does.
+    Q_INVOKABLE void show(ferrolune::WorkbenchStore* store, const QString& id)
+    {
+        fake(store)->next.sessions.selectedSessionID = id;
+        ++fake(store)->next.sessions.sessionShowings;
+        fake(store)->publish();
+    }
+
     Q_INVOKABLE void setEnglish(bool english)
     {
         LuneLocalization::shared().setSelection(english ? LuneLanguage::english

@@ -73,6 +73,23 @@ TestCase {
         compare(row.expanded, false)
     }
 
+    // At start the selection restored with the store is kept and the list shows its top and the
+    // count; a session another view asks for is brought into view.
+    function test_restoredSelectionKeepsTheTopShown() {
+        const store = TestStores.many(150)
+        TestStores.select(store, "s80")
+        const page = createTemporaryObject(pageComponent, test, { store: store })
+        const list = findNamed(page, "sessionList")
+        waitForRendering(page)
+        compare(list.contentY, list.originY - list.topMargin)
+        verify(findNamed(list, "countLine").visible)
+        verify(list.itemAtIndex(0) !== null)
+
+        TestStores.show(store, "s80")
+        tryVerify(() => list.contentY > 1000)
+        compare(list.itemAtIndex(80).selected, true)
+    }
+
     function test_titlesArePlainText() {
         const page = createTemporaryObject(pageComponent, test, { store: TestStores.longTitle() })
         waitForRendering(page)
