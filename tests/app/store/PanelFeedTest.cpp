@@ -31,6 +31,14 @@ public:
     bool balanceRefreshing() const override { return false; }
     std::optional<AccountBalanceSnapshot> balance() const override { return std::nullopt; }
     std::optional<DeepSeekHarnessActivityEvidence> activityEvidence() const override { return evidence; }
+    bool connectLaunchURL(const QString&) override { return false; }
+    void restoreSavedConnection(bool) override {}
+    void rememberConnection(bool) override {}
+    bool needsNewURL() const override { return false; }
+    bool credentialSaved() const override { return false; }
+    bool credentialBusy() const override { return false; }
+    bool restoreFailed() const override { return false; }
+    bool forgetNeedsRetry() const override { return false; }
 
     bool isEnabled = true;
     bool limited = false;

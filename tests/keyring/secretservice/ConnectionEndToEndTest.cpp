@@ -56,7 +56,8 @@ TEST(ConnectionEndToEndTest, firstAcceptedListIsRememberedAndRestoredSilentlyByT
         first->configure(true);
         ASSERT_TRUE(first->connectLaunchURL(test::launchURL(server.port())));
         ASSERT_TRUE(waitUntil([&] { return first->credentialSaved(); }))
-            << first->errorText().toStdString() << first->credentialErrorText().toStdString();
+            << first->error().value_or(QString()).toStdString()
+            << first->credentialError().value_or(QString()).toStdString();
         EXPECT_TRUE(first->connected());
         EXPECT_TRUE(flag);
         QCoro::waitFor(first->finishCredentialChanges(1));
@@ -64,7 +65,7 @@ TEST(ConnectionEndToEndTest, firstAcceptedListIsRememberedAndRestoredSilentlyByT
     auto second = controllerFor(clock, flag);
     second->configure(true);
     ASSERT_TRUE(waitUntil([&] { return second->connected(); }))
-        << second->credentialErrorText().toStdString();
+        << second->credentialError().value_or(QString()).toStdString();
     EXPECT_TRUE(second->credentialSaved());
     second->disconnect(true);
     EXPECT_TRUE(waitUntil([&] { return !second->credentialBusy(); }));

@@ -512,7 +512,8 @@ TEST_F(WorkbenchLayout, TheUsagePageBehindTheSettingsFollowsTheLanguage)
         for (int round = 0; round < 3; ++round) {
             for (const LuneLanguage language : {LuneLanguage::english, LuneLanguage::simplifiedChinese}) {
                 SCOPED_TRACE(tab.toStdString() + " round " + std::to_string(round));
-                qmlWarnings->setScene(tab + u" switched to "_s + title);
+                qmlWarnings->setScene(tab + u" switched to language "_s +
+                                      QString::number(languageIndex(language)));
                 // As the picker does when a language is chosen from its menu.
                 ASSERT_TRUE(
                     QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, languageIndex(language))));
