@@ -124,6 +124,7 @@ TEST_F(ConversationFileRoadTest, TheChooserStartsInTheFormatsFolder)
 TEST_F(ConversationFileRoadTest, LeavingOneHostLeavesTheOthersImportAlone)
 {
     const QString file = home() + u"/session.jsonl"_s;
+    ASSERT_TRUE(QDir().mkpath(home()));
     ASSERT_TRUE(QFile::copy(
         QString::fromStdString(test::testDataDirectory() + "/conversations/claude-session.jsonl"), file));
     auto settingsHost = std::make_unique<ConversationImportModel>();
