@@ -199,7 +199,9 @@ Item {
                 Layout.fillWidth: true
                 // An empty grid left the rest of the page unlaid out.
                 visible: pageModel.sources.length > 0
-                columns: pageModel.columns(width)
+                // From the column's width, which its own layout pass does not change: the grid's own width
+                // changed its rows inside that pass, and the column polished again in a loop.
+                columns: pageModel.columns(content.width)
                 columnSpacing: 12
                 rowSpacing: 12
 

@@ -75,11 +75,12 @@ protected:
     QQuickItem* item(const QString& name)
     {
         QQuickItem* found = nullptr;
-        // Shown and laid out, so a click lands on it.
+        // Shown, laid out and enabled, so a click lands on it: the page follows the store a turn
+        // later, and a button still showing the start-up read drops the click.
         const bool shown = QTest::qWaitFor(
             [&] {
                 found = find(workbench->window()->contentItem(), name);
-                return found && found->width() > 0;
+                return found && found->width() > 0 && found->isEnabled();
             },
             10000);
         return shown ? found : nullptr;
