@@ -218,6 +218,47 @@ TEST_F(UsageWalk, TheTrendShowsTheSevenDaysOfTheCodexHome)
     }
 }
 
+// The settings sheet's agents page is the one the workbench hands over, with its cards: a
+// newcomer opens it from the sheet's sidebar and connects Claude Code from its card there.
+TEST_F(UsageWalk, TheSettingsAgentsPageConnectsFromTheWorkbenchsCards)
+{
+    const HomeOverride homeOverride(home().toLocal8Bit());
+    writeClaudeSession();
+    auto& launched = makeDelegate();
+    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
+    FerroluneStore& store = *launched.store();
+    launched.presentWorkbench();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(workbench->window()));
+    ASSERT_TRUE(store.sessionSources()->showingDemoData());
+
+    store.setShowSettings(true);
+    // Clicked once the sheet has come in: its sidebar moves while it does.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QObject* shown = workbench->window()->findChild<QObject*>(u"settingsSheet"_s);
+            return shown && shown->property("opened").toBool();
+        },
+        10000));
+    QQuickItem* agents = item(u"page-agents"_s);
+    ASSERT_NE(agents, nullptr);
+    // The sidebar's column places its entries at the next frame.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return agents->parentItem()->height() > 0; }, 5000));
+    click(agents);
+    QQuickItem* sheet = item(u"contentPanel"_s);
+    ASSERT_NE(sheet, nullptr);
+    QQuickItem* connect = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem* grid = find(sheet, u"sourceGrid"_s);
+            connect = grid ? find(grid, u"connectButton"_s) : nullptr;
+            return find(sheet, u"headerCard"_s) && connect && connect->width() > 0 && connect->isEnabled();
+        },
+        10000));
+    click(connect);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store.sessionSources()->showingDemoData(); }, 10000));
+}
+
 // The connections page tells the store it is left as its view is destroyed: quitting while it
 // shows must tear the window down before the store it calls.
 TEST_F(UsageWalk, QuittingOnTheConnectionsPageTearsTheWindowDownFirst)
