@@ -13,13 +13,13 @@ void SessionWatch::watch(WorkbenchStore* store, const QString& sessionID)
         return;
     m_store = store;
     m_sessionID = sessionID;
-    store->watchSession(sessionID);
+    store->sessions().watchSession(sessionID);
 }
 
 void SessionWatch::reset()
 {
     if (m_store)
-        m_store->unwatchSession(m_sessionID);
+        m_store->sessions().unwatchSession(m_sessionID);
     m_store.clear();
     m_sessionID.clear();
 }

@@ -22,6 +22,10 @@ public:
     virtual void saveForLater(const AgentSession& session) = 0;
     virtual void loadCodexHistory(const QString& sessionID) = 0;
     virtual void openPopout(const AgentSession& session) = 0;
+    // A page shows the detail of `sessionID` until it unwatches it: the state carries its facts
+    // meanwhile. Calls nest.
+    virtual void watchSession(const QString& sessionID) = 0;
+    virtual void unwatchSession(const QString& sessionID) = 0;
 
 protected:
     ~SessionsIntents() = default;

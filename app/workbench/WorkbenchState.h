@@ -84,7 +84,7 @@ struct WorkbenchSessionFacts
 };
 
 // The details shown of single sessions: the facts of every watched session (see
-// WorkbenchStore::watchSession) and what every detail shares.
+// SessionsIntents::watchSession) and what every detail shares.
 struct WorkbenchDetailState
 {
     QHash<QString, WorkbenchSessionFacts> facts;

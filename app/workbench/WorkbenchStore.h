@@ -39,11 +39,6 @@ public:
     // nothing.
     virtual Instant now() const = 0;
 
-    // A page shows the detail of `sessionID` until it unwatches it: the state carries its facts
-    // meanwhile. Calls nest.
-    virtual void watchSession(const QString& sessionID) = 0;
-    virtual void unwatchSession(const QString& sessionID) = 0;
-
     // Each page's intents.
     virtual SessionsIntents& sessions() = 0;
     virtual BoardIntents& board() = 0;
