@@ -209,10 +209,45 @@ function(_ferrolune_pch_key target headers out)
   set(${out} ${key} PARENT_SCOPE)
 endfunction()
 
+# moc is given every include directory of its target, the compiler's own among them, and reads
+# each header it finds there: the standard library's headers and everything below /usr/include
+# were two thirds of its time, and it needs none of them (only Qt's macros, which it finds in
+# Qt's own directories). Each target's moc runs through a script that leaves them out.
+function(_ferrolune_moc_without_compiler_headers targets)
+  if(NOT TARGET Qt6::moc)
+    return()
+  endif()
+  get_target_property(moc Qt6::moc IMPORTED_LOCATION)
+  set(skipped "")
+  foreach(directory IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    string(APPEND skipped " -I${directory}")
+  endforeach()
+  set(script "${PROJECT_BINARY_DIR}/moc-without-compiler-headers")
+  file(WRITE "${script}.in" [=[#!/bin/sh
+for argument do
+  shift
+  case " @skipped@ " in
+    *" $argument "*) ;;
+    *) set -- "$@" "$argument" ;;
+  esac
+done
+exec "@moc@" "$@"
+]=])
+  configure_file("${script}.in" "${script}" @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  foreach(target IN LISTS targets)
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE "${script}")
+    endif()
+  endforeach()
+endfunction()
+
 # Applies the settings above to every target of ours with at least a few sources of its own;
 # Qt's generated helper targets and one-file programs are left as they are.
 function(ferrolune_precompile_heavy_headers)
   _ferrolune_targets_under("${PROJECT_SOURCE_DIR}" targets)
+  _ferrolune_moc_without_compiler_headers("${targets}")
   # A source compiled into several targets stays out of the batches: marking it as not compiled
   # on its own would hold for all of them.
   set(seen)
