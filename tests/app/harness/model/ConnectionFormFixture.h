@@ -67,6 +67,13 @@ struct Form
         }
     }
 
+    // Waits until the controller's keyring work has ended, then lets what it queued run.
+    void settleController()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !controller.credentialBusy(); }, 30000));
+        settle();
+    }
+
     void reach(State state, bool saveFails = false)
     {
         vault->failSave = saveFails;
@@ -76,7 +83,7 @@ struct Form
             restoreAllowed = true;
             vault->failLoad = true;
             controller.configure(true);
-            settle();
+            settleController();
             return;
         }
         controller.configure(true);
@@ -86,13 +93,13 @@ struct Form
             vault->setBlocked(true);
         EXPECT_EQ(controller.connectLaunchURL(launchURL), true);
         if (state != State::busy)
-            settle();
+            settleController();
         if (state == State::editing)
             form.updateAddress();
         if (state == State::forgetFailed) {
             vault->failClear = true;
             form.clearSavedConnection();
-            settle();
+            settleController();
         }
         // What the controller did reaches the form now, not at the next turn.
         workbench->refresh();
