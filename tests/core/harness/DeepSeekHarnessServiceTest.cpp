@@ -205,6 +205,14 @@ TEST_F(DeepSeekHarnessServiceTest, AFailedReconnectEndsDisconnected)
 TEST_F(DeepSeekHarnessServiceTest, KeepsTheConnectionForListsTooLongAndDropsItForBadOnes)
 {
     ASSERT_TRUE(connect().succeeded());
+    // Built here, not while the client waits: under a sanitizer on a loaded machine, dumping
+    // 2 MiB of JSON outlasts the client's one second of allowed silence.
+    const QByteArray idPlaceholder(36, 'i');
+    Json oversizedDocument = FakeDsh::envelope(idPlaceholder, {{"items", FakeDsh::rows(1)}});
+    oversizedDocument["padding"] = "";
+    const auto unpadded = static_cast<qsizetype>(oversizedDocument.dump().size());
+    oversizedDocument["padding"] = std::string(static_cast<std::size_t>(2097152 + 1 - unpadded), 'p');
+    const QByteArray oversized = QByteArray::fromStdString(oversizedDocument.dump());
     struct Row
     {
         const char* what;
@@ -225,12 +233,11 @@ TEST_F(DeepSeekHarnessServiceTest, KeepsTheConnectionForListsTooLongAndDropsItFo
          Case::responseTooLarge, true},
         // One byte over the cap is refused while reading, and says nothing against the login.
         {"2 MiB + 1",
-         [](const QByteArray& id) {
-             Json document = FakeDsh::envelope(id, {{"items", FakeDsh::rows(1)}});
-             document["padding"] = "";
-             const auto size = static_cast<qsizetype>(document.dump().size());
-             document["padding"] = std::string(static_cast<std::size_t>(2097152 + 1 - size), 'p');
-             return FakeDsh::json(document);
+         [&](const QByteArray& id) {
+             QByteArray body = oversized;
+             body.replace(idPlaceholder, id);
+             EXPECT_EQ(body.size(), 2097152 + 1);
+             return FakeDsh::json(body);
          },
          Case::responseTooLarge, true},
         {"404", [](const QByteArray&) { return LoopbackHttpServer::response(404); },

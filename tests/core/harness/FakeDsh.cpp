@@ -52,8 +52,12 @@ void FakeDsh::serve()
 
 FakeDsh::Reply FakeDsh::json(const Json& document, int status)
 {
-    return Server::response(status, {{"Content-Type", "application/json; charset=utf-8"}},
-                            QByteArray::fromStdString(document.dump()));
+    return json(QByteArray::fromStdString(document.dump()), status);
+}
+
+FakeDsh::Reply FakeDsh::json(const QByteArray& text, int status)
+{
+    return Server::response(status, {{"Content-Type", "application/json; charset=utf-8"}}, text);
 }
 
 Json FakeDsh::envelope(const QByteArray& rpcId, Json value)

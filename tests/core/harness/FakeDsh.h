@@ -30,6 +30,7 @@ struct FakeDsh
     void serve();
 
     static Reply json(const nlohmann::json& document, int status = 200);
+    static Reply json(const QByteArray& text, int status = 200);
     static nlohmann::json envelope(const QByteArray& rpcId, nlohmann::json value);
     static nlohmann::json rows(int count);
     // The connect answer the service wants, with `setCookie` as the header.
