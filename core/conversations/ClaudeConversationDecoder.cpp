@@ -80,6 +80,13 @@ void requireText(std::string_view text, const QString& path)
     Rules::requireText(decodeUtf8(text), path);
 }
 
+void requireIdentifier(std::string_view text, const QString& path)
+{
+    requireText(text, path);
+    if (text.size() > static_cast<std::size_t>(ConversationImporter::maximumIdentifierBytes))
+        throw ConversationImportError::identifierTooLong(path);
+}
+
 struct ClaudeState
 {
     std::optional<QString> customTitle;
@@ -124,7 +131,7 @@ struct ClaudeState
                 throw ConversationImportError::invalidField(base + u".uuid"_s);
             return;
         }
-        requireText(*uuid, base + u".uuid"_s);
+        requireIdentifier(*uuid, base + u".uuid"_s);
         const QByteArrayView uuidBytes(uuid->data(), static_cast<qsizetype>(uuid->size()));
         if (byID.contains(uuidBytes))
             throw ConversationImportError(ConversationImportError::Case::duplicateMessageID);
@@ -136,7 +143,7 @@ struct ClaudeState
             const std::optional<std::string_view> parentText = utf8Member(line, "parentUuid");
             if (!parentText)
                 throw ConversationImportError::invalidField(base + u".parentUuid"_s);
-            requireText(*parentText, base + u".parentUuid"_s);
+            requireIdentifier(*parentText, base + u".parentUuid"_s);
             node.parent = identifiers.store(*parentText);
             node.hasParent = true;
         }
@@ -159,6 +166,7 @@ struct ClaudeState
         const std::optional<QString> session = Rules::stringMember(line, "sessionId");
         if (!session || Rules::isBlank(*session))
             throw ConversationImportError::invalidField(base + u".sessionId"_s);
+        Rules::requireIdentifierLength(*session, base + u".sessionId"_s);
         if (sessionID && *sessionID != *session)
             throw ConversationImportError(ConversationImportError::Case::inconsistentSession);
         sessionID = session;

@@ -36,6 +36,7 @@ struct CodexState
         const std::optional<QString> id = Rules::stringMember(*payload, "id");
         if (!id || Rules::isBlank(*id))
             throw ConversationImportError::invalidField(base + u".payload.id"_s);
+        Rules::requireIdentifierLength(*id, base + u".payload.id"_s);
         if (sessionID && *sessionID != *id)
             throw ConversationImportError(ConversationImportError::Case::inconsistentSession);
         sessionID = id;
@@ -74,6 +75,7 @@ struct CodexState
         if (const auto itemID =
                 Rules::optionalString(Rules::member(*payload, "id"), base + u".payload.id"_s)) {
             Rules::requireText(*itemID, base + u".payload.id"_s);
+            Rules::requireIdentifierLength(*itemID, base + u".payload.id"_s);
             messageID = Rules::importedMessageID(session, *itemID);
         } else {
             messageID = session + u":message:line:"_s + QString::number(number);

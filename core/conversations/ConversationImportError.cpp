@@ -27,6 +27,13 @@ ConversationImportError ConversationImportError::invalidDate(QString path)
     return error;
 }
 
+ConversationImportError ConversationImportError::identifierTooLong(QString path)
+{
+    ConversationImportError error(Case::identifierTooLong);
+    error.m_path = std::move(path);
+    return error;
+}
+
 QString ConversationImportError::message() const
 {
     switch (reason()) {
@@ -56,6 +63,8 @@ QString ConversationImportError::message() const
         return LuneL(u"这份日志的会话分支不完整或存在循环，暂时无法可靠还原。"_s);
     case Case::noConversations:
         return LuneL(u"文件中没有可导入的用户或助手文本会话。"_s);
+    case Case::identifierTooLong:
+        return LuneL(u"字段 {0} 超过 256 字节，请缩短后导入。"_s, m_path);
     }
     return {};
 }

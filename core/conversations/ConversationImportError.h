@@ -22,12 +22,13 @@ enum class ConversationImportErrorCase
     duplicateMessageID,
     inconsistentSession,
     unsupportedConversationChain,
-    noConversations
+    noConversations,
+    identifierTooLong
 };
 
 template <> struct EnumNames<ConversationImportErrorCase>
 {
-    static constexpr std::array<std::string_view, 12> names{"invalidJSON",
+    static constexpr std::array<std::string_view, 13> names{"invalidJSON",
                                                             "invalidField",
                                                             "invalidDate",
                                                             "fileTooLarge",
@@ -38,7 +39,8 @@ template <> struct EnumNames<ConversationImportErrorCase>
                                                             "duplicateMessageID",
                                                             "inconsistentSession",
                                                             "unsupportedConversationChain",
-                                                            "noConversations"};
+                                                            "noConversations",
+                                                            "identifierTooLong"};
 };
 
 // Why a conversation file was refused whole; names the field, line or limit at fault.
@@ -50,9 +52,10 @@ public:
     static ConversationImportError invalidJSON(std::optional<qint64> line = std::nullopt);
     static ConversationImportError invalidField(QString path);
     static ConversationImportError invalidDate(QString path);
+    static ConversationImportError identifierTooLong(QString path);
 
     const std::optional<qint64>& line() const { return m_line; }
-    // The field path of invalidField and invalidDate.
+    // The field path of invalidField, invalidDate and identifierTooLong.
     const QString& path() const { return m_path; }
 
     // The user message in the interface language current now.

@@ -1,5 +1,6 @@
 #include "core/conversations/ConversationImportRules.h"
 
+#include "core/conversations/ConversationImporter.h"
 #include "core/json/JsonDecodeError.h"
 #include "core/json/Utf8Text.h"
 #include "core/localization/LuneL.h"
@@ -96,6 +97,18 @@ void ConversationImportRules::requireText(const QString& text, const QString& pa
 {
     if (isBlank(text))
         throw ConversationImportError::invalidField(path);
+}
+
+void ConversationImportRules::requireIdentifierLength(const QString& text, const QString& path)
+{
+    // Its UTF-8 length, counted without converting a text that may be megabytes long.
+    qsizetype bytes = 0;
+    for (const QChar unit : text) {
+        const char16_t u = unit.unicode();
+        bytes += u < 0x80 ? 1 : (u < 0x800 || unit.isSurrogate()) ? 2 : 3;
+        if (bytes > ConversationImporter::maximumIdentifierBytes)
+            throw ConversationImportError::identifierTooLong(path);
+    }
 }
 
 QString ConversationImportRules::text(const Json& string)

@@ -25,6 +25,8 @@ public:
     // Fails with invalidField when the text is blank.
     static void requireText(const QString& text, const QString& path);
     static bool isBlank(const QString& text);
+    // Fails with identifierTooLong when the text passes the importer's identifier length.
+    static void requireIdentifierLength(const QString& text, const QString& path);
     // Absent or null gives nothing; a string gives it; anything else fails with invalidField.
     static std::optional<QString> optionalString(const Json* value, const QString& path);
     // The member, or nothing when the key is absent.

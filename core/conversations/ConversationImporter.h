@@ -16,6 +16,9 @@ public:
     static constexpr qint64 maximumFileBytes = 10485760;
     static constexpr qsizetype maximumSessions = 200;
     static constexpr qsizetype maximumMessages = 5000;
+    // Longest source identifier or provider name, in UTF-8 bytes: each is copied, escaped, into
+    // every message identifier, so an unbounded one multiplies the file's size many times over.
+    static constexpr qsizetype maximumIdentifierBytes = 256;
 
     // Throws ConversationImportError and nothing else.
     static ImportedConversationBatch decode(QByteArrayView bytes, ConversationImportFormat format);

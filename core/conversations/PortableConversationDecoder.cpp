@@ -89,6 +89,7 @@ RawMessage decodeMessage(const Json& value, const QString& path)
     requireObject(value, path);
     RawMessage message;
     message.id = stringAt(value, path, "id");
+    Rules::requireIdentifierLength(message.id, joined(path, u"id"_s));
     const QString role = stringAt(value, path, "role");
     if (role == u"user")
         message.role = ConversationMessage::Role::user;
@@ -106,6 +107,7 @@ RawSession decodeSession(const Json& value, const QString& path)
     requireObject(value, path);
     RawSession session;
     session.id = stringAt(value, path, "id");
+    Rules::requireIdentifierLength(session.id, joined(path, u"id"_s));
     session.title = stringAt(value, path, "title");
     session.projectName = stringAt(value, path, "projectName");
     session.updatedAt = stringAt(value, path, "updatedAt");
@@ -233,6 +235,7 @@ QList<AgentSession> PortableConversationDecoder::decode(QByteArrayView bytes)
         throw *read->refusal;
 
     Rules::requireText(provider, u"provider"_s);
+    Rules::requireIdentifierLength(provider, u"provider"_s);
     Rules::parseDate(exportedAt, u"exportedAt"_s);
     if (read->sessionCount > ConversationImporter::maximumSessions)
         throw ConversationImportError(ConversationImportError::Case::tooManySessions);

@@ -163,6 +163,75 @@ TEST(ConversationImporter, portableSessionsKeepWhatTheFileSays)
     EXPECT_NO_THROW(ImportedSessionRepository::validate({1, batch.sessions, false}));
 }
 
+TEST(ConversationImporter, identifiersAreBoundedWhereTheyAreRead)
+{
+    const std::string longest(256, 'a');
+    const std::string tooLong(257, 'a');
+    // 129 two-byte characters: 258 bytes.
+    std::string accents;
+    for (int i = 0; i < 129; ++i)
+        accents += "\xc3\xa9";
+    const std::string uuid = "0196a5b2-7c1e-7d3a-9f10-2b4c6d8e0a1f";
+    const auto codex = [](const std::string& sessionID, const std::string& itemID) {
+        return QByteArray::fromStdString(
+            R"({"type":"session_meta","payload":{"id":")" + sessionID +
+            R"(","timestamp":"2024-05-01T10:00:00Z"}})"
+            "\n"
+            R"({"type":"response_item","timestamp":"2024-05-01T10:00:01Z","payload":{"type":"message",)"
+            R"("role":"user","id":")" +
+            itemID +
+            R"(","content":[{"type":"input_text","text":"Hi"}]}})"
+            "\n");
+    };
+    const auto claude = [](const std::string& sessionID, const std::string& id, const std::string& parent) {
+        return QByteArray::fromStdString(
+            R"({"type":"user","uuid":"p","sessionId":")" + sessionID +
+            R"(","timestamp":"2024-05-01T10:00:00Z","message":{"role":"user","content":"Hi"}})"
+            "\n"
+            R"({"type":"assistant","uuid":")" +
+            id + R"(","parentUuid":")" + parent + R"(","sessionId":")" + sessionID +
+            R"(","timestamp":"2024-05-01T10:00:01Z","message":{"role":"assistant","content":"Yo"}})"
+            "\n");
+    };
+    const auto withProvider = [](const std::string& provider) {
+        return portable(session("a")).replace("\"codex\"", QByteArray::fromStdString('"' + provider + '"'));
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        ConversationImportFormat format;
+        std::optional<QString> refusedPath;
+    } cases[] = {
+        {"portable ids of 256 bytes", withProvider(longest).replace("\"a\"", '"' + longest + '"'),
+         ConversationImportFormat::portableJSON, std::nullopt},
+        {"portable session id", portable(session(tooLong)), ConversationImportFormat::portableJSON,
+         u"sessions.[0].id"_s},
+        {"portable message id in two-byte characters", portable(session("a", message(accents))),
+         ConversationImportFormat::portableJSON, u"sessions.[0].messages.[0].id"_s},
+        {"portable provider", withProvider(tooLong), ConversationImportFormat::portableJSON, u"provider"_s},
+        {"codex rollout and item names", codex("rollout-2025-05-01T10-00-00-" + uuid, "msg_" + uuid + uuid),
+         ConversationImportFormat::codexJSONL, std::nullopt},
+        {"codex session id", codex(tooLong, "m"), ConversationImportFormat::codexJSONL,
+         u"line[1].payload.id"_s},
+        {"codex item id", codex("s", tooLong), ConversationImportFormat::codexJSONL, u"line[2].payload.id"_s},
+        {"claude uuids", claude(uuid, uuid, "p"), ConversationImportFormat::claudeJSONL, std::nullopt},
+        {"claude session id", claude(tooLong, "m", "p"), ConversationImportFormat::claudeJSONL,
+         u"line[1].sessionId"_s},
+        {"claude uuid", claude("s", tooLong, "p"), ConversationImportFormat::claudeJSONL, u"line[2].uuid"_s},
+        {"claude parent uuid", claude("s", "m", tooLong), ConversationImportFormat::claudeJSONL,
+         u"line[2].parentUuid"_s},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.refusedPath)
+            EXPECT_EQ(decodeError(test.bytes, test.format),
+                      ConversationImportError::identifierTooLong(*test.refusedPath));
+        else
+            EXPECT_NO_THROW(ConversationImporter::decode(test.bytes, test.format));
+    }
+}
+
 TEST(ConversationImportRules, datesAreStrict)
 {
     // 2024-02-29T15:59:59.5Z, seconds since 2001.
@@ -294,6 +363,8 @@ TEST(ConversationImportError, messagesCarryTheirPayload)
     EXPECT_EQ(ConversationImportError::invalidJSON(12).message(), u"Line 12 is not a valid JSON object."_s);
     EXPECT_EQ(ConversationImportError::invalidField(u"line[3].uuid"_s).message(),
               u"Field line[3].uuid is missing or has an invalid format."_s);
+    EXPECT_EQ(ConversationImportError::identifierTooLong(u"provider"_s).message(),
+              u"Field provider is longer than 256 bytes. Shorten it before importing."_s);
     const test::ScopedLanguage chinese(LuneLanguage::simplifiedChinese);
     EXPECT_EQ(ConversationImportError::invalidJSON().message(), u"文件不是有效的会话 JSON。"_s);
 }
