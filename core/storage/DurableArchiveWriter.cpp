@@ -1,5 +1,6 @@
 #include "core/storage/DurableArchiveWriter.h"
 
+#include "core/storage/ArchiveReadStream.h"
 #include "core/storage/ArchiveSnapshot.h"
 #include "core/storage/ArchiveWriteError.h"
 #include "core/storage/ArchiveWriteSeam.h"
@@ -7,6 +8,7 @@
 #include "hooksupport/FileDescriptor.h"
 #include "hooksupport/PosixIO.h"
 
+#include <QCryptographicHash>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
@@ -25,9 +27,36 @@ using Step = ArchiveWriteSeam::Step;
     throw ArchiveWriteError(kind);
 }
 
-std::optional<ArchiveSnapshot> snapshot(int directory, const QByteArray& name)
+// One file as a read saw it: its identity and times, and its content's digest instead of the
+// content, so that checking a file never holds it.
+struct Seen
 {
-    return ArchiveSnapshot::read(directory, name, DurableArchiveWriter::maximumSize);
+    ArchiveSnapshot identity;
+    QByteArray digest;
+
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+// Reads `name` through the stream's checks, handing each piece to `piece`; nothing when it does
+// not exist.
+std::optional<Seen> readSeen(int directory, const QByteArray& name, qint64 limit,
+                             const std::function<void(std::string_view)>& piece = {})
+{
+    auto stream = ArchiveReadStream::open(directory, name, limit);
+    if (!stream)
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (auto next = stream->next(); !next.empty(); next = stream->next()) {
+        hash.addData(QByteArrayView(next.data(), static_cast<qsizetype>(next.size())));
+        if (piece)
+            piece(next);
+    }
+    return Seen{ArchiveSnapshot::describe(stream->status()), hash.result()};
+}
+
+std::optional<Seen> snapshot(int directory, const QByteArray& name)
+{
+    return readSeen(directory, name, DurableArchiveWriter::maximumSize);
 }
 
 // Unlinks the temporaries a failing call staged, so none outlives it.
@@ -80,12 +109,26 @@ void syncTemporary(int file)
 
 // Writes `data` to a new private temporary file of the directory, synced to
 // disk, and returns its name.
-QByteArray stage(int directory, const QByteArray& data, StagedFiles& staged)
+QByteArray stage(int directory, QByteArrayView data, StagedFiles& staged)
 {
     auto [file, name] = openTemporary(directory, staged);
-    writePiece(file.get(), std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    writePiece(file.get(), std::string_view(data.data(), static_cast<std::size_t>(data.size())));
     syncTemporary(file.get());
     return name;
+}
+
+// Copies the file `name` to a new private temporary file of the directory, synced to disk, and
+// returns its name; changed unless the copy is exactly what `current` saw.
+QByteArray stageCopy(int directory, const QByteArray& name, const Seen& current, StagedFiles& staged)
+{
+    auto [file, temporary] = openTemporary(directory, staged);
+    const auto copied =
+        readSeen(directory, name, DurableArchiveWriter::maximumSize,
+                 [descriptor = file.get()](std::string_view piece) { writePiece(descriptor, piece); });
+    if (copied != current)
+        refuse(ArchiveWriteError::Case::changed);
+    syncTemporary(file.get());
+    return temporary;
 }
 
 // The identity and times of the file in place, without its content: nothing when there is
@@ -114,12 +157,23 @@ void rename(int directory, const QByteArray& from, const QByteArray& to, Step st
 
 } // namespace
 
-void DurableArchiveWriter::write(const QByteArray& data, const QString& path)
+DurableArchiveWriter::Expectation
+DurableArchiveWriter::Expectation::bytes(const std::optional<QByteArray>& bytes)
+{
+    return Expectation(true, bytes ? std::optional(DurableArchiveWriter::digest(*bytes)) : std::nullopt);
+}
+
+QByteArray DurableArchiveWriter::digest(QByteArrayView data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+}
+
+void DurableArchiveWriter::write(QByteArrayView data, const QString& path)
 {
     write(data, path, Expectation::none());
 }
 
-void DurableArchiveWriter::write(const QByteArray& data, const QString& path, const Expectation& expectation)
+void DurableArchiveWriter::write(QByteArrayView data, const QString& path, const Expectation& expectation)
 {
     if (data.size() > maximumSize)
         refuse(ArchiveWriteError::Case::unsafePath);
@@ -128,18 +182,19 @@ void DurableArchiveWriter::write(const QByteArray& data, const QString& path, co
     const auto& name = parent.name;
     const auto backup = name + ".bak";
 
+    // Contents are compared by their digests, so that neither the file nor its backup is held.
     const auto current = snapshot(directory, name);
-    const auto currentBytes = current ? std::optional(current->bytes) : std::nullopt;
-    if (expectation.isActive() && expectation.expectedBytes() != currentBytes)
+    const auto currentDigest = current ? std::optional(current->digest) : std::nullopt;
+    if (expectation.isActive() && expectation.expectedDigest() != currentDigest)
         refuse(ArchiveWriteError::Case::changed);
-    if (current && current->bytes == data)
+    if (current && currentDigest == digest(data))
         return;
     const auto previousBackup = snapshot(directory, backup);
 
     StagedFiles staged(directory);
     const auto temporary = stage(directory, data, staged);
     if (current) {
-        const auto backupTemporary = stage(directory, current->bytes, staged);
+        const auto backupTemporary = stageCopy(directory, name, *current, staged);
         ArchiveWriteSeam::fails(Step::verify);
         if (snapshot(directory, name) != current || snapshot(directory, backup) != previousBackup)
             refuse(ArchiveWriteError::Case::changed);
@@ -185,6 +240,17 @@ std::optional<QByteArray> DurableArchiveWriter::read(const QString& path, qint64
     if (!file)
         return std::nullopt;
     return std::move(file->bytes);
+}
+
+std::optional<QByteArray> DurableArchiveWriter::readDigest(const QString& path, qint64 limit)
+{
+    const auto parent = PrivateArchivePath::existingParent(path);
+    if (!parent)
+        return std::nullopt;
+    auto seen = readSeen(parent->directory.get(), parent->name, std::min(limit, maximumSize));
+    if (!seen)
+        return std::nullopt;
+    return std::move(seen->digest);
 }
 
 } // namespace ferrolune

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -26,26 +27,32 @@ public:
         // No check.
         static Expectation none() { return Expectation(false, std::nullopt); }
         // The exact bytes last read or written; nothing when the caller saw no file.
-        static Expectation bytes(std::optional<QByteArray> bytes)
+        static Expectation bytes(const std::optional<QByteArray>& bytes);
+        // The same given by their digest(), for a caller that does not hold them.
+        static Expectation digest(std::optional<QByteArray> digest)
         {
-            return Expectation(true, std::move(bytes));
+            return Expectation(true, std::move(digest));
         }
 
         bool isActive() const { return m_active; }
-        const std::optional<QByteArray>& expectedBytes() const { return m_bytes; }
+        const std::optional<QByteArray>& expectedDigest() const { return m_digest; }
 
     private:
-        Expectation(bool active, std::optional<QByteArray> bytes)
-            : m_active(active), m_bytes(std::move(bytes))
+        Expectation(bool active, std::optional<QByteArray> digest)
+            : m_active(active), m_digest(std::move(digest))
         {}
         bool m_active;
-        std::optional<QByteArray> m_bytes;
+        std::optional<QByteArray> m_digest;
     };
+
+    // What the writer compares contents by (SHA-256): a file it checks is read in pieces and
+    // never held whole.
+    static QByteArray digest(QByteArrayView data);
 
     // Replaces the file at the absolute `path` with `data`. Throws
     // ArchiveWriteError, or std::system_error when its directory cannot be created.
-    static void write(const QByteArray& data, const QString& path);
-    static void write(const QByteArray& data, const QString& path, const Expectation& expectation);
+    static void write(QByteArrayView data, const QString& path);
+    static void write(QByteArrayView data, const QString& path, const Expectation& expectation);
 
     // Takes the pieces of a streamed write in order, writing each as it comes (so pieces of some
     // kilobytes are best). Throws ArchiveWriteError: unavailable when a write fails, unsafePath
@@ -63,6 +70,9 @@ public:
     // `limit` bytes). Nothing when it or its directory does not exist.
     // Throws ArchiveWriteError.
     static std::optional<QByteArray> read(const QString& path, qint64 limit = maximumSize);
+    // The digest() of that file's content, read in pieces with the same checks; nothing when it
+    // or its directory does not exist.
+    static std::optional<QByteArray> readDigest(const QString& path, qint64 limit = maximumSize);
 
     // The temporary files are named this followed by a UUID.
     static constexpr const char* temporaryPrefix = ".ferrolune-write-";

@@ -49,11 +49,17 @@ TEST_F(DurableArchiveWriterTest, FirstWriteCreatesPrivateDirectoriesAndFileWitho
 
 TEST_F(DurableArchiveWriterTest, SuccessiveWritesKeepThePreviousContentAsBackup)
 {
-    for (const char* content : {"A", "B", "C"})
+    // Contents of several read pieces, so the backup is copied in pieces.
+    const auto large = [](char fill) {
+        QByteArray content(200'000, fill);
+        content[150'000] = '!';
+        return content;
+    };
+    for (const QByteArray& content : {QByteArray("A"), large('B'), large('C')})
         ASSERT_EQ(write(content), std::nullopt);
 
-    EXPECT_EQ(contentOf(target()), "C");
-    EXPECT_EQ(contentOf(backup()), "B");
+    EXPECT_EQ(contentOf(target()), large('C'));
+    EXPECT_EQ(contentOf(backup()), large('B'));
     EXPECT_EQ(statusOf(backup()).st_mode & 07777, 0600u);
     EXPECT_TRUE(temporariesIn(m_directory.file("store")).empty());
 }
@@ -106,6 +112,11 @@ TEST_F(DurableArchiveWriterTest, ExpectationMustMatchTheFileOnDisk)
         {"file seen, none exists", std::nullopt, Expectation::bytes("old"), Case::changed},
         {"no file seen, none exists", std::nullopt, Expectation::bytes(std::nullopt), std::nullopt},
         {"no expectation", "old", Expectation::none(), std::nullopt},
+        {"same digest seen", "old", Expectation::digest(DurableArchiveWriter::digest("old")), std::nullopt},
+        {"other digest seen", "old", Expectation::digest(DurableArchiveWriter::digest("older")),
+         Case::changed},
+        {"digest seen, none exists", std::nullopt, Expectation::digest(DurableArchiveWriter::digest("old")),
+         Case::changed},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -126,9 +137,13 @@ TEST_F(DurableArchiveWriterTest, ReadReturnsVerifiedContentOrNothing)
     EXPECT_EQ(DurableArchiveWriter::read(qpath(target())), std::nullopt);
     prepare("content");
     EXPECT_EQ(DurableArchiveWriter::read(qpath(target())), QByteArray("content"));
+    EXPECT_EQ(DurableArchiveWriter::readDigest(qpath(target())), DurableArchiveWriter::digest("content"));
+    EXPECT_EQ(DurableArchiveWriter::readDigest(qpath(m_directory.file("missing/file.json"))), std::nullopt);
 
     ASSERT_EQ(::symlink(target().c_str(), m_directory.file("link.json").c_str()), 0);
     EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::read(qpath(m_directory.file("link.json"))); }),
+              Case::unsafePath);
+    EXPECT_EQ(archiveFailure([&] { DurableArchiveWriter::readDigest(qpath(m_directory.file("link.json"))); }),
               Case::unsafePath);
 }
 
