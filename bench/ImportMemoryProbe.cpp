@@ -1,9 +1,11 @@
 // Decodes one conversation file the way the application does and prints the outcome, so that
 // bench/import-memory can measure its peak memory and time from outside with /usr/bin/time -v.
 //
-//     import_memory_probe codex|claude|portable|archive|resave FILE
+//     import_memory_probe codex|claude|portable|archive|resave|import FILE
 //
-// resave loads the archive FILE and saves it as FILE.copy, as a change of the demo-data switch does.
+// resave loads the archive FILE and saves it on its own path twice, as two changes of the demo-data
+// switch do (the second with its backup present); import loads it, merges one new session into it
+// and saves it, as an import into a full archive does.
 
 #include "core/conversations/ConversationImporter.h"
 #include "core/conversations/ImportedSessionRepository.h"
@@ -32,16 +34,46 @@ int decodeImport(const char* path, ConversationImportFormat format)
     return 0;
 }
 
-int loadArchive(const char* path, bool resave)
+enum class ArchiveUse
+{
+    load,
+    resave,
+    import
+};
+
+ImportedConversationBatch oneNewSession()
+{
+    AgentSession session;
+    session.id = QStringLiteral("import:codex:probe");
+    session.title = QStringLiteral("Probe");
+    session.provider = AgentProvider::codex;
+    session.summary = QStringLiteral("Probe");
+    session.evidence = EvidenceKind::imported;
+    session.updatedAt = 1;
+    session.messages.append(ConversationMessage{QStringLiteral("import:codex:probe:message:id:m"),
+                                                ConversationMessage::Role::user, QStringLiteral("Probe"), 1});
+    return ImportedConversationBatch{{session}, ConversationImportFormat::codexJSONL};
+}
+
+int loadArchive(const char* path, ArchiveUse use)
 {
     bool loaded = false;
     try {
-        const auto archive = ImportedSessionRepository(QString::fromLocal8Bit(path)).load();
+        ImportedSessionRepository repository(QString::fromLocal8Bit(path));
+        auto archive = repository.load();
         std::printf("loaded %lld sessions", archive ? static_cast<long long>(archive->sessions.size()) : 0LL);
         loaded = true;
-        if (archive && resave) {
-            ImportedSessionRepository(QString::fromLocal8Bit(path) + QStringLiteral(".copy")).save(*archive);
-            std::printf(", saved");
+        if (archive && use == ArchiveUse::resave) {
+            for (int change = 0; change < 2; ++change) {
+                archive->showingDemoData = !archive->showingDemoData;
+                repository.save(*archive);
+            }
+            std::printf(", saved twice");
+        } else if (archive && use == ArchiveUse::import) {
+            const ImportedSessionArchive merged = repository.merging(oneNewSession(), false);
+            archive.reset();
+            repository.save(merged);
+            std::printf(", imported one");
         }
     } catch (const ImportedSessionRepositoryError& error) {
         std::printf("%srefused: case %d", loaded ? ", saving " : "", static_cast<int>(error.reason()));
@@ -57,8 +89,12 @@ int main(int argc, char** argv)
     if (argc != 3)
         return 2;
     const char* kind = argv[1];
-    if (std::strcmp(kind, "archive") == 0 || std::strcmp(kind, "resave") == 0)
-        return loadArchive(argv[2], std::strcmp(kind, "resave") == 0);
+    if (std::strcmp(kind, "archive") == 0)
+        return loadArchive(argv[2], ArchiveUse::load);
+    if (std::strcmp(kind, "resave") == 0)
+        return loadArchive(argv[2], ArchiveUse::resave);
+    if (std::strcmp(kind, "import") == 0)
+        return loadArchive(argv[2], ArchiveUse::import);
     if (std::strcmp(kind, "codex") == 0)
         return decodeImport(argv[2], ConversationImportFormat::codexJSONL);
     if (std::strcmp(kind, "claude") == 0)

@@ -52,9 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ConversationImportError&) {
     }
     try {
-        const ImportedSessionArchive archive = ImportedSessionArchiveReader::decode(bytes);
-        const QByteArray written = ImportedSessionRepository::encode(archive);
-        require(ImportedSessionArchiveReader::decode(written) == archive);
+        ImportedArchiveKeptMembers kept;
+        const ImportedSessionArchive archive = ImportedSessionArchiveReader::decode(bytes, &kept);
+        const QByteArray written = ImportedSessionRepository::encode(archive, kept);
+        ImportedArchiveKeptMembers keptAgain;
+        require(ImportedSessionArchiveReader::decode(written, &keptAgain) == archive);
+        require(keptAgain == kept);
     } catch (const ImportedSessionRepositoryError&) {
     }
     return 0;

@@ -5,9 +5,13 @@
 #include "core/json/JsonKeep.h"
 #include "core/json/JsonRecord.h"
 
+#include <QHash>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 
 namespace ferrolune {
@@ -31,14 +35,71 @@ struct FieldKeep
             keep.member(std::string(key));
     }
 
+    // Its fields, and every other member as its text.
     template <typename T> static JsonKeep of()
     {
         FieldKeep collector;
         T record{};
         T::jsonFields(collector, record);
+        collector.keep.othersAsText();
         return std::move(collector.keep);
     }
 };
+
+using Members = ImportedArchiveKeptMembers::Members;
+
+// The compact text of a member kept as text, taken without writing it out again.
+QByteArray textOf(const Json& value)
+{
+    if (value.is_binary()) {
+        const auto& bytes = value.get_binary();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    }
+    const std::string text = dumpJson(value);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The keys of a record's fields.
+struct FieldKeys
+{
+    std::unordered_set<std::string> keys;
+
+    template <typename V> void operator()(std::string_view key, V&) { keys.emplace(key); }
+
+    template <typename T> static std::unordered_set<std::string> of()
+    {
+        FieldKeys collector;
+        T record{};
+        T::jsonFields(collector, record);
+        return std::move(collector.keys);
+    }
+};
+
+// The members of `value` that are not among `known`, and the nulls of those that are that
+// `encoded` (what writing the record gives) leaves out.
+Members leftOver(const Json& value, const std::unordered_set<std::string>& known,
+                 const std::function<Json()>& encoded)
+{
+    Members members;
+    std::optional<Json> written;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!known.contains(it.key())) {
+            members.append({it.key(), textOf(*it)});
+        } else if (it->is_null()) {
+            if (!written)
+                written = encoded();
+            if (!written->contains(it.key()))
+                members.append({it.key(), QByteArrayLiteral("null")});
+        }
+    }
+    return members;
+}
+
+template <typename T> Members leftOver(const Json& value, const T& record)
+{
+    static const std::unordered_set<std::string> known = FieldKeys::of<T>();
+    return leftOver(value, known, [&record] { return encodeJson(record); });
+}
 
 // A list of records held as the compact text its writer puts back: "[{...},{...}]".
 struct StoredList
@@ -48,12 +109,14 @@ struct StoredList
 
     void begin() { *this = {}; }
 
+    // Each element is kept as it stands, what this version does not know of it included.
     template <typename T> void fold(const Json& value, bool hold)
     {
         if (refused)
             return;
         try {
-            const std::string element = dumpJson(encodeJson(decodeJson<T>(value)));
+            decodeJson<T>(value);
+            const std::string element = dumpJson(value);
             if (!hold)
                 return;
             text.append(text.isEmpty() ? '[' : ',');
@@ -81,8 +144,11 @@ struct ArchiveRead
     qsizetype sessionCount = 0;
     qsizetype messageCount = 0;
     bool refused = false;
+    // What the values leave out, of the sessions held; nothing when not asked for.
+    ImportedArchiveKeptMembers* kept = nullptr;
     // Of the session being read.
     QList<ConversationMessage> messages;
+    QHash<QString, Members> messageMembers;
     qsizetype arrayMessages = 0;
     bool messagesRefused = false;
     StoredList steps;
@@ -94,11 +160,23 @@ struct ArchiveRead
                messageCount + arrayMessages > Repository::maximumMessages;
     }
 
-    void beginSessions() { *this = {}; }
+    void beginSessions()
+    {
+        sessions.clear();
+        sessionCount = 0;
+        messageCount = 0;
+        refused = false;
+        if (kept)
+            kept->sessions.clear(), kept->messages.clear();
+        beginMessages();
+        steps.begin();
+        artifacts.begin();
+    }
 
     void beginMessages()
     {
         messages.clear();
+        messageMembers.clear();
         arrayMessages = 0;
         messagesRefused = false;
     }
@@ -110,10 +188,16 @@ struct ArchiveRead
         try {
             ConversationMessage message = decodeJson<ConversationMessage>(value);
             ++arrayMessages;
-            if (overLimit())
+            if (overLimit()) {
                 messages.clear();
-            else
-                messages.append(std::move(message));
+                messageMembers.clear();
+                return;
+            }
+            if (kept) {
+                if (Members members = leftOver(value, message); !members.isEmpty())
+                    messageMembers.insert(message.id, std::move(members));
+            }
+            messages.append(std::move(message));
         } catch (const JsonDecodeError&) {
             messagesRefused = true;
         }
@@ -145,19 +229,32 @@ struct ArchiveRead
         }
         refused = refused || messagesRefused || steps.refused || artifacts.refused;
         if (refused) {
-            sessions.clear();
+            dropSessions();
             return;
         }
         ++sessionCount;
         messageCount += std::exchange(arrayMessages, 0);
         if (overLimit()) {
-            sessions.clear();
+            dropSessions();
             return;
+        }
+        if (kept) {
+            if (Members members = leftOver(value, session); !members.isEmpty())
+                kept->sessions.insert(session.id, std::move(members));
+            if (!messageMembers.isEmpty())
+                kept->messages.insert(session.id, std::exchange(messageMembers, {}));
         }
         session.messages = std::move(messages);
         session.storedSteps = steps.take();
         session.storedArtifacts = artifacts.take();
         sessions.append(std::move(session));
+    }
+
+    void dropSessions()
+    {
+        sessions.clear();
+        if (kept)
+            kept->sessions.clear(), kept->messages.clear();
     }
 };
 
@@ -178,7 +275,7 @@ JsonKeep archiveKeep(const std::shared_ptr<ArchiveRead>& read)
                                         read->foldStored<SessionArtifact>(read->artifacts, value);
                                     }));
     JsonKeep keep;
-    keep.member("schemaVersion").member("showingDemoData");
+    keep.member("schemaVersion").member("showingDemoData").othersAsText();
     keep.member("sessions", JsonKeep().elementsFolded(
                                 std::move(session), [read] { read->beginSessions(); },
                                 [read](const Json& value) { read->foldSession(value); }));
@@ -187,12 +284,17 @@ JsonKeep archiveKeep(const std::shared_ptr<ArchiveRead>& read)
 
 } // namespace
 
-ImportedSessionArchive ImportedSessionArchiveReader::decode(QByteArrayView bytes)
+ImportedSessionArchive ImportedSessionArchiveReader::decode(QByteArrayView bytes,
+                                                            ImportedArchiveKeptMembers* kept)
 {
     const auto read = std::make_shared<ArchiveRead>();
+    ImportedArchiveKeptMembers found;
+    if (kept)
+        read->kept = &found;
     ImportedSessionArchive archive;
+    Json document;
     try {
-        const Json document =
+        document =
             archiveKeep(read).parse(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
         archive.schemaVersion = requiredField<std::int64_t>(document, "schemaVersion");
         if (archive.schemaVersion != 1)
@@ -208,6 +310,11 @@ ImportedSessionArchive ImportedSessionArchiveReader::decode(QByteArrayView bytes
     if (read->overLimit())
         throw Error(Error::Case::limitExceeded);
     archive.sessions = std::move(read->sessions);
+    if (kept) {
+        static const std::unordered_set<std::string> known{"schemaVersion", "sessions", "showingDemoData"};
+        found.document = leftOver(document, known, [] { return Json::object(); });
+        *kept = std::move(found);
+    }
     return archive;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/conversations/ImportedArchiveKeptMembers.h"
 #include "core/conversations/ImportedSessionArchive.h"
 
 #include <QByteArrayView>
@@ -7,8 +8,8 @@
 namespace ferrolune {
 
 // Decodes imported-conversations.json in one pass that holds no more than the archive's limits
-// allow: past a limit it only checks the rest of the text, and each session's steps and artifacts
-// are held as their compact text.
+// allow: past a limit it only checks the rest of the text, each session's steps and artifacts are
+// held as their compact text, and what a later version may have added as the text of each member.
 class ImportedSessionArchiveReader final
 {
 public:
@@ -16,8 +17,8 @@ public:
 
     // Throws ImportedSessionRepositoryError: invalidArchive for text that is not an archive,
     // unsupportedVersion, then limitExceeded when the sessions or their messages pass a limit.
-    // The sessions are not validated.
-    static ImportedSessionArchive decode(QByteArrayView bytes);
+    // The sessions are not validated. What the values leave out goes to `kept` when given.
+    static ImportedSessionArchive decode(QByteArrayView bytes, ImportedArchiveKeptMembers* kept = nullptr);
 };
 
 } // namespace ferrolune

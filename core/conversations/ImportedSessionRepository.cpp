@@ -28,11 +28,29 @@ Json storedList(const QByteArray& text)
     return jsonFromCompactText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
-ImportedSessionArchive decodeValid(const QByteArray& bytes)
+ImportedSessionArchive decodeValid(const QByteArray& bytes, ImportedArchiveKeptMembers* kept)
 {
-    ImportedSessionArchive archive = ImportedSessionArchiveReader::decode(bytes);
+    ImportedSessionArchive archive = ImportedSessionArchiveReader::decode(bytes, kept);
     ImportedSessionRepository::validate(archive);
     return archive;
+}
+
+// Adds the members `kept` holds that `object` does not have.
+void restore(Json& object, const ImportedArchiveKeptMembers::Members* kept)
+{
+    if (!kept)
+        return;
+    for (const auto& [key, text] : *kept) {
+        if (!object.contains(key))
+            object[key] = jsonFromCompactText(
+                std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    }
+}
+
+template <typename Map> const auto* found(const Map& map, const QString& key)
+{
+    const auto at = map.constFind(key);
+    return at == map.constEnd() ? nullptr : &*at;
 }
 
 bool startsWith(const QList<ConversationMessage>& messages, const QList<ConversationMessage>& prefix)
@@ -67,9 +85,14 @@ QList<AgentSession> combined(const QList<AgentSession>& stored, const QList<Agen
 struct ImportedSessionRepository::State
 {
     QMutex lock;
-    // Absent until the first load or save; then the bytes last read or written, or nothing when
-    // no file existed.
+    // Absent until the first load or save; then the digest of the bytes last read or written, or
+    // nothing when no file existed.
     std::optional<std::optional<QByteArray>> baseline;
+    // What the file last read held that its values leave out.
+    ImportedArchiveKeptMembers kept;
+    // The sessions of the baseline, shared with the caller's copy: a merge into a file that did
+    // not change since takes them instead of decoding the file a second time.
+    QList<AgentSession> sessions;
 };
 
 ImportedSessionRepository::ImportedSessionRepository(QString filePath)
@@ -93,14 +116,45 @@ std::optional<QByteArray> ImportedSessionRepository::readBytes() const
     return DurableArchiveWriter::read(m_filePath, maximumFileBytes);
 }
 
+std::optional<QByteArray> ImportedSessionRepository::readDigest() const
+{
+    const QByteArray path = QFile::encodeName(m_filePath);
+    struct stat status
+    {};
+    if (::lstat(path.constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw std::system_error(errno, std::generic_category(), "lstat");
+    }
+    if (status.st_size > maximumFileBytes)
+        throw Error(Error::Case::limitExceeded);
+    return DurableArchiveWriter::readDigest(m_filePath, maximumFileBytes);
+}
+
+std::optional<ImportedSessionArchive> ImportedSessionRepository::readArchive() const
+{
+    const std::optional<QByteArray> bytes = readBytes();
+    if (!bytes) {
+        m_state->kept = {};
+        return std::nullopt;
+    }
+    ImportedArchiveKeptMembers kept;
+    ImportedSessionArchive archive = decodeValid(*bytes, &kept);
+    m_state->kept = std::move(kept);
+    return archive;
+}
+
 std::optional<ImportedSessionArchive> ImportedSessionRepository::load() const
 {
     QMutexLocker locker(&m_state->lock);
     const std::optional<QByteArray> bytes = readBytes();
     std::optional<ImportedSessionArchive> archive;
+    ImportedArchiveKeptMembers kept;
     if (bytes)
-        archive = decodeValid(*bytes);
-    m_state->baseline = bytes;
+        archive = decodeValid(*bytes, &kept);
+    m_state->baseline = bytes ? std::optional(DurableArchiveWriter::digest(*bytes)) : std::nullopt;
+    m_state->kept = std::move(kept);
+    m_state->sessions = archive ? archive->sessions : QList<AgentSession>{};
     return archive;
 }
 
@@ -160,33 +214,60 @@ ImportedSessionArchive ImportedSessionRepository::merging(const ImportedConversa
     validate(ImportedSessionArchive{1, batch.sessions, false});
     // What the caller last loaded stays the baseline: a save of this result merges anew if the
     // file differs from it.
-    const std::optional<QByteArray> bytes = readBytes();
-    const ImportedSessionArchive stored = bytes ? decodeValid(*bytes) : ImportedSessionArchive{};
-    ImportedSessionArchive merged{1, combined(stored.sessions, batch.sessions), showingDemoData};
+    QMutexLocker locker(&m_state->lock);
+    QList<AgentSession> stored;
+    if (m_state->baseline && *m_state->baseline == readDigest())
+        stored = m_state->sessions;
+    else
+        stored = readArchive().value_or(ImportedSessionArchive{}).sessions;
+    ImportedSessionArchive merged{1, combined(stored, batch.sessions), showingDemoData};
     validate(merged);
     return merged;
 }
 
-QByteArray ImportedSessionRepository::encode(const ImportedSessionArchive& archive)
+namespace {
+
+// The file's text; nothing past maximumFileBytes. Each session is written out as it is built, so
+// that the values of only one are held twice.
+std::optional<std::string> encodedText(const ImportedSessionArchive& archive,
+                                       const ImportedArchiveKeptMembers& kept)
 {
-    std::optional<std::string> text;
-    {
-        Json sessions = Json::array();
-        for (const AgentSession& session : archive.sessions) {
-            Json object = encodeJson(session);
-            if (session.steps.isEmpty() && !session.storedSteps.isEmpty())
-                object["steps"] = storedList(session.storedSteps);
-            if (session.artifacts.isEmpty() && !session.storedArtifacts.isEmpty())
-                object["artifacts"] = storedList(session.storedArtifacts);
-            sessions.push_back(std::move(object));
+    const auto limit = static_cast<std::size_t>(ImportedSessionRepository::maximumFileBytes);
+    Json sessions = Json::array();
+    for (const AgentSession& session : archive.sessions) {
+        Json object = encodeJson(session);
+        if (session.steps.isEmpty() && !session.storedSteps.isEmpty())
+            object["steps"] = storedList(session.storedSteps);
+        if (session.artifacts.isEmpty() && !session.storedArtifacts.isEmpty())
+            object["artifacts"] = storedList(session.storedArtifacts);
+        restore(object, found(kept.sessions, session.id));
+        if (const auto* messages = found(kept.messages, session.id)) {
+            Json& elements = object["messages"];
+            for (qsizetype i = 0; i < session.messages.size(); ++i)
+                restore(elements[static_cast<std::size_t>(i)], found(*messages, session.messages.at(i).id));
         }
-        Json document = Json::object();
-        document["schemaVersion"] = archive.schemaVersion;
-        document["sessions"] = std::move(sessions);
-        document["showingDemoData"] = archive.showingDemoData;
-        // Past the limit nothing more is written: a file may hold millions of small values.
-        text = dumpJson(document, 2, static_cast<std::size_t>(maximumFileBytes));
+        // Held as its compact text, which is what the whole document is written from.
+        std::optional<std::string> text = dumpJson(object, -1, limit);
+        object = Json();
+        if (!text)
+            return std::nullopt;
+        sessions.push_back(jsonFromCompactText(*text));
     }
+    Json document = Json::object();
+    document["schemaVersion"] = archive.schemaVersion;
+    document["sessions"] = std::move(sessions);
+    document["showingDemoData"] = archive.showingDemoData;
+    restore(document, &kept.document);
+    // Past the limit nothing more is written: a file may hold millions of small values.
+    return dumpJson(document, 2, limit);
+}
+
+} // namespace
+
+QByteArray ImportedSessionRepository::encode(const ImportedSessionArchive& archive,
+                                             const ImportedArchiveKeptMembers& kept)
+{
+    const std::optional<std::string> text = encodedText(archive, kept);
     if (!text)
         throw Error(Error::Case::limitExceeded);
     return QByteArray(text->data(), static_cast<qsizetype>(text->size()));
@@ -197,19 +278,23 @@ void ImportedSessionRepository::save(const ImportedSessionArchive& archive)
     validate(archive);
     QMutexLocker locker(&m_state->lock);
     for (int attempt = 0;; ++attempt) {
-        const std::optional<QByteArray> onDisk = readBytes();
+        // Only the digest is read here: the file is read whole only when it changed.
+        const std::optional<QByteArray> onDisk = readDigest();
         ImportedSessionArchive written = archive;
         if (onDisk && (!m_state->baseline || *m_state->baseline != onDisk)) {
             // Another writer's sessions are kept; a stored file that cannot be read is never
             // replaced.
-            const ImportedSessionArchive stored = decodeValid(*onDisk);
-            written.sessions = combined(stored.sessions, archive.sessions);
+            written.sessions =
+                combined(readArchive().value_or(ImportedSessionArchive{}).sessions, archive.sessions);
             validate(written);
         }
-        const QByteArray bytes = encode(written);
+        const std::optional<std::string> text = encodedText(written, m_state->kept);
+        if (!text)
+            throw Error(Error::Case::limitExceeded);
         try {
-            DurableArchiveWriter::write(bytes, m_filePath, DurableArchiveWriter::Expectation::bytes(onDisk));
-            m_state->baseline = bytes;
+            DurableArchiveWriter::write(*text, m_filePath, DurableArchiveWriter::Expectation::digest(onDisk));
+            m_state->baseline = DurableArchiveWriter::digest(*text);
+            m_state->sessions = written.sessions;
             return;
         } catch (const ArchiveWriteError& error) {
             if (error.reason() != ArchiveWriteError::Case::changed || attempt > 0)

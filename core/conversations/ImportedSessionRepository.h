@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/conversations/ImportedArchiveKeptMembers.h"
 #include "core/conversations/ImportedSessionRepositoryInterface.h"
 
 #include <QString>
@@ -25,7 +26,9 @@ public:
                                    bool showingDemoData) const override;
     // Writes over the bytes last loaded or saved. When another writer changed the file since,
     // its sessions are merged in and the write is tried once more; a second change, a session
-    // that cannot be merged or an unreadable file is thrown, the file left as it was.
+    // that cannot be merged or an unreadable file is thrown, the file left as it was. What the
+    // file last read held that the values leave out (see ImportedArchiveKeptMembers) is written
+    // back with the sessions it belongs to.
     void save(const ImportedSessionArchive& archive) override;
 
     // Throws ImportedSessionRepositoryError when the archive breaks a rule or a limit.
@@ -33,14 +36,21 @@ public:
     // The session to keep for one identifier; throws when the two cannot be merged safely.
     static AgentSession reconcile(const AgentSession& existing, const AgentSession& incoming);
 
-    // The file's text; throws limitExceeded when it would pass maximumFileBytes.
-    static QByteArray encode(const ImportedSessionArchive& archive);
+    // The file's text, with what `kept` holds of the sessions it writes; throws limitExceeded
+    // when it would pass maximumFileBytes.
+    static QByteArray encode(const ImportedSessionArchive& archive,
+                             const ImportedArchiveKeptMembers& kept = {});
 
 private:
     struct State;
 
     // The file's bytes read with the caps, nothing when it does not exist.
     std::optional<QByteArray> readBytes() const;
+    // The digest of the file's bytes, read in pieces with the same caps.
+    std::optional<QByteArray> readDigest() const;
+    // The valid archive the file holds, nothing when there is none; what it leaves out goes to
+    // the state.
+    std::optional<ImportedSessionArchive> readArchive() const;
 
     QString m_filePath;
     std::shared_ptr<State> m_state;

@@ -24,6 +24,11 @@ public:
     bool number_unsigned(Json::number_unsigned_t value) { return scalar(Json(value)); }
     bool number_float(Json::number_float_t value, const Json::string_t& text)
     {
+        // A number held as text keeps the text it was read as.
+        if (m_textDepth > 0 || (m_skipped == 0 && placesText())) {
+            const Json number = jsonNumberFromText(text);
+            return scalar(number);
+        }
         return scalar(parsedJsonNumber(value, text));
     }
     // The lexer clears its buffer before the next token, so the text can be taken.
@@ -31,15 +36,22 @@ public:
     bool binary(Json::binary_t& value) { return scalar(Json(value)); }
     bool start_object(std::size_t) { return enter(Json::object()); }
     bool start_array(std::size_t) { return enter(Json::array()); }
-    bool end_object() { return leave(); }
-    bool end_array() { return leave(); }
+    bool end_object() { return leave('}'); }
+    bool end_array() { return leave(']'); }
     bool key(Json::string_t& value)
     {
+        if (m_textDepth > 0) {
+            separate();
+            m_text += Json(std::move(value)).dump(-1, ' ', false, Json::error_handler_t::strict);
+            m_text += ':';
+            return true;
+        }
         if (m_skipped > 0)
             return true;
         Frame& frame = m_frames.back();
         frame.memberKeep = frame.keep->find(value);
-        if (frame.memberKeep)
+        frame.memberAsText = !frame.memberKeep && frame.keep->keepsOthersAsText();
+        if (frame.memberKeep || frame.memberAsText)
             frame.member = &(*frame.value)[value];
         return true;
     }
@@ -55,12 +67,15 @@ private:
         // In an object, where the value after the last key goes and how it is kept.
         Json* member = nullptr;
         const JsonKeep* memberKeep = nullptr;
+        // Whether that value is kept as its compact text.
+        bool memberAsText = false;
     };
     struct Place
     {
         Json* slot = nullptr; // null when the value is left out
         const JsonKeep* keep = nullptr;
         bool streamed = false;
+        bool asText = false;
     };
 
     // Where the next value goes.
@@ -72,6 +87,8 @@ private:
             return {&m_root, &m_rootKeep};
         Frame& frame = m_frames.back();
         if (frame.value->is_object()) {
+            if (std::exchange(frame.memberAsText, false))
+                return {std::exchange(frame.member, nullptr), nullptr, false, true};
             if (!frame.memberKeep)
                 return {};
             return {std::exchange(frame.member, nullptr), std::exchange(frame.memberKeep, nullptr)};
@@ -83,11 +100,43 @@ private:
         return {&frame.value->back(), element, frame.keep->filter() != nullptr};
     }
 
+    // Whether the next value is a member kept as text.
+    bool placesText() const
+    {
+        return !m_frames.empty() && m_frames.back().value->is_object() && m_frames.back().memberAsText;
+    }
+
+    // The comma before a member or element of a value being written as text.
+    void separate()
+    {
+        const char last = m_text.back();
+        if (last != '{' && last != '[' && last != ':')
+            m_text += ',';
+    }
+
+    void writeText(const Json& value)
+    {
+        if (const auto number = jsonNumberText(value))
+            m_text += *number;
+        else
+            m_text += value.dump(-1, ' ', false, Json::error_handler_t::strict);
+    }
+
     bool scalar(Json value)
     {
+        if (m_textDepth > 0) {
+            separate();
+            writeText(value);
+            return true;
+        }
         const Place place = next();
         if (!place.slot)
             return true;
+        if (place.asText) {
+            writeText(value);
+            *place.slot = jsonFromCompactText(std::exchange(m_text, {}));
+            return true;
+        }
         *place.slot = std::move(value);
         if (place.streamed)
             handOver();
@@ -96,9 +145,21 @@ private:
 
     bool enter(Json empty)
     {
-        if (m_frames.size() + m_skipped >= maximumDepth)
+        if (m_frames.size() + m_skipped + m_textDepth >= maximumDepth)
             return false;
+        if (m_textDepth > 0) {
+            separate();
+            m_text += empty.is_object() ? '{' : '[';
+            ++m_textDepth;
+            return true;
+        }
         const Place place = next();
+        if (place.asText) {
+            m_textSlot = place.slot;
+            m_text = empty.is_object() ? "{" : "[";
+            m_textDepth = 1;
+            return true;
+        }
         if (!place.slot) {
             ++m_skipped;
             return true;
@@ -110,8 +171,14 @@ private:
         return true;
     }
 
-    bool leave()
+    bool leave(char close)
     {
+        if (m_textDepth > 0) {
+            m_text += close;
+            if (--m_textDepth == 0)
+                *std::exchange(m_textSlot, nullptr) = jsonFromCompactText(std::exchange(m_text, {}));
+            return true;
+        }
         if (m_skipped > 0) {
             --m_skipped;
             return true;
@@ -136,6 +203,11 @@ private:
     std::vector<Frame> m_frames;
     // How deep the walk is inside a value left out.
     std::size_t m_skipped = 0;
+    // The compact text of the member being kept as text, how deep the walk is inside it, and
+    // where it goes.
+    std::string m_text;
+    std::size_t m_textDepth = 0;
+    Json* m_textSlot = nullptr;
 };
 
 } // namespace
@@ -153,6 +225,12 @@ JsonKeep& JsonKeep::member(std::string key, JsonKeep keep)
         found->second = std::move(keep);
     else
         m_members.emplace_back(std::move(key), std::move(keep));
+    return *this;
+}
+
+JsonKeep& JsonKeep::othersAsText()
+{
+    m_othersAsText = true;
     return *this;
 }
 

@@ -44,12 +44,17 @@ public:
     // starts. Neither may throw; such a keep serves one parse at a time.
     JsonKeep& elementsFolded(JsonKeep keep, std::function<void()> begin,
                              std::function<void(const Json&)> fold);
+    // Keeps the members of an object that are not named, each as the compact text of its value
+    // (a value of jsonFromCompactText), written as it is read and never built as values: for a
+    // writer that puts back what it does not know, however many values that holds.
+    JsonKeep& othersAsText();
 
     // Throws JsonDecodeError as parseJson does.
     Json parse(std::string_view text) const;
 
     // How the member `key` is kept, or nothing when it is left out.
     const JsonKeep* find(std::string_view key) const;
+    bool keepsOthersAsText() const { return m_othersAsText; }
     // How elements are kept, or nothing when they are left out.
     const JsonKeep* elementKeep() const { return m_all ? this : m_elements.get(); }
 
@@ -63,6 +68,7 @@ public:
 
 private:
     bool m_all = false;
+    bool m_othersAsText = false;
     std::vector<std::pair<std::string, JsonKeep>> m_members;
     std::shared_ptr<const JsonKeep> m_elements;
     std::shared_ptr<const Filter> m_filter;

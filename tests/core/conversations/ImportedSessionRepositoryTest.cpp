@@ -374,7 +374,6 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
                  document["ignored"] = Json::array({Json::object(), Json::object({{"a", Json::array()}})});
                  document["sessions"][0]["extra"] = Json::array({Json::object()});
                  document["sessions"][0]["messages"][1]["x"] = Json::object({{"y", Json::array()}});
-                 document["sessions"][0]["steps"][1]["x"] = Json::array({Json::object()});
                  document["sessions"][1]["steps"] = Json::array();
              }),
          written(sessions)},
@@ -434,6 +433,55 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
         SCOPED_TRACE(test.name);
         EXPECT_TRUE(loaded(test.text) == test.expected);
     }
+}
+
+// A file a later version wrote loses nothing when this one saves it: the members it does not know,
+// at every level, and the optional fields written as null.
+TEST(ImportedSessionArchiveDecoding, whatALaterVersionWroteIsKeptThroughSaves)
+{
+    const test::TemporaryDirectory directory;
+    const QString path = QString::fromStdString(directory.file("imported-conversations.json"));
+    const Json later = parseJson(
+        archiveText({withStepsAndArtifacts(u"full"_s, 2), session(u"plain"_s, 2, 3)}, [](Json& document) {
+            document["format"] =
+                Json::object({{"version", 2}, {"parts", Json::array({1, 2.5, "x", nullptr})}});
+            Json& full = document["sessions"][0];
+            full["nextStep"] = nullptr;
+            full["workspaceKey"] = nullptr;
+            full["pinned"] = true;
+            full["messages"][1]["reaction"] = Json::object({{"kind", "like"}, {"at", nullptr}});
+            full["steps"][0]["owner"] = "me";
+            full["artifacts"][1]["size"] = 12;
+            document["sessions"][1]["messages"][0]["edited"] = Json::array();
+        }));
+    test::writeFile(path.toStdString(), dumpJson(later));
+    const auto fileNow = [&path] {
+        return parseJson(QByteArray::fromStdString(test::readFile(path.toStdString())));
+    };
+
+    ImportedSessionRepository repository(path);
+    const auto archive = repository.load();
+    ASSERT_TRUE(archive);
+    // As the demo-data switch saves: a new archive of the sessions held.
+    repository.save(ImportedSessionArchive{1, archive->sessions, true});
+    Json expected = later;
+    expected["showingDemoData"] = true;
+    EXPECT_EQ(fileNow(), expected);
+
+    // An import that lengthens a session keeps what its stored messages held; the new one has
+    // nothing to keep.
+    AgentSession longer = archive->sessions.at(1);
+    longer.messages.append(message(9));
+    longer.updatedAt = 10;
+    repository.save(repository.merging(batch({longer}), true));
+    expected["sessions"][1]["messages"].push_back(encodeJson(message(9)));
+    expected["sessions"][1]["updatedAt"] = 10;
+    std::swap(expected["sessions"][0], expected["sessions"][1]);
+    EXPECT_EQ(fileNow(), expected);
+
+    // Another instance, which read nothing before, merges the file in and keeps the same.
+    ImportedSessionRepository(path).save(ImportedSessionArchive{1, {}, true});
+    EXPECT_EQ(fileNow(), expected);
 }
 
 // What the application does not show is written back as it was read.

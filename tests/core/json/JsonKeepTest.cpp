@@ -47,12 +47,19 @@ TEST(JsonKeepTest, JudgesEveryTextAsParseJsonDoes)
     };
     JsonKeep some;
     some.member("a").member("x", JsonKeep().elements(JsonKeep().member("y")));
+    // The members left out are held as their text, which reads back as the values they were.
+    JsonKeep asText;
+    asText.member("a").othersAsText();
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 60));
         const auto expected = outcome([&text] { return parseJson(text); });
         EXPECT_EQ(outcome([&text] { return JsonKeep::all().parse(text); }), expected);
         EXPECT_EQ(outcome([&text] { return JsonKeep().parse(text); }).has_value(), expected.has_value());
         EXPECT_EQ(outcome([&text, &some] { return some.parse(text); }).has_value(), expected.has_value());
+        const auto kept = outcome([&text, &asText] { return asText.parse(text); });
+        ASSERT_EQ(kept.has_value(), expected.has_value());
+        if (kept)
+            EXPECT_EQ(dumpJson(parseJson(*kept)), *expected);
     }
 }
 
