@@ -109,8 +109,9 @@ Rectangle {
                 }
 
                 LuneButton {
+                    objectName: "cardCopyCheck"
                     text: card.model.copyTitle
-                    onClicked: card.page.copyCheck()
+                    onClicked: card.page.copyCardCheck(card.model.provider)
                 }
             }
 

@@ -176,8 +176,9 @@ Rectangle {
 
         LuneLinkButton {
             visible: card.model.showsCopy
+            objectName: "sourceCopyCheck"
             text: card.model.copyTitle
-            onClicked: card.page.copyCheck()
+            onClicked: card.page.copySourceCheck(card.model.provider)
         }
 
         LuneLinkButton {

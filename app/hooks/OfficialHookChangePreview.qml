@@ -27,6 +27,23 @@ Popup {
 
     background: LuneSurface {}
 
+    // Shown whenever there is more to read, not only while scrolling, in the theme's colours.
+    component BoxScrollBar: ScrollBar {
+        id: bar
+
+        policy: bar.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        contentItem: Rectangle {
+            implicitWidth: 6
+            implicitHeight: 6
+            radius: 3
+            color: LuneTheme.faded(LuneTheme.secondary, bar.pressed || bar.hovered ? 0.75 : 0.5)
+        }
+        background: Rectangle {
+            radius: 3
+            color: LuneTheme.faded(LuneTheme.secondary, 0.12)
+        }
+    }
+
     Shortcut {
         sequence: "Escape"
         enabled: sheet.visible && !sheet.card.busy
@@ -67,13 +84,22 @@ Popup {
         ScrollView {
             id: scroller
 
+            objectName: "sheetScroller"
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
             clip: true
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            ScrollBar.vertical: BoxScrollBar {
+                objectName: "sheetScrollBar"
+                parent: scroller
+                x: scroller.width - width
+                y: scroller.topPadding
+                height: scroller.availableHeight
+            }
 
             ColumnLayout {
-                width: scroller.availableWidth
+                width: scroller.availableWidth - 12
                 spacing: 14
 
                 ColumnLayout {
@@ -148,21 +174,26 @@ Popup {
                     radius: 8
                     color: LuneTheme.faded(LuneTheme.raised, 0.35)
 
+                    // Long command lines wrap, so every entry reads by scrolling down alone; the
+                    // box takes the wheel over it and shows where it stands.
                     Flickable {
                         id: previewBox
 
+                        objectName: "previewBox"
                         anchors.fill: parent
                         anchors.margins: 10
                         clip: true
-                        contentWidth: Math.max(width, previewText.implicitWidth)
+                        contentWidth: width
                         contentHeight: previewText.implicitHeight
+                        flickableDirection: Flickable.VerticalFlick
                         boundsBehavior: Flickable.StopAtBounds
-                        ScrollBar.vertical: ScrollBar {}
-                        ScrollBar.horizontal: ScrollBar {}
+                        ScrollBar.vertical: BoxScrollBar { objectName: "previewScrollBar" }
 
                         TextEdit {
                             id: previewText
 
+                            objectName: "previewText"
+                            width: previewBox.width - 12
                             text: sheet.plan.preview ?? ""
                             font.pixelSize: 11
                             font.family: "monospace"
@@ -170,6 +201,7 @@ Popup {
                             selectionColor: LuneTheme.accent
                             readOnly: true
                             selectByMouse: true
+                            wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                             textFormat: TextEdit.PlainText
                         }
                     }

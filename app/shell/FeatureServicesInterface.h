@@ -21,6 +21,8 @@ public:
     virtual void stopQuickCommands() = 0;
     // Stops an opening of saved workspaces in progress and says so, when the service exists.
     virtual void cancelWorkspaceOpening() = 0;
+    // The saved workspaces are on: the note of a cancellation while they were off goes.
+    virtual void resumeWorkspaceOpening() = 0;
     virtual void closeAllPopouts() = 0;
     // The application is ending: the notification coordinator stops, quick commands stop at
     // once and a workspace opening in progress is cancelled.

@@ -333,6 +333,8 @@ void FerroluneApplicationDelegate::applyFeatureSettings()
         m_services.featureServices->stopQuickCommands();
     if (!on(LuneFeature::views))
         m_services.featureServices->cancelWorkspaceOpening();
+    else
+        m_services.featureServices->resumeWorkspaceOpening();
     // A refused key is shown by the settings window, not here.
     m_services.globalShortcut->registerKey(value.shortcutKey, value.shortcutModifiers);
     applyAppearance();

@@ -34,6 +34,12 @@ void LuneFeatureServices::cancelWorkspaceOpening()
         m_views->cancelPendingOpens();
 }
 
+void LuneFeatureServices::resumeWorkspaceOpening()
+{
+    if (m_views)
+        m_views->dropCancellationNote();
+}
+
 void LuneFeatureServices::stopForTermination()
 {
     if (m_notifications)

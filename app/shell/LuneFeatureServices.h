@@ -30,6 +30,7 @@ public:
     LuneSavedViewsService* views() { return m_views.get(); }
     void stopQuickCommands() override;
     void cancelWorkspaceOpening() override;
+    void resumeWorkspaceOpening() override;
     void closeAllPopouts() override;
     void stopForTermination() override;
     void updatePopoutAppearance() override;

@@ -80,6 +80,16 @@ void LuneSavedViewsService::cancelPendingOpens()
 {
     ++m_generation;
     m_status = LuneL(u"已取消后续打开。已经交给终端的窗口请在终端中关闭。"_s);
+    m_statusIsCancellation = true;
+    Q_EMIT changed();
+}
+
+void LuneSavedViewsService::dropCancellationNote()
+{
+    if (!m_statusIsCancellation)
+        return;
+    m_statusIsCancellation = false;
+    m_status.reset();
     Q_EMIT changed();
 }
 
@@ -153,6 +163,7 @@ QCoro::Task<void> LuneSavedViewsService::openSteps(QPointer<LuneSavedViewsServic
             self->finishOpening(incomplete(index));
             co_return;
         }
+        self->m_statusIsCancellation = false;
         self->m_status =
             LuneL(u"已将 {0}/{1} 个目录交给终端；实际窗口和命令结果请在终端中查看。"_s, index + 1, count);
         Q_EMIT self->changed();

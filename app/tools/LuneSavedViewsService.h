@@ -43,6 +43,9 @@ public:
     QCoro::Task<void> open(LuneSavedView view);
     // Stops an opening in progress before its next window and says so.
     void cancelPendingOpens();
+    // The feature is back: the note of a cancellation goes, as it spoke of the feature's last
+    // run; a progress text written since stays.
+    void dropCancellationNote();
 
 Q_SIGNALS:
     void changed();
@@ -56,6 +59,7 @@ private:
     LuneLocalToolList<LuneSavedView> m_list;
     std::optional<QString> m_error;
     std::optional<QString> m_status;
+    bool m_statusIsCancellation = false;
     bool m_opening = false;
     QString m_launchDirectory;
     TerminalFinder m_findTerminal;

@@ -12,6 +12,9 @@ Rectangle {
     id: navigation
 
     required property WorkbenchModel model
+    // What a button shows between a feature's switch and its removal: the list is already
+    // shorter than the button's index until the button goes.
+    property workbenchSegment noSegment
 
     implicitWidth: 330
     implicitHeight: 32
@@ -35,7 +38,7 @@ Rectangle {
                 id: segmentButton
 
                 required property int index
-                readonly property workbenchSegment segment: navigation.model.segments[index]
+                readonly property workbenchSegment segment: navigation.model?.segments[index] ?? navigation.noSegment
                 readonly property bool selected: segment.page === navigation.model?.selectedSegment
 
                 objectName: "segment-" + segment.page

@@ -8,7 +8,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
@@ -115,6 +117,83 @@ TEST(HookCardElements, ReturnConfirmsOnlyWithConsentAndEscapeWaitsWhileBusy)
     EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::applyHookPlan, {true}}}));
     card.key(Qt::Key_Escape);
     EXPECT_EQ(store.calls.last(), (WorkbenchCall{WorkbenchIntent::cancelHookPreview}));
+}
+
+// Claude Code's plan lists one entry per event, each with a command line longer than the box is
+// wide: the wheel over the box moves the box, not the sheet, and brings every entry into view
+// whole, with a scroll bar showing throughout.
+TEST(HookCardElements, EveryPreviewEntryCanBeRead)
+{
+    ensureGuiApplication();
+    const SharedLanguage chinese(LuneLanguage::simplifiedChinese);
+    const QStringList events{u"SessionStart"_s, u"UserPromptSubmit"_s, u"PreToolUse"_s,
+                             u"PostToolUse"_s,  u"Notification"_s,     u"Stop"_s,
+                             u"SubagentStop"_s, u"PreCompact"_s,       u"SessionEnd"_s};
+    QStringList entries;
+    for (const QString& event : events)
+        entries
+            << uR"(    {"event": "%1", "command": "'/home/someone/.local/share/Ferrolune/official-hooks/bin/)"
+               uR"(ferrolune-hook' --root '/home/someone/.local/share/Ferrolune/official-hooks' --provider )"
+               uR"(claude --event %1 --generation 6F9619FF-8B86-4011-B42D-00C04FC964FF"})"_s.arg(event);
+    FakeWorkbenchStore store;
+    store.next.hooks.pendingPlan =
+        WorkbenchHookPlan{.id = u"p"_s,
+                          .provider = AgentHookProvider::claude,
+                          .operation = AgentConfigOperation::enable,
+                          .targetPath = u"/h/.claude/settings.json"_s,
+                          .preview = u"{\n  \"hooks\": [\n"_s + entries.join(u",\n"_s) + u"\n  ]\n}"_s,
+                          .warnings = {},
+                          .hasChanges = true,
+                          .requiresAction = true};
+    CardWindow card(store, u"claude"_s);
+    QQuickItem* box = card.named("previewBox");
+    QQuickItem* text = card.named("previewText");
+    QQuickItem* bar = card.named("previewScrollBar");
+    QObject* sheet = card.named("sheetScroller")->property("contentItem").value<QObject*>();
+    ASSERT_TRUE(box && text && bar && sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible() && box->width() > 0; }, 5000));
+
+    // Nothing runs past the right edge.
+    EXPECT_LE(text->property("contentWidth").toDouble(), box->width());
+    EXPECT_LE(box->property("contentWidth").toDouble(), box->width());
+    const double sheetY = sheet->property("contentY").toDouble();
+    const QPointF centre = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
+    const QString preview = text->property("text").toString();
+    QSet<QString> seen;
+    for (int turn = 0; turn < 200; ++turn) {
+        const double top = box->property("contentY").toDouble();
+        for (const QString& event : events) {
+            const auto at = static_cast<int>(preview.indexOf(u"--event "_s + event));
+            QRectF start;
+            QRectF end;
+            QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, start),
+                                      Q_ARG(int, static_cast<int>(preview.lastIndexOf(u'{', at))));
+            QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, end),
+                                      Q_ARG(int, static_cast<int>(preview.indexOf(u'"', at))));
+            // Whole, from its brace to the end of its command line, across and down.
+            const double left = box->property("contentX").toDouble();
+            if (start.top() >= top && end.bottom() <= top + box->height() && start.left() >= left &&
+                end.right() <= left + box->width())
+                seen.insert(event);
+        }
+        EXPECT_TRUE(bar->isVisible() && bar->opacity() > 0 && bar->property("size").toDouble() < 1) << turn;
+        if (box->property("atYEnd").toBool())
+            break;
+        QWheelEvent wheel(centre, card.window.mapToGlobal(centre), {}, QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // A notch each half second, as a hand turns it.
+        wheel.setTimestamp(static_cast<quint64>(1000 + 500 * turn));
+        QCoreApplication::sendEvent(&card.window, &wheel);
+        // The wheel flicks: wait until the box has come to rest further down.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return box->property("contentY").toDouble() > top && !box->property("moving").toBool(); },
+            5000))
+            << "the box stood still under the wheel at turn " << turn << "; the sheet is at "
+            << sheet->property("contentY").toDouble();
+    }
+    EXPECT_TRUE(box->property("atYEnd").toBool());
+    EXPECT_EQ(sheet->property("contentY").toDouble(), sheetY) << "the sheet moved under the box";
+    EXPECT_EQ(seen.size(), events.size()) << QStringList(seen.begin(), seen.end()).join(u' ').toStdString();
 }
 
 } // namespace

@@ -145,7 +145,12 @@ TEST_P(HookScreenshots, ChangePreview)
             "\"'/home/someone/.local/share/Ferrolune/official-hooks/bin/ferrolune-hook' --root "
             "'/home/someone/.local/share/Ferrolune/official-hooks' --provider claude --event SessionStart "
             "--generation 6F9619FF-8B86-4011-B42D-00C04FC964FF\"}]\n      },\n      \"event\": \"<b>not "
-            "bold</b>\"\n    }\n  ],\n  \"operation\": \"enable\",\n  \"privateBackupRequired\": true,\n"
+            "bold</b>\"\n    },\n    {\n      \"entry\": {\n"
+            "        \"hooks\": [{\"type\": \"command\", \"command\": "
+            "\"'/home/someone/.local/share/Ferrolune/official-hooks/bin/ferrolune-hook' --root "
+            "'/home/someone/.local/share/Ferrolune/official-hooks' --provider claude --event Stop "
+            "--generation 6F9619FF-8B86-4011-B42D-00C04FC964FF\"}]\n      },\n      \"event\": \"Stop\"\n"
+            "    }\n  ],\n  \"operation\": \"enable\",\n  \"privateBackupRequired\": true,\n"
             "  \"provider\": \"claude\",\n  \"purpose\": \"Enable official local status hooks and optional "
             "status-line quota\",\n  \"statusLine\": null\n}"_s,
         .warnings = {u"The status line was changed after setup and is preserved."_s,

@@ -63,6 +63,34 @@ Item {
             compare(toggles.count, 2, "empty parts of the strip count")
         }
 
+        // The strip's tip opens below the strip, in both of the strip's states, so the strip's
+        // own text stays in sight, and goes with the pointer.
+        function test_stripTipLeavesTheStripInSight_data() {
+            return [
+                {tag: "at work", agents: ["codex"]},
+                {tag: "idle", agents: []},
+            ]
+        }
+
+        function test_stripTipLeavesTheStripInSight(data) {
+            failOnWarning(/.*/)
+            store.useRunningTasks(data.agents, 1)
+            const view = createView(LuneCompactPhase.Resident)
+            let strip = null
+            tryVerify(() => (strip = findChild(view, "residentStrip")) !== null)
+            const tip = findChild(strip, "stripToolTip")
+            verify(tip !== null)
+            mouseMove(strip, strip.width / 2 - 100, strip.height / 2)
+            tryVerify(() => tip.visible)
+            const top = strip.mapToGlobal(0, 0)
+            const bottom = strip.mapToGlobal(strip.width, strip.height)
+            verify(tip.y >= bottom.y, "tip at " + tip.y + ", strip down to " + bottom.y)
+            verify(tip.height > 0 && tip.width > 0)
+            fuzzyCompare(tip.x + tip.width / 2, (top.x + bottom.x) / 2, 1)
+            mouseMove(view, 10, view.height - 10)
+            tryVerify(() => !tip.visible)
+        }
+
         function test_cardClickSelectsAndExpands() {
             store.useRunningTasks(["codex", "claude"], 1)
             const view = createView(LuneCompactPhase.Preview)

@@ -180,6 +180,7 @@ public:
     }
     void stopQuickCommands() override { m_log->calls << QStringLiteral("features.stopQuickCommands"); }
     void cancelWorkspaceOpening() override { m_log->calls << QStringLiteral("features.cancelWorkspaces"); }
+    void resumeWorkspaceOpening() override {}
     void closeAllPopouts() override { m_log->calls << QStringLiteral("features.closePopouts"); }
     void stopForTermination() override { m_log->calls << QStringLiteral("features.stopForTermination"); }
     void updatePopoutAppearance() override { m_log->calls << QStringLiteral("features.popoutAppearance"); }

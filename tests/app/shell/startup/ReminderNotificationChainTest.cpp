@@ -33,6 +33,7 @@ public:
     NotificationCoordinatorInterface* notifications() override { return m_notifications.get(); }
     void stopQuickCommands() override {}
     void cancelWorkspaceOpening() override {}
+    void resumeWorkspaceOpening() override {}
     void closeAllPopouts() override {}
     void stopForTermination() override
     {

@@ -129,6 +129,32 @@ TestCase {
         verify(findNamed(navigation, "segment-usage").selected)
     }
 
+    // Switching the sessions or the usage feature off and on again drops and adds a segment
+    // without a warning, and the buttons left name what the model lists.
+    function test_segmentsFollowTheFeaturesQuietly_data() {
+        return [
+            { tag: "sessions", off: "sessions", left: ["usage", "continuity"] },
+            { tag: "usage", off: "usage", left: ["sessions", "continuity"] },
+        ]
+    }
+
+    function test_segmentsFollowTheFeaturesQuietly(data) {
+        failOnWarning(/.*/)
+        const all = ["sessions", "popout", "usage", "routes", "actions", "views", "servers", "kanban"]
+        const store = TestStores.window("board", "")
+        TestStores.setEnabled(store, all)
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        const navigation = createTemporaryObject(navigationComponent, test, { model: view.model })
+        waitForRendering(navigation)
+        TestStores.setEnabled(store, all.filter(feature => feature !== data.off))
+        tryVerify(() => findNamed(navigation, "segment-" + data.off) === null)
+        for (const page of data.left)
+            verify(findNamed(navigation, "segment-" + page) !== null, page)
+        TestStores.setEnabled(store, all)
+        tryVerify(() => findNamed(navigation, "segment-" + data.off) !== null)
+        waitForRendering(navigation)
+    }
+
     function test_segmentNamesThePageShown_data() {
         return [
             { tag: "usage", page: "usage", route: "", selected: "usage" },
