@@ -2,7 +2,6 @@
 
 #include "app/panel/HoverPreview.h"
 #include "core/panel/CompactPanelRefreshDeadline.h"
-#include "platform/SystemSleepMonitor.h"
 
 #include <QStringList>
 #include <cmath>
@@ -43,10 +42,14 @@ void CompactPanelModel::setStore(PanelStore* store)
 {
     if (m_store == store)
         return;
-    disconnect(m_storeConnection);
+    if (m_store)
+        m_store->disconnect(this);
     m_store = store;
-    if (store)
-        m_storeConnection = connect(store, &PanelStore::changed, this, &CompactPanelModel::renew);
+    if (store) {
+        connect(store, &PanelStore::changed, this, &CompactPanelModel::followStore);
+        // Its renewal timer stood still while the machine slept.
+        connect(store, &PanelStore::woke, this, &CompactPanelModel::renew);
+    }
     Q_EMIT storeChanged();
     renew();
 }
@@ -59,9 +62,27 @@ void CompactPanelModel::setSettings(LuneAppSettingsInterface* settings)
     m_settings = settings;
     if (settings)
         m_settingsConnection =
-            connect(settings, &LuneAppSettingsInterface::changed, this, &CompactPanelModel::evaluate);
+            connect(settings, &LuneAppSettingsInterface::changed, this, &CompactPanelModel::followSettings);
     Q_EMIT settingsChanged();
     evaluate();
+}
+
+void CompactPanelModel::followSettings()
+{
+    if (m_store)
+        m_store->requestTurn();
+    else
+        evaluate();
+}
+
+void CompactPanelModel::followStore()
+{
+    const Instant at = m_clock();
+    PanelStoreState state = m_store->state(at);
+    if (state == m_content.store && configuration() == m_configuration)
+        return;
+    m_observedAt = at;
+    evaluate(std::move(state));
 }
 
 template <typename T> bool CompactPanelModel::changePresentation(T& field, T value)
@@ -122,11 +143,6 @@ void CompactPanelModel::setClock(Clock clock)
     renew();
 }
 
-void CompactPanelModel::followWake(SystemSleepMonitor* monitor)
-{
-    connect(monitor, &SystemSleepMonitor::didWake, this, &CompactPanelModel::renew);
-}
-
 void CompactPanelModel::appear()
 {
     renew();
@@ -141,12 +157,13 @@ void CompactPanelModel::renew()
     evaluate();
 }
 
-void CompactPanelModel::evaluate()
+void CompactPanelModel::evaluate(std::optional<PanelStoreState> built)
 {
     const CompactPanelContent before = m_content;
     bool settingsMayHaveChanged = false;
+    m_configuration = configuration();
     if (m_settings) {
-        const LuneUIConfiguration value = m_settings->value();
+        const LuneUIConfiguration& value = m_configuration;
         m_content.sessionsEnabled = value.enabled.contains(LuneFeature::sessions);
         m_content.usageEnabled = value.enabled.contains(LuneFeature::usage);
         m_quotaInHeader = value.quotaInHeader;
@@ -157,7 +174,10 @@ void CompactPanelModel::evaluate()
         }
         settingsMayHaveChanged = true;
     }
-    m_content.store = m_store ? m_store->state(m_observedAt) : PanelStoreState{};
+    if (built)
+        m_content.store = std::move(*built);
+    else
+        m_content.store = m_store ? m_store->state(m_observedAt) : PanelStoreState{};
     m_content.tasks = CompactPanelContent::snapshot(m_content.store, m_observedAt);
     m_content.providers = m_content.store.overview;
     m_content.phase = m_phase;

@@ -15,12 +15,11 @@
 
 namespace ferrolune {
 
-class SystemSleepMonitor;
-
 // Not final: QML instantiates a subclass of it. The top panel's content model: one snapshot of the store per
 // observation instant, renewed on every change and at the next instant time alone changes what is shown; the
 // view state, the selections and heights derived from it, and the operations of the panel's views. The host
-// window connects the four request signals.
+// window connects the four request signals. A turn of the store that leaves the panel's state as it was
+// shows nothing new; settings reach it through the same turn.
 class CompactPanelModel : public QObject
 {
     Q_OBJECT
@@ -75,8 +74,6 @@ public:
 
     // For tests and the host: the clock observedAt is read from.
     void setClock(Clock clock);
-    // Renews observedAt when the machine wakes, as the monotonic timer stood still meanwhile.
-    void followWake(SystemSleepMonitor* monitor);
 
     Instant observedAt() const { return m_observedAt; }
     Instant deadline() const { return m_deadline; }
@@ -123,7 +120,11 @@ Q_SIGNALS:
                         double height);
 
 private:
-    void evaluate();
+    // The store turned: renews only when what the panel shows differs.
+    void followStore();
+    void followSettings();
+    // Applies `built` (the store's state at observedAt), or builds it.
+    void evaluate(std::optional<PanelStoreState> built = std::nullopt);
     void react(const CompactPanelContent& before, bool settingsMayHaveChanged);
     void reportHeight();
     void publish();
@@ -143,6 +144,8 @@ private:
     bool m_animations = true;
     bool m_quotaInHeader = true;
     bool m_quotaRemaining = true;
+    // The settings as last applied.
+    LuneUIConfiguration m_configuration;
     Clock m_clock;
     Instant m_observedAt = 0;
     Instant m_deadline = 0;
@@ -150,7 +153,6 @@ private:
     RenewalTimer m_renewal;
     AgentPanelOverviewListModel* m_grid;
     ResidentStripModel* m_strip;
-    QMetaObject::Connection m_storeConnection;
     QMetaObject::Connection m_settingsConnection;
 };
 

@@ -8,23 +8,35 @@
 #include "app/store/FerroluneStore.h"
 #include "app/store/IdleProjects.h"
 #include "app/store/LuneAppSettingsInterface.h"
+#include "app/store/ObservationLifecycle.h"
 #include "app/store/PanelFeed.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
 
 #include <QSet>
+#include <utility>
 
 namespace ferrolune {
 
 FerrolunePanelStore::FerrolunePanelStore(FerroluneStore& store, QObject* parent)
     : PanelStore(parent), m_store(store)
 {
-    // Once per event-loop turn, however many of the store's parts one change moved.
-    connect(store.publishTurn(), &OncePerTurn::turned, this, &PanelStore::changed);
+    const ObservationLifecycle* observation = store.observationLifecycle();
+    connect(observation, &ObservationLifecycle::observationSuspendedChanged, this,
+            [this, observation] { m_woke = !observation->observationSuspended(); });
+    // Once per event-loop turn, however many of the store's parts one change moved; not for
+    // what only the workbench shows.
+    connect(store.publishTurn(), &PublishTurn::turned, this, [this](PublishTurn::Reach reach) {
+        if (std::exchange(m_woke, false))
+            Q_EMIT woke();
+        else if (reach == PublishTurn::Reach::everyView)
+            Q_EMIT changed();
+    });
 }
 
 PanelStoreState FerrolunePanelStore::state(Instant at) const
 {
+    ++m_builds;
     PanelStoreState state;
     const SessionSources* sessions = m_store.sessionSources();
     state.showingDemoData = sessions->showingDemoData();
@@ -130,6 +142,11 @@ void FerrolunePanelStore::openSourceAgent(const QString& id)
 void FerrolunePanelStore::readDeepSeekHarnessBalance()
 {
     m_store.services().deepSeekHarnessServiceController->readBalance();
+}
+
+void FerrolunePanelStore::requestTurn()
+{
+    m_store.publishTurn()->request();
 }
 
 } // namespace ferrolune

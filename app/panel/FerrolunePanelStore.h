@@ -2,6 +2,8 @@
 
 #include "app/panel/PanelStore.h"
 
+#include <cstdint>
+
 namespace ferrolune {
 
 class FerroluneStore;
@@ -27,9 +29,16 @@ public:
     void recoverCodexRuntime() override;
     void openSourceAgent(const QString& id) override;
     void readDeepSeekHarnessBalance() override;
+    void requestTurn() override;
+
+    // How often state() built the panel's state.
+    std::uint64_t builds() const { return m_builds; }
 
 private:
     FerroluneStore& m_store;
+    mutable std::uint64_t m_builds = 0;
+    // Observation resumed since the last turn.
+    bool m_woke = false;
 };
 
 } // namespace ferrolune

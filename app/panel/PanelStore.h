@@ -37,10 +37,15 @@ public:
     // Opens the source of the listed session `id`, as sourceActions describes it.
     virtual void openSourceAgent(const QString& id) = 0;
     virtual void readDeepSeekHarnessBalance() = 0;
+    // Asks for `changed` when the store next turns, for a change the panel reads beside the
+    // store (its settings): whatever else moved in that turn, the panel renews once.
+    virtual void requestTurn() = 0;
 
 Q_SIGNALS:
-    // Any of the state changed.
+    // Any of the state may have changed.
     void changed();
+    // The machine woke: time moved on while the panel's timers stood still.
+    void woke();
 };
 
 } // namespace ferrolune

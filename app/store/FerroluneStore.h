@@ -9,8 +9,8 @@
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/ObservationState.h"
-#include "app/store/OncePerTurn.h"
 #include "app/store/PanelFeed.h"
+#include "app/store/PublishTurn.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
 #include "app/store/StoreServices.h"
@@ -78,9 +78,9 @@ public:
     IdleProjects* idleProjects() { return &m_idle; }
     SourceOpening* sourceOpening() { return &m_opening; }
     ConversationFiles* conversationFiles() { return &m_files; }
-    // Turns once after the parts the views read announced changes: the views' one rebuild per
-    // event-loop turn. A reader with state of its own requests a turn when that changes.
-    OncePerTurn* publishTurn() { return &m_publishTurn; }
+    // Turns once after the store, its parts or its services announced changes: the views' one
+    // rebuild per event-loop turn. A reader with state of its own requests a turn when that changes.
+    PublishTurn* publishTurn() { return &m_publishTurn; }
 
     // The owned services, for views and the shell.
     const StoreServices& services() const { return m_services; }
@@ -110,7 +110,7 @@ private:
     // What the observation switchboard decided: written by it, read by every part.
     ObservationState m_observationState;
     // Outlives the parts, which may announce a change while they are destroyed.
-    OncePerTurn m_publishTurn;
+    PublishTurn m_publishTurn;
     SessionSources m_sessions;
     ObservationLifecycle m_observation;
     CodexConnection m_codex;

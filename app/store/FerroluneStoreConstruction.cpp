@@ -11,6 +11,7 @@
 #include "app/store/WorkBuddySource.h"
 #include "core/demo/DemoFixtures.h"
 
+#include <QMetaProperty>
 #include <algorithm>
 
 namespace ferrolune {
@@ -71,34 +72,49 @@ void FerroluneStore::construct()
     m_codex.loadCache();
 }
 
-// What the panel reads; the workbench requests its turns itself, beside these.
+// Every signal of the store, of each of its parts and of each service it holds requests the turn
+// as it is emitted: a change nobody listed still reaches every view.
 void FerroluneStore::wirePublishTurn()
 {
-    const auto turn = [this](const auto* part, auto signal) {
-        connect(part, signal, &m_publishTurn, &OncePerTurn::request);
+    // What only the workbench shows: its navigation, search, filters and selections.
+    const QMetaMethod workbenchOnly[] = {
+        QMetaMethod::fromSignal(&FerroluneStore::pageChanged),
+        QMetaMethod::fromSignal(&FerroluneStore::utilityPageChanged),
+        QMetaMethod::fromSignal(&FerroluneStore::showSettingsChanged),
+        QMetaMethod::fromSignal(&FerroluneStore::toastChanged),
+        QMetaMethod::fromSignal(&SessionSources::searchChanged),
+        QMetaMethod::fromSignal(&SessionSources::sessionFilterChanged),
+        QMetaMethod::fromSignal(&SessionSources::selectedSessionIDChanged),
+        QMetaMethod::fromSignal(&SessionSources::selectionSettled),
+        QMetaMethod::fromSignal(&ContinuityRecords::continuityFilterChanged),
+        QMetaMethod::fromSignal(&ContinuityRecords::selectedRecordIDChanged),
+        QMetaMethod::fromSignal(&IdleProjects::selectedIdleProjectIDChanged),
     };
-    for (const auto signal : {&SessionSources::sessionsChanged, &SessionSources::showingDemoDataChanged,
-                              &SessionSources::usageChanged})
-        turn(&m_sessions, signal);
-    for (const auto signal :
-         {&CodexLiveActivity::codexActivitiesChanged, &CodexLiveActivity::codexModelConfigurationsChanged,
-          &CodexLiveActivity::codexRuntimeHealthChanged})
-        turn(&m_codexLive, signal);
-    for (const auto signal : {&SourceOpening::sourceOpenErrorChanged, &SourceOpening::sourceIsOpeningChanged})
-        turn(&m_opening, signal);
-    for (const auto signal : {&ObservationLifecycle::observationSessionsEnabledChanged,
-                              &ObservationLifecycle::observationUsageEnabledChanged})
-        turn(&m_observation, signal);
-    for (const auto signal : {&ContinuityRecords::recordsChanged, &ContinuityRecords::reminderInboxChanged})
-        turn(&m_continuity, signal);
-    turn(&m_codex, &CodexConnection::codexIsConnectedChanged);
-    turn(&m_idle, &IdleProjects::idleBookChanged);
-    turn(&m_localAgents, &LocalAgentConnections::localConnectionsChanged);
-    turn(&m_workBuddy, &WorkBuddySource::sourceChanged);
-    turn(this, &FerroluneStore::derivedStateChanged);
-    if (const DeepSeekHarnessServiceControllerInterface* harness =
-            m_services.deepSeekHarnessServiceController.get())
-        turn(harness, &DeepSeekHarnessServiceControllerInterface::changed);
+    m_publishTurn.follow(this, staticMetaObject, workbenchOnly);
+    // The parts are the store's object properties.
+    const QMetaObject& store = staticMetaObject;
+    for (int index = store.propertyOffset(); index < store.propertyCount(); ++index) {
+        const QMetaProperty property = store.property(index);
+        if (!property.metaType().flags().testFlag(QMetaType::PointerToQObject))
+            continue;
+        if (const QObject* part = property.read(this).value<QObject*>())
+            m_publishTurn.follow(part, *part->metaObject(), workbenchOnly);
+    }
+    // A service is followed as the store knows it: through its interface.
+    const auto service = [this](const QObject* publisher, const QMetaObject& type) {
+        if (publisher)
+            m_publishTurn.follow(publisher, type, {});
+    };
+    const StoreServices& services = m_services;
+    service(services.settings, LuneAppSettingsInterface::staticMetaObject);
+    service(services.accountUsageController.get(), AccountUsageControllerInterface::staticMetaObject);
+    service(services.codexUsageHistoryController.get(),
+            CodexUsageHistoryControllerInterface::staticMetaObject);
+    service(services.directoryController.get(), LocalDirectoryControllerInterface::staticMetaObject);
+    service(services.officialHookController.get(), OfficialHookControllerInterface::staticMetaObject);
+    service(services.openCodeServerController.get(), OpenCodeServerControllerInterface::staticMetaObject);
+    service(services.deepSeekHarnessServiceController.get(),
+            DeepSeekHarnessServiceControllerInterface::staticMetaObject);
 }
 
 void FerroluneStore::wireChangeCallbacks()

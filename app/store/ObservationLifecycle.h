@@ -36,6 +36,7 @@ class ObservationLifecycle final : public QObject
                    observationSessionsEnabledChanged)
     Q_PROPERTY(
         bool observationUsageEnabled READ observationUsageEnabled NOTIFY observationUsageEnabledChanged)
+    Q_PROPERTY(bool observationSuspended READ observationSuspended NOTIFY observationSuspendedChanged)
 
 public:
     // The pacing pairs of refreshCodexWhenChanged, in seconds.
@@ -112,8 +113,12 @@ Q_SIGNALS:
     void historyAccessEnabledChanged();
     void observationSessionsEnabledChanged();
     void observationUsageEnabledChanged();
+    // Sleep suspended observation, or wake resumed it: what the views show of a connection
+    // changes, and time moved on while the machine slept.
+    void observationSuspendedChanged();
 
 private:
+    void setSuspended(bool suspended);
     void stopLifecycleObservation();
     void setTerminationError(std::optional<QString> error);
     void cancelLoop();

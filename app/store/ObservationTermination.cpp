@@ -18,7 +18,7 @@ void ObservationLifecycle::handleSystemSleep()
 {
     if (m_state.suspended || m_state.terminating)
         return;
-    m_state.suspended = true;
+    setSuspended(true);
     stopLifecycleObservation();
 }
 
@@ -26,13 +26,21 @@ void ObservationLifecycle::handleSystemWake()
 {
     if (!m_state.suspended || m_state.terminating)
         return;
-    m_state.suspended = false;
+    setSuspended(false);
     configureObservation(m_state.sessionsEnabled, m_state.usageEnabled, m_state.refreshInterval);
     CodexConnection& codex = m_uses.codex;
     if (codex.cacheLoaded() && codex.archiveEnabled())
         codex.refreshCodex(true);
     if (m_uses.workBuddy.archive().enabled)
         m_uses.workBuddy.refreshWorkBuddyDirectory(false);
+}
+
+void ObservationLifecycle::setSuspended(bool suspended)
+{
+    if (m_state.suspended == suspended)
+        return;
+    m_state.suspended = suspended;
+    Q_EMIT observationSuspendedChanged();
 }
 
 // The feature flags and the Codex connection's enabled flag stay as they were, so that wake
@@ -69,7 +77,7 @@ void ObservationLifecycle::prepareForTermination()
     if (m_state.terminating)
         return;
     m_state.terminating = true;
-    m_state.suspended = true;
+    setSuspended(true);
     stopLifecycleObservation();
     if (!m_uses.codex.cacheLoaded())
         m_uses.codex.fenceCacheLoad();

@@ -20,8 +20,10 @@ FerroluneWorkbenchStore::FerroluneWorkbenchStore(FerroluneStore& store, LuneAppS
     followSettingsPage();
     followUsage();
     followContinuity();
-    // The store's one turn, which the panel follows too.
-    connect(m_store.publishTurn(), &OncePerTurn::turned, this, &FerroluneWorkbenchStore::publish);
+    // The store's one turn, which the panel follows too. Any change the store announces leaves
+    // the state stale, whether followed above or not.
+    connect(m_store.publishTurn(), &PublishTurn::requested, this, [this] { m_stale = true; });
+    connect(m_store.publishTurn(), &PublishTurn::turned, this, &FerroluneWorkbenchStore::publish);
     m_state = build();
 }
 
@@ -66,7 +68,7 @@ WorkbenchState FerroluneWorkbenchStore::build() const
 void FerroluneWorkbenchStore::markStale()
 {
     m_stale = true;
-    m_store.publishTurn()->request();
+    m_store.publishTurn()->request(PublishTurn::Reach::workbench);
 }
 
 void FerroluneWorkbenchStore::rebuild() const

@@ -155,6 +155,11 @@ void FakePanelStore::readDeepSeekHarnessBalance()
     record(u"readDeepSeekHarnessBalance"_s);
 }
 
+void FakePanelStore::requestTurn()
+{
+    Q_EMIT changed();
+}
+
 void FakePanelStore::refreshCodexWhenChanged(double, double)
 {
     ++codexRefreshes;

@@ -40,6 +40,8 @@ public:
     void recoverCodexRuntime() override;
     void openSourceAgent(const QString& id) override;
     void readDeepSeekHarnessBalance() override;
+    // Announces the change at once.
+    void requestTurn() override;
 
     bool demo() const { return m_demo; }
     void setDemo(bool demo);
