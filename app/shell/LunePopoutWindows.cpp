@@ -1,5 +1,6 @@
 #include "app/shell/LunePopoutWindows.h"
 
+#include "app/shell/RestoredWindowWatch.h"
 #include "core/model/AgentSession.h"
 
 #include <QScreen>
@@ -36,6 +37,7 @@ void LunePopoutWindows::open(const AgentSession& session)
         frame.moveCenter(screen->availableGeometry().center());
         window->setPosition(frame.topLeft());
     }
+    RestoredWindowWatch::watch(*window);
     m_windows.insert(session.id, window);
     bringForward(*window);
 }

@@ -3,6 +3,7 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/LuneMainMenu.h"
+#include "app/shell/RestoredWindowWatch.h"
 #include "app/shell/ShellLogging.h"
 #include "app/store/FerroluneStore.h"
 
@@ -82,6 +83,7 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
     if (!m_window)
         return false;
+    RestoredWindowWatch::watch(*m_window);
     connect(m_window, &QQuickWindow::frameSwapped, this, &WorkbenchWindow::firstFrameSwapped,
             Qt::SingleShotConnection);
     // A closed workbench keeps its items but not its scene graph, GL context and freed heap.

@@ -1,6 +1,8 @@
 #include "ApplicationUnderX.h"
+#include "app/design/LuneAppSettings.h"
 #include "testsupport/shell/ScreenshotHarness.h"
 
+#include <QDir>
 #include <QTest>
 
 namespace ferrolune::test {
@@ -80,6 +82,48 @@ TEST_F(PanelScreenshot, RestingOnTheStripOpensThePreview)
 
     ScreenshotHarness::xdotool({u"mousemove"_s, u"5"_s, QString::number(screen.bottom() - 5)});
     EXPECT_TRUE(QTest::qWaitFor([&] { return height() == 36; }, 60000));
+}
+
+// With the hover preview off, resting on the strip shows its tip below the strip: the strip and
+// its text stay as they were drawn.
+TEST_F(PanelScreenshot, TheStripsTipHangsBelowIt)
+{
+    for (const QString& language : {u"zh_CN"_s, u"en_US"_s}) {
+        SCOPED_TRACE(language.toStdString());
+        const QString data =
+            QString::fromStdString(temporary.file("home-" + language.toStdString())) + u"/data"_s;
+        ASSERT_TRUE(QDir().mkpath(data));
+        {
+            LuneAppSettings settings(nullptr);
+            settings.configure(data);
+            settings.update([](LuneUIConfiguration& configuration) { configuration.hoverEnabled = false; });
+        }
+        start(language);
+        const QStringList windows = ScreenshotHarness::waitForWindows(u"^Ferrolune .+"_s, 20000);
+        ASSERT_EQ(windows.size(), 1);
+        const auto frame = ScreenshotHarness::geometry(windows.constFirst());
+        ASSERT_TRUE(frame);
+        ASSERT_FALSE(workbenchWindow().isEmpty());
+        const QImage strip = ScreenshotHarness::grabSettled(*frame);
+        const QRect below(frame->left() - 100, frame->bottom() + 1, frame->width() + 200, 60);
+        const QImage before = ScreenshotHarness::grabSettled(below);
+
+        ScreenshotHarness::xdotool(
+            {u"mousemove"_s, QString::number(frame->left() + 60), QString::number(frame->center().y())});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return ScreenshotHarness::difference(before, ScreenshotHarness::grabScreen().copy(below)) >
+                       0.01;
+            },
+            10000))
+            << "no tip below the strip";
+        ScreenshotHarness::save(ScreenshotHarness::grabSettled(frame->adjusted(-200, 0, 200, 80)),
+                                u"panel-strip-tip-"_s + language);
+        EXPECT_LE(ScreenshotHarness::difference(strip, ScreenshotHarness::grabScreen().copy(*frame)), 0.005)
+            << "the tip covers the strip";
+        ScreenshotHarness::xdotool({u"mousemove"_s, u"5"_s, u"900"_s});
+        TearDown();
+    }
 }
 
 // However it opens (a click on the preview's card, the hot key after a preview), the panel is as
