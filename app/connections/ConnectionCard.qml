@@ -109,9 +109,8 @@ Rectangle {
                 }
 
                 LuneButton {
-                    objectName: "cardCopyCheck"
                     text: card.model.copyTitle
-                    onClicked: card.page.copyCardCheck(card.model.provider)
+                    onClicked: card.page.copyCheck()
                 }
             }
 

@@ -23,6 +23,11 @@ QString display(const std::optional<QString>& text)
     return text ? LuneLocalization::shared().display(*text) : QString();
 }
 
+QString copyTitle(bool copied)
+{
+    return copied ? LuneL(u"已复制检查结果"_s) : LuneL(u"复制连接检查"_s);
+}
+
 } // namespace
 
 ConnectionsPageModel::ConnectionsPageModel(QObject* parent) : QObject(parent)
@@ -118,7 +123,7 @@ ConnectionsPageTexts ConnectionsPageModel::pageTexts() const
     page.detected = LuneL(u"已发现 {0} 个 Agent。直接点击卡片上的连接，即可开始；无需安装额外脚本。"_s,
                           connections.detectedAgentCount);
     page.detectedOnlyTitle = LuneL(u"仅看本机发现"_s);
-    page.copyTitle = copyTitle(CopyPlace::header, {});
+    page.copyTitle = copyTitle(m_checkCopied);
     page.privacy = LuneL(u"检查结果不包含对话、路径、账号或密钥，由你决定是否发送给支持人员。"_s);
     page.searchPlaceholder = LuneL(u"搜索 Agent"_s);
     page.searchAccessible = LuneL(u"搜索 Agent，包括 WorkBuddy"_s);
@@ -184,7 +189,7 @@ AgentSourceCard ConnectionsPageModel::sourceCard(const AgentProvider& provider) 
     card.detailTitle = AgentCardPolicy::detailTitle(provider);
     card.mint = AgentCardPolicy::mintBorder(connection);
     card.showsCopy = agent.reader == Reader::codex && connection.error.has_value();
-    card.copyTitle = copyTitle(CopyPlace::sourceCard, card.provider);
+    card.copyTitle = copyTitle(m_checkCopied);
     card.showsEnableSessions = paused && connection.isSupported;
     card.enableSessionsTitle = LuneL(u"启用对话功能"_s);
     return card;
@@ -222,7 +227,7 @@ AgentConnectionCard ConnectionsPageModel::connectionCard(const AgentProvider& pr
     card.recoverTitle = LuneL(u"恢复实时状态"_s);
     card.recoverEnabled = state.window.codexIsConnected && connections.observationSessionsEnabled &&
                           !connection.isPaused && !connections.codexRuntimeConnecting;
-    card.copyTitle = copyTitle(CopyPlace::connectionCard, card.provider);
+    card.copyTitle = copyTitle(m_checkCopied);
     card.codexNote =
         LuneL(u"任务正在运行却未显示时，可恢复状态读取。现有对话、设置和其他 Agent 连接会保留。"_s);
     card.harness = agent.card == Card::harness;
@@ -265,16 +270,9 @@ AgentConnectionCard ConnectionsPageModel::connectionCard(const AgentProvider& pr
     return card;
 }
 
-QString ConnectionsPageModel::copyTitle(CopyPlace place, const QString& provider) const
-{
-    const bool copied = m_checkCopiedAt == place && m_checkCopiedProvider == provider;
-    return copied ? LuneL(u"已复制检查结果"_s) : LuneL(u"复制连接检查"_s);
-}
-
 void ConnectionsPageModel::scan()
 {
-    m_checkCopiedAt = CopyPlace::none;
-    m_checkCopiedProvider.clear();
+    m_checkCopied = false;
     if (m_store)
         m_store->connections().scanAgentInstallations();
     redraw();
@@ -282,25 +280,9 @@ void ConnectionsPageModel::scan()
 
 void ConnectionsPageModel::copyCheck()
 {
-    copyCheckAt(CopyPlace::header, {});
-}
-
-void ConnectionsPageModel::copySourceCheck(const QString& provider)
-{
-    copyCheckAt(CopyPlace::sourceCard, provider);
-}
-
-void ConnectionsPageModel::copyCardCheck(const QString& provider)
-{
-    copyCheckAt(CopyPlace::connectionCard, provider);
-}
-
-void ConnectionsPageModel::copyCheckAt(CopyPlace place, const QString& provider)
-{
     if (m_store)
         m_store->connections().copyAgentConnectionCheck();
-    m_checkCopiedAt = place;
-    m_checkCopiedProvider = provider;
+    m_checkCopied = true;
     redraw();
 }
 

@@ -53,11 +53,7 @@ public:
 
     Q_INVOKABLE int columns(double width) const;
     Q_INVOKABLE void scan();
-    // The header's copy button; a card's copy button names its agent, and its place: the grid's
-    // source card or the details sheet's connection card.
     Q_INVOKABLE void copyCheck();
-    Q_INVOKABLE void copySourceCheck(const QString& provider);
-    Q_INVOKABLE void copyCardCheck(const QString& provider);
     Q_INVOKABLE void showAll();
     // 0 the examples, 1 the user's records.
     Q_INVOKABLE void setDataMode(int mode);
@@ -81,18 +77,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // The button the connection check was last copied with: only that one says so.
-    enum class CopyPlace
-    {
-        none,
-        header,
-        sourceCard,
-        connectionCard,
-    };
-
     void redraw();
-    void copyCheckAt(CopyPlace place, const QString& provider);
-    QString copyTitle(CopyPlace place, const QString& provider) const;
     ConnectionsPageTexts pageTexts() const;
     AgentSourceCard sourceCard(const AgentProvider& provider) const;
     AgentConnectionCard connectionCard(const AgentProvider& provider) const;
@@ -103,8 +88,7 @@ private:
     QString m_searchText;
     int m_region = 0;
     bool m_detectedOnly = true;
-    CopyPlace m_checkCopiedAt = CopyPlace::none;
-    QString m_checkCopiedProvider;
+    bool m_checkCopied = false;
     std::optional<QString> m_dataModeError;
     QString m_selectedProvider;
     bool m_showingDetails = false;

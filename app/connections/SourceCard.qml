@@ -176,9 +176,8 @@ Rectangle {
 
         LuneLinkButton {
             visible: card.model.showsCopy
-            objectName: "sourceCopyCheck"
             text: card.model.copyTitle
-            onClicked: card.page.copySourceCheck(card.model.provider)
+            onClicked: card.page.copyCheck()
         }
 
         LuneLinkButton {

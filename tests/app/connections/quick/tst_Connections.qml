@@ -130,45 +130,6 @@ TestCase {
         verify(TestStores.calls(store).indexOf("finishGettingStarted") >= 0)
     }
 
-    // Only the button the check was copied with says so: the header, Codex's card in the grid,
-    // or Codex's card in the details sheet.
-    function test_onlyTheUsedCopyButtonSaysCopied_data() {
-        return [
-            { tag: "header", used: "header" },
-            { tag: "source card", used: "source" },
-            { tag: "details card", used: "details" }
-        ]
-    }
-
-    function test_onlyTheUsedCopyButtonSaysCopied(data) {
-        failOnWarning(/.*/)
-        const store = TestStores.found()
-        TestStores.setError(store, "codex", "Codex 连接失败")
-        const root = createTemporaryObject(pageComponent, testCase, {
-            "store": store
-        })
-        waitForRendering(root)
-        mouseClick(findChild(findChild(root, "sourceGrid").children[0], "detailButton"))
-        const sheet = findChild(root, "connectionDetails")
-        tryCompare(sheet, "opened", true)
-        // Found again each time: the grid makes its cards anew when the page redraws.
-        const buttons = () => ({
-            header: findChild(root, "copyCheck"),
-            source: findChild(findChild(root, "sourceGrid").children[0], "sourceCopyCheck"),
-            details: findChild(sheet.contentItem, "cardCopyCheck")
-        })
-        tryVerify(() => buttons().details !== null && buttons().source.visible)
-        buttons()[data.used].clicked()
-        verify(TestStores.calls(store).indexOf("copyAgentConnectionCheck") >= 0)
-        for (const place of ["header", "source", "details"])
-            tryVerify(() => buttons()[place].text === (place === data.used ? "已复制检查结果" : "复制连接检查"), 1000,
-                      place + ": " + buttons()[place].text)
-        // A new scan forgets where it was copied.
-        findChild(root, "scanButton").clicked()
-        for (const place of ["header", "source", "details"])
-            tryVerify(() => buttons()[place].text === "复制连接检查", 1000, place + ": " + buttons()[place].text)
-    }
-
     // In both languages every card keeps its buttons inside it, whole, at the narrowest card
     // the grid makes; buttons that do not fit side by side take a second row.
     function test_cardActionsFitTheCard_data() {
@@ -273,10 +234,6 @@ TestCase {
         let image = grabImage(page)
         verify(image.width > 0)
         image.save(TestStores.screenshotPath("connections-" + data.tag))
-        // Copied from Codex's card: only that card says so.
-        findChild(findChild(page, "sourceGrid").children[0], "sourceCopyCheck").clicked()
-        waitForRendering(page)
-        grabImage(page).save(TestStores.screenshotPath("connections-copied-" + data.tag))
         mouseClick(findChild(findChild(page, "sourceGrid").children[1], "detailButton"))
         const sheet = findChild(page, "connectionDetails")
         tryCompare(sheet, "opened", true)
