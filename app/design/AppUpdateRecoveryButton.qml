@@ -8,7 +8,7 @@ LuneButton {
     property AppUpdatePresentation updater: AppUpdatePresentation {}
 
     visible: updater.isConfigured
-    text: (updater.textRevision, updater.text("检查 Ferrolune 更新"))
+    text: Localized.text("检查 Ferrolune 更新")
     enabled: updater.canCheck
     onClicked: updater.checkForUpdates()
 }

@@ -7,7 +7,6 @@ Rectangle {
     id: root
 
     property AppUpdatePresentation updater: AppUpdatePresentation {}
-    readonly property int revision: updater.textRevision
 
     visible: updater.updateAvailable
     implicitWidth: row.implicitWidth + 24
@@ -28,14 +27,14 @@ Rectangle {
             color: LuneTheme.blue
         }
         Text {
-            text: (root.revision, root.updater.text("Ferrolune 有可用更新"))
+            text: Localized.text("Ferrolune 有可用更新")
             font.pixelSize: 12
             color: LuneTheme.text
         }
         Item { Layout.fillWidth: true }
         LuneButton {
             objectName: "viewUpdateButton"
-            text: (root.revision, root.updater.text("查看更新"))
+            text: Localized.text("查看更新")
             font.pixelSize: 12
             enabled: root.updater.canCheck
             onClicked: root.updater.checkForUpdates()

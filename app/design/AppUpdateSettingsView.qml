@@ -8,7 +8,6 @@ Item {
     id: root
 
     property AppUpdatePresentation updater: AppUpdatePresentation {}
-    readonly property int revision: updater.textRevision
 
     visible: updater.isConfigured || updater.hasError
     implicitWidth: 420
@@ -33,7 +32,7 @@ Item {
             Layout.fillWidth: true
 
             Text {
-                text: (root.revision, root.updater.text("Ferrolune 更新"))
+                text: Localized.text("Ferrolune 更新")
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: LuneTheme.text
@@ -41,7 +40,7 @@ Item {
             Item { Layout.fillWidth: true }
             LuneButton {
                 objectName: "checkButton"
-                text: (root.revision, root.updater.text("检查更新…"))
+                text: Localized.text("检查更新…")
                 enabled: root.updater.canCheck
                 onClicked: root.updater.checkForUpdates()
             }
@@ -63,7 +62,7 @@ Item {
                 id: dailyToggle
 
                 objectName: "dailyToggle"
-                text: (root.revision, root.updater.text("每天自动检查更新"))
+                text: Localized.text("每天自动检查更新")
                 checked: root.updater.automaticallyChecks
                 onToggled: {
                     root.updater.setAutomaticallyChecks(checked)
@@ -74,7 +73,7 @@ Item {
 
         Text {
             Layout.fillWidth: true
-            text: (root.revision, root.updater.text("安装前会询问你，可选择安装、稍后提醒或跳过此版本。"))
+            text: Localized.text("安装前会询问你，可选择安装、稍后提醒或跳过此版本。")
             wrapMode: Text.Wrap
             font.pixelSize: 12
             color: LuneTheme.secondary

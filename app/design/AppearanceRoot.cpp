@@ -86,11 +86,6 @@ QString AppearanceRoot::localeName() const
     return m_localization.resolvedLanguage() == LuneLanguage::english ? u"en_US"_s : u"zh_CN"_s;
 }
 
-int AppearanceRoot::languageRevision() const
-{
-    return m_localization.revision();
-}
-
 void AppearanceRoot::setFlag(bool& flag, bool value)
 {
     if (flag == value)

@@ -34,8 +34,6 @@ class AppearanceRoot final : public QObject
     Q_PROPERTY(bool sleeping READ sleeping WRITE setSleeping NOTIFY sleepingChanged)
     // "en_US" when the interface is English, "zh_CN" otherwise.
     Q_PROPERTY(QString localeName READ localeName NOTIFY languageChanged)
-    // Changes with the interface language, so bindings that render texts re-evaluate.
-    Q_PROPERTY(int languageRevision READ languageRevision NOTIFY languageChanged)
 
 public:
     AppearanceRoot(LuneAppearanceStore& store, LuneLocalization& localization, QObject* parent = nullptr);
@@ -55,7 +53,6 @@ public:
     bool opaque() const;
     LunePaletteContext paletteContext() const;
     QString localeName() const;
-    int languageRevision() const;
 
     bool systemDark() const { return m_systemDark; }
     void setSystemDark(bool dark);

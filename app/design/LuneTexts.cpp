@@ -10,14 +10,23 @@ using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
-QString LuneTexts::localized(const QString& key)
+namespace {
+
+LuneLanguage languageOf(const QString& localeName)
 {
-    return LuneL(key);
+    return localeName == u"en_US"_s ? LuneLanguage::english : LuneLanguage::simplifiedChinese;
 }
 
-QString LuneTexts::display(const QString& text)
+} // namespace
+
+QString LuneTexts::localized(const QString& key, const QString& localeName)
 {
-    return LuneLocalization::shared().display(text);
+    return LuneLocalization::shared().render({key, {}}, languageOf(localeName));
+}
+
+QString LuneTexts::display(const QString& text, const QString& localeName)
+{
+    return LuneLocalization::shared().display(text, languageOf(localeName));
 }
 
 QString LuneTexts::relativeTime(double date, double now)

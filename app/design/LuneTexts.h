@@ -16,10 +16,11 @@ class LuneTexts final : public QObject
 public:
     using QObject::QObject;
 
-    // A literal text of the interface (its Chinese source key) in the interface language.
-    Q_INVOKABLE static QString localized(const QString& key);
-    // A message kept as it was shown (in either language) in the interface language.
-    Q_INVOKABLE static QString display(const QString& text);
+    // A literal text of the interface (its Chinese source key) in the language of `localeName`
+    // ("en_US" or "zh_CN", as `Lune.localeName` gives it).
+    Q_INVOKABLE static QString localized(const QString& key, const QString& localeName);
+    // A message kept as it was shown (in either language) in the language of `localeName`.
+    Q_INVOKABLE static QString display(const QString& text, const QString& localeName);
     // "刚刚", "{0} 分钟前" …, seen at `now`.
     Q_INVOKABLE static QString relativeTime(double date, double now);
     // The same at the current time.

@@ -8,12 +8,12 @@ Item {
     property string provider
     property real size: 20
     // The tooltip of the fallback: the agent's name and that its icon is missing.
-    readonly property string missingIconHelp: Localized.revision, LuneTexts.missingIconHelp(provider)
+    readonly property string missingIconHelp: Localized.current(Localized.language, LuneTexts.missingIconHelp(provider))
 
     implicitWidth: size
     implicitHeight: size
     Accessible.role: Accessible.Graphic
-    Accessible.name: Localized.revision, LuneTexts.providerName(provider)
+    Accessible.name: Localized.current(Localized.language, LuneTexts.providerName(provider))
 
     ProviderIconImage {
         id: icon

@@ -19,7 +19,7 @@ Column {
             rowId: "limit"
             target: page.target
             key: "sessionLimit"
-            choices: (Localized.revision, SettingsChoices.advanced("sessionLimit"))
+            choices: Localized.current(Localized.language, SettingsChoices.advanced("sessionLimit"))
         }
 
         SettingsPickerRow {
@@ -28,7 +28,7 @@ Column {
             target: page.target
             key: "messageLimit"
             pickerWidth: 156
-            choices: (Localized.revision, SettingsChoices.advanced("messageLimit"))
+            choices: Localized.current(Localized.language, SettingsChoices.advanced("messageLimit"))
         }
 
         SettingsPickerRow {
@@ -36,7 +36,7 @@ Column {
             rowId: "refresh"
             target: page.target
             key: "refreshSeconds"
-            choices: (Localized.revision, SettingsChoices.advanced("refreshSeconds"))
+            choices: Localized.current(Localized.language, SettingsChoices.advanced("refreshSeconds"))
         }
 
         SettingsPickerRow {
@@ -44,7 +44,7 @@ Column {
             rowId: "retention"
             target: page.target
             key: "finishedRetention"
-            choices: (Localized.revision, SettingsChoices.advanced("finishedRetention"))
+            choices: Localized.current(Localized.language, SettingsChoices.advanced("finishedRetention"))
         }
     }
 

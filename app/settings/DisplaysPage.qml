@@ -36,7 +36,7 @@ Column {
             target: page.target
             key: "displayID"
             pickerWidth: 200
-            choices: (Localized.revision, SettingsChoices.displays(page.screens))
+            choices: Localized.current(Localized.language, SettingsChoices.displays(page.screens))
         }
     }
 

@@ -74,7 +74,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 // "0.25 seconds" is wider than "0.25 秒": the slider moves over rather than under it.
                 width: Math.max(60, implicitWidth)
-                text: (Localized.revision, SettingsChoices.delayText(page.settings.hoverDelay))
+                text: Localized.current(Localized.language, SettingsChoices.delayText(page.settings.hoverDelay))
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 font.pixelSize: 12

@@ -77,10 +77,10 @@ Column {
                     LuneSwitch {
                         objectName: "feature-" + tile.rowId
                         text: Localized.text(tile.modelData.title)
-                        checked: (LuneAppSettings.value, LuneAppSettings.featureEnabled(tile.rowId))
+                        checked: Localized.current(LuneAppSettings.value, LuneAppSettings.featureEnabled(tile.rowId))
                         onToggled: {
                             LuneAppSettings.setFeatureEnabled(tile.rowId, checked)
-                            checked = Qt.binding(() => (LuneAppSettings.value, LuneAppSettings.featureEnabled(tile.rowId)))
+                            checked = Qt.binding(() => Localized.current(LuneAppSettings.value, LuneAppSettings.featureEnabled(tile.rowId)))
                         }
                     }
                 }
@@ -117,7 +117,7 @@ Column {
             target: page.target
             key: "clock"
             pickerWidth: 136
-            choices: (Localized.revision, SettingsChoices.clock())
+            choices: Localized.current(Localized.language, SettingsChoices.clock())
         }
     }
 

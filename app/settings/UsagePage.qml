@@ -14,7 +14,7 @@ Column {
     SettingsGroup {
         objectName: "usageGroup"
         width: page.width
-        enabled: (LuneAppSettings.value, LuneAppSettings.featureEnabled("usage"))
+        enabled: Localized.current(LuneAppSettings.value, LuneAppSettings.featureEnabled("usage"))
 
         SettingsToggleRow {
             title: Localized.text("简报显示额度")

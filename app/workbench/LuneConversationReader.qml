@@ -14,7 +14,6 @@ Rectangle {
     required property WorkbenchStore store
     required property string sessionId
     readonly property alias model: readerModel
-    readonly property int revision: readerModel.revision
 
     color: LuneTheme.surface
 
@@ -30,8 +29,8 @@ Rectangle {
         width: Math.min(parent.width - 48, 420)
         visible: !readerModel.available
         icon: "bubble.left"
-        title: (reader.revision, readerModel.text("此对话当前不可用"))
-        detail: (reader.revision, readerModel.text("切换回对应来源后重新打开。"))
+        title: Localized.text("此对话当前不可用")
+        detail: Localized.text("切换回对应来源后重新打开。")
     }
 
     ColumnLayout {
@@ -79,7 +78,7 @@ Rectangle {
 
                     objectName: "returnButton"
                     anchors.fill: parent
-                    text: (reader.revision, readerModel.text("返回来源"))
+                    text: Localized.text("返回来源")
                     enabled: readerModel.returnEnabled
                     onClicked: readerModel.returnToSource()
                 }
@@ -110,7 +109,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             Text {
                 visible: readerModel.partialHistory
-                text: (reader.revision, readerModel.text("部分历史 · 更早内容请返回来源"))
+                text: Localized.text("部分历史 · 更早内容请返回来源")
                 font.pixelSize: 11
                 color: LuneTheme.secondary
             }
@@ -134,7 +133,7 @@ Rectangle {
             Layout.fillHeight: true
             visible: !readerModel.hasMessages
             icon: "text.bubble"
-            title: (reader.revision, readerModel.text("尚未读取正文"))
+            title: Localized.text("尚未读取正文")
             detail: readerModel.emptyDetail
         }
 
@@ -146,13 +145,13 @@ Rectangle {
             LuneTextField {
                 objectName: "queryField"
                 Layout.fillWidth: true
-                placeholderText: (reader.revision, readerModel.text("搜索已读取的内容"))
+                placeholderText: Localized.text("搜索已读取的内容")
                 text: readerModel.query
                 onTextEdited: readerModel.query = text
             }
             LuneButton {
                 objectName: "latestButton"
-                text: (reader.revision, readerModel.text("回到最新"))
+                text: Localized.text("回到最新")
                 onClicked: messages.positionViewAtEnd()
             }
         }
@@ -211,7 +210,7 @@ Rectangle {
                     }
                     Text {
                         visible: card.collapsed
-                        text: (reader.revision, readerModel.text("已按显示上限折叠，完整内容仍保留"))
+                        text: Localized.text("已按显示上限折叠，完整内容仍保留")
                         font.pixelSize: 11
                         color: LuneTheme.secondary
                     }

@@ -12,7 +12,6 @@ Rectangle {
 
     required property WorkbenchStore store
     readonly property alias model: chooserModel
-    readonly property int revision: chooserModel.revision
 
     color: LuneTheme.background
 
@@ -36,7 +35,7 @@ Rectangle {
                 color: LuneTheme.text
             }
             Text {
-                text: (chooser.revision, chooserModel.text("独立对话"))
+                text: Localized.text("独立对话")
                 font.pixelSize: 22
                 font.weight: Font.DemiBold
                 color: LuneTheme.text
@@ -45,15 +44,15 @@ Rectangle {
         LuneTextField {
             objectName: "searchField"
             Layout.preferredWidth: Math.min(340, list.width)
-            placeholderText: (chooser.revision, chooserModel.text("搜索对话"))
+            placeholderText: Localized.text("搜索对话")
             onTextEdited: chooserModel.search = text
         }
         EmptyState {
             Layout.fillWidth: true
             visible: chooserModel.showsPlaceholder
             icon: "bubble.left"
-            title: (chooser.revision, chooserModel.text("还没有对话"))
-            detail: (chooser.revision, chooserModel.text("连接 Agent 或导入对话后再打开"))
+            title: Localized.text("还没有对话")
+            detail: Localized.text("连接 Agent 或导入对话后再打开")
         }
 
         ListView {

@@ -104,9 +104,9 @@ QString LuneLocalization::render(const LuneLocalizedMessage& message,
     return LuneTemplate::substitute(it == catalog.cend() ? message.key : *it, message.arguments);
 }
 
-QString LuneLocalization::display(const QString& text) const
+QString LuneLocalization::display(const QString& text, std::optional<LuneLanguage> language) const
 {
-    const bool english = resolvedLanguage() == LuneLanguage::english;
+    const bool english = (language ? *language : resolvedLanguage()) == LuneLanguage::english;
     const auto& catalog = LuneEnglishCatalog::values();
     if (const auto it = catalog.constFind(text); it != catalog.cend())
         return english ? *it : text;

@@ -54,8 +54,9 @@ public:
     // The message in `language` (the current one when absent), values in place.
     QString render(const LuneLocalizedMessage& message,
                    std::optional<LuneLanguage> language = std::nullopt) const;
-    // A text that arrived as data, in the current language when the catalog knows it.
-    QString display(const QString& text) const;
+    // A text that arrived as data, in `language` (the current one when absent) when the
+    // catalog knows it.
+    QString display(const QString& text, std::optional<LuneLanguage> language = std::nullopt) const;
 
     int revision() const { return m_revision.load(); }
 

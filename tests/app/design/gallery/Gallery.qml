@@ -65,25 +65,24 @@ Rectangle {
                         spacing: 10
 
                         LuneButton {
-                            text: Lune.languageRevision, LuneTexts.localized("恢复实时状态")
+                            text: Localized.text("恢复实时状态")
                         }
 
                         LuneButton {
                             prominent: true
-                            text: Lune.languageRevision, LuneTexts.localized("打开 dsh")
+                            text: Localized.text("打开 dsh")
                         }
 
                         LuneButton {
                             enabled: false
-                            text: Lune.languageRevision, LuneTexts.localized("诊断")
+                            text: Localized.text("诊断")
                         }
                     }
 
                     LuneSegmentedPicker {
                         title: "Appearance"
                         options: ["sessions", "usage", "kanban"]
-                        labels: [Lune.languageRevision, LuneTexts.localized("对话"), LuneTexts.localized("用量"),
-                                 LuneTexts.localized("看板")].slice(1)
+                        labels: [Localized.text("对话"), Localized.text("用量"), Localized.text("看板")]
                         selection: "usage"
                     }
 
@@ -121,8 +120,8 @@ Rectangle {
                     width: parent.width
                     height: 150
                     icon: "tray"
-                    title: Lune.languageRevision, LuneTexts.localized("对话")
-                    detail: Lune.languageRevision, LuneTexts.localized("任务正在运行却未显示时，可恢复状态读取。现有对话、设置和其他 Agent 连接会保留。")
+                    title: Localized.text("对话")
+                    detail: Localized.text("任务正在运行却未显示时，可恢复状态读取。现有对话、设置和其他 Agent 连接会保留。")
                 }
             }
         }

@@ -1,22 +1,14 @@
-#include "app/QmlPlugins.h"
+#include "WorkbenchWindowFixture.h"
 #include "app/connections/ConnectionsPageTexts.h"
-#include "app/notifications/LuneNotificationCoordinator.h"
 #include "app/settings/SettingsWindowModel.h"
-#include "app/shell/LuneMainMenu.h"
 #include "app/shell/WorkbenchWindow.h"
-#include "app/shell/startup/DelegateFixture.h"
 #include "app/shell/startup/NamedItem.h"
 #include "app/store/CodexConnection.h"
 #include "app/store/FerroluneStore.h"
-#include "app/tools/LuneQuickActionsService.h"
-#include "app/tools/LuneSavedViewsService.h"
 #include "app/workbench/WorkbenchModel.h"
 #include "core/localization/LuneEnglishCatalog.h"
 #include "core/localization/LuneL.h"
-#include "core/localization/LuneLocalization.h"
-#include "tests/app/notifications/FakeNotificationTransport.h"
 
-#include <QMutex>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
@@ -24,7 +16,6 @@
 #include <QtQuickTest/quicktest.h>
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -180,164 +171,9 @@ private:
     QStringList m_findings;
 };
 
-// Collects the warnings of the QML engine and of Qt Quick (binding loops, TypeErrors, polish
-// loops, context misuse) while it lives, each with the scene it was printed in; they still reach
-// the log.
-class QmlWarnings
-{
-public:
-    QmlWarnings()
-    {
-        active = this;
-        m_previous = qInstallMessageHandler(&QmlWarnings::handle);
-    }
-    ~QmlWarnings()
-    {
-        qInstallMessageHandler(m_previous);
-        active = nullptr;
-    }
-    Q_DISABLE_COPY_MOVE(QmlWarnings)
-
-    void setScene(const QString& scene)
-    {
-        const QMutexLocker locker(&m_lock);
-        m_scene = scene;
-    }
-    QStringList taken()
-    {
-        const QMutexLocker locker(&m_lock);
-        return std::exchange(m_warnings, {});
-    }
-
-private:
-    static bool fromQml(const char* category, const QString& message)
-    {
-        const QLatin1StringView name(category ? category : "default");
-        // The offscreen platform's notes on what it cannot do are not the views'.
-        if (message.startsWith(u"This plugin does not support"_s))
-            return false;
-        return name == "default"_L1 || name == "qml"_L1 || name == "js"_L1 || name.startsWith("qt.qml"_L1) ||
-               name.startsWith("qt.quick"_L1);
-    }
-
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        QmlWarnings* self = active;
-        if (self && type != QtDebugMsg && type != QtInfoMsg && fromQml(context.category, message)) {
-            const QMutexLocker locker(&self->m_lock);
-            self->m_warnings << self->m_scene + u": "_s + message;
-        }
-        if (self && self->m_previous)
-            self->m_previous(type, context, message);
-    }
-
-    static inline QmlWarnings* active = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    QMutex m_lock;
-    QString m_scene = u"start"_s;
-    QStringList m_warnings;
-};
-
-// The first `T` that an item under `item` holds in `property`.
-template <typename T> T* held(QQuickItem* item, const char* property)
-{
-    if (auto* found = qobject_cast<T*>(item->property(property).value<QObject*>()))
-        return found;
-    const QList<QQuickItem*> children = item->childItems();
-    for (QQuickItem* child : children) {
-        if (T* found = held<T>(child, property))
-            return found;
-    }
-    return nullptr;
-}
-
-// The workbench window over the demo data, at its minimum size, with the services that the tool
-// pages and the notification settings need.
-class WorkbenchLayout : public DelegateFixture
-{
-protected:
-    void SetUp() override
-    {
-        qmlWarnings = std::make_unique<QmlWarnings>();
-        sharedSettings = true;
-        adjustShellServices = [this](ShellServices& services) {
-            auto window = std::make_unique<WorkbenchWindow>([] {}, menu);
-            workbench = window.get();
-            workbench->setToolServices([this] { return &actions; }, [this] { return &views; });
-            workbench->setNotificationCoordinator([this] { return &notifications; });
-            services.workbench = std::move(window);
-        };
-    }
-
-    void TearDown() override
-    {
-        const QStringList printed = qmlWarnings->taken();
-        EXPECT_TRUE(printed.isEmpty()) << printed.size() << " QML warnings:\n"
-                                       << printed.join(u'\n').toStdString();
-        qmlWarnings.reset();
-        delegate.reset();
-        LuneLocalization::shared().setSelection(startLanguage);
-    }
-
-    QQuickWindow* window() const { return workbench->window(); }
-
-    WorkbenchModel* model() const { return held<WorkbenchModel>(window()->contentItem(), "model"); }
-    SettingsWindowModel* settingsModel() const
-    {
-        return held<SettingsWindowModel>(window()->contentItem(), "settingsWindow");
-    }
-
-    // The view the page area shows, once it is loaded.
-    QQuickItem* pageView() const
-    {
-        const QQuickItem* area = namedItem(window()->contentItem(), u"pageArea"_s);
-        return area ? area->property("item").value<QQuickItem*>() : nullptr;
-    }
-
-    // The page's object that answers `method` (the view's page, or a model the view holds), once
-    // the page area shows one.
-    QObject* pageObject(const char* method) const
-    {
-        const auto answers = [method](const QObject* object) {
-            return object && object->metaObject()->indexOfMethod(method) >= 0;
-        };
-        QQuickItem* view = pageView();
-        if (!view)
-            return nullptr;
-        if (auto* page = view->property("page").value<QObject*>(); answers(page))
-            return page;
-        const QList<QObject*> objects = view->findChildren<QObject*>();
-        const auto found = std::find_if(objects.begin(), objects.end(), answers);
-        return found == objects.end() ? nullptr : *found;
-    }
-
-    // Waits until the page area (or the settings sheet) holds a loaded page and every layout has
-    // settled.
-    bool settled()
-    {
-        return QTest::qWaitFor([this] { return pageView() != nullptr; }, 10000) &&
-               QQuickTest::qWaitForPolish(window(), 10000);
-    }
-
-    // Launches the application over the demo data and shows the workbench window.
-    void launch(FerroluneApplicationDelegate*& launched)
-    {
-        launched = &makeDelegate();
-        ASSERT_EQ(launched->applicationDidFinishLaunching(), std::nullopt);
-        launched->presentWorkbench();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-    }
-
-    const LuneLanguage startLanguage = LuneLocalization::shared().selection();
-    LuneMainMenu menu{LuneMainMenu::Actions{}};
-    LuneQuickActionsService actions{dataDirectory};
-    LuneSavedViewsService views{dataDirectory};
-    LuneNotificationCoordinator notifications{dataDirectory, std::make_unique<FakeNotificationTransport>()};
-    WorkbenchWindow* workbench = nullptr;
-    // From launch to the end of the test: any of them fails it.
-    std::unique_ptr<QmlWarnings> qmlWarnings;
-};
+// The workbench window at its minimum size.
+class WorkbenchLayout : public WorkbenchWindowFixture
+{};
 
 TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLanguage)
 {
