@@ -49,7 +49,7 @@ TEST(JsonKeepTest, JudgesEveryTextAsParseJsonDoes)
     some.member("a").member("x", JsonKeep().elements(JsonKeep().member("y")));
     // The members left out are held as their text, which reads back as the values they were.
     JsonKeep asText;
-    asText.member("a").othersAsText();
+    asText.member("z").othersAsText();
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 60));
         const auto expected = outcome([&text] { return parseJson(text); });
@@ -58,8 +58,9 @@ TEST(JsonKeepTest, JudgesEveryTextAsParseJsonDoes)
         EXPECT_EQ(outcome([&text, &some] { return some.parse(text); }).has_value(), expected.has_value());
         const auto kept = outcome([&text, &asText] { return asText.parse(text); });
         ASSERT_EQ(kept.has_value(), expected.has_value());
-        if (kept)
+        if (kept) {
             EXPECT_EQ(dumpJson(parseJson(*kept)), *expected);
+        }
     }
 }
 
