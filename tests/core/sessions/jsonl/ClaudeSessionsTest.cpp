@@ -70,6 +70,7 @@ TEST_F(ClaudeSessionsTest, BuildsOneSessionPerLog)
     const AgentSession& session = snapshot.sessions.at(1);
     EXPECT_EQ(session.id, LocalDirectoryFiles::identifier(AgentProvider::claude, qs(file)));
     EXPECT_EQ(session.title, u"app · 0f8fad5b"_s);
+    EXPECT_EQ(session.sourceSessionID, qs(sessionA)) << "the name its hooks give it";
     EXPECT_EQ(session.projectName, u"app"_s);
     EXPECT_EQ(session.phase, SessionPhase::unknown);
     EXPECT_EQ(session.updatedAt, instantFromUnix(nowUnix - 60));
