@@ -154,12 +154,8 @@ void FerroluneApplicationDelegate::openNotificationTarget(const LuneNotification
         return;
     case LuneNotificationKind::completed:
     case LuneNotificationKind::needsAttention:
-        for (const auto& session : m_store->sessionSources()->sessions()) {
-            if (session.id == target.sourceID && !session.isDemo) {
-                m_store->sourceOpening()->openSession(session.id);
-                return;
-            }
-        }
+        if (const auto id = m_store->sessionSources()->listedSessionID(target.sourceID))
+            m_store->sourceOpening()->openSession(*id);
         return;
     }
 }

@@ -7,6 +7,7 @@
 #include "app/store/WorkBuddySource.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
 #include "core/demo/DemoFixtures.h"
+#include "core/hooks/AgentHookSessionRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,14 +152,34 @@ QList<AgentSession> SessionSources::personalSessions() const
         merged.append(std::move(session));
     }
 
-    merged.append(m_uses.directoryController.sessions());
-    merged.append(m_uses.officialHookController.sessionRows());
+    // One row per agent session: a hook's live phase lands on the row its folder already lists.
+    QList<AgentSession> directory = m_uses.directoryController.sessions();
+    const QList<AgentSession> hooks =
+        landAgentHookSessionRows(directory, m_uses.officialHookController.sessionRows());
+    merged.append(std::move(directory));
+    merged.append(hooks);
     merged.append(m_uses.openCodeServerController.sessionRows());
     merged.append(m_uses.files.importedSessions());
 
     std::stable_sort(merged.begin(), merged.end(),
                      [](const AgentSession& a, const AgentSession& b) { return a.updatedAt > b.updatedAt; });
     return merged;
+}
+
+std::optional<QString> SessionSources::listedSessionID(const QString& id) const
+{
+    const auto listed = [this](const auto& names) -> std::optional<QString> {
+        const auto found =
+            std::find_if(m_sessions.cbegin(), m_sessions.cend(),
+                         [&](const AgentSession& session) { return !session.isDemo && names(session); });
+        return found == m_sessions.cend() ? std::nullopt : std::optional<QString>(found->id);
+    };
+    if (auto exact = listed([&](const AgentSession& session) { return session.id == id; }))
+        return exact;
+    const std::optional<QString> key = agentHookRowSourceKey(id);
+    if (!key)
+        return std::nullopt;
+    return listed([&](const AgentSession& session) { return session.sourceKey() == key; });
 }
 
 SourceReadings SessionSources::readings() const

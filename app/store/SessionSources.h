@@ -80,7 +80,8 @@ public:
     void setSessionFilter(QString filter);
     void setShowingDemoData(bool showing);
 
-    // Every real source, newest first; equal times keep the source order. Nothing removed.
+    // Every real source, newest first; equal times keep the source order. Nothing removed, but a
+    // hook's row of a session the folders list lands on that session's row.
     QList<AgentSession> personalSessions() const;
     // What the sources hold now, for the parts that show it beside the merged lists.
     SourceReadings readings() const;
@@ -93,6 +94,9 @@ public:
     void refreshVisibleData();
     QList<AgentSession> filteredSessions() const;
     std::optional<AgentSession> selectedSession() const;
+    // The listed real session `id` names: that session, or for a hook's row that landed on the row
+    // of its session, that row.
+    std::optional<QString> listedSessionID(const QString& id) const;
     // The id of the first session, nothing when there is none.
     void selectFirstSession();
     // The user opened a listed session: search and filter cleared, it is selected and the

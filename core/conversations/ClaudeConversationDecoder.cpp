@@ -3,6 +3,8 @@
 #include "core/conversations/ConversationImportRules.h"
 #include "core/conversations/ConversationImporter.h"
 #include "core/json/Utf8Text.h"
+#include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/PromptTitle.h"
 
 #include <QHash>
 #include <QSet>
@@ -90,6 +92,10 @@ void requireIdentifier(std::string_view text, const QString& path)
 struct ClaudeState
 {
     std::optional<QString> customTitle;
+    // As the session's folder is titled when the log sets no title of its own: by its first
+    // summary, else by the first prompt the user typed.
+    std::optional<QString> summary;
+    std::optional<QString> firstPrompt;
     qsizetype mainCount = 0;
     std::optional<QString> sessionID;
     QString projectName = Rules::fallbackProjectLabel();
@@ -106,7 +112,7 @@ struct ClaudeState
         JsonKeep message;
         message.member("role").member("content", Rules::textContentKeep(claudeTextTypes(), content));
         JsonKeep line;
-        for (const char* key : {"type", "customTitle", "teamName", "isMeta", "isSidechain", "uuid",
+        for (const char* key : {"type", "customTitle", "summary", "teamName", "isMeta", "isSidechain", "uuid",
                                 "parentUuid", "sessionId", "cwd", "timestamp"})
             line.member(key);
         line.member("message", std::move(message));
@@ -118,6 +124,8 @@ struct ClaudeState
         const QString kind = Rules::stringMember(line, "type").value_or(QString());
         if (const auto title = Rules::stringMember(line, "customTitle"); title && !Rules::isBlank(*title))
             customTitle = title;
+        if (!summary && kind == u"summary")
+            summary = LocalDirectoryFiles::label(Rules::stringMember(line, "summary"));
         static const QSet<QString> kinds{u"user"_s, u"assistant"_s, u"system"_s, u"attachment"_s,
                                          u"progress"_s};
         if (!kinds.contains(kind))
@@ -177,8 +185,11 @@ struct ClaudeState
             throw ConversationImportError::invalidField(base + u".message"_s);
         if (Rules::stringMember(*message, "role") != kind)
             throw ConversationImportError::invalidField(base + u".message.role"_s);
-        const QString text = Rules::textContent(Rules::member(*message, "content"), *content, true,
-                                                base + u".message.content"_s);
+        const Json* contentValue = Rules::member(*message, "content");
+        const QString text = Rules::textContent(contentValue, *content, true, base + u".message.content"_s);
+        // A prompt typed is a plain string: a content of blocks is a tool's result or an interruption.
+        if (!firstPrompt && kind == u"user" && contentValue->is_string())
+            firstPrompt = PromptTitle::of(text);
         const std::optional<QString> time = Rules::stringMember(line, "timestamp");
         if (!time)
             throw ConversationImportError::invalidField(base + u".timestamp"_s);
@@ -234,7 +245,9 @@ QList<AgentSession> ClaudeConversationDecoder::decode(QByteArrayView bytes)
     QList<ConversationMessage> messages = state.conversation();
     if (messages.isEmpty())
         throw ConversationImportError(ConversationImportError::Case::noConversations);
-    return {Rules::logSession(AgentProvider::claude, *state.sessionID, state.customTitle, state.projectName,
+    const QString title = state.customTitle.value_or(
+        state.summary.value_or(state.firstPrompt.value_or(Rules::untitled(AgentProvider::claude))));
+    return {Rules::logSession(AgentProvider::claude, *state.sessionID, title, state.projectName,
                               std::move(messages))};
 }
 

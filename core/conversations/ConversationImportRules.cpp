@@ -282,6 +282,11 @@ QString ConversationImportRules::derivedTitle(const QList<ConversationMessage>& 
         }
         start = end + 1;
     }
+    return untitled(provider);
+}
+
+QString ConversationImportRules::untitled(const AgentProvider& provider)
+{
     return LuneL(u"{0} 导入会话"_s, provider.name());
 }
 

@@ -59,6 +59,8 @@ public:
     static QString importedMessageID(const QString& sessionID, const QString& source);
 
     static QString derivedTitle(const QList<ConversationMessage>& messages, const AgentProvider& provider);
+    // The title of a session whose file gives none: "<provider> imported conversation".
+    static QString untitled(const AgentProvider& provider);
     static QString projectLabel(const QString& workingDirectory);
     static QString fallbackProjectLabel();
     static QString summaryText(const QList<ConversationMessage>& messages);

@@ -20,4 +20,16 @@ AgentSession AgentSession::withWorkspace(const std::optional<QString>& workingDi
     return copy;
 }
 
+QString AgentSession::sourceKey(const AgentProvider& provider, const QString& sourceSessionID)
+{
+    return provider.rawValue() + u'\n' + sourceSessionID.toLower();
+}
+
+std::optional<QString> AgentSession::sourceKey() const
+{
+    if (!sourceSessionID)
+        return std::nullopt;
+    return sourceKey(provider, *sourceSessionID);
+}
+
 } // namespace ferrolune

@@ -40,6 +40,9 @@ struct AgentSession
     // and a file may hold millions, more than their lists would fit in the memory a load may take.
     QByteArray storedSteps;
     QByteArray storedArtifacts;
+    // The agent's own identifier of the session where the source knows it (a session log's name,
+    // a hook's session id), so that one agent's session is listed once. Held in memory only.
+    std::optional<QString> sourceSessionID;
 
     // A copy stamped with the project identity of `workingDirectory`. An absent or
     // empty directory leaves both workspace fields as they were; a directory that
@@ -47,6 +50,10 @@ struct AgentSession
     // ProjectWorkspace::identity.
     AgentSession withWorkspace(const std::optional<QString>& workingDirectory, const QString& home,
                                const QStringList& userFolders = {}) const;
+    // What one agent's session goes by in every source that knows the agent's own id of it; ids
+    // are compared without letter case, as session logs are named either way.
+    static QString sourceKey(const AgentProvider& provider, const QString& sourceSessionID);
+    std::optional<QString> sourceKey() const;
 
     template <typename Fields, typename Self> static void jsonFields(Fields& field, Self& self)
     {

@@ -8,7 +8,7 @@ namespace ferrolune {
 
 bool LiveTaskDetail::isServiceObserved() const
 {
-    return id.startsWith(u"official-hook:"_s) ||
+    return hookObserved || id.startsWith(u"official-hook:"_s) ||
            (provider == AgentProvider::openCode && id.startsWith(u"opencode-official-"_s)) ||
            provider == AgentProvider::deepSeekHarness;
 }

@@ -38,6 +38,8 @@ struct LiveTaskDetail
     std::optional<Instant> modelReportedAt;
     std::optional<LiveTaskModelSource> modelSource;
     QString evidenceLabel;
+    // The phase is a hook's, also on a row that the hook's own row landed on.
+    bool hookObserved = false;
 
     // How long dsh evidence counts after it was read.
     static constexpr double deepSeekHarnessLifetime = 40;

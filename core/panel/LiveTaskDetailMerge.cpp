@@ -50,6 +50,7 @@ LiveTaskDetail hookRow(LiveTaskDetail row, const AgentHookSessionObservation& ob
     row.expiresAt = observation.expiresAt;
     row.lastActivityAt = observation.receivedAt;
     row.evidenceLabel = LuneL(u"官方事件观测 · 只读"_s);
+    row.hookObserved = true;
     return row;
 }
 
@@ -142,11 +143,17 @@ LiveTaskDetail::make(const QList<AgentSession>& sessions,
                      const std::optional<DeepSeekHarnessActivityEvidence>& deepSeekHarnessActivity)
 {
     QHash<QString, const AgentHookSessionObservation*> hooks;
+    // The same by the agent's session, for the rows a hook's row landed on (one each).
+    QHash<QString, const AgentHookSessionObservation*> landedHooks;
     hooks.reserve(officialHookObservations.size());
     for (const AgentHookSessionObservation& observation : officialHookObservations) {
         const QString key = hookPrefix + QString::fromStdString(observation.id);
         if (!hooks.contains(key))
             hooks.insert(key, &observation);
+        const QString source = AgentSession::sourceKey(agentProvider(observation.provider),
+                                                       QString::fromStdString(observation.sourceSessionID));
+        if (!landedHooks.contains(source))
+            landedHooks.insert(source, &observation);
     }
 
     const bool harnessFresh =
@@ -169,6 +176,10 @@ LiveTaskDetail::make(const QList<AgentSession>& sessions,
         if (const auto hook = hooks.constFind(session.id);
             hook != hooks.cend() && agentProvider((*hook)->provider) == session.provider) {
             rows.append(hookRow(sessionRow(session, session.provider), **hook, now));
+            continue;
+        }
+        if (const auto source = session.sourceKey(); source && landedHooks.contains(*source)) {
+            rows.append(hookRow(sessionRow(session, session.provider), *landedHooks.take(*source), now));
             continue;
         }
         if (session.provider == AgentProvider::openCode && session.id.startsWith(u"opencode-official-"_s)) {

@@ -2,6 +2,7 @@
 
 #include "core/json/Utf8Text.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
+#include "core/sessions/common/PromptTitle.h"
 #include "core/sessions/common/SessionText.h"
 
 #include <array>
@@ -37,9 +38,6 @@ enum Field : std::size_t
     isMeta,
     fieldCount
 };
-
-// A title is cut to this many characters of a prompt's first line.
-constexpr int promptTitleLength = 80;
 
 JsonKind expectedKind(std::size_t field)
 {
@@ -93,23 +91,6 @@ bool usableDirectory(const QString& path)
     return path.startsWith(u'/') && (path.size() <= 4095 || SessionText::characterCount(path) <= 4095);
 }
 
-// The first non-blank line of a prompt the user typed, as a title; command output and
-// reminders the agent wrote into the user's turn (markup from its first character) are no prompt.
-std::optional<QString> promptTitle(const std::optional<QString>& content)
-{
-    if (!content)
-        return std::nullopt;
-    for (const QStringView line : QStringView(*content).split(u'\n')) {
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        if (trimmed.startsWith(u'<'))
-            return std::nullopt;
-        return Files::label(SessionText::prefixCharacters(trimmed.toString(), promptTitleLength));
-    }
-    return std::nullopt;
-}
-
 void take(JsonlLogFacts& facts, const JsonLineScanner& line, const QString& stem,
           const AgentProvider& provider)
 {
@@ -130,8 +111,10 @@ void take(JsonlLogFacts& facts, const JsonLineScanner& line, const QString& stem
         if (directory && usableDirectory(*directory))
             facts.workingDirectory = directory;
     }
-    if (!facts.firstPrompt && key && textIs(line, type, "user") && line.boolean(isMeta) != true)
-        facts.firstPrompt = promptTitle(text(line, messageContent));
+    if (!facts.firstPrompt && key && textIs(line, type, "user") && line.boolean(isMeta) != true) {
+        if (const auto content = text(line, messageContent))
+            facts.firstPrompt = PromptTitle::of(*content);
+    }
     if (topLevelKey && textIs(line, type, "custom-title")) {
         if (const auto custom = Files::label(text(line, customTitle)))
             facts.title = custom;

@@ -65,6 +65,8 @@ struct LogStep
         session.id = Files::identifier(provider, path);
         session.title = log.title.value_or(fallbackTitle(session, log, stem));
         session.provider = provider;
+        // The file's name is the agent's own id of the session: its hooks name it so too.
+        session.sourceSessionID = stem;
         return session.withWorkspace(log.workingDirectory, SessionText::systemHome());
     }
 

@@ -1,3 +1,4 @@
+#include "core/hooks/AgentHookSessionRow.h"
 #include "core/json/JsonText.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/SessionBuilders.h"
@@ -95,6 +96,43 @@ TEST_F(SessionMergingTest, AnUnchangedDirectoryMergeAnnouncesButPublishesNothing
 
     fakes.directory->publish({makeSession(u"directory"_s, 11)});
     EXPECT_EQ(sessionsChanged.count(), 1);
+}
+
+// One row per agent session: a hook's live phase lands on the row the agent's folder lists, and
+// leaves it when the hook's session ends; a notification about the hook's row finds that row.
+TEST_F(SessionMergingTest, AHooksRowLandsOnTheRowItsFolderLists)
+{
+    SessionSources& sources = realStore();
+    const QString known = u"0F8FAD5B-D9CB-469F-A165-70867728950E"_s;
+    AgentSession folder =
+        makeSession(u"local-directory:claude:0123"_s, 100, AgentProvider::claude, SessionPhase::unknown);
+    folder.sourceSessionID = known;
+    fakes.directory->publish({folder});
+    const auto hookRow = [](const std::string& source, SessionPhase phase, Instant at) {
+        AgentHookSessionObservation observed;
+        observed.id = "claude:" + source;
+        observed.provider = AgentHookProvider::claude;
+        observed.sourceSessionID = source;
+        observed.phase = phase;
+        observed.receivedAt = at;
+        observed.expiresAt = at + 120;
+        return agentHookSessionRow(observed);
+    };
+    const AgentSession landing = hookRow(known.toLower().toStdString(), SessionPhase::running, 200);
+    const AgentSession alone =
+        hookRow("7c9e6679-7425-40de-944b-e07fc1f90ae7", SessionPhase::waitingForUser, 150);
+    fakes.officialHooks->publish({landing, alone});
+
+    AgentSession live = folder;
+    live.phase = SessionPhase::running;
+    live.updatedAt = 200;
+    EXPECT_EQ(sources.sessions(), (QList<AgentSession>{live, alone}));
+    EXPECT_EQ(sources.listedSessionID(landing.id), folder.id);
+    EXPECT_EQ(sources.listedSessionID(alone.id), alone.id);
+    EXPECT_EQ(sources.listedSessionID(u"official-hook:claude:gone"_s), std::nullopt);
+
+    fakes.officialHooks->publish({alone});
+    EXPECT_EQ(sources.sessions(), (QList<AgentSession>{alone, folder}));
 }
 
 TEST_F(SessionMergingTest, AccountSnapshotsEndDemoModeAndListAfterTheCodexEntry)

@@ -216,6 +216,8 @@ TEST(ClaudeConversationDecoder, theMainChainIsKept)
             title = list.first();
         return Decoded{title, u"proj"_s, list};
     };
+    // A log whose prompts are all blocks is titled as one that gives none.
+    const QString untitled = u"Claude Code imported conversation"_s;
     std::string many;
     for (int i = 0; i < 5001; ++i)
         many += record("user", "u" + std::to_string(i), "", "x");
@@ -291,13 +293,13 @@ TEST(ClaudeConversationDecoder, theMainChainIsKept)
          R"({"type":"progress","uuid":"P","data":[{},{"a":[{}]}]})"
          "\n"
          R"({"type":"user","uuid":"A","parentUuid":"P","sessionId":"s","cwd":"/x/proj","timestamp":"2024-05-01T10:00:00Z","toolUseResult":[{},{}],"message":{"role":"user","usage":{"a":[{}]},"content":[{"type":"image","source":{"data":[{}]}},{"type":"text","text":"a","citations":[{}]}]}})",
-         texts({u"a"_s})},
+         texts({u"a"_s}, untitled)},
         {"a refused part after passed-over parts",
          R"({"type":"user","uuid":"A","sessionId":"s","timestamp":"2024-05-01T10:00:00Z","message":{"role":"user","content":[{"type":"image"},{"type":"tool_use"},{"type":"text","text":[]},{}]}})",
          field("line[1].message.content[2].text")},
         {"the last message of a record counts",
          R"({"type":"user","uuid":"A","sessionId":"s","cwd":"/x/proj","timestamp":"2024-05-01T10:00:00Z","message":{"content":[{}]},"message":{"role":"user","content":[{"type":"text","text":"b"}]}})",
-         texts({u"b"_s})},
+         texts({u"b"_s}, untitled)},
         {"broken text in an ignored field", record("user", "A", "", "a") + R"({"type":"x","d":[{},{]})",
          ConversationImportError::invalidJSON(2)},
     };

@@ -32,6 +32,7 @@ AgentSession sampleSession()
         .workspacePath = std::nullopt,
         .storedSteps = {},
         .storedArtifacts = {},
+        .sourceSessionID = std::nullopt,
     };
 }
 
@@ -40,7 +41,7 @@ AgentSession roundTrip(const AgentSession& session)
     return decodeJsonText<AgentSession>(dumpJson(encodeJson(session)));
 }
 
-TEST(AgentSessionTest, SurvivesJsonExceptForItsPath)
+TEST(AgentSessionTest, SurvivesJsonExceptWhatIsHeldInMemory)
 {
     AgentSession session = sampleSession();
     EXPECT_EQ(roundTrip(session), session);
@@ -51,6 +52,11 @@ TEST(AgentSessionTest, SurvivesJsonExceptForItsPath)
     const AgentSession decoded = roundTrip(session);
     EXPECT_NE(decoded, session);
     EXPECT_EQ(decoded.workspacePath, std::nullopt);
+
+    session = sampleSession();
+    session.sourceSessionID = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
+    EXPECT_FALSE(encodeJson(session).contains("sourceSessionID"));
+    EXPECT_EQ(roundTrip(session).sourceSessionID, std::nullopt);
 }
 
 TEST(AgentSessionTest, AbsentOptionalsWriteNoKey)

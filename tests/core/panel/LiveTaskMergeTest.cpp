@@ -112,6 +112,38 @@ TEST_F(LiveTaskMergeTest, HookRows)
     EXPECT_EQ(three->expiresAt, now + 60);
 }
 
+// A hook's row that landed on the row its agent's folder lists leaves that row with the hook's
+// live phase: the panel shows it from the hook, once, and as strictly as a hook's own row.
+TEST_F(LiveTaskMergeTest, TheRowAHookLandedOnIsObservedThroughIt)
+{
+    const QString source = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
+    const auto listed = [&](QString id, AgentProvider provider) {
+        AgentSession session = panelSession(std::move(id), std::move(provider));
+        session.sourceSessionID = source.toUpper();
+        return session;
+    };
+    MergeInput input;
+    input.sessions = {listed(u"local-directory:claude:a"_s, AgentProvider::claude),
+                      listed(u"local-directory:claude:b"_s, AgentProvider::claude),
+                      listed(u"local-directory:codebuddy:c"_s, AgentProvider::codeBuddy),
+                      listed(u"local-directory:qwen-code:d"_s, AgentProvider::qwenCode)};
+    input.hooks = {observation("claude:x", AgentHookProvider::claude, SessionPhase::running),
+                   observation("qwen:x", AgentHookProvider::qwen, SessionPhase::waitingForUser)};
+    for (auto& hook : input.hooks)
+        hook.sourceSessionID = source.toStdString();
+
+    const auto rows = input.make();
+    ASSERT_EQ(rows.size(), 2) << "one row per observation; the other agent's session yields none";
+    EXPECT_EQ(rows[0].id, u"local-directory:claude:a"_s);
+    EXPECT_EQ(rows[0].phase, SessionPhase::running);
+    EXPECT_EQ(rows[0].evidenceLabel, u"官方事件观测 · 只读"_s);
+    EXPECT_EQ(rows[1].id, u"local-directory:qwen-code:d"_s);
+    EXPECT_EQ(rows[1].phase, SessionPhase::waitingForUser);
+    EXPECT_TRUE(rows[0].isServiceObserved());
+    EXPECT_EQ(rows[0].phaseAt(now - 3), SessionPhase::unknown) << "no tolerance before the event";
+    EXPECT_EQ(rows[0].phaseAt(now + 60), SessionPhase::unknown) << "none at its expiry";
+}
+
 TEST_F(LiveTaskMergeTest, SourcesWithoutEvidence)
 {
     MergeInput input;

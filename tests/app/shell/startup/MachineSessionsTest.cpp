@@ -1,6 +1,8 @@
 #include "DelegateFixture.h"
 #include "app/store/FerroluneStore.h"
+#include "tests/app/hooks/model/HookBundle.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -37,6 +39,54 @@ TEST_F(MachineSessions, AConnectedAgentsSessionsReplaceTheDemoDataAndReturnAtOnc
     EXPECT_FALSE(sources->showingDemoData());
     ASSERT_EQ(sources->sessions().size(), 1);
     EXPECT_EQ(sources->sessions().constFirst().title, u"app · 0f8fad5b"_s);
+}
+
+// Hook events of a session the agent's folder already lists, relayed by the built relay tool
+// through the agent's settings: the live phase lands on the row the user knows, with its title
+// and project, and no second row appears; the hook's row id still names that row.
+TEST_F(MachineSessions, HookEventsLandOnTheRowTheFolderLists)
+{
+    writeClaudeSession();
+    HookBundle bundle;
+    OfficialHookController* hooks = nullptr;
+    adjustStoreServices = [&](StoreServices& services) {
+        auto controller = std::make_unique<OfficialHookController>(bundle.location(), true);
+        hooks = controller.get();
+        services.officialHookController = std::move(controller);
+    };
+    auto& launched = makeDelegate();
+    ASSERT_EQ(launched.applicationDidFinishLaunching(), std::nullopt);
+    ASSERT_TRUE(hooks && hooks->context()) << hooks->error().value_or(QString()).toStdString();
+    SessionSources* sources = launched.store()->sessionSources();
+    launched.store()->localAgentConnections()->connectLocalAgent(AgentProvider::claude);
+    ASSERT_TRUE(QTest::qWaitFor([sources] { return sources->sessions().size() == 1; }, 10000));
+    const AgentSession folder = sources->sessions().constFirst();
+    ASSERT_EQ(folder.phase, SessionPhase::unknown);
+
+    QCoro::waitFor(hooks->preview(AgentHookProvider::claude, false, false));
+    ASSERT_TRUE(hooks->pendingPlan()) << hooks->error().value_or(QString()).toStdString();
+    QCoro::waitFor(hooks->applyPending(true));
+    ASSERT_TRUE(hooks->isEnabled(AgentHookProvider::claude))
+        << hooks->error().value_or(QString()).toStdString();
+    const std::string event =
+        R"(","session_id":")" + claudeSessionID.toStdString() + R"(","prompt_id":"p1"})";
+    HookBundle::runHook(bundle.claudeSettings(), "SessionStart",
+                        R"({"hook_event_name":"SessionStart)" + event);
+    HookBundle::runHook(bundle.claudeSettings(), "UserPromptSubmit",
+                        R"({"hook_event_name":"UserPromptSubmit)" + event);
+
+    const auto running = [&] {
+        const QList<AgentSession>& listed = sources->sessions();
+        return listed.size() == 1 && listed.constFirst().phase == SessionPhase::running;
+    };
+    ASSERT_TRUE(waitUntil(sources, &SessionSources::sessionsChanged, running))
+        << sources->sessions().size() << " rows";
+    ASSERT_EQ(hooks->sessionRows().size(), 1);
+    const AgentSession& live = sources->sessions().constFirst();
+    EXPECT_EQ(live.id, folder.id);
+    EXPECT_EQ(live.title, u"app · 0f8fad5b"_s);
+    EXPECT_EQ(live.projectName, u"app"_s);
+    EXPECT_EQ(sources->listedSessionID(hooks->sessionRows().constFirst().id), folder.id);
 }
 
 TEST_F(MachineSessions, WithoutAnyTheDemoDataStays)

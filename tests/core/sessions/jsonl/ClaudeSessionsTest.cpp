@@ -1,4 +1,6 @@
 #include "../SessionsTestSupport.h"
+#include "core/conversations/ConversationImportRules.h"
+#include "core/conversations/ConversationImporter.h"
 #include "core/model/ProjectWorkspace.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
 #include "core/sessions/common/LocalDirectoryFiles.h"
@@ -70,6 +72,7 @@ TEST_F(ClaudeSessionsTest, BuildsOneSessionPerLog)
     const AgentSession& session = snapshot.sessions.at(1);
     EXPECT_EQ(session.id, LocalDirectoryFiles::identifier(AgentProvider::claude, qs(file)));
     EXPECT_EQ(session.title, u"app · 0f8fad5b"_s);
+    EXPECT_EQ(session.sourceSessionID, qs(sessionA)) << "the name its hooks give it";
     EXPECT_EQ(session.projectName, u"app"_s);
     EXPECT_EQ(session.phase, SessionPhase::unknown);
     EXPECT_EQ(session.updatedAt, instantFromUnix(nowUnix - 60));
@@ -214,6 +217,72 @@ TEST_F(ClaudeSessionsTest, CallsAnUntitledLogByItsFirstPrompt)
         const LocalDirectorySnapshot snapshot = read();
         ASSERT_EQ(snapshot.sessions.size(), 1);
         EXPECT_EQ(snapshot.sessions.first().title, row.title);
+    }
+}
+
+// A log read from the agent's folder and the same log imported are titled by one rule: the
+// custom title, else the first summary, else the first prompt the user typed; each path keeps
+// its own name for a log that gives none.
+TEST_F(ClaudeSessionsTest, TitlesALogAsItsImportDoes)
+{
+    int records = 0;
+    // A record of the session as Claude Code writes it; `content` is the message's JSON content.
+    const auto record = [&](const std::string& type, const std::string& content,
+                            const std::string& extra = {}) {
+        return R"({"type":")" + type + R"(","uuid":"r)" + std::to_string(++records) + R"(","sessionId":")" +
+               sessionA + R"(","cwd":"/work/app","timestamp":"2024-05-01T10:00:00Z")" + extra +
+               R"(,"message":{"role":")" + type + R"(","content":)" + content + "}}\n";
+    };
+    // A prompt typed, its text written as in JSON.
+    const auto prompt = [&](const std::string& text) { return record("user", '"' + text + '"'); };
+    const std::string command = prompt(R"(<command-message>orchestrator is running…</command-message>\n)"
+                                       R"(<command-name>/orchestrator</command-name>)");
+    struct Row
+    {
+        const char* name;
+        std::string content;
+        std::optional<QString> title; // nothing: each path's name for an untitled log
+    };
+    const Row rows[] = {
+        {"a prompt", prompt("Fix the build"), u"Fix the build"_s},
+        {"its first non-blank line, trimmed", prompt(R"(\n   \n  Fix the build  \nmore)"),
+         u"Fix the build"_s},
+        {"command markup is no prompt", command + prompt("Ship it"), u"Ship it"_s},
+        {"a reminder before the words",
+         prompt(R"(<system-reminder>x</system-reminder>\nReal)") + prompt("Next"), u"Next"_s},
+        {"a meta line is no prompt",
+         record("user", R"("Caveat: local commands")", R"(,"isMeta":true)") + prompt("Real"), u"Real"_s},
+        {"blocks are a tool's result or an interruption, not a prompt",
+         record("user", R"([{"type":"text","text":"[Request interrupted by user]"}])") + prompt("Typed"),
+         u"Typed"_s},
+        {"a long line is cut", prompt(std::string(200, 'a')), QString(80, u'a')},
+        {"the summary before the prompt",
+         prompt("Prompt") + R"({"type":"summary","summary":"Summed up"})"
+                            "\n",
+         u"Summed up"_s},
+        {"the custom title before all",
+         prompt("Prompt") +
+             R"({"type":"summary","summary":"Summed up"})"
+             "\n"
+             R"({"type":"custom-title","sessionId":")" +
+             sessionA + R"(","customTitle":"Named"})" + "\n",
+         u"Named"_s},
+        {"only command markup", command, std::nullopt},
+        {"only the assistant speaks", "", std::nullopt},
+    };
+    const QString untitledFolder = u"app · 0f8fad5b"_s;
+    const QString untitledImport = ConversationImportRules::untitled(AgentProvider::claude);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        reset();
+        const std::string file =
+            log("-work-app/" + sessionA + ".jsonl", row.content + record("assistant", R"("Done")"));
+        const LocalDirectorySnapshot snapshot = read();
+        ASSERT_EQ(snapshot.sessions.size(), 1);
+        EXPECT_EQ(snapshot.sessions.first().title, row.title.value_or(untitledFolder));
+        const ImportedConversationBatch imported = ConversationImporter::decode(
+            QByteArray::fromStdString(test::readFile(file)), ConversationImportFormat::claudeJSONL);
+        EXPECT_EQ(imported.sessions.first().title, row.title.value_or(untitledImport));
     }
 }
 
