@@ -1,7 +1,8 @@
 // One 5 s refresh of the sessions page: 500 rows shown out of 2,000 sessions, a quarter of them
 // Codex sessions with live activity, every row compared with the one drawn before. Then one
-// official hook change through the real workbench store and the real panel store: how often
-// each builds its state for it.
+// official hook change through the real workbench store: how often it builds its state for it;
+// and how often the real panel store builds its state per hook change, settings change and
+// search keystroke.
 
 #include "app/design/LuneAppSettings.h"
 #include "app/panel/CompactPanelModel.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
@@ -92,31 +94,73 @@ void hookChange(benchmark::State& state)
         static_cast<double>(workbench.builds() - before) / static_cast<double>(changes);
 }
 
-// The same hook change as the panel hears it: the panel renews its snapshot (its live tasks
-// included) each time its store announces a change.
-void panelHookChange(benchmark::State& state)
+// The panel as the application makes it, beside a live workbench: how often the panel's state
+// is really built per hook change (goal 1), per settings change (goal 1) and per search keystroke
+// in the workbench, which the panel does not show (goal 0).
+class PanelBeside
+{
+public:
+    PanelBeside() : m_fakes(m_directory.path())
+    {
+        FerroluneStore& store = m_fakes.build();
+        m_workbench = std::make_unique<FerroluneWorkbenchStore>(store, m_settings);
+        m_panel = std::make_unique<FerrolunePanelStore>(store);
+        m_model.setSettings(&m_fakes.settings);
+        m_model.setStore(m_panel.get());
+        QCoreApplication::processEvents();
+    }
+
+    StoreOverFakes& fakes() { return m_fakes; }
+    FerroluneWorkbenchStore& workbench() { return *m_workbench; }
+    std::uint64_t builds() const { return m_panel->builds(); }
+
+private:
+    QTemporaryDir m_directory;
+    StoreOverFakes m_fakes;
+    LuneAppSettings m_settings{nullptr};
+    std::unique_ptr<FerroluneWorkbenchStore> m_workbench;
+    std::unique_ptr<FerrolunePanelStore> m_panel;
+    CompactPanelModel m_model;
+};
+
+void panelBuilds(benchmark::State& state, const char* counter,
+                 const std::function<void(PanelBeside&, int)>& change)
 {
     StoreOverFakes::ensureApplication();
-    QTemporaryDir directory;
-    StoreOverFakes fakes(directory.path());
-    FerroluneStore& store = fakes.build();
-    FerrolunePanelStore panel(store);
-    CompactPanelModel model;
-    model.setStore(&panel);
-    QCoreApplication::processEvents();
-    std::uint64_t renewals = 0;
-    QObject::connect(&panel, &PanelStore::changed, [&renewals] { ++renewals; });
-
-    AgentSession session = hookSession();
+    PanelBeside beside;
+    const std::uint64_t before = beside.builds();
     int changes = 0;
     for (auto _ : state) {
-        session.updatedAt = 800000000.0 + ++changes;
-        fakes.officialHooks->publish({session});
+        change(beside, ++changes);
         QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(model.observedAt());
     }
-    state.counters["panel_rebuilds_per_change"] =
-        static_cast<double>(renewals) / static_cast<double>(changes);
+    state.counters[counter] = static_cast<double>(beside.builds() - before) / static_cast<double>(changes);
+}
+
+void panelHookChange(benchmark::State& state)
+{
+    AgentSession session = hookSession();
+    panelBuilds(state, "panel_builds_per_hook_change", [&session](PanelBeside& beside, int change) {
+        session.updatedAt = 800000000.0 + change;
+        beside.fakes().officialHooks->publish({session});
+    });
+}
+
+void panelSettingsChange(benchmark::State& state)
+{
+    panelBuilds(state, "panel_builds_per_settings_change", [](PanelBeside& beside, int change) {
+        FakeSettings& settings = beside.fakes().settings;
+        settings.configuration.quotaRemaining = change % 2 == 0;
+        Q_EMIT settings.changed();
+    });
+}
+
+void panelSearchKeystroke(benchmark::State& state)
+{
+    const QString text = u"修复登录流程的回归"_s;
+    panelBuilds(state, "panel_builds_per_search_keystroke", [&text](PanelBeside& beside, int change) {
+        beside.workbench().setSearch(text.left(1 + change % text.size()));
+    });
 }
 
 } // namespace
@@ -124,3 +168,5 @@ void panelHookChange(benchmark::State& state)
 BENCHMARK(refreshAtTheLimit)->Unit(benchmark::kMillisecond);
 BENCHMARK(hookChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(panelHookChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(panelSettingsChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(panelSearchKeystroke)->Unit(benchmark::kMicrosecond);
