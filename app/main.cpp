@@ -156,7 +156,9 @@ int main(int argc, char* argv[])
     };
 
     ShellServices services;
-    services.alerts = std::make_unique<QmlAlertPresenter>();
+    auto alerts = std::make_unique<QmlAlertPresenter>();
+    QmlAlertPresenter* alertPresenter = alerts.get();
+    services.alerts = std::move(alerts);
     WorkbenchWindow* workbench = nullptr;
     CompactPanelHost* panel = nullptr;
     LuneMainMenu::Actions menuActions;
@@ -256,6 +258,9 @@ int main(int argc, char* argv[])
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received, &applicationDelegate,
                      &FerroluneApplicationDelegate::terminateFromSignal);
+    // An alert shown before the event loop (the data directory refused) ends with the process.
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &applicationDelegate,
+                     [alertPresenter] { alertPresenter->endForTermination(); });
     if (const auto status = applicationDelegate.applicationDidFinishLaunching())
         return *status;
     return QApplication::exec();

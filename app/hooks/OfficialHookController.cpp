@@ -206,15 +206,15 @@ void OfficialHookController::poll(bool force)
     m_forceNextRead = false;
     // Copies: the read works on its own values and hands back a new batch.
     std::function<std::optional<Batch>()> work =
-        [context = *m_context, gate = m_readGate, uptime = m_uptime, readBatch = m_readBatch, read,
-         workers = m_workers, registrations = m_registrations, boundaries = m_boundaries,
-         boundary = m_boundary, now, sessions = m_sessionsEnabled, usage = m_usageEnabled,
-         blocked = m_blockedProviders]() -> std::optional<Batch> {
+        [context = *m_context, gate = m_readGate, memo = m_readMemo, uptime = m_uptime,
+         readBatch = m_readBatch, read, workers = m_workers, registrations = m_registrations,
+         boundaries = m_boundaries, boundary = m_boundary, now, sessions = m_sessionsEnabled,
+         usage = m_usageEnabled, blocked = m_blockedProviders]() -> std::optional<Batch> {
         const auto ticket = gate->begin(read, uptime());
         if (!ticket)
             return std::nullopt;
-        Batch batch =
-            readBatch(context, workers, registrations, boundaries, boundary, now, sessions, usage, blocked);
+        Batch batch = readBatch(context, workers, registrations, boundaries, boundary, now, sessions, usage,
+                                blocked, memo.get());
         if (batch.failures.empty() && !batch.needsRetry)
             gate->complete(*ticket);
         return batch;

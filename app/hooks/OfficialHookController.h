@@ -165,6 +165,8 @@ private:
     Uptime m_uptime;
     ReadBatch m_readBatch;
     std::shared_ptr<DirectoryReadGate> m_readGate;
+    // The registrations of the last reads, kept while their records do not change.
+    std::shared_ptr<OfficialHookReadsMemo> m_readMemo = std::make_shared<OfficialHookReadsMemo>();
     std::optional<Preview> m_previewContext;
     // Generations: each new value is larger than every earlier one.
     Generation m_nextGeneration = 1;

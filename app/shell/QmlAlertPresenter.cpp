@@ -13,6 +13,8 @@ void QmlAlertPresenter::present(const QString& message, const QString& informati
 {
     // Also on standard error: a copy started from a terminal or a service says why it stopped.
     QTextStream(stderr) << message << u'\n' << informativeText << u'\n';
+    if (m_terminating)
+        return;
 
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_s);
@@ -29,7 +31,16 @@ void QmlAlertPresenter::present(const QString& message, const QString& informati
             loop.quit();
     });
     window->show();
+    m_loop = &loop;
     loop.exec();
+    m_loop = nullptr;
+}
+
+void QmlAlertPresenter::endForTermination()
+{
+    m_terminating = true;
+    if (m_loop)
+        m_loop->quit();
 }
 
 } // namespace ferrolune

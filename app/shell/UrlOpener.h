@@ -4,7 +4,8 @@
 
 namespace ferrolune {
 
-// Hands a URL or folder to the desktop's handler (xdg-open and the portal, through Qt).
+// Hands a URL or folder to the desktop's handler: xdg-open, else, for a web address, the user's
+// $BROWSER. Either starts with the environment the application was started with.
 class UrlOpener final : public UrlOpenerInterface
 {
 public:

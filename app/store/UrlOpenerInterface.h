@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 namespace ferrolune {
@@ -12,6 +13,9 @@ public:
 
     // False when no handler took it.
     virtual bool open(const QUrl& url) = 0;
+
+    // What a caller shows in place when nothing could open an existing folder or address.
+    static QString unavailableText();
 
 protected:
     UrlOpenerInterface() = default;

@@ -1,5 +1,6 @@
 #include "app/workbench/QuickRoutesModel.h"
 
+#include "app/store/UrlOpenerInterface.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
@@ -102,9 +103,12 @@ void QuickRoutesModel::checkAgain()
 void QuickRoutesModel::open(const QString& relativePath)
 {
     const QString path = absolutePath(relativePath);
-    const bool opened =
-        m_exists(path) && m_store && m_store->quickRoutes().openUrl(QUrl::fromLocalFile(path));
-    m_error = opened ? QString() : LuneL(u"目录暂不可用，请重新检查。"_s);
+    if (!m_exists(path) || !m_store)
+        m_error = LuneL(u"目录暂不可用，请重新检查。"_s);
+    else if (!m_store->quickRoutes().openUrl(QUrl::fromLocalFile(path)))
+        m_error = UrlOpenerInterface::unavailableText();
+    else
+        m_error.clear();
     redraw();
 }
 

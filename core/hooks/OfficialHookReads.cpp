@@ -233,7 +233,8 @@ OfficialHookReads::Batch OfficialHookReads::readBatch(const Context& context,
                                                       std::map<AgentHookProvider, Registration> registrations,
                                                       std::map<AgentHookProvider, Instant> boundaries,
                                                       Instant boundary, Instant now, bool sessions,
-                                                      bool usage, const std::set<AgentHookProvider>& blocked)
+                                                      bool usage, const std::set<AgentHookProvider>& blocked,
+                                                      OfficialHookReadsMemo* memo)
 {
     Batch batch;
     bool exists = false;
@@ -271,7 +272,8 @@ OfficialHookReads::Batch OfficialHookReads::readBatch(const Context& context,
             continue;
         }
         try {
-            const auto state = editor.registrationState(provider);
+            const auto state =
+                memo ? memo->registrationState(editor, provider) : editor.registrationState(provider);
             registrations[provider] = registrationOf(state);
             const bool quota = state.isQuotaEnabled && usage;
             if (!state.isEnabled || !state.generation || !(sessions || quota)) {

@@ -2,6 +2,7 @@
 
 #include "core/hooks/AgentConfigIntegration.h"
 #include "core/hooks/AgentHookObservation.h"
+#include "core/hooks/OfficialHookReadsMemo.h"
 #include "hooksupport/AgentHookEventConsumer.h"
 #include "hooksupport/Instant.h"
 
@@ -97,11 +98,13 @@ public:
         Registration registration;
     };
 
-    // One pass over every provider; never throws, failures are recorded per provider.
+    // One pass over every provider; never throws, failures are recorded per provider. With a
+    // memo, registrations whose records did not change since its last read come from it.
     static Batch readBatch(const Context& context, std::map<AgentHookProvider, Worker> workers,
                            std::map<AgentHookProvider, Registration> registrations,
                            std::map<AgentHookProvider, Instant> boundaries, Instant boundary, Instant now,
-                           bool sessions, bool usage, const std::set<AgentHookProvider>& blocked);
+                           bool sessions, bool usage, const std::set<AgentHookProvider>& blocked,
+                           OfficialHookReadsMemo* memo);
 
     static Registration registration(const Context& context, AgentHookProvider provider);
     // Refuses a provider whose organisation manages its configuration; `environment` is the process's.

@@ -27,7 +27,9 @@ QString titleText(const QString& text)
 
 QString LuneTerminalScript::title(const QString& workspace, const LuneSavedPane& pane)
 {
-    return titleText(workspace) + u" \u2014 "_s + titleText(pane.directory);
+    // An ASCII separator: under a locale that is not UTF-8, xterm takes the bytes of a dash in
+    // the 0x80-0x9f range for controls that abort the title sequence.
+    return titleText(workspace) + u" - "_s + titleText(pane.directory);
 }
 
 QString LuneTerminalScript::make(const LuneSavedPane& pane, const QString& shell, const QString& workspace)

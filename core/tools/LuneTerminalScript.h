@@ -19,7 +19,7 @@ public:
     // or zsh; `workspace` the workspace's name. Throws LuneLocalToolError invalid for a pane a
     // workspace may not hold.
     static QString make(const LuneSavedPane& pane, const QString& shell, const QString& workspace);
-    // The window's title: "<workspace> — <directory>", without control characters.
+    // The window's title: "<workspace> - <directory>", without control characters.
     static QString title(const QString& workspace, const LuneSavedPane& pane);
 };
 

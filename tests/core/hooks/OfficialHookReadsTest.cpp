@@ -10,6 +10,7 @@
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QProcess>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -43,7 +44,7 @@ protected:
 
     Reads::Batch read(bool sessions = true, const std::set<Provider>& blocked = {}) const
     {
-        return Reads::readBatch(context(), {}, {}, {}, now - 10, now, sessions, false, blocked);
+        return Reads::readBatch(context(), {}, {}, {}, now - 10, now, sessions, false, blocked, nullptr);
     }
 
     void enable(Provider provider) const
@@ -83,7 +84,7 @@ TEST_F(OfficialHookReadsTest, FailsEveryProviderUnderALinkedAncestor)
     ::symlink(m_directory.file("real").c_str(), m_directory.file("linked").c_str());
     auto linked = context();
     linked.root = m_directory.file("linked/official-hooks");
-    const auto batch = Reads::readBatch(linked, {}, {}, {}, now, now, true, true, {});
+    const auto batch = Reads::readBatch(linked, {}, {}, {}, now, now, true, true, {}, nullptr);
     ASSERT_EQ(batch.failures.size(), 6u);
     for (const auto& [provider, message] : batch.failures)
         EXPECT_EQ(message, "配置路径或权限未通过安全检查，请检查后重试。");
@@ -140,12 +141,64 @@ TEST_F(OfficialHookReadsTest, RelaysAnEventFromTheWrittenCommandLine)
     run("UserPromptSubmit", R"({"hook_event_name":"UserPromptSubmit",)" + turn + "}");
     run("Stop", R"({"hook_event_name":"Stop",)" + turn + "}");
     const Instant later = currentInstant();
-    const auto batch = Reads::readBatch(context(), {}, {}, {}, later - 60, later, true, false, {});
+    const auto batch = Reads::readBatch(context(), {}, {}, {}, later - 60, later, true, false, {}, nullptr);
     ASSERT_TRUE(batch.failures.empty()) << batch.failures.begin()->second;
     ASSERT_TRUE(batch.workers.contains(Provider::claude));
     const auto completions = batch.workers.at(Provider::claude).reducer.completionObservations(later);
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(completions[0].id, "claude:e2e");
+}
+
+// The once-a-second read takes a registration from the memo while nothing it was read from
+// changed; a change by another program shows, a change in the same second too (the change time
+// moves even when the size and the modification time are put back), and a record written
+// moments ago is never trusted by its identity.
+TEST_F(OfficialHookReadsTest, MemoReadsRegistrationsAgainOnlyAfterAChange)
+{
+    enable(Provider::claude);
+    const auto editor = context().editor();
+    const std::string connection = context().root + "/private/claude/connection.json";
+    timespec later{};
+    ::clock_gettime(CLOCK_REALTIME, &later);
+    later.tv_sec += 60;
+    OfficialHookReadsMemo memo([later] { return later; });
+    const auto enabled = memo.registrationState(editor, Provider::claude);
+    ASSERT_TRUE(enabled.isEnabled);
+    EXPECT_EQ(memo.registrationState(editor, Provider::claude), enabled);
+    EXPECT_EQ(memo.reads(), 1u);
+
+    // Another program points the connection at another generation in place, within the same
+    // second and keeping its size and modification time.
+    struct stat before
+    {};
+    ASSERT_EQ(::stat(connection.c_str(), &before), 0);
+    const std::string text = readFile(connection);
+    std::string other = *enabled.generation;
+    other.back() = other.back() == '0' ? '1' : '0';
+    std::string changed = text;
+    changed.replace(changed.find(*enabled.generation), other.size(), other);
+    writeFile(connection, changed);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, connection.c_str(), times, 0), 0);
+    const auto moved = memo.registrationState(editor, Provider::claude);
+    EXPECT_EQ(moved.generation, other);
+    EXPECT_FALSE(moved.isEnabled);
+    writeFile(connection, text);
+    EXPECT_EQ(memo.registrationState(editor, Provider::claude), enabled);
+    EXPECT_EQ(memo.reads(), 3u);
+
+    // A directory on the way that others may now write to is refused again.
+    const std::string directory = context().root + "/private/claude";
+    ::chmod(directory.c_str(), 0770);
+    EXPECT_THROW(memo.registrationState(editor, Provider::claude), AgentConfigError);
+    ::chmod(directory.c_str(), 0700);
+    EXPECT_EQ(memo.registrationState(editor, Provider::claude), enabled);
+
+    // By the real clock the records are seconds old: each read reads them.
+    OfficialHookReadsMemo fresh;
+    fresh.registrationState(editor, Provider::claude);
+    fresh.registrationState(editor, Provider::claude);
+    EXPECT_EQ(fresh.reads(), 2u);
 }
 
 TEST_F(OfficialHookReadsTest, RefusesManagedConfigurations)

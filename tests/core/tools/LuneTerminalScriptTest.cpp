@@ -22,7 +22,7 @@ LuneSavedPane pane(QString directory, QString command)
 TEST(LuneTerminalScriptTest, goldenTextsInBothFlavours)
 {
     const QString header = u"# Ferrolune Saved View \u2014 opened only by the user's explicit action.\n"
-                           u"printf '\\033]0;%s\\007' 'Shop \u2014 /tmp/it'\\''s'\n"_s;
+                           u"printf '\\033]0;%s\\007' 'Shop - /tmp/it'\\''s'\n"_s;
     const struct
     {
         QString shell;
@@ -74,10 +74,10 @@ TEST(LuneTerminalScriptTest, titleNamesWorkspaceAndDirectoryWithoutControls)
         QString directory;
         QString title;
     } cases[] = {
-        {u"商店 API"_s, u"/srv/shop"_s, u"商店 API \u2014 /srv/shop"_s},
-        {u"a\u001b]0;evil\u0007b"_s, u"/tmp/x\ny"_s, u"a]0;evilb \u2014 /tmp/xy"_s},
-        {u"tab\there\u009c\u007f"_s, u"/tmp/%s 'q'"_s, u"tabhere \u2014 /tmp/%s 'q'"_s},
-        {u""_s, u"/"_s, u" \u2014 /"_s},
+        {u"商店 API"_s, u"/srv/shop"_s, u"商店 API - /srv/shop"_s},
+        {u"a\u001b]0;evil\u0007b"_s, u"/tmp/x\ny"_s, u"a]0;evilb - /tmp/xy"_s},
+        {u"tab\there\u009c\u007f"_s, u"/tmp/%s 'q'"_s, u"tabhere - /tmp/%s 'q'"_s},
+        {u""_s, u"/"_s, u" - /"_s},
     };
     for (const auto& entry : cases) {
         const LuneSavedPane saved = pane(entry.directory, {});
@@ -125,7 +125,7 @@ TEST(LuneTerminalScriptTest, scriptsRunInTheirShell)
         const auto [finished, finishedStatus] =
             runScript(LuneTerminalScript::make(pane(here, u"pwd; exit 2"_s), shell, u"W %s"_s), root);
         EXPECT_NE(finished.find(root.path() + "\n"), std::string::npos) << finished;
-        EXPECT_EQ(finished.rfind("\033]0;W %s \u2014 " + root.path() + "\007", 0), 0u) << finished;
+        EXPECT_EQ(finished.rfind("\033]0;W %s - " + root.path() + "\007", 0), 0u) << finished;
         EXPECT_NE(finished.find("命令已结束 · 退出码 2\n"), std::string::npos) << finished;
         EXPECT_EQ(finishedStatus, 0) << "the interactive shell after the command ends at end of input";
     }

@@ -366,22 +366,23 @@ class HeldRead
 public:
     OfficialHookController::ReadBatch seam()
     {
-        return [this](const auto& context, auto workers, auto registrations, auto boundaries,
-                      Instant boundary, Instant now, bool sessions, bool usage, const auto& blocked) {
-            auto batch =
-                OfficialHookReads::readBatch(context, std::move(workers), std::move(registrations),
-                                             std::move(boundaries), boundary, now, sessions, usage, blocked);
-            std::unique_lock lock(m_mutex);
-            m_read.clear();
-            for (const auto& [provider, worker] : batch.workers) {
-                if (!worker.reducer.observations(now).empty())
-                    m_read.insert(provider);
-            }
-            m_started = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return !m_holding; });
-            return batch;
-        };
+        return
+            [this](const auto& context, auto workers, auto registrations, auto boundaries, Instant boundary,
+                   Instant now, bool sessions, bool usage, const auto& blocked, OfficialHookReadsMemo* memo) {
+                auto batch = OfficialHookReads::readBatch(context, std::move(workers),
+                                                          std::move(registrations), std::move(boundaries),
+                                                          boundary, now, sessions, usage, blocked, memo);
+                std::unique_lock lock(m_mutex);
+                m_read.clear();
+                for (const auto& [provider, worker] : batch.workers) {
+                    if (!worker.reducer.observations(now).empty())
+                        m_read.insert(provider);
+                }
+                m_started = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return !m_holding; });
+                return batch;
+            };
     }
 
     void hold()

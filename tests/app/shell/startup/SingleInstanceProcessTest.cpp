@@ -30,7 +30,8 @@ protected:
             GTEST_SKIP() << "no session bus";
     }
 
-    std::unique_ptr<QProcess> start(const QString& directory)
+    std::unique_ptr<QProcess> start(const QString& directory,
+                                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         auto process = std::make_unique<QProcess>();
         auto environment = QProcessEnvironment::systemEnvironment();
@@ -39,7 +40,7 @@ protected:
         environment.insert(u"HOME"_s, QString::fromStdString(temporary.file("home")));
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(channels);
         process->start(QString::fromStdString(binaryDirectory() + "/Ferrolune"), {});
         EXPECT_TRUE(process->waitForStarted());
         return process;
@@ -149,6 +150,29 @@ TEST_F(SingleInstanceProcess, TerminationSignalsEndTheCopyInOrder)
         EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(copy->exitCode(), 0);
         EXPECT_NO_THROW(AppDataLease lease(directory));
+    }
+}
+
+// While the alert that the data directory is in use is up (its own loop runs before the
+// application's), either signal ends the copy at once with the alert's status.
+TEST_F(SingleInstanceProcess, TerminationSignalsEndTheRefusedDirectoryAlert)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        const QString directory = makeDirectory(signalNumber == SIGTERM ? "held-term" : "held-int");
+        const AppDataLease held(directory);
+        auto copy = start(directory, QProcess::SeparateChannels);
+        // The alert says why on standard error just before it shows.
+        QByteArray said;
+        while (!said.contains("\n") && copy->waitForReadyRead(30000))
+            said += copy->readAllStandardError();
+        ASSERT_TRUE(said.contains("无法打开本机数据目录") ||
+                    said.contains("Cannot open the local data folder"))
+            << said.toStdString();
+        ::kill(static_cast<pid_t>(copy->processId()), signalNumber);
+        ASSERT_TRUE(copy->waitForFinished(30000)) << "the alert kept the copy running";
+        EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(copy->exitCode(), 1);
     }
 }
 

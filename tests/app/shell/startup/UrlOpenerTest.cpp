@@ -13,25 +13,77 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The fixture for its application object; the opener needs an event loop to reap xdg-open.
+// The fixture for its application object; the opener needs an event loop to reap its child.
+// PATH holds only a folder of recording openers, so no xdg-open of the machine answers; the
+// application has made its own drawing choices, as main() does.
 class UrlOpenerTest : public DelegateFixture
-{};
+{
+protected:
+    void SetUp() override
+    {
+        m_path = qgetenv("PATH");
+        m_browser = qgetenv("BROWSER");
+        m_platform = qgetenv("QT_QPA_PLATFORM");
+        qputenv("PATH", QByteArray::fromStdString(m_root.path()));
+        qunsetenv("BROWSER");
+        ChildProcess::setOwnVariable("QT_QPA_PLATFORM", "xcb");
+        ChildProcess::setOwnVariable("LP_NUM_THREADS", "2");
+    }
+    void TearDown() override
+    {
+        ChildProcess::setOwnVariable("QT_QPA_PLATFORM", m_platform);
+        qunsetenv("LP_NUM_THREADS");
+        qputenv("PATH", m_path);
+        if (m_browser.isEmpty())
+            qunsetenv("BROWSER");
+        else
+            qputenv("BROWSER", m_browser);
+    }
 
-// The desktop's opener sees the environment the application started with, not the drawing
-// choices the application made for itself, and gets the URL as one argument.
+    // A program of that name on PATH that records its environment and arguments.
+    void install(const char* name)
+    {
+        const std::string program = m_root.file(name);
+        writeFile(program,
+                  "#!/bin/sh\n{ /usr/bin/env; printf 'argument=%s|%s\\n' \"$1\" \"$#\"; } > \"$0.log.tmp\"\n"
+                  "/bin/mv \"$0.log.tmp\" \"$0.log\"\n");
+        ::chmod(program.c_str(), 0700);
+    }
+
+    // What the recording program `name` saw, once it ran.
+    QStringList recorded(const char* name) const
+    {
+        const QString record = QString::fromStdString(m_root.file(name) + ".log");
+        if (!QTest::qWaitFor([&record] { return QFile::exists(record); }, 30000))
+            return {};
+        QFile file(record);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        QFile::remove(record);
+        return lines;
+    }
+
+    // Started with the environment the application was started with.
+    void expectStartingEnvironment(const QStringList& lines) const
+    {
+        EXPECT_TRUE(lines.contains(u"QT_QPA_PLATFORM="_s + QString::fromLocal8Bit(m_platform)));
+        EXPECT_FALSE(lines.contains(u"QT_QPA_PLATFORM=xcb"_s));
+        EXPECT_TRUE(lines.filter(u"LP_NUM_THREADS="_s).isEmpty());
+    }
+
+    TemporaryDirectory m_root;
+
+private:
+    QByteArray m_path;
+    QByteArray m_browser;
+    QByteArray m_platform;
+};
+
+// The desktop's opener gets the URL as one argument.
 TEST_F(UrlOpenerTest, openerGetsTheStartingEnvironmentAndTheUrl)
 {
-    const TemporaryDirectory root;
-    const std::string opener = root.file("xdg-open");
-    writeFile(opener, "#!/bin/sh\n{ env; printf 'argument=%s|%s\\n' \"$1\" \"$#\"; } > \"$0.log.tmp\"\n"
-                      "mv \"$0.log.tmp\" \"$0.log\"\n");
-    ::chmod(opener.c_str(), 0700);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QByteArray::fromStdString(root.path()) + ':' + path);
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    ChildProcess::setOwnVariable("QT_QPA_PLATFORM", "xcb");
-    ChildProcess::setOwnVariable("LP_NUM_THREADS", "2");
-
+    install("xdg-open");
     const struct
     {
         QUrl url;
@@ -40,26 +92,33 @@ TEST_F(UrlOpenerTest, openerGetsTheStartingEnvironmentAndTheUrl)
         {QUrl(u"https://example.com/a b?q=1&r=é"_s), u"https://example.com/a%20b?q=1&r=%C3%A9"_s},
         {QUrl::fromLocalFile(u"/tmp/some dir/x"_s), u"file:///tmp/some%20dir/x"_s},
     };
-    const QString record = QString::fromStdString(opener + ".log");
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.argument.toStdString());
-        QFile::remove(record);
         EXPECT_TRUE(UrlOpener().open(entry.url));
-        EXPECT_TRUE(QTest::qWaitFor([&record] { return QFile::exists(record); }, 30000));
-        QFile file(record);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-        EXPECT_TRUE(lines.contains(u"QT_QPA_PLATFORM="_s + QString::fromLocal8Bit(platform)));
-        EXPECT_FALSE(lines.contains(u"QT_QPA_PLATFORM=xcb"_s));
-        EXPECT_TRUE(lines.filter(u"LP_NUM_THREADS="_s).isEmpty());
+        const QStringList lines = recorded("xdg-open");
+        expectStartingEnvironment(lines);
         EXPECT_TRUE(lines.contains(u"argument="_s + entry.argument + u"|1"_s))
             << lines.join(u'\n').toStdString();
     }
     EXPECT_FALSE(UrlOpener().open(QUrl()));
+}
 
-    ChildProcess::setOwnVariable("QT_QPA_PLATFORM", platform);
-    qunsetenv("LP_NUM_THREADS");
-    qputenv("PATH", path);
+// Without xdg-open a web address goes to $BROWSER, started as xdg-open would be; a folder, or an
+// address without $BROWSER, has no opener and the caller hears so.
+TEST_F(UrlOpenerTest, withoutXdgOpenOnlyTheBrowserOpensWebAddresses)
+{
+    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(m_root.path()));
+    const QUrl address(u"https://example.com/x"_s);
+    EXPECT_FALSE(UrlOpener().open(folder));
+    EXPECT_FALSE(UrlOpener().open(address));
+
+    install("browser");
+    qputenv("BROWSER", "browser");
+    EXPECT_FALSE(UrlOpener().open(folder));
+    EXPECT_TRUE(UrlOpener().open(address));
+    const QStringList lines = recorded("browser");
+    expectStartingEnvironment(lines);
+    EXPECT_TRUE(lines.contains(u"argument=https://example.com/x|1"_s)) << lines.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/tools/LuneSavedViewsService.h"
 
+#include "core/tools/LuneTerminalScript.h"
 #include "platform/UptimeClock.h"
 #include "tests/app/tools/model/ToolsTestSupport.h"
 #include "testsupport/BuildPaths.h"
@@ -7,6 +8,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -243,38 +245,98 @@ TEST_F(LuneSavedViewsServiceTest, storeRulesAndTheLoadFailureMessage)
 }
 
 // A real terminal: run under an X server (xvfb-run) with xterm installed, else skipped.
-TEST_F(LuneSavedViewsServiceTest, realTerminalWindowsOpenInTheirFolders)
+class RealTerminalTest : public LuneSavedViewsServiceTest
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !QFile::exists(u"/usr/bin/xterm"_s))
-        GTEST_SKIP() << "needs an X display and xterm";
-    ScopedVariable none("TERMINAL", std::nullopt);
-    ScopedVariable path("PATH", QByteArray("/usr/bin:/bin"));
-    LuneSavedViewsService service(qPath(data));
-    LuneSavedView view = workspace(2);
-    // The window's shell writes its own pid: the one that then stays as the interactive shell.
-    for (LuneSavedPane& pane : view.panes)
-        pane.command = u"echo $PPID > shell.pid"_s;
-    ASSERT_TRUE(service.save(view));
-    QCoro::waitFor(service.open(view));
-    EXPECT_FALSE(service.error());
-    EXPECT_EQ(service.status(), u"已将 2/2 个目录交给终端；实际窗口和命令结果请在终端中查看。"_s);
-    for (const LuneSavedPane& pane : view.panes) {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !QFile::exists(u"/usr/bin/xterm"_s))
+            GTEST_SKIP() << "needs an X display and xterm";
+    }
+
+    // A workspace whose windows' shells each write their own pid: the one that then stays as
+    // the interactive shell.
+    LuneSavedView recordingWorkspace(int panes)
+    {
+        LuneSavedView view = workspace(panes);
+        for (LuneSavedPane& pane : view.panes)
+            pane.command = u"echo $PPID > shell.pid"_s;
+        return view;
+    }
+
+    // The pane's interactive shell and the terminal window that is its parent, once it runs.
+    static std::pair<pid_t, pid_t> windowOf(const LuneSavedPane& pane)
+    {
         const std::string file = (pane.directory + u"/shell.pid"_s).toStdString();
         const double deadline = UptimeClock::uptime() + 60;
         while (readFile(file).empty() && UptimeClock::uptime() < deadline)
             ::usleep(10000);
         const pid_t shell = std::atoi(readFile(file).c_str());
+        if (shell <= 0)
+            return {0, 0};
+        const QString stat = QString::fromStdString(readFile("/proc/" + std::to_string(shell) + "/stat"));
+        return {shell, stat.section(u") "_s, 1).section(u' ', 1, 1).toInt()};
+    }
+
+    static QString run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(30000);
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    }
+
+    ScopedVariable m_none{"TERMINAL", std::nullopt};
+    ScopedVariable m_path{"PATH", QByteArray("/usr/bin:/bin")};
+};
+
+TEST_F(RealTerminalTest, realTerminalWindowsOpenInTheirFolders)
+{
+    LuneSavedViewsService service(qPath(data));
+    const LuneSavedView view = recordingWorkspace(2);
+    ASSERT_TRUE(service.save(view));
+    QCoro::waitFor(service.open(view));
+    EXPECT_FALSE(service.error());
+    EXPECT_EQ(service.status(), u"已将 2/2 个目录交给终端；实际窗口和命令结果请在终端中查看。"_s);
+    for (const LuneSavedPane& pane : view.panes) {
+        const auto [shell, window] = windowOf(pane);
         ASSERT_GT(shell, 0);
         const QString cwd = QFile::symLinkTarget(u"/proc/%1/cwd"_s.arg(shell));
         EXPECT_EQ(cwd, pane.directory);
         // The window is the shell's parent; it goes with its process.
-        const QString stat = QString::fromStdString(readFile("/proc/" + std::to_string(shell) + "/stat"));
-        const pid_t window = stat.section(u") "_s, 1).section(u' ', 1, 1).toInt();
         EXPECT_TRUE(readFile("/proc/" + std::to_string(window) + "/cmdline").find("xterm") !=
                     std::string::npos);
         ::kill(window, SIGKILL);
         ::kill(shell, SIGKILL);
     }
+}
+
+// Under a locale that is not UTF-8 xterm reads the title's bytes one by one: the title must
+// still reach the window, and nothing of it the terminal's text.
+TEST_F(RealTerminalTest, realTerminalWindowsTitledUnderCLocale)
+{
+    const ScopedVariable all("LC_ALL", QByteArray("C"));
+    const ScopedVariable language("LANG", QByteArray("C"));
+    LuneSavedViewsService service(qPath(data));
+    const LuneSavedView view = recordingWorkspace(1);
+    ASSERT_TRUE(service.save(view));
+    QCoro::waitFor(service.open(view));
+    const LuneSavedPane& pane = view.panes.constFirst();
+    const auto [shell, window] = windowOf(pane);
+    ASSERT_GT(window, 0);
+    const QString expected = LuneTerminalScript::title(view.name, pane);
+    const QString id = run(u"xdotool"_s, {u"search"_s, u"--sync"_s, u"--pid"_s, QString::number(window)})
+                           .section(u'\n', 0, 0);
+    ASSERT_FALSE(id.isEmpty());
+    // The title sequence was written before the shell started; xterm may still be reading it.
+    QString title;
+    const double deadline = UptimeClock::uptime() + 30;
+    while ((title = run(u"xdotool"_s, {u"getwindowname"_s, id})) != expected &&
+           UptimeClock::uptime() < deadline)
+        ::usleep(20000);
+    EXPECT_EQ(title, expected);
+    ::kill(window, SIGKILL);
+    ::kill(shell, SIGKILL);
 }
 
 } // namespace

@@ -107,9 +107,10 @@ TEST_F(QuickRoutesModelTest, OpeningAMissingRouteSetsTheError)
     EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::openUrl,
                                                    {QUrl::fromLocalFile(home() + u"/.codex/skills"_s)}}}));
 
+    // The folder is there, but nothing could open it: the page says so instead.
     store->openerAccepts = false;
     model->open(u".codex/skills"_s);
-    EXPECT_FALSE(model->error().isEmpty());
+    EXPECT_EQ(model->error(), u"没有可以打开它的程序。请安装 xdg-utils（提供 xdg-open）后重试。"_s);
 }
 
 TEST_F(QuickRoutesModelTest, CopyGivesTheFullPathOfEvenAMissingRoute)
