@@ -27,21 +27,13 @@ Column {
         rowSpacing: 10
 
         Repeater {
-            model: [
-                { id: "sessions", title: "对话", symbol: "bubble.left.and.bubble.right" },
-                { id: "popout", title: "独立对话", symbol: "macwindow.on.rectangle" },
-                { id: "usage", title: "用量", symbol: "chart.bar.xaxis" },
-                { id: "routes", title: "快捷目录", symbol: "folder" },
-                { id: "actions", title: "快捷命令", symbol: "bolt" },
-                { id: "views", title: "终端工作区", symbol: "rectangle.split.2x2" },
-                { id: "servers", title: "本地服务", symbol: "network" },
-                { id: "kanban", title: "看板", symbol: "rectangle.split.3x1" }
-            ]
+            // The one table of features; it does not change with the language.
+            model: SettingsChoices.features()
 
             Rectangle {
                 id: tile
 
-                required property var modelData
+                required property settingsFeature modelData
                 readonly property string rowId: modelData.id
 
                 Layout.fillWidth: true
@@ -67,7 +59,7 @@ Column {
 
                     Text {
                         Layout.fillWidth: true
-                        text: Localized.text(tile.modelData.title)
+                        text: Localized.text(tile.modelData.titleKey)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: 13
@@ -76,7 +68,7 @@ Column {
 
                     LuneSwitch {
                         objectName: "feature-" + tile.rowId
-                        text: Localized.text(tile.modelData.title)
+                        text: Localized.text(tile.modelData.titleKey)
                         checked: Localized.current(LuneAppSettings.value, LuneAppSettings.featureEnabled(tile.rowId))
                         onToggled: {
                             LuneAppSettings.setFeatureEnabled(tile.rowId, checked)

@@ -1,5 +1,6 @@
 #include "app/settings/SettingsChoices.h"
 
+#include "app/store/LuneFeature.h"
 #include "core/localization/LuneL.h"
 
 #include <cmath>
@@ -22,6 +23,14 @@ QString digits(qint64 number)
 }
 
 } // namespace
+
+QList<SettingsFeature> SettingsChoices::features()
+{
+    QList<SettingsFeature> result;
+    for (const LuneFeature feature : allLuneFeatures)
+        result.append({QString::fromLatin1(rawValue(feature)), titleKey(feature), symbol(feature)});
+    return result;
+}
 
 QList<SettingsChoice> SettingsChoices::clock()
 {

@@ -33,6 +33,22 @@ public:
     QString label;
 };
 
+// A feature as the settings' feature switches show it: its raw value, the key of its name (the
+// view looks it up in the interface language) and its symbol, from the one table of features.
+struct SettingsFeature
+{
+    Q_GADGET
+    QML_VALUE_TYPE(settingsFeature)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString titleKey MEMBER titleKey)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+
+public:
+    QString id;
+    QString titleKey;
+    QString symbol;
+};
+
 // The fixed choices and value texts of the settings pages.
 class SettingsChoices final : public QObject
 {
@@ -43,6 +59,8 @@ class SettingsChoices final : public QObject
 public:
     using QObject::QObject;
 
+    // Every feature, in the features' order.
+    Q_INVOKABLE static QList<ferrolune::SettingsFeature> features();
     // "auto", "12", "24".
     Q_INVOKABLE static QList<ferrolune::SettingsChoice> clock();
     // The menu of one advanced field: "sessionLimit", "messageLimit", "refreshSeconds",

@@ -1,11 +1,9 @@
 #include "app/shell/WorkbenchShell.h"
 
 #include "app/shell/X11Availability.h"
-#include "app/store/FerroluneStore.h"
+#include "app/store/WorkbenchPage.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
-
-#include <QDateTime>
 
 namespace ferrolune {
 
@@ -14,20 +12,8 @@ using namespace Qt::StringLiterals;
 WorkbenchShell::WorkbenchShell(std::function<void()> quit, QObject* parent)
     : QObject(parent), m_quit(std::move(quit))
 {
-    m_clock.setInterval(30000);
-    connect(&m_clock, &QTimer::timeout, this, &WorkbenchShell::tick);
     connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
             &WorkbenchShell::textsChanged, Qt::QueuedConnection);
-    tick();
-    m_clock.start();
-}
-
-void WorkbenchShell::follow(FerroluneStore& store)
-{
-    m_store = &store;
-    connect(store.sessionSources(), &SessionSources::showingDemoDataChanged, this,
-            &WorkbenchShell::showingDemoDataChanged);
-    Q_EMIT showingDemoDataChanged();
 }
 
 void WorkbenchShell::setTrayHostMissing(bool missing)
@@ -36,11 +22,6 @@ void WorkbenchShell::setTrayHostMissing(bool missing)
         return;
     m_trayHostMissing = missing;
     Q_EMIT trayHostMissingChanged();
-}
-
-bool WorkbenchShell::showingDemoData() const
-{
-    return m_store && m_store->sessionSources()->showingDemoData();
 }
 
 QString WorkbenchShell::heading() const
@@ -66,12 +47,6 @@ QString WorkbenchShell::quitTitle() const
 void WorkbenchShell::quit()
 {
     m_quit();
-}
-
-void WorkbenchShell::tick()
-{
-    m_now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;
-    Q_EMIT nowChanged();
 }
 
 } // namespace ferrolune

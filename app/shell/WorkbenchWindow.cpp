@@ -49,7 +49,6 @@ void WorkbenchWindow::present(FerroluneStore& store)
 
 bool WorkbenchWindow::create(FerroluneStore& store)
 {
-    m_shell.follow(store);
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // Where the static QML modules put themselves; Qt 6.4 does not look there by itself.
     m_engine->addImportPath(u"qrc:/qt/qml"_s);

@@ -47,9 +47,14 @@ const LuneFeatureFacts& facts(LuneFeature feature)
 
 } // namespace
 
+QString titleKey(LuneFeature feature)
+{
+    return facts(feature).title.toString();
+}
+
 QString title(LuneFeature feature)
 {
-    return LuneL(facts(feature).title.toString());
+    return LuneL(titleKey(feature));
 }
 
 QString symbol(LuneFeature feature)

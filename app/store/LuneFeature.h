@@ -28,8 +28,9 @@ template <> struct EnumNames<LuneFeature>
 
 inline constexpr auto allLuneFeatures = allCases<LuneFeature>();
 
-// The feature's name in the interface language.
+// The feature's name in the interface language, and the Chinese key it is looked up by.
 QString title(LuneFeature feature);
+QString titleKey(LuneFeature feature);
 // The symbol beside its name in the workbench's sidebar (a name of the symbol catalog).
 QString symbol(LuneFeature feature);
 // More words the settings search finds the feature by, besides its name.

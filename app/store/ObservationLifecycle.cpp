@@ -6,7 +6,6 @@
 #include "app/store/Publish.h"
 #include "app/store/SessionSources.h"
 #include "app/store/WorkBuddySource.h"
-#include "core/demo/DemoFixtures.h"
 #include "core/sessions/common/AgentIntegration.h"
 
 #include <algorithm>
@@ -86,8 +85,9 @@ void ObservationLifecycle::configureObservation(bool sessionsEnabled, bool usage
     }
     if (sessionsEnabled && m_uses.workBuddy.archive().enabled)
         m_uses.workBuddy.observeWorkBuddyActivity();
+    // The sessions' source rebuilds its list from the state written above: demo usage again.
     if (m_uses.sessions.showingDemoData() && usageEnabled)
-        m_uses.sessions.setUsage(DemoFixtures::usage(m_uses.clock.now()));
+        m_uses.sessions.rebuildUsage();
     m_loop = std::make_shared<TaskCancellation>();
     runLoop(QPointer(this), m_state.refreshInterval, m_loop);
 }
@@ -106,7 +106,8 @@ void ObservationLifecycle::applyFeatureChange(bool sessionsEnabled, bool usageEn
     }
     if (!usageEnabled) {
         codex.clearArchiveUsage();
-        m_uses.sessions.setUsage({});
+        // Usage is off in the state now: the rebuilt list is empty.
+        m_uses.sessions.rebuildUsage();
     }
     if (codex.cacheLoaded() && codex.archiveEnabled() && (sessionsEnabled || usageEnabled))
         codex.refreshCodex(true);

@@ -63,7 +63,8 @@ void ObservationLifecycle::stopLifecycleObservation()
     m_uses.codexHistory.setCodexHistoryLoadingSessionID(std::nullopt);
     m_uses.codexLive.stopCodexActivity();
     codex.clearArchiveUsage();
-    m_uses.sessions.setUsage({});
+    // Suspended in the state now: the rebuilt list is empty.
+    m_uses.sessions.rebuildUsage();
     m_uses.workBuddy.stopDirectoryReads();
 }
 

@@ -40,21 +40,23 @@ class SessionSources final : public QObject
     Q_PROPERTY(bool showingDemoData READ showingDemoData NOTIFY showingDemoDataChanged)
 
 public:
-    // The services and parts it calls; parts are only called after the store is built.
+    // The sources it reads, read-only so that a merge cannot write back, and the clock; parts
+    // are only read after the store is built.
     struct Uses
     {
         const ObservationState& observation;
-        CodexConnection& codex;
-        CodexLiveActivity& codexLive;
-        WorkBuddySource& workBuddy;
-        ConversationFiles& files;
+        const CodexConnection& codex;
+        const CodexLiveActivity& codexLive;
+        const WorkBuddySource& workBuddy;
+        const ConversationFiles& files;
+        // Not a source: the phases decided again wait on it.
         StoreClock& clock;
-        AccountUsageControllerInterface& accountUsageController;
-        CodexUsageHistoryControllerInterface& codexUsageHistoryController;
-        LocalDirectoryControllerInterface& directoryController;
-        OfficialHookControllerInterface& officialHookController;
-        OpenCodeServerControllerInterface& openCodeServerController;
-        DeepSeekHarnessServiceControllerInterface& deepSeekHarnessServiceController;
+        const AccountUsageControllerInterface& accountUsageController;
+        const CodexUsageHistoryControllerInterface& codexUsageHistoryController;
+        const LocalDirectoryControllerInterface& directoryController;
+        const OfficialHookControllerInterface& officialHookController;
+        const OpenCodeServerControllerInterface& openCodeServerController;
+        const DeepSeekHarnessServiceControllerInterface& deepSeekHarnessServiceController;
     };
 
     explicit SessionSources(Uses uses, QObject* parent = nullptr);

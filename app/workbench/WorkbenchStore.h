@@ -13,16 +13,18 @@
 #include "app/workbench/SettingsIntents.h"
 #include "app/workbench/UsageIntents.h"
 #include "app/workbench/WindowIntents.h"
+#include "app/workbench/WorkbenchPageIntents.h"
 #include "app/workbench/WorkbenchState.h"
 
+#include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 namespace ferrolune {
 
 // The central store and settings as the workbench's pages see them: one state published per
-// change, and each page's intents behind its own interface. One adapter serves the application,
-// a fake serves the tests.
+// change, and each page's intents behind its own interface, served by the page's part. One
+// adapter serves the application, a fake serves the tests.
 class WorkbenchStore : public QObject
 {
     Q_OBJECT
@@ -40,56 +42,46 @@ public:
     virtual Instant now() const = 0;
 
     // Each page's intents.
-    virtual SessionsIntents& sessions() = 0;
-    virtual BoardIntents& board() = 0;
-    virtual WindowIntents& window() = 0;
-    virtual QuickRoutesIntents& quickRoutes() = 0;
-    virtual HookIntents& hooks() = 0;
-    virtual ConnectionsIntents& connections() = 0;
-    virtual ConversationImportIntents& conversationImport() = 0;
-    virtual HarnessIntents& harness() = 0;
-    virtual OpenCodeIntents& openCode() = 0;
-    virtual UsageIntents& usage() = 0;
-    virtual ContinuityIntents& continuity() = 0;
-    virtual IdleProjectIntents& idleProjects() = 0;
-    virtual SettingsIntents& settings() = 0;
+    SessionsIntents& sessions() const { return intents<SessionsIntents>(); }
+    BoardIntents& board() const { return intents<BoardIntents>(); }
+    WindowIntents& window() const { return intents<WindowIntents>(); }
+    QuickRoutesIntents& quickRoutes() const { return intents<QuickRoutesIntents>(); }
+    HookIntents& hooks() const { return intents<HookIntents>(); }
+    ConnectionsIntents& connections() const { return intents<ConnectionsIntents>(); }
+    ConversationImportIntents& conversationImport() const { return intents<ConversationImportIntents>(); }
+    HarnessIntents& harness() const { return intents<HarnessIntents>(); }
+    OpenCodeIntents& openCode() const { return intents<OpenCodeIntents>(); }
+    UsageIntents& usage() const { return intents<UsageIntents>(); }
+    ContinuityIntents& continuity() const { return intents<ContinuityIntents>(); }
+    IdleProjectIntents& idleProjects() const { return intents<IdleProjectIntents>(); }
+    SettingsIntents& settings() const { return intents<SettingsIntents>(); }
+
+    // A page's intents: those of the first server handed to serve() that derives from them.
+    template <typename Intents> Intents& intents() const
+    {
+        if (Intents* served = find<Intents>())
+            return *served;
+        qFatal("No part of the workbench store serves the intents a page asked for.");
+    }
+    // The same, or nothing when no server derives from them.
+    template <typename Intents> Intents* find() const
+    {
+        for (WorkbenchPageIntents* server : m_servers) {
+            if (auto* served = dynamic_cast<Intents*>(server))
+                return served;
+        }
+        return nullptr;
+    }
 
 Q_SIGNALS:
     void stateChanged();
-};
 
-// A store that serves every page's intents itself.
-class WorkbenchStoreOfIntents : public WorkbenchStore,
-                                public SessionsIntents,
-                                public BoardIntents,
-                                public WindowIntents,
-                                public QuickRoutesIntents,
-                                public HookIntents,
-                                public ConnectionsIntents,
-                                public ConversationImportIntents,
-                                public HarnessIntents,
-                                public OpenCodeIntents,
-                                public UsageIntents,
-                                public ContinuityIntents,
-                                public IdleProjectIntents,
-                                public SettingsIntents
-{
-public:
-    using WorkbenchStore::WorkbenchStore;
+protected:
+    // Serves the intents `server` derives from; it lives as long as this store.
+    void serve(WorkbenchPageIntents& server) { m_servers.append(&server); }
 
-    SessionsIntents& sessions() final { return *this; }
-    BoardIntents& board() final { return *this; }
-    WindowIntents& window() final { return *this; }
-    QuickRoutesIntents& quickRoutes() final { return *this; }
-    HookIntents& hooks() final { return *this; }
-    ConnectionsIntents& connections() final { return *this; }
-    ConversationImportIntents& conversationImport() final { return *this; }
-    HarnessIntents& harness() final { return *this; }
-    OpenCodeIntents& openCode() final { return *this; }
-    UsageIntents& usage() final { return *this; }
-    ContinuityIntents& continuity() final { return *this; }
-    IdleProjectIntents& idleProjects() final { return *this; }
-    SettingsIntents& settings() final { return *this; }
+private:
+    QList<WorkbenchPageIntents*> m_servers;
 };
 
 } // namespace ferrolune

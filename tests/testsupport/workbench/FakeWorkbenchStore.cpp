@@ -9,7 +9,10 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-FakeWorkbenchStore::FakeWorkbenchStore(QObject* parent) : WorkbenchStoreOfIntents(parent) {}
+FakeWorkbenchStore::FakeWorkbenchStore(QObject* parent) : WorkbenchStore(parent)
+{
+    serve(*this);
+}
 
 FakeWorkbenchStore* FakeWorkbenchStore::demo(Instant now, QObject* parent)
 {

@@ -9,14 +9,32 @@
 namespace ferrolune {
 
 // A workbench store over a plain state: tests set parts of `next`, call `publish()` and read the
-// intents the pages asked for from `calls`. What the store derives is derived from `next` as the
-// store would: the filtered sessions, the facts of the watched sessions, the records of the
-// current mode, and the usage page's demo flag and Codex connection.
-class FakeWorkbenchStore final : public WorkbenchStoreOfIntents
+// intents the pages asked for from `calls`. It serves the intents of the pages listed below; a
+// page's test serves any other page's intents with its own recorder (serve()). What the store derives is
+// derived from `next` as the store would: the filtered sessions, the facts of the watched sessions, the
+// records of the current mode, and the usage page's demo flag and Codex connection.
+class FakeWorkbenchStore final : public WorkbenchStore,
+                                 public WorkbenchPageIntents,
+                                 public SessionsIntents,
+                                 public BoardIntents,
+                                 public WindowIntents,
+                                 public QuickRoutesIntents,
+                                 public HookIntents,
+                                 public ConnectionsIntents,
+                                 public ConversationImportIntents,
+                                 public HarnessIntents,
+                                 public OpenCodeIntents,
+                                 public UsageIntents,
+                                 public ContinuityIntents,
+                                 public IdleProjectIntents,
+                                 public SettingsIntents
 {
     Q_OBJECT
 
 public:
+    // The intents of a page these do not serve come from `server`, which a page's test hands in.
+    using WorkbenchStore::serve;
+
     // Every intent a page may ask for.
     enum class Intent
     {

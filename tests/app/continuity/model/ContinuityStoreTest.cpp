@@ -62,10 +62,10 @@ TEST_F(ContinuityStoreTest, ASessionSavedForLaterIsListedAndSelected)
     AgentSession session = makeSession(u"s"_s, fakes.clock->now() - 60);
     session.summary = u"half done"_s;
     store().sessionSources()->setSessions({session});
-    workbench.saveForLater(session);
+    workbench.sessions().saveForLater(session);
     ASSERT_EQ(records().visibleRecords().size(), 1);
     const QString id = records().visibleRecords().constFirst().id;
-    workbench.openRecord(id);
+    workbench.continuity().openRecord(id);
     EXPECT_EQ(page.filter(), u"待续接"_s);
     EXPECT_EQ(listed(), QStringList{id});
     EXPECT_EQ(page.currentRecordID(), id);
@@ -90,7 +90,7 @@ TEST_F(ContinuityStoreTest, TheFootersClickListsWhatItCounts)
     records().setPreferences(
         {.remindersEnabled = true, .quietHoursEnabled = false, .quietStartHour = 22, .quietEndHour = 9});
     ASSERT_TRUE(records().persist(stored, records().preferences()));
-    workbench.refresh();
+    workbench.window().refresh();
 
     WorkbenchModel window;
     window.setStore(&workbench);

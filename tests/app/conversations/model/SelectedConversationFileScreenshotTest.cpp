@@ -79,7 +79,7 @@ protected:
         while (files->fileOperationRunning())
             ASSERT_TRUE(done.wait(10000));
         // The workbench publishes what the operation left now rather than at the next turn.
-        workbench->refresh();
+        workbench->window().refresh();
     }
 
     // Renders the view in a window of its own; the window stays open in `window`.

@@ -69,16 +69,16 @@ public:
         file.open(QIODevice::WriteOnly);
         file.write(log);
         file.close();
-        m_fixture->workbench->selectConversationFile(QUrl::fromLocalFile(filePath()).toString(),
-                                                     ConversationImportFormat::codexJSONL);
+        m_fixture->workbench->conversationImport().selectConversationFile(
+            QUrl::fromLocalFile(filePath()).toString(), ConversationImportFormat::codexJSONL);
         return &m_fixture->model;
     }
 
     Q_INVOKABLE QString fileName() const { return u"<b>x<b>.jsonl"_s; }
     Q_INVOKABLE bool operationRunning() const { return files()->fileOperationRunning(); }
     Q_INVOKABLE int savedSessions() const { return int(files()->importedSessions().size()); }
-    Q_INVOKABLE void confirm() { m_fixture->workbench->confirmConversationFile(); }
-    Q_INVOKABLE void refresh() { m_fixture->workbench->refreshConversationFile(); }
+    Q_INVOKABLE void confirm() { m_fixture->workbench->conversationImport().confirmConversationFile(); }
+    Q_INVOKABLE void refresh() { m_fixture->workbench->conversationImport().refreshConversationFile(); }
     Q_INVOKABLE void append()
     {
         QFile file(filePath());

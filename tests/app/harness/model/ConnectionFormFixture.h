@@ -102,7 +102,7 @@ struct Form
             settleController();
         }
         // What the controller did reaches the form now, not at the next turn.
-        workbench->refresh();
+        workbench->window().refresh();
     }
 
     FakeStoreClock clock;

@@ -25,13 +25,13 @@ TEST(FerroluneWorkbenchStoreSettings, PreferencesAndDiagnosticsComeFromTheStore)
     UserPreferences preferences = workbench.state().settingsPage.preferences;
     preferences.quietStartHour = 23;
     QSignalSpy changed(&workbench, &WorkbenchStore::stateChanged);
-    workbench.persistPreferences(preferences);
+    workbench.settings().persistPreferences(preferences);
     EXPECT_EQ(store.continuityRecords()->preferences().quietStartHour, 23);
     EXPECT_EQ(workbench.state().settingsPage.preferences, preferences);
     EXPECT_GE(changed.count(), 1);
 
     EXPECT_FALSE(workbench.state().settingsPage.checkedAt);
-    workbench.runDiagnostics();
+    workbench.settings().runDiagnostics();
     const auto& diagnostics = workbench.state().settingsPage.diagnostics;
     ASSERT_EQ(diagnostics.size(), 2);
     EXPECT_EQ(diagnostics.at(0).provider, AgentProvider::codex);

@@ -122,6 +122,27 @@ TEST(FerroluneWorkbenchStore, WorkspaceFollowsTheRealStore)
     EXPECT_FALSE(model.expandedSessionID());
 }
 
+// Every page's intents come from a row of the table of parts; a missing row would end the
+// application at the page's first intent.
+TEST(FerroluneWorkbenchStore, EveryPageIsServed)
+{
+    RealWorkbench real;
+    const WorkbenchStore& store = real.workbench;
+    EXPECT_TRUE(store.find<SessionsIntents>());
+    EXPECT_TRUE(store.find<BoardIntents>());
+    EXPECT_TRUE(store.find<WindowIntents>());
+    EXPECT_TRUE(store.find<QuickRoutesIntents>());
+    EXPECT_TRUE(store.find<HookIntents>());
+    EXPECT_TRUE(store.find<ConnectionsIntents>());
+    EXPECT_TRUE(store.find<ConversationImportIntents>());
+    EXPECT_TRUE(store.find<HarnessIntents>());
+    EXPECT_TRUE(store.find<OpenCodeIntents>());
+    EXPECT_TRUE(store.find<UsageIntents>());
+    EXPECT_TRUE(store.find<ContinuityIntents>());
+    EXPECT_TRUE(store.find<IdleProjectIntents>());
+    EXPECT_TRUE(store.find<SettingsIntents>());
+}
+
 TEST(FerroluneWorkbenchStore, ConnectButtonLeavesTheFeatureRoute)
 {
     TemporaryDirectory directory;
@@ -130,7 +151,7 @@ TEST(FerroluneWorkbenchStore, ConnectButtonLeavesTheFeatureRoute)
     LuneAppSettings settings(nullptr);
     settings.setFeatureRoute(LuneFeature::servers);
     FerroluneWorkbenchStore workbench(store, settings);
-    workbench.showConnections();
+    workbench.sessions().showConnections();
     EXPECT_FALSE(settings.featureRoute());
     EXPECT_EQ(store.utilityPage(), WorkbenchUtilityPage::connections);
 }
@@ -246,7 +267,7 @@ TEST(FerroluneWorkbenchStore, ActionOfASessionNoLongerListed)
     FerroluneStore& store = real.store;
     FerroluneWorkbenchStore& workbench = real.workbench;
     store.sessionSources()->setSessions({makeSession(u"gone"_s)});
-    workbench.watchSession(u"gone"_s);
+    workbench.sessions().watchSession(u"gone"_s);
     EXPECT_TRUE(workbench.state().detail.facts.contains(u"gone"_s));
 
     store.sessionSources()->setSessions({makeSession(u"other"_s)});
@@ -308,7 +329,7 @@ TEST(FerroluneWorkbenchStore, PublishesOnlyWhatChanged)
     for (const QSignalSpy* spy : redraws)
         EXPECT_EQ(spy->count(), 0) << spy->signal().toStdString();
 
-    workbench.setSearch(u"Codex"_s);
+    workbench.sessions().setSearch(u"Codex"_s);
     EXPECT_EQ(published.count(), 1);
     EXPECT_EQ(listResets.count(), 1);
     EXPECT_EQ(list.rowCount(), 1);

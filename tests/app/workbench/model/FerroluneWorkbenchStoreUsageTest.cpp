@@ -26,11 +26,11 @@ TEST(FerroluneWorkbenchStoreUsage, TokenHistorySettingIsSavedBeforeTheRebuild)
     store.codexConnection()->setCodexIsConnected(true);
     fakes.tokenHistory->configured.clear();
 
-    workbench.setLocalTokenHistory(true);
+    workbench.usage().setLocalTokenHistory(true);
     EXPECT_EQ(settings.configuration().localTokenHistory, true);
     EXPECT_EQ(workbench.state().usage.localTokenHistory, true);
     EXPECT_EQ(fakes.tokenHistory->configured, QList<bool>{true});
-    workbench.setLocalTokenHistory(false);
+    workbench.usage().setLocalTokenHistory(false);
     EXPECT_EQ(fakes.tokenHistory->configured, (QList<bool>{true, false}));
 }
 
@@ -51,7 +51,7 @@ TEST(FerroluneWorkbenchStoreUsage, StateFollowsTheControllers)
         workbench.state().usage.isAvailable,
         (QHash<AgentProvider, bool>{{AgentProvider::workBuddy, false}, {AgentProvider::kimiCode, true}}));
     const int before = fakes.accountUsage->refreshAllCalls;
-    workbench.usagePageShown();
+    workbench.usage().usagePageShown();
     EXPECT_EQ(fakes.accountUsage->refreshAllCalls, before + 1);
 }
 

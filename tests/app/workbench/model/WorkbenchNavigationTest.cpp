@@ -36,7 +36,7 @@ TEST_F(WorkbenchNavigation, OpeningASessionLeavesTheFeatureRoute)
     settings.setFeatureRoute(LuneFeature::servers);
     store().setUtilityPage(WorkbenchUtilityPage::connections);
 
-    workbench->openSession(u"b"_s);
+    workbench->board().openSession(u"b"_s);
     EXPECT_FALSE(settings.featureRoute());
     EXPECT_FALSE(store().utilityPage());
     EXPECT_EQ(store().page(), WorkbenchPage::sessions);
@@ -52,7 +52,7 @@ TEST_F(WorkbenchNavigation, UnlistedSessionChangesNothing)
     settings.setFeatureRoute(LuneFeature::servers);
     const std::optional<QString> selected = store().sessionSources()->selectedSessionID();
 
-    workbench->openSession(u"gone"_s);
+    workbench->board().openSession(u"gone"_s);
     EXPECT_EQ(settings.featureRoute(), LuneFeature::servers);
     EXPECT_EQ(store().page(), WorkbenchPage::usage);
     EXPECT_EQ(store().sessionSources()->search(), u"zzz"_s);
@@ -65,7 +65,7 @@ TEST_F(WorkbenchNavigation, ShowingTheCurrentPageLeavesTheGuide)
     store().setUtilityPage(WorkbenchUtilityPage::gettingStarted);
     settings.setFeatureRoute(LuneFeature::servers);
 
-    workbench->showPage(WorkbenchPage::usage);
+    workbench->window().showPage(WorkbenchPage::usage);
     EXPECT_FALSE(store().utilityPage());
     EXPECT_FALSE(settings.featureRoute());
     EXPECT_EQ(store().page(), WorkbenchPage::usage);

@@ -1,0 +1,108 @@
+#include "app/workbench/WorkbenchHooksPart.h"
+
+#include "app/store/FerroluneStore.h"
+
+namespace ferrolune {
+
+namespace {
+
+// Nobody waits for the outcome: the controller publishes it.
+QCoro::Task<void> runQuietly(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+}
+
+} // namespace
+
+WorkbenchHooksPart::WorkbenchHooksPart(const Inputs& inputs) : WorkbenchPart(inputs)
+{
+    if (const OfficialHookControllerInterface* hooks = controller()) {
+        follow(hooks, &OfficialHookControllerInterface::changed);
+        follow(hooks, &OfficialHookControllerInterface::presentationChanged);
+    }
+}
+
+OfficialHookControllerInterface* WorkbenchHooksPart::controller() const
+{
+    return store().services().officialHookController.get();
+}
+
+void WorkbenchHooksPart::build(WorkbenchState& built) const
+{
+    WorkbenchHooksState& state = built.hooks;
+    state = {};
+    const OfficialHookControllerInterface* hooks = controller();
+    if (!hooks)
+        return;
+    for (const AgentHookProvider provider : allCases<AgentHookProvider>()) {
+        if (hooks->isEnabled(provider))
+            state.enabled.insert(provider);
+        if (hooks->isQuotaEnabled(provider))
+            state.quotaEnabled.insert(provider);
+    }
+    state.busy = hooks->isBusy();
+    state.error = hooks->error();
+    state.lastBackupURL = hooks->lastBackupURL();
+    state.quotaSamples = hooks->quotaSamples();
+    state.selectedQuotaID = hooks->selectedQuotaID();
+    if (const std::optional<AgentConfigPlan> plan = hooks->pendingPlan()) {
+        QStringList warnings;
+        for (const std::string& warning : plan->warnings)
+            warnings.append(QString::fromStdString(warning));
+        state.pendingPlan = WorkbenchHookPlan{
+            .id = QString::fromStdString(plan->id),
+            .provider = plan->provider,
+            .operation = plan->operation,
+            .targetPath = QString::fromStdString(plan->targetPath),
+            .preview = QString::fromStdString(plan->preview),
+            .warnings = warnings,
+            .hasChanges = plan->hasChanges,
+            .requiresAction = plan->requiresAction,
+        };
+    }
+}
+
+void WorkbenchHooksPart::previewHooks(AgentHookProvider provider, bool enableQuota, bool removing)
+{
+    const Publishing publishing(turn());
+    if (OfficialHookControllerInterface* hooks = controller())
+        runQuietly(hooks->preview(provider, enableQuota, removing));
+}
+
+void WorkbenchHooksPart::cancelHookPreview()
+{
+    const Publishing publishing(turn());
+    if (OfficialHookControllerInterface* hooks = controller())
+        hooks->cancelPreview();
+}
+
+void WorkbenchHooksPart::applyHookPlan(bool backupConsent)
+{
+    const Publishing publishing(turn());
+    if (OfficialHookControllerInterface* hooks = controller())
+        runQuietly(hooks->applyPending(backupConsent));
+}
+
+void WorkbenchHooksPart::pauseHooks(AgentHookProvider provider)
+{
+    const Publishing publishing(turn());
+    if (OfficialHookControllerInterface* hooks = controller())
+        runQuietly(hooks->disconnect(provider));
+}
+
+void WorkbenchHooksPart::selectQuota(const std::optional<QString>& id)
+{
+    const Publishing publishing(turn());
+    if (OfficialHookControllerInterface* hooks = controller())
+        hooks->selectQuota(id);
+}
+
+void WorkbenchHooksPart::openHookBackupFolder()
+{
+    const Publishing publishing(turn());
+    const std::optional<QUrl> backup = turn().state().hooks.lastBackupURL;
+    if (backup && store().services().urlOpener)
+        store().services().urlOpener->open(backup->adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
+}
+
+} // namespace ferrolune

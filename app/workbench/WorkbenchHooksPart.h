@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/workbench/HookIntents.h"
+#include "app/workbench/WorkbenchPart.h"
+
+namespace ferrolune {
+
+class OfficialHookControllerInterface;
+
+// The official hook cards' part: the cards' state and their intents.
+class WorkbenchHooksPart final : public WorkbenchPart, public HookIntents
+{
+public:
+    explicit WorkbenchHooksPart(const Inputs& inputs);
+
+    void build(WorkbenchState& state) const override;
+
+    void previewHooks(AgentHookProvider provider, bool enableQuota, bool removing) override;
+    void cancelHookPreview() override;
+    void applyHookPlan(bool backupConsent) override;
+    void pauseHooks(AgentHookProvider provider) override;
+    void selectQuota(const std::optional<QString>& id) override;
+    void openHookBackupFolder() override;
+
+private:
+    OfficialHookControllerInterface* controller() const;
+};
+
+} // namespace ferrolune

@@ -1,0 +1,37 @@
+#include "app/workbench/WorkbenchOpenCodePart.h"
+
+#include "app/store/FerroluneStore.h"
+
+namespace ferrolune {
+
+WorkbenchOpenCodePart::WorkbenchOpenCodePart(const Inputs& inputs) : WorkbenchPart(inputs)
+{
+    follow(store().services().openCodeServerController.get(),
+           &OpenCodeServerControllerInterface::publishedChanged);
+}
+
+void WorkbenchOpenCodePart::build(WorkbenchState& state) const
+{
+    const OpenCodeServerControllerInterface& openCode = *store().services().openCodeServerController;
+    state.openCode = {
+        .enabled = openCode.enabled(),
+        .version = openCode.version(),
+        .versionVerified = openCode.versionVerified(),
+        .error = openCode.error(),
+    };
+}
+
+void WorkbenchOpenCodePart::connectOpenCode(const QString& address, OpenCodeServerProtocol protocol,
+                                            const QString& password)
+{
+    const Publishing publishing(turn());
+    store().services().openCodeServerController->connectTo(address, protocol, password);
+}
+
+void WorkbenchOpenCodePart::disconnectOpenCode()
+{
+    const Publishing publishing(turn());
+    store().services().openCodeServerController->disconnect();
+}
+
+} // namespace ferrolune

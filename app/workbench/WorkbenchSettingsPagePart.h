@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/workbench/SettingsIntents.h"
+#include "app/workbench/WorkbenchPart.h"
+
+namespace ferrolune {
+
+// The settings window's part: data directory, reminder preferences, diagnostics.
+class WorkbenchSettingsPagePart final : public WorkbenchPart, public SettingsIntents
+{
+public:
+    explicit WorkbenchSettingsPagePart(const Inputs& inputs);
+
+    void build(WorkbenchState& state) const override;
+
+    void runDiagnostics() override;
+    void persistPreferences(const UserPreferences& preferences) override;
+    bool openUrl(const QUrl& url) override { return openAddress(url); }
+
+private:
+    QList<LocalAgentConnection> m_diagnostics;
+    std::optional<Instant> m_checkedAt;
+};
+
+} // namespace ferrolune

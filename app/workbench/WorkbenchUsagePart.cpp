@@ -1,0 +1,82 @@
+#include "app/workbench/WorkbenchUsagePart.h"
+
+#include "app/design/LuneAppSettings.h"
+#include "app/store/CodexConnection.h"
+#include "app/store/FerroluneStore.h"
+#include "app/store/LocalAgentConnections.h"
+#include "app/store/ObservationLifecycle.h"
+#include "app/store/SessionSources.h"
+#include "core/usage/AccountUsageReader.h"
+
+namespace ferrolune {
+
+WorkbenchUsagePart::WorkbenchUsagePart(const Inputs& inputs) : WorkbenchPart(inputs)
+{
+    const SessionSources* sources = store().sessionSources();
+    for (const auto signal : {&SessionSources::usageChanged, &SessionSources::accountUsageStatesChanged})
+        follow(sources, signal);
+    follow(store().observationLifecycle(), &ObservationLifecycle::observationUsageEnabledChanged);
+    const StoreServices& services = store().services();
+    follow(services.accountUsageController.get(), &AccountUsageControllerInterface::changed);
+    follow(services.codexUsageHistoryController.get(), &CodexUsageHistoryControllerInterface::changed);
+    follow(services.officialHookController.get(), &OfficialHookControllerInterface::changed);
+}
+
+void WorkbenchUsagePart::build(WorkbenchState& state) const
+{
+    const SessionSources& sources = *store().sessionSources();
+    const CodexConnection& codex = *store().codexConnection();
+    const StoreServices& services = store().services();
+    const LuneUIConfiguration& configuration = settings().configuration();
+    WorkbenchUsageState& usage = state.usage;
+    usage = {
+        .usage = sources.usage(),
+        .showingDemoData = sources.showingDemoData(),
+        .accountUsageStates = sources.accountUsageStates(),
+        .isAvailable = {},
+        .observationUsageEnabled = store().observationLifecycle()->observationUsageEnabled(),
+        .codexIsConnected = codex.codexIsConnected(),
+        .codexIsRefreshing = codex.codexIsRefreshing(),
+        .codexConnectionError = codex.codexConnectionError(),
+        .codexLastReadAt = codex.codexLastReadAt(),
+        .codexConnectionStatus = codex.codexConnectionStatus(),
+        .claudeQuotaEnabled = services.officialHookController->isQuotaEnabled(AgentHookProvider::claude),
+        .claudeQuotaConnected = services.officialHookController->usageSnapshot().has_value(),
+        .historyError = services.codexUsageHistoryController->error(),
+        .historyBytesLeft = services.codexUsageHistoryController->bytesLeft(),
+        .localTokenHistory = configuration.localTokenHistory,
+        .quotaRemaining = configuration.quotaRemaining,
+        .quotaCountdown = configuration.quotaCountdown,
+    };
+    for (const AgentProvider& provider : AccountUsageReader::providers())
+        usage.isAvailable.insert(provider, services.accountUsageController->isAvailable(provider));
+}
+
+void WorkbenchUsagePart::usagePageShown()
+{
+    const Publishing publishing(turn());
+    store().codexConnection()->refreshCodexIfNeeded();
+    store().services().accountUsageController->refreshAll();
+}
+
+void WorkbenchUsagePart::refreshCodex(bool force)
+{
+    const Publishing publishing(turn());
+    store().codexConnection()->refreshCodex(force);
+}
+
+void WorkbenchUsagePart::refreshAccountUsage(const AgentProvider& provider)
+{
+    const Publishing publishing(turn());
+    store().services().accountUsageController->refresh(provider);
+}
+
+void WorkbenchUsagePart::setLocalTokenHistory(bool enabled)
+{
+    const Publishing publishing(turn());
+    settings().update([enabled](LuneUIConfiguration& value) { value.localTokenHistory = enabled; });
+    // The rebuild runs even when the settings could not be saved.
+    store().sessionSources()->rebuildUsage();
+}
+
+} // namespace ferrolune

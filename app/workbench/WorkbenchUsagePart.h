@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/workbench/UsageIntents.h"
+#include "app/workbench/WorkbenchPart.h"
+
+namespace ferrolune {
+
+// The usage page's part: the usage list, the account and Codex connections, and the page's
+// intents.
+class WorkbenchUsagePart final : public WorkbenchPart, public UsageIntents
+{
+public:
+    explicit WorkbenchUsagePart(const Inputs& inputs);
+
+    void build(WorkbenchState& state) const override;
+
+    void usagePageShown() override;
+    void refreshCodex(bool force) override;
+    void refreshAccountUsage(const AgentProvider& provider) override;
+    void setLocalTokenHistory(bool enabled) override;
+    void connectLocalAgent(const AgentProvider& provider) override { connectAgent(provider); }
+    void openLocalAgent(const AgentProvider& provider) override { openAgent(provider); }
+    void copyText(const QString& text) override { copyToClipboard(text); }
+    void showConnections() override { showConnectionsPage(); }
+};
+
+} // namespace ferrolune
