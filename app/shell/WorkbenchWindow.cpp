@@ -82,8 +82,6 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
     if (!m_window)
         return false;
-    connect(m_window, &QQuickWindow::frameSwapped, this, &WorkbenchWindow::firstFrameSwapped,
-            Qt::SingleShotConnection);
     // A closed workbench keeps its items but not its scene graph, GL context and freed heap.
     m_window->setPersistentGraphics(false);
     m_window->setPersistentSceneGraph(false);
