@@ -1,6 +1,7 @@
 #include "hook/Relay.h"
 
 #include "hooksupport/AgentHookProjection.h"
+#include "hooksupport/AgentHookProviderTable.h"
 #include "hooksupport/HookProcess.h"
 #include "hooksupport/RelayOutcome.h"
 
@@ -20,7 +21,6 @@ constexpr double outputSeconds = 0.05;
 // Kept at the end of each step for what must still happen in it: counting a drop, or writing.
 constexpr double writeMargin = 0.05;
 constexpr std::size_t statusLineOutputBytes = 65536;
-constexpr std::string_view codeBuddyAcknowledgement = "{\"async\":true}\n";
 // The running executable, resolved by the kernel in the child itself, so a binary replaced
 // on disk meanwhile still starts the very same copy.
 constexpr const char* ownExecutable = "/proc/self/exe";
@@ -111,8 +111,8 @@ void Relay::frontEnd()
         } catch (...) {
             // Not connected (any more): nothing to relay, but the status line still runs.
         }
-        // CodeBuddy gets its acknowledgement only for an event that will really be relayed.
-        if (connected && m_invocation.provider == AgentHookProvider::codebuddy)
+        // An acknowledgement is given only for an event that will really be relayed.
+        if (connected && !AgentHookProviderTable::rowOf(m_invocation.provider).acknowledgement.empty())
             AgentHookProjection::project(input, m_invocation.provider, m_invocation.event,
                                          m_invocation.generation, currentInstant());
     } catch (...) {
@@ -128,9 +128,11 @@ void Relay::frontEnd()
 void Relay::startWorker(const std::string& input)
 {
     std::function<void()> acknowledge;
-    if (m_invocation.provider == AgentHookProvider::codebuddy)
-        acknowledge = [this] {
-            HookProcess::writeOutput(codeBuddyAcknowledgement, m_deadline.bound(outputSeconds, writeMargin));
+    const std::string_view acknowledgement =
+        AgentHookProviderTable::rowOf(m_invocation.provider).acknowledgement;
+    if (!acknowledgement.empty())
+        acknowledge = [this, acknowledgement] {
+            HookProcess::writeOutput(acknowledgement, m_deadline.bound(outputSeconds, writeMargin));
         };
     std::optional<RelayOutcome> outcome;
     std::optional<Case> failure;

@@ -1,8 +1,8 @@
 #include "hooksupport/AgentHookProjection.h"
 
-#include "hooksupport/AgentHookEventTable.h"
 #include "hooksupport/AgentHookJson.h"
 #include "hooksupport/AgentHookLimits.h"
+#include "hooksupport/AgentHookProviderTable.h"
 #include "hooksupport/Uuid.h"
 
 #include <algorithm>
@@ -16,8 +16,8 @@ namespace {
 using Case = AgentHookFailure::Case;
 using Kind = AgentHookEventKind;
 using json = nlohmann::json;
-using AgentHookEventTable::EventRow;
-using AgentHookEventTable::SubType;
+using AgentHookProviderTable::EventRow;
+using AgentHookProviderTable::SubType;
 
 [[noreturn]] void refuse(Case failure)
 {
@@ -51,22 +51,19 @@ bool isAbsentOrFalse(const json& input, const char* key)
     return !value || (value->is_boolean() && !value->get<bool>());
 }
 
-// Inputs the pipeline does not relay: subagents' events, and CodeBuddy's other releases,
-// continuations and truncation recoveries.
+// Inputs the pipeline does not relay: subagents' events, and the others the provider's row names.
 bool isRelayed(const json& input, AgentHookProvider provider)
 {
-    switch (provider) {
-    case AgentHookProvider::qwen:
-        return !input.contains("agent_id");
-    case AgentHookProvider::codebuddy: {
+    const AgentHookProviderTable::Relayed& rule = AgentHookProviderTable::rowOf(provider).relayed;
+    if (rule.mainAgentOnly && input.contains("agent_id"))
+        return false;
+    if (!rule.version.empty()) {
         const std::string* version = stringOf(input, "version");
-        return version && *version == "2.164.0" && !input.contains("agent_id") &&
-               isAbsentOrFalse(input, "is_internal_continuation") &&
-               isAbsentOrFalse(input, "is_truncation_recovery");
+        if (!version || *version != rule.version)
+            return false;
     }
-    default:
-        return true;
-    }
+    return !rule.leavesOutContinuations || (isAbsentOrFalse(input, "is_internal_continuation") &&
+                                            isAbsentOrFalse(input, "is_truncation_recovery"));
 }
 
 Kind kindOf(const json& input, AgentHookProvider provider, std::string_view event)
@@ -75,7 +72,7 @@ Kind kindOf(const json& input, AgentHookProvider provider, std::string_view even
         return Kind::quota;
     if (!isRelayed(input, provider))
         refuse(Case::unsupportedEvent);
-    const auto rows = AgentHookEventTable::rowsOf(provider);
+    const auto rows = AgentHookProviderTable::rowsOf(provider);
     const auto row = std::find_if(rows.begin(), rows.end(),
                                   [&](const EventRow& candidate) { return candidate.event == event; });
     if (row == rows.end())
@@ -149,22 +146,22 @@ std::optional<std::string> kimiTurnIdentifier(const json& input)
 
 std::optional<std::string> turnIdentifier(const json& input, AgentHookProvider provider)
 {
-    switch (provider) {
-    case AgentHookProvider::claude:
+    using Turn = AgentHookProviderTable::Turn;
+    switch (AgentHookProviderTable::rowOf(provider).turn) {
+    case Turn::promptID:
         return identifier(input, "prompt_id");
-    case AgentHookProvider::qwen: {
+    case Turn::qwenPromptID: {
         const std::string* text = stringOf(input, "prompt_id");
         if (text && AgentHookProjection::validTurnID(*text, provider))
             return *text;
         return std::nullopt;
     }
-    case AgentHookProvider::cursor:
-    case AgentHookProvider::codebuddy:
+    case Turn::generationID:
         return identifier(input, "generation_id");
-    case AgentHookProvider::kimi:
+    case Turn::kimiTurnID:
         return kimiTurnIdentifier(input);
-    case AgentHookProvider::qoder:
-        return std::nullopt;
+    case Turn::none:
+        break;
     }
     return std::nullopt;
 }
@@ -186,7 +183,7 @@ AgentHookEnvelope AgentHookProjection::project(std::string_view input, AgentHook
     if (envelope.kind == Kind::quota)
         envelope.rateLimits = statusLineWindows(object, now);
     envelope.sessionID = identifier(object, "session_id");
-    if (provider == AgentHookProvider::cursor)
+    if (AgentHookProviderTable::rowOf(provider).keyedByConversation)
         envelope.conversationID = identifier(object, "conversation_id");
     if (envelope.kind != Kind::quota && !envelope.sessionID && !envelope.conversationID)
         refuse(Case::invalidInput);
@@ -208,13 +205,13 @@ bool AgentHookProjection::acceptsEvent(AgentHookProvider provider, std::string_v
 
 bool AgentHookProjection::isStatusLine(AgentHookProvider provider, std::string_view event)
 {
-    return provider == AgentHookEventTable::statusLineProvider &&
-           event == AgentHookEventTable::statusLineEvent;
+    return provider == AgentHookProviderTable::statusLineProvider &&
+           event == AgentHookProviderTable::statusLineEvent;
 }
 
 bool AgentHookProjection::produces(AgentHookProvider provider, AgentHookEventKind kind)
 {
-    return AgentHookEventTable::produces(provider, kind);
+    return AgentHookProviderTable::produces(provider, kind);
 }
 
 bool AgentHookProjection::validID(std::string_view id)
@@ -231,7 +228,8 @@ bool AgentHookProjection::validTurnID(std::string_view id, AgentHookProvider pro
 {
     if (validID(id))
         return true;
-    if (provider != AgentHookProvider::qwen || id.size() > 128)
+    if (AgentHookProviderTable::rowOf(provider).turn != AgentHookProviderTable::Turn::qwenPromptID ||
+        id.size() > 128)
         return false;
     // Qwen Code's prompt ids: "<UUID>########<number>". A second separator leaves '#' in the
     // number, so splitting at the first one is enough.

@@ -1,17 +1,17 @@
 #include "hooksupport/AgentHookProvider.h"
 
-#include "hooksupport/AgentHookEventTable.h"
+#include "hooksupport/AgentHookProviderTable.h"
 
 #include <utility>
 
 namespace ferrolune {
 
 namespace {
-using AgentHookEventTable::rowsByProvider;
+using AgentHookProviderTable::providers;
 
 template <std::size_t provider> constexpr auto eventNamesOf()
 {
-    constexpr auto rows = rowsByProvider[provider];
+    constexpr auto rows = providers[provider].events;
     std::array<std::string_view, rows.size()> names{};
     for (std::size_t index = 0; index < rows.size(); ++index)
         names[index] = rows[index].event;
@@ -28,7 +28,7 @@ template <std::size_t... provider> constexpr auto eventLists(std::index_sequence
 
 std::span<const std::string_view> events(AgentHookProvider provider)
 {
-    static constexpr auto byProvider = eventLists(std::make_index_sequence<rowsByProvider.size()>{});
+    static constexpr auto byProvider = eventLists(std::make_index_sequence<std::size(providers)>{});
     return byProvider[static_cast<std::size_t>(provider)];
 }
 

@@ -12,10 +12,11 @@ Rectangle {
     required property var model
     required property var page
     required property WorkbenchStore store
-    // The views of other services the page was given; each is left out without them.
-    // Each a Component, or a file with its properties ({ "file", "properties" }).
-    property var harnessView: null
-    property var openCodeView: null
+    // The views of other services the page was given; each is left out without them. The dsh
+    // view takes whether its directory is enabled and whether its runtime is paused, and asks
+    // for its directory to be enabled (enableDirectoryRequested).
+    property Component harnessView: null
+    property Component openCodeView: null
 
     implicitHeight: column.implicitHeight + 32
     radius: 14
@@ -122,30 +123,27 @@ Rectangle {
         LuneViewLoader {
             id: harnessLoader
 
-            readonly property var loaded: item
-            readonly property var form: loaded ? loaded.form : null
-
             Layout.fillWidth: true
             active: card.model.harness && card.harnessView !== null
             visible: active
             content: card.harnessView
 
             Binding {
-                target: harnessLoader.form
+                target: harnessLoader.item
                 property: "directoryEnabled"
                 value: card.model.enabled
-                when: harnessLoader.form !== null
+                when: harnessLoader.item !== null
             }
 
             Binding {
-                target: harnessLoader.form
+                target: harnessLoader.item
                 property: "runtimePaused"
                 value: card.model.harnessPaused
-                when: harnessLoader.form !== null
+                when: harnessLoader.item !== null
             }
 
             Connections {
-                target: harnessLoader.form
+                target: harnessLoader.item
                 ignoreUnknownSignals: true
 
                 function onEnableDirectoryRequested() {

@@ -11,35 +11,6 @@ namespace ferrolune {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString capability(AgentHookProvider provider)
-{
-    switch (provider) {
-    case AgentHookProvider::claude:
-        return LuneL(
-            u"通过 Claude Code 官方事件显示会话状态。是否可用以实际收到的事件为准，历史对话目录仍单独连接。"_s);
-    case AgentHookProvider::cursor:
-        return LuneL(
-            u"通过 Cursor 官方事件显示会话状态和结束提醒；不检测每一轮开始，也不提供个人额度。历史对话目录仍单独连接。"_s);
-    case AgentHookProvider::qwen:
-        return LuneL(
-            u"通过 Qwen Code 官方事件观察会话状态；每次本机采集最多等待 2 秒，只有带轮次标识的完整事件才用于提醒。历史目录单独连接，不提供账户额度。"_s);
-    case AgentHookProvider::qoder:
-        return LuneL(
-            u"通过 Qoder CLI 后台事件观察会话出现、结束信号和退出。当前契约缺少轮次标识，不推测逐轮状态，也不发送完成提醒。"_s);
-    case AgentHookProvider::kimi:
-        return LuneL(
-            u"适用于 Kimi Code 2 的观察事件，可显示明确的轮次开始和中断。未接入会阻塞的 Stop，因此不提供成功完成提醒；订阅额度仍使用独立来源。复杂 TOML 配置会保留并拒绝自动修改。"_s);
-    case AgentHookProvider::codebuddy:
-        return LuneL(
-            u"适用于 CodeBuddy CLI 2.164.0。后台观察等待和明确的回合结束；续写恢复不算完成。当前不读取回合开始，不显示运行中或账户额度。配置后还需在 CodeBuddy 的 /hooks 中审核。"_s);
-    }
-    return {};
-}
-
-} // namespace
-
 OfficialHookCardModel::OfficialHookCardModel(QObject* parent) : QObject(parent)
 {
     connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
@@ -169,7 +140,7 @@ QString OfficialHookCardModel::statusText() const
 
 QString OfficialHookCardModel::capabilityText() const
 {
-    return capability(m_provider);
+    return LuneL(AgentCatalog::hooked(m_provider).hookSupport.capability);
 }
 
 QString OfficialHookCardModel::previewTitle() const

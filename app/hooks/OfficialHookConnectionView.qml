@@ -11,7 +11,7 @@ Rectangle {
     id: root
 
     required property WorkbenchStore store
-    // The hook provider's raw value: "claude", "cursor", "qwen", "qoder", "kimi" or "codebuddy".
+    // The hook provider's raw value (AgentHookProvider's names).
     required property string provider
 
     implicitHeight: column.implicitHeight + 28

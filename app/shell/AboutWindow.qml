@@ -27,11 +27,11 @@ LuneWindow {
     // On the workbench's screen, vertically centred on the workbench. A window's screen offers
     // its place and size, not the area free of panels.
     function place() {
-        const area = about.host.screen;
+        const area = about.host.Screen;
         const left = about.host.x + about.menuReach + 24;
         const top = about.host.y + (about.host.height - about.height) / 2;
-        about.x = Math.max(area.virtualX, Math.min(left, area.virtualX + area.width - about.width)); // qmllint disable
-        about.y = Math.max(area.virtualY, Math.min(top, area.virtualY + area.height - about.height)); // qmllint disable
+        about.x = Math.max(area.virtualX, Math.min(left, area.virtualX + area.width - about.width));
+        about.y = Math.max(area.virtualY, Math.min(top, area.virtualY + area.height - about.height));
     }
 
     Connections {

@@ -370,15 +370,6 @@ void CompactPanelHost::performCompactToggle()
     transitionCompact(expanded ? LuneCompactPhase::Resident : LuneCompactPhase::Expanded, false, expanded);
 }
 
-void CompactPanelHost::presentCompactPanel()
-{
-    if (!panelAvailable())
-        return;
-    if (QScreen* screen = screenForPanel(true))
-        m_panelScreenName = screen->name();
-    transitionCompact(LuneCompactPhase::Resident, false, true);
-}
-
 void CompactPanelHost::collapsePreviewSuppressingHover()
 {
     transitionCompact(LuneCompactPhase::Resident, false, true);

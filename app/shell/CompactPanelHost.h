@@ -68,7 +68,6 @@ public:
     void cancelLayoutWork() override;
 
     void performCompactToggle();
-    void presentCompactPanel();
     void transitionCompact(LuneCompactPhase target, bool fromHover, bool suppressHover);
     void updateCompactHeight(LuneCompactMeasurement measurement);
 

@@ -83,8 +83,6 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     if (!m_window)
         return false;
     RestoredWindowWatch::watch(*m_window);
-    connect(m_window, &QQuickWindow::frameSwapped, this, &WorkbenchWindow::firstFrameSwapped,
-            Qt::SingleShotConnection);
     // A closed workbench keeps its items but not its scene graph, GL context and freed heap.
     m_window->setPersistentGraphics(false);
     m_window->setPersistentSceneGraph(false);

@@ -67,10 +67,6 @@ public:
     QQuickWindow* window() const { return m_window; }
     WorkbenchShell& shell() { return m_shell; }
 
-Q_SIGNALS:
-    // After the window's first frame was shown.
-    void firstFrameSwapped();
-
 private:
     bool create(FerroluneStore& store);
     void restoreFrame();

@@ -120,7 +120,6 @@ Q_SIGNALS:
 private:
     void setSuspended(bool suspended);
     void stopLifecycleObservation();
-    void setTerminationError(std::optional<QString> error);
     void cancelLoop();
     void applyFeatureChange(bool sessionsEnabled, bool usageEnabled);
     static QCoro::Task<void> runLoop(QPointer<ObservationLifecycle> self, double period,

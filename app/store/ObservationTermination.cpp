@@ -68,11 +68,6 @@ void ObservationLifecycle::stopLifecycleObservation()
     m_uses.workBuddy.stopDirectoryReads();
 }
 
-void ObservationLifecycle::setTerminationError(std::optional<QString> error)
-{
-    publish(this, m_terminationError, std::move(error), &ObservationLifecycle::terminationErrorChanged);
-}
-
 void ObservationLifecycle::prepareForTermination()
 {
     if (m_state.terminating)

@@ -38,21 +38,6 @@ QList<LiveTaskDetail> PanelFeed::liveTaskDetails(Instant now) const
         m_uses.deepSeekHarnessServiceController.activityEvidence());
 }
 
-std::optional<LiveTaskDetail> PanelFeed::liveTaskDetail(const QString& id) const
-{
-    const QList<LiveTaskDetail> tasks = liveTaskDetails(m_uses.clock.now());
-    const auto found =
-        std::find_if(tasks.cbegin(), tasks.cend(), [&](const LiveTaskDetail& task) { return task.id == id; });
-    return found == tasks.cend() ? std::nullopt : std::optional(*found);
-}
-
-std::optional<CodexActivitySnapshot> PanelFeed::codexActivity(const QString& id) const
-{
-    const QHash<QString, CodexActivitySnapshot> activities = m_uses.sessions.readings().codexLive.activities;
-    const auto found = activities.constFind(id);
-    return found == activities.cend() ? std::nullopt : std::optional(*found);
-}
-
 std::optional<AgentResourceSnapshot> PanelFeed::codexResources(Instant date) const
 {
     const SourceReadings readings = m_uses.sessions.readings();

@@ -45,9 +45,6 @@ public:
 
     // Running tasks first, then newest activity first; empty in demo mode.
     QList<LiveTaskDetail> liveTaskDetails(Instant now) const;
-    std::optional<LiveTaskDetail> liveTaskDetail(const QString& id) const;
-    // Answers whether or not Codex is connected.
-    std::optional<CodexActivitySnapshot> codexActivity(const QString& id) const;
     // The Codex processes' sample while connected and fresh at `date`.
     std::optional<AgentResourceSnapshot> codexResources(Instant date) const;
     // One row per agent with a running task among `tasks` at `now`.

@@ -79,14 +79,6 @@ void WorkBuddySource::setLiveSessions(std::optional<QList<AgentSession>> session
     Q_EMIT sourceChanged();
 }
 
-void WorkBuddySource::setActivities(QHash<QString, WorkBuddyActivitySnapshot> activities)
-{
-    if (m_activities == activities)
-        return;
-    m_activities = std::move(activities);
-    Q_EMIT sourceChanged();
-}
-
 void WorkBuddySource::abandonDirectoryRead()
 {
     m_operation = QUuid::createUuid();

@@ -50,7 +50,6 @@ public:
     const std::optional<QList<AgentSession>>& liveSessions() const { return m_liveSessions; }
     void setLiveSessions(std::optional<QList<AgentSession>> sessions);
     const QHash<QString, WorkBuddyActivitySnapshot>& activities() const { return m_activities; }
-    void setActivities(QHash<QString, WorkBuddyActivitySnapshot> activities);
 
     // The file the archive is kept in.
     QString archivePath() const;

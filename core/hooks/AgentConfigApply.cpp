@@ -108,7 +108,7 @@ std::string AgentConfigIntegration::saveBackup(const AgentConfigSnapshot& snapsh
                                                AgentConfigProvider provider, const std::string& planID) const
 {
     const std::string path = privateDirectory(provider) + "/backups/" + planID +
-                             (provider == AgentConfigProvider::kimi ? ".toml" : ".json");
+                             (support(provider).entry == AgentHookSupport::Entry::toml ? ".toml" : ".json");
     if (files().snapshot(path, true))
         throw AgentConfigError(Case::changed);
     files().privateWrite(snapshot.bytes, path);

@@ -1,61 +1,37 @@
 #include "core/hooks/AgentConfigIntegration.h"
 
 #include "core/hooks/AgentConfigSnapshot.h"
+#include "core/model/AgentCatalog.h"
 
 #include <vector>
 
 namespace ferrolune {
 
-namespace {
-
-std::string orDefault(const std::optional<std::string>& directory, const std::string& home, const char* name)
+AgentConfigIntegration::AgentConfigIntegration(const std::string& home_, const std::string& dataRoot_,
+                                               const std::string& launcherPath_,
+                                               const std::map<AgentConfigProvider, std::string>& overrides)
+    : home(canonical(home_)), dataRoot(canonical(dataRoot_)), launcherPath(canonical(launcherPath_))
 {
-    return AgentConfigIntegration::canonical(directory ? *directory : home + "/" + name);
+    for (const AgentConfigProvider provider : allCases<AgentConfigProvider>()) {
+        const auto given = overrides.find(provider);
+        directories[provider] =
+            canonical(given != overrides.end() ? given->second : home + "/" + support(provider).directory);
+    }
 }
 
-} // namespace
-
-AgentConfigIntegration::AgentConfigIntegration(
-    const std::string& home_, const std::string& dataRoot_, const std::string& launcherPath_,
-    const std::optional<std::string>& claude, const std::optional<std::string>& cursor,
-    const std::optional<std::string>& qwen, const std::optional<std::string>& qoder,
-    const std::optional<std::string>& kimi, const std::optional<std::string>& codebuddy)
-    : home(canonical(home_)), dataRoot(canonical(dataRoot_)), launcherPath(canonical(launcherPath_)),
-      claudeDirectory(orDefault(claude, home, ".claude")),
-      cursorDirectory(orDefault(cursor, home, ".cursor")), qwenDirectory(orDefault(qwen, home, ".qwen")),
-      qoderDirectory(orDefault(qoder, home, ".qoder")), kimiDirectory(orDefault(kimi, home, ".kimi-code")),
-      codebuddyDirectory(orDefault(codebuddy, home, ".codebuddy"))
-{}
+const AgentHookSupport& AgentConfigIntegration::support(AgentConfigProvider provider)
+{
+    return AgentCatalog::hooked(provider).hookSupport;
+}
 
 std::string AgentConfigIntegration::directoryOf(AgentConfigProvider provider) const
 {
-    switch (provider) {
-    case AgentConfigProvider::claude:
-        return claudeDirectory;
-    case AgentConfigProvider::cursor:
-        return cursorDirectory;
-    case AgentConfigProvider::qwen:
-        return qwenDirectory;
-    case AgentConfigProvider::qoder:
-        return qoderDirectory;
-    case AgentConfigProvider::kimi:
-        return kimiDirectory;
-    case AgentConfigProvider::codebuddy:
-        return codebuddyDirectory;
-    }
-    return {};
+    return directories.at(provider);
 }
 
 std::string AgentConfigIntegration::target(AgentConfigProvider provider) const
 {
-    switch (provider) {
-    case AgentConfigProvider::cursor:
-        return cursorDirectory + "/hooks.json";
-    case AgentConfigProvider::kimi:
-        return kimiDirectory + "/config.toml";
-    default:
-        return directoryOf(provider) + "/settings.json";
-    }
+    return directoryOf(provider) + "/" + support(provider).configurationFile;
 }
 
 std::string AgentConfigIntegration::privateDirectory(AgentConfigProvider provider) const
@@ -91,9 +67,9 @@ std::string AgentConfigIntegration::canonical(const std::string& path)
 
 std::string AgentConfigIntegration::identity() const
 {
-    const std::string text = home + "\n" + dataRoot + "\n" + launcherPath + "\n" + claudeDirectory + "\n" +
-                             cursorDirectory + "\n" + qwenDirectory + "\n" + qoderDirectory + "\n" +
-                             kimiDirectory + "\n" + codebuddyDirectory;
+    std::string text = home + "\n" + dataRoot + "\n" + launcherPath;
+    for (const auto& [provider, directory] : directories)
+        text += "\n" + directory;
     return sha256Hex(text);
 }
 

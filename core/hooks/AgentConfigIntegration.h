@@ -4,9 +4,11 @@
 #include "core/hooks/AgentConfigOwnership.h"
 #include "core/hooks/AgentConfigPlan.h"
 #include "core/hooks/AgentConfigTransformation.h"
+#include "core/model/AgentHookSupport.h"
 #include "hooksupport/AgentHookConnection.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -18,29 +20,23 @@ namespace ferrolune {
 class AgentConfigIntegration
 {
 public:
+    // An agent's directory is the home's default unless `directories` names another.
     AgentConfigIntegration(const std::string& home, const std::string& dataRoot,
                            const std::string& launcherPath,
-                           const std::optional<std::string>& claudeDirectory = {},
-                           const std::optional<std::string>& cursorDirectory = {},
-                           const std::optional<std::string>& qwenDirectory = {},
-                           const std::optional<std::string>& qoderDirectory = {},
-                           const std::optional<std::string>& kimiDirectory = {},
-                           const std::optional<std::string>& codebuddyDirectory = {});
+                           const std::map<AgentConfigProvider, std::string>& directories = {});
 
     std::string home;
     std::string dataRoot;
     std::string launcherPath;
-    std::string claudeDirectory;
-    std::string cursorDirectory;
-    std::string qwenDirectory;
-    std::string qoderDirectory;
-    std::string kimiDirectory;
-    std::string codebuddyDirectory;
+    // Every provider's configuration directory.
+    std::map<AgentConfigProvider, std::string> directories;
     // Called during apply just before the agent's file is exchanged, and before a conflicting
     // exchange is recovered from; the application leaves both empty.
     std::function<void()> beforeConfigurationExchange;
     std::function<void()> beforeConflictRecovery;
 
+    // What the catalog says of the provider's hook.
+    static const AgentHookSupport& support(AgentConfigProvider provider);
     // The agent's configuration file.
     std::string target(AgentConfigProvider provider) const;
     std::string directoryOf(AgentConfigProvider provider) const;
@@ -52,7 +48,8 @@ public:
     // real paths, so no link is resolved here.
     static std::string canonical(const std::string& path);
 
-    // SHA-256 of the nine paths joined by line feeds: a plan is only applied by its own editor.
+    // SHA-256 of the paths above joined by line feeds, the directories in the providers' order: a
+    // plan is only applied by its own editor.
     std::string identity() const;
 
     // A preview of registering the provider's hooks; `managedConfiguration` refuses at once.

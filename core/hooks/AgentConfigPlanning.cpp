@@ -33,15 +33,13 @@ std::string newGeneration()
 
 void AgentConfigIntegration::validateRoots() const
 {
-    const std::string directories[] = {claudeDirectory, cursorDirectory, qwenDirectory,
-                                       qoderDirectory,  kimiDirectory,   codebuddyDirectory};
-    bool safe =
-        home != "/" && strictlyInside(dataRoot, home) && launcherPath == dataRoot + "/bin/ferrolune-hook";
-    for (const auto& directory : directories)
-        safe = safe && strictlyInside(directory, home);
-    for (const auto* path : {&home, &dataRoot, &directories[0], &directories[1], &directories[2],
-                             &directories[3], &directories[4], &directories[5]})
-        safe = safe && path->find('\0') == std::string::npos && path->size() < 4096;
+    const auto spelled = [](const std::string& path) {
+        return path.find('\0') == std::string::npos && path.size() < 4096;
+    };
+    bool safe = home != "/" && strictlyInside(dataRoot, home) &&
+                launcherPath == dataRoot + "/bin/ferrolune-hook" && spelled(home) && spelled(dataRoot);
+    for (const auto& [provider, directory] : directories)
+        safe = safe && strictlyInside(directory, home) && spelled(directory);
     if (!safe)
         throw AgentConfigError(Case::unsafePath);
     files().directory(home, false, false);

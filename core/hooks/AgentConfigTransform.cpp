@@ -11,11 +11,8 @@ namespace ferrolune {
 namespace {
 
 using Case = AgentConfigErrorCase;
+using Entry = AgentHookSupport::Entry;
 using nlohmann::json;
-
-const std::string codeBuddyWarning =
-    "CodeBuddy 2.164.0 only. Review external changes in CodeBuddy /hooks before "
-    "using them. Other versions do not produce verified observations.";
 
 std::string quoted(const std::string& word)
 {
@@ -54,7 +51,7 @@ void checkHooksShape(const json& object, AgentConfigProvider provider)
     for (const auto& [event, groups] : hooks->items()) {
         if (!arrayOfObjects(groups))
             throw AgentConfigError(Case::unsupportedSchema);
-        if (provider == AgentConfigProvider::cursor)
+        if (AgentConfigIntegration::support(provider).entry == Entry::flat)
             continue;
         for (const auto& group : groups) {
             const auto inner = group.find("hooks");
@@ -101,26 +98,20 @@ json AgentConfigIntegration::ownedEntry(AgentConfigProvider provider, const std:
                                         const std::string& generation, bool legacyQwenAsync) const
 {
     const std::string line = command(provider, event, generation);
-    json hook = {{"type", "command"}, {"command", line}, {"async", true}, {"timeout", 2}};
-    switch (provider) {
-    case AgentConfigProvider::cursor:
+    const AgentHookSupport& facts = support(provider);
+    switch (facts.entry) {
+    case Entry::flat:
         return {{"command", line}};
-    case AgentConfigProvider::kimi:
-        return {{"event", event}, {"command", line}, {"timeout", 2}};
-    case AgentConfigProvider::claude:
-        hook.erase("timeout");
-        break;
-    case AgentConfigProvider::qwen:
-        hook["async"] = legacyQwenAsync;
-        break;
-    case AgentConfigProvider::qoder:
-    case AgentConfigProvider::codebuddy:
+    case Entry::toml:
+        return {{"event", event}, {"command", line}, {"timeout", facts.timeout}};
+    case Entry::grouped:
         break;
     }
+    json hook = {{"type", "command"}, {"command", line}, {"async", facts.async || legacyQwenAsync}};
+    if (facts.timeout > 0)
+        hook["timeout"] = facts.timeout;
     json entry = {{"hooks", json::array({hook})}};
-    const bool matches = provider == AgentConfigProvider::claude || provider == AgentConfigProvider::qwen ||
-                         provider == AgentConfigProvider::codebuddy;
-    if (matches && event == "Notification")
+    if (facts.notificationMatcher && event == "Notification")
         entry["matcher"] = "permission_prompt|idle_prompt";
     return entry;
 }
@@ -148,21 +139,22 @@ AgentConfigIntegration::transform(const std::optional<std::string>& bytes, Agent
                                   const std::string& generation,
                                   const std::optional<AgentConfigOwnership>& ownership) const
 {
-    if (provider == AgentConfigProvider::kimi)
+    const AgentHookSupport& facts = support(provider);
+    if (facts.entry == Entry::toml)
         return transformKimi(bytes, operation, generation, ownership);
     const bool enable = operation == AgentConfigOperation::enable;
     const ConfigurationDocument document(bytes.value_or("{}\n"));
     const json& original = document.object();
     if (isTrue(original, "disableAllHooks") || isTrue(original, "allowManagedHooksOnly"))
         throw AgentConfigError(Case::managedConfiguration);
-    if (provider == AgentConfigProvider::cursor && original.contains("version") &&
-        !schemaOne(original["version"]))
+    const bool versioned = facts.entry == Entry::flat;
+    if (versioned && original.contains("version") && !schemaOne(original["version"]))
         throw AgentConfigError(Case::unsupportedSchema);
     checkHooksShape(original, provider);
 
     AgentConfigTransformation result;
-    if (provider == AgentConfigProvider::codebuddy && enable)
-        result.warnings.push_back(codeBuddyWarning);
+    if (!facts.enableWarning.empty() && enable)
+        result.warnings.push_back(facts.enableWarning);
     json hooks = original.contains("hooks") ? original["hooks"] : json::object();
     std::optional<json> line;
     if (original.contains("statusLine"))
@@ -288,7 +280,7 @@ AgentConfigIntegration::transform(const std::optional<std::string>& bytes, Agent
         } else {
             erase("statusLine");
         }
-        if (provider == AgentConfigProvider::cursor) {
+        if (versioned) {
             if (enable) {
                 splice.setMember({}, "version", 1);
                 updated["version"] = 1;

@@ -1,6 +1,8 @@
 #include "core/hooks/AgentHookObservationSession.h"
 
 #include "core/hooks/AgentHookSessionKey.h"
+#include "core/model/AgentCatalog.h"
+#include "hooksupport/AgentHookProjection.h"
 
 #include <algorithm>
 
@@ -10,10 +12,17 @@ namespace {
 using Kind = AgentHookEventKind;
 using Uncertainty = AgentHookObservationUncertainty;
 
-// Cursor and CodeBuddy never report a running turn: any event of another turn moves them on.
+using Evidence = AgentHookSupport::NotificationEvidence;
+
+const AgentHookSupport& supportOf(AgentHookProvider provider)
+{
+    return AgentCatalog::hooked(provider).hookSupport;
+}
+
+// A provider that never reports a running turn moves on at any event of another turn.
 bool everyEventOpensTurn(AgentHookProvider provider)
 {
-    return provider == AgentHookProvider::cursor || provider == AgentHookProvider::codebuddy;
+    return supportOf(provider).everyEventOpensTurn;
 }
 
 double lifetime(Kind kind)
@@ -35,9 +44,7 @@ DerivedPhase phaseOf(AgentHookProvider provider, Kind kind)
 {
     switch (kind) {
     case Kind::running: {
-        const bool reportsRunning = provider == AgentHookProvider::claude ||
-                                    provider == AgentHookProvider::qwen ||
-                                    provider == AgentHookProvider::kimi;
+        const bool reportsRunning = AgentHookProjection::produces(provider, Kind::running);
         return {reportsRunning ? SessionPhase::running : SessionPhase::unknown, std::nullopt};
     }
     case Kind::waitingForPermission:
@@ -60,16 +67,14 @@ DerivedPhase phaseOf(AgentHookProvider provider, Kind kind)
 // Whether the active turn holds the evidence the provider needs before its waiting or end is notified.
 bool hasNotificationEvidence(AgentHookProvider provider, const AgentHookObservationTurn& turn)
 {
-    switch (provider) {
-    case AgentHookProvider::claude:
-    case AgentHookProvider::qwen:
-    case AgentHookProvider::kimi:
+    switch (supportOf(provider).evidence) {
+    case Evidence::running:
         return turn.running.has_value();
-    case AgentHookProvider::cursor:
+    case Evidence::conversationAndTurn:
         return turn.terminal && turn.terminal->conversationID && turn.terminal->turnID;
-    case AgentHookProvider::codebuddy:
+    case Evidence::sessionAndTurn:
         return turn.terminal && turn.terminal->sessionID && turn.terminal->turnID;
-    case AgentHookProvider::qoder:
+    case Evidence::none:
         break;
     }
     return false;

@@ -1,5 +1,7 @@
 #include "core/hooks/AgentHookSessionKey.h"
 
+#include "hooksupport/AgentHookProviderTable.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 
@@ -7,7 +9,7 @@ namespace ferrolune::AgentHookSessionKey {
 
 const std::optional<std::string>& sourceID(const AgentHookEnvelope& envelope)
 {
-    if (envelope.provider == AgentHookProvider::cursor && envelope.conversationID)
+    if (AgentHookProviderTable::rowOf(envelope.provider).keyedByConversation && envelope.conversationID)
         return envelope.conversationID;
     return envelope.sessionID;
 }

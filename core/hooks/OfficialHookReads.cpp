@@ -2,6 +2,7 @@
 
 #include "core/hooks/AgentConfigError.h"
 #include "core/hooks/AgentHookInstallError.h"
+#include "core/model/AgentCatalog.h"
 #include "hooksupport/AgentHookDirectory.h"
 #include "hooksupport/AgentHookEventQueue.h"
 #include "hooksupport/AgentHookFailure.h"
@@ -77,8 +78,9 @@ OfficialHookReads::Registration registrationOf(const AgentConfigRegistrationStat
 }
 
 // An agent directory: the home's default unless the variable names an absolute path inside it.
-std::string agentDirectory(const std::map<std::string, std::string>& environment, const char* variable,
-                           const std::string& home, const std::string& unresolvedHome, const char* fallback)
+std::string agentDirectory(const std::map<std::string, std::string>& environment, const std::string& variable,
+                           const std::string& home, const std::string& unresolvedHome,
+                           const std::string& fallback)
 {
     const auto found = environment.find(variable);
     if (found == environment.end() || found->second.empty())
@@ -95,8 +97,7 @@ std::string agentDirectory(const std::map<std::string, std::string>& environment
 
 AgentConfigIntegration OfficialHookReads::Context::editor() const
 {
-    return AgentConfigIntegration(home, root, root + "/bin/ferrolune-hook", claudeDirectory, std::nullopt,
-                                  qwenDirectory, std::nullopt, kimiDirectory, codebuddyDirectory);
+    return AgentConfigIntegration(home, root, root + "/bin/ferrolune-hook", directories);
 }
 
 OfficialHookReads::Context OfficialHookReads::Context::resolve(
@@ -113,17 +114,19 @@ OfficialHookReads::Context OfficialHookReads::Context::resolve(
     // Overrides name the user's own agents; a test home never reaches outside itself.
     const std::map<std::string, std::string> none;
     const auto& overrides = qa ? none : environment;
-    const auto directory = [&](const char* variable, const char* fallback) {
-        std::string path = agentDirectory(overrides, variable, context.home, unresolvedHome, fallback);
+    const auto directory = [&](const std::string& variable, const std::string& fallback) {
+        std::string path = variable.empty()
+                               ? context.home + "/" + fallback
+                               : agentDirectory(overrides, variable, context.home, unresolvedHome, fallback);
         validateSpelling(path);
         if (!isInside(path, context.home))
             throw AgentConfigError(Case::unsafePath);
         return path;
     };
-    context.claudeDirectory = directory("CLAUDE_CONFIG_DIR", ".claude");
-    context.qwenDirectory = directory("QWEN_HOME", ".qwen");
-    context.kimiDirectory = directory("KIMI_CODE_HOME", ".kimi-code");
-    context.codebuddyDirectory = directory("CODEBUDDY_CONFIG_DIR", ".codebuddy");
+    for (const AgentHookProvider provider : allCases<AgentHookProvider>()) {
+        const AgentHookSupport& support = AgentCatalog::hooked(provider).hookSupport;
+        context.directories[provider] = directory(support.directoryVariable, support.directory);
+    }
     validateSpelling(context.root);
     return context;
 }
@@ -173,27 +176,13 @@ bool OfficialHookReads::privateRootExists(const std::string& path)
 void OfficialHookReads::rejectManaged(const Context& context, AgentHookProvider provider,
                                       const std::map<std::string, std::string>& environment)
 {
-    std::vector<const char*> paths;
-    switch (provider) {
-    case AgentHookProvider::claude:
-        paths = {"etc/claude-code/managed-settings.json"};
-        break;
-    case AgentHookProvider::cursor:
-        paths = {"etc/cursor/hooks.json"};
-        break;
-    case AgentHookProvider::qwen: {
-        const auto variable = environment.find("QWEN_CODE_SYSTEM_SETTINGS_PATH");
+    const AgentHookSupport& support = AgentCatalog::hooked(provider).hookSupport;
+    if (!support.managedVariable.empty()) {
+        const auto variable = environment.find(support.managedVariable);
         if (!context.qa && variable != environment.end() && !variable->second.empty())
             throw AgentConfigError(Case::managedConfiguration);
-        paths = {"etc/qwen-code/settings.json"};
-        break;
     }
-    case AgentHookProvider::qoder:
-    case AgentHookProvider::kimi:
-    case AgentHookProvider::codebuddy:
-        return;
-    }
-    for (const char* path : paths) {
+    for (const std::string& path : support.managedFiles) {
         const std::string full = (context.qa ? context.home : std::string()) + "/" + path;
         struct stat status
         {};

@@ -30,10 +30,8 @@ public:
         std::string app;
         std::string home;
         std::string root;
-        std::string claudeDirectory;
-        std::string qwenDirectory;
-        std::string kimiDirectory;
-        std::string codebuddyDirectory;
+        // Each agent's configuration directory.
+        std::map<AgentHookProvider, std::string> directories;
         bool qa = false;
 
         AgentConfigIntegration editor() const;

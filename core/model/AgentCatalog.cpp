@@ -3,6 +3,7 @@
 #include "core/localization/LuneL.h"
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +39,8 @@ QList<AgentDescriptor> catalog()
     using Card = AgentDescriptor::Card;
     using Opening = AgentDescriptor::Opening;
     using SourceApplication = AgentDescriptor::SourceApplication;
+    using HookEntry = AgentHookSupport::Entry;
+    using HookEvidence = AgentHookSupport::NotificationEvidence;
     const QList<ConversationImportFormat> portable{portableJSON};
     // An agent that is only offered for import.
     const auto offered = [&](const char16_t* id, const char16_t* name, int order, AgentRegion region,
@@ -88,6 +91,16 @@ QList<AgentDescriptor> catalog()
                                           linuxBuilds(u"@anthropic-ai/claude-code"_s, false)}},
                             .nativeVersionsDirectory = u".local/share/claude/versions"_s},
          .hook = AgentHookProvider::claude,
+         .hookSupport =
+             {.directory = ".claude",
+              .directoryVariable = "CLAUDE_CONFIG_DIR",
+              .configurationFile = "settings.json",
+              .timeout = 0,
+              .notificationMatcher = true,
+              .managedFiles = {"etc/claude-code/managed-settings.json"},
+              .evidence = HookEvidence::running,
+              .capability =
+                  u"通过 Claude Code 官方事件显示会话状态。是否可用以实际收到的事件为准，历史对话目录仍单独连接。"_s},
          .quota = Quota::officialHook,
          .explanation =
              u"只读 Claude Code CLI 的历史会话目录。下方可另行授权官方事件与条件额度；Claude 桌面与网页不在此范围。"_s},
@@ -107,6 +120,14 @@ QList<AgentDescriptor> catalog()
                             .commandDirectories = {u".kimi-code/bin"_s},
                             .packages = {{u"@moonshot-ai/kimi-code"_s, {}}}},
          .hook = AgentHookProvider::kimi,
+         .hookSupport =
+             {.directory = ".kimi-code",
+              .directoryVariable = "KIMI_CODE_HOME",
+              .configurationFile = "config.toml",
+              .entry = HookEntry::toml,
+              .evidence = HookEvidence::running,
+              .capability =
+                  u"适用于 Kimi Code 2 的观察事件，可显示明确的轮次开始和中断。未接入会阻塞的 Stop，因此不提供成功完成提醒；订阅额度仍使用独立来源。复杂 TOML 配置会保留并拒绝自动修改。"_s},
          .quota = Quota::accountUsage,
          .quotaFollowsDirectory = true,
          .opening = Opening::kimiCodeConsole,
@@ -125,7 +146,18 @@ QList<AgentDescriptor> catalog()
                        .defaults = {u".qwen"_s}},
          .capability = u"对话目录 · 可选官方轮次事件 · 无额度"_s,
          .versionSources = {.commands = {u"qwen"_s}, .packages = {{u"@qwen-code/qwen-code"_s, {}}}},
-         .hook = AgentHookProvider::qwen},
+         .hook = AgentHookProvider::qwen,
+         .hookSupport =
+             {.directory = ".qwen",
+              .directoryVariable = "QWEN_HOME",
+              .configurationFile = "settings.json",
+              .async = false,
+              .notificationMatcher = true,
+              .managedFiles = {"etc/qwen-code/settings.json"},
+              .managedVariable = "QWEN_CODE_SYSTEM_SETTINGS_PATH",
+              .evidence = HookEvidence::running,
+              .capability =
+                  u"通过 Qwen Code 官方事件观察会话状态；每次本机采集最多等待 2 秒，只有带轮次标识的完整事件才用于提醒。历史目录单独连接，不提供账户额度。"_s}},
         {.provider = AgentProvider(u"workbuddy"_s),
          .displayName = u"WorkBuddy"_s,
          .order = 5,
@@ -156,7 +188,18 @@ QList<AgentDescriptor> catalog()
          .versionSources = {.desktopIds = {u"codebuddy"_s},
                             .commands = {u"codebuddy"_s, u"cbc"_s, u"codebuddy-code"_s},
                             .packages = {{u"@tencent-ai/codebuddy-code"_s, {}}}},
-         .hook = AgentHookProvider::codebuddy},
+         .hook = AgentHookProvider::codebuddy,
+         .hookSupport =
+             {.directory = ".codebuddy",
+              .directoryVariable = "CODEBUDDY_CONFIG_DIR",
+              .configurationFile = "settings.json",
+              .notificationMatcher = true,
+              .enableWarning = "CodeBuddy 2.164.0 only. Review external changes in CodeBuddy /hooks before "
+                               "using them. Other versions do not produce verified observations.",
+              .evidence = HookEvidence::sessionAndTurn,
+              .everyEventOpensTurn = true,
+              .capability =
+                  u"适用于 CodeBuddy CLI 2.164.0。后台观察等待和明确的回合结束；续写恢复不算完成。当前不读取回合开始，不显示运行中或账户额度。配置后还需在 CodeBuddy 的 /hooks 中审核。"_s}},
         offered(u"trae", u"TRAE", 6, domestic, developer, {u"trae"_s}),
         {.provider = AgentProvider(u"qoder"_s),
          .displayName = u"Qoder"_s,
@@ -173,7 +216,12 @@ QList<AgentDescriptor> catalog()
          .versionSources = {.desktopIds = {u"qoder"_s},
                             .commands = {u"qoder"_s, u"qodercli"_s},
                             .packages = {{u"@qoder-ai/qodercli"_s, {}}}},
-         .hook = AgentHookProvider::qoder},
+         .hook = AgentHookProvider::qoder,
+         .hookSupport =
+             {.directory = ".qoder",
+              .configurationFile = "settings.json",
+              .capability =
+                  u"通过 Qoder CLI 后台事件观察会话出现、结束信号和退出。当前契约缺少轮次标识，不推测逐轮状态，也不发送完成提醒。"_s}},
         {.provider = AgentProvider(u"deepseek-harness"_s),
          .displayName = u"DeepSeek Harness"_s,
          .order = 12,
@@ -207,6 +255,15 @@ QList<AgentDescriptor> catalog()
          .capability = u"本机对话目录 · 可选官方会话事件 · 无额度"_s,
          .versionSources = {.desktopIds = {u"cursor"_s}},
          .hook = AgentHookProvider::cursor,
+         .hookSupport =
+             {.directory = ".cursor",
+              .configurationFile = "hooks.json",
+              .entry = HookEntry::flat,
+              .managedFiles = {"etc/cursor/hooks.json"},
+              .evidence = HookEvidence::conversationAndTurn,
+              .everyEventOpensTurn = true,
+              .capability =
+                  u"通过 Cursor 官方事件显示会话状态和结束提醒；不检测每一轮开始，也不提供个人额度。历史对话目录仍单独连接。"_s},
          .explanation =
              u"只读 Cursor 本地数据库中的会话目录，不读取消息正文。数据结构不同的版本会提示暂不兼容，并保留已有记录。"_s},
         offered(u"windsurf", u"Windsurf", 9, international, developer, {u"windsurf"_s}),
@@ -299,6 +356,19 @@ AgentDescriptor AgentCatalog::descriptor(const AgentProvider& provider)
     unknown.provider = provider;
     unknown.capability = QString::fromUtf16(importOnly);
     return unknown;
+}
+
+const AgentDescriptor& AgentCatalog::hooked(AgentHookProvider provider)
+{
+    static const auto byProvider = [] {
+        std::array<const AgentDescriptor*, allCases<AgentHookProvider>().size()> result{};
+        for (const AgentDescriptor& descriptor : all()) {
+            if (descriptor.hook)
+                result.at(static_cast<std::size_t>(*descriptor.hook)) = &descriptor;
+        }
+        return result;
+    }();
+    return *byProvider.at(static_cast<std::size_t>(provider));
 }
 
 QString label(AgentRegion region)

@@ -18,6 +18,8 @@ public:
     // The catalog's descriptor of `provider`; an unknown provider gets one that names it, offers
     // no connection and carries the capability text of an agent that can only be imported.
     static AgentDescriptor descriptor(const AgentProvider& provider);
+    // The descriptor of the agent whose official hook `provider` is; every hook provider has one.
+    static const AgentDescriptor& hooked(AgentHookProvider provider);
 };
 
 } // namespace ferrolune

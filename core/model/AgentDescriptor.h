@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/AgentDataRoots.h"
+#include "core/model/AgentHookSupport.h"
 #include "core/model/AgentKind.h"
 #include "core/model/AgentProvider.h"
 #include "core/model/AgentRegion.h"
@@ -109,8 +110,9 @@ struct AgentDescriptor
     QStringList cardFeatures{};
     // Where its installation and version are found.
     AgentVersionSources versionSources{};
-    // The official hook it can relay, if any.
+    // The official hook it can relay, if any, and how Ferrolune connects and reads it.
     std::optional<AgentHookProvider> hook{};
+    AgentHookSupport hookSupport{};
     // Where its quota comes from.
     Quota quota = Quota::none;
     // What reports its live status besides the hook.

@@ -22,10 +22,6 @@ AppUpdateController::AppUpdateController(const QVariantMap& info,
         if (m_running)
             setCanCheck(value);
     });
-    connect(m_backend.get(), &UpdaterBackend::automaticallyChecksForUpdatesChanged, this, [this](bool value) {
-        if (m_running)
-            setAutomaticallyChecksValue(value);
-    });
 }
 
 AppUpdateController::~AppUpdateController() = default;

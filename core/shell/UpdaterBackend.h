@@ -30,7 +30,6 @@ public:
 
 Q_SIGNALS:
     void canCheckForUpdatesChanged(bool canCheck);
-    void automaticallyChecksForUpdatesChanged(bool checks);
 };
 
 // The backend of builds without an update framework (every Linux build).

@@ -1,6 +1,7 @@
 #include "platform/FileChooser.h"
 
 #include "tests/testsupport/dbus/PrivateBus.h"
+#include "testsupport/RequiredComponent.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -51,8 +52,8 @@ protected:
             static char* argv[] = {name, nullptr};
             new QCoreApplication(argc, argv);
         }
-        if (!PrivateBus::hasDbusmock())
-            GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup installs it)";
+        FERROLUNE_REQUIRE_COMPONENT(PrivateBus::hasDbusmock(),
+                                    "python3-dbusmock is not installed (scripts/setup installs it)");
         ASSERT_TRUE(bus.start());
         chooser = std::make_unique<FileChooser>(
             [this](const QString&, const QString& folder, FileChooser& self) {

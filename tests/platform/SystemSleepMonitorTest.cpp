@@ -1,5 +1,7 @@
 #include "platform/SystemSleepMonitor.h"
 
+#include "testsupport/RequiredComponent.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -51,8 +53,9 @@ protected:
     void SetUp() override
     {
         ensureApplication();
-        if (!QFile::exists(python) || QProcess::execute(python, {u"-c"_s, u"import dbusmock"_s}) != 0)
-            GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup installs it)";
+        FERROLUNE_REQUIRE_COMPONENT(QFile::exists(python) &&
+                                        QProcess::execute(python, {u"-c"_s, u"import dbusmock"_s}) == 0,
+                                    "python3-dbusmock is not installed (scripts/setup installs it)");
         bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
         ASSERT_TRUE(bus.waitForReadyRead(10000));
         address = QString::fromUtf8(bus.readLine()).trimmed();

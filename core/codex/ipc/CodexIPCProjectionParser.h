@@ -57,7 +57,6 @@ private:
 
     void consume(char byte);
     const char* scanString(const char* from, const char* end);
-    void startValueString();
     void endString();
     void finishPrimitive();
     void append(IPCValue value);

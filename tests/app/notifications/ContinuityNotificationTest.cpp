@@ -6,6 +6,7 @@
 #include "core/notifications/NotificationEventSnapshot.h"
 #include "tests/app/notifications/NotificationTestApplication.h"
 #include "tests/testsupport/dbus/MockNotificationServer.h"
+#include "testsupport/RequiredComponent.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QCoroCore>
@@ -47,8 +48,8 @@ protected:
     void SetUp() override
     {
         ensureNotificationApplication();
-        if (!PrivateBus::hasDbusmock())
-            GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup installs it)";
+        FERROLUNE_REQUIRE_COMPONENT(PrivateBus::hasDbusmock(),
+                                    "python3-dbusmock is not installed (scripts/setup installs it)");
         ASSERT_TRUE(bus.start());
         LuneNotificationRepository repository(QString::fromStdString(directory.path()));
         auto [preferences, ledger] = repository.load();

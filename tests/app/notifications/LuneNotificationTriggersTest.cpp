@@ -2,6 +2,7 @@
 
 #include "tests/app/notifications/NotificationTestApplication.h"
 #include "tests/testsupport/dbus/PrivateBus.h"
+#include "testsupport/RequiredComponent.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusVariant>
@@ -25,8 +26,8 @@ protected:
     void SetUp() override
     {
         ensureNotificationApplication();
-        if (!PrivateBus::hasDbusmock())
-            GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup installs it)";
+        FERROLUNE_REQUIRE_COMPONENT(PrivateBus::hasDbusmock(),
+                                    "python3-dbusmock is not installed (scripts/setup installs it)");
         ASSERT_TRUE(bus.start());
         logind.setProcessEnvironment(bus.environment(u"DBUS_SYSTEM_BUS_ADDRESS"_s));
         logind.start(PrivateBus::python, {u"-m"_s, u"dbusmock"_s, u"--template"_s, u"logind"_s});

@@ -5,6 +5,7 @@
 #include "tests/app/notifications/NotificationTestApplication.h"
 #include "tests/core/storage/ScopedLanguage.h"
 #include "tests/testsupport/dbus/PrivateBus.h"
+#include "testsupport/RequiredComponent.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QCoroCore>
@@ -34,8 +35,8 @@ protected:
     void SetUp() override
     {
         ensureNotificationApplication();
-        if (!PrivateBus::hasDbusmock())
-            GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup installs it)";
+        FERROLUNE_REQUIRE_COMPONENT(PrivateBus::hasDbusmock(),
+                                    "python3-dbusmock is not installed (scripts/setup installs it)");
         ASSERT_TRUE(bus.start());
         LuneNotificationRepository repository(QString::fromStdString(directory.path()));
         auto [preferences, ledger] = repository.load();

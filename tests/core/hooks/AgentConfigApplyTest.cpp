@@ -60,8 +60,8 @@ TEST_F(AgentConfigApplyTest, RefusesRootsOutsideTheHome)
     const std::vector<std::pair<const char*, AgentConfigIntegration>> rows = {
         {"home is /", AgentConfigIntegration("/", "/data", "/data/bin/ferrolune-hook")},
         {"data root outside", AgentConfigIntegration(home, "/var/data", "/var/data/bin/ferrolune-hook")},
-        {"claude outside",
-         AgentConfigIntegration(home, root(), root() + "/bin/ferrolune-hook", "/etc/claude")},
+        {"claude outside", AgentConfigIntegration(home, root(), root() + "/bin/ferrolune-hook",
+                                                  {{Provider::claude, "/etc/claude"}})},
         {"launcher elsewhere", AgentConfigIntegration(home, root(), home + "/ferrolune-hook")},
     };
     for (const auto& row : rows) {
@@ -131,7 +131,7 @@ TEST_F(AgentConfigApplyTest, RefusesAConsentThatDoesNotMatch)
 {
     const auto plan = editor().plan(Provider::claude, false, false);
     auto otherEditor = editor();
-    otherEditor.cursorDirectory = m_home.file(".other");
+    otherEditor.directories[Provider::cursor] = m_home.file(".other");
     const std::vector<std::pair<const char*, AgentConfigConsent>> rows = {
         {"no backup", {plan.id, plan.provider, false}},
         {"other plan", {"00000000-0000-4000-8000-000000000000", plan.provider, true}},

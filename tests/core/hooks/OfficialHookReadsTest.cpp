@@ -206,7 +206,7 @@ TEST_F(OfficialHookReadsTest, RefusesManagedConfigurations)
     auto qa =
         Reads::Context::resolve("/app", dataDirectory(), home(), true, {{"CLAUDE_CONFIG_DIR", "/elsewhere"}});
     EXPECT_EQ(qa.root, dataDirectory() + "/hook-test-home/official-hooks");
-    EXPECT_EQ(qa.claudeDirectory, dataDirectory() + "/hook-test-home/.claude");
+    EXPECT_EQ(qa.directories.at(Provider::claude), dataDirectory() + "/hook-test-home/.claude");
     const std::map<std::string, std::string> managedQwen{{"QWEN_CODE_SYSTEM_SETTINGS_PATH", "/x"}};
     EXPECT_NO_THROW(Reads::rejectManaged(qa, Provider::qwen, managedQwen));
     EXPECT_THROW(Reads::rejectManaged(context(), Provider::qwen, managedQwen), AgentConfigError);
@@ -253,7 +253,7 @@ TEST(OfficialHookReads, TakesAgentDirectoriesOnlyFromAbsolutePathsInsideTheHome)
         try {
             claude =
                 Reads::Context::resolve("/app", home + "/data", home, false, row.environment, "/home/link")
-                    .claudeDirectory;
+                    .directories.at(Provider::claude);
         } catch (const AgentConfigError& error) {
             EXPECT_EQ(error.reason(), AgentConfigErrorCase::unsafePath) << row.name;
         }

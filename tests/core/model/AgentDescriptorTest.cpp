@@ -96,11 +96,24 @@ TEST(AgentDescriptorTest, EveryCatalogAgentIsDescribedWhole)
             EXPECT_NE(agent.hook, std::nullopt);
         }
 
-        // The hook a descriptor names is the one the hook relay maps to this agent.
+        // The hook a descriptor names is the one the hook relay maps to this agent, and its row
+        // says where the hook is configured and what its card tells; an agent without one has
+        // no hook facts.
         EXPECT_EQ(agent.hook, agentHookProvider(agent.provider));
+        const AgentHookSupport& support = agent.hookSupport;
         if (agent.hook) {
             EXPECT_FALSE(hooks.contains(*agent.hook));
             hooks.insert(*agent.hook);
+            EXPECT_EQ(&AgentCatalog::hooked(*agent.hook), AgentCatalog::find(agent.provider));
+            EXPECT_TRUE(staysBelow(QString::fromStdString(support.directory))) << support.directory;
+            EXPECT_FALSE(support.directory.empty());
+            EXPECT_FALSE(support.configurationFile.empty());
+            EXPECT_EQ(support.configurationFile.find('/'), std::string::npos) << support.configurationFile;
+            EXPECT_TRUE(translated(support.capability)) << support.capability.toStdString();
+            for (const std::string& managed : support.managedFiles)
+                EXPECT_TRUE(staysBelow(QString::fromStdString(managed)) && !managed.empty()) << managed;
+        } else {
+            EXPECT_EQ(support, AgentHookSupport{});
         }
 
         const AgentDataRoots& roots = agent.dataRoots;

@@ -132,7 +132,7 @@ TEST_F(OfficialHookControllerTest, SetUpFollowsTheBuildProfileOrStaysInert)
         EXPECT_EQ(hooks.context()->qa, !production) << row.name;
         const std::string home = production ? m_bundle.home() : m_bundle.testHome();
         EXPECT_EQ(hooks.context()->home, home) << row.name;
-        EXPECT_EQ(hooks.context()->claudeDirectory, home + "/.claude") << row.name;
+        EXPECT_EQ(hooks.context()->directories.at(AgentHookProvider::claude), home + "/.claude") << row.name;
         EXPECT_EQ(hooks.context()->root, row.data + (production ? "" : "/hook-test-home") + "/official-hooks")
             << row.name;
     }

@@ -4,6 +4,7 @@
 #include "app/shell/LuneShortcutRecorder.h"
 #include "core/localization/LuneL.h"
 #include "platform/GlobalShortcutsPortal.h"
+#include "testsupport/RequiredComponent.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QDBusConnectionInterface>
@@ -72,8 +73,9 @@ protected:
 
     void SetUp() override
     {
-        if (!QFile::exists(python) || QProcess::execute(python, {u"-c"_s, u"import dbusmock"_s}) != 0)
-            GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup installs it)";
+        FERROLUNE_REQUIRE_COMPONENT(QFile::exists(python) &&
+                                        QProcess::execute(python, {u"-c"_s, u"import dbusmock"_s}) == 0,
+                                    "python3-dbusmock is not installed (scripts/setup installs it)");
         bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
         ASSERT_TRUE(bus.waitForReadyRead(10000));
         address = QString::fromUtf8(bus.readLine()).trimmed();

@@ -1,4 +1,5 @@
 #include "ApplicationUnderX.h"
+#include "testsupport/RequiredComponent.h"
 #include "testsupport/shell/ScreenshotHarness.h"
 
 #include <QDir>
@@ -22,8 +23,8 @@ protected:
         ApplicationUnderX::SetUp();
         if (IsSkipped())
             return;
-        if (QStandardPaths::findExecutable(u"trayer"_s).isEmpty())
-            GTEST_SKIP() << "trayer is not installed (scripts/setup)";
+        FERROLUNE_REQUIRE_COMPONENT(!QStandardPaths::findExecutable(u"trayer"_s).isEmpty(),
+                                    "trayer is not installed (scripts/setup)");
         m_tray.start(u"trayer"_s,
                      {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s,
                       u"--height"_s, u"32"_s, u"--transparent"_s, u"false"_s, u"--tint"_s, u"0x303030"_s});

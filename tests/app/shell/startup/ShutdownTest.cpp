@@ -3,6 +3,7 @@
 #include "core/localization/LuneL.h"
 #include "core/storage/AppDataLease.h"
 #include "testsupport/LockHolder.h"
+#include "testsupport/RequiredComponent.h"
 #include "testsupport/store/FakeDeepSeekHarnessController.h"
 
 #include <QDBusConnectionInterface>
@@ -167,8 +168,8 @@ protected:
     void SetUp() override
     {
         const QString python = u"/usr/bin/python3"_s;
-        if (QProcess::execute(python, {u"-c"_s, u"import dbusmock"_s}) != 0)
-            GTEST_SKIP() << "python3-dbusmock is not installed (scripts/setup installs it)";
+        FERROLUNE_REQUIRE_COMPONENT(QProcess::execute(python, {u"-c"_s, u"import dbusmock"_s}) == 0,
+                                    "python3-dbusmock is not installed (scripts/setup installs it)");
         bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
         ASSERT_TRUE(bus.waitForReadyRead(10000));
         const QString address = QString::fromUtf8(bus.readLine()).trimmed();

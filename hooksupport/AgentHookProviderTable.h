@@ -9,9 +9,11 @@
 #include <span>
 #include <string_view>
 
-// Each provider's hook events and the kinds they project to: the one table behind the providers'
-// event lists, the relay's command line, the projection and the kinds an observation accepts.
-namespace ferrolune::AgentHookEventTable {
+// What the relay knows of each provider: its hook events and the kinds they project to, which
+// inputs it relays, where its turn id is and what it answers. The one table behind the providers'
+// event lists, the relay's command line, the projection and the kinds an observation accepts;
+// what the application knows of an agent's hook sits beside its descriptor (AgentHookSupport).
+namespace ferrolune::AgentHookProviderTable {
 
 using Kind = AgentHookEventKind;
 
@@ -78,9 +80,65 @@ inline constexpr EventRow codebuddyRows[]{
     {"SessionEnd", Kind::sessionEnded},
 };
 
-// Indexed in declaration order of the providers; Qwen Code shares Claude Code's events.
-inline constexpr std::array<std::span<const EventRow>, 6> rowsByProvider{
-    claudeRows, cursorRows, claudeRows, qoderRows, kimiRows, codebuddyRows};
+// Which inputs of a provider are relayed; every other is refused as an unsupported event.
+struct Relayed
+{
+    // Subagents' events (an "agent_id" member) are left out.
+    bool mainAgentOnly = false;
+    // Only this release's events (its "version" member) are relayed.
+    std::string_view version{};
+    // Internal continuations and truncation recoveries are no turn of the user's.
+    bool leavesOutContinuations = false;
+};
+
+// Where a provider's events carry the turn they belong to.
+enum class Turn
+{
+    none,
+    promptID,     // "prompt_id", a valid id
+    qwenPromptID, // "prompt_id", a valid id or Qwen Code's "<UUID>########<number>"
+    generationID, // "generation_id", a valid id
+    kimiTurnID,   // "turn_id", a valid id or a whole number
+};
+
+// One provider's row.
+struct ProviderRow
+{
+    AgentHookProvider provider;
+    // Its events, in the order of its event list.
+    std::span<const EventRow> events;
+    Relayed relayed{};
+    Turn turn = Turn::none;
+    // Its events name a conversation, which keys its sessions when present (Cursor).
+    bool keyedByConversation = false;
+    // What the relay writes back for an event it relays; nothing for none.
+    std::string_view acknowledgement{};
+};
+
+// One row per provider, in its declaration order; Qwen Code shares Claude Code's events.
+inline constexpr ProviderRow providers[]{
+    {.provider = AgentHookProvider::claude, .events = claudeRows, .turn = Turn::promptID},
+    {.provider = AgentHookProvider::cursor,
+     .events = cursorRows,
+     .turn = Turn::generationID,
+     .keyedByConversation = true},
+    {.provider = AgentHookProvider::qwen,
+     .events = claudeRows,
+     .relayed = {.mainAgentOnly = true},
+     .turn = Turn::qwenPromptID},
+    {.provider = AgentHookProvider::qoder, .events = qoderRows},
+    {.provider = AgentHookProvider::kimi, .events = kimiRows, .turn = Turn::kimiTurnID},
+    {.provider = AgentHookProvider::codebuddy,
+     .events = codebuddyRows,
+     .relayed = {.mainAgentOnly = true, .version = "2.164.0", .leavesOutContinuations = true},
+     .turn = Turn::generationID,
+     .acknowledgement = "{\"async\":true}\n"},
+};
+
+constexpr const ProviderRow& rowOf(AgentHookProvider provider)
+{
+    return providers[static_cast<std::size_t>(provider)];
+}
 
 // Claude Code's status line rides the pipeline under an event name of its own, which is none of
 // its hook events; it is the only source of `quota`.
@@ -89,7 +147,7 @@ inline constexpr std::string_view statusLineEvent = "statusline";
 
 constexpr std::span<const EventRow> rowsOf(AgentHookProvider provider)
 {
-    return rowsByProvider[static_cast<std::size_t>(provider)];
+    return rowOf(provider).events;
 }
 
 // The kinds a row can project to.
@@ -132,13 +190,22 @@ constexpr bool wellFormed(std::span<const EventRow> rows)
     }
     return !rows.empty() && distinct(rows, [](const EventRow& row) { return row.event; });
 }
+
+constexpr bool inOrder()
+{
+    for (std::size_t index = 0; index < std::size(providers); ++index) {
+        if (providers[index].provider != static_cast<AgentHookProvider>(index))
+            return false;
+    }
+    return std::size(providers) == EnumNames<AgentHookProvider>::names.size();
+}
 } // namespace check
 
-static_assert(rowsByProvider.size() == EnumNames<AgentHookProvider>::names.size(),
-              "one row list per provider");
-static_assert(std::ranges::all_of(rowsByProvider, check::wellFormed),
+static_assert(check::inOrder(), "one row per provider, in declaration order");
+static_assert(std::ranges::all_of(providers,
+                                  [](const ProviderRow& row) { return check::wellFormed(row.events); }),
               "every provider's events are named, distinct, and leave the status line and quota alone");
 static_assert(rowsOf(AgentHookProvider::qwen).data() == rowsOf(AgentHookProvider::claude).data(),
               "Qwen Code and Claude Code share one vocabulary");
 
-} // namespace ferrolune::AgentHookEventTable
+} // namespace ferrolune::AgentHookProviderTable
