@@ -19,7 +19,8 @@ std::optional<QString> PromptTitle::of(const QString& prompt)
             continue;
         if (trimmed.startsWith(u'<'))
             return std::nullopt;
-        return LocalDirectoryFiles::label(SessionText::prefixCharacters(trimmed.toString(), promptTitleLength));
+        return LocalDirectoryFiles::label(
+            SessionText::prefixCharacters(trimmed.toString(), promptTitleLength));
     }
     return std::nullopt;
 }
