@@ -19,10 +19,10 @@ Item {
     // Views of other services, given by the window that hosts the page; left out without them.
     // The dsh connection form object (its status line and details title on the dsh card).
     property var harnessForm: null
-    // Each view a Component made over the window's services.
-    property Component harnessView: null
-    property Component openCodeView: null
-    property Component conversationFileView: null
+    // Each view a Component, or a file with its properties ({ "file", "properties" }).
+    property var harnessView: null
+    property var openCodeView: null
+    property var conversationFileView: null
 
     implicitWidth: 760
     implicitHeight: 600

@@ -11,7 +11,8 @@ Column {
 
     required property SettingsWindowModel window
     required property WorkbenchStore store
-    property Component systemBlock: null
+    // A Component, or a file with its properties ({ "file", "properties" }).
+    property var systemBlock: null
     readonly property string target: window.target
     readonly property string rowId: "notifications"
 

@@ -5,7 +5,8 @@ import Ferrolune.Design
 Item {
     id: body
 
-    required property Component content
+    // A Component, or a file with its properties ({ "file", "properties" }).
+    required property var content
 
     LuneViewLoader {
         anchors.fill: parent

@@ -11,8 +11,8 @@ Flickable {
     required property WorkbenchStore store
     // What the shell hands in, where it has them.
     property var screens: []
-    property Component recorder: null
-    property Component systemBlock: null
+    property var recorder: null
+    property var systemBlock: null
 
     objectName: "pageScroller"
     contentHeight: pageLoader.height + 44

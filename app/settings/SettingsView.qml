@@ -13,10 +13,10 @@ Rectangle {
     required property WorkbenchStore store
     // What the shell hands in: the connections page, the key-recording control, the system
     // notification block, the connected screens ({id, label}) and the hot key.
-    // Each a Component made over the window's services.
-    property Component connectionsView: null
-    property Component shortcutRecorder: null
-    property Component notificationSettings: null
+    // Each a Component, or a file with its properties ({ "file", "properties" }).
+    property var connectionsView: null
+    property var shortcutRecorder: null
+    property var notificationSettings: null
     property var screens: []
     property SettingsShortcutRegistrar shortcutRegistrar: null
     readonly property alias settingsWindow: windowModel

@@ -11,7 +11,8 @@ Column {
 
     required property SettingsWindowModel window
     // The key-recording control; the shell makes it.
-    property Component recorder: null
+    // A Component, or a file with its properties ({ "file", "properties" }).
+    property var recorder: null
     readonly property string target: window.target
 
     spacing: 18

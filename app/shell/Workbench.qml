@@ -1,11 +1,8 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Layouts
 import QtQml.Models
 import Ferrolune.Conversations
 import Ferrolune.Design
-import Ferrolune.Notifications
 import Ferrolune.Servers
 import Ferrolune.Settings
 import Ferrolune.Shell
@@ -56,7 +53,8 @@ LuneWindow {
 
             sequence: modelData
             context: Qt.ApplicationShortcut
-            onActivated: window.menu.activateShortcut(modelData)
+            // A delegate reaches the window only by id, which qmllint does not follow.
+            onActivated: window.menu.activateShortcut(modelData) // qmllint disable unqualified
         }
     }
 
@@ -256,38 +254,31 @@ LuneWindow {
     }
 
     // The views that the connection cards and the settings window show deep inside their own
-    // files, each made there from its component over this window's services.
-    readonly property Component harnessSection: Component {
-        WorkbenchHarnessSection {
-            store: window.store
-        }
-    }
-    readonly property Component openCodeSection: Component {
-        OpenCodeServerConnectionView {
-            store: window.store
-        }
-    }
-    readonly property Component conversationFileSection: Component {
-        SelectedConversationFileView {
-            model: window.conversationFile
-        }
-    }
-    readonly property Component notificationBlock: Component {
-        NotificationSettingsView {
-            coordinator: window.notificationCoordinator
-        }
-    }
-    readonly property Component recorderView: Component {
-        LuneKeyRecorderView {
-            recorder: window.shortcutRecorder
-        }
-    }
+    // files, each a file with the properties it takes.
+    readonly property var harnessSection: ({
+        "file": Qt.resolvedUrl("WorkbenchHarnessSection.qml"),
+        "properties": { "store": window.store }
+    })
+    readonly property var openCodeSection: ({
+        "file": "qrc:/qt/qml/Ferrolune/Servers/OpenCodeServerConnectionView.qml",
+        "properties": { "store": window.store }
+    })
+    readonly property var conversationFileSection: ({
+        "file": "qrc:/qt/qml/Ferrolune/Conversations/SelectedConversationFileView.qml",
+        "properties": { "model": window.conversationFile }
+    })
+    readonly property var notificationBlock: ({
+        "file": "qrc:/qt/qml/Ferrolune/Notifications/NotificationSettingsView.qml",
+        "properties": { "coordinator": window.notificationCoordinator }
+    })
+    readonly property var recorderView: ({
+        "file": Qt.resolvedUrl("LuneKeyRecorderView.qml"),
+        "properties": { "recorder": window.shortcutRecorder }
+    })
     // The settings window's agents page: the workbench's connections page, untitled; a
     // confirmed import closes the settings sheet.
-    readonly property Component settingsConnections: Component {
-        WorkbenchConnectionsPage {
-            host: window
-            dismissible: true
-        }
-    }
+    readonly property var settingsConnections: ({
+        "file": Qt.resolvedUrl("WorkbenchConnectionsPage.qml"),
+        "properties": { "host": window, "dismissible": true }
+    })
 }
