@@ -163,12 +163,15 @@ TEST_F(SingleInstanceProcess, TerminationSignalsEndTheRefusedDirectoryAlert)
         const AppDataLease held(directory);
         auto copy = start(directory, QProcess::SeparateChannels);
         // The alert says why on standard error just before it shows.
+        copy->setReadChannel(QProcess::StandardError);
         QByteArray said;
-        while (!said.contains("\n") && copy->waitForReadyRead(30000))
+        const auto alerted = [&said] {
+            return said.contains("无法打开本机数据目录") ||
+                   said.contains("Cannot open the local data folder");
+        };
+        while (!alerted() && copy->waitForReadyRead(30000))
             said += copy->readAllStandardError();
-        ASSERT_TRUE(said.contains("无法打开本机数据目录") ||
-                    said.contains("Cannot open the local data folder"))
-            << said.toStdString();
+        ASSERT_TRUE(alerted()) << said.toStdString();
         ::kill(static_cast<pid_t>(copy->processId()), signalNumber);
         ASSERT_TRUE(copy->waitForFinished(30000)) << "the alert kept the copy running";
         EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
