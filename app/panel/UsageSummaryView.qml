@@ -59,13 +59,17 @@ ColumnLayout {
         }
     }
 
+    // Counted rather than listed: a new list of equal length, as a language switch publishes,
+    // keeps the delegates and changes their texts in place. A delegate destroyed while this
+    // layout arranges is left behind in it (Qt 6.4).
     Repeater {
-        model: usage.cards
+        model: usage.cards.length
 
         delegate: RowLayout {
             id: card
 
-            required property usageSummaryCardRow modelData
+            required property int index
+            readonly property usageSummaryCardRow modelData: usage.cardAt(usage.cards, index)
 
             objectName: "usageCard-" + modelData.provider
             Layout.fillWidth: true
@@ -100,12 +104,13 @@ ColumnLayout {
                 spacing: 12
 
                 Repeater {
-                    model: card.modelData.windows
+                    model: card.modelData.windows.length
 
                     delegate: ColumnLayout {
                         id: block
 
-                        required property usageSummaryWindowRow modelData
+                        required property int index
+                        readonly property usageSummaryWindowRow modelData: usage.windowAt(card.modelData.windows, index)
 
                         Layout.fillWidth: true
                         spacing: 6
@@ -173,12 +178,13 @@ ColumnLayout {
     }
 
     Repeater {
-        model: usage.lines
+        model: usage.lines.length
 
         delegate: RowLayout {
             id: line
 
-            required property usageSummaryLineRow modelData
+            required property int index
+            readonly property usageSummaryLineRow modelData: usage.lineAt(usage.lines, index)
 
             Layout.fillWidth: true
             Layout.leftMargin: 9

@@ -29,9 +29,11 @@ LuneSavedViewsPage::LuneSavedViewsPage(LuneSavedViewsService& service, QObject* 
     : QAbstractListModel(parent), m_service(&service), m_editorPanes(this)
 {
     connect(m_service, &LuneSavedViewsService::changed, this, &LuneSavedViewsPage::refresh);
+    // Rows hold no interface text, so a switch keeps them and their delegates: only the
+    // status, error and preview texts follow it.
     connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
+        Q_EMIT stateChanged();
         Q_EMIT previewChanged();
-        refresh();
     });
     refresh();
 }

@@ -7,9 +7,13 @@
 #include "app/store/FerroluneStore.h"
 #include "app/store/WorkbenchPage.h"
 #include "app/workbench/WorkbenchModel.h"
+#include "core/demo/DemoFixtures.h"
 #include "core/json/JsonEnum.h"
 #include "core/localization/LuneEnglishCatalog.h"
+#include "hooksupport/Instant.h"
 
+#include <QDir>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
@@ -22,7 +26,8 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // The texts of the catalogue that belong to one language only: a shown text among the other
-// language's is one that missed the switch.
+// language's is one that missed the switch. The demo's own content (titles, steps, records) is
+// data written once in the language of its day, not interface text, and is left out.
 struct CatalogueTexts
 {
     QSet<QString> chineseOnly;
@@ -37,8 +42,40 @@ struct CatalogueTexts
                 keys << row.key;
                 english << row.english;
             }
-            return CatalogueTexts{keys - english, english - keys};
+            const QSet<QString> data = demoTexts();
+            return CatalogueTexts{keys - english - data, english - keys - data};
         }();
+        return texts;
+    }
+
+    // Every text the demo content holds, in both languages.
+    static QSet<QString> demoTexts()
+    {
+        LuneLocalization& localization = LuneLocalization::shared();
+        const LuneLanguage selected = localization.selection();
+        QSet<QString> texts;
+        for (const LuneLanguage language : {LuneLanguage::simplifiedChinese, LuneLanguage::english}) {
+            localization.setSelection(language);
+            const Instant now = currentInstant();
+            for (const AgentSession& session : DemoFixtures::sessions(now)) {
+                texts << session.title << session.projectName << session.summary
+                      << session.nextStep.value_or(QString());
+                for (const PlanStep& step : session.steps)
+                    texts << step.title;
+                for (const ConversationMessage& message : session.messages)
+                    texts << message.text;
+                for (const SessionArtifact& artifact : session.artifacts)
+                    texts << artifact.name << artifact.detail;
+            }
+            for (const ContinuityRecord& record : DemoFixtures::records(now)) {
+                texts << record.title << record.goal << record.lastProgress;
+                texts.unite(QSet<QString>(record.decisions.cbegin(), record.decisions.cend()));
+                texts.unite(QSet<QString>(record.pendingItems.cbegin(), record.pendingItems.cend()));
+            }
+            for (const UsageSnapshot& usage : DemoFixtures::usage(now))
+                texts << usage.accountLabel;
+        }
+        localization.setSelection(selected);
         return texts;
     }
 };
@@ -59,6 +96,21 @@ void collectStale(QQuickItem* item, LuneLanguage shown, const QString& where, QS
     const QList<QQuickItem*> children = item->childItems();
     for (QQuickItem* child : children)
         collectStale(child, shown, where, found);
+}
+
+// Every item that a layout arranges under `item`, named for a report: a switch changes texts in
+// place, so each one must outlive it. An item a layout still holds when it is destroyed is what
+// Qt 6.4's layouts read after it is freed.
+void collectLaidOut(QQuickItem* item, QList<std::pair<QPointer<QQuickItem>, QString>>& found)
+{
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (item->inherits("QQuickLayout"))
+            found.append({child, QString::fromUtf8(child->metaObject()->className()) + u" «"_s +
+                                     child->objectName() + u"» in "_s +
+                                     QString::fromUtf8(item->metaObject()->className())});
+        collectLaidOut(child, found);
+    }
 }
 
 // The application with its top panel opened beside the workbench window.
@@ -106,14 +158,18 @@ protected:
 };
 
 // The language switched back and forth with each workbench page behind and each of the top
-// panel's pages open: nothing the switch rebuilds is left in a layout, no QML warning is printed,
+// panel's pages open: no item a layout holds is destroyed, no QML warning is printed,
 // and every catalogue text either window shows follows every switch.
-// Disabled until the demo sessions follow a switch: their titles keep the language they were
-// made in, and the check cannot yet tell them from the interface's own texts.
+// Disabled until choosing the panel's sessions page by its dock button reaches that page here.
 TEST_F(LanguageSwitchReplay, DISABLED_EveryPageAndPanelPageFollowsEverySwitch)
 {
     const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
     LuneLocalization::shared().setSelection(LuneLanguage::simplifiedChinese);
+    // A terminal workspace, so that page lists a row through the switches.
+    ASSERT_TRUE(views.save(LuneSavedView{QUuid::createUuid(),
+                                         u"build"_s,
+                                         {LuneSavedPane{QUuid::createUuid(), QDir::homePath(), u"make"_s}},
+                                         std::nullopt}));
     FerroluneApplicationDelegate* launched = nullptr;
     ASSERT_NO_FATAL_FAILURE(launch(launched));
     FerroluneStore& store = *launched->store();
@@ -155,14 +211,28 @@ TEST_F(LanguageSwitchReplay, DISABLED_EveryPageAndPanelPageFollowsEverySwitch)
         ASSERT_TRUE(settled()) << name.toStdString();
         for (const auto& [dockPage, panelPage] : panelPages) {
             ASSERT_TRUE(showPanelPage(dockPage, panelPage)) << panelPage.toStdString();
-            // Each pair of page and panel page sees a switch each way.
-            for (const LuneLanguage language : {LuneLanguage::english, LuneLanguage::simplifiedChinese}) {
-                const QString where = u"switch %1 to %2, %3 behind, panel's %4"_s.arg(++switches)
-                                          .arg(rawValueString(language), name, panelPage);
-                qmlWarnings->setScene(where);
-                LuneLocalization::shared().setSelection(language);
-                const QStringList stale = afterSwitch(language, where);
-                ASSERT_TRUE(stale.isEmpty()) << stale.join(u'\n').toStdString();
+            ASSERT_TRUE(afterSwitch(LuneLocalization::shared().selection(), name).isEmpty());
+            // Each pair of page and panel page sees three switches each way.
+            for (int round = 0; round < 3; ++round) {
+                for (const LuneLanguage language : {LuneLanguage::english, LuneLanguage::simplifiedChinese}) {
+                    const QString where = u"switch %1 to %2, %3 behind, panel's %4"_s.arg(++switches)
+                                              .arg(rawValueString(language), name, panelPage);
+                    QList<std::pair<QPointer<QQuickItem>, QString>> laidOut;
+                    collectLaidOut(window()->contentItem(), laidOut);
+                    collectLaidOut(panelContent(), laidOut);
+                    qmlWarnings->setScene(where);
+                    LuneLocalization::shared().setSelection(language);
+                    const QStringList stale = afterSwitch(language, where);
+                    ASSERT_TRUE(stale.isEmpty()) << stale.join(u'\n').toStdString();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    QStringList destroyed;
+                    for (const auto& [item, description] : std::as_const(laidOut)) {
+                        if (item.isNull())
+                            destroyed << description;
+                    }
+                    EXPECT_TRUE(destroyed.isEmpty()) << where.toStdString() << " destroyed:\n"
+                                                     << destroyed.join(u'\n').toStdString();
+                }
             }
         }
     }
