@@ -6,6 +6,8 @@
 option(FERROLUNE_PRECOMPILED_HEADERS "Precompile the heavy third-party headers per target" ON)
 option(FERROLUNE_UNITY_BUILD "Compile each target's sources in batches" OFF)
 set(FERROLUNE_UNITY_BATCH_SIZE 16 CACHE STRING "Sources compiled together in a batch")
+# The QML compiler's output is the same either way; only the C++ compiler's work on it differs.
+option(FERROLUNE_QML_CACHEGEN_UNOPTIMIZED "Compile the C++ that the QML compiler writes without optimization" OFF)
 
 # Every target defined under `dir`, recursively.
 function(_ferrolune_targets_under dir out)
@@ -243,11 +245,35 @@ exec "@moc@" "$@"
   endforeach()
 endfunction()
 
+# The C++ the QML compiler writes is Qt's, not ours: our warnings stay on our own sources.
+function(_ferrolune_generated_qml targets)
+  set(options "-w")
+  # A precompiled header made at another optimization level would only be read and refused.
+  set(skip_pch OFF)
+  if(FERROLUNE_QML_CACHEGEN_UNOPTIMIZED)
+    list(APPEND options "-O0")
+    set(skip_pch ON)
+  endif()
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "/\\.rcc/qmlcache/[^/]*\\.cpp$")
+    if(sources)
+      set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${options}"
+                                                                        SKIP_PRECOMPILE_HEADERS ${skip_pch})
+    endif()
+  endforeach()
+endfunction()
+
 # Applies the settings above to every target of ours with at least a few sources of its own;
 # Qt's generated helper targets and one-file programs are left as they are.
 function(ferrolune_precompile_heavy_headers)
   _ferrolune_targets_under("${PROJECT_SOURCE_DIR}" targets)
   _ferrolune_moc_without_compiler_headers("${targets}")
+  _ferrolune_generated_qml("${targets}")
   # A source compiled into several targets stays out of the batches: marking it as not compiled
   # on its own would hold for all of them.
   set(seen)
