@@ -7,7 +7,7 @@ option(FERROLUNE_PRECOMPILED_HEADERS "Precompile the heavy third-party headers p
 option(FERROLUNE_UNITY_BUILD "Compile each target's sources in batches" OFF)
 set(FERROLUNE_UNITY_BATCH_SIZE 16 CACHE STRING "Sources compiled together in a batch")
 # The QML compiler's output is the same either way; only the C++ compiler's work on it differs.
-option(FERROLUNE_QML_CACHEGEN_UNOPTIMIZED "Compile the C++ that the QML compiler writes without optimization" OFF)
+option(FERROLUNE_QML_CACHEGEN_UNOPTIMIZED "Compile the C++ that the QML compiler writes in one file per library, without optimization" OFF)
 
 # Every target defined under `dir`, recursively.
 function(_ferrolune_targets_under dir out)
@@ -245,15 +245,11 @@ exec "@moc@" "$@"
   endforeach()
 endfunction()
 
-# The C++ the QML compiler writes is Qt's, not ours: our warnings stay on our own sources.
+# The C++ the QML compiler writes is Qt's, not ours: our warnings stay on our own sources. Each of
+# its files includes the same Qt headers and keeps its code in a namespace of its own, so where
+# the C++ need not be optimized, a library compiles them all as one file: a sixth of a build's
+# compiling otherwise.
 function(_ferrolune_generated_qml targets)
-  set(options "-w")
-  # A precompiled header made at another optimization level would only be read and refused.
-  set(skip_pch OFF)
-  if(FERROLUNE_QML_CACHEGEN_UNOPTIMIZED)
-    list(APPEND options "-O0")
-    set(skip_pch ON)
-  endif()
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
@@ -261,10 +257,28 @@ function(_ferrolune_generated_qml targets)
     endif()
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "/\\.rcc/qmlcache/[^/]*\\.cpp$")
-    if(sources)
-      set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${options}"
-                                                                        SKIP_PRECOMPILE_HEADERS ${skip_pch})
+    if(NOT sources)
+      continue()
     endif()
+    set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-w")
+    list(FILTER sources INCLUDE REGEX "_qml\\.cpp$")
+    if(NOT FERROLUNE_QML_CACHEGEN_UNOPTIMIZED OR NOT sources)
+      continue()
+    endif()
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(batch "${binary_dir}/${target}_qml_batch.cpp")
+    set(content "")
+    foreach(source IN LISTS sources)
+      file(RELATIVE_PATH relative "${binary_dir}" "${source}")
+      string(APPEND content "#include \"${relative}\"\n")
+    endforeach()
+    file(CONFIGURE OUTPUT "${batch}" CONTENT "${content}" @ONLY)
+    target_sources(${target} PRIVATE "${batch}")
+    # Still generated before the batch compiles, no longer compiled on their own.
+    set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    # A precompiled header made at another optimization level would only be read and refused.
+    set_source_files_properties("${batch}" TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-w;-O0"
+                                                                          SKIP_PRECOMPILE_HEADERS ON)
   endforeach()
 endfunction()
 
