@@ -8,10 +8,8 @@ namespace ferrolune {
 
 AppUpdatePresentation::AppUpdatePresentation(QObject* parent) : QObject(parent)
 {
-    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
-        ++m_revision;
-        Q_EMIT textsChanged();
-    });
+    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this,
+            &AppUpdatePresentation::textsChanged);
     setUpdater(&AppUpdateController::shared());
 }
 

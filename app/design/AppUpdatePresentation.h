@@ -21,8 +21,6 @@ class AppUpdatePresentation : public QObject
     Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY stateChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY textsChanged)
-    // The fixed texts, keyed by their Chinese source ("检查更新…", …).
-    Q_PROPERTY(int textRevision READ textRevision NOTIFY textsChanged)
 
 public:
     explicit AppUpdatePresentation(QObject* parent = nullptr);
@@ -38,8 +36,7 @@ public:
     bool updateAvailable() const;
     bool hasError() const;
     QString errorText() const;
-    int textRevision() const { return m_revision; }
-
+    // The fixed texts, keyed by their Chinese source ("检查更新…", …).
     Q_INVOKABLE QString text(const QString& key) const;
     Q_INVOKABLE void checkForUpdates();
     Q_INVOKABLE void setAutomaticallyChecks(bool checks);
@@ -51,7 +48,6 @@ Q_SIGNALS:
 private:
     QPointer<AppUpdateController> m_updater;
     QList<QMetaObject::Connection> m_connections;
-    int m_revision = 0;
 };
 
 } // namespace ferrolune

@@ -34,24 +34,31 @@ template <typename T> struct DetachedResult
 template <typename T>
 void runDetached(QObject* receiver, std::function<T()> work, std::function<void(DetachedResult<T>)> deliver)
 {
+    // The worker posts to a relay that only the delivery deletes, never to `receiver`: its own
+    // thread may delete it between a check on the worker and the post. `receiver` is looked at
+    // only on its own thread.
+    auto* relay = new QObject;
+    if (receiver)
+        relay->moveToThread(receiver->thread());
     QPointer<QObject> target(receiver);
-    QThreadPool::globalInstance()->start([target, work = std::move(work), deliver = std::move(deliver)] {
-        auto result = std::make_shared<DetachedResult<T>>();
-        try {
-            result->value = work();
-        } catch (...) {
-            result->error = std::current_exception();
-        }
-        if (!target)
-            return;
-        QMetaObject::invokeMethod(
-            target.data(),
-            [target, result, deliver] {
-                if (target)
-                    deliver(std::move(*result));
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [relay, target, work = std::move(work), deliver = std::move(deliver)]() mutable {
+            auto result = std::make_shared<DetachedResult<T>>();
+            try {
+                result->value = work();
+            } catch (...) {
+                result->error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                relay,
+                [relay, target, result, deliver = std::move(deliver)] {
+                    // Qt allows the receiver of a queued call to be deleted inside it.
+                    delete relay;
+                    if (target)
+                        deliver(std::move(*result));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 // Signals the end of one detached job to the coroutine awaiting it.

@@ -36,7 +36,8 @@ void FerroluneStore::construct()
 
     const Instant now = m_services.clock->now();
     m_sessions.setSessions(DemoFixtures::sessions(now));
-    m_sessions.setUsage(DemoFixtures::usage(now));
+    // Nothing is switched off yet: the demo usage.
+    m_sessions.rebuildUsage();
     m_continuity.setRecords(DemoFixtures::records(now));
 
     // The token history reports before any file is loaded.
@@ -172,20 +173,15 @@ void FerroluneStore::takeImportedData()
     const std::optional<bool> showingDemoData = m_files.loadImported();
     if (m_files.importStorageError()) {
         const QList<ContinuityRecord>& records = m_continuity.records();
-        if (std::any_of(records.begin(), records.end(), [](const auto& record) { return !record.isDemo; })) {
-            m_sessions.setShowingDemoData(false);
-            m_sessions.setSessions({});
-            m_sessions.setUsage({});
-        }
+        if (std::any_of(records.begin(), records.end(), [](const auto& record) { return !record.isDemo; }))
+            m_sessions.mergeStartData({});
         return;
     }
     if (!showingDemoData)
         return;
     m_sessions.setShowingDemoData(*showingDemoData);
-    if (!*showingDemoData) {
-        m_sessions.setSessions(m_files.importedSessions());
-        m_sessions.setUsage({});
-    }
+    if (!*showingDemoData)
+        m_sessions.mergeStartData(m_files.importedSessions());
 }
 
 // Directory sessions, or a directory connection the user switched on, end demo mode at once.
@@ -197,9 +193,7 @@ void FerroluneStore::takeDirectoryData()
                                      [](const LocalDirectoryState& state) { return state.enabled; });
     if (directory.sessions().isEmpty() && !enabled)
         return;
-    m_sessions.setShowingDemoData(false);
-    m_sessions.setSessions(m_sessions.personalSessions());
-    m_sessions.setUsage({});
+    m_sessions.mergeStartData(m_sessions.personalSessions());
 }
 
 } // namespace ferrolune

@@ -68,7 +68,7 @@ void LocalAgentConnections::connectLocalAgent(const AgentProvider& provider)
         m_uses.directoryController.setEnabled(true, provider);
         if (AgentCatalog::descriptor(provider).quotaFollowsDirectory)
             m_uses.accountUsageController.setKimiEnabled(true);
-        sources.setSessions(sources.personalSessions());
+        sources.mergeSessions();
         sources.rebuildUsage();
     } else if (reader == Reader::workBuddy) {
         connectWorkBuddy();

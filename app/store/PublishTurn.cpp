@@ -5,21 +5,18 @@
 
 namespace ferrolune {
 
+PublishTurn::PublishTurn(QObject* parent) : QObject(parent)
+{
+    connect(&m_turn, &OncePerTurn::turned, this,
+            [this] { Q_EMIT turned(std::exchange(m_reach, Reach::workbench)); });
+}
+
 void PublishTurn::request(Reach reach)
 {
     if (reach == Reach::everyView)
         m_reach = Reach::everyView;
     Q_EMIT requested();
-    if (m_queued)
-        return;
-    m_queued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_queued = false;
-            Q_EMIT turned(std::exchange(m_reach, Reach::workbench));
-        },
-        Qt::QueuedConnection);
+    m_turn.request();
 }
 
 void PublishTurn::follow(const QObject* publisher, const QMetaObject& type,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/store/OncePerTurn.h"
+
 #include <QMetaMethod>
 #include <QObject>
 #include <span>
@@ -23,7 +25,7 @@ public:
     };
     Q_ENUM(Reach)
 
-    using QObject::QObject;
+    explicit PublishTurn(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(PublishTurn)
 
     void request(Reach reach = Reach::everyView);
@@ -43,7 +45,8 @@ private Q_SLOTS:
     void requestForWorkbench();
 
 private:
-    bool m_queued = false;
+    OncePerTurn m_turn;
+    // The widest reach asked for since the last turn.
     Reach m_reach = Reach::workbench;
 };
 

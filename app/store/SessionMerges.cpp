@@ -87,11 +87,16 @@ void SessionSources::mergeImportSelected(const std::optional<QString>& firstSess
     Q_EMIT selectionSettled();
 }
 
-void SessionSources::mergeRestoredArchive()
+void SessionSources::mergeStartData(QList<AgentSession> sessions)
 {
     setShowingDemoData(false);
-    setSessions(personalSessions());
+    setSessions(std::move(sessions));
     setUsage({});
+}
+
+void SessionSources::mergeRestoredArchive()
+{
+    mergeStartData(personalSessions());
     selectFirstSession();
     Q_EMIT selectionSettled();
 }

@@ -22,8 +22,8 @@ constexpr double decayMargin = 0.001;
 
 } // namespace
 
-SessionSources::SessionSources(Uses uses, QObject* parent)
-    : QObject(parent), m_uses(uses), m_sessionFilter(u"全部"_s)
+SessionSources::SessionSources(Uses uses, StoreClock& clock, QObject* parent)
+    : QObject(parent), m_uses(uses), m_clock(clock), m_sessionFilter(u"全部"_s)
 {}
 
 SessionSources::~SessionSources()
@@ -33,7 +33,7 @@ SessionSources::~SessionSources()
 
 void SessionSources::setSessions(QList<AgentSession> sessions)
 {
-    const Instant now = m_uses.clock.now();
+    const Instant now = m_clock.now();
     std::optional<Instant> next;
     QList<std::pair<qsizetype, SessionPhase>> moved;
     for (qsizetype index = 0; index < sessions.size(); ++index) {
@@ -86,13 +86,13 @@ void SessionSources::decideAgainAt(std::optional<Instant> at)
         return;
     m_decayWait = std::make_shared<TaskCancellation>();
     // Just past the instant: a phase changes once the time is beyond it.
-    waitToDecide(QPointer(this), *at - m_uses.clock.now() + decayMargin, m_decayWait);
+    waitToDecide(QPointer(this), *at - m_clock.now() + decayMargin, m_decayWait);
 }
 
 QCoro::Task<void> SessionSources::waitToDecide(QPointer<SessionSources> self, double seconds,
                                                std::shared_ptr<TaskCancellation> cancellation)
 {
-    const bool slept = co_await self->m_uses.clock.sleep(seconds, cancellation);
+    const bool slept = co_await self->m_clock.sleep(seconds, cancellation);
     if (!slept || cancellation->isCancelled() || !self)
         co_return;
     self->decideCodexPhases();
@@ -130,7 +130,7 @@ void SessionSources::selectFirstSession()
 
 QList<AgentSession> SessionSources::personalSessions() const
 {
-    const Instant now = m_uses.clock.now();
+    const Instant now = m_clock.now();
     QList<AgentSession> merged;
 
     // The stored live phase, never re-evaluated here: the activity merge decides when it decays.

@@ -40,8 +40,8 @@ class SessionSources final : public QObject
     Q_PROPERTY(bool showingDemoData READ showingDemoData NOTIFY showingDemoDataChanged)
 
 public:
-    // The sources it reads, read-only so that a merge cannot write back, and the clock; parts
-    // are only read after the store is built.
+    // The sources it reads, read-only so that a merge cannot write back; parts are only read
+    // after the store is built.
     struct Uses
     {
         const ObservationState& observation;
@@ -49,8 +49,6 @@ public:
         const CodexLiveActivity& codexLive;
         const WorkBuddySource& workBuddy;
         const ConversationFiles& files;
-        // Not a source: the phases decided again wait on it.
-        StoreClock& clock;
         const AccountUsageControllerInterface& accountUsageController;
         const CodexUsageHistoryControllerInterface& codexUsageHistoryController;
         const LocalDirectoryControllerInterface& directoryController;
@@ -59,7 +57,8 @@ public:
         const DeepSeekHarnessServiceControllerInterface& deepSeekHarnessServiceController;
     };
 
-    explicit SessionSources(Uses uses, QObject* parent = nullptr);
+    // `clock` is not a source: the phases decided again wait on it.
+    SessionSources(Uses uses, StoreClock& clock, QObject* parent = nullptr);
     ~SessionSources() override;
     Q_DISABLE_COPY_MOVE(SessionSources)
 
@@ -76,7 +75,6 @@ public:
 
     // Publishes `sessions` with each Codex session's phase decided at the clock's now.
     void setSessions(QList<AgentSession> sessions);
-    void setUsage(QList<UsageSnapshot> usage);
     void setSelectedSessionID(std::optional<QString> id);
     void setSearch(QString search);
     void setSessionFilter(QString filter);
@@ -111,6 +109,9 @@ public:
     // follow is announced by selectionSettled and visibleDataRefreshed.
     // Merges the sessions again unless demo data is shown.
     void mergeSessions();
+    // Real data found at start, before the sources report: demo mode ends, `sessions` are shown
+    // alone and no usage until it is read.
+    void mergeStartData(QList<AgentSession> sessions);
     // Real Codex data: demo mode ends; a selection no longer listed goes to the first session.
     void mergeCodexOverview();
     // The cached Codex overview at start-up: demo mode ends and the first session is selected.
@@ -146,6 +147,8 @@ Q_SIGNALS:
     void visibleDataRefreshed();
 
 private:
+    // The usage list's one writer: every change to it is a merge or rebuildUsage.
+    void setUsage(QList<UsageSnapshot> usage);
     std::optional<UsageSnapshot> codexUsageEntry() const;
     // Real data arrived: demo mode ends (and the usage list is rebuilt), the sessions merged.
     void takeRealSessions();
@@ -158,6 +161,7 @@ private:
                                           std::shared_ptr<TaskCancellation> cancellation);
 
     Uses m_uses;
+    StoreClock& m_clock;
     QList<AgentSession> m_sessions;
     QList<UsageSnapshot> m_usage;
     QHash<AgentProvider, AccountUsageState> m_accountUsageStates;

@@ -18,7 +18,7 @@ void SessionSources::rebuildUsage()
         return;
     }
     if (m_showingDemoData) {
-        setUsage(DemoFixtures::usage(m_uses.clock.now()));
+        setUsage(DemoFixtures::usage(m_clock.now()));
         return;
     }
     QList<UsageSnapshot> usage;
@@ -56,7 +56,7 @@ std::optional<UsageSnapshot> SessionSources::codexUsageEntry() const
 
 void SessionSources::refreshVisibleData()
 {
-    setSessions(m_showingDemoData ? DemoFixtures::sessions(m_uses.clock.now()) : personalSessions());
+    setSessions(m_showingDemoData ? DemoFixtures::sessions(m_clock.now()) : personalSessions());
     rebuildUsage();
     setSearch(QString());
     setSessionFilter(u"全部"_s);

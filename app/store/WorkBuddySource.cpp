@@ -26,19 +26,22 @@ WorkBuddySource::~WorkBuddySource()
 namespace {
 
 // The default readers own the gate jointly, so a read still running on the pool outlives the
-// store safely.
+// store safely. Each step is named: GCC 12 destroys a closure temporary of a co_await
+// full-expression twice, which released the gate once too often.
 QCoro::Task<QList<AgentSession>> readDirectory(std::shared_ptr<WorkBuddySnapshotGate> gate, bool force)
 {
-    co_return co_await awaitDetached<QList<AgentSession>>([gate, force] {
+    std::function<QList<AgentSession>()> read = [gate, force] {
         return gate->readDirectory(WorkBuddyReadOnlyClient::defaultDatabaseURL(), currentInstant(), force);
-    });
+    };
+    co_return co_await awaitDetached<QList<AgentSession>>(std::move(read));
 }
 
 QCoro::Task<WorkBuddyReadSnapshot> readActivity(std::shared_ptr<WorkBuddySnapshotGate> gate, Instant launch)
 {
-    co_return co_await awaitDetached<WorkBuddyReadSnapshot>([gate, launch] {
+    std::function<WorkBuddyReadSnapshot()> read = [gate, launch] {
         return gate->read(WorkBuddyReadOnlyClient::defaultDatabaseURL(), launch, currentInstant());
-    });
+    };
+    co_return co_await awaitDetached<WorkBuddyReadSnapshot>(std::move(read));
 }
 
 } // namespace

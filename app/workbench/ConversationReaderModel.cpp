@@ -14,15 +14,9 @@ using namespace Qt::StringLiterals;
 
 ConversationReaderModel::ConversationReaderModel(QObject* parent) : QAbstractListModel(parent)
 {
-    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
-        ++m_revision;
-        refresh();
-    });
-}
-
-QString ConversationReaderModel::text(const QString& key)
-{
-    return LuneL(key);
+    // The header's texts are in the interface language.
+    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this,
+            &ConversationReaderModel::refresh);
 }
 
 void ConversationReaderModel::setStore(WorkbenchStore* store)

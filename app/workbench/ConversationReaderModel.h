@@ -15,7 +15,6 @@ class ConversationReaderModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int revision READ revision NOTIFY stateChanged)
     Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QString sessionId READ sessionID WRITE setSessionID NOTIFY sessionIDChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
@@ -45,11 +44,6 @@ public:
 
     explicit ConversationReaderModel(QObject* parent = nullptr);
     ~ConversationReaderModel() override;
-    // Texts of the view, by their Chinese source, in the interface language; `revision` changes
-    // with the language.
-    Q_INVOKABLE static QString text(const QString& key);
-    int revision() const { return m_revision; }
-
     Q_DISABLE_COPY_MOVE(ConversationReaderModel)
 
     WorkbenchStore* store() const { return m_store; }
@@ -114,7 +108,6 @@ private:
     SessionWatch m_watch;
     Shown m_shown;
 
-    int m_revision = 0;
     QString m_sessionID;
     QString m_query;
     QList<Row> m_rows;

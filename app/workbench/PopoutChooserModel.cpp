@@ -1,25 +1,12 @@
 #include "app/workbench/PopoutChooserModel.h"
 
 #include "app/workbench/WorkbenchStoreFollower.h"
-#include "core/localization/LuneL.h"
-#include "core/localization/LuneLocalization.h"
 
 using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
-PopoutChooserModel::PopoutChooserModel(QObject* parent) : QAbstractListModel(parent)
-{
-    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
-        ++m_revision;
-        Q_EMIT rowsChanged();
-    });
-}
-
-QString PopoutChooserModel::text(const QString& key)
-{
-    return LuneL(key);
-}
+PopoutChooserModel::PopoutChooserModel(QObject* parent) : QAbstractListModel(parent) {}
 
 QList<AgentSession> PopoutChooserModel::listed(const QList<AgentSession>& sessions, const QString& search,
                                                qint64 limit)

@@ -14,7 +14,6 @@ class PopoutChooserModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int revision READ revision NOTIFY rowsChanged)
     Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     // Only for a store without sessions; a search that matches nothing shows no placeholder.
@@ -29,11 +28,6 @@ public:
     };
 
     explicit PopoutChooserModel(QObject* parent = nullptr);
-    // Texts of the view, by their Chinese source, in the interface language; `revision` changes
-    // with the language.
-    Q_INVOKABLE static QString text(const QString& key);
-    int revision() const { return m_revision; }
-
     Q_DISABLE_COPY_MOVE(PopoutChooserModel)
 
     // The list rule, on its own.
@@ -61,7 +55,6 @@ private:
     void refresh();
 
     QPointer<WorkbenchStore> m_store;
-    int m_revision = 0;
     // What the rows were listed from.
     QList<AgentSession> m_sessions;
     qint64 m_sessionLimit = 0;

@@ -99,35 +99,39 @@ ImportedSessionRepository::ImportedSessionRepository(QString filePath)
     : m_filePath(std::move(filePath)), m_state(std::make_shared<State>())
 {}
 
-std::optional<QByteArray> ImportedSessionRepository::readBytes() const
+namespace {
+
+// Whether a file is at `filePath`; one past the cap is refused before anything reads it.
+bool presentWithinCap(const QString& filePath)
 {
-    const QByteArray path = QFile::encodeName(m_filePath);
+    const QByteArray path = QFile::encodeName(filePath);
     struct stat status
     {};
     if (::lstat(path.constData(), &status) != 0) {
         if (errno == ENOENT)
-            return std::nullopt;
+            return false;
         throw std::system_error(errno, std::generic_category(), "lstat");
     }
-    if (status.st_size > maximumFileBytes)
+    if (status.st_size > ImportedSessionRepository::maximumFileBytes)
         throw Error(Error::Case::limitExceeded);
-    // The writer's read refuses a link, a pipe or a file grown past the cap, so nothing here
-    // can block start-up or read without bound.
+    return true;
+}
+
+} // namespace
+
+// The writer's reads refuse a link, a pipe or a file grown past the cap, so nothing here can
+// block start-up or read without bound.
+std::optional<QByteArray> ImportedSessionRepository::readBytes() const
+{
+    if (!presentWithinCap(m_filePath))
+        return std::nullopt;
     return DurableArchiveWriter::read(m_filePath, maximumFileBytes);
 }
 
 std::optional<QByteArray> ImportedSessionRepository::readDigest() const
 {
-    const QByteArray path = QFile::encodeName(m_filePath);
-    struct stat status
-    {};
-    if (::lstat(path.constData(), &status) != 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        throw std::system_error(errno, std::generic_category(), "lstat");
-    }
-    if (status.st_size > maximumFileBytes)
-        throw Error(Error::Case::limitExceeded);
+    if (!presentWithinCap(m_filePath))
+        return std::nullopt;
     return DurableArchiveWriter::readDigest(m_filePath, maximumFileBytes);
 }
 

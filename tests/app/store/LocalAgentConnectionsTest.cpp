@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -318,10 +319,18 @@ TEST_F(LocalAgentConnectionsTest, ConnectionCheckWritesFlagsCountsAndCodesOnly)
 TEST_F(LocalAgentConnectionsTest, QuotaIsReadableOnlyForRealSnapshotsWithWindows)
 {
     fakes.build();
-    UsageSnapshot kimi = quota(AgentProvider::kimiCode);
-    UsageSnapshot demo = quota(AgentProvider::workBuddy);
-    demo.isDemo = true;
-    fakes.store().sessionSources()->setUsage({kimi, demo});
+    // Demo mode lists a Codex quota with windows: not a real one.
+    const QList<UsageSnapshot>& usage = fakes.store().sessionSources()->usage();
+    ASSERT_TRUE(std::any_of(usage.cbegin(), usage.cend(), [](const UsageSnapshot& snapshot) {
+        return snapshot.provider == AgentProvider::codex && snapshot.isDemo && !snapshot.windows.isEmpty();
+    }));
+    EXPECT_TRUE(agents().agentConnectionCheck().contains(
+        u"codex: enabled=false; connected=false; issue=false; quotaReadable=false"_s));
+
+    UsageSnapshot windowless = quota(AgentProvider::workBuddy);
+    windowless.windows.clear();
+    fakes.accountUsage->publishSnapshots({quota(AgentProvider::kimiCode), windowless});
+    ASSERT_FALSE(fakes.store().sessionSources()->showingDemoData());
     const QString check = agents().agentConnectionCheck();
     EXPECT_TRUE(
         check.contains(u"kimi-code: enabled=false; connected=false; issue=false; quotaReadable=true"_s));
