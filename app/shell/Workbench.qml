@@ -238,6 +238,7 @@ LuneWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             store: window.store
+            pages: ApplicationPages {}
             reachableOverSheet: menuButton
             inputs: ({
                 "host": window,

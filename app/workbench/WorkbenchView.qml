@@ -17,6 +17,8 @@ Rectangle {
     // table): "host" for the shell's pages, "servers", "actions" and "views" for the pages
     // backed by a service of their own.
     property var inputs: ({})
+    // The application's page table (the shell's); without it only the workbench's own views show.
+    property WorkbenchPageTable pages: null
     // The one item of the window that stays usable over the settings sheet: the header's menu
     // button, so the menu (its Edit entries act on the sheet's fields) is reached there too.
     property Item reachableOverSheet: null
@@ -30,6 +32,7 @@ Rectangle {
     WorkbenchModel {
         id: workbench
         store: view.store
+        pages: view.pages
     }
 
     readonly property bool settingsWanted: workbench.showSettings
