@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -121,8 +123,7 @@ Rectangle {
                                     weight: Font.Medium
                                     highlight: selected ? 0.12 : 0
                                     Accessible.checked: selected
-                                    // A delegate reaches this file's model only by id, which qmllint does not follow.
-                                    onClicked: workbench.chooseFeature(feature) // qmllint disable unqualified
+                                    onClicked: workbench.chooseFeature(feature)
                                 }
                             }
 
@@ -355,8 +356,7 @@ Rectangle {
                 onWheel: wheel => wheel.accepted = true
                 containmentMask: QtObject {
                     function contains(point: point): bool {
-                        // The shade is a component, whose scope qmllint does not follow.
-                        const open = view.reachableOverSheet; // qmllint disable unqualified
+                        const open = view.reachableOverSheet;
                         if (!open || !open.visible)
                             return true;
                         const inside = open.mapFromItem(shade, point.x, point.y);
