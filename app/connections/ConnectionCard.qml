@@ -12,12 +12,11 @@ Rectangle {
     required property var model
     required property var page
     required property WorkbenchStore store
-    // The views of other services the page was given; each is left out without them.
-    // Each a Component, or a file with its properties ({ "file", "properties" }). The dsh view
-    // takes whether its directory is enabled and whether its runtime is paused, and asks for
-    // its directory to be enabled (enableDirectoryRequested).
-    property var harnessView: null
-    property var openCodeView: null
+    // The views of other services the page was given; each is left out without them. The dsh
+    // view takes whether its directory is enabled and whether its runtime is paused, and asks
+    // for its directory to be enabled (enableDirectoryRequested).
+    property LuneViewContent harnessView: null
+    property LuneViewContent openCodeView: null
 
     implicitHeight: column.implicitHeight + 32
     radius: 14

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -19,10 +21,9 @@ Item {
     // Views of other services, given by the window that hosts the page; left out without them.
     // The dsh connection form object (its status line and details title on the dsh card).
     property var harnessForm: null
-    // Each view a Component, or a file with its properties ({ "file", "properties" }).
-    property var harnessView: null
-    property var openCodeView: null
-    property var conversationFileView: null
+    property LuneViewContent harnessView: null
+    property LuneViewContent openCodeView: null
+    property LuneViewContent conversationFileView: null
 
     implicitWidth: 760
     implicitHeight: 600
@@ -215,12 +216,9 @@ Item {
                         Layout.fillHeight: true
                         Layout.preferredWidth: 245
                         model: modelData
-                        // A delegate reaches this file's ids, which qmllint does not follow.
-                        // qmllint disable unqualified
                         page: pageModel
                         store: view.store
                         harnessForm: view.harnessForm
-                        // qmllint enable unqualified
                     }
                 }
             }

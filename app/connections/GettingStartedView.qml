@@ -15,8 +15,8 @@ Item {
     required property WorkbenchStore store
     // The connections step's views of other services, as ConnectionsView takes them.
     property var harnessForm: null
-    property var harnessView: null
-    property var openCodeView: null
+    property LuneViewContent harnessView: null
+    property LuneViewContent openCodeView: null
 
     // "展开顶部面板看看": the window brings up the top panel.
     signal showCompact

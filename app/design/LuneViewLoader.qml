@@ -11,7 +11,8 @@ Loader {
     property url file
     // The view's properties by name.
     property var properties: ({})
-    // Instead of the two above: { "file": url, "properties": { … } }, or a Component.
+    // Instead of the two above: a LuneViewContent, { "file": url, "properties": { … } }, or a
+    // Component.
     property var content: null
     // False until this loader completes. Until then a Loader only keeps what it is to show and
     // makes it when it completes, as one given a component would; the first values are all in by then.
@@ -21,10 +22,18 @@ Loader {
         return loader.content ? loader.content.properties ?? {} : loader.properties
     }
 
+    // The component `content` is, or holds; none for a file.
+    function component() {
+        if (!loader.content)
+            return null
+        return typeof loader.content.createObject === "function" ? loader.content : loader.content.component ?? null
+    }
+
     function show() {
-        if (loader.content && typeof loader.content.createObject === "function") {
-            if (loader.sourceComponent !== loader.content)
-                loader.sourceComponent = loader.content
+        const component = loader.component()
+        if (component) {
+            if (loader.sourceComponent !== component)
+                loader.sourceComponent = component
             return
         }
         const file = loader.content ? loader.content.file : loader.file

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Ferrolune.Design
 import Ferrolune.Panel
@@ -36,8 +38,7 @@ Column {
                 x: 10
                 y: 17
                 width: parent.width - 20
-                // A delegate reaches this file's panel only by id, which qmllint does not follow.
-                panel: content.panel // qmllint disable unqualified
+                panel: content.panel
                 taskID: taskCard.modelData
             }
         }

@@ -11,8 +11,7 @@ Column {
 
     required property SettingsWindowModel window
     required property WorkbenchStore store
-    // A Component, or a file with its properties ({ "file", "properties" }).
-    property var systemBlock: null
+    property LuneViewContent systemBlock: null
     readonly property string target: window.target
     readonly property string rowId: "notifications"
 

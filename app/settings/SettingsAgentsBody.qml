@@ -5,8 +5,7 @@ import Ferrolune.Design
 Item {
     id: body
 
-    // A Component, or a file with its properties ({ "file", "properties" }).
-    required property var content
+    required property LuneViewContent content
 
     LuneViewLoader {
         anchors.fill: parent

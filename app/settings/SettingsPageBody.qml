@@ -1,4 +1,5 @@
 import QtQuick
+import Ferrolune.Design
 import Ferrolune.Workbench
 import Ferrolune.Settings
 
@@ -11,8 +12,8 @@ Flickable {
     required property WorkbenchStore store
     // What the shell hands in, where it has them.
     property var screens: []
-    property var recorder: null
-    property var systemBlock: null
+    property LuneViewContent recorder: null
+    property LuneViewContent systemBlock: null
 
     objectName: "pageScroller"
     contentHeight: pageLoader.height + 44

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -36,8 +38,7 @@ Flickable {
                 padding: 14
                 hoverEnabled: true
                 Accessible.name: modelData.title
-                // A delegate reaches the window's model only by id, which qmllint does not follow.
-                onClicked: body.window.chooseResult(modelData.id) // qmllint disable unqualified
+                onClicked: body.window.chooseResult(modelData.id)
 
                 contentItem: RowLayout {
                     spacing: 8

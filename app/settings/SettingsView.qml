@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -13,10 +15,9 @@ Rectangle {
     required property WorkbenchStore store
     // What the shell hands in: the connections page, the key-recording control, the system
     // notification block, the connected screens ({id, label}) and the hot key.
-    // Each a Component, or a file with its properties ({ "file", "properties" }).
-    property var connectionsView: null
-    property var shortcutRecorder: null
-    property var notificationSettings: null
+    property LuneViewContent connectionsView: null
+    property LuneViewContent shortcutRecorder: null
+    property LuneViewContent notificationSettings: null
     property var screens: []
     property SettingsShortcutRegistrar shortcutRegistrar: null
     readonly property alias settingsWindow: windowModel
@@ -118,8 +119,7 @@ Rectangle {
                                 rightPadding: 10
                                 hoverEnabled: true
                                 Accessible.name: entry.modelData.title
-                                // A delegate reaches the window's model only by id, which qmllint does not follow.
-                                onClicked: windowModel.choosePage(entry.modelData.page) // qmllint disable unqualified
+                                onClicked: windowModel.choosePage(entry.modelData.page)
 
                                 contentItem: Row {
                                     spacing: 8

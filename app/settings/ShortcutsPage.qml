@@ -11,8 +11,7 @@ Column {
 
     required property SettingsWindowModel window
     // The key-recording control; the shell makes it.
-    // A Component, or a file with its properties ({ "file", "properties" }).
-    property var recorder: null
+    property LuneViewContent recorder: null
     readonly property string target: window.target
 
     spacing: 18

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import QtQml.Models
@@ -53,8 +55,7 @@ LuneWindow {
 
             sequence: modelData
             context: Qt.ApplicationShortcut
-            // A delegate reaches the window only by id, which qmllint does not follow.
-            onActivated: window.menu.activateShortcut(modelData) // qmllint disable unqualified
+            onActivated: window.menu.activateShortcut(modelData)
         }
     }
 
@@ -238,6 +239,7 @@ LuneWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             store: window.store
+            pages: ApplicationPages {}
             reachableOverSheet: menuButton
             inputs: ({
                 "host": window,
@@ -255,30 +257,24 @@ LuneWindow {
 
     // The views that the connection cards and the settings window show deep inside their own
     // files, each a file with the properties it takes.
-    readonly property var harnessSection: ({
-        "file": Qt.resolvedUrl("WorkbenchHarnessSection.qml"),
-        "properties": { "store": window.store }
-    })
-    readonly property var openCodeSection: ({
-        "file": "qrc:/qt/qml/Ferrolune/Servers/OpenCodeServerConnectionView.qml",
-        "properties": { "store": window.store }
-    })
-    readonly property var conversationFileSection: ({
-        "file": "qrc:/qt/qml/Ferrolune/Conversations/SelectedConversationFileView.qml",
-        "properties": { "model": window.conversationFile }
-    })
-    readonly property var notificationBlock: ({
-        "file": "qrc:/qt/qml/Ferrolune/Notifications/NotificationSettingsView.qml",
-        "properties": { "coordinator": window.notificationCoordinator }
-    })
-    readonly property var recorderView: ({
-        "file": Qt.resolvedUrl("LuneKeyRecorderView.qml"),
-        "properties": { "recorder": window.shortcutRecorder }
-    })
-    // The settings window's agents page: the workbench's connections page, untitled; a
-    // confirmed import closes the settings sheet.
-    readonly property var settingsConnections: ({
-        "file": Qt.resolvedUrl("WorkbenchConnectionsPage.qml"),
-        "properties": { "host": window, "dismissible": true }
-    })
+    readonly property LuneViewContent harnessSection: LuneViewContent {
+        file: Qt.resolvedUrl("WorkbenchHarnessSection.qml")
+        properties: ({ "store": window.store })
+    }
+    readonly property LuneViewContent openCodeSection: LuneViewContent {
+        file: "qrc:/qt/qml/Ferrolune/Servers/OpenCodeServerConnectionView.qml"
+        properties: ({ "store": window.store })
+    }
+    readonly property LuneViewContent conversationFileSection: LuneViewContent {
+        file: "qrc:/qt/qml/Ferrolune/Conversations/SelectedConversationFileView.qml"
+        properties: ({ "model": window.conversationFile })
+    }
+    readonly property LuneViewContent notificationBlock: LuneViewContent {
+        file: "qrc:/qt/qml/Ferrolune/Notifications/NotificationSettingsView.qml"
+        properties: ({ "coordinator": window.notificationCoordinator })
+    }
+    readonly property LuneViewContent recorderView: LuneViewContent {
+        file: Qt.resolvedUrl("LuneKeyRecorderView.qml")
+        properties: ({ "recorder": window.shortcutRecorder })
+    }
 }

@@ -6,8 +6,8 @@ import Ferrolune.Harness
 Item {
     id: page
 
-    // The workbench window (a var: typing it would make the two files depend on each other).
-    required property var host
+    // The workbench window, which holds the services the page is built over.
+    required property Workbench host
 
     DeepSeekHarnessConnectionForm {
         id: harness

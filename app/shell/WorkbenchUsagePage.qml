@@ -5,8 +5,8 @@ import Ferrolune.Usage
 UsageView {
     id: page
 
-    // The workbench window (a var: typing it would make the two files depend on each other).
-    required property var host
+    // The workbench window, which holds the services the page is built over.
+    required property Workbench host
 
     store: page.host.store
     quotaSelectionView: "qrc:/qt/qml/Ferrolune/Hooks/OfficialHookQuotaSelectionView.qml"

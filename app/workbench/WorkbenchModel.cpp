@@ -182,11 +182,21 @@ QString WorkbenchModel::pageTitle() const
     return {};
 }
 
-WorkbenchPageEntry WorkbenchModel::pageEntry(const QString& area)
+void WorkbenchModel::setPages(WorkbenchPageTable* pages)
 {
-    if (auto found = WorkbenchPages::entry(area))
+    if (m_pages == pages)
+        return;
+    m_pages = pages;
+    Q_EMIT contentChanged();
+}
+
+WorkbenchPageEntry WorkbenchModel::pageEntry(const QString& area) const
+{
+    if (auto found = m_pages ? m_pages->entry(area) : WorkbenchPages::entry(area))
         return *found;
-    qCWarning(workbenchLog) << "No page is listed for the area" << area;
+    // Without the application's table the other modules' pages show their placeholder.
+    if (m_pages)
+        qCWarning(workbenchLog) << "No page is listed for the area" << area;
     return {area, {}, {}, {}};
 }
 

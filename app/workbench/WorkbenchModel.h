@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/workbench/WorkbenchFooter.h"
-#include "app/workbench/WorkbenchPages.h"
+#include "app/workbench/WorkbenchPageTable.h"
 #include "app/workbench/WorkbenchSidebarModel.h"
 #include "app/workbench/WorkbenchStore.h"
 
@@ -19,6 +19,8 @@ class WorkbenchModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
+    // The application's page table; without one, only the workbench's own views are shown.
+    Q_PROPERTY(ferrolune::WorkbenchPageTable* pages READ pages WRITE setPages NOTIFY contentChanged)
     Q_PROPERTY(ferrolune::WorkbenchSidebarModel* sidebar READ sidebar CONSTANT)
     Q_PROPERTY(int sidebarWidth READ sidebarWidth NOTIFY contentChanged)
     // One of pageAreas.
@@ -27,7 +29,7 @@ class WorkbenchModel : public QObject
     // What the page table names for the page area and the settings sheet: the view's file
     // (empty for the placeholder) and its properties' inputs (WorkbenchPageEntry::view).
     Q_PROPERTY(ferrolune::WorkbenchPageView page READ page NOTIFY contentChanged)
-    Q_PROPERTY(ferrolune::WorkbenchPageView settingsPage READ settingsPage CONSTANT)
+    Q_PROPERTY(ferrolune::WorkbenchPageView settingsPage READ settingsPage NOTIFY contentChanged)
     Q_PROPERTY(bool connectionsSelected READ connectionsSelected NOTIFY contentChanged)
     Q_PROPERTY(QStringList banners READ banners NOTIFY contentChanged)
     Q_PROPERTY(QString toast READ toast NOTIFY contentChanged)
@@ -47,6 +49,8 @@ public:
 
     WorkbenchStore* store() const { return m_store; }
     void setStore(WorkbenchStore* store);
+    WorkbenchPageTable* pages() const { return m_pages; }
+    void setPages(WorkbenchPageTable* pages);
     WorkbenchSidebarModel* sidebar() { return &m_sidebar; }
     const WorkbenchSidebarModel& sidebarEntries() const { return m_sidebar; }
 
@@ -102,11 +106,12 @@ private:
     };
     static Part shownPart(const WorkbenchState& state);
     // The table's entry of `area`; the placeholder, with a warning, for an area it lacks.
-    static WorkbenchPageEntry pageEntry(const QString& area);
+    WorkbenchPageEntry pageEntry(const QString& area) const;
     void storeDidChange();
     void repairPageAfterFeatureChange();
 
     QPointer<WorkbenchStore> m_store;
+    QPointer<WorkbenchPageTable> m_pages;
     Part m_shown;
     WorkbenchSidebarModel m_sidebar;
     std::optional<WorkbenchPage> m_lastPage;

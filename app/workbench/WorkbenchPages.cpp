@@ -6,12 +6,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The views of the workbench's own module take its store; the shell's pages take the window
-// that hosts them, which holds the services they are built over.
 const QString workbenchModule = u"Ferrolune.Workbench"_s;
-const QString shellModule = u"Ferrolune.Shell"_s;
 const QVariantMap store{{u"store"_s, u"store"_s}};
-const QVariantMap host{{u"host"_s, u"host"_s}};
 
 } // namespace
 
@@ -35,21 +31,14 @@ const QList<WorkbenchPageEntry>& WorkbenchPages::entries()
         {u"kanban"_s, workbenchModule, u"BoardView"_s, store},
         {u"popout"_s, workbenchModule, u"LunePopoutChooser"_s, store},
         {u"disabled"_s, workbenchModule, u"DisabledFeaturesPage"_s, {{u"model"_s, u"model"_s}}},
-        {u"continuity"_s, u"Ferrolune.Continuity"_s, u"ContinuityView"_s, store},
-        {u"servers"_s, u"Ferrolune.Servers"_s, u"LocalServersView"_s, {{u"page"_s, u"servers"_s}}},
-        {u"actions"_s, u"Ferrolune.Tools"_s, u"LuneQuickActionsView"_s, {{u"page"_s, u"actions"_s}}},
-        {u"views"_s, u"Ferrolune.Tools"_s, u"LuneSavedViewsView"_s, {{u"page"_s, u"views"_s}}},
-        {u"usage"_s, shellModule, u"WorkbenchUsagePage"_s, host},
-        {u"connections"_s, shellModule, u"WorkbenchConnectionsPage"_s, host},
-        {u"gettingStarted"_s, shellModule, u"WorkbenchGuidePage"_s, host},
-        {settingsArea, shellModule, u"WorkbenchSettingsPage"_s, host},
     };
     return table;
 }
 
-std::optional<WorkbenchPageEntry> WorkbenchPages::entry(const QString& area)
+std::optional<WorkbenchPageEntry> WorkbenchPages::entryIn(const QList<WorkbenchPageEntry>& rows,
+                                                          const QString& area)
 {
-    for (const WorkbenchPageEntry& candidate : entries()) {
+    for (const WorkbenchPageEntry& candidate : rows) {
         if (candidate.area == area)
             return candidate;
     }

@@ -33,7 +33,7 @@ public:
 struct WorkbenchPageEntry
 {
     QString area;
-    // The view's QML module ("Ferrolune.Usage") and type ("UsageView"); both empty while the
+    // The view's QML module ("Ferrolune.Workbench") and type ("BoardView"); both empty while the
     // page shows its placeholder.
     QString module;
     QString type;
@@ -49,7 +49,8 @@ struct WorkbenchPageEntry
     friend bool operator==(const WorkbenchPageEntry&, const WorkbenchPageEntry&) = default;
 };
 
-// The one table from page areas to their views. A page that lands adds its row here.
+// The rows of the workbench's own views. The application's table (WorkbenchPageTable, filled by
+// the shell) adds the views of the modules above the workbench.
 class WorkbenchPages final
 {
 public:
@@ -57,8 +58,10 @@ public:
     static inline const QString settingsArea = QStringLiteral("settings");
 
     static const QList<WorkbenchPageEntry>& entries();
-    // The entry of `area`; none for an area the table does not know.
-    static std::optional<WorkbenchPageEntry> entry(const QString& area);
+    // The entry of `area`; none for an area these rows do not hold.
+    static std::optional<WorkbenchPageEntry> entry(const QString& area) { return entryIn(entries(), area); }
+    static std::optional<WorkbenchPageEntry> entryIn(const QList<WorkbenchPageEntry>& rows,
+                                                     const QString& area);
 };
 
 } // namespace ferrolune

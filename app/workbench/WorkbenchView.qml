@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -17,6 +19,8 @@ Rectangle {
     // table): "host" for the shell's pages, "servers", "actions" and "views" for the pages
     // backed by a service of their own.
     property var inputs: ({})
+    // The application's page table (the shell's); without it only the workbench's own views show.
+    property WorkbenchPageTable pages: null
     // The one item of the window that stays usable over the settings sheet: the header's menu
     // button, so the menu (its Edit entries act on the sheet's fields) is reached there too.
     property Item reachableOverSheet: null
@@ -30,6 +34,7 @@ Rectangle {
     WorkbenchModel {
         id: workbench
         store: view.store
+        pages: view.pages
     }
 
     readonly property bool settingsWanted: workbench.showSettings
@@ -118,8 +123,7 @@ Rectangle {
                                     weight: Font.Medium
                                     highlight: selected ? 0.12 : 0
                                     Accessible.checked: selected
-                                    // A delegate reaches this file's model only by id, which qmllint does not follow.
-                                    onClicked: workbench.chooseFeature(feature) // qmllint disable unqualified
+                                    onClicked: workbench.chooseFeature(feature)
                                 }
                             }
 
@@ -352,8 +356,7 @@ Rectangle {
                 onWheel: wheel => wheel.accepted = true
                 containmentMask: QtObject {
                     function contains(point: point): bool {
-                        // The shade is a component, whose scope qmllint does not follow.
-                        const open = view.reachableOverSheet; // qmllint disable unqualified
+                        const open = view.reachableOverSheet;
                         if (!open || !open.visible)
                             return true;
                         const inside = open.mapFromItem(shade, point.x, point.y);

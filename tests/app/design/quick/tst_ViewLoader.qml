@@ -27,6 +27,19 @@ TestCase {
         }
     }
 
+    LuneViewContent {
+        id: described
+
+        file: Qt.resolvedUrl("ViewLoaderFixture.qml")
+        properties: ({ "value": test.value, "label": "x" })
+    }
+
+    LuneViewContent {
+        id: holdingComponent
+
+        component: plain
+    }
+
     Component {
         id: plain
 
@@ -65,6 +78,8 @@ TestCase {
         return [
             { tag: "file", content: { "file": Qt.resolvedUrl("ViewLoaderFixture.qml"), "properties": { "value": 3, "label": "x" } } },
             { tag: "component", content: plain },
+            { tag: "described file", content: described },
+            { tag: "described component", content: holdingComponent },
             { tag: "nothing", content: null }
         ]
     }
@@ -74,7 +89,13 @@ TestCase {
         if (data.tag === "file") {
             compare(loader.item.value, 3)
             compare(loader.item.label, "x")
-        } else if (data.tag === "component") {
+        } else if (data.tag === "described file") {
+            compare(loader.item.value, 1)
+            compare(loader.item.label, "x")
+            // The view follows the described properties.
+            test.value = 4
+            compare(loader.item.value, 4)
+        } else if (data.tag === "component" || data.tag === "described component") {
             compare(loader.item.objectName, "plain")
         } else {
             compare(loader.item, null)

@@ -27,14 +27,18 @@ TestCase {
         SettingsView {
             width: 850
             height: 660
-            notificationSettings: Component {
-                NotificationSettingsView {
-                    coordinator: Support.coordinator()
+            notificationSettings: LuneViewContent {
+                component: Component {
+                    NotificationSettingsView {
+                        coordinator: Support.coordinator()
+                    }
                 }
             }
-            connectionsView: Component {
-                ConnectionsView {
-                    store: test.currentStore
+            connectionsView: LuneViewContent {
+                component: Component {
+                    ConnectionsView {
+                        store: test.currentStore
+                    }
                 }
             }
         }

@@ -1,5 +1,5 @@
+#include "app/shell/ApplicationPages.h"
 #include "app/shell/startup/DelegateFixture.h"
-#include "app/workbench/WorkbenchPages.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -21,7 +21,8 @@ TEST_F(WorkbenchPageViews, EveryViewLoadsAndTakesItsInputs)
 {
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_s);
-    for (const WorkbenchPageEntry& entry : WorkbenchPages::entries()) {
+    const ApplicationPages pages;
+    for (const WorkbenchPageEntry& entry : pages.entries()) {
         SCOPED_TRACE(entry.area.toStdString());
         ASSERT_FALSE(entry.viewUrl().isEmpty());
         QQmlComponent component(&engine, entry.viewUrl());
