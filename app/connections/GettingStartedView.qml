@@ -146,10 +146,16 @@ Item {
                         color: LuneTheme.secondary
                     }
 
+                    // Counted rather than listed, as below: a language switch keeps the rows
+                    // and changes their texts in place.
                     Repeater {
-                        model: guide.introductionRows
+                        model: guide.introductionRows.length
 
-                        GuideRow {}
+                        GuideRow {
+                            required property int index
+
+                            content: guide.rowAt(guide.introductionRows, index)
+                        }
                     }
                 }
             }
@@ -194,10 +200,17 @@ Item {
                         color: LuneTheme.text
                     }
 
+                    // Counted rather than listed: a language switch publishes new rows of equal
+                    // number, so the rows change their texts in place and this layout never
+                    // holds a row the switch destroyed.
                     Repeater {
-                        model: guide.nextStepRows
+                        model: guide.nextStepRows.length
 
-                        GuideRow {}
+                        GuideRow {
+                            required property int index
+
+                            content: guide.rowAt(guide.nextStepRows, index)
+                        }
                     }
 
                     LuneButton {

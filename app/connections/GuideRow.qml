@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Design
+import Ferrolune.Connections
 
 // One explanatory row of the getting-started guide: a marker, a title and its detail.
 Rectangle {
     id: row
 
-    required property var modelData
+    required property gettingStartedRow content
 
     Layout.fillWidth: true
     implicitHeight: layout.implicitHeight + 28
@@ -31,15 +32,15 @@ Rectangle {
                 anchors.centerIn: parent
                 width: 18
                 height: 18
-                visible: row.modelData.symbol
-                name: row.modelData.symbol ? row.modelData.marker : ""
+                visible: row.content.symbol
+                name: row.content.symbol ? row.content.marker : ""
                 color: LuneTheme.blue
             }
 
             Text {
                 anchors.centerIn: parent
-                visible: !row.modelData.symbol
-                text: row.modelData.marker
+                visible: !row.content.symbol
+                text: row.content.marker
                 textFormat: Text.PlainText
                 font.pixelSize: 17
                 font.weight: Font.Medium
@@ -53,7 +54,7 @@ Rectangle {
 
             Text {
                 Layout.fillWidth: true
-                text: row.modelData.title
+                text: row.content.title
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 14
@@ -63,7 +64,7 @@ Rectangle {
 
             Text {
                 Layout.fillWidth: true
-                text: row.modelData.detail
+                text: row.content.detail
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 12

@@ -92,13 +92,17 @@ ColumnLayout {
         }
     }
 
+    // Counted rather than listed: a language switch publishes new rows of equal number, so
+    // the rows change their texts in place and this layout never holds a row the switch
+    // destroyed.
     Repeater {
-        model: inbox.rows
+        model: inbox.rows.length
 
         delegate: PanelRowButton {
             id: row
 
-            required property panelContinuityRow modelData
+            required property int index
+            readonly property panelContinuityRow modelData: inbox.rowAt(inbox.rows, index)
 
             objectName: "continuityRow-" + modelData.id
             Layout.fillWidth: true

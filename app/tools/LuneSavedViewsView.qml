@@ -247,11 +247,15 @@ ScrollView {
                     width: previewSheet.availableWidth - 16
                     spacing: 12
 
+                    // Counted rather than listed: a language switch publishes a new list of
+                    // equal length, so the panes change their texts in place and this layout
+                    // never holds a pane the switch destroyed.
                     Repeater {
-                        model: root.page.previewPanes
+                        model: root.page.previewPanes.length
                         delegate: ColumnLayout {
                             id: previewPane
-                            required property var modelData
+                            required property int index
+                            readonly property luneSavedPaneRow modelData: root.page.previewPaneAt(root.page.previewPanes, index)
                             Layout.fillWidth: true
                             spacing: 6
 

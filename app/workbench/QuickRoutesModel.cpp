@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace ferrolune {
 
@@ -82,9 +83,21 @@ void QuickRoutesModel::redraw()
             continue;
         rows.append({route, m_exists(absolutePath(route.relativePath))});
     }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    // The same places in the same order (a language switch, a new check) change in place, so
+    // the rows' delegates stay where a layout holds them.
+    const bool samePlaces = std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(), m_rows.cend(),
+                                       [](const Row& left, const Row& right) {
+                                           return left.route.relativePath == right.route.relativePath;
+                                       });
+    if (samePlaces) {
+        m_rows = std::move(rows);
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1));
+    } else {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
     Q_EMIT pageChanged();
 }
 

@@ -98,17 +98,27 @@ void collectStale(QQuickItem* item, LuneLanguage shown, const QString& where, QS
         collectStale(child, shown, where, found);
 }
 
-// Every item that a layout arranges under `item`, named for a report: a switch changes texts in
-// place, so each one must outlive it. An item a layout still holds when it is destroyed is what
-// Qt 6.4's layouts read after it is freed.
-void collectLaidOut(QQuickItem* item, QList<std::pair<QPointer<QQuickItem>, QString>>& found)
+// An item a layout arranges, with that layout.
+struct LaidOut
+{
+    QPointer<QQuickItem> item;
+    QPointer<QQuickItem> layout;
+    QString description;
+};
+
+// Every item that a layout arranges under `item`, named for a report. A switch changes texts in
+// place, so an item whose layout outlives the switch must outlive it too: one destroyed while a
+// layout still holds it is what Qt 6.4's layouts read after it is freed. An item that goes with
+// its whole layout (a list view's row) is no such case.
+void collectLaidOut(QQuickItem* item, QList<LaidOut>& found)
 {
     const QList<QQuickItem*> children = item->childItems();
     for (QQuickItem* child : children) {
         if (item->inherits("QQuickLayout"))
-            found.append({child, QString::fromUtf8(child->metaObject()->className()) + u" «"_s +
-                                     child->objectName() + u"» in "_s +
-                                     QString::fromUtf8(item->metaObject()->className())});
+            found.append({child, item,
+                          QString::fromUtf8(child->metaObject()->className()) + u" «"_s +
+                              child->objectName() + u"» in "_s +
+                              QString::fromUtf8(item->metaObject()->className())});
         collectLaidOut(child, found);
     }
 }
@@ -160,8 +170,7 @@ protected:
 // The language switched back and forth with each workbench page behind and each of the top
 // panel's pages open: no item a layout holds is destroyed, no QML warning is printed,
 // and every catalogue text either window shows follows every switch.
-// Disabled until choosing the panel's sessions page by its dock button reaches that page here.
-TEST_F(LanguageSwitchReplay, DISABLED_EveryPageAndPanelPageFollowsEverySwitch)
+TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
 {
     const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
     LuneLocalization::shared().setSelection(LuneLanguage::simplifiedChinese);
@@ -187,6 +196,17 @@ TEST_F(LanguageSwitchReplay, DISABLED_EveryPageAndPanelPageFollowsEverySwitch)
     const auto utility = [&store](WorkbenchUtilityPage shown) {
         return [&store, shown] { store.setUtilityPage(shown); };
     };
+    // The terminal workspaces page with the saved workspace's preview sheet open over it.
+    const auto preview = [this] {
+        model()->chooseFeature(u"views"_s);
+        QObject* workspaces = nullptr;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (workspaces = pageObject("preview(int)")) != nullptr; }, 10000));
+        ASSERT_TRUE(QMetaObject::invokeMethod(workspaces, "preview", Q_ARG(int, 0)));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return namedItem(window()->contentItem(), u"openInTerminal"_s, true) != nullptr; },
+            10000));
+    };
     const std::vector<std::pair<QString, std::function<void()>>> scenes{
         {u"sessions"_s, page(WorkbenchPage::sessions)},
         {u"usage"_s, page(WorkbenchPage::usage)},
@@ -197,17 +217,19 @@ TEST_F(LanguageSwitchReplay, DISABLED_EveryPageAndPanelPageFollowsEverySwitch)
         {u"routes"_s, feature(u"routes"_s)},
         {u"actions"_s, feature(u"actions"_s)},
         {u"views"_s, feature(u"views"_s)},
+        {u"views with the preview open"_s, preview},
         {u"servers"_s, feature(u"servers"_s)},
         {u"kanban"_s, feature(u"kanban"_s)},
     };
+    // The demo runs two tasks at once, so the sessions page shows their cards.
     const std::vector<std::pair<WorkbenchPage, QString>> panelPages{
         {WorkbenchPage::usage, u"usage"_s},
-        {WorkbenchPage::sessions, u"sessions"_s},
+        {WorkbenchPage::sessions, u"concurrent"_s},
         {WorkbenchPage::continuity, u"continuity"_s}};
 
     int switches = 0;
     for (const auto& [name, show] : scenes) {
-        show();
+        ASSERT_NO_FATAL_FAILURE(show()) << name.toStdString();
         ASSERT_TRUE(settled()) << name.toStdString();
         for (const auto& [dockPage, panelPage] : panelPages) {
             ASSERT_TRUE(showPanelPage(dockPage, panelPage)) << panelPage.toStdString();
@@ -217,7 +239,7 @@ TEST_F(LanguageSwitchReplay, DISABLED_EveryPageAndPanelPageFollowsEverySwitch)
                 for (const LuneLanguage language : {LuneLanguage::english, LuneLanguage::simplifiedChinese}) {
                     const QString where = u"switch %1 to %2, %3 behind, panel's %4"_s.arg(++switches)
                                               .arg(rawValueString(language), name, panelPage);
-                    QList<std::pair<QPointer<QQuickItem>, QString>> laidOut;
+                    QList<LaidOut> laidOut;
                     collectLaidOut(window()->contentItem(), laidOut);
                     collectLaidOut(panelContent(), laidOut);
                     qmlWarnings->setScene(where);
@@ -226,9 +248,9 @@ TEST_F(LanguageSwitchReplay, DISABLED_EveryPageAndPanelPageFollowsEverySwitch)
                     ASSERT_TRUE(stale.isEmpty()) << stale.join(u'\n').toStdString();
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                     QStringList destroyed;
-                    for (const auto& [item, description] : std::as_const(laidOut)) {
-                        if (item.isNull())
-                            destroyed << description;
+                    for (const LaidOut& laid : std::as_const(laidOut)) {
+                        if (laid.item.isNull() && !laid.layout.isNull())
+                            destroyed << laid.description;
                     }
                     EXPECT_TRUE(destroyed.isEmpty()) << where.toStdString() << " destroyed:\n"
                                                      << destroyed.join(u'\n').toStdString();
