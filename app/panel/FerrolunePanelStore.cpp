@@ -9,6 +9,7 @@
 #include "app/store/IdleProjects.h"
 #include "app/store/LuneAppSettingsInterface.h"
 #include "app/store/ObservationLifecycle.h"
+#include "core/localization/LuneLocalization.h"
 #include "app/store/PanelFeed.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
@@ -32,6 +33,10 @@ FerrolunePanelStore::FerrolunePanelStore(FerroluneStore& store, QObject* parent)
         else if (reach == PublishTurn::Reach::everyView)
             Q_EMIT changed();
     });
+    // The state's texts are made in the interface language as it is built; a switch moves no
+    // part of the store, so the panel hears of it directly, in the switch's own turn.
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
+            &FerrolunePanelStore::changed);
 }
 
 PanelStoreState FerrolunePanelStore::state(Instant at) const

@@ -1,6 +1,7 @@
 #include "app/panel/CompactPanelModel.h"
 #include "app/panel/FerrolunePanelStore.h"
 #include "core/hooks/AgentHookSessionRow.h"
+#include "core/localization/LuneLocalization.h"
 #include "tests/app/store/CodexStoreFixture.h"
 #include "tests/testsupport/panel/OffscreenScene.h"
 
@@ -99,6 +100,9 @@ TEST_F(PanelTurnTest, EverySourceChangeShowsWithoutTheWorkbench)
 {
     const std::vector<std::pair<QString, std::function<void()>>> changes = {
         {u"a hook session starts"_s, [this] { hookReportsRunning(AgentHookProvider::kimi, "kimi-1"); }},
+        {u"the language switches"_s, [] { LuneLocalization::shared().setSelection(LuneLanguage::english); }},
+        {u"the language switches back"_s,
+         [] { LuneLocalization::shared().setSelection(LuneLanguage::simplifiedChinese); }},
         {u"a quota read starts"_s, [this] { kimiQuota(true); }},
         {u"the quota read ends"_s, [this] { kimiQuota(false); }},
         {u"Codex connects"_s, [this] { read(); }},
