@@ -55,9 +55,10 @@ TEST(FerrolunePanelStoreTest, ReadsAndMovesTheRealStore)
     }
 }
 
-// One hook change moves several of the store's parts; the panel hears of it once, after the
-// change returned, with the hook's session among its live tasks.
-TEST(FerrolunePanelStoreTest, AHookChangeReachesThePanelOnce)
+// One hook change moves several of the store's parts; the panel hears of it after the change
+// returned, with the hook's session among its live tasks. Work the change started elsewhere (an
+// inbox read, a usage rebuild) may turn the store again later, but shows the panel the same state.
+TEST(FerrolunePanelStoreTest, AHookChangeReachesThePanelAsOneState)
 {
     test::ensureGuiApplication();
     test::TemporaryDirectory directory;
@@ -65,6 +66,9 @@ TEST(FerrolunePanelStoreTest, AHookChangeReachesThePanelOnce)
     FerroluneStore& store = fakes.build();
     StoreOverFakes::settle();
     FerrolunePanelStore panel(store);
+    QList<PanelStoreState> heard;
+    const Instant at = currentInstant();
+    QObject::connect(&panel, &PanelStore::changed, &panel, [&] { heard.append(panel.state(at)); });
     QSignalSpy changed(&panel, &PanelStore::changed);
 
     AgentSession session;
@@ -72,12 +76,14 @@ TEST(FerrolunePanelStoreTest, AHookChangeReachesThePanelOnce)
     session.title = u"修复登录流程的回归"_s;
     session.provider = AgentProvider::cursor;
     session.phase = SessionPhase::running;
-    session.updatedAt = currentInstant();
+    session.updatedAt = at;
     fakes.officialHooks->publish({session});
     EXPECT_EQ(changed.count(), 0) << "the panel rebuilt inside the change";
     ASSERT_TRUE(changed.wait());
     StoreOverFakes::settle();
-    EXPECT_EQ(changed.count(), 1);
+    ASSERT_FALSE(heard.isEmpty());
+    for (const PanelStoreState& later : heard)
+        EXPECT_TRUE(later == heard.constFirst()) << "a later turn showed another state";
     EXPECT_FALSE(store.sessionSources()->showingDemoData());
     EXPECT_TRUE(std::any_of(store.sessionSources()->sessions().cbegin(),
                             store.sessionSources()->sessions().cend(),
