@@ -9,10 +9,10 @@
 #include "app/store/IdleProjects.h"
 #include "app/store/LuneAppSettingsInterface.h"
 #include "app/store/ObservationLifecycle.h"
-#include "core/localization/LuneLocalization.h"
 #include "app/store/PanelFeed.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
+#include "core/localization/LuneLocalization.h"
 
 #include <QSet>
 #include <utility>
