@@ -99,7 +99,8 @@ TestCase {
 
     // The workbench shows the page its page table names, over its store.
     function test_theWorkbenchShowsThePageInItsSlot() {
-        const view = createTemporaryObject(workbenchComponent, test, { store: TestStores.onPage() })
+        const view = createTemporaryObject(workbenchComponent, test,
+                                           { store: TestStores.onPage(), pages: TestStores.pages() })
         waitForRendering(view)
         tryVerify(() => findNamed(findNamed(view, "pageArea"), "continuityColumn") !== null)
     }
