@@ -49,17 +49,16 @@ struct CatalogueTexts
             for (const LuneEnglishCatalog::Row& row : LuneEnglishCatalog::rows()) {
                 keys << row.key;
                 english << row.english;
-                // A template whose literal parts read the same in both languages, or hold
-                // fewer than two letters ("{0} 项"), tells no language apart.
+                // A template whose literal parts read the same in both languages tells no
+                // language apart; one side with fewer than two letters outside its
+                // placeholders ("{0} 项") yields no pattern and would match almost anything.
                 if (!row.key.contains(LuneTemplate::placeholder()) ||
                     literalParts(row.key) == literalParts(row.english))
                     continue;
-                const auto chinese = LuneReversePattern::build(row.key, row.key);
-                const auto translated = LuneReversePattern::build(row.key, row.english);
-                if (chinese && translated) {
+                if (const auto chinese = LuneReversePattern::build(row.key, row.key))
                     built.chinesePatterns << *chinese;
+                if (const auto translated = LuneReversePattern::build(row.key, row.english))
                     built.englishPatterns << *translated;
-                }
             }
             built.data = demoTexts();
             built.chineseOnly = keys - english - built.data;
