@@ -13,6 +13,9 @@ CompactQuotaResetLabel::CompactQuotaResetLabel(QObject* parent) : QObject(parent
 {
     m_observedAt = m_clock();
     connect(&m_renewal, &QTimer::timeout, this, &CompactQuotaResetLabel::renew);
+    // The text is built in the interface language, so a switch rebuilds it.
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
+            &CompactQuotaResetLabel::textChanged);
 }
 
 QString CompactQuotaResetLabel::text(Instant date, bool countdown, Instant observedAt, const QString& clock)

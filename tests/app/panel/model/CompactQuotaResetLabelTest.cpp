@@ -3,6 +3,7 @@
 #include "tests/core/json/QStringPrinter.h"
 #include "tests/core/model/SharedLanguage.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
@@ -32,6 +33,20 @@ TEST(CompactQuotaResetLabelTest, WaitsOnlyInCountdownMode)
     label.setCountdown(true);
     EXPECT_TRUE(label.isWaiting());
     EXPECT_EQ(label.observedAt(), now);
+}
+
+// The text is built in the interface language, so a view showing it hears of a switch.
+TEST(CompactQuotaResetLabelTest, FollowsTheLanguage)
+{
+    SharedLanguage chinese(LuneLanguage::simplifiedChinese);
+    CompactQuotaResetLabel label;
+    label.setClock([] { return now; });
+    label.setCountdown(true);
+    label.setDate(now + 9000);
+    QSignalSpy changes(&label, &CompactQuotaResetLabel::textChanged);
+    LuneLocalization::shared().setSelection(LuneLanguage::english);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(label.text(), u"Resets in 3h"_s);
 }
 
 } // namespace

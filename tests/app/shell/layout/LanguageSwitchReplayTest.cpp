@@ -10,6 +10,8 @@
 #include "core/demo/DemoFixtures.h"
 #include "core/json/JsonEnum.h"
 #include "core/localization/LuneEnglishCatalog.h"
+#include "core/localization/LuneReversePattern.h"
+#include "core/localization/LuneTemplate.h"
 #include "hooksupport/Instant.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QSet>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
+#include <algorithm>
 #include <functional>
 
 namespace ferrolune::test {
@@ -26,26 +29,62 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // The texts of the catalogue that belong to one language only: a shown text among the other
-// language's is one that missed the switch. The demo's own content (titles, steps, records) is
-// data written once in the language of its day, not interface text, and is left out.
+// language's is one that missed the switch. A text with values filled in ("剩余 {0}%") is found
+// by its template's literal parts. The demo's own content (titles, steps, records) is data
+// written once in the language of its day, not interface text, and is left out.
 struct CatalogueTexts
 {
     QSet<QString> chineseOnly;
     QSet<QString> englishOnly;
+    QList<LuneReversePattern> chinesePatterns;
+    QList<LuneReversePattern> englishPatterns;
+    QSet<QString> data;
 
     static const CatalogueTexts& shared()
     {
         static const CatalogueTexts texts = [] {
+            CatalogueTexts built;
             QSet<QString> keys;
             QSet<QString> english;
             for (const LuneEnglishCatalog::Row& row : LuneEnglishCatalog::rows()) {
                 keys << row.key;
                 english << row.english;
+                // A template whose literal parts read the same in both languages tells no
+                // language apart; one side with fewer than two letters outside its
+                // placeholders ("{0} 项") yields no pattern and would match almost anything.
+                if (!row.key.contains(LuneTemplate::placeholder()) ||
+                    literalParts(row.key) == literalParts(row.english))
+                    continue;
+                if (const auto chinese = LuneReversePattern::build(row.key, row.key))
+                    built.chinesePatterns << *chinese;
+                if (const auto translated = LuneReversePattern::build(row.key, row.english))
+                    built.englishPatterns << *translated;
             }
-            const QSet<QString> data = demoTexts();
-            return CatalogueTexts{keys - english - data, english - keys - data};
+            built.data = demoTexts();
+            built.chineseOnly = keys - english - built.data;
+            built.englishOnly = english - keys - built.data;
+            return built;
         }();
         return texts;
+    }
+
+    // Whether `text` is a catalogue text of the language other than `shown`.
+    bool isStale(const QString& text, LuneLanguage shown) const
+    {
+        const bool english = shown == LuneLanguage::english;
+        if ((english ? chineseOnly : englishOnly).contains(text))
+            return true;
+        if (data.contains(text))
+            return false;
+        const QList<LuneReversePattern>& patterns = english ? chinesePatterns : englishPatterns;
+        return std::any_of(patterns.cbegin(), patterns.cend(), [&text](const LuneReversePattern& pattern) {
+            return pattern.regex.match(text).hasMatch();
+        });
+    }
+
+    static QString literalParts(QString text)
+    {
+        return text.remove(LuneTemplate::placeholder()).simplified();
     }
 
     // Every text the demo content holds, in both languages.
@@ -87,10 +126,7 @@ void collectStale(QQuickItem* item, LuneLanguage shown, const QString& where, QS
         return;
     if (item->inherits("QQuickText")) {
         const QString text = item->property("text").toString();
-        const CatalogueTexts& catalogue = CatalogueTexts::shared();
-        const QSet<QString>& other =
-            shown == LuneLanguage::english ? catalogue.chineseOnly : catalogue.englishOnly;
-        if (other.contains(text))
+        if (CatalogueTexts::shared().isStale(text, shown))
             found << where + u": «"_s + text + u"» is in the other language"_s;
     }
     const QList<QQuickItem*> children = item->childItems();
