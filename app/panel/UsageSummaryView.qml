@@ -115,28 +115,39 @@ ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 6
 
-                        RowLayout {
+                        // Positioned by bindings, not by a nested layout: Qt 6.4's layouts do not
+                        // arrange a row again when only its texts change in place (a language
+                        // switch), which left a window's name cut at its width before.
+                        Item {
                             Layout.fillWidth: true
-                            spacing: 6
+                            implicitHeight: Math.max(names.implicitHeight, resetText.implicitHeight)
 
-                            Text {
-                                objectName: "windowLabel"
-                                Layout.maximumWidth: block.width * 0.45
-                                text: block.modelData.label
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                                color: LuneTheme.secondary
-                                font.pixelSize: 11
+                            Row {
+                                id: names
+
+                                spacing: 6
+
+                                Text {
+                                    objectName: "windowLabel"
+                                    width: Math.min(implicitWidth, block.width * 0.45)
+                                    text: block.modelData.label
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    color: LuneTheme.secondary
+                                    font.pixelSize: 11
+                                }
+                                Text {
+                                    text: block.modelData.valueText
+                                    textFormat: Text.PlainText
+                                    color: LuneTheme.text
+                                    font.pixelSize: 11
+                                }
                             }
                             Text {
-                                text: block.modelData.valueText
-                                textFormat: Text.PlainText
-                                color: LuneTheme.text
-                                font.pixelSize: 11
-                            }
-                            Item { Layout.fillWidth: true }
-                            Text {
+                                id: resetText
+
+                                anchors.right: parent.right
                                 visible: block.modelData.hasReset
                                 text: reset.text
                                 textFormat: Text.PlainText

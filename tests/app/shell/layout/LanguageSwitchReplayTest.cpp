@@ -134,6 +134,20 @@ void collectStale(QQuickItem* item, LuneLanguage shown, const QString& where, QS
         collectStale(child, shown, where, found);
 }
 
+// Every shown quota window name under `item` cut short: its layout leaves it up to almost half
+// the row, which holds each window's name in either language, so a cut one kept the width of the
+// text it showed before the switch.
+void collectCut(QQuickItem* item, const QString& where, QStringList& found)
+{
+    if (!item->isVisible())
+        return;
+    if (item->objectName() == u"windowLabel"_s && item->property("truncated").toBool())
+        found << where + u": «"_s + item->property("text").toString() + u"» is cut short"_s;
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        collectCut(child, where, found);
+}
+
 // An item a layout arranges, with that layout.
 struct LaidOut
 {
@@ -182,7 +196,8 @@ protected:
             5000);
     }
 
-    // Both windows laid out, and every shown catalogue text in `language`.
+    // Both windows laid out, every shown catalogue text in `language`, and no quota window's name
+    // cut short.
     QStringList afterSwitch(LuneLanguage language, const QString& where)
     {
         QStringList stale;
@@ -194,6 +209,7 @@ protected:
                     return false;
                 collectStale(window()->contentItem(), language, where + u" (workbench)"_s, stale);
                 collectStale(panelContent(), language, where + u" (panel)"_s, stale);
+                collectCut(panelContent(), where + u" (panel)"_s, stale);
                 return stale.isEmpty();
             },
             5000);
