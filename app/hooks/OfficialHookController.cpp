@@ -204,15 +204,23 @@ void OfficialHookController::poll(bool force)
     const Instant now = m_now();
     const bool read = force || m_forceNextRead;
     m_forceNextRead = false;
+    // While its watches hold, the gate's check is one lstat and one empty read: done here, a poll
+    // it lets off costs no worker hop. A forced read goes to the worker whole.
+    std::optional<DirectoryReadGate::Ticket> admitted;
+    if (!read) {
+        admitted = m_readGate->begin(false, m_uptime());
+        if (!admitted) {
+            merge(std::nullopt, pollID, providerPollIDs, now);
+            return;
+        }
+    }
     // Copies: the read works on its own values and hands back a new batch.
     std::function<std::optional<Batch>()> work =
         [context = *m_context, gate = m_readGate, memo = m_readMemo, uptime = m_uptime,
-         readBatch = m_readBatch, read, workers = m_workers, registrations = m_registrations,
+         readBatch = m_readBatch, admitted, workers = m_workers, registrations = m_registrations,
          boundaries = m_boundaries, boundary = m_boundary, now, sessions = m_sessionsEnabled,
          usage = m_usageEnabled, blocked = m_blockedProviders]() -> std::optional<Batch> {
-        const auto ticket = gate->begin(read, uptime());
-        if (!ticket)
-            return std::nullopt;
+        const auto ticket = admitted ? admitted : gate->begin(true, uptime());
         Batch batch = readBatch(context, workers, registrations, boundaries, boundary, now, sessions, usage,
                                 blocked, memo.get());
         if (batch.failures.empty() && !batch.needsRetry)

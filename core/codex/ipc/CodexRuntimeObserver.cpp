@@ -143,14 +143,9 @@ void CodexRuntimeObserver::run()
 
 bool CodexRuntimeObserver::wait(double seconds)
 {
-    const auto ticks = std::llround(seconds / tickSeconds);
-    for (long long tick = 0; tick < ticks; ++tick) {
-        if (m_requests.stopped())
-            return false;
-        if (m_requests.takeReconnectRequest())
-            break;
-        m_options.sleep(tickSeconds);
-    }
+    // One wait, not ticks: a Codex user without the desktop app costs no wake-ups between looks.
+    if (seconds > 0 && !m_requests.woken())
+        m_options.wait(m_requests, seconds);
     return !m_requests.stopped();
 }
 

@@ -18,15 +18,15 @@ namespace ferrolune {
 
 class FileDescriptor;
 
-// The observer's clocks and its sleep, replaceable in tests. Deadlines and waits go on `uptime`;
+// The observer's clocks and its wait, replaceable in tests. Deadlines and waits go on `uptime`;
 // only the dates of snapshots come from `clock`.
 struct CodexRuntimeObserverOptions
 {
     std::function<Instant()> clock = currentInstant;
     std::function<double()> uptime = UptimeClock::uptime;
-    std::function<void(double seconds)> sleep = [](double seconds) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    };
+    // Waits up to `seconds`, ending early once `requests` holds a stop or a reconnect request.
+    std::function<void(CodexRuntimeRequests& requests, double seconds)> wait =
+        [](CodexRuntimeRequests& requests, double seconds) { requests.waitForWake(seconds); };
 };
 
 // The client of the Codex desktop app's IPC socket (<Codex home>/ipc/ipc.sock): follows up to 8
@@ -45,7 +45,6 @@ public:
 
     static constexpr double absentSocketWaitSeconds = 5;
     static constexpr double stoppedWaitSeconds = 3;
-    static constexpr double tickSeconds = 0.1;
     static constexpr double longConnectionSeconds = 60;
     static constexpr double longestWaitSeconds = 300;
 
@@ -58,7 +57,8 @@ public:
     CodexRuntimeObserver& operator=(const CodexRuntimeObserver&) = delete;
 
     void configure(const QStringList& sessionIDs, const QStringList& rearmIDs);
-    // Ends the loop within a tick or an iteration; the health `stopped` follows once it ended.
+    // Ends a wait at once and a connection within an iteration; the health `stopped` follows once
+    // the loop ended.
     void stop();
     // Drops the connection and connects again at once.
     void requestReconnect();
@@ -77,7 +77,7 @@ private:
     void reportHealth(CodexRuntimeHealth health);
     void deliver(const Snapshots& snapshots) const;
     void diagnose(const QString& text) const;
-    // Sleeps `seconds` in ticks; false when stopped meanwhile.
+    // Waits `seconds` unless a stop or a reconnect request comes first; false when stopped.
     bool wait(double seconds);
 
     const std::string m_socketPath;

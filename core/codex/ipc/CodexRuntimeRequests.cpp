@@ -2,6 +2,8 @@
 
 #include "core/codex/CodexSessionID.h"
 
+#include <chrono>
+
 namespace ferrolune {
 
 void CodexRuntimeRequests::configure(const QStringList& sessionIDs, const QStringList& rearmIDs)
@@ -23,15 +25,24 @@ void CodexRuntimeRequests::configure(const QStringList& sessionIDs, const QStrin
 
 bool CodexRuntimeRequests::stop()
 {
-    const std::lock_guard lock(m_mutex);
-    return !std::exchange(m_stopped, true);
+    bool first = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        first = !std::exchange(m_stopped, true);
+    }
+    m_wake.notify_all();
+    return first;
 }
 
 void CodexRuntimeRequests::requestReconnect()
 {
-    const std::lock_guard lock(m_mutex);
-    if (!m_stopped)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_stopped)
+            return;
         m_reconnectRequested = true;
+    }
+    m_wake.notify_all();
 }
 
 bool CodexRuntimeRequests::stopped() const
@@ -44,6 +55,19 @@ bool CodexRuntimeRequests::takeReconnectRequest()
 {
     const std::lock_guard lock(m_mutex);
     return std::exchange(m_reconnectRequested, false);
+}
+
+void CodexRuntimeRequests::waitForWake(double seconds)
+{
+    std::unique_lock lock(m_mutex);
+    m_wake.wait_for(lock, std::chrono::duration<double>(seconds),
+                    [this] { return m_stopped || m_reconnectRequested; });
+}
+
+bool CodexRuntimeRequests::woken() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_stopped || m_reconnectRequested;
 }
 
 CodexRuntimeRequests::Configuration CodexRuntimeRequests::configuration()

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
@@ -12,7 +13,8 @@ namespace ferrolune {
 
 // What the store asks of the desktop IPC client, shared between the store's thread and the
 // client's: the conversations to follow and re-arm, reconnects, the stop, and the last health
-// reported. Every member takes the one lock and never calls out while holding it.
+// reported. Every member takes the one lock and never calls out while holding it; a stop or a
+// reconnect request wakes the client's wait.
 class CodexRuntimeRequests final
 {
 public:
@@ -36,6 +38,10 @@ public:
     bool stopped() const;
     // Reads and clears a pending reconnect request.
     bool takeReconnectRequest();
+    // Blocks up to `seconds` until stopped or a reconnect is requested.
+    void waitForWake(double seconds);
+    // Whether a stop or a reconnect request would end a wait now.
+    bool woken() const;
     // The requested ids and the pending re-arms, which are cleared.
     Configuration configuration();
     // The value to hand to the owner: `stopped` once stopped, and nothing when it repeats the
@@ -44,6 +50,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
     bool m_stopped = false;
     QStringList m_requested;
     QSet<QString> m_rearm;

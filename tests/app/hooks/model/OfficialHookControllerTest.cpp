@@ -4,10 +4,13 @@
 #include "core/hooks/AgentConfigError.h"
 #include "core/hooks/OfficialHookReads.h"
 #include "hooksupport/AgentHookEventQueue.h"
+#include "platform/UptimeClock.h"
 #include "testsupport/LockHolder.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -233,6 +236,43 @@ TEST_F(OfficialHookControllerTest, ANewUserWalksTheirOwnHomeInAProductionBuild)
     OfficialHookController hooks(location, true);
     ASSERT_TRUE(hooks.context()) << hooks.error().value_or(QString()).toStdString();
     walk(hooks, m_bundle.home() + "/.claude");
+}
+
+TEST_F(OfficialHookControllerTest, APollThatFindsNothingChangedStaysOnTheMainThread)
+{
+    // Every poll asks the change gate, which reads the uptime: count the asks made elsewhere.
+    std::atomic<int> elsewhere{0};
+    const auto uptime = [&elsewhere] {
+        if (QThread::currentThread() != application().thread())
+            ++elsewhere;
+        return UptimeClock::uptime();
+    };
+    OfficialHookController hooks(m_bundle.location(), true, &currentInstant, uptime);
+    enable(hooks, Provider::claude);
+    struct Poll
+    {
+        quint64 reads;
+        int elsewhere;
+    };
+    std::vector<Poll> polls;
+    QObject::connect(&hooks, &OfficialHookController::pollFinished, [&] {
+        polls.push_back({hooks.readCount(), elsewhere.load()});
+    });
+    hooks.configure(true, false, true);
+    // Once the gate's watches hold, polls are let off: none of them leaves the main thread.
+    const auto letOff = [&](std::size_t index) { return polls[index].reads == polls[index - 1].reads; };
+    ASSERT_TRUE(waitUntil(&hooks, &OfficialHookController::pollFinished, [&] {
+        int count = 0;
+        for (std::size_t index = 1; index < polls.size(); ++index)
+            count += letOff(index);
+        return count >= 2;
+    }));
+    EXPECT_GE(polls.front().elsewhere, 1) << "the first poll reads on a worker";
+    for (std::size_t index = 1; index < polls.size(); ++index) {
+        if (letOff(index)) {
+            EXPECT_EQ(polls[index].elsewhere, polls[index - 1].elsewhere) << "poll " << index;
+        }
+    }
 }
 
 TEST_F(OfficialHookControllerTest, ApplyingNeedsConsentAndAnUnchangedFile)

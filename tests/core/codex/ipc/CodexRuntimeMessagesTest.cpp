@@ -332,13 +332,13 @@ TEST(CodexRuntimeMessages, AReconnectRequestTearsDownAndConnectsAtOnce)
 {
     Session session;
     ASSERT_TRUE(session.live(1));
-    const int sleeps = session.probe.sleeps;
+    const int waits = session.probe.waits;
     session.probe.observer().requestReconnect();
     EXPECT_TRUE(stopsFollowing(*session.client, 1));
     EXPECT_TRUE(session.client->closedByPeer());
     const auto again = handshake(session.hub);
     EXPECT_TRUE(again);
-    EXPECT_EQ(session.probe.sleeps, sleeps);
+    EXPECT_EQ(session.probe.waits, waits);
     EXPECT_TRUE(session.probe.maps().back().isEmpty());
     EXPECT_TRUE(session.probe.diagnostics().empty());
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <dirent.h>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -62,6 +63,23 @@ TEST(CodexRuntimeRequests, StopsOnceAndThenReportsOnlyStopped)
     EXPECT_EQ(requests.healthToReport(Health::connected), std::nullopt);
 }
 
+TEST(CodexRuntimeRequests, AStopOrAReconnectRequestEndsAnHourLongWait)
+{
+    const std::vector<std::pair<const char*, void (*)(CodexRuntimeRequests&)>> cases = {
+        {"stop", [](CodexRuntimeRequests& requests) { requests.stop(); }},
+        {"reconnect", [](CodexRuntimeRequests& requests) { requests.requestReconnect(); }},
+    };
+    for (const auto& [name, wake] : cases) {
+        CodexRuntimeRequests requests;
+        EXPECT_FALSE(requests.woken()) << name;
+        auto waited = std::async(std::launch::async, [&requests] { requests.waitForWake(3600); });
+        wake(requests);
+        EXPECT_EQ(waited.wait_for(std::chrono::seconds(10)), std::future_status::ready) << name;
+        waited.wait();
+        EXPECT_TRUE(requests.woken()) << name;
+    }
+}
+
 TEST(CodexRuntimeObserver, WaitsLongerAfterEachFailureUpToFiveMinutes)
 {
     EXPECT_EQ(CodexRuntimeObserver::reconnectWait(1), 3);
@@ -90,11 +108,11 @@ TEST(CodexRuntimeObserver, WithoutASocketFileLooksAgainEveryFiveSecondsAndMakesN
     std::atomic<bool> socketMade{false};
     std::unique_ptr<CodexFakeHub> hub;
     const double start = probe.uptime;
-    probe.onSleep = [&] {
+    probe.onWait = [&] {
         if (!hub)
             socketMade = socketMade || hasOpenSocket();
-        // The file appears 7 s in: the check at 10 s finds it.
-        if (!hub && probe.uptime >= start + 7)
+        // The file appears during the second wait: the check at 10 s finds it.
+        if (!hub && probe.uptime >= start + 5)
             hub = std::make_unique<CodexFakeHub>(home.path());
     };
     probe.start(home.path());
@@ -196,7 +214,7 @@ TEST(CodexRuntimeObserver, WaitsDoublingAfterQuickFailuresAndAfreshAfterALongCon
     CodexFakeHub hub(home.path(), false);
     RuntimeProbe probe;
     std::atomic<bool> listening{false};
-    probe.onSleep = [&] {
+    probe.onWait = [&] {
         if (!listening && probe.healthTimes(Health::unavailable).size() == 5) {
             listening = true;
             ::listen(hub.listeningDescriptor(), 16);
@@ -224,13 +242,13 @@ TEST(CodexRuntimeObserver, WaitsDoublingAfterQuickFailuresAndAfreshAfterALongCon
     EXPECT_EQ(probe.diagnostics().front(), u"parse-error"_s);
 }
 
-TEST(CodexRuntimeObserver, AReconnectRequestEndsAWaitWithinATick)
+TEST(CodexRuntimeObserver, AReconnectRequestEndsAWaitAtOnce)
 {
     TemporaryDirectory home;
     CodexFakeHub hub(home.path(), false);
     RuntimeProbe probe;
-    probe.onSleep = [&] {
-        if (probe.sleeps == 1)
+    probe.onWait = [&] {
+        if (probe.waits == 1)
             probe.observer().requestReconnect();
     };
     probe.start(home.path());
@@ -240,7 +258,7 @@ TEST(CodexRuntimeObserver, AReconnectRequestEndsAWaitWithinATick)
     const auto unavailable = probe.healthTimes(Health::unavailable);
     ASSERT_GE(connecting.size(), 2U);
     ASSERT_FALSE(unavailable.empty());
-    EXPECT_NEAR(connecting[1] - unavailable.front(), 0.1, 1e-6);
+    EXPECT_NEAR(connecting[1] - unavailable.front(), 0, 1e-6);
 }
 
 } // namespace

@@ -32,17 +32,19 @@ std::unique_ptr<CodexRuntimeObserver>& RuntimeProbe::start(const std::string& co
     CodexRuntimeObserver::Options options;
     options.clock = [this] { return date.load(); };
     options.uptime = [this] { return uptime.load(); };
-    options.sleep = [this](double seconds) {
-        uptime = uptime + seconds;
-        ++sleeps;
-        // The observer's thread may sleep before start() has handed the observer out, and a hook
+    options.wait = [this](CodexRuntimeRequests& requests, double seconds) {
+        ++waits;
+        // The observer's thread may wait before start() has handed the observer out, and a hook
         // may reach it through observer().
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return m_started; });
         }
-        if (onSleep)
-            onSleep();
+        if (onWait)
+            onWait();
+        // A request the hook made ends the wait at once; else it lasts its whole length.
+        if (!requests.woken())
+            uptime = uptime + seconds;
     };
     {
         const std::lock_guard lock(m_mutex);

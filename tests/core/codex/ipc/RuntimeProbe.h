@@ -23,8 +23,9 @@ std::string threadID(int n);
 QString sessionID(int n);
 
 // Records what a runtime observer reports, with the uptime of each report, and lets the test
-// wait for it. Time stands still unless the test or the observer's sleep moves it; a sleep
-// moves uptime at once.
+// wait for it. Time stands still unless the test or the observer's wait moves it; a wait
+// moves uptime at once by its whole length, or not at all when a stop or a reconnect request
+// ends it.
 class RuntimeProbe
 {
 public:
@@ -66,9 +67,10 @@ public:
 
     std::atomic<double> uptime{1000};
     std::atomic<double> date{800'000'000};
-    std::atomic<int> sleeps{0};
-    // Called on the observer's thread after each sleep moved uptime.
-    std::function<void()> onSleep;
+    std::atomic<int> waits{0};
+    // Called on the observer's thread at the start of each wait, before it moves uptime: what
+    // happens while the observer waits.
+    std::function<void()> onWait;
 
 private:
     void record(Event event);
