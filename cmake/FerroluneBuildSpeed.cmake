@@ -119,6 +119,20 @@ function(_ferrolune_batchable_sources target shared out)
   set(${out} ${batchable} PARENT_SCOPE)
 endfunction()
 
+# Compiles `sources` of `target` as the one file `file`, which includes them by paths relative to
+# itself. They stay listed (scanned by moc, generated first), no longer compiled on their own.
+function(_ferrolune_compile_as_one target file sources)
+  cmake_path(GET file PARENT_PATH directory)
+  set(content "")
+  foreach(path IN LISTS sources)
+    file(RELATIVE_PATH relative "${directory}" "${path}")
+    string(APPEND content "#include \"${relative}\"\n")
+  endforeach()
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
+  target_sources(${target} PRIVATE "${file}")
+  set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+endfunction()
+
 # Compiles the batchable sources of the targets in `listing` (lines of target, tab, source) in
 # batch files that include them; cmake/batches.py decides which sources can share a batch. The
 # batch files name their sources by paths relative to themselves, so that a clone in another
@@ -153,20 +167,10 @@ function(_ferrolune_unity_build listing)
     list(GET parts 0 target)
     list(GET parts 1 number)
     get_target_property(binary_dir ${target} BINARY_DIR)
-    set(file "${binary_dir}/${target}_batches/batch_${number}.cpp")
-    cmake_path(GET file PARENT_PATH batch_directory)
-    set(content "")
-    foreach(path IN LISTS sources)
-      file(RELATIVE_PATH relative "${batch_directory}" "${path}")
-      string(APPEND content "#include \"${relative}\"\n")
-    endforeach()
-    file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
-    target_sources(${target} PRIVATE "${file}")
+    _ferrolune_compile_as_one(${target} "${binary_dir}/${target}_batches/batch_${number}.cpp" "${sources}")
     # Included into a batch, a source's anonymous types count as a header's, which GCC warns of
     # when a test fixture derives from one.
     target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
-    # Still listed (and scanned by moc), no longer compiled on their own.
-    set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   endforeach()
 endfunction()
 
@@ -267,15 +271,7 @@ function(_ferrolune_generated_qml targets)
     endif()
     get_target_property(binary_dir ${target} BINARY_DIR)
     set(batch "${binary_dir}/${target}_qml_batch.cpp")
-    set(content "")
-    foreach(source IN LISTS sources)
-      file(RELATIVE_PATH relative "${binary_dir}" "${source}")
-      string(APPEND content "#include \"${relative}\"\n")
-    endforeach()
-    file(CONFIGURE OUTPUT "${batch}" CONTENT "${content}" @ONLY)
-    target_sources(${target} PRIVATE "${batch}")
-    # Still generated before the batch compiles, no longer compiled on their own.
-    set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    _ferrolune_compile_as_one(${target} "${batch}" "${sources}")
     # A precompiled header made at another optimization level would only be read and refused.
     set_source_files_properties("${batch}" TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-w;-O0"
                                                                           SKIP_PRECOMPILE_HEADERS ON)
