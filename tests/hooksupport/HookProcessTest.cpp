@@ -237,12 +237,15 @@ TEST_F(HookProcessTest, AChildStoppedEarlyGetsTheTimeItIsGranted)
     for (const double granted : {5.0, 0.0}) {
         SCOPED_TRACE(granted);
         const std::string finished = m_temporary.file("finished-" + std::to_string(granted > 0));
-        // The child goes on only once it is let go through descriptor 3: after its deadline.
+        // The child goes on only once it is let go through descriptor 3: after its deadline, and
+        // only when it is granted time (let go without any, it could write before the kill; held,
+        // it ends only by being killed).
         Pipe release;
         int asked = 0;
         const auto beforeStop = [&] {
             ++asked;
-            EXPECT_EQ(::write(release.write, "\n", 1), 1);
+            if (granted > 0)
+                EXPECT_EQ(::write(release.write, "\n", 1), 1);
             return granted;
         };
         EXPECT_EQ(failureOf([&] {
