@@ -98,11 +98,11 @@ void BM_GridRebuildPerKeystroke(benchmark::State& state)
     application();
     FakeWorkbenchStore store;
     for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
-        store.next.connections.connections.append(LocalAgentConnection(descriptor.provider));
+        store.next.page<ConnectionsIntents>().connections.append(LocalAgentConnection(descriptor.provider));
         AgentInstallation installation;
         installation.provider = descriptor.provider;
         installation.commandFound = true;
-        store.next.connections.installations.insert(descriptor.provider, installation);
+        store.next.page<ConnectionsIntents>().installations.insert(descriptor.provider, installation);
     }
     ConnectionsPageModel model;
     model.setStore(&store);

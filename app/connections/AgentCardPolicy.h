@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/store/LuneFeature.h"
-#include "app/workbench/WorkbenchConnectionsState.h"
+#include "app/workbench/ConnectionsIntents.h"
 
 #include <QString>
 #include <set>

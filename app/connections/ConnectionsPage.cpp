@@ -11,7 +11,7 @@ namespace ferrolune {
 
 namespace {
 
-bool detected(const WorkbenchConnectionsState& state, const AgentProvider& provider)
+bool detected(const ConnectionsIntents::State& state, const AgentProvider& provider)
 {
     const auto found = state.installations.constFind(provider);
     return found != state.installations.constEnd() && found->isDetected();
@@ -30,7 +30,7 @@ QString ConnectionsPage::normalized(const QString& text)
     return kept.toLower();
 }
 
-QList<AgentProvider> ConnectionsPage::visibleSources(const WorkbenchConnectionsState& state,
+QList<AgentProvider> ConnectionsPage::visibleSources(const ConnectionsIntents::State& state,
                                                      const Filter& filter)
 {
     const QString query = normalized(filter.search);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/workbench/WorkbenchConnectionsState.h"
+#include "app/workbench/ConnectionsIntents.h"
 #include "core/model/AgentRegion.h"
 #include "core/model/ConversationImportFormat.h"
 
@@ -28,7 +28,7 @@ public:
     static QString normalized(const QString& text);
     // Catalog agents that pass the region, detection (or an enabled connection) and search
     // filters; detected ones first, each group in catalog order.
-    static QList<AgentProvider> visibleSources(const WorkbenchConnectionsState& state, const Filter& filter);
+    static QList<AgentProvider> visibleSources(const ConnectionsIntents::State& state, const Filter& filter);
     // Columns of at least 245 points with 12 between them.
     static int columns(double width);
     // The selected agent once the import format became `format`: kept when it offers the format

@@ -39,7 +39,7 @@ ConnectionsPageModel::ConnectionsPageModel(QObject* parent) : QObject(parent)
 void ConnectionsPageModel::setStore(WorkbenchStore* store)
 {
     const auto shownPart = [](const WorkbenchState& state) {
-        return std::make_tuple(state.connections, state.sessions.showingDemoData, state.window,
+        return std::make_tuple(state.page<ConnectionsIntents>(), state.sessions.showingDemoData, state.window,
                                state.settings);
     };
     if (!followStore(this, m_store, store, shownPart, &ConnectionsPageModel::redraw))
@@ -95,7 +95,7 @@ void ConnectionsPageModel::redraw()
         Q_EMIT changed();
         return;
     }
-    const WorkbenchConnectionsState& connections = m_store->state().connections;
+    const ConnectionsIntents::State& connections = m_store->state().page<ConnectionsIntents>();
     ConnectionsPage::Filter filter{m_searchText, std::nullopt, m_detectedOnly};
     if (m_region == 1)
         filter.region = AgentRegion::domestic;
@@ -114,7 +114,7 @@ void ConnectionsPageModel::redraw()
 ConnectionsPageTexts ConnectionsPageModel::pageTexts() const
 {
     const WorkbenchState& state = m_store->state();
-    const WorkbenchConnectionsState& connections = state.connections;
+    const ConnectionsIntents::State& connections = state.page<ConnectionsIntents>();
     ConnectionsPageTexts page;
     page.title = LuneL(u"连接 Agent"_s);
     page.connectHere = LuneL(u"在这台电脑上连接"_s);
@@ -150,7 +150,7 @@ ConnectionsPageTexts ConnectionsPageModel::pageTexts() const
 AgentSourceCard ConnectionsPageModel::sourceCard(const AgentProvider& provider) const
 {
     const WorkbenchState& state = m_store->state();
-    const WorkbenchConnectionsState& connections = state.connections;
+    const ConnectionsIntents::State& connections = state.page<ConnectionsIntents>();
     const AgentDescriptor agent = AgentCatalog::descriptor(provider);
     const LocalAgentConnection connection = connections.connection(provider);
     const bool paused = AgentCardPolicy::observationPaused(provider, state.settings.enabledFeatures);
@@ -198,7 +198,7 @@ AgentSourceCard ConnectionsPageModel::sourceCard(const AgentProvider& provider) 
 AgentConnectionCard ConnectionsPageModel::connectionCard(const AgentProvider& provider) const
 {
     const WorkbenchState& state = m_store->state();
-    const WorkbenchConnectionsState& connections = state.connections;
+    const ConnectionsIntents::State& connections = state.page<ConnectionsIntents>();
     const AgentDescriptor agent = AgentCatalog::descriptor(provider);
     const LocalAgentConnection connection = connections.connection(provider);
     const bool paused = AgentCardPolicy::observationPaused(provider, state.settings.enabledFeatures);
@@ -315,8 +315,9 @@ void ConnectionsPageModel::connectOrRefresh(const QString& provider, bool connec
 void ConnectionsPageModel::sourceConnect(const QString& provider)
 {
     if (m_store)
-        connectOrRefresh(provider,
-                         !m_store->state().connections.connection(AgentProvider(provider)).isEnabled);
+        connectOrRefresh(
+            provider,
+            !m_store->state().page<ConnectionsIntents>().connection(AgentProvider(provider)).isEnabled);
 }
 
 void ConnectionsPageModel::cardConnect(const QString& provider)

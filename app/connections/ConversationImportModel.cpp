@@ -57,7 +57,8 @@ ConversationImportModel::~ConversationImportModel()
 void ConversationImportModel::setStore(WorkbenchStore* store)
 {
     const auto shownPart = [](const WorkbenchState& state) {
-        return std::make_tuple(state.connections.fileOperationRunning, state.window.importStorageError);
+        return std::make_tuple(state.page<ConnectionsIntents>().fileOperationRunning,
+                               state.window.importStorageError);
     };
     if (m_store == store)
         return;
@@ -91,7 +92,7 @@ void ConversationImportModel::setFormat(int format)
 
 bool ConversationImportModel::blocked() const
 {
-    return m_parsing || (m_store && m_store->state().connections.fileOperationRunning);
+    return m_parsing || (m_store && m_store->state().page<ConnectionsIntents>().fileOperationRunning);
 }
 
 QStringList ConversationImportModel::formatLabels()

@@ -40,7 +40,7 @@ QString filterOf(State state)
 
 QList<ContinuityRecord> listedRecords(const WorkbenchState& state)
 {
-    const QString& filter = state.continuity.filter;
+    const QString& filter = state.page<ContinuityIntents>().filter;
     const bool known = filter == u"待续接" || filter == u"已搁置" || filter == u"已收尾";
     QList<ContinuityRecord> listed;
     for (const ContinuityRecord& record : state.detail.visibleRecords) {
@@ -54,7 +54,7 @@ std::optional<ContinuityRecord> currentRecord(const WorkbenchState& state)
 {
     const QList<ContinuityRecord> listed = listedRecords(state);
     for (const ContinuityRecord& record : listed) {
-        if (record.id == state.continuity.selectedRecordID)
+        if (record.id == state.page<ContinuityIntents>().selectedRecordID)
             return record;
     }
     if (listed.isEmpty())
@@ -64,14 +64,15 @@ std::optional<ContinuityRecord> currentRecord(const WorkbenchState& state)
 
 QList<IdleProject> listedIdleProjects(const WorkbenchState& state)
 {
-    return state.continuity.filter == idleFilter ? state.continuity.idleProjects : QList<IdleProject>{};
+    return state.page<ContinuityIntents>().filter == idleFilter ? state.page<ContinuityIntents>().idleProjects
+                                                                : QList<IdleProject>{};
 }
 
 std::optional<IdleProject> currentIdleProject(const WorkbenchState& state)
 {
     const QList<IdleProject> listed = listedIdleProjects(state);
     for (const IdleProject& project : listed) {
-        if (project.id == state.continuity.selectedIdleProjectID)
+        if (project.id == state.page<ContinuityIntents>().selectedIdleProjectID)
             return project;
     }
     if (listed.isEmpty())
@@ -81,7 +82,7 @@ std::optional<IdleProject> currentIdleProject(const WorkbenchState& state)
 
 QString headerCount(const WorkbenchState& state)
 {
-    if (state.continuity.filter == idleFilter)
+    if (state.page<ContinuityIntents>().filter == idleFilter)
         return LuneL(u"{0} 个项目"_s, listedIdleProjects(state).size());
     return LuneL(u"{0} 件事"_s, listedRecords(state).size());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/workbench/ContinuityIntents.h"
 #include "app/workbench/WorkbenchState.h"
 
 #include <QList>

@@ -32,7 +32,7 @@ void ContinuityPageModel::refresh()
 
 QString ContinuityPageModel::filter() const
 {
-    return m_store ? m_store->state().continuity.filter : QString();
+    return m_store ? m_store->state().page<ContinuityIntents>().filter : QString();
 }
 
 QStringList ContinuityPageModel::filterOptions() const
@@ -78,14 +78,14 @@ QString ContinuityPageModel::idleEmptyDetail() const
         return {};
     const WorkbenchState& state = m_store->state();
     return ContinuityPage::idleEmptyDetail(state.sessions.showingDemoData,
-                                           state.continuity.idleThresholdDays);
+                                           state.page<ContinuityIntents>().idleThresholdDays);
 }
 
 QString ContinuityPageModel::reminderError() const
 {
-    if (!m_store || !m_store->state().continuity.reminderError)
+    if (!m_store || !m_store->state().page<ContinuityIntents>().reminderError)
         return {};
-    return ContinuityPage::reminderErrorText(*m_store->state().continuity.reminderError);
+    return ContinuityPage::reminderErrorText(*m_store->state().page<ContinuityIntents>().reminderError);
 }
 
 void ContinuityPageModel::chooseFilter(const QString& option)

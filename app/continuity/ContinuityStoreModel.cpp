@@ -14,7 +14,7 @@ void ContinuityStoreModel::setStore(WorkbenchStore* store)
 {
     // The page's records, idle projects and reminders, the sessions they open, and the footer.
     if (!followStore(this, m_store, store,
-                     parts<&WorkbenchState::continuity, &WorkbenchState::detail, &WorkbenchState::sessions,
+                     parts<&pageState<ContinuityIntents>, &WorkbenchState::detail, &WorkbenchState::sessions,
                            &WorkbenchState::settings, &WorkbenchState::window>,
                      &ContinuityStoreModel::refresh))
         return;

@@ -33,7 +33,7 @@ IdleProjectCard IdleProjectDetailModel::project() const
         .decision = LuneL(
             u"这个项目已经 {0} 天没有新的对话了。还想做就接着做；暂时不想做就稍后再提醒；不打算做了就放下，之后不再提醒。"_s,
             days),
-        .resume = m_store->state().continuity.resumeLabels.value(shown->id),
+        .resume = m_store->state().page<ContinuityIntents>().resumeLabels.value(shown->id),
         .count = shown->recentSessions.size() < shown->sessionCount
                      ? LuneL(u"共 {0} 个对话"_s, shown->sessionCount)
                      : QString(),
@@ -57,7 +57,7 @@ QList<IdleSessionRow> IdleProjectDetailModel::recentSessions() const
 
 bool IdleProjectDetailModel::canDecide() const
 {
-    return m_store && !m_store->state().continuity.idleStorageError;
+    return m_store && !m_store->state().page<ContinuityIntents>().idleStorageError;
 }
 
 bool IdleProjectDetailModel::canResume() const
@@ -80,7 +80,7 @@ QList<IdleDayChoice> IdleProjectDetailModel::snoozeChoices() const
 QList<IdleDayChoice> IdleProjectDetailModel::thresholdChoices() const
 {
     static constexpr std::array<int, 4> choices{3, 7, 14, 30};
-    const int current = m_store ? m_store->state().continuity.idleThresholdDays : 0;
+    const int current = m_store ? m_store->state().page<ContinuityIntents>().idleThresholdDays : 0;
     QList<IdleDayChoice> items;
     for (const int days : choices)
         items.append({.label = LuneL(u"{0} 天"_s, days), .days = days, .checked = days == current});
@@ -89,7 +89,8 @@ QList<IdleDayChoice> IdleProjectDetailModel::thresholdChoices() const
 
 QString IdleProjectDetailModel::thresholdTitle() const
 {
-    return LuneL(u"闲置判定 {0} 天"_s, m_store ? m_store->state().continuity.idleThresholdDays : 0);
+    return LuneL(u"闲置判定 {0} 天"_s,
+                 m_store ? m_store->state().page<ContinuityIntents>().idleThresholdDays : 0);
 }
 
 void IdleProjectDetailModel::resume()

@@ -12,7 +12,7 @@ IdleProjectsModel::IdleProjectsModel(QObject* parent) : ContinuityStoreModel(par
 
 QList<IdleProject> IdleProjectsModel::projects() const
 {
-    return m_store ? m_store->state().continuity.idleProjects : QList<IdleProject>{};
+    return m_store ? m_store->state().page<ContinuityIntents>().idleProjects : QList<IdleProject>{};
 }
 
 QList<IdleProjectRow> IdleProjectsModel::rows(bool longIdle) const
@@ -48,7 +48,7 @@ QList<DroppedProjectRow> IdleProjectsModel::dropped() const
     if (!m_store)
         return rows;
     for (const IdleProjectDecision& decision :
-         m_store->state().continuity.droppedIdleProjects.mid(0, droppedShown))
+         m_store->state().page<ContinuityIntents>().droppedIdleProjects.mid(0, droppedShown))
         rows.append({.key = decision.key, .displayName = decision.displayName});
     return rows;
 }
@@ -72,7 +72,8 @@ QString IdleProjectsModel::dropAllTitle() const
 
 QString IdleProjectsModel::droppedTitle() const
 {
-    return m_store ? LuneL(u"已放下（{0}）"_s, m_store->state().continuity.droppedIdleProjects.size())
+    return m_store ? LuneL(u"已放下（{0}）"_s,
+                           m_store->state().page<ContinuityIntents>().droppedIdleProjects.size())
                    : QString();
 }
 
@@ -81,16 +82,18 @@ QString IdleProjectsModel::emptyText() const
     if (!m_store)
         return {};
     const WorkbenchState& state = m_store->state();
-    if (!state.continuity.idleProjects.isEmpty() || state.continuity.idleStorageError)
+    if (!state.page<ContinuityIntents>().idleProjects.isEmpty() ||
+        state.page<ContinuityIntents>().idleStorageError)
         return {};
     return state.sessions.showingDemoData
                ? LuneL(u"连接 Agent 后，这里会列出闲置的项目"_s)
-               : LuneL(u"最近 {0} 天，每个项目都有动静"_s, state.continuity.idleThresholdDays);
+               : LuneL(u"最近 {0} 天，每个项目都有动静"_s, state.page<ContinuityIntents>().idleThresholdDays);
 }
 
 QString IdleProjectsModel::storageError() const
 {
-    return m_store ? m_store->state().continuity.idleStorageError.value_or(QString()) : QString();
+    return m_store ? m_store->state().page<ContinuityIntents>().idleStorageError.value_or(QString())
+                   : QString();
 }
 
 void IdleProjectsModel::select(const QString& id)

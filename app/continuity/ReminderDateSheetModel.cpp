@@ -132,7 +132,7 @@ std::pair<QString, QString> ReminderDateSheetModel::validation(Instant at) const
     if (!latestRecord())
         return {LuneL(u"这条记录已不在当前列表，请取消后重新打开。"_s), warning};
     if (std::isfinite(m_selected) && m_selected > at) {
-        const UserPreferences& preferences = state.continuity.preferences;
+        const UserPreferences& preferences = state.page<ContinuityIntents>().preferences;
         if (!preferences.remindersEnabled)
             return {LuneL(u"当前已关闭提醒。时间仍会保存，开启设置中的提醒后才会显示。"_s), u"amber"_s};
         if (ReminderPolicy::isQuietTime(preferences, m_selected, m_zone))

@@ -18,12 +18,12 @@ ReminderSectionModel::Controls ReminderSectionModel::controls(const WorkbenchSta
                                                               const ContinuityRecord& record, Instant now,
                                                               const QTimeZone& calendar)
 {
-    if (state.continuity.reminderError)
+    if (state.page<ContinuityIntents>().reminderError)
         return Controls::unavailable;
-    if (state.continuity.acknowledgedRecordIDs.contains(record.id))
+    if (state.page<ContinuityIntents>().acknowledgedRecordIDs.contains(record.id))
         return Controls::handled;
     const ContinuityRecord effective = ReminderPolicy::effectiveRecord(record, state.sessions.sessions);
-    if (ReminderPolicy::shouldRemind(effective, state.continuity.preferences, now, calendar))
+    if (ReminderPolicy::shouldRemind(effective, state.page<ContinuityIntents>().preferences, now, calendar))
         return Controls::due;
     return Controls::hidden;
 }
@@ -76,9 +76,9 @@ QString ReminderSectionModel::controls() const
 
 QString ReminderSectionModel::errorText() const
 {
-    if (!m_store || !m_store->state().continuity.reminderError)
+    if (!m_store || !m_store->state().page<ContinuityIntents>().reminderError)
         return {};
-    return ContinuityPage::reminderErrorText(*m_store->state().continuity.reminderError);
+    return ContinuityPage::reminderErrorText(*m_store->state().page<ContinuityIntents>().reminderError);
 }
 
 bool ReminderSectionModel::canEdit() const

@@ -30,7 +30,7 @@ QDateTime localTime(Instant date)
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((date + unixOfReferenceDate) * 1000));
 }
 
-QString title(const WorkbenchConversationFileState& file)
+QString title(const ConversationImportIntents::State& file)
 {
     if (file.operationRunning)
         return LuneL(u"正在读取文件…"_s);
@@ -107,7 +107,7 @@ QString SelectedConversationFileCard::stampTip(std::optional<Instant> date)
     return date ? interfaceLocale().toString(localTime(*date), QLocale::ShortFormat) : QString();
 }
 
-SelectedConversationFileCard SelectedConversationFileCard::make(const WorkbenchConversationFileState& file)
+SelectedConversationFileCard SelectedConversationFileCard::make(const ConversationImportIntents::State& file)
 {
     SelectedConversationFileCard card;
     const std::optional<QString>& filename = file.filename;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/conversations/SelectedConversationFileSession.h"
-#include "app/workbench/WorkbenchConversationFileState.h"
+#include "app/workbench/ConversationImportIntents.h"
 
 #include <QList>
 #include <QObject>
@@ -61,7 +61,7 @@ public:
     QString selectionErrorText;
     QString stillSelected;
 
-    static SelectedConversationFileCard make(const WorkbenchConversationFileState& file);
+    static SelectedConversationFileCard make(const ConversationImportIntents::State& file);
     // Reader and archive failures say "snapshot"; the card speaks of saved conversations.
     static QString replacingSnapshot(const QString& text);
     // A time of day in the interface language; "None yet" without a date.

@@ -14,7 +14,7 @@ SelectedConversationFileModel::SelectedConversationFileModel(QObject* parent) : 
 
 void SelectedConversationFileModel::setStore(WorkbenchStore* store)
 {
-    if (!followStore(this, m_store, store, parts<&WorkbenchState::conversationFile>,
+    if (!followStore(this, m_store, store, parts<&pageState<ConversationImportIntents>>,
                      &SelectedConversationFileModel::redraw))
         return;
     Q_EMIT storeChanged();
@@ -28,8 +28,8 @@ bool SelectedConversationFileModel::running() const
 
 void SelectedConversationFileModel::redraw()
 {
-    const WorkbenchConversationFileState file =
-        m_store ? m_store->state().conversationFile : WorkbenchConversationFileState();
+    const ConversationImportIntents::State file =
+        m_store ? m_store->state().page<ConversationImportIntents>() : ConversationImportIntents::State();
     m_card = SelectedConversationFileCard::make(file);
     m_reviewKey.clear();
     m_review = {};

@@ -19,16 +19,16 @@ DeepSeekHarnessConnectionForm::DeepSeekHarnessConnectionForm(QObject* parent) : 
 
 void DeepSeekHarnessConnectionForm::setStore(WorkbenchStore* store)
 {
-    if (!followStore(this, m_store, store, parts<&WorkbenchState::harness>,
+    if (!followStore(this, m_store, store, parts<&pageState<HarnessIntents>>,
                      &DeepSeekHarnessConnectionForm::viewChanged))
         return;
     Q_EMIT storeChanged();
     Q_EMIT viewChanged();
 }
 
-WorkbenchHarnessState DeepSeekHarnessConnectionForm::harness() const
+HarnessIntents::State DeepSeekHarnessConnectionForm::harness() const
 {
-    return m_store ? m_store->state().harness : WorkbenchHarnessState();
+    return m_store ? m_store->state().page<HarnessIntents>() : HarnessIntents::State();
 }
 
 void DeepSeekHarnessConnectionForm::setLaunchURL(const QString& text)
@@ -43,7 +43,7 @@ QString DeepSeekHarnessConnectionForm::statusText() const
 {
     if (!m_store)
         return {};
-    const WorkbenchHarnessState state = harness();
+    const HarnessIntents::State state = harness();
     return DeepSeekHarnessStatusLabel::text({state.enabled, state.credentialBusy, m_runtimePaused,
                                              state.statusReadLimited, state.connected, state.needsNewURL,
                                              state.error.has_value()});
@@ -56,7 +56,7 @@ bool DeepSeekHarnessConnectionForm::statusWarns() const
 
 bool DeepSeekHarnessConnectionForm::showsAddressEntry() const
 {
-    const WorkbenchHarnessState state = harness();
+    const HarnessIntents::State state = harness();
     return m_store && (!state.enabled || state.needsNewURL || m_editingAddress);
 }
 
@@ -73,7 +73,7 @@ QString DeepSeekHarnessConnectionForm::connectTitle() const
 
 bool DeepSeekHarnessConnectionForm::canUpdateAddress() const
 {
-    const WorkbenchHarnessState state = harness();
+    const HarnessIntents::State state = harness();
     return state.enabled && !state.needsNewURL;
 }
 

@@ -73,7 +73,7 @@ Q_SIGNALS:
 
 private:
     // The store's dsh state; the defaults without a store.
-    WorkbenchHarnessState harness() const;
+    HarnessIntents::State harness() const;
 
     QPointer<WorkbenchStore> m_store;
     bool m_directoryEnabled = false;

@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
-DeepSeekHarnessServiceFacts DeepSeekHarnessServiceFacts::of(const WorkbenchHarnessState& state)
+DeepSeekHarnessServiceFacts DeepSeekHarnessServiceFacts::of(const HarnessIntents::State& state)
 {
     return {
         .connected = state.connected,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/workbench/WorkbenchHarnessState.h"
+#include "app/workbench/HarnessIntents.h"
 
 #include <QObject>
 #include <QString>
@@ -38,7 +38,7 @@ public:
     bool restoreFailed = false;
     bool forgetNeedsRetry = false;
 
-    static DeepSeekHarnessServiceFacts of(const WorkbenchHarnessState& state);
+    static DeepSeekHarnessServiceFacts of(const HarnessIntents::State& state);
 
     friend bool operator==(const DeepSeekHarnessServiceFacts&, const DeepSeekHarnessServiceFacts&) = default;
 };

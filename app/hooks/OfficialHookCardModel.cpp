@@ -19,7 +19,7 @@ OfficialHookCardModel::OfficialHookCardModel(QObject* parent) : QObject(parent)
 
 void OfficialHookCardModel::setStore(WorkbenchStore* store)
 {
-    if (!followStore(this, m_store, store, parts<&WorkbenchState::hooks>, &OfficialHookCardModel::follow))
+    if (!followStore(this, m_store, store, parts<&pageState<HookIntents>>, &OfficialHookCardModel::follow))
         return;
     shown();
     Q_EMIT storeChanged();
@@ -57,14 +57,14 @@ void OfficialHookCardModel::setBackupConsent(bool value)
     Q_EMIT changed();
 }
 
-const WorkbenchHooksState* OfficialHookCardModel::hooks() const
+const HookIntents::State* OfficialHookCardModel::hooks() const
 {
-    return m_store ? &m_store->state().hooks : nullptr;
+    return m_store ? &m_store->state().page<HookIntents>() : nullptr;
 }
 
-std::optional<WorkbenchHookPlan> OfficialHookCardModel::pendingPlan() const
+std::optional<HookIntents::Plan> OfficialHookCardModel::pendingPlan() const
 {
-    const WorkbenchHooksState* state = hooks();
+    const HookIntents::State* state = hooks();
     if (!state || !state->pendingPlan || state->pendingPlan->provider != m_provider)
         return std::nullopt;
     return state->pendingPlan;
@@ -167,7 +167,7 @@ OfficialHookPlanSheet OfficialHookCardModel::plan() const
     if (consentBlock && !pending->hasChanges)
         noChange = removing ? LuneL(u"本次只撤销 Ferrolune 的本机接入记录，保留当前配置文件。"_s)
                             : LuneL(u"当前配置无需改动。确认后恢复本次观察，等待新的事件。"_s);
-    const WorkbenchHooksState& state = *hooks();
+    const HookIntents::State& state = *hooks();
     OfficialHookPlanSheet sheet;
     sheet.agent = agentProvider(m_provider).name();
     sheet.heading = removing ? LuneL(u"移除预览"_s) : LuneL(u"接入预览"_s);
@@ -265,7 +265,7 @@ void OfficialHookCardModel::confirm()
         return;
     const QString planID = *m_shownPlanID;
     const bool consent = m_backupConsent;
-    const auto& latest = m_store->state().hooks.pendingPlan;
+    const auto& latest = m_store->state().page<HookIntents>().pendingPlan;
     if (latest && latest->id == planID)
         m_store->hooks().applyHookPlan(consent);
 }

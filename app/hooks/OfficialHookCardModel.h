@@ -84,8 +84,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    const WorkbenchHooksState* hooks() const;
-    std::optional<WorkbenchHookPlan> pendingPlan() const;
+    const HookIntents::State* hooks() const;
+    std::optional<HookIntents::Plan> pendingPlan() const;
     bool quotaEnabled() const;
     // Applies the reset rules after a change of the store's state.
     void follow();

@@ -19,7 +19,7 @@ OfficialHookQuotaModel::OfficialHookQuotaModel(QObject* parent) : QObject(parent
 
 void OfficialHookQuotaModel::setStore(WorkbenchStore* store)
 {
-    if (!followStore(this, m_store, store, (parts<&WorkbenchState::hooks, &WorkbenchState::settings>),
+    if (!followStore(this, m_store, store, (parts<&pageState<HookIntents>, &WorkbenchState::settings>),
                      &OfficialHookQuotaModel::changed))
         return;
     Q_EMIT storeChanged();
@@ -28,17 +28,17 @@ void OfficialHookQuotaModel::setStore(WorkbenchStore* store)
 
 bool OfficialHookQuotaModel::visible() const
 {
-    return state() && state()->hooks.quotaEnabled.contains(AgentHookProvider::claude);
+    return state() && state()->page<HookIntents>().quotaEnabled.contains(AgentHookProvider::claude);
 }
 
 bool OfficialHookQuotaModel::hasSamples() const
 {
-    return state() && !state()->hooks.quotaSamples.isEmpty();
+    return state() && !state()->page<HookIntents>().quotaSamples.isEmpty();
 }
 
 bool OfficialHookQuotaModel::offersChoice() const
 {
-    return state() && state()->hooks.quotaSamples.size() >= 2;
+    return state() && state()->page<HookIntents>().quotaSamples.size() >= 2;
 }
 
 QString OfficialHookQuotaModel::sampleLabel(const AgentHookQuotaObservation& sample) const
@@ -53,7 +53,7 @@ QStringList OfficialHookQuotaModel::options() const
 {
     QStringList labels{LuneL(u"请选择来源"_s)};
     if (state()) {
-        for (const AgentHookQuotaObservation& sample : state()->hooks.quotaSamples)
+        for (const AgentHookQuotaObservation& sample : state()->page<HookIntents>().quotaSamples)
             labels.append(sampleLabel(sample));
     }
     return labels;
@@ -61,11 +61,11 @@ QStringList OfficialHookQuotaModel::options() const
 
 int OfficialHookQuotaModel::currentIndex() const
 {
-    if (!state() || !state()->hooks.selectedQuotaID)
+    if (!state() || !state()->page<HookIntents>().selectedQuotaID)
         return 0;
-    const auto& samples = state()->hooks.quotaSamples;
+    const auto& samples = state()->page<HookIntents>().quotaSamples;
     for (qsizetype index = 0; index < samples.size(); ++index) {
-        if (QString::fromStdString(samples[index].id) == *state()->hooks.selectedQuotaID)
+        if (QString::fromStdString(samples[index].id) == *state()->page<HookIntents>().selectedQuotaID)
             return static_cast<int>(index) + 1;
     }
     return 0;
@@ -75,7 +75,7 @@ std::optional<AgentHookQuotaObservation> OfficialHookQuotaModel::shownSample() c
 {
     if (!state())
         return std::nullopt;
-    const auto& samples = state()->hooks.quotaSamples;
+    const auto& samples = state()->page<HookIntents>().quotaSamples;
     const int index = currentIndex();
     if (index > 0)
         return samples[index - 1];
@@ -114,7 +114,7 @@ void OfficialHookQuotaModel::choose(int index)
 {
     if (!m_store)
         return;
-    const auto& samples = m_store->state().hooks.quotaSamples;
+    const auto& samples = m_store->state().page<HookIntents>().quotaSamples;
     if (index <= 0 || index > samples.size())
         m_store->hooks().selectQuota(std::nullopt);
     else

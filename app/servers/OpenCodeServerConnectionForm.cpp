@@ -16,16 +16,16 @@ OpenCodeServerConnectionForm::OpenCodeServerConnectionForm(QObject* parent) : QO
 
 void OpenCodeServerConnectionForm::setStore(WorkbenchStore* store)
 {
-    if (!followStore(this, m_store, store, parts<&WorkbenchState::openCode>,
+    if (!followStore(this, m_store, store, parts<&pageState<OpenCodeIntents>>,
                      &OpenCodeServerConnectionForm::stateChanged))
         return;
     Q_EMIT storeChanged();
     Q_EMIT stateChanged();
 }
 
-WorkbenchOpenCodeState OpenCodeServerConnectionForm::openCode() const
+OpenCodeIntents::State OpenCodeServerConnectionForm::openCode() const
 {
-    return m_store ? m_store->state().openCode : WorkbenchOpenCodeState();
+    return m_store ? m_store->state().page<OpenCodeIntents>() : OpenCodeIntents::State();
 }
 
 void OpenCodeServerConnectionForm::setAddress(const QString& address)
@@ -61,7 +61,7 @@ QString OpenCodeServerConnectionForm::versionLine() const
 {
     if (!m_store)
         return {};
-    const WorkbenchOpenCodeState state = openCode();
+    const OpenCodeIntents::State state = openCode();
     if (!state.version)
         return LuneL(u"等待服务响应"_s);
     QString line = u"OpenCode "_s + *state.version;

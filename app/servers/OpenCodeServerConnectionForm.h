@@ -57,7 +57,7 @@ Q_SIGNALS:
 
 private:
     // The store's OpenCode state; the defaults without a store.
-    WorkbenchOpenCodeState openCode() const;
+    OpenCodeIntents::State openCode() const;
 
     QPointer<WorkbenchStore> m_store;
     QString m_address;

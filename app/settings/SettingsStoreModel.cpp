@@ -14,7 +14,7 @@ namespace ferrolune {
 
 namespace {
 
-const WorkbenchSettingsPageState noState;
+const SettingsIntents::State noState;
 
 QString orDash(const std::optional<QVariant>& value)
 {
@@ -33,16 +33,15 @@ SettingsStoreModel::SettingsStoreModel(QObject* parent) : QObject(parent)
 
 void SettingsStoreModel::setStore(WorkbenchStore* store)
 {
-    if (!followStore(this, m_store, store, parts<&WorkbenchState::settingsPage>,
-                     &SettingsStoreModel::changed))
+    if (!followStore(this, m_store, store, parts<&pageState<SettingsIntents>>, &SettingsStoreModel::changed))
         return;
     Q_EMIT storeChanged();
     Q_EMIT changed();
 }
 
-const WorkbenchSettingsPageState& SettingsStoreModel::state() const
+const SettingsIntents::State& SettingsStoreModel::state() const
 {
-    return m_store ? m_store->state().settingsPage : noState;
+    return m_store ? m_store->state().page<SettingsIntents>() : noState;
 }
 
 QString SettingsStoreModel::versionLine()

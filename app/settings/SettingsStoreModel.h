@@ -81,7 +81,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    const WorkbenchSettingsPageState& state() const;
+    const SettingsIntents::State& state() const;
     // Reads the stored preferences afresh and changes one field.
     void persist(void (*change)(UserPreferences&, int), int value);
 

@@ -25,7 +25,7 @@ UsageCardsModel::UsageCardsModel(QObject* parent) : QAbstractListModel(parent)
 
 void UsageCardsModel::setStore(WorkbenchStore* store)
 {
-    if (!followStore(this, m_store, store, (parts<&WorkbenchState::usage, &WorkbenchState::settings>),
+    if (!followStore(this, m_store, store, (parts<&pageState<UsageIntents>, &WorkbenchState::settings>),
                      &UsageCardsModel::reload))
         return;
     reload();
@@ -34,7 +34,8 @@ void UsageCardsModel::setStore(WorkbenchStore* store)
 
 void UsageCardsModel::reload()
 {
-    const QList<UsageSnapshot> usage = m_store ? m_store->state().usage.usage : QList<UsageSnapshot>{};
+    const QList<UsageSnapshot> usage =
+        m_store ? m_store->state().page<UsageIntents>().usage : QList<UsageSnapshot>{};
     bool sameProviders = usage.size() == m_usage.size();
     for (qsizetype index = 0; sameProviders && index < usage.size(); ++index)
         sameProviders = usage[index].provider == m_usage[index].provider;
@@ -90,7 +91,7 @@ QHash<int, QByteArray> UsageCardsModel::roleNames() const
 }
 
 std::optional<bool> UsageCardsModel::isConnected(const UsageSnapshot& snapshot,
-                                                 const WorkbenchUsageState& state)
+                                                 const UsageIntents::State& state)
 {
     if (snapshot.isDemo)
         return std::nullopt;
@@ -128,7 +129,7 @@ QColor UsageCardsModel::tintColor(const QString& tint)
 UsageQuotaWindowRow UsageCardsModel::windowRow(const QuotaWindow& window, const WorkbenchState& state,
                                                Instant now)
 {
-    const bool remaining = state.usage.quotaRemaining;
+    const bool remaining = state.page<UsageIntents>().quotaRemaining;
     const std::optional<double> left = window.remainingPercent();
     UsageQuotaWindowRow row;
     row.label = LuneLocalization::shared().display(window.label);
@@ -137,7 +138,7 @@ UsageQuotaWindowRow UsageCardsModel::windowRow(const QuotaWindow& window, const 
     row.hasBar = left.has_value();
     row.detail =
         remaining ? LuneL(u"已用 "_s) + window.valueText(false) : LuneL(u"剩余 "_s) + window.valueText(true);
-    row.reset = resetLabel(window, state.usage.quotaCountdown, now, state.settings);
+    row.reset = resetLabel(window, state.page<UsageIntents>().quotaCountdown, now, state.settings);
     static constexpr std::array tints{"secondary", "red", "amber", "mint"};
     row.tint = QString::fromLatin1(tints[size_t(UsageLabels::barTint(window.usedPercent))]);
     row.tintColor = tintColor(row.tint);
@@ -193,8 +194,9 @@ QVariant UsageCardsModel::roleValue(const UsageSnapshot& snapshot, int role) con
             return QString();
         return usageLocale().toString(qlonglong(*snapshot.dailyTokens)) + LuneL(u" Token，不代表订阅余额"_s);
     case DisconnectedTextRole:
-        return isConnected(snapshot, state.usage) == false ? LuneL(u"未连接 · 这是上次读取的额度"_s)
-                                                           : QString();
+        return isConnected(snapshot, state.page<UsageIntents>()) == false
+                   ? LuneL(u"未连接 · 这是上次读取的额度"_s)
+                   : QString();
     }
     return {};
 }

@@ -45,7 +45,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // Whether the card of `snapshot` shows a connection notice: none for demo snapshots.
-    static std::optional<bool> isConnected(const UsageSnapshot& snapshot, const WorkbenchUsageState& state);
+    static std::optional<bool> isConnected(const UsageSnapshot& snapshot, const UsageIntents::State& state);
     // The reset part of a row's detail line.
     static QString resetLabel(const QuotaWindow& window, bool countdown, Instant now,
                               const WorkbenchSettingsState& settings);

@@ -21,7 +21,7 @@ UsagePageModel::UsagePageModel(QObject* parent) : QObject(parent)
 
 void UsagePageModel::setStore(WorkbenchStore* store)
 {
-    if (!followStore(this, m_store, store, (parts<&WorkbenchState::usage, &WorkbenchState::settings>),
+    if (!followStore(this, m_store, store, (parts<&pageState<UsageIntents>, &WorkbenchState::settings>),
                      &UsagePageModel::changed))
         return;
     Q_EMIT storeChanged();
@@ -37,14 +37,14 @@ void UsagePageModel::setPage(const QString& page)
     Q_EMIT changed();
 }
 
-const WorkbenchUsageState* UsagePageModel::state() const
+const UsageIntents::State* UsagePageModel::state() const
 {
-    return m_store ? &m_store->state().usage : nullptr;
+    return m_store ? &m_store->state().page<UsageIntents>() : nullptr;
 }
 
 UsageCodexStatus UsagePageModel::codexLine() const
 {
-    const WorkbenchUsageState* usage = state();
+    const UsageIntents::State* usage = state();
     UsageCodexStatus line;
     if (!usage || usage->showingDemoData)
         return line;
@@ -75,7 +75,7 @@ UsageCodexStatus UsagePageModel::codexLine() const
 
 QList<UsageAccountConnection> UsagePageModel::makeProviders() const
 {
-    const WorkbenchUsageState* usage = state();
+    const UsageIntents::State* usage = state();
     if (!usage)
         return {};
     QList<UsageAccountConnection> rows;
@@ -119,19 +119,19 @@ void UsagePageModel::publishProviders()
 
 bool UsagePageModel::quotaSampleVisible() const
 {
-    const WorkbenchUsageState* usage = state();
+    const UsageIntents::State* usage = state();
     return usage && !usage->showingDemoData && usage->claudeQuotaEnabled;
 }
 
 bool UsagePageModel::hasUsage() const
 {
-    const WorkbenchUsageState* usage = state();
+    const UsageIntents::State* usage = state();
     return usage && !usage->usage.isEmpty();
 }
 
 UsageEmptyState UsagePageModel::emptyState() const
 {
-    const WorkbenchUsageState* usage = state();
+    const UsageIntents::State* usage = state();
     const bool connected = usage && usage->codexIsConnected;
     UsageEmptyState empty;
     empty.connectCodexVisible = !connected;
@@ -150,14 +150,14 @@ UsageEmptyState UsagePageModel::emptyState() const
 
 bool UsagePageModel::noticeVisible() const
 {
-    const WorkbenchUsageState* usage = state();
+    const UsageIntents::State* usage = state();
     return usage && m_page == u"trend" && !usage->showingDemoData && usage->codexIsConnected &&
            !usage->usage.isEmpty();
 }
 
 bool UsagePageModel::noticeOn() const
 {
-    const WorkbenchUsageState* usage = state();
+    const UsageIntents::State* usage = state();
     return usage && usage->localTokenHistory.value_or(false);
 }
 
@@ -175,7 +175,7 @@ void UsagePageModel::pressCodex()
 
 void UsagePageModel::pressProvider(const QString& raw)
 {
-    const WorkbenchUsageState* usage = state();
+    const UsageIntents::State* usage = state();
     if (!usage)
         return;
     const AgentProvider provider(raw);

@@ -67,7 +67,7 @@ Q_SIGNALS:
     void providersChanged();
 
 private:
-    const WorkbenchUsageState* state() const;
+    const UsageIntents::State* state() const;
     QList<UsageAccountConnection> makeProviders() const;
     // A list read anew rebuilds every row, which a Repeater must not do while its layout
     // arranges it: the rows change only when they differ.

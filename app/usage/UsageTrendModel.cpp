@@ -44,7 +44,7 @@ UsageTrendModel::UsageTrendModel(QObject* parent) : QObject(parent)
 
 void UsageTrendModel::setStore(WorkbenchStore* store)
 {
-    if (!followStore(this, m_store, store, parts<&WorkbenchState::usage>,
+    if (!followStore(this, m_store, store, parts<&pageState<UsageIntents>>,
                      &UsageTrendModel::storeStateChanged))
         return;
     m_providers = providersOf(snapshots());
@@ -68,7 +68,7 @@ void UsageTrendModel::storeStateChanged()
 
 QList<UsageSnapshot> UsageTrendModel::snapshots() const
 {
-    return m_store ? m_store->state().usage.usage : QList<UsageSnapshot>{};
+    return m_store ? m_store->state().page<UsageIntents>().usage : QList<UsageSnapshot>{};
 }
 
 UsageTrendSeries UsageTrendModel::series() const
@@ -134,7 +134,7 @@ QList<UsageTrendNotice> UsageTrendModel::makeNotices() const
             continue;
         const TokenUsageHistory& history = *snapshot.tokenHistory;
         QString progress;
-        const std::int64_t bytesLeft = m_store ? m_store->state().usage.historyBytesLeft : 0;
+        const std::int64_t bytesLeft = m_store ? m_store->state().page<UsageIntents>().historyBytesLeft : 0;
         if (history.isScanning && bytesLeft > 0)
             progress =
                 LuneL(u"正在补齐历史（{0} / {1} 个文件，至多还剩 {2}）；图表显示目前已读取的用量。"_s,

@@ -47,7 +47,7 @@ void WorkbenchConnectionsPart::build(WorkbenchState& built) const
     const StoreServices& services = store().services();
     const LocalAgentConnections& agents = *store().localAgentConnections();
     const CodexLiveActivity& live = *store().codexLiveActivity();
-    WorkbenchConnectionsState& state = built.connections;
+    ConnectionsIntents::State& state = built.page<ConnectionsIntents>();
     state = {};
     for (const AgentDescriptor& descriptor : AgentCatalog::all())
         state.connections.append(agents.localConnection(descriptor.provider, true));

@@ -22,7 +22,7 @@ void WorkbenchContinuityPart::build(WorkbenchState& built) const
     const ContinuityRecords& records = *store().continuityRecords();
     const IdleProjects& idle = *store().idleProjects();
     const IdleProjectBookInterface& book = idle.idleBook();
-    WorkbenchContinuityState& state = built.continuity;
+    ContinuityIntents::State& state = built.page<ContinuityIntents>();
     state = {
         .filter = records.continuityFilter(),
         .selectedRecordID = records.selectedRecordID(),

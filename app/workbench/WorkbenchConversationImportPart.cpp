@@ -15,8 +15,9 @@ void WorkbenchConversationImportPart::build(WorkbenchState& built) const
     const ConversationFiles& files = *store().conversationFiles();
     // The card reads only the application's own kind of connection.
     const auto* connection = dynamic_cast<const ConversationFileConnection*>(&files.fileConnection());
-    WorkbenchConversationFileState& state = built.conversationFile;
-    state = connection ? WorkbenchConversationFileState::of(*connection) : WorkbenchConversationFileState();
+    ConversationImportIntents::State& state = built.page<ConversationImportIntents>();
+    state =
+        connection ? ConversationImportIntents::State::of(*connection) : ConversationImportIntents::State();
     state.operationRunning = files.fileOperationRunning();
     state.importStorageBlocked = files.importStorageError().has_value();
     state.showingDemoData = store().sessionSources()->showingDemoData();

@@ -14,7 +14,7 @@ void WorkbenchHarnessPart::build(WorkbenchState& state) const
 {
     const DeepSeekHarnessServiceControllerInterface& harness =
         *store().services().deepSeekHarnessServiceController;
-    state.harness = {
+    state.page<HarnessIntents>() = {
         .enabled = harness.enabled(),
         .connected = harness.connected(),
         .statusReadLimited = harness.statusReadLimited(),

@@ -29,7 +29,7 @@ OfficialHookControllerInterface* WorkbenchHooksPart::controller() const
 
 void WorkbenchHooksPart::build(WorkbenchState& built) const
 {
-    WorkbenchHooksState& state = built.hooks;
+    HookIntents::State& state = built.page<HookIntents>();
     state = {};
     const OfficialHookControllerInterface* hooks = controller();
     if (!hooks)
@@ -49,7 +49,7 @@ void WorkbenchHooksPart::build(WorkbenchState& built) const
         QStringList warnings;
         for (const std::string& warning : plan->warnings)
             warnings.append(QString::fromStdString(warning));
-        state.pendingPlan = WorkbenchHookPlan{
+        state.pendingPlan = HookIntents::Plan{
             .id = QString::fromStdString(plan->id),
             .provider = plan->provider,
             .operation = plan->operation,
@@ -100,7 +100,7 @@ void WorkbenchHooksPart::selectQuota(const std::optional<QString>& id)
 void WorkbenchHooksPart::openHookBackupFolder()
 {
     const Publishing publishing(turn());
-    const std::optional<QUrl> backup = turn().state().hooks.lastBackupURL;
+    const std::optional<QUrl> backup = turn().state().page<HookIntents>().lastBackupURL;
     if (backup && store().services().urlOpener)
         store().services().urlOpener->open(backup->adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
 }

@@ -13,7 +13,7 @@ WorkbenchOpenCodePart::WorkbenchOpenCodePart(const Inputs& inputs) : WorkbenchPa
 void WorkbenchOpenCodePart::build(WorkbenchState& state) const
 {
     const OpenCodeServerControllerInterface& openCode = *store().services().openCodeServerController;
-    state.openCode = {
+    state.page<OpenCodeIntents>() = {
         .enabled = openCode.enabled(),
         .version = openCode.version(),
         .versionVerified = openCode.versionVerified(),

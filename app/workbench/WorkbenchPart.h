@@ -20,7 +20,7 @@ class FerroluneStore;
 class LuneAppSettings;
 
 // One page's piece of the workbench adapter: it follows the inputs its page reads, builds the
-// page's field of the state and serves the page's intents (its class derives from them). The
+// page's state and serves the page's intents (its class derives from them). The
 // parts are listed in WorkbenchParts.
 class WorkbenchPart : public WorkbenchPageIntents
 {
@@ -39,7 +39,7 @@ public:
 
     explicit WorkbenchPart(const Inputs& inputs) : m_inputs(inputs) {}
 
-    // Fills the page's field of `state`; the parts before it in the table have filled theirs.
+    // Fills the page's part of `state`; the parts before it in the table have filled theirs.
     virtual void build(WorkbenchState& state) const = 0;
 
 protected:

@@ -14,7 +14,7 @@ WorkbenchSettingsPagePart::WorkbenchSettingsPagePart(const Inputs& inputs) : Wor
 void WorkbenchSettingsPagePart::build(WorkbenchState& state) const
 {
     const ContinuityRecords& continuity = *store().continuityRecords();
-    state.settingsPage = {
+    state.page<SettingsIntents>() = {
         .dataDirectory = store().dataDirectory(),
         .preferences = continuity.preferences(),
         .preferencesStorageError = continuity.storageError(),

@@ -2,14 +2,7 @@
 
 #include "app/store/LuneFeature.h"
 #include "app/store/WorkbenchPage.h"
-#include "app/workbench/WorkbenchConnectionsState.h"
-#include "app/workbench/WorkbenchContinuityState.h"
-#include "app/workbench/WorkbenchConversationFileState.h"
-#include "app/workbench/WorkbenchHarnessState.h"
-#include "app/workbench/WorkbenchHooksState.h"
-#include "app/workbench/WorkbenchOpenCodeState.h"
-#include "app/workbench/WorkbenchSettingsPageState.h"
-#include "app/workbench/WorkbenchUsageState.h"
+#include "app/workbench/WorkbenchPageStates.h"
 #include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/continuity/ContinuityRecord.h"
 #include "core/model/AgentSession.h"
@@ -122,22 +115,22 @@ struct WorkbenchWindowState
     friend bool operator==(const WorkbenchWindowState&, const WorkbenchWindowState&) = default;
 };
 
-// Everything the workbench's pages show, at one change of the store. A page reads only its part
-// and redraws only when that part differs; a new page adds its part here.
+// Everything the workbench shows, at one change of the store: the session list, the settings,
+// the details and the window, which the workbench itself reads, and the state of each page that
+// keeps one, which that page's part fills. A page reads only its part and redraws only when that
+// part differs.
 struct WorkbenchState
 {
     WorkbenchSessionsState sessions;
     WorkbenchSettingsState settings;
     WorkbenchDetailState detail;
     WorkbenchWindowState window;
-    WorkbenchHooksState hooks;
-    WorkbenchConnectionsState connections;
-    WorkbenchConversationFileState conversationFile;
-    WorkbenchHarnessState harness;
-    WorkbenchOpenCodeState openCode;
-    WorkbenchSettingsPageState settingsPage;
-    WorkbenchUsageState usage;
-    WorkbenchContinuityState continuity;
+    WorkbenchPageStates pages;
+
+    // The state of the page whose intents are `Page`; its default while no part filled it.
+    template <typename Page> const typename Page::State& page() const { return pages.get<Page>(); }
+    // The same, to change.
+    template <typename Page> typename Page::State& page() { return pages.edit<Page>(); }
 
     friend bool operator==(const WorkbenchState&, const WorkbenchState&) = default;
 };

@@ -10,9 +10,17 @@
 
 namespace ferrolune {
 
-// The parts of the state a model shows, as one value to compare: `parts<&WorkbenchState::usage>`.
+// The state of the page whose intents are `Page`, as a part a model can show.
+template <typename Page> const typename Page::State& pageState(const WorkbenchState& state)
+{
+    return state.page<Page>();
+}
+
+// The parts of the state a model shows, as one value to compare: fields of the state and page
+// states, `parts<&WorkbenchState::settings, &pageState<UsageIntents>>`.
 template <auto... Parts>
-inline constexpr auto parts = [](const WorkbenchState& state) { return std::make_tuple(state.*Parts...); };
+inline constexpr auto parts =
+    [](const WorkbenchState& state) { return std::make_tuple(std::invoke(Parts, state)...); };
 
 // Moves `model` from the store it follows to `next`; false when `next` is already followed.
 // `part` picks what the model shows of a published state; `onChange` runs only when that part

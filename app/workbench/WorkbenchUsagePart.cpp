@@ -28,7 +28,7 @@ void WorkbenchUsagePart::build(WorkbenchState& state) const
     const CodexConnection& codex = *store().codexConnection();
     const StoreServices& services = store().services();
     const LuneUIConfiguration& configuration = settings().configuration();
-    WorkbenchUsageState& usage = state.usage;
+    UsageIntents::State& usage = state.page<UsageIntents>();
     usage = {
         .usage = sources.usage(),
         .showingDemoData = sources.showingDemoData(),

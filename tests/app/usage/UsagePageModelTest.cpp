@@ -78,19 +78,19 @@ TEST_F(UsagePageModelTest, RowsFollowTheReadersCredentialFiles)
         return available;
     };
 
-    store.next.usage.isAvailable = availability();
+    store.next.page<UsageIntents>().isAvailable = availability();
     store.publish();
     EXPECT_EQ(rowField(&UsageAccountConnection::provider), QStringList{AgentProvider::kimiCode.rawValue()});
     EXPECT_EQ(rowField(&UsageAccountConnection::status), QStringList{u"未连接额度"_s});
     EXPECT_EQ(rowField(&UsageAccountConnection::button), QStringList{u"连接"_s});
 
     QFile::remove(credential.fileName());
-    store.next.usage.isAvailable = availability();
+    store.next.page<UsageIntents>().isAvailable = availability();
     store.publish();
     EXPECT_TRUE(model.providers().isEmpty());
 
     // An enabled connection keeps its row without a credential file.
-    store.next.usage.accountUsageStates.insert(AgentProvider::workBuddy, account(true));
+    store.next.page<UsageIntents>().accountUsageStates.insert(AgentProvider::workBuddy, account(true));
     store.publish();
     EXPECT_EQ(rowField(&UsageAccountConnection::provider), QStringList{AgentProvider::workBuddy.rawValue()});
 }
@@ -119,9 +119,9 @@ TEST_F(UsagePageModelTest, StatusAndButtonOfARow)
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        store.next.usage.observationUsageEnabled = item.usageOn;
-        store.next.usage.isAvailable = {{AgentProvider::kimiCode, true}};
-        store.next.usage.accountUsageStates = {{AgentProvider::kimiCode, item.state}};
+        store.next.page<UsageIntents>().observationUsageEnabled = item.usageOn;
+        store.next.page<UsageIntents>().isAvailable = {{AgentProvider::kimiCode, true}};
+        store.next.page<UsageIntents>().accountUsageStates = {{AgentProvider::kimiCode, item.state}};
         store.publish();
         ASSERT_EQ(model.providers().size(), 1);
         const UsageAccountConnection row = model.providers().front();
@@ -138,7 +138,7 @@ TEST_F(UsagePageModelTest, StatusAndButtonOfARow)
 
 TEST_F(UsagePageModelTest, RecoveryActions)
 {
-    store.next.usage.accountUsageStates = {
+    store.next.page<UsageIntents>().accountUsageStates = {
         {AgentProvider::workBuddy,
          account(true, false, std::nullopt, u"积分"_s, AccountUsageRecovery::workBuddyCredits)},
         {AgentProvider::kimiCode,
@@ -182,7 +182,7 @@ TEST_F(UsagePageModelTest, EmptyStateByTabAndCodexConnection)
         // Without a snapshot the trend tab shows no token history notice.
         EXPECT_FALSE(model.noticeVisible());
     }
-    store.next.usage.usage = {snapshotOf(AgentProvider::codex)};
+    store.next.page<UsageIntents>().usage = {snapshotOf(AgentProvider::codex)};
     store.publish();
     EXPECT_TRUE(model.noticeVisible());
 }
@@ -191,8 +191,8 @@ TEST_F(UsagePageModelTest, CodexLine)
 {
     store.next.window.codexConnectionStatus = u"已连接"_s;
     store.next.window.codexIsConnected = true;
-    store.next.usage.codexIsRefreshing = true;
-    store.next.usage.historyError = u"历史不可用"_s;
+    store.next.page<UsageIntents>().codexIsRefreshing = true;
+    store.next.page<UsageIntents>().historyError = u"历史不可用"_s;
     store.publish();
     UsageCodexStatus line = model.codexLine();
     EXPECT_EQ(line.status, u"Codex · 已连接"_s);
@@ -202,13 +202,13 @@ TEST_F(UsagePageModelTest, CodexLine)
 
     // Disconnected with a listed Codex snapshot: the note, unless an error is shown instead.
     store.next.window.codexIsConnected = false;
-    store.next.usage.codexIsRefreshing = false;
-    store.next.usage.usage = {snapshotOf(AgentProvider::codex)};
+    store.next.page<UsageIntents>().codexIsRefreshing = false;
+    store.next.page<UsageIntents>().usage = {snapshotOf(AgentProvider::codex)};
     store.publish();
     line = model.codexLine();
     EXPECT_EQ(line.button, u"连接 Codex"_s);
     EXPECT_EQ(line.note, u"显示上次读取的额度；重新连接后更新。"_s);
-    store.next.usage.codexConnectionError = u"读取失败"_s;
+    store.next.page<UsageIntents>().codexConnectionError = u"读取失败"_s;
     store.publish();
     line = model.codexLine();
     EXPECT_EQ(line.warning, u"读取失败"_s);
@@ -220,8 +220,8 @@ TEST_F(UsagePageModelTest, CodexLine)
 TEST_F(UsagePageModelTest, DemoHidesTheCodexLineSampleAndNotice)
 {
     store.next.window.codexIsConnected = true;
-    store.next.usage.claudeQuotaEnabled = true;
-    store.next.usage.usage = {snapshotOf(AgentProvider::codex)};
+    store.next.page<UsageIntents>().claudeQuotaEnabled = true;
+    store.next.page<UsageIntents>().usage = {snapshotOf(AgentProvider::codex)};
     model.setPage(u"trend"_s);
     store.publish();
     EXPECT_TRUE(model.codexLine().visible);
@@ -245,7 +245,7 @@ TEST_F(UsagePageModelTest, NoticeSwitchesTheTokenHistory)
 // Which card tells that its source is disconnected.
 TEST_F(UsagePageModelTest, CardConnectionBySnapshotKind)
 {
-    WorkbenchUsageState state;
+    UsageIntents::State state;
     state.codexIsConnected = true;
     state.accountUsageStates = {
         {AgentProvider::kimiCode, account(true, false, snapshotOf(AgentProvider::kimiCode))},
@@ -297,7 +297,7 @@ TEST_F(UsagePageModelTest, CardShowsDataLiterallyWithoutTheDemoSuffix)
     UsageSnapshot counted = snapshotOf(AgentProvider::kimiCode);
     counted.dailyTokens = 2'500'000;
     counted.tokenHistory = TokenUsageHistory{};
-    store.next.usage.usage = {demo, counted};
+    store.next.page<UsageIntents>().usage = {demo, counted};
     store.publish();
     cards.setStore(&store);
     ASSERT_EQ(cards.rowCount(), 2);

@@ -30,8 +30,9 @@ protected:
 
     UsageTrendModelTest()
     {
-        store.next.usage.usage = {dailySnapshot(AgentProvider::codex, {10, 20, 30, 40, 50, 60, 70}, noon),
-                                  dailySnapshot(AgentProvider::kimiCode, {5, 6}, noon)};
+        store.next.page<UsageIntents>().usage = {
+            dailySnapshot(AgentProvider::codex, {10, 20, 30, 40, 50, 60, 70}, noon),
+            dailySnapshot(AgentProvider::kimiCode, {5, 6}, noon)};
         store.publish();
         trend.setStore(&store);
         // Seven slots of 100 across.
@@ -90,7 +91,7 @@ TEST_F(UsageTrendModelTest, ChoicesClearTheSelection)
     trend.hover(650, 100);
     ASSERT_TRUE(trend.selectedDate());
     // Kimi Code leaves the list: back to every provider, no selection.
-    store.next.usage.usage.removeLast();
+    store.next.page<UsageIntents>().usage.removeLast();
     store.publish();
     EXPECT_EQ(trend.providerID(), u"all"_s);
     EXPECT_FALSE(trend.selectedDate());
@@ -106,7 +107,7 @@ TEST_F(UsageTrendModelTest, ScanNoticeIsAmberOnlyWhenPartial)
     codex.tokenHistory->filesTotal = 40;
     for (const bool partial : {false, true}) {
         codex.tokenHistory->isPartial = partial;
-        store.next.usage.usage = {codex};
+        store.next.page<UsageIntents>().usage = {codex};
         store.publish();
         const QList<UsageTrendNotice> notices = trend.notices();
         ASSERT_EQ(notices.size(), 1);
@@ -117,7 +118,7 @@ TEST_F(UsageTrendModelTest, ScanNoticeIsAmberOnlyWhenPartial)
     EXPECT_TRUE(trend.secondNoteVisible());
 
     // With the bytes still to read, the notice says how much is left at most.
-    store.next.usage.historyBytesLeft = 3 * 1'048'576 + 524'288;
+    store.next.page<UsageIntents>().historyBytesLeft = 3 * 1'048'576 + 524'288;
     store.publish();
     EXPECT_EQ(trend.notices().front().progress,
               u"正在补齐历史（12 / 40 个文件，至多还剩 3.5 MB）；图表显示目前已读取的用量。"_s);

@@ -21,7 +21,7 @@ FakeWorkbenchStore* FakeWorkbenchStore::demo(Instant now, QObject* parent)
     store->next.sessions.sessions = DemoFixtures::sessions(now);
     store->next.sessions.showingDemoData = true;
     store->next.detail.visibleRecords = DemoFixtures::records(now);
-    store->next.usage.usage = DemoFixtures::usage(now);
+    store->next.page<UsageIntents>().usage = DemoFixtures::usage(now);
     return store;
 }
 
@@ -51,10 +51,10 @@ WorkbenchState FakeWorkbenchStore::derived() const
             detail.facts.insert(session.id, factsOf(session));
     }
 
-    built.usage.showingDemoData = listed.showingDemoData;
-    built.usage.codexIsConnected = built.window.codexIsConnected;
-    built.usage.codexConnectionStatus = built.window.codexConnectionStatus;
-    built.usage.codexLastReadAt = built.window.codexLastReadAt;
+    built.page<UsageIntents>().showingDemoData = listed.showingDemoData;
+    built.page<UsageIntents>().codexIsConnected = built.window.codexIsConnected;
+    built.page<UsageIntents>().codexConnectionStatus = built.window.codexConnectionStatus;
+    built.page<UsageIntents>().codexLastReadAt = built.window.codexLastReadAt;
     return built;
 }
 
@@ -418,7 +418,7 @@ void FakeWorkbenchStore::disconnectOpenCode()
 void FakeWorkbenchStore::finishGettingStarted()
 {
     note(Intent::finishGettingStarted);
-    next.connections.onboardingCompleted = true;
+    next.page<ConnectionsIntents>().onboardingCompleted = true;
     next.window.utilityPage.reset();
     next.window.featureRoute.reset();
     if (next.settings.enabledFeatures.contains(LuneFeature::sessions))
@@ -435,34 +435,34 @@ void FakeWorkbenchStore::openDoubaoWork(bool installed, std::function<void(bool)
 void FakeWorkbenchStore::runDiagnostics()
 {
     note(Intent::runDiagnostics);
-    next.settingsPage.checkedAt = clock;
+    next.page<SettingsIntents>().checkedAt = clock;
     publish();
 }
 
 void FakeWorkbenchStore::persistPreferences(const UserPreferences& preferences)
 {
     note(Intent::persistPreferences);
-    if (persistAccepts && !next.settingsPage.preferencesStorageError)
-        next.settingsPage.preferences = preferences;
+    if (persistAccepts && !next.page<SettingsIntents>().preferencesStorageError)
+        next.page<SettingsIntents>().preferences = preferences;
     publish();
 }
 
 void FakeWorkbenchStore::setLocalTokenHistory(bool on)
 {
     note(Intent::setLocalTokenHistory, {on});
-    next.usage.localTokenHistory = on;
+    next.page<UsageIntents>().localTokenHistory = on;
     publish();
 }
 
 void FakeWorkbenchStore::setContinuityFilter(const QString& value)
 {
-    next.continuity.filter = value;
+    next.page<ContinuityIntents>().filter = value;
     publish();
 }
 
 void FakeWorkbenchStore::setSelectedRecordID(const std::optional<QString>& id)
 {
-    next.continuity.selectedRecordID = id;
+    next.page<ContinuityIntents>().selectedRecordID = id;
     publish();
 }
 
@@ -505,7 +505,7 @@ void FakeWorkbenchStore::reloadReminderInbox()
 
 void FakeWorkbenchStore::setSelectedIdleProjectID(const std::optional<QString>& id)
 {
-    next.continuity.selectedIdleProjectID = id;
+    next.page<ContinuityIntents>().selectedIdleProjectID = id;
     publish();
 }
 

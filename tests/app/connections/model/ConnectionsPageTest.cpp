@@ -36,9 +36,9 @@ AgentInstallation found(const AgentProvider& provider)
     return installation;
 }
 
-WorkbenchConnectionsState catalogState()
+ConnectionsIntents::State catalogState()
 {
-    WorkbenchConnectionsState state;
+    ConnectionsIntents::State state;
     for (const AgentDescriptor& descriptor : AgentCatalog::all())
         state.connections.append(LocalAgentConnection(descriptor.provider));
     return state;
@@ -54,7 +54,7 @@ QStringList raw(const QList<AgentProvider>& providers)
 
 TEST(ConnectionsPageTest, FiltersAndOrdersTheCatalog)
 {
-    WorkbenchConnectionsState state = catalogState();
+    ConnectionsIntents::State state = catalogState();
     state.installations.insert(AgentProvider::cursor, found(AgentProvider::cursor));
     state.installations.insert(AgentProvider::kimiCode, found(AgentProvider::kimiCode));
     // Enabled but not found: stays listed, after every detected agent.
@@ -188,7 +188,7 @@ TEST(ConnectionsPageModelTest, FeatureSettingsOpenTheOptionsAndCloseTheSheet)
 {
     application();
     FakeWorkbenchStore store;
-    store.next.connections = catalogState();
+    store.next.page<ConnectionsIntents>() = catalogState();
     ConnectionsPageModel model;
     model.setStore(&store);
     model.showDetails(u"claude"_s);
@@ -228,7 +228,7 @@ TEST(ConnectionsPageModelTest, PickingAFormatMovesTheAgentTheImportNames)
 {
     application();
     FakeWorkbenchStore store;
-    store.next.connections = catalogState();
+    store.next.page<ConnectionsIntents>() = catalogState();
     ConnectionsPageModel page;
     page.setStore(&store);
     ConversationImportModel import;

@@ -141,12 +141,12 @@ TEST_F(ConversationFileRoadTest, LeavingOneHostLeavesTheOthersImportAlone)
     while (files.fileOperationRunning())
         ASSERT_TRUE(ended.wait(10000));
     ASSERT_TRUE(files.fileConnection().previewURL()) << "the read's preview was dropped";
-    EXPECT_TRUE(workbench.state().conversationFile.preview);
+    EXPECT_TRUE(workbench.state().page<ConversationImportIntents>().preview);
 
     // Now the page that read the file goes too: nothing is left waiting for a confirmation.
     model.leave();
     EXPECT_FALSE(files.fileConnection().previewURL());
-    EXPECT_FALSE(workbench.state().conversationFile.preview);
+    EXPECT_FALSE(workbench.state().page<ConversationImportIntents>().preview);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ public:
     {
         auto* store = new FakeWorkbenchStore(this);
         store->next.sessions.showingDemoData = true;
-        WorkbenchConnectionsState& state = store->next.connections;
+        ConnectionsIntents::State& state = store->next.page<ConnectionsIntents>();
         for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
             LocalAgentConnection connection(descriptor.provider);
             connection.isSupported = descriptor.provider == AgentProvider::codex ||
@@ -60,7 +60,7 @@ public:
 
     Q_INVOKABLE void setError(ferrolune::WorkbenchStore* store, const QString& provider, const QString& error)
     {
-        for (LocalAgentConnection& connection : fake(store)->next.connections.connections) {
+        for (LocalAgentConnection& connection : fake(store)->next.page<ConnectionsIntents>().connections) {
             if (connection.provider.rawValue() == provider) {
                 connection.error = error;
                 connection.isEnabled = true;

@@ -22,7 +22,7 @@ protected:
 
     QStringList listed(const QString& filter)
     {
-        store->next.continuity.filter = filter;
+        store->next.page<ContinuityIntents>().filter = filter;
         QStringList ids;
         for (const ContinuityRecord& record : ContinuityPage::listedRecords(store->state()))
             ids.append(record.id);
@@ -57,7 +57,7 @@ TEST_F(ContinuityPageTest, FilteredOutSelectionShowsTheFirstRecordAndKeepsTheSel
     store->setContinuityFilter(u"待续接"_s);
     store->setSelectedRecordID(u"p"_s);
     EXPECT_EQ(page.currentRecordID(), u"a"_s);
-    EXPECT_EQ(store->next.continuity.selectedRecordID, u"p"_s);
+    EXPECT_EQ(store->next.page<ContinuityIntents>().selectedRecordID, u"p"_s);
     EXPECT_EQ(page.records()->data(page.records()->index(0), ContinuityRecordList::selectedRole), true);
 
     // Back under a filter that lists it, it is shown again.
@@ -97,14 +97,14 @@ TEST_F(ContinuityPageTest, IdleEmptyTextFollowsThresholdAndMode)
     EXPECT_EQ(page.pane(), u"idleEmpty"_s);
     EXPECT_EQ(page.headerCount(), u"0 个项目"_s);
     EXPECT_EQ(page.idleEmptyDetail(), u"超过 7 天没有新对话的项目会出现在这里，你可以选择接着做或放下。"_s);
-    store->next.continuity.idleThresholdDays = 14;
+    store->next.page<ContinuityIntents>().idleThresholdDays = 14;
     store->next.sessions.showingDemoData = true;
     store->publish();
     EXPECT_EQ(page.idleEmptyDetail(),
               u"连接 Agent 后，超过 14 天没有新对话的项目会出现在这里，你可以选择接着做或放下。"_s);
 
-    store->next.continuity.idleProjects = {makeProject(u"one"_s), makeProject(u"two"_s)};
-    store->next.continuity.selectedIdleProjectID = u"two"_s;
+    store->next.page<ContinuityIntents>().idleProjects = {makeProject(u"one"_s), makeProject(u"two"_s)};
+    store->next.page<ContinuityIntents>().selectedIdleProjectID = u"two"_s;
     store->publish();
     EXPECT_EQ(page.pane(), u"idle"_s);
     EXPECT_EQ(ContinuityPage::currentIdleProject(store->state())->id, u"two"_s);

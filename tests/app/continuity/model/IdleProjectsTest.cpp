@@ -23,12 +23,13 @@ protected:
 TEST_F(IdleProjectsTest, DroppedGroupShowsFiftyAndCountsAll)
 {
     for (int index = 0; index < 60; ++index)
-        store->next.continuity.droppedIdleProjects.append({.key = QString::number(index),
-                                                           .kind = IdleProjectDecision::Kind::dropped,
-                                                           .decidedAt = 0,
-                                                           .activityAtDecision = 0,
-                                                           .until = std::nullopt,
-                                                           .displayName = QString::number(index)});
+        store->next.page<ContinuityIntents>().droppedIdleProjects.append(
+            {.key = QString::number(index),
+             .kind = IdleProjectDecision::Kind::dropped,
+             .decidedAt = 0,
+             .activityAtDecision = 0,
+             .until = std::nullopt,
+             .displayName = QString::number(index)});
     store->publish();
     EXPECT_EQ(list.droppedTitle(), u"已放下（60）"_s);
     EXPECT_EQ(list.dropped().size(), 50);
@@ -38,9 +39,9 @@ TEST_F(IdleProjectsTest, DroppedGroupShowsFiftyAndCountsAll)
 
 TEST_F(IdleProjectsTest, DropAllOfTheLongIdleGroupIsOneCall)
 {
-    store->next.continuity.idleProjects = {makeProject(u"recent"_s), makeProject(u"a"_s, true),
-                                           makeProject(u"b"_s, true), makeProject(u"c"_s, true),
-                                           makeProject(u"d"_s, true)};
+    store->next.page<ContinuityIntents>().idleProjects = {
+        makeProject(u"recent"_s), makeProject(u"a"_s, true), makeProject(u"b"_s, true),
+        makeProject(u"c"_s, true), makeProject(u"d"_s, true)};
     store->publish();
     EXPECT_EQ(list.recent().size(), 1);
     EXPECT_EQ(list.longIdleTitle(), u"一个月以上没动（4）"_s);
@@ -60,7 +61,7 @@ TEST_F(IdleProjectsTest, RowsShowWholeIdleDaysAndThreeMarks)
     project.providers = {AgentProvider::codex, AgentProvider::claude, AgentProvider(u"a"_s),
                          AgentProvider(u"b"_s), AgentProvider(u"c"_s)};
     project.sessionCount = 12;
-    store->next.continuity.idleProjects = {project};
+    store->next.page<ContinuityIntents>().idleProjects = {project};
     store->publish();
     const IdleProjectRow row = list.recent().constFirst();
     EXPECT_EQ(row.idleDays, u"9 天没动"_s);
@@ -75,7 +76,7 @@ TEST_F(IdleProjectsTest, EmptyTextFollowsModeAndThreshold)
     store->next.sessions.showingDemoData = true;
     store->publish();
     EXPECT_EQ(list.emptyText(), u"连接 Agent 后，这里会列出闲置的项目"_s);
-    store->next.continuity.idleStorageError = u"unreadable"_s;
+    store->next.page<ContinuityIntents>().idleStorageError = u"unreadable"_s;
     store->publish();
     EXPECT_TRUE(list.emptyText().isEmpty());
     EXPECT_EQ(list.storageError(), u"unreadable"_s);
@@ -91,7 +92,7 @@ TEST_F(IdleProjectsTest, CountLineOnlyBelowTheSessionCount)
     }
     for (const auto& [count, line] : {std::pair{12, u"共 12 个对话"_s}, std::pair{5, QString()}}) {
         project.sessionCount = count;
-        store->next.continuity.idleProjects = {project};
+        store->next.page<ContinuityIntents>().idleProjects = {project};
         store->publish();
         EXPECT_EQ(detail.recentSessions().size(), 5);
         EXPECT_EQ(detail.project().count, line);
@@ -100,8 +101,8 @@ TEST_F(IdleProjectsTest, CountLineOnlyBelowTheSessionCount)
 
 TEST_F(IdleProjectsTest, DecisionsAndThresholdCallTheStore)
 {
-    store->next.continuity.idleProjects = {makeProject(u"p"_s)};
-    store->next.continuity.idleThresholdDays = 14;
+    store->next.page<ContinuityIntents>().idleProjects = {makeProject(u"p"_s)};
+    store->next.page<ContinuityIntents>().idleThresholdDays = 14;
     store->publish();
     EXPECT_EQ(detail.snoozeChoices().at(1).days, 7);
     detail.snooze(7);
@@ -126,7 +127,7 @@ TEST_F(IdleProjectsTest, DecisionsAndThresholdCallTheStore)
     EXPECT_FALSE(detail.canResume());
     EXPECT_TRUE(detail.canDecide());
     store->next.detail.sourceIsOpening = false;
-    store->next.continuity.idleStorageError = u"x"_s;
+    store->next.page<ContinuityIntents>().idleStorageError = u"x"_s;
     store->publish();
     store->calls.clear();
     detail.snooze(3);

@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         store->clock = at(10, 14, 7, 31);
-        store->next.continuity.preferences = {
+        store->next.page<ContinuityIntents>().preferences = {
             .remindersEnabled = true, .quietHoursEnabled = true, .quietStartHour = 22, .quietEndHour = 9};
         ContinuityRecord record = makeRecord(u"r"_s);
         record.goal = u"old goal"_s;
@@ -75,7 +75,7 @@ TEST_F(ReminderDateSheetTest, SevenMessages)
     EXPECT_EQ(sheet.messageKind(), u"note"_s);
     sheet.setSelectedDate(at(11, 23, 0));
     EXPECT_EQ(sheet.message(), u"所选时间在免打扰时段内，将在免打扰结束后于应用内显示。"_s);
-    store->next.continuity.preferences.remindersEnabled = false;
+    store->next.page<ContinuityIntents>().preferences.remindersEnabled = false;
     store->publish();
     EXPECT_EQ(sheet.message(), u"当前已关闭提醒。时间仍会保存，开启设置中的提醒后才会显示。"_s);
     EXPECT_EQ(sheet.messageKind(), u"amber"_s);
@@ -97,7 +97,7 @@ TEST_F(ReminderDateSheetTest, SevenMessages)
     store->next.sessions.showingDemoData = false;
     store->next.detail.storageError.reset();
     store->updateAccepts = false;
-    store->next.continuity.preferences.remindersEnabled = true;
+    store->next.page<ContinuityIntents>().preferences.remindersEnabled = true;
     store->publish();
     EXPECT_FALSE(sheet.save());
     EXPECT_EQ(sheet.message(), u"未能保存提醒时间，原记录未改动。请重试或取消。"_s);

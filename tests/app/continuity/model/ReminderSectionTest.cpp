@@ -57,10 +57,10 @@ TEST_F(ContinuityTest, ControlsTakeErrorThenHandledThenDue)
         {"storage error over handled", dueAt, noon, true, true, true, Controls::unavailable},
     };
     for (const auto& test : cases) {
-        store->next.continuity.acknowledgedRecordIDs =
+        store->next.page<ContinuityIntents>().acknowledgedRecordIDs =
             test.acknowledged ? QSet<QString>{u"r"_s} : QSet<QString>{};
-        store->next.continuity.preferences.remindersEnabled = test.remindersOn;
-        store->next.continuity.reminderError =
+        store->next.page<ContinuityIntents>().preferences.remindersEnabled = test.remindersOn;
+        store->next.page<ContinuityIntents>().reminderError =
             test.storageError ? std::optional(ReminderInboxErrorCase::invalidArchive) : std::nullopt;
         EXPECT_EQ(ReminderSectionModel::controls(store->state(), test.record, test.now, utc), test.expected)
             << test.name;
@@ -81,7 +81,7 @@ protected:
         record.remindAt = store->clock - 60;
         record.sourceSessionIDs = {u"gone"_s, u"s2"_s};
         store->next.detail.visibleRecords = {record};
-        store->next.continuity.preferences.quietHoursEnabled = false;
+        store->next.page<ContinuityIntents>().preferences.quietHoursEnabled = false;
         section.setStore(store.get());
         section.setRecordID(u"r"_s);
         section.setTimeZone(utc);
@@ -131,7 +131,7 @@ TEST_F(ReminderSectionTest, ErrorTextAndReminderLine)
 {
     store->next.window.showSettings = false;
     EXPECT_TRUE(section.reminderLine().startsWith(u"提醒时间 · "_s));
-    store->next.continuity.reminderError = ReminderInboxErrorCase::changedOnDisk;
+    store->next.page<ContinuityIntents>().reminderError = ReminderInboxErrorCase::changedOnDisk;
     store->publish();
     EXPECT_EQ(section.controls(), u"unavailable"_s);
     EXPECT_EQ(

@@ -36,8 +36,8 @@ public:
     Q_INVOKABLE ferrolune::WorkbenchStore* records(const QString& filter)
     {
         auto* store = FakeWorkbenchStore::demo(now, this);
-        store->next.continuity.filter = filter;
-        store->next.continuity.preferences.quietHoursEnabled = false;
+        store->next.page<ContinuityIntents>().filter = filter;
+        store->next.page<ContinuityIntents>().preferences.quietHoursEnabled = false;
         if (!store->next.detail.visibleRecords.isEmpty()) {
             store->next.detail.visibleRecords.first().remindAt = now - 600;
             store->next.detail.visibleRecords.first().state = ContinuityRecord::State::snoozed;
@@ -78,17 +78,18 @@ public:
             project.recentSessions = sessions.mid(index, 3);
             project.sessionCount = 12;
             project.isLongIdle = index >= 2;
-            store->next.continuity.idleProjects.append(project);
+            store->next.page<ContinuityIntents>().idleProjects.append(project);
         }
         for (const QString& name : {u"legacy-api"_s, u"prototype"_s, u"<b>x</b>"_s})
-            store->next.continuity.droppedIdleProjects.append({.key = name,
-                                                               .kind = IdleProjectDecision::Kind::dropped,
-                                                               .decidedAt = now,
-                                                               .activityAtDecision = now,
-                                                               .until = std::nullopt,
-                                                               .displayName = name});
-        store->next.continuity.resumeLabels.insert(store->next.continuity.idleProjects.first().id,
-                                                   u"在 Claude Code 中继续"_s);
+            store->next.page<ContinuityIntents>().droppedIdleProjects.append(
+                {.key = name,
+                 .kind = IdleProjectDecision::Kind::dropped,
+                 .decidedAt = now,
+                 .activityAtDecision = now,
+                 .until = std::nullopt,
+                 .displayName = name});
+        store->next.page<ContinuityIntents>().resumeLabels.insert(
+            store->next.page<ContinuityIntents>().idleProjects.first().id, u"在 Claude Code 中继续"_s);
         return store;
     }
 

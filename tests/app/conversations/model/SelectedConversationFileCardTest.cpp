@@ -53,7 +53,7 @@ protected:
     // The card over the connection as the store hands it on.
     SelectedConversationFileCard card(bool running = false, bool blocked = false, bool imported = true)
     {
-        WorkbenchConversationFileState file = WorkbenchConversationFileState::of(connection);
+        ConversationImportIntents::State file = ConversationImportIntents::State::of(connection);
         file.operationRunning = running;
         file.importStorageBlocked = blocked;
         file.hasImportedSessions = imported;

@@ -15,7 +15,7 @@ using Provider = AgentHookProvider;
 
 namespace {
 
-WorkbenchHookPlan planOf(Provider provider, AgentConfigOperation operation, const QString& id = u"plan-1"_s)
+HookIntents::Plan planOf(Provider provider, AgentConfigOperation operation, const QString& id = u"plan-1"_s)
 {
     return {.id = id,
             .provider = provider,
@@ -67,20 +67,20 @@ TEST_F(CardModelTest, ShowsTheRegistrationAndHidesTheErrorWhileItsPlanIsPending)
     EXPECT_EQ(model.previewTitle(), u"预览并启用"_s);
     EXPECT_FALSE(model.enabled());
 
-    m_store.next.hooks.enabled = {Provider::claude};
-    m_store.next.hooks.error = u"另一个配置操作正在进行，请稍后重试。"_s;
+    m_store.next.page<HookIntents>().enabled = {Provider::claude};
+    m_store.next.page<HookIntents>().error = u"另一个配置操作正在进行，请稍后重试。"_s;
     m_store.publish();
     EXPECT_TRUE(model.enabled());
     EXPECT_EQ(model.previewTitle(), u"预览接入设置"_s);
     EXPECT_EQ(model.errorText(), u"另一个配置操作正在进行，请稍后重试。"_s);
 
     // A plan of another agent is not this card's: no sheet, the error stays on the card.
-    m_store.next.hooks.pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
+    m_store.next.page<HookIntents>().pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
     m_store.publish();
     EXPECT_FALSE(model.showingPreview());
     EXPECT_FALSE(model.errorText().isEmpty());
 
-    m_store.next.hooks.pendingPlan = planOf(Provider::claude, AgentConfigOperation::enable);
+    m_store.next.page<HookIntents>().pendingPlan = planOf(Provider::claude, AgentConfigOperation::enable);
     m_store.publish();
     EXPECT_TRUE(model.showingPreview());
     EXPECT_TRUE(model.errorText().isEmpty());
@@ -89,29 +89,30 @@ TEST_F(CardModelTest, ShowsTheRegistrationAndHidesTheErrorWhileItsPlanIsPending)
 
 TEST_F(CardModelTest, ResetsItsViewStatesByTheRules)
 {
-    m_store.next.hooks.enabled = {Provider::claude};
-    m_store.next.hooks.quotaEnabled = {Provider::claude};
+    m_store.next.page<HookIntents>().enabled = {Provider::claude};
+    m_store.next.page<HookIntents>().quotaEnabled = {Provider::claude};
     auto& model = card(Provider::claude);
     EXPECT_TRUE(model.enableQuota());
 
     // The user's click stands until the plan goes.
     model.setEnableQuota(false);
-    m_store.next.hooks.pendingPlan = planOf(Provider::claude, AgentConfigOperation::enable);
+    m_store.next.page<HookIntents>().pendingPlan = planOf(Provider::claude, AgentConfigOperation::enable);
     m_store.publish();
     model.setBackupConsent(true);
     EXPECT_FALSE(model.enableQuota());
 
-    m_store.next.hooks.pendingPlan = planOf(Provider::claude, AgentConfigOperation::enable, u"plan-2"_s);
+    m_store.next.page<HookIntents>().pendingPlan =
+        planOf(Provider::claude, AgentConfigOperation::enable, u"plan-2"_s);
     m_store.publish();
     EXPECT_FALSE(model.backupConsent());
     EXPECT_FALSE(model.enableQuota());
 
-    m_store.next.hooks.pendingPlan.reset();
+    m_store.next.page<HookIntents>().pendingPlan.reset();
     m_store.publish();
     EXPECT_TRUE(model.enableQuota());
 
-    m_store.next.hooks.enabled.clear();
-    m_store.next.hooks.quotaEnabled.clear();
+    m_store.next.page<HookIntents>().enabled.clear();
+    m_store.next.page<HookIntents>().quotaEnabled.clear();
     m_store.publish();
     EXPECT_FALSE(model.enableQuota());
 
@@ -125,7 +126,7 @@ TEST_F(CardModelTest, ResetsItsViewStatesByTheRules)
 TEST_F(CardModelTest, ConfirmsOnlyWithConsentAndTheShownPlanWhileIdle)
 {
     auto& model = card(Provider::cursor);
-    m_store.next.hooks.pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
+    m_store.next.page<HookIntents>().pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
     m_store.publish();
 
     // Return without consent does nothing.
@@ -135,14 +136,14 @@ TEST_F(CardModelTest, ConfirmsOnlyWithConsentAndTheShownPlanWhileIdle)
 
     model.setBackupConsent(true);
     EXPECT_TRUE(model.confirmEnabled());
-    m_store.next.hooks.busy = true;
+    m_store.next.page<HookIntents>().busy = true;
     m_store.publish();
     EXPECT_FALSE(model.confirmEnabled());
     // Escape while busy does nothing either.
     model.cancel();
     EXPECT_TRUE(m_store.calls.isEmpty());
 
-    m_store.next.hooks.busy = false;
+    m_store.next.page<HookIntents>().busy = false;
     m_store.publish();
     model.confirm();
     EXPECT_EQ(m_store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::applyHookPlan, {true}}}));
@@ -151,7 +152,7 @@ TEST_F(CardModelTest, ConfirmsOnlyWithConsentAndTheShownPlanWhileIdle)
     auto nothing = planOf(Provider::cursor, AgentConfigOperation::remove, u"plan-3"_s);
     nothing.hasChanges = false;
     nothing.requiresAction = false;
-    m_store.next.hooks.pendingPlan = nothing;
+    m_store.next.page<HookIntents>().pendingPlan = nothing;
     m_store.publish();
     model.setBackupConsent(true);
     EXPECT_FALSE(model.confirmEnabled());
@@ -186,10 +187,10 @@ TEST_F(CardModelTest, ShowsEachPlanKindWithItsTexts)
         OfficialHookCardModel model;
         model.setStore(&m_store);
         model.setProvider(QString::fromLatin1(rawValue(row.provider)));
-        WorkbenchHookPlan plan = planOf(row.provider, row.operation);
+        HookIntents::Plan plan = planOf(row.provider, row.operation);
         plan.hasChanges = row.hasChanges;
         plan.requiresAction = row.requiresAction;
-        m_store.next.hooks.pendingPlan = plan;
+        m_store.next.page<HookIntents>().pendingPlan = plan;
         m_store.publish();
         const OfficialHookPlanSheet shown = model.plan();
         EXPECT_EQ(shown.heading, row.heading);
@@ -197,7 +198,7 @@ TEST_F(CardModelTest, ShowsEachPlanKindWithItsTexts)
         EXPECT_EQ(!shown.limits.isEmpty(), row.limits);
         EXPECT_EQ(shown.confirm, row.confirm);
     }
-    m_store.next.hooks.pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
+    m_store.next.page<HookIntents>().pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
     m_store.publish();
     OfficialHookCardModel cursor;
     cursor.setStore(&m_store);
@@ -245,11 +246,12 @@ TEST(QuotaModel, FollowsTheSamplesAndTheChoice)
     FakeWorkbenchStore store;
     OfficialHookQuotaModel quota;
     quota.setStore(&store);
-    store.next.hooks.quotaSamples = {sample("quota:a", "abcdefghijklmnop", {100, 123.45, std::nan("")})};
+    store.next.page<HookIntents>().quotaSamples = {
+        sample("quota:a", "abcdefghijklmnop", {100, 123.45, std::nan("")})};
     store.publish();
     EXPECT_FALSE(quota.visible());
 
-    store.next.hooks.quotaEnabled = {AgentHookProvider::claude};
+    store.next.page<HookIntents>().quotaEnabled = {AgentHookProvider::claude};
     store.publish();
     ASSERT_TRUE(quota.visible());
     // One sample: shown without a choice, even with nothing selected.
@@ -257,7 +259,7 @@ TEST(QuotaModel, FollowsTheSamplesAndTheChoice)
     EXPECT_TRUE(quota.readTime().startsWith(u"上次读取："_s));
     EXPECT_EQ(quota.overLimitLines(), QStringList{u"网关支出上限已用：123.5%"_s});
 
-    store.next.hooks.quotaSamples.append(sample("quota:b", std::nullopt));
+    store.next.page<HookIntents>().quotaSamples.append(sample("quota:b", std::nullopt));
     store.publish();
     EXPECT_TRUE(quota.offersChoice());
     EXPECT_EQ(quota.currentIndex(), 0);
@@ -272,12 +274,12 @@ TEST(QuotaModel, FollowsTheSamplesAndTheChoice)
     quota.choose(0);
     EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::selectQuota, {u"quota:b"_s}},
                                                  {WorkbenchIntent::selectQuota, {QVariant()}}}));
-    store.next.hooks.selectedQuotaID = u"quota:b"_s;
+    store.next.page<HookIntents>().selectedQuotaID = u"quota:b"_s;
     store.publish();
     EXPECT_EQ(quota.currentIndex(), 2);
     EXPECT_FALSE(quota.readTime().isEmpty());
 
-    store.next.hooks.quotaSamples.clear();
+    store.next.page<HookIntents>().quotaSamples.clear();
     store.publish();
     EXPECT_FALSE(quota.hasSamples());
     EXPECT_TRUE(quota.overLimitLines().isEmpty());

@@ -88,27 +88,27 @@ TEST(HookCardElements, ReturnConfirmsOnlyWithConsentAndEscapeWaitsWhileBusy)
     ensureGuiApplication();
     const SharedLanguage chinese(LuneLanguage::simplifiedChinese);
     FakeWorkbenchStore store;
-    store.next.hooks.pendingPlan = WorkbenchHookPlan{.id = u"p"_s,
-                                                     .provider = AgentHookProvider::cursor,
-                                                     .operation = AgentConfigOperation::enable,
-                                                     .targetPath = u"/h/.cursor/hooks.json"_s,
-                                                     .preview = u"{}"_s,
-                                                     .warnings = {},
-                                                     .hasChanges = true,
-                                                     .requiresAction = true};
+    store.next.page<HookIntents>().pendingPlan = HookIntents::Plan{.id = u"p"_s,
+                                                                   .provider = AgentHookProvider::cursor,
+                                                                   .operation = AgentConfigOperation::enable,
+                                                                   .targetPath = u"/h/.cursor/hooks.json"_s,
+                                                                   .preview = u"{}"_s,
+                                                                   .warnings = {},
+                                                                   .hasChanges = true,
+                                                                   .requiresAction = true};
     CardWindow card(store, u"cursor"_s);
     ASSERT_TRUE(card.shows("confirmButton"));
     EXPECT_FALSE(card.named("confirmButton")->isEnabled());
     card.key(Qt::Key_Return);
     EXPECT_TRUE(store.calls.isEmpty());
 
-    store.next.hooks.busy = true;
+    store.next.page<HookIntents>().busy = true;
     store.publish();
     card.key(Qt::Key_Escape);
     EXPECT_TRUE(store.calls.isEmpty());
     EXPECT_FALSE(card.named("cancelButton")->isEnabled());
 
-    store.next.hooks.busy = false;
+    store.next.page<HookIntents>().busy = false;
     store.publish();
     card.named("consent")->setProperty("checked", true);
     QMetaObject::invokeMethod(card.named("consent"), "toggled");
@@ -136,8 +136,8 @@ TEST(HookCardElements, EveryPreviewEntryCanBeRead)
                uR"(ferrolune-hook' --root '/home/someone/.local/share/Ferrolune/official-hooks' --provider )"
                uR"(claude --event %1 --generation 6F9619FF-8B86-4011-B42D-00C04FC964FF"})"_s.arg(event);
     FakeWorkbenchStore store;
-    store.next.hooks.pendingPlan =
-        WorkbenchHookPlan{.id = u"p"_s,
+    store.next.page<HookIntents>().pendingPlan =
+        HookIntents::Plan{.id = u"p"_s,
                           .provider = AgentHookProvider::claude,
                           .operation = AgentConfigOperation::enable,
                           .targetPath = u"/h/.claude/settings.json"_s,

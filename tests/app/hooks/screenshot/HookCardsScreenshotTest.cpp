@@ -119,10 +119,11 @@ protected:
 
 TEST_P(HookScreenshots, SixCards)
 {
-    m_store.next.hooks.enabled = {AgentHookProvider::claude, AgentHookProvider::qwen};
-    m_store.next.hooks.quotaEnabled = {AgentHookProvider::claude};
-    m_store.next.hooks.error = u"此 Agent 的配置由组织管理，暂不修改。"_s;
-    m_store.next.hooks.lastBackupURL = QUrl(u"file:///home/u/.local/share/Ferrolune/backups/settings.json"_s);
+    m_store.next.page<HookIntents>().enabled = {AgentHookProvider::claude, AgentHookProvider::qwen};
+    m_store.next.page<HookIntents>().quotaEnabled = {AgentHookProvider::claude};
+    m_store.next.page<HookIntents>().error = u"此 Agent 的配置由组织管理，暂不修改。"_s;
+    m_store.next.page<HookIntents>().lastBackupURL =
+        QUrl(u"file:///home/u/.local/share/Ferrolune/backups/settings.json"_s);
     const QImage image = shoot(cards, m_store, QSize(1320, 900), u"cards-"_s + variant().name);
     ASSERT_EQ(image.size(), QSize(1320, 900));
     EXPECT_GT(distinctColours(image), 20);
@@ -130,8 +131,8 @@ TEST_P(HookScreenshots, SixCards)
 
 TEST_P(HookScreenshots, ChangePreview)
 {
-    m_store.next.hooks.busy = false;
-    m_store.next.hooks.pendingPlan = WorkbenchHookPlan{
+    m_store.next.page<HookIntents>().busy = false;
+    m_store.next.page<HookIntents>().pendingPlan = HookIntents::Plan{
         .id = u"p"_s,
         .provider = AgentHookProvider::claude,
         .operation = AgentConfigOperation::enable,
@@ -163,8 +164,8 @@ TEST_P(HookScreenshots, ChangePreview)
 
 TEST_P(HookScreenshots, QuotaCard)
 {
-    m_store.next.hooks.enabled = {AgentHookProvider::claude};
-    m_store.next.hooks.quotaEnabled = {AgentHookProvider::claude};
+    m_store.next.page<HookIntents>().enabled = {AgentHookProvider::claude};
+    m_store.next.page<HookIntents>().quotaEnabled = {AgentHookProvider::claude};
     const QList<QList<AgentHookQuotaObservation>> counts = {
         {},
         {sample("quota:a", "7f3c2a10-9b1e-4c55-8d0a-aa11bb22cc33", 123.45)},
@@ -172,7 +173,7 @@ TEST_P(HookScreenshots, QuotaCard)
          sample("quota:b", std::nullopt, 80)},
     };
     for (qsizetype count = 0; count < counts.size(); ++count) {
-        m_store.next.hooks.quotaSamples = counts[count];
+        m_store.next.page<HookIntents>().quotaSamples = counts[count];
         const QImage image =
             shoot(quota, m_store, QSize(520, 300), u"quota-%1-"_s.arg(count) + variant().name);
         EXPECT_GT(distinctColours(image), 10) << count;

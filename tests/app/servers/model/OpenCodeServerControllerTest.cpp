@@ -176,19 +176,20 @@ TEST(OpenCodeServerConnectionFormTest, SendsWhatWasTypedAndDrawsTheState)
     EXPECT_EQ(store.callLines(), QStringList{u"connectOpenCode   v2 secret"_s});
     EXPECT_FALSE(form.connected());
 
-    store.next.openCode.error = u"请输入带端口的本机 HTTP 地址"_s;
+    store.next.page<OpenCodeIntents>().error = u"请输入带端口的本机 HTTP 地址"_s;
     store.publish();
     EXPECT_EQ(form.errorText(), u"请输入带端口的本机 HTTP 地址"_s);
-    store.next.openCode = {.enabled = true, .version = std::nullopt, .versionVerified = true, .error = {}};
+    store.next.page<OpenCodeIntents>() = {
+        .enabled = true, .version = std::nullopt, .versionVerified = true, .error = {}};
     store.publish();
     EXPECT_TRUE(form.connected());
     EXPECT_TRUE(form.errorText().isEmpty());
     EXPECT_EQ(form.versionLine(), u"等待服务响应"_s);
     EXPECT_TRUE(form.versionToolTip().isEmpty());
-    store.next.openCode.version = u"2.0.27"_s;
+    store.next.page<OpenCodeIntents>().version = u"2.0.27"_s;
     store.publish();
     EXPECT_EQ(form.versionLine(), u"OpenCode 2.0.27"_s);
-    store.next.openCode.versionVerified = false;
+    store.next.page<OpenCodeIntents>().versionVerified = false;
     store.publish();
     EXPECT_EQ(form.versionLine(), u"OpenCode 2.0.27 · 未核验版本"_s);
     EXPECT_FALSE(form.versionToolTip().isEmpty());

@@ -130,10 +130,10 @@ public:
             controller.configure(true);
         }
         auto* store = new FakeWorkbenchStore(this);
-        store->next.openCode = {.enabled = controller.enabled(),
-                                .version = controller.version(),
-                                .versionVerified = controller.versionVerified(),
-                                .error = controller.error()};
+        store->next.page<OpenCodeIntents>() = {.enabled = controller.enabled(),
+                                               .version = controller.version(),
+                                               .versionVerified = controller.versionVerified(),
+                                               .error = controller.error()};
         store->publish();
         return store;
     }

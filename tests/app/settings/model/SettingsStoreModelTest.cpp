@@ -35,7 +35,7 @@ TEST(SettingsStoreModelTest, ReminderChangesGoThroughTheStoreAndSpringBackWhenRe
 TEST(SettingsStoreModelTest, TheDataDirectoryIsShownAndOpened)
 {
     FakeWorkbenchStore store;
-    store.next.settingsPage.dataDirectory = u"/tmp/other data"_s;
+    store.next.page<SettingsIntents>().dataDirectory = u"/tmp/other data"_s;
     SettingsStoreModel model;
     model.setStore(&store);
     EXPECT_EQ(model.dataDirectory(), u"/tmp/other data"_s);

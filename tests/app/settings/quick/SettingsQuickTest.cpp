@@ -38,17 +38,17 @@ public:
     Q_INVOKABLE ferrolune::WorkbenchStore* store()
     {
         auto* store = new FakeWorkbenchStore(this);
-        store->next.settingsPage.dataDirectory = m_directory.path();
-        store->next.settingsPage.preferences.quietStartHour = 23;
+        store->next.page<SettingsIntents>().dataDirectory = m_directory.path();
+        store->next.page<SettingsIntents>().preferences.quietStartHour = 23;
         // Claude Code and Codex found on this computer, for the agents page.
-        WorkbenchConnectionsState& connections = store->next.connections;
+        ConnectionsIntents::State& connections = store->next.page<ConnectionsIntents>();
         for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
             LocalAgentConnection connection(descriptor.provider);
             connection.isSupported =
                 descriptor.provider == AgentProvider::codex || descriptor.provider == AgentProvider::claude;
             connections.connections.append(connection);
             if (connection.isSupported)
-                store->next.settingsPage.diagnostics.append(connection);
+                store->next.page<SettingsIntents>().diagnostics.append(connection);
         }
         for (const AgentProvider& provider : {AgentProvider::claude, AgentProvider::codex}) {
             AgentInstallation installation;

@@ -31,7 +31,7 @@ public:
         kimi.enabled = true;
         kimi.error = u"登录已过期，请在来源应用重新登录，再刷新额度。"_s;
         kimi.recovery = AccountUsageRecovery::kimiCodeLogin;
-        store->next.usage.accountUsageStates.insert(AgentProvider::kimiCode, kimi);
+        store->next.page<UsageIntents>().accountUsageStates.insert(AgentProvider::kimiCode, kimi);
         store->publish();
         return store;
     }
@@ -42,7 +42,7 @@ public:
         auto* store = new FakeWorkbenchStore(this);
         store->next.window.codexIsConnected = true;
         store->next.window.codexConnectionStatus = u"已连接"_s;
-        store->next.usage.localTokenHistory = true;
+        store->next.page<UsageIntents>().localTokenHistory = true;
         UsageSnapshot codex;
         codex.provider = AgentProvider::codex;
         codex.accountLabel = u"<b>x</b>"_s;
@@ -55,7 +55,7 @@ public:
         for (int day = 6; day >= 0; --day)
             history.days.append({store->clock - day * 86400.0, 1000 * (7 - day), 300, 100});
         codex.tokenHistory = history;
-        store->next.usage.usage = {codex};
+        store->next.page<UsageIntents>().usage = {codex};
         store->publish();
         return store;
     }

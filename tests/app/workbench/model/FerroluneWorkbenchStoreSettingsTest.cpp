@@ -20,23 +20,23 @@ TEST(FerroluneWorkbenchStoreSettings, PreferencesAndDiagnosticsComeFromTheStore)
     FerroluneStore& store = fakes.build();
     LuneAppSettings settings(nullptr);
     FerroluneWorkbenchStore workbench(store, settings);
-    EXPECT_EQ(workbench.state().settingsPage.dataDirectory, store.dataDirectory());
+    EXPECT_EQ(workbench.state().page<SettingsIntents>().dataDirectory, store.dataDirectory());
 
-    UserPreferences preferences = workbench.state().settingsPage.preferences;
+    UserPreferences preferences = workbench.state().page<SettingsIntents>().preferences;
     preferences.quietStartHour = 23;
     QSignalSpy changed(&workbench, &WorkbenchStore::stateChanged);
     workbench.settings().persistPreferences(preferences);
     EXPECT_EQ(store.continuityRecords()->preferences().quietStartHour, 23);
-    EXPECT_EQ(workbench.state().settingsPage.preferences, preferences);
+    EXPECT_EQ(workbench.state().page<SettingsIntents>().preferences, preferences);
     EXPECT_GE(changed.count(), 1);
 
-    EXPECT_FALSE(workbench.state().settingsPage.checkedAt);
+    EXPECT_FALSE(workbench.state().page<SettingsIntents>().checkedAt);
     workbench.settings().runDiagnostics();
-    const auto& diagnostics = workbench.state().settingsPage.diagnostics;
+    const auto& diagnostics = workbench.state().page<SettingsIntents>().diagnostics;
     ASSERT_EQ(diagnostics.size(), 2);
     EXPECT_EQ(diagnostics.at(0).provider, AgentProvider::codex);
     EXPECT_EQ(diagnostics.at(1).provider, AgentProvider::workBuddy);
-    EXPECT_EQ(workbench.state().settingsPage.checkedAt, workbench.now());
+    EXPECT_EQ(workbench.state().page<SettingsIntents>().checkedAt, workbench.now());
 }
 
 } // namespace

@@ -28,7 +28,7 @@ TEST(FerroluneWorkbenchStoreUsage, TokenHistorySettingIsSavedBeforeTheRebuild)
 
     workbench.usage().setLocalTokenHistory(true);
     EXPECT_EQ(settings.configuration().localTokenHistory, true);
-    EXPECT_EQ(workbench.state().usage.localTokenHistory, true);
+    EXPECT_EQ(workbench.state().page<UsageIntents>().localTokenHistory, true);
     EXPECT_EQ(fakes.tokenHistory->configured, QList<bool>{true});
     workbench.usage().setLocalTokenHistory(false);
     EXPECT_EQ(fakes.tokenHistory->configured, (QList<bool>{true, false}));
@@ -43,12 +43,12 @@ TEST(FerroluneWorkbenchStoreUsage, StateFollowsTheControllers)
     FerroluneStore& store = fakes.build();
     LuneAppSettings settings(nullptr);
     FerroluneWorkbenchStore workbench(store, settings);
-    EXPECT_FALSE(workbench.state().usage.historyError);
+    EXPECT_FALSE(workbench.state().page<UsageIntents>().historyError);
     fakes.tokenHistory->currentError = u"读取失败"_s;
     Q_EMIT fakes.tokenHistory->changed();
-    EXPECT_EQ(workbench.state().usage.historyError, u"读取失败"_s);
+    EXPECT_EQ(workbench.state().page<UsageIntents>().historyError, u"读取失败"_s);
     EXPECT_EQ(
-        workbench.state().usage.isAvailable,
+        workbench.state().page<UsageIntents>().isAvailable,
         (QHash<AgentProvider, bool>{{AgentProvider::workBuddy, false}, {AgentProvider::kimiCode, true}}));
     const int before = fakes.accountUsage->refreshAllCalls;
     workbench.usage().usagePageShown();

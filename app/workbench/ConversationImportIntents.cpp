@@ -1,11 +1,11 @@
-#include "app/workbench/WorkbenchConversationFileState.h"
+#include "app/workbench/ConversationImportIntents.h"
 
 namespace ferrolune {
 
-WorkbenchConversationFileState
-WorkbenchConversationFileState::of(const ConversationFileConnection& connection)
+ConversationImportIntents::State
+ConversationImportIntents::State::of(const ConversationFileConnection& connection)
 {
-    WorkbenchConversationFileState state;
+    State state;
     state.filename = connection.filename();
     state.format = connection.format();
     state.status = connection.status();
