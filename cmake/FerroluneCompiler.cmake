@@ -45,6 +45,10 @@ target_compile_definitions(ferrolune_warnings INTERFACE
 if(FERROLUNE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(NOT FERROLUNE_SANITIZED_DEBUG_INFO)
+    # Overrides the build type's -g1: reports then name functions but no lines.
+    add_compile_options(-g0)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Clang 14 cannot emit the function sanitizer's check for the split parts of a coroutine
     # ("Cannot represent a difference across sections").
