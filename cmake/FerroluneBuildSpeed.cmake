@@ -278,6 +278,31 @@ function(_ferrolune_generated_qml targets)
   endforeach()
 endfunction()
 
+# Loading a precompiled header costs seconds; the file that collects a target's moc output is
+# empty when none of the headers moc reads (those listed, and each source's namesake) declares a
+# Qt object, and then needs none.
+function(_ferrolune_skip_pch_for_empty_moc target)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(NOT automoc)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(REPLACE_EXTENSION path LAST_ONLY ".h" OUTPUT_VARIABLE header)
+    if(EXISTS "${header}")
+      file(STRINGS "${header}" declares REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+      if(declares)
+        return()
+      endif()
+    endif()
+  endforeach()
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set_source_files_properties("${binary_dir}/${target}_autogen/mocs_compilation.cpp" TARGET_DIRECTORY ${target}
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # Applies the settings above to every target of ours with at least a few sources of its own;
 # Qt's generated helper targets and one-file programs are left as they are.
 function(ferrolune_precompile_heavy_headers)
@@ -334,6 +359,7 @@ function(ferrolune_precompile_heavy_headers)
       target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-restrict>")
       # Without its timestamp, clang's header is the same bytes each time, so ccache can reuse it.
       target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+      _ferrolune_skip_pch_for_empty_moc(${target})
     endif()
     if(FERROLUNE_UNITY_BUILD)
       # Test programs keep more of their names to themselves (see cmake/batches.py).
