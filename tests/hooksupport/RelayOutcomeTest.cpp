@@ -2,6 +2,7 @@
 
 #include "testsupport/TemporaryDirectory.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -89,15 +90,35 @@ TEST(RelayOutcome, EachEventIsARecordOrOneCountedDrop)
 
 TEST(RelayOutcome, TheWorkerAndTheFrontEndNeverBothWin)
 {
-    for (int round = 0; round < 2000; ++round) {
+    constexpr int rounds = 2000;
+    // One racer for all rounds: both sides spin until a round starts, so they meet head on, and
+    // no thread is started per round.
+    std::atomic<int> started = 0;
+    std::atomic<int> finished = 0;
+    RelayOutcome* worker = nullptr;
+    bool claimed = false;
+    std::thread racer([&] {
+        for (int round = 1; round <= rounds; ++round) {
+            while (started.load() < round)
+                std::this_thread::yield();
+            claimed = worker->claim();
+            finished.store(round);
+        }
+    });
+    int firstBadRound = 0;
+    for (int round = 1; round <= rounds; ++round) {
         RelayOutcome frontEnd = RelayOutcome::create();
-        RelayOutcome worker = workerSide(frontEnd);
-        bool claimed = false;
-        std::thread racer([&] { claimed = worker.claim(); });
+        RelayOutcome workerOfRound = workerSide(frontEnd);
+        worker = &workerOfRound;
+        started.store(round);
         const bool abandoned = frontEnd.abandon();
-        racer.join();
-        ASSERT_NE(claimed, abandoned) << round;
+        while (finished.load() < round)
+            std::this_thread::yield();
+        if (claimed == abandoned && firstBadRound == 0)
+            firstBadRound = round;
     }
+    racer.join();
+    EXPECT_EQ(firstBadRound, 0) << "both sides or neither won in this round";
 }
 
 TEST(RelayOutcome, AWorkerProcessDecidesThroughTheDescriptorItIsHanded)
