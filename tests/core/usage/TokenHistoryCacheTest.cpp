@@ -295,7 +295,9 @@ TEST(TokenHistoryCacheTest, aSaveKilledMidwayLeavesTheWholePreviousCache)
             const std::size_t at = text.find(end);
             ASSERT_NE(at, std::string::npos) << "a torn cache";
             int n = 0;
-            std::from_chars(text.data() + at + end.size(), text.data() + text.size(), n);
+            ASSERT_EQ(std::from_chars(text.data() + at + end.size(), text.data() + text.size(), n).ec,
+                      std::errc())
+                << "a torn cache";
             n -= 200'000;
             ASSERT_GE(n, last) << "an older cache came back";
             ASSERT_TRUE(text == TokenHistoryCache::encode(root, version(n))) << "a torn cache";
