@@ -484,13 +484,22 @@ TEST_F(ReaderTest, spacesTheSavesOfALongCatchUp)
 TEST_F(ReaderTest, givesTheDaysOfTheEventsItHoldsAtTheEventCap)
 {
     constexpr std::int64_t mebibyte = 1'048'576;
+    const auto id = [](int file) { return "0199a000-0000-7000-8000-0000000000" + std::to_string(10 + file); };
+    // The first file's lines; file f's differ only in the id and in the last digit of each input
+    // count, 100 * line + f, so they are derived from a copy rather than formatted again.
+    const std::string identity = identityLine(id(0), now - 400000);
+    std::string lines;
+    for (int line = 1; identity.size() + lines.size() < 6 * mebibyte; ++line)
+        lines += tokenCountLine(now - 300000 + line, {100 * line, 10 * line, 0}, std::nullopt);
     std::vector<std::string> paths;
     for (int file = 0; file < 10; ++file) {
-        const std::string id = "0199a000-0000-7000-8000-0000000000" + std::to_string(10 + file);
-        std::string content = identityLine(id, now - 400000);
-        for (int line = 1; content.size() < 6 * mebibyte; ++line)
-            content += tokenCountLine(now - 300000 + line, {100 * line + file, 10 * line, 0}, std::nullopt);
-        paths.push_back(m_home.write(id, content, now - 100));
+        std::string content = identityLine(id(file), now - 400000) + lines;
+        const std::string_view input = "\"input_tokens\":";
+        for (std::size_t at = content.find(input); at != std::string::npos; at = content.find(input, at)) {
+            at = content.find(',', at);
+            content[at - 1] = static_cast<char>('0' + file);
+        }
+        paths.push_back(m_home.write(id(file), content, now - 100));
     }
     auto scanner = reader(false);
     bool countedNothing = false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -95,10 +96,12 @@ TEST(TokenHistoryCacheTest, trustsOnlyAFileWithinItsLimits)
         {"null parent", [&](Json& cache) { cache["files"][key]["parent"] = nullptr; }, std::nullopt},
         {"missing anchor", [&](Json& cache) { cache["files"][key].erase("anchor"); }, Refusal::undecodable},
         {"text as a number", [&](Json& cache) { cache["files"][key]["end"] = "4000"; }, Refusal::undecodable},
+        // Copies of the state without events: the count of files alone is beyond the limit.
         {"too many files",
          [](Json& cache) {
+             const Json bare = cache["files"][tokenHistoryDigest("/b")];
              for (int index = 0; index < 19'999; ++index)
-                 cache["files"][std::to_string(index)] = cache["files"].begin().value();
+                 cache["files"][std::to_string(index)] = bare;
          },
          Refusal::refused},
     };
@@ -211,14 +214,19 @@ TEST(TokenHistoryCacheTest, judgesEventsWrittenBeforeTheirState)
 TokenFileStates manyEvents(std::size_t count, int variant)
 {
     TokenFileStates files;
+    TokenFileState* state = nullptr;
     for (std::size_t index = 0; index < count; ++index) {
-        TokenFileState& state = files[tokenHistoryDigest("/f" + std::to_string(index / 500))];
-        state.thread = tokenHistoryDigest(std::to_string(index / 500));
-        state.identityVerified = true;
+        // A digest is slow without optimisation: two per file, not per event.
+        if (index % 500 == 0) {
+            state = &files[tokenHistoryDigest("/f" + std::to_string(index / 500))];
+            state->thread = tokenHistoryDigest(std::to_string(index / 500));
+            state->identityVerified = true;
+            state->events.reserve(500);
+        }
         const auto offset = static_cast<std::int64_t>(index % 500 + 1) * 400;
-        state.end = state.backfill = offset + variant;
+        state->end = state->backfill = offset + variant;
         const TokenCounts total{static_cast<std::int64_t>(index + 1) * 1000, 300, 200};
-        state.events.push_back(TokenEvent{
+        state->events.push_back(TokenEvent{
             offset, 795'000'000.125 + static_cast<double>(index),
             index % 5 == 0 ? std::optional(tokenHistoryDigest(std::to_string(index))) : std::nullopt, total,
             total, TokenCounts{1000, 3, 2}});
@@ -280,13 +288,25 @@ TEST(TokenHistoryCacheTest, aSaveKilledMidwayLeavesTheWholePreviousCache)
         [&](int) {
             if (last < 0 && !std::filesystem::exists(path))
                 return;
-            const auto decoded = loaded(path);
-            ASSERT_TRUE(std::holds_alternative<TokenFileStates>(decoded)) << "a torn cache";
-            const int n = static_cast<int>(std::get<TokenFileStates>(decoded).begin()->second.end - 200'000);
+            // The bytes of a whole encoding of some version, which decode back to it as the
+            // round trip at the event cap shows: cheaper than decoding each time, and stricter.
+            const std::string text = test::readFile(path);
+            const std::string_view end = "\"end\":";
+            const std::size_t at = text.find(end);
+            ASSERT_NE(at, std::string::npos) << "a torn cache";
+            int n = 0;
+            ASSERT_EQ(std::from_chars(text.data() + at + end.size(), text.data() + text.size(), n).ec,
+                      std::errc())
+                << "a torn cache";
+            n -= 200'000;
             ASSERT_GE(n, last) << "an older cache came back";
-            EXPECT_EQ(std::get<TokenFileStates>(decoded), version(n));
+            ASSERT_TRUE(text == TokenHistoryCache::encode(root, version(n))) << "a torn cache";
             last = n;
         });
+    // And the reader takes the last one whole.
+    const auto decoded = loaded(path);
+    ASSERT_TRUE(std::holds_alternative<TokenFileStates>(decoded));
+    EXPECT_EQ(std::get<TokenFileStates>(decoded), version(last));
 }
 
 } // namespace
