@@ -152,11 +152,12 @@ TEST_F(ImportedSessionRepositoryTest, limitsHoldOnLoadSaveAndMerge)
 TEST_F(ImportedSessionRepositoryTest, fileSizeCapIsExact)
 {
     store({session(u"a"_s, 1, 1)});
-    QByteArray content = bytes();
-    content.append(QByteArray(ImportedSessionRepository::maximumFileBytes - content.size(), ' '));
-    test::writeFile(path.toStdString(), content.toStdString());
+    std::string content = test::readFile(path.toStdString());
+    content.append(ImportedSessionRepository::maximumFileBytes - content.size(), ' ');
+    test::writeFile(path.toStdString(), content);
     EXPECT_EQ(repository.load()->sessions.size(), 1);
-    test::writeFile(path.toStdString(), content.toStdString() + " ");
+    content += ' ';
+    test::writeFile(path.toStdString(), content);
     EXPECT_EQ(failure([&] { (void)repository.load(); }), Case::limitExceeded);
 }
 
