@@ -153,7 +153,8 @@ TEST_F(ImportedSessionRepositoryTest, fileSizeCapIsExact)
 {
     store({session(u"a"_s, 1, 1)});
     std::string content = test::readFile(path.toStdString());
-    content.append(ImportedSessionRepository::maximumFileBytes - content.size(), ' ');
+    content.append(static_cast<std::size_t>(ImportedSessionRepository::maximumFileBytes) - content.size(),
+                   ' ');
     test::writeFile(path.toStdString(), content);
     EXPECT_EQ(repository.load()->sessions.size(), 1);
     content += ' ';
