@@ -32,17 +32,31 @@ ContinuityRecord dueRecord(const QString& id, bool isDemo = false)
     return record;
 }
 
-// A file of `count` acknowledgements of the records "r0", "r1", … each id padded to `idBytes`.
+// A file of `count` acknowledgements of the records "r0", "r1", … each id padded to `idBytes`, as
+// Json::dump(2) writes it; the text is put together directly as building the tree costs far more.
 std::string archiveText(int count, std::size_t idBytes = 2, bool isDemo = false)
 {
-    Json list = Json::array();
+    const std::string entryHead = R"(
+    {
+      "acknowledgedAt": 5.5,
+      "occurrence": {
+        "isDemo": )" + std::string(isDemo ? "true" : "false") +
+                                  R"(,
+        "lastProgressAt": 1.25,
+        "recordID": ")";
+    const std::string entryTail = R"("
+      }
+    })";
+    std::string text = R"({
+  "acknowledgements": [)";
+    text.reserve(static_cast<std::size_t>(count) * (entryHead.size() + entryTail.size() + idBytes + 8) + 64);
     for (int index = 0; index < count; ++index) {
         std::string id = "r" + std::to_string(index);
         id.resize(std::max(idBytes, id.size()), 'x');
-        list.push_back({{"acknowledgedAt", 5.5},
-                        {"occurrence", {{"recordID", id}, {"isDemo", isDemo}, {"lastProgressAt", 1.25}}}});
+        text += (index == 0 ? "" : ",") + entryHead + id + entryTail;
     }
-    return Json{{"schemaVersion", 1}, {"acknowledgements", list}}.dump(2);
+    text += count == 0 ? "]" : "\n  ]";
+    return text + ",\n  \"schemaVersion\": 1\n}";
 }
 
 template <typename Body> std::optional<ReminderInboxError> failure(Body&& body)
@@ -178,7 +192,7 @@ TEST_F(ReminderInboxTest, AFileItCannotTrustListsNothingAndIsKept)
         {"not JSON", "[", Case::invalidArchive},
         {"10,000 entries", archiveText(10000), std::nullopt},
         {"10,001 entries", archiveText(10001), Case::archiveTooLarge},
-        {"an id of 4096 bytes", archiveText(1, 4096), std::nullopt},
+        {"an id of 4096 bytes", id4096, std::nullopt},
         {"an id of 4097 bytes", archiveText(1, 4097), Case::invalidArchive},
         {"a blank id",
          R"({"schemaVersion": 1, "acknowledgements": [{"acknowledgedAt": 1,

@@ -152,11 +152,13 @@ TEST_F(ImportedSessionRepositoryTest, limitsHoldOnLoadSaveAndMerge)
 TEST_F(ImportedSessionRepositoryTest, fileSizeCapIsExact)
 {
     store({session(u"a"_s, 1, 1)});
-    QByteArray content = bytes();
-    content.append(QByteArray(ImportedSessionRepository::maximumFileBytes - content.size(), ' '));
-    test::writeFile(path.toStdString(), content.toStdString());
+    std::string content = test::readFile(path.toStdString());
+    content.append(static_cast<std::size_t>(ImportedSessionRepository::maximumFileBytes) - content.size(),
+                   ' ');
+    test::writeFile(path.toStdString(), content);
     EXPECT_EQ(repository.load()->sessions.size(), 1);
-    test::writeFile(path.toStdString(), content.toStdString() + " ");
+    content += ' ';
+    test::writeFile(path.toStdString(), content);
     EXPECT_EQ(failure([&] { (void)repository.load(); }), Case::limitExceeded);
 }
 
@@ -325,12 +327,29 @@ std::variant<Case, QByteArray> loaded(const std::string& text)
     }
 }
 
-std::string archiveText(const QList<AgentSession>& sessions, const std::function<void(Json&)>& change = {})
+std::string archiveText(const QList<AgentSession>& sessions)
 {
-    Json document = parseJson(ImportedSessionRepository::encode({1, sessions, false}));
-    if (change)
-        change(document);
+    return ImportedSessionRepository::encode({1, sessions, false}).toStdString();
+}
+
+std::string archiveText(const QList<AgentSession>& sessions, const std::function<void(Json&)>& change)
+{
+    Json document = parseJson(archiveText(sessions));
+    change(document);
     return dumpJson(document);
+}
+
+// `text` with `inserted` put where `at` says; large fixtures are edited as text, not parsed again.
+std::string edited(std::string text, std::size_t at, const std::string& inserted)
+{
+    EXPECT_NE(at, std::string::npos);
+    return text.insert(at, inserted);
+}
+
+// Where the sessions array of an archive's text closes: its last bracket.
+std::size_t sessionsEnd(const std::string& text)
+{
+    return text.rfind(']');
 }
 
 AgentSession withStepsAndArtifacts(const QString& id, int count)
@@ -356,11 +375,24 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
     QList<AgentSession> manyArrays;
     for (int i = 0; i < 3; ++i)
         manyArrays.append(session(QString::number(i), i < 2 ? 10000 : 5001, i));
+    const QList<AgentSession> twentyFiveThousand = manyArrays.mid(0, 2) + QList{session(u"2"_s, 5000, 2)};
     const QList<AgentSession> thousands{withStepsAndArtifacts(u"steps"_s, 5000)};
+    // Each large fixture is encoded once; its variants are edits of that text.
+    const std::string thousandAndOneText = archiveText(thousandAndOne);
+    const std::string bigText = archiveText({big});
+    const std::string manyArraysText = archiveText(manyArrays);
+    const std::size_t manyArraysSessions = manyArraysText.find('[', manyArraysText.find(R"("sessions":)"));
+    // The first session with an artifact that is refused.
+    Json refusedArtifact = encodeJson(thousandAndOne.first());
+    refusedArtifact["artifacts"] = Json::array({Json::array()});
+    const std::string thousandsText = archiveText(thousands);
+    const std::string twentyFiveThousandText = archiveText(twentyFiveThousand);
     using Outcome = std::variant<Case, QByteArray>;
     const auto written = [](const QList<AgentSession>& list) -> Outcome {
         return ImportedSessionRepository::encode({1, list, false});
     };
+    // What a plain archive's text loads back as is that text.
+    const auto same = [](const std::string& text) -> Outcome { return QByteArray::fromStdString(text); };
     const struct
     {
         const char* name;
@@ -377,24 +409,21 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
                  document["sessions"][1]["steps"] = Json::array();
              }),
          written(sessions)},
-        {"steps and artifacts of any number", archiveText(thousands), written(thousands)},
-        {"1001 sessions", archiveText(thousandAndOne), Case::limitExceeded},
+        {"steps and artifacts of any number", thousandsText, same(thousandsText)},
+        {"1001 sessions", thousandAndOneText, Case::limitExceeded},
         {"1001 sessions then a refused one",
-         archiveText(thousandAndOne, [](Json& document) { document["sessions"].push_back(Json::object()); }),
-         Case::invalidArchive},
+         edited(thousandAndOneText, sessionsEnd(thousandAndOneText), ",{}"), Case::invalidArchive},
         {"25001 messages then a refused one",
-         archiveText({big}, [](Json& document) { document["sessions"][0]["messages"].push_back(7); }),
-         Case::invalidArchive},
-        {"25001 messages", archiveText({big}), Case::limitExceeded},
-        {"25000 messages over many sessions",
-         archiveText(manyArrays.mid(0, 2) + QList{session(u"2"_s, 5000, 2)}),
-         written(manyArrays.mid(0, 2) + QList{session(u"2"_s, 5000, 2)})},
-        {"25001 messages over many sessions", archiveText(manyArrays), Case::limitExceeded},
+         edited(bigText, bigText.find(']', bigText.find(R"("messages":)")), ",7"), Case::invalidArchive},
+        {"25001 messages", bigText, Case::limitExceeded},
+        {"25000 messages over many sessions", twentyFiveThousandText, same(twentyFiveThousandText)},
+        {"25001 messages over many sessions", manyArraysText, Case::limitExceeded},
         {"past a limit, then a later version",
-         R"({"sessions":)" + dumpJson(parseJson(archiveText(manyArrays))["sessions"]) +
+         R"({"sessions":)" +
+             manyArraysText.substr(manyArraysSessions, sessionsEnd(manyArraysText) + 1 - manyArraysSessions) +
              R"(,"schemaVersion":2,"showingDemoData":false})",
          Case::unsupportedVersion},
-        {"past a limit, then broken text", archiveText(manyArrays) + R"(,"x":[})", Case::invalidArchive},
+        {"past a limit, then broken text", manyArraysText + R"(,"x":[})", Case::invalidArchive},
         {"a refused step",
          archiveText(sessions,
                      [](Json& document) {
@@ -402,12 +431,7 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
                      }),
          Case::invalidArchive},
         {"a refused artifact past a limit",
-         archiveText(thousandAndOne,
-                     [](Json& document) {
-                         Json last = document["sessions"][0];
-                         last["artifacts"] = Json::array({Json::array()});
-                         document["sessions"].push_back(last);
-                     }),
+         edited(thousandAndOneText, sessionsEnd(thousandAndOneText), "," + dumpJson(refusedArtifact)),
          Case::invalidArchive},
         {"a field of the wrong kind, however large",
          archiveText(

@@ -40,10 +40,11 @@ protected:
 
     QString path() const { return QString::fromStdString(directory.file("data/codex-connection.json")); }
     std::string bytes() const { return readFile(directory.file("data/codex-connection.json")); }
-    void writeArchive(const Json& archive) const
+    void writeArchive(const Json& archive) const { writeText(archive.dump()); }
+    void writeText(const std::string& text) const
     {
         ::mkdir(directory.file("data").c_str(), 0700);
-        writeFile(directory.file("data/codex-connection.json"), archive.dump());
+        writeFile(directory.file("data/codex-connection.json"), text);
     }
 
     static Json validJson()
@@ -119,13 +120,15 @@ TEST_F(CodexConnectionCacheTest, sizeLimitIsExact)
 {
     Json archive = validJson();
     archive["padding"] = "";
-    const std::size_t frame = archive.dump().size();
-    archive["padding"] = std::string(CodexConnectionRepository::maximumFileSize - frame, ' ');
-    writeArchive(archive);
+    // Spaces are written as they are, so the padded text is the frame with them put in its string.
+    std::string text = archive.dump();
+    const std::size_t padding = text.find(R"("padding":"")") + 11;
+    text.insert(padding, CodexConnectionRepository::maximumFileSize - text.size(), ' ');
+    writeText(text);
     EXPECT_TRUE(CodexConnectionRepository(path()).load().has_value());
 
-    archive["padding"] = std::string(CodexConnectionRepository::maximumFileSize - frame + 1, ' ');
-    writeArchive(archive);
+    text.insert(padding, 1, ' ');
+    writeText(text);
     expectFailure(Case::invalidArchive, [&] { CodexConnectionRepository(path()).load(); });
 }
 
