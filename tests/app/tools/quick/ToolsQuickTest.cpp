@@ -42,7 +42,7 @@ public:
         if (withRuns) {
             service->run(lister);
             while (service->running(lister.id))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         auto* page = new LuneQuickActionsPage(*service, this);
         m_services.push_back(std::move(service));
