@@ -6,6 +6,7 @@
 #include "testsupport/BuildPaths.h"
 #include "testsupport/HookRoot.h"
 #include "testsupport/TemporaryDirectory.h"
+#include "testsupport/relay/RelayRetry.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -27,17 +28,9 @@ protected:
     // Runs ferrolune-hook for one Claude Code event, then drains and ingests what it relayed.
     std::vector<AgentHookStateChange> relay(const char* event, const std::string& input)
     {
-        std::vector<AgentHookEnvelope> envelopes;
-        for (int attempt = 0; attempt < 5 && envelopes.empty(); ++attempt) {
-            runHook(event, input);
-            m_now = currentInstant();
-            envelopes = m_consumer.consume(m_queue, m_now);
-            // On a loaded machine the worker can miss its deadline; the relay counts that drop,
-            // and only that case is worth another try.
-            if (readFile(m_root.file("metrics/drops.json")).find("deadline") == std::string::npos)
-                break;
-            ::unlink(m_root.file("metrics/drops.json").c_str());
-        }
+        relayPastBusyDeadlines(m_root.path(), [&] { runHook(event, input); });
+        m_now = currentInstant();
+        const auto envelopes = m_consumer.consume(m_queue, m_now);
         EXPECT_EQ(envelopes.size(), 1u) << event;
         return m_observation.ingest(envelopes, m_now);
     }

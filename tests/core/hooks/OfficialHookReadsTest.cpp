@@ -8,8 +8,8 @@
 #include "testsupport/HookRoot.h"
 #include "testsupport/LockHolder.h"
 #include "testsupport/TemporaryDirectory.h"
+#include "testsupport/relay/RelayRetry.h"
 
-#include <QProcess>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -129,13 +129,8 @@ TEST_F(OfficialHookReadsTest, RelaysAnEventFromTheWrittenCommandLine)
     enable(Provider::claude);
     const auto settings = nlohmann::json::parse(readFile(home() + "/.claude/settings.json"));
     const auto run = [&](const char* event, const std::string& input) {
-        QProcess shell;
         const std::string line = settings["hooks"][event][0]["hooks"][0]["command"];
-        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromStdString(line)});
-        shell.write(input.data(), static_cast<qint64>(input.size()));
-        shell.closeWriteChannel();
-        ASSERT_TRUE(shell.waitForFinished(60000));
-        EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+        relayCommandLine(context().root, line, input);
     };
     const std::string turn = R"("session_id":"e2e","prompt_id":"p1")";
     run("UserPromptSubmit", R"({"hook_event_name":"UserPromptSubmit",)" + turn + "}");

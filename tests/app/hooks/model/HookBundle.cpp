@@ -1,6 +1,7 @@
 #include "HookBundle.h"
 
 #include "testsupport/BuildPaths.h"
+#include "testsupport/relay/RelayRetry.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -37,16 +38,13 @@ OfficialHookController::Location HookBundle::location(std::map<std::string, std:
             QString::fromStdString(home()), std::move(environment)};
 }
 
-void HookBundle::runHook(const std::string& settingsPath, const std::string& event, const std::string& input)
+void HookBundle::runHook(const OfficialHookController& hooks, const std::string& settingsPath,
+                         const std::string& event, const std::string& input)
 {
+    ASSERT_TRUE(hooks.context());
     const auto settings = nlohmann::json::parse(readFile(settingsPath));
-    QProcess shell;
     const std::string line = settings["hooks"][event][0]["hooks"][0]["command"];
-    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromStdString(line)});
-    shell.write(input.data(), static_cast<qint64>(input.size()));
-    shell.closeWriteChannel();
-    ASSERT_TRUE(shell.waitForFinished(60000));
-    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    relayCommandLine(hooks.context()->root, line, input);
 }
 
 } // namespace ferrolune::test

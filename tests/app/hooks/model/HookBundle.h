@@ -29,8 +29,10 @@ public:
 
     OfficialHookController::Location location(std::map<std::string, std::string> environment = {}) const;
 
-    // Runs the command line the agent's settings hold for `event` with `input` on stdin.
-    static void runHook(const std::string& settingsPath, const std::string& event, const std::string& input);
+    // Runs the command line the agent's settings hold for `event` with `input` on stdin, again
+    // when a busy machine made the relay miss its deadline in `hooks`' data root.
+    static void runHook(const OfficialHookController& hooks, const std::string& settingsPath,
+                        const std::string& event, const std::string& input);
 
 private:
     TemporaryDirectory m_directory;

@@ -188,9 +188,9 @@ void walk(OfficialHookController& hooks, const std::string& claudeDirectory)
         return std::string(R"({"hook_event_name":")") + event +
                R"(","session_id":"walk-1","prompt_id":"p1")" + extra + "}";
     };
-    HookBundle::runHook(settings, "SessionStart", turnOf("SessionStart"));
-    HookBundle::runHook(settings, "UserPromptSubmit", turnOf("UserPromptSubmit"));
-    HookBundle::runHook(settings, "Notification",
+    HookBundle::runHook(hooks, settings, "SessionStart", turnOf("SessionStart"));
+    HookBundle::runHook(hooks, settings, "UserPromptSubmit", turnOf("UserPromptSubmit"));
+    HookBundle::runHook(hooks, settings, "Notification",
                         turnOf("Notification", R"(,"notification_type":"permission_prompt")"));
     const auto waiting = [&] {
         const auto rows = hooks.sessionRows();
@@ -209,7 +209,7 @@ void walk(OfficialHookController& hooks, const std::string& claudeDirectory)
     EXPECT_TRUE(hooks.sessionRows().isEmpty());
 
     writeFile(settings + ".old", enabledSettings);
-    HookBundle::runHook(settings + ".old", "UserPromptSubmit", turnOf("UserPromptSubmit"));
+    HookBundle::runHook(hooks, settings + ".old", "UserPromptSubmit", turnOf("UserPromptSubmit"));
     QSignalSpy polled(&hooks, &OfficialHookController::pollFinished);
     ASSERT_TRUE(
         waitUntil(&hooks, &OfficialHookController::pollFinished, [&] { return polled.count() >= 2; }));
@@ -345,7 +345,7 @@ TEST_F(OfficialHookControllerTest, ABusyQueueShowsNothingAndLosesNoEvent)
     enable(*hooks, Provider::claude);
     hooks->configure(true, false, true);
     const std::string settings = m_bundle.testHome() + "/.claude/settings.json";
-    HookBundle::runHook(settings, "UserPromptSubmit", turn("UserPromptSubmit"));
+    HookBundle::runHook(*hooks, settings, "UserPromptSubmit", turn("UserPromptSubmit"));
     {
         const LockHolder held(m_bundle.testHome() + "/official-hooks/events/queue.lock");
         hooks->pollNow();
@@ -366,9 +366,9 @@ TEST_F(OfficialHookControllerTest, AnEndedTurnStaysNotifiableOnceAfterTheNextTur
     enable(*hooks, Provider::claude);
     hooks->configure(true, false, true);
     const std::string settings = m_bundle.claudeSettings();
-    HookBundle::runHook(settings, "UserPromptSubmit", turn("UserPromptSubmit"));
-    HookBundle::runHook(settings, "Stop", turn("Stop"));
-    HookBundle::runHook(settings, "UserPromptSubmit",
+    HookBundle::runHook(*hooks, settings, "UserPromptSubmit", turn("UserPromptSubmit"));
+    HookBundle::runHook(*hooks, settings, "Stop", turn("Stop"));
+    HookBundle::runHook(*hooks, settings, "UserPromptSubmit",
                         R"({"hook_event_name":"UserPromptSubmit","session_id":"walk-1","prompt_id":"p2"})");
     hooks->pollNow();
     ASSERT_TRUE(waitUntil(hooks.get(), &OfficialHookController::pollFinished,
@@ -386,7 +386,7 @@ TEST_F(OfficialHookControllerTest, AResetDropsTheReadInFlightAndEverythingQueued
     auto hooks = controller();
     enable(*hooks, Provider::claude);
     hooks->configure(true, false, true);
-    HookBundle::runHook(m_bundle.claudeSettings(), "UserPromptSubmit", turn("UserPromptSubmit"));
+    HookBundle::runHook(*hooks, m_bundle.claudeSettings(), "UserPromptSubmit", turn("UserPromptSubmit"));
     QSignalSpy polled(hooks.get(), &OfficialHookController::pollFinished);
     hooks->pollNow();
     // Switching usage on while the read runs: a new generation, so its batch is dropped.
@@ -484,8 +484,8 @@ TEST_F(OfficialHookControllerTest, AProviderResetMidReadDropsOnlyThatProvidersRe
         enable(hooks, Provider::claude);
         enable(hooks, Provider::qwen);
         hooks.configure(true, false, true);
-        HookBundle::runHook(bundle.claudeSettings(), "UserPromptSubmit", turn("UserPromptSubmit"));
-        HookBundle::runHook(bundle.testHome() + "/.qwen/settings.json", "UserPromptSubmit",
+        HookBundle::runHook(hooks, bundle.claudeSettings(), "UserPromptSubmit", turn("UserPromptSubmit"));
+        HookBundle::runHook(hooks, bundle.testHome() + "/.qwen/settings.json", "UserPromptSubmit",
                             turn("UserPromptSubmit"));
         if (reset != Reset::pause) {
             QCoro::waitFor(hooks.preview(Provider::claude, true, false));

@@ -70,9 +70,9 @@ TEST_F(MachineSessions, HookEventsLandOnTheRowTheFolderLists)
         << hooks->error().value_or(QString()).toStdString();
     const std::string event =
         R"(","session_id":")" + claudeSessionID.toStdString() + R"(","prompt_id":"p1"})";
-    HookBundle::runHook(bundle.claudeSettings(), "SessionStart",
+    HookBundle::runHook(*hooks, bundle.claudeSettings(), "SessionStart",
                         R"({"hook_event_name":"SessionStart)" + event);
-    HookBundle::runHook(bundle.claudeSettings(), "UserPromptSubmit",
+    HookBundle::runHook(*hooks, bundle.claudeSettings(), "UserPromptSubmit",
                         R"({"hook_event_name":"UserPromptSubmit)" + event);
 
     const auto running = [&] {
