@@ -30,12 +30,14 @@ std::uint64_t deadlineDrops(const std::string& root)
 
 void relayPastBusyDeadlines(const std::string& root, const std::function<void()>& relay)
 {
+    std::uint64_t deadlines = deadlineDrops(root);
     for (int attempt = 1; attempt <= 5; ++attempt) {
         const std::size_t recordsBefore = records(root);
-        const std::uint64_t deadlinesBefore = deadlineDrops(root);
         relay();
-        if (records(root) > recordsBefore || deadlineDrops(root) == deadlinesBefore)
+        const std::uint64_t deadlinesAfter = deadlineDrops(root);
+        if (records(root) > recordsBefore || deadlinesAfter == deadlines)
             return;
+        deadlines = deadlinesAfter;
     }
 }
 

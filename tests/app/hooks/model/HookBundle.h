@@ -3,7 +3,6 @@
 #include "app/hooks/OfficialHookController.h"
 #include "testsupport/TemporaryDirectory.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <optional>
 #include <string>

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QProcess>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
