@@ -1,5 +1,6 @@
 #include "hooksupport/RelayOutcome.h"
 
+#include "testsupport/Processes.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <atomic>
@@ -124,7 +125,7 @@ TEST(RelayOutcome, TheWorkerAndTheFrontEndNeverBothWin)
 TEST(RelayOutcome, AWorkerProcessDecidesThroughTheDescriptorItIsHanded)
 {
     RelayOutcome frontEnd = RelayOutcome::create();
-    const pid_t child = ::fork();
+    const pid_t child = test::forkQuietly();
     if (child == 0) {
         std::optional<RelayOutcome> worker = RelayOutcome::adopt(frontEnd.descriptor());
         ::_exit(worker && worker->fail(Case::full) ? 0 : 1);

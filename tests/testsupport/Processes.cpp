@@ -1,6 +1,7 @@
 #include "testsupport/Processes.h"
 
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sched.h>
@@ -10,18 +11,58 @@
 
 namespace ferrolune::test {
 
+namespace {
+
+// The state letter of a /proc stat file, or 0 when it cannot be read. The state follows the
+// command name, which ends with the last ")".
+char stateIn(const std::string& statPath)
+{
+    std::ifstream stat(statPath);
+    const std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = content.rfind(')');
+    return end == std::string::npos || end + 2 >= content.size() ? '\0' : content[end + 2];
+}
+
+// The state letter of each thread of this process but the calling one.
+std::string otherThreadStates()
+{
+    std::string states;
+    const std::string own = std::to_string(::gettid());
+    DIR* tasks = ::opendir("/proc/self/task");
+    while (const dirent* entry = tasks != nullptr ? ::readdir(tasks) : nullptr) {
+        if (entry->d_name[0] == '.' || entry->d_name == own)
+            continue;
+        const char state = stateIn(std::string("/proc/self/task/") + entry->d_name + "/stat");
+        // A thread that has just ended is as good as asleep.
+        states += state == '\0' ? 'S' : state;
+    }
+    if (tasks != nullptr)
+        ::closedir(tasks);
+    return states;
+}
+
+} // namespace
+
 bool processGone(pid_t pid)
 {
     for (int attempt = 0; attempt < 5000; ++attempt) {
-        // The state follows the command name, which ends with the last ")".
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        const std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const std::size_t end = content.rfind(')');
-        if (end == std::string::npos || end + 2 >= content.size() || content[end + 2] == 'Z')
+        const char state = stateIn("/proc/" + std::to_string(pid) + "/stat");
+        if (state == '\0' || state == 'Z')
             return true;
         ::usleep(1000);
     }
     return false;
+}
+
+pid_t forkQuietly()
+{
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        const std::string states = otherThreadStates();
+        if (states.find_first_not_of('S') == std::string::npos)
+            break;
+        ::usleep(1000);
+    }
+    return ::fork();
 }
 
 namespace {

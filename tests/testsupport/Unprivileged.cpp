@@ -1,5 +1,7 @@
 #include "testsupport/Unprivileged.h"
 
+#include "testsupport/Processes.h"
+
 #include <cstdio>
 #include <exception>
 #include <ftw.h>
@@ -45,7 +47,7 @@ void runUnprivileged(const std::function<void()>& body)
     }
     ::fflush(stdout);
     ::fflush(stderr);
-    const pid_t child = ::fork();
+    const pid_t child = forkQuietly();
     ASSERT_GE(child, 0) << "fork failed";
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 ||

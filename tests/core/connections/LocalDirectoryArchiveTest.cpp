@@ -3,6 +3,7 @@
 #include "core/json/JsonRecord.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "tests/core/connections/DirectorySessionFixture.h"
+#include "testsupport/Processes.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <csignal>
@@ -228,7 +229,7 @@ TEST_F(LocalDirectoryArchiveTest, ChildKilledMidSaveLeavesALoadableFile)
 
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
+    const pid_t child = test::forkQuietly();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(ready[0]);

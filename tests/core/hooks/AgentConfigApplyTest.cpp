@@ -5,6 +5,7 @@
 #include "core/hooks/AgentConfigIntegration.h"
 #include "core/hooks/KimiHookDocument.h"
 #include "testsupport/LockHolder.h"
+#include "testsupport/Processes.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QByteArray>
@@ -289,7 +290,7 @@ TEST_F(AgentConfigApplyTest, ChecksOwnershipRecords)
 // mounted.
 TEST_F(AgentConfigApplyTest, ReportsAFullDiskAsAnIOFailure)
 {
-    const pid_t child = ::fork();
+    const pid_t child = forkQuietly();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::unshare(CLONE_NEWNS) != 0 ||

@@ -5,6 +5,7 @@
 #include "core/hooks/AgentConfigIntegration.h"
 #include "core/hooks/ConfigurationDocument.h"
 #include "hooksupport/TestSeam.h"
+#include "testsupport/Processes.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/Unprivileged.h"
 
@@ -63,7 +64,7 @@ void killAtReplacement(const std::string&)
 // exchanged. True when the child was killed, false when it finished first.
 template <typename Work> bool killedAt(int point, Work&& work)
 {
-    const pid_t child = ::fork();
+    const pid_t child = forkQuietly();
     if (child == 0) {
         replacementsBeforeKill = point - 1;
         const TestSeam<void(const std::string&)>::Scope seam(AgentConfigFiles::beforeReplacement,
@@ -101,7 +102,7 @@ TEST_F(AgentConfigInterruptionTest, LeavesOldOrNewBytesWhenKilled)
         "{\n  \"model\": \"opus\",\n  \"env\": {\"A\": \"" + std::string(4096, 'x') + "\"}\n}\n";
     writeFile(settings, original);
     for (int round = 0; round < 20; ++round) {
-        const pid_t child = ::fork();
+        const pid_t child = forkQuietly();
         ASSERT_GE(child, 0);
         if (child == 0) {
             // Enable and remove again and again until killed; refusals of a half-done state are fine.

@@ -8,6 +8,7 @@
 #include "core/storage/ArchiveTemporarySweep.h"
 #include "testsupport/BuildPaths.h"
 #include "testsupport/LockHolder.h"
+#include "testsupport/Processes.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QProcess>
@@ -406,7 +407,7 @@ TEST_F(AgentHookInstallerTest, RecoversFromAnUpdateKilledAtEveryStep)
         setTool("tool version 1");
         install();
         setTool("tool version 2");
-        const pid_t child = ::fork();
+        const pid_t child = forkQuietly();
         ASSERT_GE(child, 0);
         if (child == 0) {
             filesBeforeKill = point;

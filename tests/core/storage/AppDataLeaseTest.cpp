@@ -1,6 +1,7 @@
 #include "core/storage/AppDataLease.h"
 
 #include "tests/core/storage/StorageTestSupport.h"
+#include "testsupport/Processes.h"
 #include "testsupport/Unprivileged.h"
 
 #include <csignal>
@@ -30,7 +31,7 @@ public:
     {
         int ready[2];
         EXPECT_EQ(::pipe(ready), 0);
-        m_pid = ::fork();
+        m_pid = forkQuietly();
         if (m_pid == 0) {
             ::close(ready[0]);
             try {

@@ -2,6 +2,7 @@
 
 #include "core/storage/LuneLocalToolError.h"
 #include "platform/UptimeClock.h"
+#include "testsupport/Processes.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QFile>
@@ -112,7 +113,7 @@ TEST(LuneCommandProcessTest, shellDiesWithAKilledApplication)
     int report[2];
     ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
     // The application: starts a run, says its shell's pid, and is killed while it runs.
-    const pid_t application = ::fork();
+    const pid_t application = test::forkQuietly();
     if (application == 0) {
         try {
             const LuneCommandProcess run(u"sleep 100; exit 0"_s, u"/tmp"_s, environment, u"/bin/bash"_s);

@@ -3,6 +3,7 @@
 #include "../SessionsTestSupport.h"
 #include "core/sessions/common/SQLiteCopy.h"
 #include "core/sessions/common/SQLiteStatement.h"
+#include "testsupport/Processes.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -91,7 +92,7 @@ public:
         int release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0)
             throw std::runtime_error("pipe");
-        m_child = ::fork();
+        m_child = test::forkQuietly();
         if (m_child == 0) {
             ::close(ready[0]);
             ::close(release[1]);

@@ -1,5 +1,7 @@
 #include "WorkBuddyTestSupport.h"
 
+#include "testsupport/Processes.h"
+
 #include <cmath>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -66,7 +68,7 @@ LiveDatabaseWriter::LiveDatabaseWriter(const std::string& database, const std::s
     int replies[2];
     if (::pipe(commands) != 0 || ::pipe(replies) != 0)
         throw std::runtime_error("pipe");
-    m_child = ::fork();
+    m_child = forkQuietly();
     if (m_child == 0) {
         ::close(commands[1]);
         ::close(replies[0]);
