@@ -334,8 +334,9 @@ TEST_F(OfficialHookControllerTest, APauseThatCannotBeSavedSaysSoOnEveryPoll)
     EXPECT_TRUE(hooks->registrations().at(Provider::claude).enabled);
 
     // A later failure of another provider does not hide it.
+    QSignalSpy polled(hooks.get(), &OfficialHookController::pollFinished);
     hooks->pollNow();
-    ASSERT_TRUE(waitUntil(hooks.get(), &OfficialHookController::pollFinished, [] { return true; }));
+    ASSERT_TRUE(polled.wait(20000));
     EXPECT_EQ(hooks->error(), failure);
     EXPECT_FALSE(hooks->isEnabled(Provider::claude));
 }
