@@ -159,7 +159,7 @@ void panelSearchKeystroke(benchmark::State& state)
 {
     const QString text = u"修复登录流程的回归"_s;
     panelBuilds(state, "panel_builds_per_search_keystroke", [&text](PanelBeside& beside, int change) {
-        beside.workbench().setSearch(text.left(1 + change % text.size()));
+        beside.workbench().sessions().setSearch(text.left(1 + change % text.size()));
     });
 }
 

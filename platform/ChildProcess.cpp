@@ -1,5 +1,6 @@
 #include "platform/ChildProcess.h"
 
+#include "hooksupport/PosixIO.h"
 #include "platform/ChildProcessReaper.h"
 #include "platform/PipeHolderSweeper.h"
 #include "platform/UptimeClock.h"

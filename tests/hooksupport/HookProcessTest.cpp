@@ -244,8 +244,9 @@ TEST_F(HookProcessTest, AChildStoppedEarlyGetsTheTimeItIsGranted)
         int asked = 0;
         const auto beforeStop = [&] {
             ++asked;
-            if (granted > 0)
+            if (granted > 0) {
                 EXPECT_EQ(::write(release.write, "\n", 1), 1);
+            }
             return granted;
         };
         EXPECT_EQ(failureOf([&] {
