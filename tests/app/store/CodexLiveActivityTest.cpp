@@ -510,6 +510,24 @@ TEST_F(CodexHubTest, TwoRecoveriesWithinFiveSecondsReconnectOnce)
     EXPECT_FALSE(hub->accept(0.2));
 }
 
+// The issue a lost connection reports is announced, and so is its end once connected again.
+TEST_F(CodexHubTest, ALostConnectionsIssueIsAnnouncedUntilConnectedAgain)
+{
+    connect();
+    ASSERT_FALSE(live().codexRuntimeIssue());
+    QSignalSpy issues(&live(), &CodexLiveActivity::codexRuntimeIssueChanged);
+    client->close();
+    ASSERT_TRUE(issues.wait(10000));
+    EXPECT_TRUE(live().codexRuntimeIssue());
+
+    live().recoverCodexRuntime();
+    client = hubscript::handshake(*hub, clientID);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(issues.wait(10000));
+    EXPECT_FALSE(live().codexRuntimeIssue());
+    EXPECT_EQ(live().codexRuntimeHealth(), CodexRuntimeHealth::connected);
+}
+
 TEST_F(CodexHubTest, ARelativeCodexHomeMeansTheOneInTheHomeFolder)
 {
     std::filesystem::create_directories(home.file(".codex"));
