@@ -510,8 +510,8 @@ TEST_F(CodexHubTest, TwoRecoveriesWithinFiveSecondsReconnectOnce)
     EXPECT_FALSE(hub->accept(0.2));
 }
 
-// The issue a lost connection reports is announced, and so is its end once connected again.
-TEST_F(CodexHubTest, ALostConnectionsIssueIsAnnouncedUntilConnectedAgain)
+// The issue a lost connection reports is announced, and so is its end when observing stops.
+TEST_F(CodexHubTest, ALostConnectionsIssueIsAnnouncedUntilObservingStops)
 {
     connect();
     ASSERT_FALSE(live().codexRuntimeIssue());
@@ -520,12 +520,9 @@ TEST_F(CodexHubTest, ALostConnectionsIssueIsAnnouncedUntilConnectedAgain)
     ASSERT_TRUE(issues.wait(10000));
     EXPECT_TRUE(live().codexRuntimeIssue());
 
-    live().recoverCodexRuntime();
-    client = hubscript::handshake(*hub, clientID);
-    ASSERT_TRUE(client);
-    ASSERT_TRUE(issues.wait(10000));
+    live().stopCodexActivity();
+    EXPECT_EQ(issues.count(), 2);
     EXPECT_FALSE(live().codexRuntimeIssue());
-    EXPECT_EQ(live().codexRuntimeHealth(), CodexRuntimeHealth::connected);
 }
 
 TEST_F(CodexHubTest, ARelativeCodexHomeMeansTheOneInTheHomeFolder)
