@@ -69,11 +69,6 @@ QString BuildInfo::version()
     return value(u"CFBundleShortVersionString"_s).value_or(QVariant()).toString();
 }
 
-QString BuildInfo::buildNumber()
-{
-    return value(u"CFBundleVersion"_s).value_or(QVariant()).toString();
-}
-
 QString BuildInfo::buildProfile()
 {
     return value(u"FerroluneBuildProfile"_s).value_or(QVariant()).toString();

@@ -21,7 +21,6 @@ public:
     static std::optional<QString> bundleIdentifier();
 
     static QString version();
-    static QString buildNumber();
     static QString buildProfile();
 
     // The data-directory override, when the build or the environment names one.

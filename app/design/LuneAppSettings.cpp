@@ -218,11 +218,6 @@ QString LuneAppSettings::clockText(Instant date) const
     return LuneDateTexts::clock(date, m_value.clock, LuneLocalization::shared().resolvedLanguage());
 }
 
-QString LuneAppSettings::quotaResetCountdownText(Instant reset, Instant now)
-{
-    return LuneDateTexts::quotaResetCountdown(reset, now);
-}
-
 void LuneAppSettings::setError(const QString& error)
 {
     setErrorText(error.isEmpty() ? std::nullopt : std::optional(error));

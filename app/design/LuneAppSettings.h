@@ -98,7 +98,6 @@ public:
 
     QString dateTimeText(Instant date) const;
     QString clockText(Instant date) const;
-    static QString quotaResetCountdownText(Instant reset, Instant now);
 
 Q_SIGNALS:
     void errorChanged();

@@ -34,11 +34,6 @@ QString LuneTexts::relativeTime(double date, double now)
     return LuneDateTexts::relativeTime(date, now);
 }
 
-QString LuneTexts::relativeTimeNow(double date)
-{
-    return LuneDateTexts::relativeTime(date, currentInstant());
-}
-
 QString LuneTexts::quotaResetCountdown(double reset, double now)
 {
     return LuneDateTexts::quotaResetCountdown(reset, now);

@@ -23,8 +23,6 @@ public:
     Q_INVOKABLE static QString display(const QString& text, const QString& localeName);
     // "刚刚", "{0} 分钟前" …, seen at `now`.
     Q_INVOKABLE static QString relativeTime(double date, double now);
-    // The same at the current time.
-    Q_INVOKABLE static QString relativeTimeNow(double date);
     Q_INVOKABLE static QString quotaResetCountdown(double reset, double now);
     // Date and time, and time alone, by the clock setting and the interface language.
     Q_INVOKABLE static QString dateTime(double date);

@@ -93,7 +93,7 @@ void CodexLiveActivity::startObservers()
         m_runtimeObserver = std::make_unique<CodexRuntimeObserver>(
             home,
             [this, generation](const QString& text) {
-                post(generation, [text](CodexLiveActivity& live) { live.m_runtimeIssue = text; });
+                post(generation, [text](CodexLiveActivity& live) { live.setRuntimeIssue(text); });
             },
             [this, generation](CodexRuntimeHealth health) {
                 post(generation, [health](CodexLiveActivity& live) { live.handleHealth(health); });
@@ -234,12 +234,17 @@ void CodexLiveActivity::handleHealth(CodexRuntimeHealth health)
 {
     setRuntimeHealth(health);
     if (health == CodexRuntimeHealth::connected)
-        m_runtimeIssue.reset();
+        setRuntimeIssue(std::nullopt);
 }
 
 void CodexLiveActivity::setRuntimeHealth(CodexRuntimeHealth health)
 {
     publish(this, m_runtimeHealth, health, &CodexLiveActivity::codexRuntimeHealthChanged);
+}
+
+void CodexLiveActivity::setRuntimeIssue(std::optional<QString> issue)
+{
+    publish(this, m_runtimeIssue, std::move(issue), &CodexLiveActivity::codexRuntimeIssueChanged);
 }
 
 void CodexLiveActivity::stopCodexActivity()
@@ -252,7 +257,7 @@ void CodexLiveActivity::stopCodexActivity()
         m_runtimeObserver->stop();
     m_runtimeObserver.reset();
     setRuntimeHealth(CodexRuntimeHealth::stopped);
-    m_runtimeIssue.reset();
+    setRuntimeIssue(std::nullopt);
     m_lastRecoveryAt.reset();
     m_runtimeIDs.clear();
     m_runtimeHints.clear();

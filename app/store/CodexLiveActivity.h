@@ -27,6 +27,8 @@ class CodexLiveActivity final : public QObject
                    codexRuntimeHealthChanged)
     Q_PROPERTY(std::optional<ferrolune::AgentResourceSnapshot> codexResources READ codexResources NOTIFY
                    codexResourcesChanged)
+    Q_PROPERTY(
+        std::optional<QString> codexRuntimeIssue READ codexRuntimeIssue NOTIFY codexRuntimeIssueChanged)
 
 public:
     using Snapshots = QHash<QString, CodexActivitySnapshot>;
@@ -82,6 +84,7 @@ Q_SIGNALS:
     void codexResourcesChanged();
     void codexModelConfigurationsChanged();
     void codexActivitiesChanged();
+    void codexRuntimeIssueChanged();
 
 private:
     // Moves an observer's report to the main thread; it runs only while the observers that
@@ -95,6 +98,7 @@ private:
     void publishCodexActivities();
     void assignActivities(Snapshots activities);
     void setRuntimeHealth(CodexRuntimeHealth health);
+    void setRuntimeIssue(std::optional<QString> issue);
     bool observationLive() const;
 
     Uses m_uses;

@@ -1,6 +1,3 @@
-// Not bound: Qt 6.4 will not create a bound list header or footer ("Component is not ready"),
-// so the count line and the empty state would never show; their ids then read as unqualified.
-// qmllint disable unqualified
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -106,20 +103,24 @@ Rectangle {
             model: workspaceModel
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
+            // Not bound (Qt 6.4 will not create a bound list header or footer): the header, rows and
+            // footer reach the list and its model through the view they are in, not by id.
             header: RowLayout {
-                width: list.width
+                id: countHeader
+                readonly property SessionWorkspaceModel workspace: ListView.view.model
+                width: ListView.view.width
                 height: implicitHeight + 4
                 Text {
                     objectName: "countLine"
                     Layout.leftMargin: 24 + 16
-                    text: workspaceModel.countText
+                    text: countHeader.workspace.countText
                     font.pixelSize: 12
                     color: LuneTheme.secondary
                 }
                 Item { Layout.fillWidth: true }
                 Text {
                     Layout.rightMargin: 24 + 16
-                    visible: workspaceModel.showsCodexLimit
+                    visible: countHeader.workspace.showsCodexLimit
                     text: Localized.text("Codex 最多 500 条")
                     font.pixelSize: 12
                     color: LuneTheme.secondary
@@ -132,18 +133,21 @@ Rectangle {
             }
 
             delegate: ActivitySessionRow {
+                id: sessionRow
                 x: 24
-                width: list.width - 48
-                store: page.store
-                workspace: workspaceModel
+                width: ListView.view.width - 48
+                workspace: ListView.view.model
+                store: sessionRow.workspace.store
             }
             displaced: Transition {
                 NumberAnimation { properties: "y"; duration: workspaceModel.animationDuration; easing.type: Easing.InOutQuad }
             }
 
             footer: ColumnLayout {
-                width: list.width
-                visible: workspaceModel.isEmpty
+                id: emptyFooter
+                readonly property SessionWorkspaceModel workspace: ListView.view.model
+                width: ListView.view.width
+                visible: emptyFooter.workspace.isEmpty
                 height: visible ? implicitHeight : 0
                 spacing: 8
                 EmptyState {
@@ -151,15 +155,15 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 240
                     icon: "waveform"
-                    title: workspaceModel.emptyTitle
-                    detail: workspaceModel.emptyDetail
+                    title: emptyFooter.workspace.emptyTitle
+                    detail: emptyFooter.workspace.emptyDetail
                 }
                 LuneButton {
                     objectName: "connectButton"
                     Layout.alignment: Qt.AlignHCenter
-                    visible: workspaceModel.showsConnectButton
+                    visible: emptyFooter.workspace.showsConnectButton
                     text: Localized.text("连接 Agent")
-                    onClicked: workspaceModel.connectAgents()
+                    onClicked: emptyFooter.workspace.connectAgents()
                 }
             }
         }

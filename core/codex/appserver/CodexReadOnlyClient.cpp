@@ -106,11 +106,6 @@ CodexReadOnlyClient::~CodexReadOnlyClient()
     close();
 }
 
-std::optional<QString> CodexReadOnlyClient::installedExecutable()
-{
-    return CodexInstallation::detect(SessionText::systemHome()).executablePath;
-}
-
 std::optional<QString> CodexReadOnlyClient::threadID(const QString& sessionID)
 {
     return CodexSessionID::threadID(sessionID);

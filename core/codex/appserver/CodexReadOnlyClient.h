@@ -40,9 +40,6 @@ public:
     // Ends the child: end of input, then SIGTERM, then SIGKILL to its group. Idempotent.
     void close();
 
-    // The program of the installation detected in the user's home.
-    static std::optional<QString> installedExecutable();
-
     CodexReadResult readOverview(bool sessionsEnabled, bool usageEnabled);
     // The latest five turns of a "codex-live:" session; no request for any other id.
     CodexHistoryResult readHistory(const QString& sessionID,

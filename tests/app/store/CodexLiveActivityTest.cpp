@@ -510,6 +510,21 @@ TEST_F(CodexHubTest, TwoRecoveriesWithinFiveSecondsReconnectOnce)
     EXPECT_FALSE(hub->accept(0.2));
 }
 
+// The issue a lost connection reports is announced, and so is its end when observing stops.
+TEST_F(CodexHubTest, ALostConnectionsIssueIsAnnouncedUntilObservingStops)
+{
+    connect();
+    ASSERT_FALSE(live().codexRuntimeIssue());
+    QSignalSpy issues(&live(), &CodexLiveActivity::codexRuntimeIssueChanged);
+    client->close();
+    ASSERT_TRUE(issues.wait(10000));
+    EXPECT_TRUE(live().codexRuntimeIssue());
+
+    live().stopCodexActivity();
+    EXPECT_EQ(issues.count(), 2);
+    EXPECT_FALSE(live().codexRuntimeIssue());
+}
+
 TEST_F(CodexHubTest, ARelativeCodexHomeMeansTheOneInTheHomeFolder)
 {
     std::filesystem::create_directories(home.file(".codex"));

@@ -90,6 +90,18 @@ TestCase {
         compare(list.itemAtIndex(80).selected, true)
     }
 
+    // The footer reads the page's model through its list: with no session it shows the empty state.
+    function test_noSessionShowsTheEmptyState() {
+        const page = createTemporaryObject(pageComponent, test, { store: TestStores.many(0) })
+        const list = findNamed(page, "sessionList")
+        waitForRendering(page)
+        const empty = findNamed(list, "emptyState")
+        verify(empty !== null)
+        verify(empty.visible)
+        compare(empty.title, page.workspace.emptyTitle)
+        verify(empty.title.length > 0)
+    }
+
     function test_titlesArePlainText() {
         const page = createTemporaryObject(pageComponent, test, { store: TestStores.longTitle() })
         waitForRendering(page)
