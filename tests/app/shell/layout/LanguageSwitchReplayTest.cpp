@@ -296,24 +296,36 @@ protected:
         ASSERT_TRUE(settled());
     }
 
-    // What the settings sheet on `page` holds after a switch against the sheet closed and built
-    // afresh in the language it switched to: a binding that missed the switch shows only in the
-    // first, whatever its text.
+    // The settings sheet shown over the page area, or null.
+    QQuickItem* settingsSheet() const
+    {
+        QQuickItem* item = namedItem(window()->contentItem(), u"contentPanel"_s, true);
+        while (item && !item->property("settingsWindow").value<QObject*>())
+            item = item->parentItem();
+        return item;
+    }
+
+    // What the settings sheet on `page` holds after a switch against the sheet with the page
+    // built afresh in the language it switched to: a binding that missed the switch shows only in
+    // the first, whatever its text.
     QStringList settingsAfresh(FerroluneStore& store, const QString& page, const QString& where)
     {
+        const QQuickItem* shown = settingsSheet();
+        if (!shown)
+            return {where + u": no settings sheet is shown"_s};
         QList<MetText> switched;
-        collectTexts(pageView(), switched);
-        store.setShowSettings(false);
-        if (!QTest::qWaitFor([this] { return settingsModel() == nullptr; }, 10000))
-            return {where + u": the settings sheet never closed"_s};
+        collectTexts(shown, switched);
+        // Another page in between: the sheet loads the page's file again.
+        showSettings(store, page == u"options"_s ? u"about"_s : u"options"_s);
         showSettings(store, page);
         if (::testing::Test::HasFatalFailure())
-            return {where + u": the settings sheet never opened again"_s};
+            return {where + u": the settings page never loaded again"_s};
         QStringList lines;
         if (!QTest::qWaitFor(
                 [&] {
                     QList<MetText> fresh;
-                    collectTexts(pageView(), fresh);
+                    if (QQuickItem* sheet = settingsSheet())
+                        collectTexts(sheet, fresh);
                     lines = differences(switched, fresh);
                     return lines.isEmpty();
                 },
