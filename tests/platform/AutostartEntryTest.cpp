@@ -1,5 +1,6 @@
 #include "platform/AutostartEntry.h"
 
+#include "testsupport/StoredText.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/Unprivileged.h"
 
@@ -15,11 +16,6 @@ using namespace Qt::StringLiterals;
 using Status = AutostartEntry::Status;
 
 namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // A program with a space, a percent sign and a quote in its path.
 struct AutostartFixture : testing::Test

@@ -1,5 +1,6 @@
 #include "platform/DesktopApplications.h"
 
+#include "testsupport/StoredText.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QDateTime>
@@ -13,14 +14,10 @@
 #include <unistd.h>
 
 using namespace ferrolune;
+using ferrolune::test::qs;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // Points the XDG data directories into a temporary tree for one test.
 class DesktopApplicationsTest : public ::testing::Test

@@ -1,6 +1,7 @@
 #include "core/codex/CodexInstallation.h"
 
 #include "tests/core/json/QStringPrinter.h"
+#include "testsupport/StoredText.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QString>
@@ -11,17 +12,13 @@
 #include <vector>
 
 using namespace ferrolune;
+using ferrolune::test::qs;
 using namespace Qt::StringLiterals;
 namespace fs = std::filesystem;
 
 namespace {
 
 using Source = CodexInstallation::ExecutableSource;
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 void makeFile(const std::string& path, const std::string& content, mode_t mode = 0755)
 {

@@ -3,6 +3,7 @@
 #include "core/continuity/IdleProjectError.h"
 #include "core/continuity/ReminderInboxError.h"
 #include "tests/core/storage/StorageTestSupport.h"
+#include "testsupport/Processes.h"
 
 #include <csignal>
 #include <functional>
@@ -70,7 +71,7 @@ inline bool finishesWithin(unsigned seconds, const std::function<bool()>& body)
 {
     ::fflush(stdout);
     ::fflush(stderr);
-    const pid_t child = ::fork();
+    const pid_t child = forkQuietly();
     if (child < 0)
         return false;
     if (child == 0) {

@@ -3,6 +3,7 @@
 #include "core/installations/AgentVersionIssue.h"
 #include "core/installations/AgentVersionObservation.h"
 #include "core/installations/MetadataFailure.h"
+#include "testsupport/StoredText.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QString>
@@ -32,11 +33,6 @@ inline void PrintTo(const AgentVersionObservation& observation, std::ostream* ou
 } // namespace ferrolune
 
 namespace ferrolune::test {
-
-inline QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // The issue a refused read throws; `none` when it succeeds.
 inline AgentVersionIssue issueOf(const std::function<void()>& read)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/json/Utf8Text.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "hooksupport/Instant.h"
+#include "testsupport/StoredText.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/Unprivileged.h"
 
@@ -20,12 +20,6 @@ inline constexpr Instant now = instantFromUnix(nowUnix);
 
 // A distinct, valid session UUID for each number.
 std::string numberedUuid(int number);
-
-// The text exactly as written, a leading U+FEFF included.
-inline QString qs(const std::string& text)
-{
-    return decodeUtf8(std::string_view(text));
-}
 
 // The case a call failed with, or nothing when it succeeded.
 template <typename Call> std::optional<LocalDirectoryError::Case> failureOf(Call&& call)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testsupport/Processes.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -28,7 +30,7 @@ void killWritersMidway(int iterations, std::uint32_t seed, Write&& write, Check&
         int progress[2];
         ASSERT_EQ(::pipe(progress), 0);
         const int first = iteration * 1000;
-        const pid_t child = ::fork();
+        const pid_t child = forkQuietly();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(progress[0]);

@@ -1,5 +1,6 @@
 #include "WorkbenchWindowFixture.h"
 #include "app/panel/PanelPagesModel.h"
+#include "app/settings/SettingsWindowModel.h"
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/FerrolunePanel.h"
 #include "app/shell/WorkbenchWindow.h"
@@ -10,6 +11,7 @@
 #include "core/demo/DemoFixtures.h"
 #include "core/json/JsonEnum.h"
 #include "core/localization/LuneEnglishCatalog.h"
+#include "core/localization/LuneLanguage.h"
 #include "core/localization/LuneReversePattern.h"
 #include "core/localization/LuneTemplate.h"
 #include "hooksupport/Instant.h"
@@ -22,6 +24,7 @@
 #include <QtQuickTest/quicktest.h>
 #include <algorithm>
 #include <functional>
+#include <span>
 
 namespace ferrolune::test {
 namespace {
@@ -39,6 +42,10 @@ struct CatalogueTexts
     QList<LuneReversePattern> chinesePatterns;
     QList<LuneReversePattern> englishPatterns;
     QSet<QString> data;
+    // Texts the same in both languages: the catalogue's own, and the languages' native names.
+    QSet<QString> either;
+    // Every English text of the catalogue, some with Chinese in them on purpose.
+    QSet<QString> englishTexts;
 
     static const CatalogueTexts& shared()
     {
@@ -61,6 +68,12 @@ struct CatalogueTexts
                     built.englishPatterns << *translated;
             }
             built.data = demoTexts();
+            built.either = keys & english;
+            built.englishTexts = english;
+            for (const LuneLanguage language : {LuneLanguage::system, LuneLanguage::simplifiedChinese})
+                built.either << nativeName(language);
+            // The language picker is named in both languages, for one who reads only the other.
+            built.either << u"Language / 语言"_s;
             built.chineseOnly = keys - english - built.data;
             built.englishOnly = english - keys - built.data;
             return built;
@@ -68,18 +81,38 @@ struct CatalogueTexts
         return texts;
     }
 
-    // Whether `text` is a catalogue text of the language other than `shown`.
+    // Whether `text` is a catalogue text of the language other than `shown`, or, in English, a
+    // Chinese text other than the demo's content (an interface text joined to a name, say).
     bool isStale(const QString& text, LuneLanguage shown) const
     {
         const bool english = shown == LuneLanguage::english;
         if ((english ? chineseOnly : englishOnly).contains(text))
             return true;
-        if (data.contains(text))
+        if (data.contains(text) || either.contains(text))
             return false;
+        if (english && hasHan(text))
+            return !englishTexts.contains(text) && hasHan(withoutData(text));
         const QList<LuneReversePattern>& patterns = english ? chinesePatterns : englishPatterns;
         return std::any_of(patterns.cbegin(), patterns.cend(), [&text](const LuneReversePattern& pattern) {
             return pattern.regex.match(text).hasMatch();
         });
+    }
+
+    // `text` without the demo's content it holds, as a row's accessible name joins a title to
+    // its state.
+    QString withoutData(QString text) const
+    {
+        for (const QString& content : data) {
+            if (!content.isEmpty())
+                text.remove(content);
+        }
+        return text;
+    }
+
+    static bool hasHan(const QString& text)
+    {
+        return std::any_of(text.cbegin(), text.cend(),
+                           [](QChar c) { return c.script() == QChar::Script_Han; });
     }
 
     static QString literalParts(QString text)
@@ -119,19 +152,66 @@ struct CatalogueTexts
     }
 };
 
-// Every shown text under `item` that is a catalogue text of the language not shown.
-void collectStale(QQuickItem* item, LuneLanguage shown, const QString& where, QStringList& found)
+// A text a person meets, and how: shown, read out as an item's accessible name, or in a tool tip.
+struct MetText
 {
-    if (!item->isVisible() || item->opacity() < 0.01)
-        return;
-    if (item->inherits("QQuickText")) {
-        const QString text = item->property("text").toString();
-        if (CatalogueTexts::shared().isStale(text, shown))
-            found << where + u": «"_s + text + u"» is in the other language"_s;
+    const char* kind;
+    QString text;
+
+    bool operator==(const MetText& other) const
+    {
+        return text == other.text && qstrcmp(kind, other.kind) == 0;
+    }
+    QString line() const { return QString::fromLatin1(kind) + u" «"_s + text + u'»'; }
+};
+
+// Every text under `item` a person meets: the texts shown, the accessible names of the items
+// shown, and every tool tip, its owner shown or not (a hidden one shows as soon as its owner
+// does, as an agent's missing icon does).
+void collectTexts(const QQuickItem* item, QList<MetText>& found, bool shown = true)
+{
+    shown = shown && item->isVisible() && item->opacity() >= 0.01;
+    const auto add = [&found](const char* kind, const QString& text) {
+        if (!text.isEmpty())
+            found.append({kind, text});
+    };
+    if (shown && item->inherits("QQuickText"))
+        add("text", item->property("text").toString());
+    // Attached objects and the tool tips declared in an item are its QObject children.
+    const QObjectList objects = item->children();
+    for (const QObject* object : objects) {
+        if (shown && object->inherits("QQuickAccessibleAttached"))
+            add("accessible name", object->property("name").toString());
+        else if (object->inherits("QQuickToolTip") || object->inherits("QQuickToolTipAttached"))
+            add("tool tip", object->property("text").toString());
     }
     const QList<QQuickItem*> children = item->childItems();
-    for (QQuickItem* child : children)
-        collectStale(child, shown, where, found);
+    for (const QQuickItem* child : children)
+        collectTexts(child, found, shown);
+}
+
+// Every text under `item` that a person meets in the language not shown.
+void collectStale(const QQuickItem* item, LuneLanguage shown, const QString& where, QStringList& found)
+{
+    QList<MetText> texts;
+    collectTexts(item, texts);
+    for (const MetText& met : std::as_const(texts)) {
+        if (CatalogueTexts::shared().isStale(met.text, shown))
+            found << where + u": "_s + met.line() + u" is in the other language"_s;
+    }
+}
+
+// What `switched` holds that `fresh` does not, and the other way round, as lines of a report.
+QStringList differences(QList<MetText> switched, const QList<MetText>& fresh)
+{
+    QStringList lines;
+    for (const MetText& met : fresh) {
+        if (!switched.removeOne(met))
+            lines << u"  only when built afresh: "_s + met.line();
+    }
+    for (const MetText& met : std::as_const(switched))
+        lines << u"  only after the switch: "_s + met.line();
+    return lines;
 }
 
 // Every shown quota window name under `item` cut short: its layout leaves it up to almost half
@@ -196,7 +276,65 @@ protected:
             5000);
     }
 
-    // Both windows laid out, every shown catalogue text in `language`, and no quota window's name
+    // Opens the settings sheet on `page` and waits until it shows it: the agents page with its
+    // cards, or its empty state, once the scan is over.
+    void showSettings(FerroluneStore& store, const QString& page)
+    {
+        store.setShowSettings(true);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return settingsModel() != nullptr; }, 10000));
+        settingsModel()->choosePage(page);
+        if (page == u"agents"_s) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [this] {
+                    QQuickItem* sheet = namedItem(window()->contentItem(), u"contentPanel"_s, true);
+                    return sheet && namedItem(sheet, u"headerCard"_s, true) &&
+                           (namedItem(sheet, u"sourceGrid"_s, true) ||
+                            namedItem(sheet, u"emptyState"_s, true));
+                },
+                10000));
+        }
+        ASSERT_TRUE(settled());
+    }
+
+    // The settings sheet shown over the page area, or null.
+    QQuickItem* settingsSheet() const
+    {
+        QQuickItem* item = namedItem(window()->contentItem(), u"contentPanel"_s, true);
+        while (item && !item->property("settingsWindow").value<QObject*>())
+            item = item->parentItem();
+        return item;
+    }
+
+    // What the settings sheet on `page` holds after a switch against the sheet with the page
+    // built afresh in the language it switched to: a binding that missed the switch shows only in
+    // the first, whatever its text.
+    QStringList settingsAfresh(FerroluneStore& store, const QString& page, const QString& where)
+    {
+        const QQuickItem* shown = settingsSheet();
+        if (!shown)
+            return {where + u": no settings sheet is shown"_s};
+        QList<MetText> switched;
+        collectTexts(shown, switched);
+        // Another page in between: the sheet loads the page's file again.
+        showSettings(store, page == u"options"_s ? u"about"_s : u"options"_s);
+        showSettings(store, page);
+        if (::testing::Test::HasFatalFailure())
+            return {where + u": the settings page never loaded again"_s};
+        QStringList lines;
+        if (!QTest::qWaitFor(
+                [&] {
+                    QList<MetText> fresh;
+                    if (QQuickItem* sheet = settingsSheet())
+                        collectTexts(sheet, fresh);
+                    lines = differences(switched, fresh);
+                    return lines.isEmpty();
+                },
+                5000))
+            lines.prepend(where + u": the settings sheet differs from one built afresh"_s);
+        return lines;
+    }
+
+    // Both windows laid out, every text a person meets in `language`, and no quota window's name
     // cut short.
     QStringList afterSwitch(LuneLanguage language, const QString& where)
     {
@@ -219,9 +357,10 @@ protected:
     }
 };
 
-// The language switched back and forth with each workbench page behind and each of the top
-// panel's pages open: no item a layout holds is destroyed, no QML warning is printed,
-// and every catalogue text either window shows follows every switch.
+// The language switched back and forth with each workbench page and each settings page behind
+// and each of the top panel's pages open: no item a layout holds is destroyed, no QML warning is
+// printed, every text either window shows, reads out or holds in a tool tip follows every
+// switch, and each settings page then holds what it holds when built afresh.
 TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
 {
     const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
@@ -259,19 +398,40 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
             [this] { return namedItem(window()->contentItem(), u"openInTerminal"_s, true) != nullptr; },
             10000));
     };
-    const std::vector<std::pair<QString, std::function<void()>>> scenes{
-        {u"sessions"_s, page(WorkbenchPage::sessions)},
-        {u"usage"_s, page(WorkbenchPage::usage)},
-        {u"continuity"_s, page(WorkbenchPage::continuity)},
-        {u"connections"_s, utility(WorkbenchUtilityPage::connections)},
-        {u"getting started"_s, utility(WorkbenchUtilityPage::gettingStarted)},
-        {u"popout"_s, feature(u"popout"_s)},
-        {u"routes"_s, feature(u"routes"_s)},
-        {u"actions"_s, feature(u"actions"_s)},
-        {u"views"_s, feature(u"views"_s)},
-        {u"views with the preview open"_s, preview},
-        {u"servers"_s, feature(u"servers"_s)},
-        {u"kanban"_s, feature(u"kanban"_s)},
+    struct Scene
+    {
+        QString name;
+        std::function<void()> show;
+        // The settings page shown, whose sheet is compared with one built afresh.
+        QString settingsPage;
+    };
+    const auto settingsScene = [this, &store](const QString& shown) {
+        return Scene{u"settings: "_s + shown, [this, &store, shown] { showSettings(store, shown); }, shown};
+    };
+    const std::vector<Scene> scenes{
+        {u"sessions"_s, page(WorkbenchPage::sessions), {}},
+        {u"usage"_s, page(WorkbenchPage::usage), {}},
+        {u"continuity"_s, page(WorkbenchPage::continuity), {}},
+        {u"connections"_s, utility(WorkbenchUtilityPage::connections), {}},
+        {u"getting started"_s, utility(WorkbenchUtilityPage::gettingStarted), {}},
+        {u"popout"_s, feature(u"popout"_s), {}},
+        {u"routes"_s, feature(u"routes"_s), {}},
+        {u"actions"_s, feature(u"actions"_s), {}},
+        {u"views"_s, feature(u"views"_s), {}},
+        {u"views with the preview open"_s, preview, {}},
+        {u"servers"_s, feature(u"servers"_s), {}},
+        {u"kanban"_s, feature(u"kanban"_s), {}},
+        settingsScene(u"options"_s),
+        settingsScene(u"shortcuts"_s),
+        settingsScene(u"advanced"_s),
+        settingsScene(u"style"_s),
+        settingsScene(u"notch"_s),
+        settingsScene(u"displays"_s),
+        settingsScene(u"agents"_s),
+        settingsScene(u"usage"_s),
+        settingsScene(u"notifications"_s),
+        settingsScene(u"doctor"_s),
+        settingsScene(u"about"_s),
     };
     // The demo runs two tasks at once, so the sessions page shows their cards.
     const std::vector<std::pair<WorkbenchPage, QString>> panelPages{
@@ -280,14 +440,18 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
         {WorkbenchPage::continuity, u"continuity"_s}};
 
     int switches = 0;
-    for (const auto& [name, show] : scenes) {
+    for (const auto& [name, show, settingsPage] : scenes) {
         ASSERT_NO_FATAL_FAILURE(show()) << name.toStdString();
         ASSERT_TRUE(settled()) << name.toStdString();
-        for (const auto& [dockPage, panelPage] : panelPages) {
+        // The panel's pages and the repeats already met every workbench page: a settings page
+        // needs one switch each way beside one of them.
+        const bool inSettings = !settingsPage.isEmpty();
+        for (const auto& [dockPage, panelPage] :
+             std::span(panelPages).first(inSettings ? 1 : panelPages.size())) {
             ASSERT_TRUE(showPanelPage(dockPage, panelPage)) << panelPage.toStdString();
             ASSERT_TRUE(afterSwitch(LuneLocalization::shared().selection(), name).isEmpty());
-            // Each pair of page and panel page sees three switches each way.
-            for (int round = 0; round < 3; ++round) {
+            // Each pair of workbench page and panel page sees three switches each way.
+            for (int round = 0; round < (inSettings ? 1 : 3); ++round) {
                 for (const LuneLanguage language : {LuneLanguage::english, LuneLanguage::simplifiedChinese}) {
                     const QString where = u"switch %1 to %2, %3 behind, panel's %4"_s.arg(++switches)
                                               .arg(rawValueString(language), name, panelPage);
@@ -298,6 +462,10 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
                     LuneLocalization::shared().setSelection(language);
                     const QStringList stale = afterSwitch(language, where);
                     ASSERT_TRUE(stale.isEmpty()) << stale.join(u'\n').toStdString();
+                    if (inSettings) {
+                        const QStringList afresh = settingsAfresh(store, settingsPage, where);
+                        ASSERT_TRUE(afresh.isEmpty()) << afresh.join(u'\n').toStdString();
+                    }
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                     QStringList destroyed;
                     for (const LaidOut& laid : std::as_const(laidOut)) {

@@ -3,6 +3,7 @@
 #include "app/panel/FerrolunePanelStore.h"
 #include "app/settings/SettingsWindowModel.h"
 #include "app/shell/CompactPanelHost.h"
+#include "app/shell/LuneMainMenu.h"
 #include "app/shell/WorkbenchWindow.h"
 #include "app/shell/startup/NamedItem.h"
 #include "app/workbench/WorkbenchModel.h"
@@ -28,7 +29,11 @@ void WorkbenchWindowFixture::SetUp()
     qmlWarnings = std::make_unique<QmlWarnings>();
     sharedSettings = true;
     adjustShellServices = [this](ShellServices& services) {
-        auto window = std::make_unique<WorkbenchWindow>([] {}, menu);
+        // The main menu the delegate configures again on a switch of language, as main hands it
+        // to the window.
+        auto mainMenu = std::make_unique<LuneMainMenu>(LuneMainMenu::Actions{});
+        auto window = std::make_unique<WorkbenchWindow>([] {}, *mainMenu);
+        services.mainMenu = std::move(mainMenu);
         workbench = window.get();
         workbench->setToolServices([this] { return &actions; }, [this] { return &views; });
         workbench->setNotificationCoordinator([this] { return &notifications; });

@@ -2,7 +2,6 @@
 
 #include "QmlWarnings.h"
 #include "app/notifications/LuneNotificationCoordinator.h"
-#include "app/shell/LuneMainMenu.h"
 #include "app/shell/startup/DelegateFixture.h"
 #include "app/tools/LuneQuickActionsService.h"
 #include "app/tools/LuneSavedViewsService.h"
@@ -64,7 +63,6 @@ protected:
 
     bool withPanel = false;
     const LuneLanguage startLanguage = LuneLocalization::shared().selection();
-    LuneMainMenu menu{LuneMainMenu::Actions{}};
     LuneQuickActionsService actions{dataDirectory};
     LuneSavedViewsService views{dataDirectory};
     LuneNotificationCoordinator notifications;

@@ -1,6 +1,7 @@
 #include "ApplicationUnderX.h"
 
 #include "testsupport/BuildPaths.h"
+#include "testsupport/RequiredComponent.h"
 #include "testsupport/shell/ScreenshotHarness.h"
 
 #include <QDir>
@@ -23,8 +24,9 @@ void ApplicationUnderX::SetUpTestSuite()
 
 void ApplicationUnderX::SetUp()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QGuiApplication::platformName() != u"xcb"_s)
-        GTEST_SKIP() << "needs an X server (xvfb-run)";
+    FERROLUNE_REQUIRE_COMPONENT(!qEnvironmentVariableIsEmpty("DISPLAY") &&
+                                    QGuiApplication::platformName() == u"xcb"_s,
+                                "needs an X server (xvfb-run)");
 }
 
 void ApplicationUnderX::TearDown()

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         ApplicationUnderX::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         FERROLUNE_REQUIRE_COMPONENT(!QStandardPaths::findExecutable(u"trayer"_s).isEmpty(),
                                     "trayer is not installed (scripts/setup)");

@@ -7,6 +7,7 @@
 #include "app/store/SessionSources.h"
 #include "core/notifications/LuneNotificationRepository.h"
 #include "hooksupport/Instant.h"
+#include "testsupport/RequiredComponent.h"
 #include "testsupport/dbus/MockNotificationServer.h"
 #include "testsupport/store/StoreOverFakes.h"
 
@@ -54,8 +55,8 @@ class ReminderNotificationChain : public DelegateFixture
 protected:
     void SetUp() override
     {
-        if (!PrivateBus::hasDbusmock())
-            GTEST_FAIL() << "python3-dbusmock is not installed (scripts/setup installs it)";
+        FERROLUNE_REQUIRE_COMPONENT(PrivateBus::hasDbusmock(),
+                                    "python3-dbusmock is not installed (scripts/setup installs it)");
         ASSERT_TRUE(bus.start());
         LuneNotificationRepository repository(dataDirectory);
         auto [preferences, ledger] = repository.load();

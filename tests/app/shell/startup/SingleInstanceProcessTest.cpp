@@ -2,6 +2,7 @@
 #include "core/storage/AppDataLease.h"
 #include "platform/SingleInstance.h"
 #include "testsupport/BuildPaths.h"
+#include "testsupport/RequiredComponent.h"
 
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -26,8 +27,8 @@ class SingleInstanceProcess : public DelegateFixture
 protected:
     void SetUp() override
     {
-        if (!QDBusConnection::sessionBus().isConnected())
-            GTEST_SKIP() << "no session bus";
+        FERROLUNE_REQUIRE_COMPONENT(QDBusConnection::sessionBus().isConnected(),
+                                    "no session bus (run under dbus-run-session)");
     }
 
     std::unique_ptr<QProcess> start(const QString& directory,

@@ -4,6 +4,7 @@
 #include "platform/UptimeClock.h"
 #include "tests/app/tools/model/ToolsTestSupport.h"
 #include "testsupport/BuildPaths.h"
+#include "testsupport/RequiredComponent.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -244,14 +245,15 @@ TEST_F(LuneSavedViewsServiceTest, storeRulesAndTheLoadFailureMessage)
     EXPECT_EQ(readFile(data.file("saved-views.json")), seven);
 }
 
-// A real terminal: run under an X server (xvfb-run) with xterm installed, else skipped.
+// A real terminal: run under an X server (xvfb-run) with xterm installed.
 class RealTerminalTest : public LuneSavedViewsServiceTest
 {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || !QFile::exists(u"/usr/bin/xterm"_s))
-            GTEST_SKIP() << "needs an X display and xterm";
+        FERROLUNE_REQUIRE_COMPONENT(
+            !qEnvironmentVariableIsEmpty("DISPLAY") && QFile::exists(u"/usr/bin/xterm"_s),
+            "needs an X display and xterm (run under xvfb-run; scripts/setup installs xterm)");
     }
 
     // A workspace whose windows' shells each write their own pid: the one that then stays as

@@ -4,6 +4,7 @@
 #include "tests/core/codex/ObserverProbe.h"
 #include "tests/core/codex/activity/CodexLogLines.h"
 #include "tests/core/json/QStringPrinter.h"
+#include "testsupport/StoredText.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 using namespace ferrolune;
+using ferrolune::test::qs;
 using namespace ferrolune::test::codexlog;
 using namespace Qt::StringLiterals;
 namespace fs = std::filesystem;
@@ -25,11 +27,6 @@ namespace {
 
 constexpr int patience = 10000;
 constexpr std::size_t window = 262144;
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 std::string uuid(int number)
 {
