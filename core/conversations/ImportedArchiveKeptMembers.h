@@ -2,20 +2,18 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QList>
 #include <QString>
-#include <string>
-#include <utility>
 
 namespace ferrolune {
 
 // What a stored imported-session archive holds that this version does not read back into its
-// values: members it does not know, and optional fields written as null. Each is kept as its key
-// and the compact text of its value, by where it stands, so that a save puts it back and a file
-// written by a later version loses nothing.
+// values: members it does not know, and optional fields written as null. Of each object they are
+// kept as one text, `"key":value` joined by commas, each member exactly as the file wrote it and
+// in the file's order, so that a save puts them back as they were whatever they hold, and a file
+// written by a later version loses nothing; one text per object costs no more than its bytes.
 struct ImportedArchiveKeptMembers
 {
-    using Members = QList<std::pair<std::string, QByteArray>>;
+    using Members = QByteArray;
 
     // Of the document itself.
     Members document;

@@ -1,17 +1,13 @@
 #include "core/conversations/ImportedSessionArchiveReader.h"
 
+#include "core/conversations/ImportedArchiveText.h"
 #include "core/conversations/ImportedSessionRepository.h"
 #include "core/conversations/ImportedSessionRepositoryError.h"
-#include "core/json/JsonKeep.h"
 #include "core/json/JsonRecord.h"
 
-#include <QHash>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
-#include <type_traits>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace ferrolune {
@@ -20,302 +16,361 @@ namespace {
 
 using Error = ImportedSessionRepositoryError;
 using Repository = ImportedSessionRepository;
-
-template <typename T> constexpr bool isList = false;
-template <typename T> constexpr bool isList<QList<T>> = true;
-
-// What a record's decoding reads of it: its fields, less its lists, which the reader folds.
-struct FieldKeep
-{
-    JsonKeep keep;
-
-    template <typename V> void operator()(std::string_view key, V&)
-    {
-        if constexpr (!isList<V>)
-            keep.member(std::string(key));
-    }
-
-    // Its fields, and every other member as its text.
-    template <typename T> static JsonKeep of()
-    {
-        FieldKeep collector;
-        T record{};
-        T::jsonFields(collector, record);
-        collector.keep.othersAsText();
-        return std::move(collector.keep);
-    }
-};
-
 using Members = ImportedArchiveKeptMembers::Members;
 
-// The compact text of a member kept as text, taken without writing it out again.
-QByteArray textOf(const Json& value)
+// The keys of a record's fields, each with whether it is optional.
+struct RecordKeys
 {
-    if (value.is_binary()) {
-        const auto& bytes = value.get_binary();
-        return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    }
-    const std::string text = dumpJson(value);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
+    std::unordered_map<std::string, bool> optional;
 
-// The keys of a record's fields.
-struct FieldKeys
-{
-    std::unordered_set<std::string> keys;
+    template <typename V> void operator()(std::string_view key, V&) { optional.emplace(key, isOptional<V>); }
 
-    template <typename V> void operator()(std::string_view key, V&) { keys.emplace(key); }
-
-    template <typename T> static std::unordered_set<std::string> of()
+    template <typename T> static const std::unordered_map<std::string, bool>& of()
     {
-        FieldKeys collector;
-        T record{};
-        T::jsonFields(collector, record);
-        return std::move(collector.keys);
+        static const std::unordered_map<std::string, bool> keys = [] {
+            RecordKeys collector;
+            T record{};
+            T::jsonFields(collector, record);
+            return std::move(collector.optional);
+        }();
+        return keys;
     }
 };
 
-// The members of `value` that are not among `known`, and the nulls of those that are that
-// `encoded` (what writing the record gives) leaves out.
-Members leftOver(const Json& value, const std::unordered_set<std::string>& known,
-                 const std::function<Json()>& encoded)
+// One object read: the values of the fields its record reads, what it keeps of the others, and
+// the walk it reads from.
+class ObjectRead
 {
-    Members members;
-    std::optional<Json> written;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        if (!known.contains(it.key())) {
-            members.append({it.key(), textOf(*it)});
-        } else if (it->is_null()) {
-            if (!written)
-                written = encoded();
-            if (!written->contains(it.key()))
-                members.append({it.key(), QByteArrayLiteral("null")});
+public:
+    ObjectRead(ImportedArchiveText& text, std::size_t depth, bool keeping)
+        : m_text(text), m_depth(depth), m_keeping(keeping)
+    {}
+
+    Json fields = Json::object();
+    Members kept;
+
+    // The value of a field, as parseJson would give it. A container stands for one of its kind
+    // only (the fields read this way are scalars or lists read elsewhere), and a number beyond a
+    // double's range for something no field accepts.
+    void field(const std::string& key, std::string_view keyToken, bool optional)
+    {
+        const char first = m_text.peek();
+        const std::size_t begin = m_text.at();
+        if (first == '"') {
+            std::string value;
+            m_text.string(&value);
+            fields[key] = std::move(value);
+            return;
         }
+        m_text.skipValue(m_depth + 1);
+        if (first == '{' || first == '[') {
+            fields[key] = first == '{' ? Json::object() : Json::array();
+            return;
+        }
+        const std::string_view token = m_text.since(begin);
+        try {
+            fields[key] = parseJson(token);
+        } catch (const JsonDecodeError&) {
+            fields[key] = Json::object();
+        }
+        // Writing the record leaves an empty optional field out: the null goes back as it was.
+        if (optional && fields[key].is_null())
+            keep(keyToken, begin);
     }
-    return members;
-}
 
-template <typename T> Members leftOver(const Json& value, const T& record)
-{
-    static const std::unordered_set<std::string> known = FieldKeys::of<T>();
-    return leftOver(value, known, [&record] { return encodeJson(record); });
-}
+    // A member no field reads: checked, and kept when asked for.
+    void other(std::string_view keyToken)
+    {
+        const std::size_t begin = m_text.at();
+        m_text.skipValue(m_depth + 1);
+        keep(keyToken, begin);
+    }
 
-// A list of records held as the compact text its writer puts back: "[{...},{...}]".
+    // A field or another member, by the record's keys.
+    void member(const std::unordered_map<std::string, bool>& keys, const std::string& key,
+                std::string_view keyToken)
+    {
+        const auto found = keys.find(key);
+        if (found != keys.end())
+            field(key, keyToken, found->second);
+        else
+            other(keyToken);
+    }
+
+private:
+    void keep(std::string_view keyToken, std::size_t valueBegin)
+    {
+        if (!m_keeping)
+            return;
+        if (!kept.isEmpty())
+            kept.append(',');
+        kept.append(keyToken.data(), static_cast<qsizetype>(keyToken.size()));
+        kept.append(':');
+        const std::string_view value = m_text.since(valueBegin);
+        kept.append(value.data(), static_cast<qsizetype>(value.size()));
+    }
+
+    ImportedArchiveText& m_text;
+    std::size_t m_depth;
+    bool m_keeping;
+};
+
+// A list of records held as the text the file gave it, which the writer puts back.
 struct StoredList
 {
     QByteArray text;
     bool refused = false;
-
-    void begin() { *this = {}; }
-
-    // Each element is kept as it stands, what this version does not know of it included.
-    template <typename T> void fold(const Json& value, bool hold)
-    {
-        if (refused)
-            return;
-        try {
-            decodeJson<T>(value);
-            const std::string element = dumpJson(value);
-            if (!hold)
-                return;
-            text.append(text.isEmpty() ? '[' : ',');
-            text.append(element.data(), static_cast<qsizetype>(element.size()));
-        } catch (const JsonDecodeError&) {
-            refused = true;
-        }
-    }
-
-    QByteArray take()
-    {
-        if (!text.isEmpty())
-            text.append(']');
-        return std::exchange(text, {});
-    }
 };
 
-// What the reader holds of the sessions array as it is read. Past a limit it holds nothing more,
-// as the archive is then refused; each element is still decoded up to the first refused, as a
-// refused one makes the archive invalid instead.
-struct ArchiveRead
+// Reads the archive's text once. Past a limit it holds nothing more, as the archive is then
+// refused; each element is still decoded up to the first refused, as a refused one makes the
+// archive invalid instead.
+class ArchiveRead
 {
-    // Of the sessions array last begun.
-    QList<AgentSession> sessions;
-    qsizetype sessionCount = 0;
-    qsizetype messageCount = 0;
-    bool refused = false;
-    // What the values leave out, of the sessions held; nothing when not asked for.
-    ImportedArchiveKeptMembers* kept = nullptr;
-    // Of the session being read.
-    QList<ConversationMessage> messages;
-    QHash<QString, Members> messageMembers;
-    qsizetype arrayMessages = 0;
-    bool messagesRefused = false;
-    StoredList steps;
-    StoredList artifacts;
+public:
+    ArchiveRead(std::string_view text, ImportedArchiveKeptMembers* kept) : m_text(text), m_kept(kept) {}
 
+    ImportedSessionArchive read()
+    {
+        ObjectRead document(m_text, 1, m_kept != nullptr);
+        if (m_text.peek() != '{') {
+            m_text.skipValue(1);
+            m_text.end();
+            throw Error(Error::Case::invalidArchive);
+        }
+        static const std::unordered_map<std::string, bool> keys{
+            {"schemaVersion", false}, {"sessions", false}, {"showingDemoData", false}};
+        m_text.members(1, [&](const std::string& key, std::string_view keyToken) {
+            if (key == "sessions" && m_text.peek() == '[') {
+                beginSessions();
+                m_text.elements(2, [this] { session(); });
+                document.fields[key] = Json::array();
+            } else {
+                document.member(keys, key, keyToken);
+            }
+        });
+        m_text.end();
+        ImportedSessionArchive archive;
+        try {
+            archive.schemaVersion = requiredField<std::int64_t>(document.fields, "schemaVersion");
+            if (archive.schemaVersion != 1)
+                throw Error(Error::Case::unsupportedVersion);
+            // An array whose elements were read one by one.
+            requiredField<QList<AgentSession>>(document.fields, "sessions");
+            archive.showingDemoData = requiredField<bool>(document.fields, "showingDemoData");
+        } catch (const JsonDecodeError&) {
+            throw Error(Error::Case::invalidArchive);
+        }
+        if (m_refused)
+            throw Error(Error::Case::invalidArchive);
+        if (overLimit())
+            throw Error(Error::Case::limitExceeded);
+        archive.sessions = std::move(m_sessions);
+        if (m_kept) {
+            m_found.document = std::move(document.kept);
+            *m_kept = std::move(m_found);
+        }
+        return archive;
+    }
+
+private:
     bool overLimit() const
     {
-        return sessionCount > Repository::maximumSessions ||
-               messageCount + arrayMessages > Repository::maximumMessages;
+        return m_sessionCount > Repository::maximumSessions ||
+               m_messageCount + m_arrayMessages > Repository::maximumMessages;
     }
 
     void beginSessions()
     {
-        sessions.clear();
-        sessionCount = 0;
-        messageCount = 0;
-        refused = false;
-        if (kept)
-            kept->sessions.clear(), kept->messages.clear();
+        m_sessions.clear();
+        m_sessionCount = 0;
+        m_messageCount = 0;
+        m_refused = false;
+        dropKept();
+        beginSession();
+    }
+
+    void beginSession()
+    {
         beginMessages();
-        steps.begin();
-        artifacts.begin();
+        m_steps = {};
+        m_artifacts = {};
     }
 
     void beginMessages()
     {
-        messages.clear();
-        messageMembers.clear();
-        arrayMessages = 0;
-        messagesRefused = false;
+        m_messages.clear();
+        m_messageMembers.clear();
+        m_arrayMessages = 0;
+        m_messagesRefused = false;
     }
 
-    void foldMessage(const Json& value)
+    void dropKept()
     {
-        if (refused || messagesRefused)
-            return;
-        try {
-            ConversationMessage message = decodeJson<ConversationMessage>(value);
-            ++arrayMessages;
-            if (overLimit()) {
-                messages.clear();
-                messageMembers.clear();
-                return;
-            }
-            if (kept) {
-                if (Members members = leftOver(value, message); !members.isEmpty())
-                    messageMembers.insert(message.id, std::move(members));
-            }
-            messages.append(std::move(message));
-        } catch (const JsonDecodeError&) {
-            messagesRefused = true;
-        }
+        m_found.sessions.clear();
+        m_found.messages.clear();
     }
 
-    template <typename T> void foldStored(StoredList& list, const Json& value)
+    void session()
     {
-        if (!refused)
-            list.fold<T>(value, !overLimit());
-    }
-
-    void foldSession(const Json& value)
-    {
-        if (!refused)
-            takeSession(value);
-        beginMessages();
-        steps.begin();
-        artifacts.begin();
-    }
-
-    void takeSession(const Json& value)
-    {
-        AgentSession session;
-        try {
-            // Its lists are empty here: their elements were folded as they were read.
-            session = decodeJson<AgentSession>(value);
-        } catch (const JsonDecodeError&) {
-            refused = true;
-        }
-        refused = refused || messagesRefused || steps.refused || artifacts.refused;
-        if (refused) {
+        beginSession();
+        if (m_refused || m_text.peek() != '{') {
+            m_text.skipValue(3);
+            m_refused = true;
             dropSessions();
             return;
         }
-        ++sessionCount;
-        messageCount += std::exchange(arrayMessages, 0);
+        ObjectRead object(m_text, 3, m_kept != nullptr);
+        m_text.members(3, [&](const std::string& key, std::string_view keyToken) {
+            const bool list = m_text.peek() == '[';
+            if (key == "messages" && list) {
+                beginMessages();
+                m_text.elements(4, [this] { message(); });
+                object.fields[key] = Json::array();
+            } else if ((key == "steps" || key == "artifacts") && list) {
+                StoredList& stored = key == "steps" ? m_steps : m_artifacts;
+                stored = {};
+                const std::size_t begin = m_text.at();
+                bool any = false;
+                m_text.elements(4, [&] {
+                    any = true;
+                    if (key == "steps")
+                        storedElement<PlanStep>(stored);
+                    else
+                        storedElement<SessionArtifact>(stored);
+                });
+                // Held only while the archive may still be taken.
+                if (any && !stored.refused && !m_refused && !overLimit()) {
+                    const std::string_view text = m_text.since(begin);
+                    stored.text = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+                }
+                object.fields[key] = Json::array();
+            } else {
+                object.member(RecordKeys::of<AgentSession>(), key, keyToken);
+            }
+        });
+        take(object);
+    }
+
+    // Decodes a record as its fields give it; nothing when it is refused.
+    template <typename T> static std::optional<T> decoded(const Json& fields)
+    {
+        try {
+            return decodeJson<T>(fields);
+        } catch (const JsonDecodeError&) {
+            return std::nullopt;
+        }
+    }
+
+    // Reads one object of a list whose elements decode as T, nothing when it is not an object.
+    template <typename T> std::optional<T> element(std::size_t depth, bool keeping, Members* kept)
+    {
+        if (m_text.peek() != '{') {
+            m_text.skipValue(depth);
+            return std::nullopt;
+        }
+        ObjectRead object(m_text, depth, keeping);
+        m_text.members(depth, [&](const std::string& key, std::string_view keyToken) {
+            object.member(RecordKeys::of<T>(), key, keyToken);
+        });
+        if (kept)
+            *kept = std::move(object.kept);
+        return decoded<T>(object.fields);
+    }
+
+    template <typename T> void storedElement(StoredList& list)
+    {
+        if (m_refused || list.refused) {
+            m_text.skipValue(5);
+            return;
+        }
+        list.refused = !element<T>(5, false, nullptr);
+    }
+
+    void message()
+    {
+        if (m_refused || m_messagesRefused) {
+            m_text.skipValue(5);
+            return;
+        }
+        Members kept;
+        std::optional<ConversationMessage> message =
+            element<ConversationMessage>(5, m_kept != nullptr, &kept);
+        if (!message) {
+            m_messagesRefused = true;
+            return;
+        }
+        ++m_arrayMessages;
+        if (overLimit()) {
+            m_messages.clear();
+            m_messageMembers.clear();
+            return;
+        }
+        if (!kept.isEmpty())
+            m_messageMembers.insert(message->id, std::move(kept));
+        m_messages.append(std::move(*message));
+    }
+
+    void take(ObjectRead& object)
+    {
+        std::optional<AgentSession> session = decoded<AgentSession>(object.fields);
+        m_refused = !session || m_messagesRefused || m_steps.refused || m_artifacts.refused;
+        if (m_refused) {
+            dropSessions();
+            return;
+        }
+        ++m_sessionCount;
+        m_messageCount += std::exchange(m_arrayMessages, 0);
         if (overLimit()) {
             dropSessions();
             return;
         }
-        if (kept) {
-            if (Members members = leftOver(value, session); !members.isEmpty())
-                kept->sessions.insert(session.id, std::move(members));
-            if (!messageMembers.isEmpty())
-                kept->messages.insert(session.id, std::exchange(messageMembers, {}));
+        if (m_kept) {
+            if (!object.kept.isEmpty())
+                m_found.sessions.insert(session->id, std::move(object.kept));
+            if (!m_messageMembers.isEmpty())
+                m_found.messages.insert(session->id, std::exchange(m_messageMembers, {}));
         }
-        session.messages = std::move(messages);
-        session.storedSteps = steps.take();
-        session.storedArtifacts = artifacts.take();
-        sessions.append(std::move(session));
+        session->messages = std::move(m_messages);
+        session->storedSteps = std::exchange(m_steps.text, {});
+        session->storedArtifacts = std::exchange(m_artifacts.text, {});
+        m_sessions.append(std::move(*session));
     }
 
     void dropSessions()
     {
-        sessions.clear();
-        if (kept)
-            kept->sessions.clear(), kept->messages.clear();
+        m_sessions.clear();
+        dropKept();
     }
-};
 
-// What the reader reads of the file; made for each decode, as it folds into `read`.
-JsonKeep archiveKeep(const std::shared_ptr<ArchiveRead>& read)
-{
-    JsonKeep session = FieldKeep::of<AgentSession>();
-    session.member("messages", JsonKeep().elementsFolded(
-                                   FieldKeep::of<ConversationMessage>(), [read] { read->beginMessages(); },
-                                   [read](const Json& value) { read->foldMessage(value); }));
-    session.member("steps",
-                   JsonKeep().elementsFolded(
-                       FieldKeep::of<PlanStep>(), [read] { read->steps.begin(); },
-                       [read](const Json& value) { read->foldStored<PlanStep>(read->steps, value); }));
-    session.member("artifacts", JsonKeep().elementsFolded(
-                                    FieldKeep::of<SessionArtifact>(), [read] { read->artifacts.begin(); },
-                                    [read](const Json& value) {
-                                        read->foldStored<SessionArtifact>(read->artifacts, value);
-                                    }));
-    JsonKeep keep;
-    keep.member("schemaVersion").member("showingDemoData").othersAsText();
-    keep.member("sessions", JsonKeep().elementsFolded(
-                                std::move(session), [read] { read->beginSessions(); },
-                                [read](const Json& value) { read->foldSession(value); }));
-    return keep;
-}
+    ImportedArchiveText m_text;
+    ImportedArchiveKeptMembers* m_kept;
+    ImportedArchiveKeptMembers m_found;
+    // Of the sessions array last begun.
+    QList<AgentSession> m_sessions;
+    qsizetype m_sessionCount = 0;
+    qsizetype m_messageCount = 0;
+    bool m_refused = false;
+    // Of the session being read.
+    QList<ConversationMessage> m_messages;
+    QHash<QString, Members> m_messageMembers;
+    qsizetype m_arrayMessages = 0;
+    bool m_messagesRefused = false;
+    StoredList m_steps;
+    StoredList m_artifacts;
+};
 
 } // namespace
 
 ImportedSessionArchive ImportedSessionArchiveReader::decode(QByteArrayView bytes,
                                                             ImportedArchiveKeptMembers* kept)
 {
-    const auto read = std::make_shared<ArchiveRead>();
-    ImportedArchiveKeptMembers found;
-    if (kept)
-        read->kept = &found;
-    ImportedSessionArchive archive;
-    Json document;
     try {
-        document =
-            archiveKeep(read).parse(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
-        archive.schemaVersion = requiredField<std::int64_t>(document, "schemaVersion");
-        if (archive.schemaVersion != 1)
-            throw Error(Error::Case::unsupportedVersion);
-        // An array whose elements were folded into `read`.
-        requiredField<QList<AgentSession>>(document, "sessions");
-        archive.showingDemoData = requiredField<bool>(document, "showingDemoData");
-    } catch (const JsonDecodeError&) {
+        return ArchiveRead(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())), kept)
+            .read();
+    } catch (const ImportedArchiveText::Malformed&) {
         throw Error(Error::Case::invalidArchive);
     }
-    if (read->refused)
-        throw Error(Error::Case::invalidArchive);
-    if (read->overLimit())
-        throw Error(Error::Case::limitExceeded);
-    archive.sessions = std::move(read->sessions);
-    if (kept) {
-        static const std::unordered_set<std::string> known{"schemaVersion", "sessions", "showingDemoData"};
-        found.document = leftOver(document, known, [] { return Json::object(); });
-        *kept = std::move(found);
-    }
-    return archive;
 }
 
 } // namespace ferrolune

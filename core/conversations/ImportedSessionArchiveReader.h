@@ -9,7 +9,8 @@ namespace ferrolune {
 
 // Decodes imported-conversations.json in one pass that holds no more than the archive's limits
 // allow: past a limit it only checks the rest of the text, each session's steps and artifacts are
-// held as their compact text, and what a later version may have added as the text of each member.
+// held as the text the file gave them, and what a later version may have added as the text of the
+// members of each object.
 class ImportedSessionArchiveReader final
 {
 public:

@@ -1,8 +1,8 @@
 #include "core/conversations/ImportedSessionRepository.h"
 
 #include "core/conversations/ImportedSessionArchiveReader.h"
+#include "core/conversations/ImportedSessionArchiveWriter.h"
 #include "core/conversations/ImportedSessionRepositoryError.h"
-#include "core/json/JsonRecord.h"
 #include "core/storage/ArchiveWriteError.h"
 #include "core/storage/DurableArchiveWriter.h"
 
@@ -23,34 +23,11 @@ namespace {
 
 using Error = ImportedSessionRepositoryError;
 
-Json storedList(const QByteArray& text)
-{
-    return jsonFromCompactText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-}
-
 ImportedSessionArchive decodeValid(const QByteArray& bytes, ImportedArchiveKeptMembers* kept)
 {
     ImportedSessionArchive archive = ImportedSessionArchiveReader::decode(bytes, kept);
     ImportedSessionRepository::validate(archive);
     return archive;
-}
-
-// Adds the members `kept` holds that `object` does not have.
-void restore(Json& object, const ImportedArchiveKeptMembers::Members* kept)
-{
-    if (!kept)
-        return;
-    for (const auto& [key, text] : *kept) {
-        if (!object.contains(key))
-            object[key] = jsonFromCompactText(
-                std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    }
-}
-
-template <typename Map> const auto* found(const Map& map, const QString& key)
-{
-    const auto at = map.constFind(key);
-    return at == map.constEnd() ? nullptr : &*at;
 }
 
 bool startsWith(const QList<ConversationMessage>& messages, const QList<ConversationMessage>& prefix)
@@ -229,52 +206,13 @@ ImportedSessionArchive ImportedSessionRepository::merging(const ImportedConversa
     return merged;
 }
 
-namespace {
-
-// The file's text; nothing past maximumFileBytes. Each session is written out as it is built, so
-// that the values of only one are held twice.
-std::optional<std::string> encodedText(const ImportedSessionArchive& archive,
-                                       const ImportedArchiveKeptMembers& kept)
-{
-    const auto limit = static_cast<std::size_t>(ImportedSessionRepository::maximumFileBytes);
-    Json sessions = Json::array();
-    for (const AgentSession& session : archive.sessions) {
-        Json object = encodeJson(session);
-        if (session.steps.isEmpty() && !session.storedSteps.isEmpty())
-            object["steps"] = storedList(session.storedSteps);
-        if (session.artifacts.isEmpty() && !session.storedArtifacts.isEmpty())
-            object["artifacts"] = storedList(session.storedArtifacts);
-        restore(object, found(kept.sessions, session.id));
-        if (const auto* messages = found(kept.messages, session.id)) {
-            Json& elements = object["messages"];
-            for (qsizetype i = 0; i < session.messages.size(); ++i)
-                restore(elements[static_cast<std::size_t>(i)], found(*messages, session.messages.at(i).id));
-        }
-        // Held as its compact text, which is what the whole document is written from.
-        std::optional<std::string> text = dumpJson(object, -1, limit);
-        object = Json();
-        if (!text)
-            return std::nullopt;
-        sessions.push_back(jsonFromCompactText(*text));
-    }
-    Json document = Json::object();
-    document["schemaVersion"] = archive.schemaVersion;
-    document["sessions"] = std::move(sessions);
-    document["showingDemoData"] = archive.showingDemoData;
-    restore(document, &kept.document);
-    // Past the limit nothing more is written: a file may hold millions of small values.
-    return dumpJson(document, 2, limit);
-}
-
-} // namespace
-
 QByteArray ImportedSessionRepository::encode(const ImportedSessionArchive& archive,
                                              const ImportedArchiveKeptMembers& kept)
 {
-    const std::optional<std::string> text = encodedText(archive, kept);
+    std::optional<QByteArray> text = ImportedSessionArchiveWriter::write(archive, kept, maximumFileBytes);
     if (!text)
         throw Error(Error::Case::limitExceeded);
-    return QByteArray(text->data(), static_cast<qsizetype>(text->size()));
+    return std::move(*text);
 }
 
 void ImportedSessionRepository::save(const ImportedSessionArchive& archive)
@@ -292,12 +230,10 @@ void ImportedSessionRepository::save(const ImportedSessionArchive& archive)
                 combined(readArchive().value_or(ImportedSessionArchive{}).sessions, archive.sessions);
             validate(written);
         }
-        const std::optional<std::string> text = encodedText(written, m_state->kept);
-        if (!text)
-            throw Error(Error::Case::limitExceeded);
+        const QByteArray text = encode(written, m_state->kept);
         try {
-            DurableArchiveWriter::write(*text, m_filePath, DurableArchiveWriter::Expectation::digest(onDisk));
-            m_state->baseline = DurableArchiveWriter::digest(*text);
+            DurableArchiveWriter::write(text, m_filePath, DurableArchiveWriter::Expectation::digest(onDisk));
+            m_state->baseline = DurableArchiveWriter::digest(text);
             m_state->sessions = written.sessions;
             return;
         } catch (const ArchiveWriteError& error) {

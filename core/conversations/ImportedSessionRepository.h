@@ -36,8 +36,8 @@ public:
     // The session to keep for one identifier; throws when the two cannot be merged safely.
     static AgentSession reconcile(const AgentSession& existing, const AgentSession& incoming);
 
-    // The file's text, with what `kept` holds of the sessions it writes; throws limitExceeded
-    // when it would pass maximumFileBytes.
+    // The file's text, with what `kept` holds of the sessions it writes: indented, or compact
+    // when that would pass maximumFileBytes; throws limitExceeded when both would.
     static QByteArray encode(const ImportedSessionArchive& archive,
                              const ImportedArchiveKeptMembers& kept = {});
 

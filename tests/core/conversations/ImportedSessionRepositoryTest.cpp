@@ -313,7 +313,27 @@ TEST_F(ImportedSessionRepositoryTest, aSessionStoredByAnotherWriterIsNeverLost)
 namespace ferrolune {
 namespace {
 
-// What loading a file of this text gives: the text its sessions are written as, or the error.
+// `text` without the white space between its tokens: lists and members a file held are written
+// back in the layout it gave them, so texts are compared by their tokens.
+QByteArray tokens(QByteArrayView text)
+{
+    QByteArray result;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString && c == '\\') {
+            result.append(c).append(text[++i]);
+            continue;
+        }
+        if (c == '"')
+            inString = !inString;
+        if (inString || (c != ' ' && c != '\n' && c != '\t' && c != '\r'))
+            result.append(c);
+    }
+    return result;
+}
+
+// What loading a file of this text gives: the tokens its sessions are written as, or the error.
 std::variant<Case, QByteArray> loaded(const std::string& text)
 {
     const test::TemporaryDirectory directory;
@@ -321,7 +341,7 @@ std::variant<Case, QByteArray> loaded(const std::string& text)
     test::writeFile(path, text);
     try {
         const auto archive = ImportedSessionRepository(QString::fromStdString(path)).load();
-        return ImportedSessionRepository::encode({1, archive->sessions, false});
+        return tokens(ImportedSessionRepository::encode({1, archive->sessions, false}));
     } catch (const ImportedSessionRepositoryError& error) {
         return error.reason();
     }
@@ -344,6 +364,14 @@ std::string edited(std::string text, std::size_t at, const std::string& inserted
 {
     EXPECT_NE(at, std::string::npos);
     return text.insert(at, inserted);
+}
+
+// `text` with the first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos);
+    return text.replace(at, from.size(), to);
 }
 
 // Where the sessions array of an archive's text closes: its last bracket.
@@ -389,10 +417,12 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
     const std::string twentyFiveThousandText = archiveText(twentyFiveThousand);
     using Outcome = std::variant<Case, QByteArray>;
     const auto written = [](const QList<AgentSession>& list) -> Outcome {
-        return ImportedSessionRepository::encode({1, list, false});
+        return tokens(ImportedSessionRepository::encode({1, list, false}));
     };
     // What a plain archive's text loads back as is that text.
-    const auto same = [](const std::string& text) -> Outcome { return QByteArray::fromStdString(text); };
+    const auto same = [](const std::string& text) -> Outcome {
+        return tokens(QByteArray::fromStdString(text));
+    };
     const struct
     {
         const char* name;
@@ -451,6 +481,11 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
         {"a later version, whatever its sessions",
          R"({"schemaVersion":2,"sessions":[{},7],"showingDemoData":false})", Case::unsupportedVersion},
         {"broken text after refused sessions", R"({"schemaVersion":1,"sessions":[{},{}],"x":[})",
+         Case::invalidArchive},
+        {"a number past a double where a field reads it",
+         replaced(archiveText(sessions,
+                              [](Json& document) { document["sessions"][0]["messages"][0]["date"] = "D"; }),
+                  R"("D")", "1e400"),
          Case::invalidArchive},
     };
     for (const auto& test : cases) {
@@ -524,6 +559,168 @@ TEST(ImportedSessionArchiveDecoding, anArchiveItWroteIsWrittenBackByteForByte)
     repository.save(*archive);
     EXPECT_EQ(test::readFile(path.toStdString()), written);
     EXPECT_EQ(ImportedSessionRepository(path).load(), archive);
+}
+
+// A member this version does not read is checked as parseJson checks text, except that a number
+// past a double's range is taken: nothing reads it, and it must not hide the sessions.
+TEST(ImportedSessionArchiveDecoding, membersNothingReadsAreCheckedNotRead)
+{
+    const QList<AgentSession> sessions{withStepsAndArtifacts(u"full"_s, 1)};
+    const std::string plain = archiveText(sessions, [](Json& document) {
+        document["sessions"][0]["messages"][0]["x"] = "M";
+        document["sessions"][0]["steps"][0]["x"] = "S";
+        document["x"] = "D";
+    });
+    const std::string deep = std::string(511, '[') + std::string(511, ']');
+    const std::string values[] = {
+        "1e400",
+        "-1e400",
+        std::string(401, '9'),
+        "[1e400,{\"a\":-1E+400}]",
+        "2.50",
+        " { \"a\" : [ 1 , 2 ] } ",
+        deep,
+        "[" + deep + "]",
+        "\"\\ud83d\\ude00\"",
+        "\"\\ud800\"",
+        "\"\\udc00x\"",
+        "\"\xC0\xAF\"",
+        "\"\xED\xA0\x80\"",
+        "\"\xF4\x90\x80\x80\"",
+        "\"a\tb\"",
+        "[1,]",
+        "01",
+        "-",
+        "1.",
+        ".5",
+        "1e",
+        "tru",
+        "nul",
+        "{\"a\"}",
+        "{\"a\":1,}",
+        "\"\\x\"",
+        "\"\\u12G4\"",
+        "[1 2]",
+        "\"\xE2\x82\xAC\"",
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        for (const char* place : {R"("M")", R"("S")", R"("D")"}) {
+            SCOPED_TRACE(place);
+            const std::string text = replaced(plain, place, value);
+            bool parsed = true;
+            try {
+                (void)parseJson(text);
+            } catch (const JsonDecodeError&) {
+                parsed = false;
+            }
+            const bool pastDouble = value.find("400") != std::string::npos || value.size() == 401;
+            // A step's members go back with its list; the others are not written without theirs.
+            QByteArray accepted = std::get<QByteArray>(loaded(replaced(plain, place, R"("V")")));
+            accepted.replace(R"("V")", tokens(QByteArray::fromStdString(value)));
+            const auto outcome = loaded(text);
+            if (parsed || pastDouble)
+                EXPECT_TRUE(outcome == decltype(outcome)(accepted));
+            else
+                EXPECT_TRUE(outcome == decltype(outcome)(Case::invalidArchive));
+        }
+    }
+}
+
+// What nothing reads goes back as the file wrote it, numbers past a double's range, their layout
+// and the order of repeated keys included, and a file this version wrote is written again unchanged.
+TEST(ImportedSessionArchiveDecoding, membersNothingReadsGoBackAsWritten)
+{
+    const test::TemporaryDirectory directory;
+    const std::string path = directory.file("imported-conversations.json");
+    const std::string huge(401, '7');
+    const std::string members[] = {
+        R"("a\u0062":{"n" : [ 1e400 , -1e400 ]})",
+        R"("big":)" + huge,
+        R"("z":2.50)",
+        R"("z":"again")",
+    };
+    std::string text = archiveText({withStepsAndArtifacts(u"full"_s, 1)}, [](Json& document) {
+        document["sessions"][0]["messages"][1]["M"] = 0;
+        document["sessions"][0]["steps"][0]["S"] = 0;
+        document["sessions"][0]["artifacts"][0]["A"] = 0;
+        document["sessions"][0]["nextStep"] = nullptr;
+        document["sessions"][0]["W"] = 0;
+        document["D"] = 0;
+    });
+    for (const char* place : {R"("M":0)", R"("S":0)", R"("A":0)", R"("W":0)", R"("D":0)"})
+        text = replaced(text, place, members[0] + "," + members[1] + "," + members[2] + "," + members[3]);
+    test::writeFile(path, text);
+
+    ImportedSessionRepository repository(QString::fromStdString(path));
+    const auto archive = repository.load();
+    ASSERT_TRUE(archive);
+    ASSERT_EQ(archive->sessions.size(), 1);
+    EXPECT_EQ(archive->sessions.first().messages.size(), 2);
+    EXPECT_EQ(archive->sessions.first().nextStep, std::nullopt);
+    repository.save({1, archive->sessions, true});
+    const std::string saved = test::readFile(path);
+    // In the objects written anew the separator after each key is laid out anew; the lists of
+    // steps and artifacts go back whole.
+    const auto count = [&saved](const std::string& part) {
+        std::size_t found = 0;
+        for (std::size_t at = saved.find(part); at != std::string::npos; at = saved.find(part, at + 1))
+            ++found;
+        return found;
+    };
+    for (const std::string& member : members) {
+        SCOPED_TRACE(member);
+        EXPECT_EQ(count(replaced(member, "\":", "\": ")), 3u);
+        EXPECT_EQ(count(member), 2u);
+    }
+    EXPECT_NE(saved.find(R"("nextStep": null)"), std::string::npos);
+    for (const char* value : {R"(: {"n" : [ 1e400 , -1e400 ]})", R"(: 2.50)", R"(: "again")"})
+        EXPECT_NE(saved.find(value), std::string::npos) << value;
+    EXPECT_NE(saved.find(": " + huge), std::string::npos);
+    EXPECT_EQ(test::readFile(path + ".bak"), text);
+
+    ImportedSessionRepository again(QString::fromStdString(path));
+    const auto reloaded = again.load();
+    EXPECT_EQ(reloaded, (ImportedSessionArchive{1, archive->sessions, true}));
+    std::filesystem::remove(path);
+    again.save(*reloaded);
+    EXPECT_EQ(test::readFile(path), saved);
+}
+
+// A compact file within the limit whose indented form would pass it is saved compactly, as
+// small as it was read, so it stays savable; an older reader reads it, as it reads any layout.
+TEST(ImportedSessionArchiveDecoding, anAcceptedCompactArchiveStaysSavable)
+{
+    const test::TemporaryDirectory directory;
+    const std::string path = directory.file("imported-conversations.json");
+    std::string text =
+        R"({"schemaVersion":1,"showingDemoData":false,"sessions":[{"artifacts":[],"evidence":"imported",)"
+        R"("id":"import:codex:s","isDemo":false,"messages":[)";
+    for (int i = 0; i < 25000; ++i)
+        text += (i ? ",{" : "{") + (R"("date":)" + std::to_string(i) + R"(,"id":"m)" + std::to_string(i)) +
+                R"(","role":"user","text":""})";
+    text += R"(],"phase":"unknown","projectName":"","provider":"codex","steps":[],"summary":"",)"
+            R"("title":"T","updatedAt":1e3}],"filler":")";
+    const auto limit = static_cast<std::size_t>(ImportedSessionRepository::maximumFileBytes);
+    text += std::string(limit - text.size() - 2, 'x') + "\"}";
+    ASSERT_EQ(text.size(), limit);
+    test::writeFile(path, text);
+
+    ImportedSessionRepository repository(QString::fromStdString(path));
+    const auto archive = repository.load();
+    ASSERT_TRUE(archive);
+    ASSERT_NO_THROW(repository.save({1, archive->sessions, true}));
+    const std::string saved = test::readFile(path);
+    EXPECT_LT(saved.size(), limit);
+    EXPECT_EQ(saved.find('\n'), std::string::npos);
+    EXPECT_NE(saved.find(R"("filler":")" + std::string(1000, 'x')), std::string::npos);
+    EXPECT_EQ(test::readFile(path + ".bak"), text);
+    EXPECT_EQ(ImportedSessionRepository(QString::fromStdString(path)).load(),
+              (ImportedSessionArchive{1, archive->sessions, true}));
+    // Saved again, from the file it wrote.
+    ASSERT_NO_THROW(repository.save({1, archive->sessions, false}));
+    EXPECT_EQ(test::readFile(path).size(), saved.size() + 1);
+    EXPECT_EQ(test::readFile(path + ".bak"), saved);
 }
 
 } // namespace
