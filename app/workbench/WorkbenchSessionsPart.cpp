@@ -41,9 +41,9 @@ WorkbenchDetailState WorkbenchSessionsPart::detailState(const WorkbenchSessionsS
     };
     if (m_watched.isEmpty())
         return detail;
-    // The live tasks are derived for every session at once; only the watched ones are kept.
+    // The merge's live state of each session, the same the panel reads; only the watched are kept.
     QHash<QString, LiveTaskDetail> liveTasks;
-    for (const LiveTaskDetail& task : store().panelFeed()->liveTaskDetails(turn().now())) {
+    for (const LiveTaskDetail& task : store().sessionSources()->liveTasks()) {
         if (m_watched.contains(task.id))
             liveTasks.insert(task.id, task);
     }
