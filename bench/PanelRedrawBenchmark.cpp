@@ -93,7 +93,7 @@ void redraw(benchmark::State& state)
     const Inputs given = inputs();
     for (auto _ : state) {
         const QList<LiveTaskDetail> tasks =
-            LiveTaskDetail::make(given.sessions, given.activities, now, given.configurations, {}, given.hooks,
+            LiveTaskDetail::make(given.sessions, given.activities, given.configurations, {}, given.hooks,
                                  given.openCode, std::nullopt);
         const QList<AgentPanelOverview> overview = AgentPanelOverview::make(given.inputs, {}, tasks, now);
         const CompactTaskSnapshot snapshot(tasks, now);

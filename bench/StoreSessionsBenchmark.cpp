@@ -58,8 +58,8 @@ void personalAndFilteredSessions(benchmark::State& state)
 }
 BENCHMARK(personalAndFilteredSessions)->Unit(benchmark::kMillisecond);
 
-// One redraw of the top panel: the live task rows and the overview made from them, through the
-// real builders. Under 16 ms.
+// The live task rows decided again, as a merge does, and the overview a redraw makes from them,
+// through the real builders. Under 16 ms.
 void panelRedraw(benchmark::State& state)
 {
     StoreOverFakes::ensureApplication();
@@ -80,7 +80,8 @@ void panelRedraw(benchmark::State& state)
 
     qsizetype rows = 0;
     for (auto _ : state) {
-        const QList<LiveTaskDetail> tasks = feed.liveTaskDetails(now);
+        sources.decideLiveTasks();
+        const QList<LiveTaskDetail>& tasks = sources.liveTasks();
         rows = tasks.size();
         benchmark::DoNotOptimize(feed.panelOverview(tasks, now));
     }

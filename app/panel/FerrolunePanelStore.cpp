@@ -57,7 +57,7 @@ PanelStoreState FerrolunePanelStore::state(Instant at) const
         return state;
     }
     const PanelFeed* feed = m_store.panelFeed();
-    state.liveTasks = feed->liveTaskDetails(at);
+    state.liveTasks = sessions->liveTasks();
     state.overview = feed->panelOverview(state.liveTasks, at);
     const DeepSeekHarnessServiceControllerInterface* harness =
         m_store.services().deepSeekHarnessServiceController.get();

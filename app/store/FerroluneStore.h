@@ -97,6 +97,7 @@ Q_SIGNALS:
 private:
     void construct();
     void wireChangeCallbacks();
+    void wireLiveEvidence();
     void wirePublishTurn();
     void takeDirectoryData();
     void takeImportedData();

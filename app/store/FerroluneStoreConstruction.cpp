@@ -56,13 +56,15 @@ void FerroluneStore::construct()
         connect(&m_sessions, signal, &m_observation, &ObservationLifecycle::followSelection);
     connect(&m_sessions, &SessionSources::visibleDataRefreshed, &m_continuity,
             &ContinuityRecords::selectFirstRecord);
-    // Each session's phase is decided in one place: the sources, whenever the live activity moves.
+    // Each session's phase and live state are decided in one place, the merge, whenever the live
+    // evidence moves; the panel and the workbench read that one decision.
     connect(&m_codexLive, &CodexLiveActivity::codexActivitiesChanged, &m_sessions,
             &SessionSources::decideCodexPhases);
     m_sessions.selectFirstSession();
     m_continuity.selectFirstRecord();
 
     wireChangeCallbacks();
+    wireLiveEvidence();
     takeDirectoryData();
 
     services.directoryController->scan();
@@ -116,6 +118,28 @@ void FerroluneStore::wirePublishTurn()
     service(services.openCodeServerController.get(), OpenCodeServerControllerInterface::staticMetaObject);
     service(services.deepSeekHarnessServiceController.get(),
             DeepSeekHarnessServiceControllerInterface::staticMetaObject);
+}
+
+// Evidence that moves no listed session still moves the live state: each announcement has it
+// decided again (after the merge it may start, which decides it too).
+void FerroluneStore::wireLiveEvidence()
+{
+    SessionSources* sources = &m_sessions;
+    const auto decide = &SessionSources::decideLiveTasks;
+    connect(&m_codexLive, &CodexLiveActivity::codexModelConfigurationsChanged, sources, decide);
+    connect(&m_codex, &CodexConnection::codexIsConnectedChanged, sources, decide);
+    connect(&m_workBuddy, &WorkBuddySource::liveSessionsRead, sources, decide);
+    connect(&m_workBuddy, &WorkBuddySource::liveSessionsCleared, sources, decide);
+    const StoreServices& services = m_services;
+    connect(services.officialHookController.get(), &OfficialHookControllerInterface::changed, sources,
+            decide);
+    connect(services.openCodeServerController.get(), &OpenCodeServerControllerInterface::changed, sources,
+            decide);
+    connect(services.openCodeServerController.get(), &OpenCodeServerControllerInterface::publishedChanged,
+            sources, decide);
+    for (const auto signal : {&DeepSeekHarnessServiceControllerInterface::changed,
+                              &DeepSeekHarnessServiceControllerInterface::stateChanged})
+        connect(services.deepSeekHarnessServiceController.get(), signal, sources, decide);
 }
 
 void FerroluneStore::wireChangeCallbacks()

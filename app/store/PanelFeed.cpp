@@ -22,22 +22,6 @@ bool harnessEvidenceFresh(const std::optional<DeepSeekHarnessActivityEvidence>& 
 
 PanelFeed::PanelFeed(Uses uses, QObject* parent) : QObject(parent), m_uses(uses) {}
 
-QList<LiveTaskDetail> PanelFeed::liveTaskDetails(Instant now) const
-{
-    const SessionSources& sessions = m_uses.sessions;
-    if (sessions.showingDemoData())
-        return {};
-    const SourceReadings readings = sessions.readings();
-    const SourceReadings::CodexLive& codex = readings.codexLive;
-    const bool connected = readings.codex.connected;
-    return LiveTaskDetail::make(
-        sessions.sessions(), connected ? codex.activities : QHash<QString, CodexActivitySnapshot>(), now,
-        connected ? codex.modelConfigurations : QHash<QString, CodexModelConfiguration>(),
-        readings.workBuddy.activities, m_uses.officialHookController.observations(),
-        m_uses.openCodeServerController.activityEvidence(),
-        m_uses.deepSeekHarnessServiceController.activityEvidence());
-}
-
 std::optional<AgentResourceSnapshot> PanelFeed::codexResources(Instant date) const
 {
     const SourceReadings readings = m_uses.sessions.readings();

@@ -18,8 +18,8 @@ namespace ferrolune {
 class LocalAgentConnections;
 class SessionSources;
 
-// The top panel's overview rows and live task feed, recomputed on every call from the merge's
-// current lists and readings; it keeps nothing of its own.
+// The top panel's overview rows, recomputed on every call from the merge's current lists, live
+// tasks (SessionSources::liveTasks) and readings; it keeps nothing of its own.
 class PanelFeed final : public QObject
 {
     Q_OBJECT
@@ -43,8 +43,6 @@ public:
     explicit PanelFeed(Uses uses, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(PanelFeed)
 
-    // Running tasks first, then newest activity first; empty in demo mode.
-    QList<LiveTaskDetail> liveTaskDetails(Instant now) const;
     // The Codex processes' sample while connected and fresh at `date`.
     std::optional<AgentResourceSnapshot> codexResources(Instant date) const;
     // One row per agent with a running task among `tasks` at `now`.

@@ -45,11 +45,45 @@ void SessionSources::setSessions(QList<AgentSession> sessions)
         if (phase != session.phase)
             moved.append({index, phase});
     }
+    QList<LiveTaskDetail> live = liveTasksOf(sessions);
+    // A hook's phase is listed as the live state has it: the list and the panel read one decision.
+    QHash<QString, qsizetype> indexes;
+    for (const LiveTaskDetail& task : std::as_const(live)) {
+        if (!task.hookObserved)
+            continue;
+        if (indexes.isEmpty()) {
+            for (qsizetype index = 0; index < sessions.size(); ++index)
+                indexes.insert(std::as_const(sessions)[index].id, index);
+        }
+        const qsizetype index = indexes.value(task.id, -1);
+        if (index >= 0 && std::as_const(sessions)[index].phase != task.phase)
+            moved.append({index, task.phase});
+    }
     // Most reports move no phase: the list is copied only when one does.
     for (const auto& [index, phase] : std::as_const(moved))
         sessions[index].phase = phase;
     publish(this, m_sessions, std::move(sessions), &SessionSources::sessionsChanged);
+    publish(this, m_liveTasks, std::move(live), &SessionSources::liveTasksChanged);
     decideAgainAt(next);
+}
+
+void SessionSources::decideLiveTasks()
+{
+    publish(this, m_liveTasks, liveTasksOf(m_sessions), &SessionSources::liveTasksChanged);
+}
+
+QList<LiveTaskDetail> SessionSources::liveTasksOf(const QList<AgentSession>& sessions) const
+{
+    if (m_showingDemoData)
+        return {};
+    const CodexLiveActivity& codex = m_uses.codexLive;
+    const bool connected = m_uses.codex.codexIsConnected();
+    return LiveTaskDetail::make(
+        sessions, connected ? codex.codexActivities() : QHash<QString, CodexActivitySnapshot>(),
+        connected ? codex.codexModelConfigurations() : QHash<QString, CodexModelConfiguration>(),
+        m_uses.workBuddy.activities(), m_uses.officialHookController.observations(),
+        m_uses.openCodeServerController.activityEvidence(),
+        m_uses.deepSeekHarnessServiceController.activityEvidence());
 }
 
 void SessionSources::decideCodexPhases()
@@ -121,6 +155,7 @@ void SessionSources::setSessionFilter(QString filter)
 void SessionSources::setShowingDemoData(bool showing)
 {
     publish(this, m_showingDemoData, showing, &SessionSources::showingDemoDataChanged);
+    decideLiveTasks();
 }
 
 void SessionSources::selectFirstSession()

@@ -12,6 +12,7 @@
 #include "app/store/TaskCancellation.h"
 #include "core/model/AgentSession.h"
 #include "core/model/UsageSnapshot.h"
+#include "core/panel/LiveTaskDetail.h"
 #include "core/usage/AccountUsageState.h"
 
 #include <QCoroTask>
@@ -26,8 +27,8 @@ class CodexLiveActivity;
 class ConversationFiles;
 class WorkBuddySource;
 
-// The merged session and usage lists every view reads, the session search and filter, demo
-// mode, and the sources' readings for the parts that show them.
+// The merged session and usage lists every view reads, each session's live state, the session
+// search and filter, demo mode, and the sources' readings for the parts that show them.
 class SessionSources final : public QObject
 {
     Q_OBJECT
@@ -64,6 +65,10 @@ public:
 
     const QList<AgentSession>& sessions() const { return m_sessions; }
     const QList<UsageSnapshot>& usage() const { return m_usage; }
+    // Each listed session's live state, decided here once and read by the panel and the
+    // workbench alike: running first, then newest first; empty in demo mode. Readers take the
+    // phase through phaseAt at the instant they draw.
+    const QList<LiveTaskDetail>& liveTasks() const { return m_liveTasks; }
     const QHash<AgentProvider, AccountUsageState>& accountUsageStates() const { return m_accountUsageStates; }
     const std::optional<QString>& selectedSessionID() const { return m_selectedSessionID; }
     // How often a view asked to show a session this run (showSession); the sessions list
@@ -104,6 +109,9 @@ public:
     void showSession(const QString& id);
     // Decides the Codex sessions' phases again, after their live activity changed.
     void decideCodexPhases();
+    // Decides every session's live state again from the sessions listed and the live evidence
+    // the sources hold; every merge ends with it, and so does every change of live evidence.
+    void decideLiveTasks();
 
     // The merges, one per change a source announces. None calls a source back: what should
     // follow is announced by selectionSettled and visibleDataRefreshed.
@@ -133,6 +141,7 @@ public:
 Q_SIGNALS:
     void sessionsChanged();
     void usageChanged();
+    void liveTasksChanged();
     void accountUsageStatesChanged();
     void selectedSessionIDChanged();
     void searchChanged();
@@ -152,6 +161,8 @@ private:
     std::optional<UsageSnapshot> codexUsageEntry() const;
     // Real data arrived: demo mode ends (and the usage list is rebuilt), the sessions merged.
     void takeRealSessions();
+    // The live state of each of `sessions` with live evidence; none in demo mode.
+    QList<LiveTaskDetail> liveTasksOf(const QList<AgentSession>& sessions) const;
     // The live activity's phase at `now` for a session of the Codex connection, and when it next
     // changes.
     SessionPhase codexPhase(const AgentSession& session, Instant now, std::optional<Instant>& next) const;
@@ -164,6 +175,7 @@ private:
     StoreClock& m_clock;
     QList<AgentSession> m_sessions;
     QList<UsageSnapshot> m_usage;
+    QList<LiveTaskDetail> m_liveTasks;
     QHash<AgentProvider, AccountUsageState> m_accountUsageStates;
     std::optional<QString> m_selectedSessionID;
     quint64 m_sessionShowings = 0;

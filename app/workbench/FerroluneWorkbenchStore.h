@@ -14,8 +14,8 @@ class FerroluneStore;
 class LuneAppSettings;
 
 // The workbench's view of the application's store and settings. Each page's part (WorkbenchParts)
-// follows what its page reads, builds its page state and serves its intents. A change
-// marks the state stale; it is built once when the store's publish turn comes (or at once when
+// builds its page state and serves its intents. Every change the store's turn hears of marks the
+// whole state stale; it is built once when the store's publish turn comes (or at once when
 // read, or after an intent) and published only when it differs from the last one.
 class FerroluneWorkbenchStore final : public WorkbenchStore, private WorkbenchTurn
 {

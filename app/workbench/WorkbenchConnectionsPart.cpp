@@ -27,21 +27,6 @@ QCoro::Task<void> openApplication(std::shared_ptr<SourceOpeningServiceInterface>
 
 } // namespace
 
-WorkbenchConnectionsPart::WorkbenchConnectionsPart(const Inputs& inputs) : WorkbenchPart(inputs)
-{
-    const StoreServices& services = store().services();
-    follow(services.directoryController.get(), &LocalDirectoryControllerInterface::changed);
-    follow(services.accountUsageController.get(), &AccountUsageControllerInterface::changed);
-    follow(store().localAgentConnections(), &LocalAgentConnections::localConnectionsChanged);
-    follow(store().codexLiveActivity(), &CodexLiveActivity::codexRuntimeHealthChanged);
-    follow(store().observationLifecycle(), &ObservationLifecycle::observationSessionsEnabledChanged);
-    follow(store().observationLifecycle(), &ObservationLifecycle::observationUsageEnabledChanged);
-    const ConversationFiles* files = store().conversationFiles();
-    follow(files, &ConversationFiles::fileOperationRunningChanged);
-    follow(files, &ConversationFiles::importStorageErrorChanged);
-    follow(files, &ConversationFiles::fileConnectionChanged);
-}
-
 void WorkbenchConnectionsPart::build(WorkbenchState& built) const
 {
     const StoreServices& services = store().services();

@@ -9,7 +9,7 @@ namespace ferrolune {
 class WorkbenchConnectionsPart final : public WorkbenchPart, public ConnectionsIntents
 {
 public:
-    explicit WorkbenchConnectionsPart(const Inputs& inputs);
+    using WorkbenchPart::WorkbenchPart;
 
     void build(WorkbenchState& state) const override;
 

@@ -6,17 +6,6 @@
 
 namespace ferrolune {
 
-WorkbenchContinuityPart::WorkbenchContinuityPart(const Inputs& inputs) : WorkbenchPart(inputs)
-{
-    const ContinuityRecords* records = store().continuityRecords();
-    for (const auto signal :
-         {&ContinuityRecords::preferencesChanged, &ContinuityRecords::selectedRecordIDChanged,
-          &ContinuityRecords::continuityFilterChanged})
-        follow(records, signal);
-    for (const auto signal : {&IdleProjects::idleBookChanged, &IdleProjects::selectedIdleProjectIDChanged})
-        follow(store().idleProjects(), signal);
-}
-
 void WorkbenchContinuityPart::build(WorkbenchState& built) const
 {
     const ContinuityRecords& records = *store().continuityRecords();

@@ -12,7 +12,7 @@ class WorkbenchContinuityPart final : public WorkbenchPart,
                                       public IdleProjectIntents
 {
 public:
-    explicit WorkbenchContinuityPart(const Inputs& inputs);
+    using WorkbenchPart::WorkbenchPart;
 
     void build(WorkbenchState& state) const override;
 

@@ -4,12 +4,6 @@
 
 namespace ferrolune {
 
-WorkbenchHarnessPart::WorkbenchHarnessPart(const Inputs& inputs) : WorkbenchPart(inputs)
-{
-    follow(store().services().deepSeekHarnessServiceController.get(),
-           &DeepSeekHarnessServiceControllerInterface::stateChanged);
-}
-
 void WorkbenchHarnessPart::build(WorkbenchState& state) const
 {
     const DeepSeekHarnessServiceControllerInterface& harness =

@@ -9,7 +9,7 @@ namespace ferrolune {
 class WorkbenchHarnessPart final : public WorkbenchPart, public HarnessIntents
 {
 public:
-    explicit WorkbenchHarnessPart(const Inputs& inputs);
+    using WorkbenchPart::WorkbenchPart;
 
     void build(WorkbenchState& state) const override;
 

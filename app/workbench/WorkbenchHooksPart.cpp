@@ -14,14 +14,6 @@ QCoro::Task<void> runQuietly(QCoro::Task<void> task)
 
 } // namespace
 
-WorkbenchHooksPart::WorkbenchHooksPart(const Inputs& inputs) : WorkbenchPart(inputs)
-{
-    if (const OfficialHookControllerInterface* hooks = controller()) {
-        follow(hooks, &OfficialHookControllerInterface::changed);
-        follow(hooks, &OfficialHookControllerInterface::presentationChanged);
-    }
-}
-
 OfficialHookControllerInterface* WorkbenchHooksPart::controller() const
 {
     return store().services().officialHookController.get();

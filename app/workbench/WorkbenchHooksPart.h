@@ -11,7 +11,7 @@ class OfficialHookControllerInterface;
 class WorkbenchHooksPart final : public WorkbenchPart, public HookIntents
 {
 public:
-    explicit WorkbenchHooksPart(const Inputs& inputs);
+    using WorkbenchPart::WorkbenchPart;
 
     void build(WorkbenchState& state) const override;
 

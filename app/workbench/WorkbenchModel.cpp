@@ -1,6 +1,7 @@
 #include "app/workbench/WorkbenchModel.h"
 
 #include "app/workbench/WorkbenchLogging.h"
+#include "app/workbench/WorkbenchRoutes.h"
 #include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
@@ -11,21 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString raw(LuneFeature feature)
+WorkbenchSegment segment(const WorkbenchRoute& route)
 {
-    return QString::fromLatin1(rawValue(feature));
-}
-
-// The pages as the views name them (the raw values are Chinese localization keys).
-QString rawPage(WorkbenchPage page)
-{
-    static const QStringList names{u"sessions"_s, u"usage"_s, u"board"_s, u"continuity"_s};
-    return names.value(allWorkbenchPages().indexOf(page));
-}
-
-WorkbenchSegment segment(WorkbenchPage page, const QString& title, const QString& icon)
-{
-    return {rawPage(page), LuneL(title), icon};
+    return {route.area, LuneL(route.tabTitle), route.tabSymbol};
 }
 
 } // namespace
@@ -107,9 +96,8 @@ void WorkbenchModel::repairPageAfterFeatureChange()
         return;
     const std::set<LuneFeature> enabled = m_store->state().settings.enabledFeatures;
     const WorkbenchPage page = m_store->state().window.page;
-    const bool lost = (page == WorkbenchPage::sessions && !enabled.contains(LuneFeature::sessions)) ||
-                      (page == WorkbenchPage::usage && !enabled.contains(LuneFeature::usage));
-    if (!lost)
+    const std::optional<LuneFeature> gate = WorkbenchRoutes::route(page).feature;
+    if (!gate || enabled.contains(*gate))
         return;
     if (enabled.contains(LuneFeature::sessions)) {
         m_store->window().showPage(WorkbenchPage::sessions);
@@ -125,33 +113,13 @@ void WorkbenchModel::repairPageAfterFeatureChange()
 QString WorkbenchModel::pageArea(WorkbenchPage page, std::optional<WorkbenchUtilityPage> utility,
                                  std::optional<LuneFeature> route, const std::set<LuneFeature>& enabled)
 {
-    if (utility == WorkbenchUtilityPage::gettingStarted)
-        return u"gettingStarted"_s;
-    if (utility == WorkbenchUtilityPage::connections)
-        return u"connections"_s;
-    if (route && enabled.contains(*route))
-        return raw(*route);
-    switch (page) {
-    case WorkbenchPage::sessions:
-    case WorkbenchPage::board:
-        return enabled.contains(LuneFeature::sessions) ? u"sessions"_s : u"disabled"_s;
-    case WorkbenchPage::usage:
-        return enabled.contains(LuneFeature::usage) ? u"usage"_s : u"disabled"_s;
-    case WorkbenchPage::continuity:
-        return u"continuity"_s;
-    }
-    return u"disabled"_s;
+    return WorkbenchRoutes::area(page, utility, route, enabled);
 }
 
 bool WorkbenchModel::isSelected(LuneFeature feature, WorkbenchPage page,
                                 std::optional<WorkbenchUtilityPage> utility, std::optional<LuneFeature> route)
 {
-    if (utility)
-        return false;
-    if (route)
-        return *route == feature;
-    return (feature == LuneFeature::sessions && page == WorkbenchPage::sessions) ||
-           (feature == LuneFeature::usage && page == WorkbenchPage::usage);
+    return WorkbenchRoutes::selects(feature, page, utility, route);
 }
 
 int WorkbenchModel::sidebarWidth() const
@@ -163,23 +131,14 @@ int WorkbenchModel::sidebarWidth() const
 QString WorkbenchModel::pageArea() const
 {
     if (!m_store)
-        return u"disabled"_s;
+        return WorkbenchRoutes::disabledArea;
     return pageArea(m_shown.window.page, m_shown.window.utilityPage, m_shown.window.featureRoute,
                     m_shown.enabledFeatures);
 }
 
 QString WorkbenchModel::pageTitle() const
 {
-    const QString area = pageArea();
-    if (area == u"gettingStarted"_s)
-        return LuneL(u"使用引导"_s);
-    if (area == u"connections"_s)
-        return LuneL(u"连接 Agent"_s);
-    if (area == u"continuity"_s)
-        return LuneL(u"接着做"_s);
-    if (const auto feature = enumFromRawValue<LuneFeature>(area.toStdString()))
-        return title(*feature);
-    return {};
+    return WorkbenchRoutes::title(pageArea());
 }
 
 void WorkbenchModel::setPages(WorkbenchPageTable* pages)
@@ -258,11 +217,10 @@ QList<WorkbenchSegment> WorkbenchModel::segments() const
 {
     QList<WorkbenchSegment> shown;
     const std::set<LuneFeature> enabled = m_store ? m_shown.enabledFeatures : std::set<LuneFeature>{};
-    if (enabled.contains(LuneFeature::usage))
-        shown.append(segment(WorkbenchPage::usage, u"用量"_s, u"chart.bar.xaxis"_s));
-    if (enabled.contains(LuneFeature::sessions))
-        shown.append(segment(WorkbenchPage::sessions, u"对话"_s, u"waveform.path"_s));
-    shown.append(segment(WorkbenchPage::continuity, u"接着做"_s, u"bookmark"_s));
+    for (const WorkbenchRoute& route : WorkbenchRoutes::rows()) {
+        if (!route.tabTitle.isEmpty() && (!route.feature || enabled.contains(*route.feature)))
+            shown.append(segment(route));
+    }
     return shown;
 }
 
@@ -270,12 +228,8 @@ QString WorkbenchModel::selectedSegment() const
 {
     // The tab names the page shown; none while a utility, feature or switched-off page is.
     const QString area = pageArea();
-    for (const WorkbenchPage page :
-         {WorkbenchPage::usage, WorkbenchPage::sessions, WorkbenchPage::continuity}) {
-        if (rawPage(page) == area)
-            return area;
-    }
-    return {};
+    const WorkbenchRoute* route = WorkbenchRoutes::route(area);
+    return route && !route->tabTitle.isEmpty() ? area : QString();
 }
 
 void WorkbenchModel::chooseFeature(const QString& feature)
@@ -283,9 +237,9 @@ void WorkbenchModel::chooseFeature(const QString& feature)
     const auto chosen = enumFromRawValue<LuneFeature>(feature.toStdString());
     if (!m_store || !chosen)
         return;
-    if (*chosen == LuneFeature::sessions || *chosen == LuneFeature::usage) {
-        m_store->window().showPage(*chosen == LuneFeature::sessions ? WorkbenchPage::sessions
-                                                                    : WorkbenchPage::usage);
+    // A feature a main page shows is that page; the others are feature routes.
+    if (const WorkbenchRoute* route = WorkbenchRoutes::route(feature); route && !route->pages.isEmpty()) {
+        m_store->window().showPage(route->pages.first());
         return;
     }
     m_store->window().setUtilityPage(std::nullopt);
@@ -339,13 +293,9 @@ void WorkbenchModel::openReminder()
 
 void WorkbenchModel::selectSegment(const QString& page)
 {
-    for (const WorkbenchPage candidate :
-         {WorkbenchPage::usage, WorkbenchPage::sessions, WorkbenchPage::continuity}) {
-        if (m_store && rawPage(candidate) == page) {
-            m_store->window().showPage(candidate);
-            return;
-        }
-    }
+    const WorkbenchRoute* route = WorkbenchRoutes::route(page);
+    if (m_store && route && !route->tabTitle.isEmpty())
+        m_store->window().showPage(route->pages.first());
 }
 
 void WorkbenchModel::closeSettings()

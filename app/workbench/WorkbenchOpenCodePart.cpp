@@ -4,12 +4,6 @@
 
 namespace ferrolune {
 
-WorkbenchOpenCodePart::WorkbenchOpenCodePart(const Inputs& inputs) : WorkbenchPart(inputs)
-{
-    follow(store().services().openCodeServerController.get(),
-           &OpenCodeServerControllerInterface::publishedChanged);
-}
-
 void WorkbenchOpenCodePart::build(WorkbenchState& state) const
 {
     const OpenCodeServerControllerInterface& openCode = *store().services().openCodeServerController;

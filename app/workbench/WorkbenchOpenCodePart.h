@@ -9,7 +9,7 @@ namespace ferrolune {
 class WorkbenchOpenCodePart final : public WorkbenchPart, public OpenCodeIntents
 {
 public:
-    explicit WorkbenchOpenCodePart(const Inputs& inputs);
+    using WorkbenchPart::WorkbenchPart;
 
     void build(WorkbenchState& state) const override;
 

@@ -1,5 +1,7 @@
 #include "app/workbench/WorkbenchPages.h"
 
+#include "app/workbench/WorkbenchRoutes.h"
+
 namespace ferrolune {
 
 using namespace Qt::StringLiterals;
@@ -7,7 +9,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString workbenchModule = u"Ferrolune.Workbench"_s;
-const QVariantMap store{{u"store"_s, u"store"_s}};
 
 } // namespace
 
@@ -25,13 +26,14 @@ WorkbenchPageView WorkbenchPageEntry::view() const
 
 const QList<WorkbenchPageEntry>& WorkbenchPages::entries()
 {
-    static const QList<WorkbenchPageEntry> table{
-        {u"sessions"_s, workbenchModule, u"SessionWorkspaceView"_s, store},
-        {u"routes"_s, workbenchModule, u"QuickRoutesView"_s, store},
-        {u"kanban"_s, workbenchModule, u"BoardView"_s, store},
-        {u"popout"_s, workbenchModule, u"LunePopoutChooser"_s, store},
-        {u"disabled"_s, workbenchModule, u"DisabledFeaturesPage"_s, {{u"model"_s, u"model"_s}}},
-    };
+    static const QList<WorkbenchPageEntry> table = [] {
+        QList<WorkbenchPageEntry> own;
+        for (const WorkbenchRoute& route : WorkbenchRoutes::rows()) {
+            if (!route.view.isEmpty())
+                own.append({route.area, workbenchModule, route.view, route.inputs});
+        }
+        return own;
+    }();
     return table;
 }
 

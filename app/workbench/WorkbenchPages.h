@@ -49,8 +49,9 @@ struct WorkbenchPageEntry
     friend bool operator==(const WorkbenchPageEntry&, const WorkbenchPageEntry&) = default;
 };
 
-// The rows of the workbench's own views. The application's table (WorkbenchPageTable, filled by
-// the shell) adds the views of the modules above the workbench.
+// The rows of the workbench's own views, made from the routing table (WorkbenchRoutes). The
+// application's table (WorkbenchPageTable, filled by the shell) fills the routes' slots with the
+// views of the modules above the workbench.
 class WorkbenchPages final
 {
 public:

@@ -19,9 +19,10 @@ namespace ferrolune {
 class FerroluneStore;
 class LuneAppSettings;
 
-// One page's piece of the workbench adapter: it follows the inputs its page reads, builds the
-// page's state and serves the page's intents (its class derives from them). The
-// parts are listed in WorkbenchParts.
+// One page's piece of the workbench adapter: it builds the page's state and serves the page's
+// intents (its class derives from them). It follows nothing itself: every change the store
+// announces leaves the whole state stale (FerroluneWorkbenchStore). The parts are listed in
+// WorkbenchParts.
 class WorkbenchPart : public WorkbenchPageIntents
 {
 public:
@@ -48,12 +49,6 @@ protected:
     FerroluneStore& store() const { return m_inputs.store; }
     LuneAppSettings& settings() const { return m_inputs.settings; }
     WorkbenchTurn& turn() const { return m_inputs.turn; }
-    // Marks the state stale whenever `sender` emits `signal`.
-    template <typename Sender, typename Signal> void follow(const Sender* sender, Signal signal) const
-    {
-        QObject::connect(sender, signal, &m_inputs.context, [&turn = m_inputs.turn] { turn.markStale(); });
-    }
-
     // Intents that more than one page asks for, done here once; each publishes.
     void showConnectionsPage() const;
     void openSessionWithID(const QString& sessionID) const;

@@ -6,26 +6,6 @@
 
 namespace ferrolune {
 
-WorkbenchSessionsPart::WorkbenchSessionsPart(const Inputs& inputs) : WorkbenchPart(inputs)
-{
-    const SessionSources* sources = store().sessionSources();
-    for (const auto signal :
-         {&SessionSources::sessionsChanged, &SessionSources::searchChanged,
-          &SessionSources::sessionFilterChanged, &SessionSources::showingDemoDataChanged,
-          &SessionSources::derivedStateChanged, &SessionSources::selectedSessionIDChanged})
-        follow(sources, signal);
-    follow(store().codexLiveActivity(), &CodexLiveActivity::codexActivitiesChanged);
-    follow(store().continuityRecords(), &ContinuityRecords::recordsChanged);
-    follow(store().continuityRecords(), &ContinuityRecords::storageErrorChanged);
-    follow(store().codexHistory(), &CodexHistory::codexHistoryLoadingSessionIDChanged);
-    follow(store().codexHistory(), &CodexHistory::codexHistoryErrorsChanged);
-    // Whether a history may be read, or progress saved, follows the connection and its reads.
-    follow(store().codexConnection(), &CodexConnection::codexIsRefreshingChanged);
-    follow(store().codexConnection(), &CodexConnection::codexIsConnectedChanged);
-    follow(store().sourceOpening(), &SourceOpening::sourceIsOpeningChanged);
-    follow(&store(), &FerroluneStore::derivedStateChanged);
-}
-
 void WorkbenchSessionsPart::build(WorkbenchState& state) const
 {
     state.sessions = sessionsState();
@@ -61,9 +41,9 @@ WorkbenchDetailState WorkbenchSessionsPart::detailState(const WorkbenchSessionsS
     };
     if (m_watched.isEmpty())
         return detail;
-    // The live tasks are derived for every session at once; only the watched ones are kept.
+    // The merge's live state of each session, the same the panel reads; only the watched are kept.
     QHash<QString, LiveTaskDetail> liveTasks;
-    for (const LiveTaskDetail& task : store().panelFeed()->liveTaskDetails(turn().now())) {
+    for (const LiveTaskDetail& task : store().sessionSources()->liveTasks()) {
         if (m_watched.contains(task.id))
             liveTasks.insert(task.id, task);
     }

@@ -12,7 +12,7 @@ namespace ferrolune {
 class WorkbenchSessionsPart final : public WorkbenchPart, public SessionsIntents
 {
 public:
-    explicit WorkbenchSessionsPart(const Inputs& inputs);
+    using WorkbenchPart::WorkbenchPart;
 
     void build(WorkbenchState& state) const override;
 

@@ -6,11 +6,6 @@
 
 namespace ferrolune {
 
-WorkbenchSettingsPagePart::WorkbenchSettingsPagePart(const Inputs& inputs) : WorkbenchPart(inputs)
-{
-    follow(store().continuityRecords(), &ContinuityRecords::preferencesChanged);
-}
-
 void WorkbenchSettingsPagePart::build(WorkbenchState& state) const
 {
     const ContinuityRecords& continuity = *store().continuityRecords();

@@ -9,7 +9,7 @@ namespace ferrolune {
 class WorkbenchSettingsPagePart final : public WorkbenchPart, public SettingsIntents
 {
 public:
-    explicit WorkbenchSettingsPagePart(const Inputs& inputs);
+    using WorkbenchPart::WorkbenchPart;
 
     void build(WorkbenchState& state) const override;
 

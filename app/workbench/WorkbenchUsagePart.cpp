@@ -10,18 +10,6 @@
 
 namespace ferrolune {
 
-WorkbenchUsagePart::WorkbenchUsagePart(const Inputs& inputs) : WorkbenchPart(inputs)
-{
-    const SessionSources* sources = store().sessionSources();
-    for (const auto signal : {&SessionSources::usageChanged, &SessionSources::accountUsageStatesChanged})
-        follow(sources, signal);
-    follow(store().observationLifecycle(), &ObservationLifecycle::observationUsageEnabledChanged);
-    const StoreServices& services = store().services();
-    follow(services.accountUsageController.get(), &AccountUsageControllerInterface::changed);
-    follow(services.codexUsageHistoryController.get(), &CodexUsageHistoryControllerInterface::changed);
-    follow(services.officialHookController.get(), &OfficialHookControllerInterface::changed);
-}
-
 void WorkbenchUsagePart::build(WorkbenchState& state) const
 {
     const SessionSources& sources = *store().sessionSources();

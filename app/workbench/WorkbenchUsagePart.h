@@ -10,7 +10,7 @@ namespace ferrolune {
 class WorkbenchUsagePart final : public WorkbenchPart, public UsageIntents
 {
 public:
-    explicit WorkbenchUsagePart(const Inputs& inputs);
+    using WorkbenchPart::WorkbenchPart;
 
     void build(WorkbenchState& state) const override;
 

@@ -25,14 +25,6 @@ WorkbenchWindowPart::WorkbenchWindowPart(const Inputs& inputs) : WorkbenchPart(i
                               &FerroluneStore::showSettingsChanged})
         QObject::connect(&store(), signal, &inputs.context, navigated);
     QObject::connect(&settings(), &LuneAppSettings::featureRouteChanged, &inputs.context, navigated);
-    follow(&store(), &FerroluneStore::toastChanged);
-    follow(store().conversationFiles(), &ConversationFiles::importStorageErrorChanged);
-    follow(store().sourceOpening(), &SourceOpening::sourceOpenErrorChanged);
-    for (const auto signal :
-         {&CodexConnection::codexIsConnectedChanged, &CodexConnection::codexLastReadAtChanged,
-          &CodexConnection::codexConnectionErrorChanged})
-        follow(store().codexConnection(), signal);
-    follow(store().continuityRecords(), &ContinuityRecords::reminderInboxChanged);
 }
 
 void WorkbenchWindowPart::build(WorkbenchState& state) const

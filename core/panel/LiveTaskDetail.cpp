@@ -23,6 +23,8 @@ SessionPhase LiveTaskDetail::phaseAt(Instant at) const
         return SessionPhase::unknown;
     if (isServiceObserved() && !(runtimeObservedAt && at >= *runtimeObservedAt && at < *expiresAt))
         return SessionPhase::unknown;
+    if (holdsFrom && !(at >= *holdsFrom))
+        return SessionPhase::unknown;
     return phase;
 }
 

@@ -19,8 +19,10 @@
 
 namespace ferrolune {
 
-// One session seen together with the freshest live evidence about it: one row of the panel's
-// task list. Consumers ask phaseAt with the instant of their redraw, never the stored phase.
+// One session seen together with the freshest live evidence about it: its live state, decided once
+// by the sessions merge and read by the panel's task list and the workbench alike. It holds no
+// instant of its own: the stored phase is what the evidence says, and phaseAt applies the
+// evidence's window at the instant of a redraw, so consumers never read the stored phase.
 struct LiveTaskDetail
 {
     QString id;
@@ -34,6 +36,8 @@ struct LiveTaskDetail
     std::optional<Instant> runEndedAt;
     Instant sourceUpdatedAt = 0;
     std::optional<Instant> lastActivityAt;
+    // Evidence dated ahead of the clock says nothing before this instant.
+    std::optional<Instant> holdsFrom;
     std::optional<QString> model;
     std::optional<Instant> modelReportedAt;
     std::optional<LiveTaskModelSource> modelSource;
@@ -48,11 +52,12 @@ struct LiveTaskDetail
     // How far evidence may lie after `now` and still count (clock differences).
     static constexpr double futureTolerance = 5;
 
-    // One record per session with live evidence, plus the running dsh tasks no session claims;
-    // running first, then newest first, then by id.
+    // One record per session with live evidence, plus the dsh tasks running at the evidence's read
+    // that no session claims; running first, then newest first, then by id. Independent of the
+    // time: the evidence's windows go into the records for phaseAt.
     static QList<LiveTaskDetail>
     make(const QList<AgentSession>& sessions, const QHash<QString, CodexActivitySnapshot>& activities,
-         Instant now, const QHash<QString, CodexModelConfiguration>& modelConfigurations,
+         const QHash<QString, CodexModelConfiguration>& modelConfigurations,
          const QHash<QString, WorkBuddyActivitySnapshot>& workBuddyActivities,
          const QList<AgentHookSessionObservation>& officialHookObservations,
          const std::optional<OpenCodeActivityEvidence>& openCodeActivity,

@@ -15,11 +15,6 @@ namespace {
 const QString hookPrefix = u"official-hook:"_s;
 const QString deepSeekHarnessPrefix = u"local-directory:deepseek-harness:"_s;
 
-bool isFresh(Instant observedAt, double lifetime, Instant now)
-{
-    return now >= observedAt && now < observedAt + lifetime;
-}
-
 LiveTaskDetail sessionRow(const AgentSession& session, const AgentProvider& provider)
 {
     LiveTaskDetail row;
@@ -30,10 +25,10 @@ LiveTaskDetail sessionRow(const AgentSession& session, const AgentProvider& prov
     return row;
 }
 
-LiveTaskDetail deepSeekHarnessRow(LiveTaskDetail row, const DeepSeekHarnessActivityEvidence& evidence,
-                                  bool fresh)
+// The evidence's window (its read, its lifetime) is the row's: phaseAt applies it.
+LiveTaskDetail deepSeekHarnessRow(LiveTaskDetail row, const DeepSeekHarnessActivityEvidence& evidence)
 {
-    row.phase = fresh && evidence.runningIDs.contains(row.id) ? SessionPhase::running : SessionPhase::unknown;
+    row.phase = evidence.runningIDs.contains(row.id) ? SessionPhase::running : SessionPhase::unknown;
     row.runtimeObservedAt = evidence.observedAt;
     row.expiresAt = evidence.observedAt + LiveTaskDetail::deepSeekHarnessLifetime;
     row.lastActivityAt = evidence.observedAt;
@@ -41,11 +36,10 @@ LiveTaskDetail deepSeekHarnessRow(LiveTaskDetail row, const DeepSeekHarnessActiv
     return row;
 }
 
-LiveTaskDetail hookRow(LiveTaskDetail row, const AgentHookSessionObservation& observation, Instant now)
+// A phase in doubt reads unknown; the observation's window is the row's.
+LiveTaskDetail hookRow(LiveTaskDetail row, const AgentHookSessionObservation& observation)
 {
-    const bool holds =
-        !observation.uncertainty && now >= observation.receivedAt && now < observation.expiresAt;
-    row.phase = holds ? observation.phase : SessionPhase::unknown;
+    row.phase = observation.uncertainty ? SessionPhase::unknown : observation.phase;
     row.runtimeObservedAt = observation.receivedAt;
     row.expiresAt = observation.expiresAt;
     row.lastActivityAt = observation.receivedAt;
@@ -54,10 +48,9 @@ LiveTaskDetail hookRow(LiveTaskDetail row, const AgentHookSessionObservation& ob
     return row;
 }
 
-LiveTaskDetail openCodeRow(LiveTaskDetail row, const std::optional<OpenCodeActivityEvidence>& evidence,
-                           Instant now)
+LiveTaskDetail openCodeRow(LiveTaskDetail row, const std::optional<OpenCodeActivityEvidence>& evidence)
 {
-    row.phase = evidence ? evidence->phase(row.id, now) : SessionPhase::unknown;
+    row.phase = evidence ? evidence->phases.value(row.id, SessionPhase::unknown) : SessionPhase::unknown;
     if (evidence) {
         row.runtimeObservedAt = evidence->observedAt;
         row.expiresAt = evidence->expiresAt();
@@ -68,10 +61,19 @@ LiveTaskDetail openCodeRow(LiveTaskDetail row, const std::optional<OpenCodeActiv
     return row;
 }
 
-LiveTaskDetail workBuddyRow(LiveTaskDetail row, const WorkBuddyActivitySnapshot* activity, Instant now)
+LiveTaskDetail workBuddyRow(LiveTaskDetail row, const WorkBuddyActivitySnapshot* activity)
 {
     if (activity) {
-        row.phase = activity->phase(now);
+        // The activity says nothing until a second before its instants (a running one also its
+        // last activity's); from there to its expiry, which is the row's, its phase holds.
+        Instant from = std::max(activity->observedAt, activity->sourceUpdatedAt) - 1;
+        row.phase = activity->phase(from);
+        if (row.phase == SessionPhase::unknown && activity->lastActivityAt &&
+            *activity->lastActivityAt - 1 > from) {
+            from = *activity->lastActivityAt - 1;
+            row.phase = activity->phase(from);
+        }
+        row.holdsFrom = from;
         row.runtimeObservedAt = activity->observedAt;
         row.expiresAt = activity->observedAt + LiveTaskDetail::workBuddyLifetime;
         row.lastActivityAt = activity->lastActivityAt;
@@ -86,12 +88,12 @@ LiveTaskDetail workBuddyRow(LiveTaskDetail row, const WorkBuddyActivitySnapshot*
 }
 
 LiveTaskDetail codexRow(LiveTaskDetail row, const AgentSession& session,
-                        const CodexActivitySnapshot* activity, const CodexModelConfiguration* configuration,
-                        Instant now)
+                        const CodexActivitySnapshot* activity, const CodexModelConfiguration* configuration)
 {
     row.summary = session.summary;
     if (activity) {
-        row.phase = activity->phaseAt(now);
+        // The stored phase: the row's expiry and reference are the activity's, applied by phaseAt.
+        row.phase = activity->phase;
         row.runtimeObservedAt = activity->runtimeObservedAt;
         row.expiresAt = activity->expiresAt;
         row.runStartedAt = activity->runStartedAt;
@@ -135,7 +137,7 @@ bool LiveTaskDetail::comesFirst(const LiveTaskDetail& left, const LiveTaskDetail
 
 QList<LiveTaskDetail>
 LiveTaskDetail::make(const QList<AgentSession>& sessions,
-                     const QHash<QString, CodexActivitySnapshot>& activities, Instant now,
+                     const QHash<QString, CodexActivitySnapshot>& activities,
                      const QHash<QString, CodexModelConfiguration>& modelConfigurations,
                      const QHash<QString, WorkBuddyActivitySnapshot>& workBuddyActivities,
                      const QList<AgentHookSessionObservation>& officialHookObservations,
@@ -156,9 +158,8 @@ LiveTaskDetail::make(const QList<AgentSession>& sessions,
             landedHooks.insert(source, &observation);
     }
 
-    const bool harnessFresh =
-        deepSeekHarnessActivity && isFresh(deepSeekHarnessActivity->observedAt, deepSeekHarnessLifetime, now);
-    QSet<QString> unclaimedRunning = harnessFresh ? deepSeekHarnessActivity->runningIDs : QSet<QString>{};
+    QSet<QString> unclaimedRunning =
+        deepSeekHarnessActivity ? deepSeekHarnessActivity->runningIDs : QSet<QString>{};
 
     QList<LiveTaskDetail> rows;
     rows.reserve(sessions.size());
@@ -170,26 +171,26 @@ LiveTaskDetail::make(const QList<AgentSession>& sessions,
             deepSeekHarnessActivity->knownIDs.contains(session.id)) {
             unclaimedRunning.remove(session.id);
             rows.append(deepSeekHarnessRow(sessionRow(session, AgentProvider::deepSeekHarness),
-                                           *deepSeekHarnessActivity, harnessFresh));
+                                           *deepSeekHarnessActivity));
             continue;
         }
         if (const auto hook = hooks.constFind(session.id);
             hook != hooks.cend() && agentProvider((*hook)->provider) == session.provider) {
-            rows.append(hookRow(sessionRow(session, session.provider), **hook, now));
+            rows.append(hookRow(sessionRow(session, session.provider), **hook));
             continue;
         }
         if (const auto source = session.sourceKey(); source && landedHooks.contains(*source)) {
-            rows.append(hookRow(sessionRow(session, session.provider), *landedHooks.take(*source), now));
+            rows.append(hookRow(sessionRow(session, session.provider), *landedHooks.take(*source)));
             continue;
         }
         if (session.provider == AgentProvider::openCode && session.id.startsWith(u"opencode-official-"_s)) {
-            rows.append(openCodeRow(sessionRow(session, AgentProvider::openCode), openCodeActivity, now));
+            rows.append(openCodeRow(sessionRow(session, AgentProvider::openCode), openCodeActivity));
             continue;
         }
         if (session.provider == AgentProvider::workBuddy && session.id.startsWith(u"workbuddy-local:"_s)) {
             const auto activity = workBuddyActivities.constFind(session.id);
             rows.append(workBuddyRow(sessionRow(session, AgentProvider::workBuddy),
-                                     activity == workBuddyActivities.cend() ? nullptr : &*activity, now));
+                                     activity == workBuddyActivities.cend() ? nullptr : &*activity));
             continue;
         }
         if (session.provider == AgentProvider::codex && CodexSessionID::threadID(session.id)) {
@@ -197,8 +198,7 @@ LiveTaskDetail::make(const QList<AgentSession>& sessions,
             const auto configuration = modelConfigurations.constFind(session.id);
             rows.append(codexRow(sessionRow(session, session.provider), session,
                                  activity == activities.cend() ? nullptr : &*activity,
-                                 configuration == modelConfigurations.cend() ? nullptr : &*configuration,
-                                 now));
+                                 configuration == modelConfigurations.cend() ? nullptr : &*configuration));
         }
     }
 
@@ -212,7 +212,7 @@ LiveTaskDetail::make(const QList<AgentSession>& sessions,
             row.title = LuneL(u"DSH 运行中的会话"_s);
             row.provider = AgentProvider::deepSeekHarness;
             row.sourceUpdatedAt = deepSeekHarnessActivity->observedAt;
-            rows.append(deepSeekHarnessRow(std::move(row), *deepSeekHarnessActivity, harnessFresh));
+            rows.append(deepSeekHarnessRow(std::move(row), *deepSeekHarnessActivity));
         }
     }
 

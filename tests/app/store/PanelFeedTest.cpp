@@ -117,7 +117,7 @@ TEST_F(PanelFeedTest, DemoModeEmptiesBothViews)
 {
     const QList<LiveTaskDetail> tasks = {task(u"c1"_s, AgentProvider::codex)};
     fakes.store().sessionSources()->setShowingDemoData(true);
-    EXPECT_TRUE(feed().liveTaskDetails(taskTime).isEmpty());
+    EXPECT_TRUE(fakes.store().sessionSources()->liveTasks().isEmpty());
     EXPECT_TRUE(feed().panelInputs(tasks, taskTime).isEmpty());
     EXPECT_TRUE(feed().panelOverview(tasks, taskTime).isEmpty());
 }
@@ -132,7 +132,7 @@ TEST_F(PanelFeedTest, DisconnectedCodexLendsNoActivity)
     ASSERT_TRUE(configuration);
     fakes.store().codexLiveActivity()->setCodexModelConfigurations({{id, *configuration}});
     const auto modelOf = [&]() -> std::optional<QString> {
-        for (const LiveTaskDetail& shown : feed().liveTaskDetails(taskTime))
+        for (const LiveTaskDetail& shown : fakes.store().sessionSources()->liveTasks())
             if (shown.id == id)
                 return shown.model;
         return std::nullopt;

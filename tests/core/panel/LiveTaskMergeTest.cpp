@@ -27,9 +27,9 @@ struct MergeInput
     std::optional<OpenCodeActivityEvidence> openCode;
     std::optional<DeepSeekHarnessActivityEvidence> harness;
 
-    QList<LiveTaskDetail> make(Instant at = now) const
+    QList<LiveTaskDetail> make() const
     {
-        return LiveTaskDetail::make(sessions, activities, at, configurations, workBuddy, hooks, openCode,
+        return LiveTaskDetail::make(sessions, activities, configurations, workBuddy, hooks, openCode,
                                     harness);
     }
 };
@@ -74,9 +74,8 @@ TEST_F(LiveTaskMergeTest, HarnessRowsAndRunningRows)
     EXPECT_EQ(rows[1].sourceUpdatedAt, now - 1);
     EXPECT_EQ(rows[1].lastActivityAt, now - 1);
 
-    const auto later = input.make(now + 39);
-    ASSERT_EQ(later.size(), 1) << "40 s after the read there is no running row";
-    EXPECT_EQ(later[0].phase, SessionPhase::unknown);
+    for (const LiveTaskDetail& row : rows)
+        EXPECT_EQ(row.phaseAt(now + 39), SessionPhase::unknown) << "40 s after the read nothing runs";
 
     input.harness->knownIDs.clear();
     const auto unknownSession = input.make();
@@ -228,6 +227,46 @@ TEST_F(LiveTaskMergeTest, WorkBuddyAndOpenCodeEvidence)
     const auto& openCode = rows[0].provider == AgentProvider::openCode ? rows[0] : rows[1];
     EXPECT_EQ(openCode.lastActivityAt, now - 2);
     EXPECT_EQ(openCode.expiresAt, now + 28);
+}
+
+// The merge decides once, without the time: at every instant a redraw may ask, a row reads what
+// its evidence says then, also evidence dated ahead of the clock.
+TEST_F(LiveTaskMergeTest, RowsReadAtAnyInstantWhatTheirEvidenceSaysThen)
+{
+    const auto workBuddy = [](const QString& status, Instant updated, std::optional<Instant> last) {
+        WorkBuddyActivitySnapshot activity;
+        activity.status = status;
+        activity.sourceUpdatedAt = updated;
+        activity.lastActivityAt = last;
+        activity.observedAt = now;
+        activity.applicationLaunchedAt = now - 600;
+        return activity;
+    };
+    MergeInput input;
+    input.workBuddy = {{u"workbuddy-local:now"_s, workBuddy(u"working"_s, now - 3, now - 2)},
+                       {u"workbuddy-local:ahead"_s, workBuddy(u"working"_s, now - 3, now + 4)},
+                       {u"workbuddy-local:done"_s, workBuddy(u"completed"_s, now + 2, std::nullopt)}};
+    for (auto entry = input.workBuddy.cbegin(); entry != input.workBuddy.cend(); ++entry)
+        input.sessions.append(panelSession(entry.key(), AgentProvider::workBuddy));
+    input.sessions.append(panelSession(u"opencode-official-1"_s, AgentProvider::openCode));
+    input.sessions.append(panelSession(u"official-hook:h"_s, AgentProvider::claude));
+    input.openCode = OpenCodeActivityEvidence{now - 2, {{u"opencode-official-1"_s, SessionPhase::running}}};
+    input.hooks = {observation("h", AgentHookProvider::claude, SessionPhase::waitingForUser)};
+
+    const auto rows = input.make();
+    ASSERT_EQ(rows.size(), 5);
+    for (const LiveTaskDetail& row : rows) {
+        for (Instant at = now - 8; at <= now + 70; at += 0.5) {
+            SessionPhase expected = SessionPhase::unknown;
+            if (row.provider == AgentProvider::workBuddy)
+                expected = input.workBuddy.value(row.id).phase(at);
+            else if (row.provider == AgentProvider::openCode)
+                expected = input.openCode->phase(row.id, at);
+            else if (at >= now - 2 && at < now + 60)
+                expected = SessionPhase::waitingForUser;
+            EXPECT_EQ(row.phaseAt(at), expected) << row.id.toStdString() << " at now + " << at - now;
+        }
+    }
 }
 
 TEST_F(LiveTaskMergeTest, RunningFirstThenRecentThenId)

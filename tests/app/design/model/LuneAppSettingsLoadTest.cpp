@@ -114,16 +114,12 @@ TEST_F(SettingsFixture, OptionalKeysMayBeMissingOrPresent)
 
 TEST_F(SettingsFixture, EmptyFeatureListLoadsWithEverythingOffButWritable)
 {
-    writeFile(
-        settingsPath(),
-        defaultsWith(R"(["sessions","popout","usage","routes","actions","views","servers","kanban"])", "[]"));
+    writeFile(settingsPath(), defaultsWith(allFeaturesJson(), "[]"));
     auto& loaded = configure();
     EXPECT_TRUE(loaded.configuration().enabled.empty());
     EXPECT_TRUE(loaded.error().isEmpty());
     loaded.setFeatureEnabled(u"kanban"_s, true);
-    EXPECT_EQ(readFile(settingsPath()),
-              defaultsWith(R"(["sessions","popout","usage","routes","actions","views","servers","kanban"])",
-                           R"(["kanban"])"));
+    EXPECT_EQ(readFile(settingsPath()), defaultsWith(allFeaturesJson(), R"(["kanban"])"));
 }
 
 TEST_F(SettingsFixture, OnlyTheFirstConfigurationCounts)

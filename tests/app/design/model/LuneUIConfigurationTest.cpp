@@ -31,8 +31,7 @@ const std::vector<FieldCase>& fieldCases()
     static const std::vector<FieldCase> cases{
         {"version", 2, R"("version":1,)", R"("version":2,)", QVariant::fromValue(qulonglong(2))},
         {"onboardingCompleted", true, R"("version":1,)", R"("version":1,"onboardingCompleted":true,)", true},
-        {"enabled", QStringList{u"kanban"_s, u"sessions"_s},
-         R"("enabled":["sessions","popout","usage","routes","actions","views","servers","kanban"])",
+        {"enabled", QStringList{u"kanban"_s, u"sessions"_s}, R"("enabled":)" + allFeaturesJson(),
          R"("enabled":["sessions","kanban"])", QStringList{u"sessions"_s, u"kanban"_s}},
         {"clock", u"24"_s, R"("clock":"auto")", R"("clock":"24")", u"24"_s},
         {"sessionLimit", 250, R"("sessionLimit":100,)", R"("sessionLimit":250,)",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design/LuneAppSettings.h"
+#include "app/store/LuneFeature.h"
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QSignalSpy>
@@ -32,9 +33,20 @@ protected:
     std::unique_ptr<QSignalSpy> didChange;
 };
 
+// Every feature's raw value in the features' order, as the settings file lists them:
+// ["sessions","popout",…].
+inline std::string allFeaturesJson()
+{
+    std::string list = "[";
+    for (const LuneFeature feature : allLuneFeatures)
+        list += (list.size() > 1 ? ",\"" : "\"") + std::string(rawValue(feature)) + "\"";
+    return list + "]";
+}
+
 // The defaults exactly as they are written: compact, field order, no newline.
 inline const std::string defaultBytes =
-    R"({"version":1,"enabled":["sessions","popout","usage","routes","actions","views","servers","kanban"],)"
+    R"({"version":1,"enabled":)" + allFeaturesJson() +
+    ","
     R"("clock":"auto","sessionLimit":100,"messageLimit":20000,"refreshSeconds":60,"finishedRetention":86400,)"
     R"("notchEnabled":true,"menuBarEnabled":true,"notchWidth":760,"hoverWidth":720,"residentWidth":292,)"
     R"("hoverEnabled":true,"hoverDelay":0.25,"animations":true,"showModels":true,"showResources":true,)"

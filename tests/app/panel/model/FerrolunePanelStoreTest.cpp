@@ -3,6 +3,7 @@
 #include "app/harness/DeepSeekHarnessServiceController.h"
 #include "app/store/PanelFeed.h"
 #include "app/store/SessionSources.h"
+#include "core/hooks/AgentHookSessionRow.h"
 #include "tests/app/harness/model/RecordingVault.h"
 #include "tests/app/harness/model/ScriptedHarnessClient.h"
 #include "tests/testsupport/panel/OffscreenScene.h"
@@ -88,6 +89,61 @@ TEST(FerrolunePanelStoreTest, AHookChangeReachesThePanelAsOneState)
     EXPECT_TRUE(std::any_of(store.sessionSources()->sessions().cbegin(),
                             store.sessionSources()->sessions().cend(),
                             [](const AgentSession& listed) { return listed.id == u"hook-a"_s; }));
+}
+
+// A hook event moves the panel's task detail and the sessions list through one decision of the
+// merge: the panel's live tasks are the merge's, and the list shows the phase they hold.
+TEST(FerrolunePanelStoreTest, AHookEventMovesTheTaskDetailAndTheListAlike)
+{
+    test::ensureGuiApplication();
+    test::TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    FerroluneStore& store = fakes.build();
+    StoreOverFakes::settle();
+    FerrolunePanelStore panel(store);
+    const Instant at = currentInstant();
+
+    AgentHookSessionObservation hook;
+    hook.id = "claude:s1";
+    hook.provider = AgentHookProvider::claude;
+    hook.sourceSessionID = "s1";
+    hook.receivedAt = at - 1;
+    hook.expiresAt = at + 60;
+    const QString id = agentHookSessionRow(hook).id;
+    const struct
+    {
+        SessionPhase phase;
+        std::optional<AgentHookObservationUncertainty> uncertainty;
+        SessionPhase shown;
+    } events[] = {
+        {SessionPhase::running, std::nullopt, SessionPhase::running},
+        {SessionPhase::waitingForApproval, std::nullopt, SessionPhase::waitingForApproval},
+        {SessionPhase::running, AgentHookObservationUncertainty::noRunSignal, SessionPhase::unknown},
+        {SessionPhase::turnEnded, std::nullopt, SessionPhase::turnEnded},
+    };
+    for (const auto& event : events) {
+        hook.phase = event.phase;
+        hook.uncertainty = event.uncertainty;
+        fakes.officialHooks->seen = {hook};
+        // The row as a second reading would list it, the doubt not applied.
+        AgentSession row = agentHookSessionRow(hook);
+        row.phase = event.phase;
+        fakes.officialHooks->publish({row});
+        StoreOverFakes::settle();
+
+        const PanelStoreState state = panel.state(at);
+        EXPECT_EQ(state.liveTasks, store.sessionSources()->liveTasks()) << "the panel reads the merge's";
+        const auto task = std::find_if(state.liveTasks.cbegin(), state.liveTasks.cend(),
+                                       [&](const LiveTaskDetail& shown) { return shown.id == id; });
+        ASSERT_NE(task, state.liveTasks.cend());
+        EXPECT_EQ(task->phaseAt(at), event.shown) << rawValue(event.shown);
+        const QList<AgentSession>& listed = store.sessionSources()->sessions();
+        const auto session = std::find_if(listed.cbegin(), listed.cend(),
+                                          [&](const AgentSession& shown) { return shown.id == id; });
+        ASSERT_NE(session, listed.cend());
+        EXPECT_EQ(session->phase, task->phase) << "the list shows the live state's phase";
+        EXPECT_EQ(session->phase, event.shown) << rawValue(event.shown);
+    }
 }
 
 TEST(FerrolunePanelStoreTest, PassesThePanelsOtherRequestsOn)

@@ -1,6 +1,7 @@
 #include "app/shell/ApplicationPages.h"
 
 #include "app/workbench/WorkbenchModel.h"
+#include "app/workbench/WorkbenchRoutes.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,21 @@ TEST(ApplicationPages, EntriesAreWellFormed)
             EXPECT_TRUE(inputs.contains(input.toString())) << input.toString().toStdString();
     }
     EXPECT_FALSE(pages.entry(u"nowhere"_s));
+}
+
+// The routing table has one row per page and the page table one view per row: the workbench's
+// own, or the one the shell fills the row's slot with.
+TEST(ApplicationPages, OneViewPerRoute)
+{
+    QStringList routed;
+    for (const WorkbenchRoute& route : WorkbenchRoutes::rows())
+        routed.append(route.area);
+    QStringList viewed;
+    for (const WorkbenchPageEntry& entry : ApplicationPages().entries())
+        viewed.append(entry.area);
+    routed.sort();
+    viewed.sort();
+    EXPECT_EQ(viewed, routed);
 }
 
 } // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/store/LuneFeature.h"
+#include "app/store/WorkbenchPage.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+#include <set>
+
+namespace ferrolune {
+
+// One page of the workbench: the area the page area shows it in, what reaches it, the switch
+// that gates it, its tab and title, and its view.
+struct WorkbenchRoute
+{
+    QString area;
+    // The main pages that show the area; the first is the one its tab and sidebar row stand for.
+    QList<WorkbenchPage> pages;
+    std::optional<WorkbenchUtilityPage> utility;
+    // The switch without which the area is not shown; for a feature page also its sidebar row
+    // (title and symbol in LuneFeature's table) and its feature route.
+    std::optional<LuneFeature> feature;
+    // Its tab in the navigation control, in the table's order: the title key and the symbol.
+    QString tabTitle;
+    QString tabSymbol;
+    // The title key of its page; empty for the feature's title, or none without a feature.
+    QString titleKey;
+    // The workbench's own view (a type of its QML module) with its inputs; empty for a slot the
+    // shell fills (ApplicationPages).
+    QString view;
+    QVariantMap inputs;
+};
+
+// The workbench's one routing table, one row per page: the page area, the page titles, the tabs,
+// the sidebar's selection and the workbench's rows of the page table are read from it.
+class WorkbenchRoutes final
+{
+public:
+    // The area shown while a switched-off page is asked for.
+    static inline const QString disabledArea = QStringLiteral("disabled");
+
+    static const QList<WorkbenchRoute>& rows();
+    // The row of `area`; none for an area the table does not hold.
+    static const WorkbenchRoute* route(const QString& area);
+    // The row a main page is shown by.
+    static const WorkbenchRoute& route(WorkbenchPage page);
+
+    // What the page area shows: a utility page, else an enabled feature route, else the page (the
+    // disabled area while its switch is off).
+    static QString area(WorkbenchPage page, std::optional<WorkbenchUtilityPage> utility,
+                        std::optional<LuneFeature> featureRoute, const std::set<LuneFeature>& enabled);
+    // Whether the sidebar row of `feature` stands for what is shown.
+    static bool selects(LuneFeature feature, WorkbenchPage page, std::optional<WorkbenchUtilityPage> utility,
+                        std::optional<LuneFeature> featureRoute);
+    // The title of the page shown in `area`, in the interface language; empty when it has none.
+    static QString title(const QString& area);
+};
+
+} // namespace ferrolune
