@@ -24,22 +24,22 @@ void ApplicationWindows::hide()
     for (QWindow* window : windows) {
         if (!window->isVisible() || !isTitled(*window))
             continue;
-        m_hidden.append({window, window->windowStates().testFlag(Qt::WindowMinimized)});
+        m_hidden.append(window);
         window->hide();
     }
 }
 
 void ApplicationWindows::restore()
 {
-    const QList<Hidden> hidden = std::exchange(m_hidden, {});
-    for (const Hidden& entry : hidden) {
+    const QList<QPointer<QWindow>> hidden = std::exchange(m_hidden, {});
+    for (const QPointer<QWindow>& window : hidden) {
         // Already back (a pop-out opened again) or gone.
-        if (!entry.window || entry.window->isVisible())
+        if (!window || window->isVisible())
             continue;
-        if (entry.minimized)
-            entry.window->showMinimized();
-        else
-            entry.window->show();
+        // Shown as a window, never minimised: a desktop that restored a minimised window without
+        // saying so would otherwise have it come back minimised, and the user asked to see it.
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->show();
     }
 }
 
