@@ -105,7 +105,7 @@ Rectangle {
                                                                                : ScrollBar.AlwaysOff
 
                         ColumnLayout {
-                            width: features.availableWidth - (features.ScrollBar.vertical.size < 1 ? 10 : 0)
+                            width: features.availableWidth
                             spacing: 5
 
                             Repeater {
