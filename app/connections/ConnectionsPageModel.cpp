@@ -9,6 +9,8 @@
 #include "core/model/AgentCatalog.h"
 #include "core/sessions/common/AgentIntegration.h"
 
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
 namespace ferrolune {
@@ -253,8 +255,17 @@ AgentConnectionCard ConnectionsPageModel::connectionCard(const AgentProvider& pr
     if (connection.lastReadAt)
         card.lastRead = LuneL(u"上次读取："_s) + state.settings.dateTimeText(*connection.lastReadAt);
     card.explanation = AgentCardPolicy::explanation(provider);
-    if (directoryAgent && partial)
-        card.partialWarning = LuneL(u"部分记录暂未读取，已有目录已保留。可复制连接检查结果反馈。"_s);
+    if (directoryAgent && partial) {
+        // What "not read" stands for: logs that hold no conversation count as well as unreadable ones.
+        QStringList warning{LuneL(u"部分记录暂未读取，已有目录已保留。可复制连接检查结果反馈。"_s)};
+        if (directory->skippedFiles > 0)
+            warning << LuneL(
+                u"{0} 个日志文件未读出对话（例如只有摘要、子任务记录或没有工作目录），未列入目录。"_s,
+                directory->skippedFiles);
+        if (directory->limited)
+            warning << LuneL(u"已达读取上限，只列出先读到的对话。"_s);
+        card.partialWarning = warning.join(u'\n');
+    }
     if (agent.quotaFollowsDirectory) {
         card.kimiQuota =
             connections.kimiQuotaReadable ? LuneL(u"账户额度：可读取"_s) : LuneL(u"账户额度：暂不可用"_s);

@@ -59,6 +59,8 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
+        // Cards below the fold show a bar beside them.
+        ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         ColumnLayout {
             id: content

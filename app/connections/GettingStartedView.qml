@@ -111,9 +111,11 @@ Item {
                 id: introScroll
 
                 contentWidth: availableWidth
+                // Cards below the fold show a bar beside them.
+                ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
                 ColumnLayout {
-                    width: introScroll.availableWidth
+                    width: introScroll.availableWidth - (introScroll.ScrollBar.vertical.size < 1 ? 14 : 0)
                     spacing: 22
 
                     Item {
@@ -181,9 +183,11 @@ Item {
                 id: nextScroll
 
                 contentWidth: availableWidth
+                // Cards below the fold show a bar beside them.
+                ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
                 ColumnLayout {
-                    width: nextScroll.availableWidth
+                    width: nextScroll.availableWidth - (nextScroll.ScrollBar.vertical.size < 1 ? 14 : 0)
                     spacing: 16
 
                     Item {

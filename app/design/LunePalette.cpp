@@ -31,9 +31,30 @@ constexpr std::array<Swatch, 11> swatches{{
     {0xEFF3F6, 0x17191D, 0xF4F3EF, std::nullopt, 0.04},
 }};
 
-// Every translucent colour becomes one of these when drawing must be opaque.
-constexpr std::uint32_t opaqueDark = 0x252A31;
-constexpr std::uint32_t opaqueLight = 0xF1F4F7;
+// When drawing must be opaque the window's own fill is 0xF1F4F7 (light) or 0x252A31 (dark);
+// the other translucent colours step away from it as codex's and black's do, so borders, button
+// fills and selections stay visible on it.
+struct OpaqueStep
+{
+    std::uint32_t light;
+    std::uint32_t dark;
+};
+
+OpaqueStep opaqueStep(LuneColor color)
+{
+    switch (color) {
+    case LuneColor::line:
+        return OpaqueStep{0xD5DCE3, 0x4A525D};
+    case LuneColor::raised:
+        return OpaqueStep{0xE4E9EE, 0x38404A};
+    case LuneColor::surface:
+        return OpaqueStep{0xF8FAFC, 0x2D333B};
+    case LuneColor::background:
+        return OpaqueStep{0xF1F4F7, 0x252A31};
+    default:
+        return OpaqueStep{0xF1F4F7, 0x252A31};
+    }
+}
 
 QColor colorOf(std::uint32_t value, double alpha)
 {
@@ -55,8 +76,10 @@ QColor resolve(LuneColor color, const LunePaletteContext& context)
     case LuneAppearance::glass:
         break;
     }
-    if (context.accessibility && swatch.glassAlpha < 1.0)
-        return colorOf(context.systemDark ? opaqueDark : opaqueLight, 1.0);
+    if (context.accessibility && swatch.glassAlpha < 1.0) {
+        const OpaqueStep step = opaqueStep(color);
+        return colorOf(context.systemDark ? step.dark : step.light, 1.0);
+    }
     return colorOf(context.systemDark ? swatch.dark : swatch.light,
                    context.accessibility ? 1.0 : swatch.glassAlpha);
 }

@@ -18,7 +18,8 @@ Column {
         id: settings
     }
 
-    component Check: Row {
+    // The label before the switch, the switch at the row's end, as on the rest of the page.
+    component Check: Item {
         id: check
 
         required property NotificationSettingsModel model
@@ -26,10 +27,28 @@ Column {
         required property string title
         property string rowId: "notification-" + key
 
-        spacing: 8
+        width: parent ? parent.width : 0
+        implicitHeight: Math.max(label.implicitHeight, toggle.implicitHeight)
+
+        Text {
+            id: label
+
+            anchors.left: parent.left
+            anchors.right: toggle.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: check.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            color: LuneTheme.text
+        }
 
         LuneSwitch {
+            id: toggle
+
             objectName: "notification-" + check.key
+            anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: check.title
             checked: check.model.switches[check.key] === true
@@ -37,14 +56,6 @@ Column {
                 check.model.setSwitch(check.key, checked)
                 checked = Qt.binding(() => check.model.switches[check.key] === true)
             }
-        }
-
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: check.title
-            textFormat: Text.PlainText
-            font.pixelSize: 13
-            color: LuneTheme.text
         }
     }
 

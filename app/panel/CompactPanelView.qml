@@ -17,11 +17,16 @@ Item {
     signal heightMeasured(int phase, int revision, real height)
 
     readonly property real expansion: view.model.phase === LuneCompactPhase.Resident ? 0 : 1
+    // The opened window's height while its host holds it with the pointer on the dock; 0 when
+    // the window follows the content's height.
+    property real heldHeight: 0
+    readonly property real shownHeight: view.model.phase === LuneCompactPhase.Expanded && view.heldHeight > 0
+                                        ? view.heldHeight : view.model.desiredHeight
     // Where the dock's row begins; the pages end there.
     readonly property real dockTop: view.model.phase === LuneCompactPhase.Expanded
-                                    ? Math.max(0, view.model.desiredHeight - 56) : view.model.desiredHeight
+                                    ? Math.max(0, view.shownHeight - 56) : view.shownHeight
     // Without a compositor the body reaches round the dock: no clear band between them.
-    readonly property real bodyHeight: view.model.composited ? view.dockTop : view.model.desiredHeight
+    readonly property real bodyHeight: view.model.composited ? view.dockTop : view.shownHeight
 
     // What the shown views need, whatever their size now: the window's height follows it.
     readonly property real cardHeight: cardLoader.item ? (cardLoader.item as Item).implicitHeight : 0

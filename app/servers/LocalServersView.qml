@@ -13,7 +13,8 @@ ScrollView {
     required property LocalServersPage page
 
     contentWidth: availableWidth
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+    // Shown whenever there is more to read, and only then.
+    ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
     Component.onCompleted: root.page.shown()
     Component.onDestruction: root.page.hidden()

@@ -17,6 +17,43 @@ Column {
 
     spacing: 22
 
+    // A whole hour of the workbench's quiet hours, in the stepper of the system's quiet hours.
+    component QuietHour: Row {
+        id: hour
+
+        required property SettingsStoreModel model
+        required property bool start
+        required property int value
+
+        spacing: 4
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: Localized.text(hour.start ? "开始" : "结束")
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: LuneTheme.text
+        }
+
+        LuneSpinBox {
+            objectName: hour.start ? "quietStartHour" : "quietEndHour"
+            implicitWidth: 82
+            from: 0
+            to: 23
+            editable: false
+            value: hour.value
+            textFromValue: (number, locale) => String(number).padStart(2, "0") + ":00"
+            Accessible.name: Localized.text(hour.start ? "开始" : "结束")
+            onValueModified: {
+                if (hour.start)
+                    hour.model.setQuietStartHour(value)
+                else
+                    hour.model.setQuietEndHour(value)
+                value = Qt.binding(() => hour.value)
+            }
+        }
+    }
+
     SettingsStoreModel {
         id: reminders
 
@@ -97,49 +134,11 @@ Column {
             }
 
             Row {
-                spacing: 8
+                spacing: 16
                 enabled: reminders.quietHoursEnabled
 
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: Localized.text("开始")
-                    textFormat: Text.PlainText
-                    font.pixelSize: 12
-                    color: LuneTheme.text
-                }
-
-                LuneComboBox {
-                    objectName: "quietStartHour"
-                    width: 90
-                    model: SettingsChoices.hours()
-                    currentIndex: reminders.quietStartHour
-                    Accessible.name: Localized.text("开始")
-                    onActivated: index => {
-                        reminders.setQuietStartHour(index)
-                        currentIndex = Qt.binding(() => reminders.quietStartHour)
-                    }
-                }
-
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    leftPadding: 8
-                    text: Localized.text("结束")
-                    textFormat: Text.PlainText
-                    font.pixelSize: 12
-                    color: LuneTheme.text
-                }
-
-                LuneComboBox {
-                    objectName: "quietEndHour"
-                    width: 90
-                    model: SettingsChoices.hours()
-                    currentIndex: reminders.quietEndHour
-                    Accessible.name: Localized.text("结束")
-                    onActivated: index => {
-                        reminders.setQuietEndHour(index)
-                        currentIndex = Qt.binding(() => reminders.quietEndHour)
-                    }
-                }
+                QuietHour { model: reminders; start: true; value: reminders.quietStartHour }
+                QuietHour { model: reminders; start: false; value: reminders.quietEndHour }
             }
         }
     }

@@ -16,6 +16,41 @@ Column {
 
     spacing: 20
 
+    // The texts above the language menu wrap to other heights in each language: after a switch
+    // the page scrolls by as much as the menu moved, so that it stays under the pointer.
+    property real languageMenuTop: NaN
+
+    function scroller(): Item {
+        for (let item = page.parent; item; item = item.parent) {
+            if (item.flickableDirection !== undefined)
+                return item
+        }
+        return null
+    }
+
+    function holdLanguageMenu() {
+        const flickable = page.scroller()
+        page.languageMenuTop = flickable ? languagePicker.mapToItem(flickable, 0, 0).y : NaN
+        languageMenuHeld.restart()
+    }
+
+    onPositioningComplete: {
+        const flickable = page.scroller()
+        if (isNaN(page.languageMenuTop) || !flickable)
+            return
+        const moved = languagePicker.mapToItem(flickable, 0, 0).y - page.languageMenuTop
+        flickable.contentY = Math.max(0, Math.min(flickable.contentY + moved,
+                                                  flickable.contentHeight - flickable.height))
+    }
+
+    // The page settles in a few passes after a switch; then scrolling is the user's again.
+    Timer {
+        id: languageMenuHeld
+
+        interval: 400
+        onTriggered: page.languageMenuTop = NaN
+    }
+
     SettingsCaption {
         text: Localized.text("功能")
     }
@@ -99,7 +134,10 @@ Column {
             target: page.target
 
             LuneLanguagePicker {
+                id: languagePicker
+
                 objectName: "languagePicker"
+                onActivated: page.holdLanguageMenu()
             }
         }
 

@@ -17,16 +17,11 @@ public:
 
     // Hides every shown titled window and keeps them for restore().
     void hide();
-    // Shows again what hide() put away (a minimised one minimised), each once.
+    // Shows again what hide() put away, each once and not minimised.
     void restore();
 
 private:
-    struct Hidden
-    {
-        QPointer<QWindow> window;
-        bool minimized = false;
-    };
-    QList<Hidden> m_hidden;
+    QList<QPointer<QWindow>> m_hidden;
 };
 
 } // namespace ferrolune

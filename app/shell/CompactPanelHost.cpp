@@ -13,6 +13,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainterPath>
 #include <QQuickItem>
 #include <QRegion>
@@ -106,6 +107,10 @@ void CompactPanelHost::ensureCompactPanel()
     m_panel->setSource(QUrl(u"qrc:/qt/qml/Ferrolune/Panel/CompactPanelView.qml"_s));
     if (!m_panel->rootObject())
         qCWarning(shellLog) << "The panel's content could not be made:" << m_panel->errors();
+    m_panel->installEventFilter(this);
+    // A new phase or geometry: the dock under the pointer is found again by its next move.
+    connect(&m_presentation, &LuneCompactPresentation::valueChanged, this,
+            [this] { m_pointerOnDock = false; });
     connect(&m_presentation, &LuneCompactPresentation::valueChanged, this, &CompactPanelHost::mask);
     // The dock's width follows its labels' language; the region that takes clicks follows it
     // while the panel stays open.
@@ -200,6 +205,12 @@ void CompactPanelHost::positionCompactPanel(bool animated)
                             .toAlignedRect();
     if (value.phase == LuneCompactPhase::Preview)
         m_previewHitFrame = frame;
+    if (value.phase == LuneCompactPhase::Expanded && m_pointerOnDock && m_lastTarget &&
+        m_panel->isVisible() && frame.height() != m_lastTarget->height()) {
+        setHeldHeight(m_lastTarget->height());
+        return;
+    }
+    setHeldHeight(0);
     const bool withMotion = animated && motion();
     if (m_lastTarget == frame && (!m_lastMotionEnabled || withMotion))
         return;
@@ -237,15 +248,53 @@ void CompactPanelHost::mask()
     const int body = dockApart ? std::max(0, size.height() - dockAllowance) : size.height();
     QRegion region(
         NotchContour::path(QRectF(0, 0, size.width(), body), expansion).toFillPolygon().toPolygon());
-    if (dockApart && m_model) {
+    if (dockApart) {
         // Only the dock's bar: the rest of its row would show black beside it.
-        const double width = PanelDock::width(m_model->configuration().enabled);
         QPainterPath bar;
-        bar.addRoundedRect(QRectF((size.width() - width) / 2, body + dockGap, width, dockBarHeight),
-                           dockBarRadius, dockBarRadius);
+        bar.addRoundedRect(dockBar(), dockBarRadius, dockBarRadius);
         region += QRegion(bar.toFillPolygon().toPolygon());
     }
     m_panel->setMask(region);
+}
+
+QRectF CompactPanelHost::dockBar() const
+{
+    if (!m_panel || !m_model || m_presentation.value().phase != LuneCompactPhase::Expanded)
+        return {};
+    const QSize size = m_panel->size();
+    const double width = PanelDock::width(m_model->configuration().enabled);
+    return {(size.width() - width) / 2,
+            static_cast<double>(std::max(0, size.height() - dockAllowance)) + dockGap, width, dockBarHeight};
+}
+
+bool CompactPanelHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panel.get()) {
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress)
+            setPointerOnDock(dockBar().contains(static_cast<QMouseEvent*>(event)->position()));
+        else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
+            setPointerOnDock(false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CompactPanelHost::setPointerOnDock(bool on)
+{
+    if (m_pointerOnDock == on)
+        return;
+    m_pointerOnDock = on;
+    // Off the bar: the height the content asked for while it was held applies now.
+    if (!on && m_heldHeight > 0)
+        positionCompactPanel(m_panel && m_panel->isVisible());
+}
+
+void CompactPanelHost::setHeldHeight(int height)
+{
+    if (m_heldHeight == height)
+        return;
+    m_heldHeight = height;
+    if (QObject* content = m_panel ? m_panel->rootObject() : nullptr)
+        content->setProperty("heldHeight", height);
 }
 
 void CompactPanelHost::updateCompactHeight(LuneCompactMeasurement measurement)

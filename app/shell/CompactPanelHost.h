@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QRectF>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <functional>
@@ -94,6 +95,11 @@ private:
     bool motion() const;
     void setFrame(const QRect& frame);
     void mask();
+    // The dock's bar in the window as it stands; empty unless the panel is opened.
+    QRectF dockBar() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void setPointerOnDock(bool on);
+    void setHeldHeight(int height);
 
     LuneAppSettingsInterface& m_settings;
     Hooks m_hooks;
@@ -119,6 +125,10 @@ private:
     double m_topInset = CompactPanelGeometry::minimumTopInset;
     std::optional<QString> m_panelScreenName;
     QVariantAnimation m_frameAnimation;
+    // While the pointer rests on the dock's bar the opened window keeps its height (held), so
+    // that a page change does not move the bar from under it.
+    bool m_pointerOnDock = false;
+    int m_heldHeight = 0;
 };
 
 } // namespace ferrolune

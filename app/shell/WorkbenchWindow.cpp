@@ -7,6 +7,8 @@
 #include "app/shell/ShellLogging.h"
 #include "app/store/FerroluneStore.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -183,6 +185,10 @@ void WorkbenchWindow::releaseWhenHidden()
 {
     if (!m_window || !m_engine || m_window->isVisible())
         return;
+    // Put away (the top panel shown in its place, Hide), the window hears of no pointer leaving:
+    // what the pointer rested on would still count as hovered, its tool tip back with the window.
+    QEvent left(QEvent::Leave);
+    QCoreApplication::sendEvent(m_window, &left);
     m_window->releaseResources();
     m_engine->collectGarbage();
     malloc_trim(0);

@@ -20,7 +20,8 @@ ScrollView {
     readonly property UsagePageModel model: pageModel
 
     contentWidth: availableWidth
-    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+    // Shown whenever there is more to read, and only then.
+    ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
     UsagePageModel {
         id: pageModel

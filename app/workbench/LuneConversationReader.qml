@@ -168,7 +168,7 @@ Rectangle {
             topMargin: 18
             bottomMargin: 18
             model: readerModel
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            ScrollBar.vertical: ScrollBar { id: bar; policy: bar.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
             delegate: Rectangle {
                 id: card

@@ -64,7 +64,7 @@ Rectangle {
             spacing: 10
             clip: true
             model: chooserModel
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            ScrollBar.vertical: ScrollBar { id: bar; policy: bar.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
             delegate: Rectangle {
                 id: row

@@ -100,6 +100,9 @@ Rectangle {
                         Layout.fillHeight: true
                         contentWidth: availableWidth
                         clip: true
+                        // A bar beside the entries says there are more below (or above).
+                        ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn
+                                                                               : ScrollBar.AlwaysOff
 
                         ColumnLayout {
                             width: features.availableWidth

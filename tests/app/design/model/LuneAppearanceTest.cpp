@@ -80,7 +80,7 @@ TEST_F(AppearanceFixture, RootAndThemeFollowChoiceAndSystem)
 
     root.setIncreasedContrast(true);
     EXPECT_TRUE(root.opaque());
-    EXPECT_EQ(theme.surface().rgb() & 0xFFFFFF, 0x252A31u);
+    EXPECT_EQ(theme.surface().rgb() & 0xFFFFFF, 0x2D333Bu);
     EXPECT_EQ(theme.surface().alphaF(), 1.0f);
 
     root.setIncreasedContrast(false);

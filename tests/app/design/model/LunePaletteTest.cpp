@@ -1,5 +1,6 @@
 #include "app/design/LunePalette.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace ferrolune;
@@ -41,6 +42,34 @@ void expectColor(const QColor& actual, Expected expected, const char* what, Lune
     EXPECT_NEAR(actual.alphaF(), expected.alpha, 0.003) << what << " " << rawValue(color);
 }
 
+// Opaque glass: the window keeps the one replacement fill, and borders, button fills and the
+// hovered fill stand apart from it (and from each other), light and dark.
+QRgb opaqueGlass(LuneColor color, bool dark)
+{
+    switch (color) {
+    case LuneColor::line:
+        return dark ? 0x4A525D : 0xD5DCE3;
+    case LuneColor::raised:
+        return dark ? 0x38404A : 0xE4E9EE;
+    case LuneColor::surface:
+        return dark ? 0x2D333B : 0xF8FAFC;
+    default:
+        return dark ? 0x252A31 : 0xF1F4F7;
+    }
+}
+
+TEST(LunePalette, OpaqueGlassDrawsBordersAndFillsApartFromTheWindow)
+{
+    for (const bool dark : {false, true}) {
+        const LunePaletteContext opaque{LuneAppearance::glass, dark, true};
+        QSet<QRgb> seen;
+        for (const LuneColor color :
+             {LuneColor::background, LuneColor::surface, LuneColor::raised, LuneColor::line})
+            seen.insert(resolve(color, opaque).rgb());
+        EXPECT_EQ(seen.size(), 4) << (dark ? "dark" : "light");
+    }
+}
+
 TEST(LunePalette, EveryColourInEveryAppearance)
 {
     for (const auto& row : rows) {
@@ -55,7 +84,7 @@ TEST(LunePalette, EveryColourInEveryAppearance)
                 const QRgb glassValue = systemDark ? row.dark : row.light;
                 Expected glass{glassValue, row.glassAlpha};
                 if (accessibility)
-                    glass = row.glassAlpha < 1.0 ? Expected{systemDark ? 0x252A31u : 0xF1F4F7u, 1.0}
+                    glass = row.glassAlpha < 1.0 ? Expected{opaqueGlass(row.color, systemDark), 1.0}
                                                  : Expected{glassValue, 1.0};
                 expectColor(resolve(row.color, {LuneAppearance::glass, systemDark, accessibility}), glass,
                             systemDark ? "glass dark" : "glass light", row.color);
@@ -72,8 +101,10 @@ TEST(LunePalette, SpotValues)
                 LuneColor::background);
     expectColor(resolve(LuneColor::text, {LuneAppearance::black, false, false}), {0xF3F4F6, 1.0}, "",
                 LuneColor::text);
-    expectColor(resolve(LuneColor::line, {LuneAppearance::glass, false, true}), {0xF1F4F7, 1.0}, "",
-                LuneColor::line);
+    expectColor(resolve(LuneColor::background, {LuneAppearance::glass, false, true}), {0xF1F4F7, 1.0}, "",
+                LuneColor::background);
+    expectColor(resolve(LuneColor::background, {LuneAppearance::glass, true, true}), {0x252A31, 1.0}, "",
+                LuneColor::background);
     expectColor(resolve(LuneColor::accent, {LuneAppearance::glass, true, false}), {0x215EBF, 1.0}, "",
                 LuneColor::accent);
 }

@@ -190,7 +190,7 @@ TestCase {
         view.settingsWindow.choosePage("notifications")
         tryVerify(() => findNamed(view, "quietStartHour") !== null)
         // The workbench's whole hours from the store, the system's minutes from the coordinator.
-        compare(findNamed(view, "quietStartHour").currentIndex, 23)
+        compare(findNamed(view, "quietStartHour").value, 23)
         compare(findNamed(view, "startHour").value, 22)
         compare(findNamed(view, "endHour").value, 9)
         compare(findNamed(view, "endMinute").value, 0)

@@ -9,6 +9,7 @@
 #include "core/localization/LuneEnglishCatalog.h"
 #include "core/localization/LuneL.h"
 
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
@@ -310,6 +311,10 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
                       settingsTitle)
                 << name.toStdString() << " " << scene.name.toStdString();
             findings << LayoutWalk(name + u" "_s + scene.name).findings(window()->contentItem());
+            if (qEnvironmentVariableIsSet("VISUAL_SHOTS"))
+                window()->grabWindow().save(
+                    qEnvironmentVariable("VISUAL_SHOTS") + u"/"_s + name + u"-"_s +
+                    QString(scene.name).replace(u' ', u'_').remove(u':').remove(u',') + u".png"_s);
             scene.hide();
         }
     }
@@ -376,6 +381,41 @@ TEST_F(WorkbenchLayout, TheUsagePageBehindTheSettingsFollowsTheLanguage)
             }
         }
     }
+}
+
+// The pointer rests on a session's head until its tool tip shows, then the workbench is put away
+// (as showing the top panel does) and shown again: nothing there is hovered any more, and the tip
+// is not back over the list.
+TEST_F(WorkbenchLayout, APutAwayWorkbenchForgetsWhatThePointerRestedOn)
+{
+    const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
+    FerroluneApplicationDelegate* launched = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launch(launched));
+    launched->store()->showPage(WorkbenchPage::sessions);
+    QQuickItem* head = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (head = namedItem(window()->contentItem(), u"head"_s, true)); }, 10000));
+    ASSERT_TRUE(settled());
+    // The offscreen platform reports no hover effects; the desktop's pointer does.
+    head->setProperty("hoverEnabled", true);
+    const QPointF over = head->mapToScene(QPointF(head->width() / 2, head->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, over, window()->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(window(), &move);
+    const auto tipShown = [&] {
+        const QList<QObject*> tips = head->findChildren<QObject*>();
+        return std::any_of(tips.begin(), tips.end(), [](const QObject* object) {
+            return object->inherits("QQuickToolTip") && object->property("opened").toBool();
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(tipShown, 5000));
+
+    window()->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !head->property("hovered").toBool(); }, 5000));
+    window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    EXPECT_FALSE(head->property("hovered").toBool());
+    EXPECT_FALSE(QTest::qWaitFor(tipShown, 1000));
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickItem>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -201,6 +203,53 @@ TEST_F(PanelHost, WithoutACompositorTheOpenedPanelHasNoGapAboveTheDock)
         // The bar itself takes clicks either way.
         EXPECT_TRUE(mask.contains(QPoint(middle, height - 30)));
     }
+}
+
+// A page picked in the dock changes the panel's height and so the dock's place: while the pointer
+// rests on the bar the window keeps its height, so the next click there still lands on the bar
+// and not on the window behind; off the bar the new height applies.
+TEST_F(PanelHost, TheDockHoldsStillUnderThePointer)
+{
+    settings.configuration.animations = false;
+    host->positionAndOrderFront();
+    ASSERT_NO_FATAL_FAILURE(expand());
+    const auto report = [&](double height) {
+        host->updateCompactHeight({Phase::Expanded, value().revision, height});
+        QCoreApplication::processEvents();
+    };
+    report(310);
+    ASSERT_EQ(frame().height(), 310);
+    const QPoint onBar(frame().width() / 2, 310 - 30);
+    const auto moveTo = [&](const QPoint& local) {
+        QMouseEvent move(QEvent::MouseMove, local, host->panel()->mapToGlobal(QPointF(local)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(host->panel(), &move);
+    };
+    const auto heldHeight = [&] { return host->panel()->rootObject()->property("heldHeight").toDouble(); };
+
+    for (const double next : {273.0, 350.0}) {
+        SCOPED_TRACE(next);
+        moveTo(onBar);
+        report(next);
+        EXPECT_EQ(frame().height(), 310);
+        EXPECT_TRUE(host->panel()->mask().contains(onBar));
+        EXPECT_EQ(heldHeight(), 310) << "the drawn dock stays with the window";
+        moveTo(QPoint(onBar.x(), 40));
+        EXPECT_EQ(frame().height(), next);
+        EXPECT_EQ(heldHeight(), 0);
+        EXPECT_TRUE(host->panel()->mask().contains(QPoint(onBar.x(), static_cast<int>(next) - 30)));
+        report(310);
+        ASSERT_EQ(frame().height(), 310);
+    }
+
+    // Leaving the window releases the hold too; with the pointer elsewhere the height applies at once.
+    moveTo(onBar);
+    report(273);
+    EXPECT_EQ(frame().height(), 310);
+    cross(away(), QEvent::Leave);
+    EXPECT_EQ(frame().height(), 273);
+    report(310);
+    EXPECT_EQ(frame().height(), 310);
 }
 
 // The dock's labels are wider in English: while the panel stays open, the region that takes

@@ -41,7 +41,7 @@ private:
 
 // Ctrl+M minimises a pop-out, the desktop restores it, Hide puts the windows away and the next
 // Open Workspace shows them: the pop-out comes back as the normal window the user last saw. (A
-// pop-out still minimised at Hide comes back minimised: the menu's tests show that offscreen.)
+// pop-out still minimised at Hide comes back as a window too: the menu's tests show that offscreen.)
 TEST_F(PopoutRestoreUnderX, APopoutTheDesktopRestoredComesBackNormal)
 {
     LunePopoutWindows popouts([] { return true; }, [](const AgentSession&) { return new QQuickWindow; });
