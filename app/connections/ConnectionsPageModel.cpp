@@ -178,6 +178,7 @@ AgentSourceCard ConnectionsPageModel::sourceCard(const AgentProvider& provider) 
     card.sessionsRead =
         connection.isConnected ? LuneL(u"已读取 {0} 条对话"_s, connection.sessionCount) : QString();
     card.error = display(connection.error);
+    card.openRefusal = m_openRefusal.text(provider.rawValue());
     card.showsUpdateCheck =
         connection.error && directory.error == LocalDirectoryError::Case::unsupportedFormat;
     card.supported = connection.isSupported;
@@ -368,7 +369,8 @@ void ConnectionsPageModel::disconnectAgent(const QString& provider)
 void ConnectionsPageModel::openAgent(const QString& provider)
 {
     if (m_store)
-        m_store->connections().openLocalAgent(AgentProvider(provider));
+        m_openRefusal.follow(m_store->connections().openLocalAgent(AgentProvider(provider)), this, provider,
+                             [this] { redraw(); });
 }
 
 void ConnectionsPageModel::recoverCodex()

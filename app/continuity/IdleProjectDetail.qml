@@ -190,7 +190,14 @@ ScrollView {
                                         required property var modelData
 
                                         text: modelData.label
-                                        onTriggered: detail.snooze(modelData.days)
+                                        // Closed first: the decision rebuilds these items, and
+                                        // an item gone before the menu heard it leaves it open
+                                        // over the next project.
+                                        onTriggered: {
+                                            const days = modelData.days
+                                            snoozeMenu.close()
+                                            detail.snooze(days)
+                                        }
                                     }
                                 }
                             }
@@ -212,14 +219,9 @@ ScrollView {
                         }
                     }
 
-                    Text {
+                    OpenRefusalNote {
                         Layout.fillWidth: true
-                        visible: text !== ""
                         text: detail.openError
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 12
-                        color: LuneTheme.amber
                     }
                 }
             }

@@ -51,7 +51,12 @@ AbstractButton {
 
                 text: modelData.label
                 checkmark: modelData.checked
-                onTriggered: idle.setThreshold(modelData.days)
+                // Closed first: the change rebuilds these items, which would leave it open.
+                onTriggered: {
+                    const days = modelData.days
+                    menu.close()
+                    idle.setThreshold(days)
+                }
             }
         }
     }

@@ -13,7 +13,8 @@ WorkbenchContinuityPart::WorkbenchContinuityPart(const Inputs& inputs) : Workben
          {&ContinuityRecords::preferencesChanged, &ContinuityRecords::selectedRecordIDChanged,
           &ContinuityRecords::continuityFilterChanged})
         follow(records, signal);
-    for (const auto signal : {&IdleProjects::idleBookChanged, &IdleProjects::selectedIdleProjectIDChanged})
+    for (const auto signal : {&IdleProjects::idleBookChanged, &IdleProjects::selectedIdleProjectIDChanged,
+                              &IdleProjects::openRefusalChanged})
         follow(store().idleProjects(), signal);
 }
 
@@ -35,6 +36,8 @@ void WorkbenchContinuityPart::build(WorkbenchState& built) const
         .idleThresholdDays = book.archive().thresholdDays,
         .idleStorageError = std::nullopt,
         .resumeLabels = {},
+        .openRefusals = {},
+        .snoozedIdleProjects = idle.snoozedIdleProjectCount(),
     };
     if (const auto error = records.reminderInbox().storageError())
         state.reminderError = error->reason();
@@ -46,8 +49,11 @@ void WorkbenchContinuityPart::build(WorkbenchState& built) const
         state.selectedIdleProjectID = selected->id;
     if (const auto error = book.storageError())
         state.idleStorageError = error->message();
-    for (const IdleProject& project : std::as_const(state.idleProjects))
+    for (const IdleProject& project : std::as_const(state.idleProjects)) {
         state.resumeLabels.insert(project.id, idle.resumeLabel(project));
+        if (const QString refusal = idle.openRefusal(project.id); !refusal.isEmpty())
+            state.openRefusals.insert(project.id, refusal);
+    }
 }
 
 void WorkbenchContinuityPart::setContinuityFilter(const QString& filter)
@@ -66,6 +72,12 @@ bool WorkbenchContinuityPart::updateRecord(const ContinuityRecord& record)
 {
     const Publishing publishing(turn());
     return store().continuityRecords()->updateRecord(record);
+}
+
+bool WorkbenchContinuityPart::saveReminderTime(const ContinuityRecord& record)
+{
+    const Publishing publishing(turn());
+    return store().continuityRecords()->saveReminderTime(record);
 }
 
 void WorkbenchContinuityPart::setRecordState(const ContinuityRecord& record, ContinuityRecord::State state)

@@ -158,6 +158,37 @@ TestCase {
         compare(TestStores.calls(store).slice(-1)[0], "openRecord " + id)
     }
 
+    // Why the folder did not open is said under the project's own buttons, as plain text.
+    function test_openRefusalShowsBesideResume() {
+        const store = TestStores.idle()
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        TestStores.refuseOpening(store, "<b>nothing opened it</b>")
+        const note = findNamed(view, "openRefusal")
+        tryCompare(note, "visible", true)
+        compare(note.text, "<b>nothing opened it</b>")
+        compare(note.textFormat, Text.PlainText)
+        const resume = findNamed(view, "resumeButton")
+        const gap = note.mapToItem(view, 0, 0).y - resume.mapToItem(view, 0, resume.height).y
+        verify(gap >= 0 && gap < 24, "the note is " + gap + " below the resume button")
+    }
+
+    // A snooze takes the project off the list; the menu closes rather than stay over the next.
+    function test_snoozeMenuClosesWithTheDecision() {
+        const store = TestStores.idle()
+        TestStores.snoozeRemovesProject(store)
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        const name = findNamed(view, "idleName")
+        const first = name.text
+        const later = findNamed(view, "snoozeMenu")
+        mouseClick(later)
+        const menu = ownObject(later, "snoozeItems")
+        tryVerify(() => menu.opened)
+        mouseClick(menu.itemAt(0))
+        tryVerify(() => !menu.visible)
+        verify(name.text !== first, "still showing " + first)
+        compare(TestStores.calls(store), ["snoozeIdleProject /home/me/" + first + " 3"])
+    }
+
     function test_screenshots_data() {
         const rows = []
         for (const english of [false, true])
