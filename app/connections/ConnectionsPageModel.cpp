@@ -178,7 +178,6 @@ AgentSourceCard ConnectionsPageModel::sourceCard(const AgentProvider& provider) 
     card.sessionsRead =
         connection.isConnected ? LuneL(u"已读取 {0} 条对话"_s, connection.sessionCount) : QString();
     card.error = display(connection.error);
-    card.openRefusal = m_openRefusal.text(provider.rawValue());
     card.showsUpdateCheck =
         connection.error && directory.error == LocalDirectoryError::Case::unsupportedFormat;
     card.supported = connection.isSupported;
@@ -264,6 +263,7 @@ AgentConnectionCard ConnectionsPageModel::connectionCard(const AgentProvider& pr
     if (agent.reader == Reader::workBuddy && connections.workBuddyCreditsError)
         card.credits = LuneL(u"积分："_s) + display(connections.workBuddyCreditsError);
     card.error = display(connection.error);
+    card.openRefusal = m_openRefusal.text(provider.rawValue());
     card.showsUpdateCheck = hasDirectory && directory->error == LocalDirectoryError::Case::unsupportedFormat;
     card.hookProvider = agent.hook ? QString::fromLatin1(rawValue(*agent.hook)) : QString();
     card.hookQuota = agent.quota == AgentDescriptor::Quota::officialHook;
