@@ -190,13 +190,12 @@ ScrollView {
                                         required property var modelData
 
                                         text: modelData.label
-                                        // Closed first: the decision rebuilds these items, and
-                                        // an item gone before the menu heard it leaves it open
-                                        // over the next project.
+                                        // Closed first, deciding after: the decision rebuilds
+                                        // these items, and an item gone before the menu heard
+                                        // it leaves it open over the next project.
                                         onTriggered: {
-                                            const days = modelData.days
                                             snoozeMenu.close()
-                                            detail.snooze(days)
+                                            Qt.callLater(detail.snooze, modelData.days)
                                         }
                                     }
                                 }

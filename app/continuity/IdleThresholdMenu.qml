@@ -51,11 +51,11 @@ AbstractButton {
 
                 text: modelData.label
                 checkmark: modelData.checked
-                // Closed first: the change rebuilds these items, which would leave it open.
+                // Closed first, changed after: the change rebuilds these items, which would
+                // leave it open.
                 onTriggered: {
-                    const days = modelData.days
                     menu.close()
-                    idle.setThreshold(days)
+                    Qt.callLater(idle.setThreshold, modelData.days)
                 }
             }
         }

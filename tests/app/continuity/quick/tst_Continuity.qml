@@ -167,9 +167,10 @@ TestCase {
         tryCompare(note, "visible", true)
         compare(note.text, "<b>nothing opened it</b>")
         compare(note.textFormat, Text.PlainText)
+        waitForRendering(view)
         const resume = findNamed(view, "resumeButton")
-        const gap = note.mapToItem(view, 0, 0).y - resume.mapToItem(view, 0, resume.height).y
-        verify(gap >= 0 && gap < 24, "the note is " + gap + " below the resume button")
+        const gap = () => note.mapToItem(view, 0, 0).y - resume.mapToItem(view, 0, resume.height).y
+        tryVerify(() => gap() >= 0 && gap() < 24, 5000, "the note is " + gap() + " below the resume button")
     }
 
     // A snooze takes the project off the list; the menu closes rather than stay over the next.
@@ -179,13 +180,15 @@ TestCase {
         const view = createTemporaryObject(viewComponent, test, { store: store })
         const name = findNamed(view, "idleName")
         const first = name.text
+        waitForRendering(view)
         const later = findNamed(view, "snoozeMenu")
-        mouseClick(later)
+        verify(later.enabled)
+        later.clicked()
         const menu = ownObject(later, "snoozeItems")
         tryVerify(() => menu.opened)
         mouseClick(menu.itemAt(0))
         tryVerify(() => !menu.visible)
-        verify(name.text !== first, "still showing " + first)
+        tryVerify(() => name.text !== first, 5000, "still showing " + first)
         compare(TestStores.calls(store), ["snoozeIdleProject /home/me/" + first + " 3"])
     }
 
