@@ -30,10 +30,12 @@ TestCase {
     }
 
     function findAll(item, name, found) {
-        if (item.objectName === name)
+        // An item is reached both as a child and as a content item.
+        if (item.objectName === name && found.indexOf(item) < 0)
             found.push(item)
-        for (const child of item.children ?? [])
-            findAll(child, name, found)
+        const children = item.children ?? []
+        for (let index = 0; index < children.length; ++index)
+            findAll(children[index], name, found)
         if (item.contentItem && item.contentItem !== item)
             findAll(item.contentItem, name, found)
         return found
