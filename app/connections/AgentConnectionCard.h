@@ -44,6 +44,7 @@ struct AgentConnectionCard
     Q_PROPERTY(bool connectEnabled MEMBER connectEnabled)
     Q_PROPERTY(QString disconnectTitle MEMBER disconnectTitle)
     Q_PROPERTY(QString openTitle MEMBER openTitle)
+    Q_PROPERTY(QString openRefusal MEMBER openRefusal)
     Q_PROPERTY(QString lastRead MEMBER lastRead)
     Q_PROPERTY(QString explanation MEMBER explanation)
     Q_PROPERTY(QString partialWarning MEMBER partialWarning)
@@ -96,6 +97,8 @@ public:
     QString disconnectTitle;
     // empty when the agent has nothing to open
     QString openTitle;
+    // why the open button's opening was refused; empty when it was not
+    QString openRefusal;
     QString lastRead;
     QString explanation;
     QString partialWarning;

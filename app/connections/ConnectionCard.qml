@@ -243,6 +243,11 @@ Rectangle {
                 }
             }
 
+            OpenRefusalNote {
+                Layout.fillWidth: true
+                text: card.model.openRefusal
+            }
+
             Line {
                 text: card.model.lastRead
                 font.pixelSize: 11

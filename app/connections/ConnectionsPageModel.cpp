@@ -274,6 +274,7 @@ AgentConnectionCard ConnectionsPageModel::connectionCard(const AgentProvider& pr
     if (agent.reader == Reader::workBuddy && connections.workBuddyCreditsError)
         card.credits = LuneL(u"积分："_s) + display(connections.workBuddyCreditsError);
     card.error = display(connection.error);
+    card.openRefusal = m_openRefusal.text(provider.rawValue());
     card.showsUpdateCheck = hasDirectory && directory->error == LocalDirectoryError::Case::unsupportedFormat;
     card.hookProvider = agent.hook ? QString::fromLatin1(rawValue(*agent.hook)) : QString();
     card.hookQuota = agent.quota == AgentDescriptor::Quota::officialHook;
@@ -379,7 +380,8 @@ void ConnectionsPageModel::disconnectAgent(const QString& provider)
 void ConnectionsPageModel::openAgent(const QString& provider)
 {
     if (m_store)
-        m_store->connections().openLocalAgent(AgentProvider(provider));
+        m_openRefusal.follow(m_store->connections().openLocalAgent(AgentProvider(provider)), this, provider,
+                             [this] { redraw(); });
 }
 
 void ConnectionsPageModel::recoverCodex()

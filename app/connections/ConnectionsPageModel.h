@@ -3,6 +3,7 @@
 #include "app/connections/AgentConnectionCard.h"
 #include "app/connections/AgentSourceCard.h"
 #include "app/connections/ConnectionsPageTexts.h"
+#include "app/store/OpenRefusal.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QObject>
@@ -95,6 +96,7 @@ private:
     QList<AgentSourceCard> m_sources;
     ConnectionsPageTexts m_page;
     AgentConnectionCard m_card;
+    OpenRefusal m_openRefusal;
 };
 
 } // namespace ferrolune

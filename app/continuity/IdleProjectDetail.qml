@@ -190,7 +190,13 @@ ScrollView {
                                         required property var modelData
 
                                         text: modelData.label
-                                        onTriggered: detail.snooze(modelData.days)
+                                        // Closed first, deciding after: the decision rebuilds
+                                        // these items, and an item gone before the menu heard
+                                        // it leaves it open over the next project.
+                                        onTriggered: {
+                                            snoozeMenu.close()
+                                            Qt.callLater(detail.snooze, modelData.days)
+                                        }
                                     }
                                 }
                             }
@@ -212,14 +218,9 @@ ScrollView {
                         }
                     }
 
-                    Text {
+                    OpenRefusalNote {
                         Layout.fillWidth: true
-                        visible: text !== ""
                         text: detail.openError
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 12
-                        color: LuneTheme.amber
                     }
                 }
             }

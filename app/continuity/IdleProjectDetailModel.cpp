@@ -67,7 +67,15 @@ bool IdleProjectDetailModel::canResume() const
 
 QString IdleProjectDetailModel::openError() const
 {
-    return m_store ? m_store->state().window.sourceOpenError.value_or(QString()) : QString();
+    if (!m_store)
+        return {};
+    const WorkbenchState& state = m_store->state();
+    if (const auto shown = current()) {
+        if (const auto refusal = state.page<ContinuityIntents>().openRefusals.constFind(shown->id);
+            refusal != state.page<ContinuityIntents>().openRefusals.constEnd())
+            return *refusal;
+    }
+    return state.window.sourceOpenError.value_or(QString());
 }
 
 QList<IdleDayChoice> IdleProjectDetailModel::snoozeChoices() const

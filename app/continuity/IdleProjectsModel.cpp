@@ -85,9 +85,12 @@ QString IdleProjectsModel::emptyText() const
     if (!state.page<ContinuityIntents>().idleProjects.isEmpty() ||
         state.page<ContinuityIntents>().idleStorageError)
         return {};
-    return state.sessions.showingDemoData
-               ? LuneL(u"连接 Agent 后，这里会列出闲置的项目"_s)
-               : LuneL(u"最近 {0} 天，每个项目都有动静"_s, state.page<ContinuityIntents>().idleThresholdDays);
+    if (state.sessions.showingDemoData)
+        return LuneL(u"连接 Agent 后，这里会列出闲置的项目"_s);
+    // Snoozed projects were quiet too: saying every project was active would be untrue.
+    if (const int snoozed = state.page<ContinuityIntents>().snoozedIdleProjects; snoozed > 0)
+        return LuneL(u"暂无要决定的闲置项目，{0} 个项目已设为稍后提醒"_s, snoozed);
+    return LuneL(u"最近 {0} 天，每个项目都有动静"_s, state.page<ContinuityIntents>().idleThresholdDays);
 }
 
 QString IdleProjectsModel::storageError() const

@@ -51,7 +51,12 @@ AbstractButton {
 
                 text: modelData.label
                 checkmark: modelData.checked
-                onTriggered: idle.setThreshold(modelData.days)
+                // Closed first, changed after: the change rebuilds these items, which would
+                // leave it open.
+                onTriggered: {
+                    menu.close()
+                    Qt.callLater(idle.setThreshold, modelData.days)
+                }
             }
         }
     }

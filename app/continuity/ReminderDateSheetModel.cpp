@@ -184,7 +184,7 @@ bool ReminderDateSheetModel::save()
     latest->state = ContinuityRecord::State::snoozed;
     latest->remindAt = m_selected;
     latest->savedAt = at;
-    if (!m_store->continuity().updateRecord(*latest))
+    if (!m_store->continuity().saveReminderTime(*latest))
         return fail(LuneL(u"未能保存提醒时间，原记录未改动。请重试或取消。"_s));
     m_store->continuity().openRecord(latest->id);
     return true;

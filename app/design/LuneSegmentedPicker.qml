@@ -16,7 +16,8 @@ Item {
     // Space around each option's text; a narrow column asks for less.
     property int segmentPadding: 20
 
-    // The user chose `option`; `selection` already holds it.
+    // The user chose `option`. The owner changes `selection`: setting it here would undo its
+    // binding, and a later change of the model (a page opened elsewhere) would no longer show.
     signal activated(var option)
 
     implicitWidth: row.implicitWidth + 4
@@ -74,10 +75,7 @@ Item {
                 }
 
                 TapHandler {
-                    onTapped: {
-                        picker.selection = segment.modelData
-                        picker.activated(segment.modelData)
-                    }
+                    onTapped: picker.activated(segment.modelData)
                 }
             }
         }

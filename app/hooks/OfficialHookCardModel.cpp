@@ -273,7 +273,8 @@ void OfficialHookCardModel::confirm()
 void OfficialHookCardModel::openBackupFolder()
 {
     if (m_store && hasBackup())
-        m_store->hooks().openHookBackupFolder();
+        m_backupRefusal.follow(m_store->hooks().openHookBackupFolder(), this, {},
+                               [this] { Q_EMIT changed(); });
 }
 
 } // namespace ferrolune

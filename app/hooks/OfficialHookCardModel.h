@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hooks/OfficialHookPlanSheet.h"
+#include "app/store/OpenRefusal.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QObject>
@@ -27,6 +28,8 @@ class OfficialHookCardModel : public QObject
     Q_PROPERTY(bool offersQuota READ offersQuota NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool hasBackup READ hasBackup NOTIFY changed)
+    // Why the backup folder did not open, for beside its button; empty when it did.
+    Q_PROPERTY(QString backupRefusal READ backupRefusal NOTIFY changed)
     // The sheet is up exactly while a plan of this provider is pending.
     Q_PROPERTY(bool showingPreview READ showingPreview NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
@@ -57,6 +60,7 @@ public:
     // The controller's error, shown on the card only while no plan of this provider is pending.
     QString errorText() const;
     bool hasBackup() const;
+    QString backupRefusal() const { return m_backupRefusal.text(); }
     bool showingPreview() const { return pendingPlan().has_value(); }
     QString statusText() const;
     QString capabilityText() const;
@@ -92,6 +96,7 @@ private:
     void shown();
 
     QPointer<WorkbenchStore> m_store;
+    OpenRefusal m_backupRefusal;
     AgentHookProvider m_provider = AgentHookProvider::claude;
     bool m_enableQuota = false;
     bool m_backupConsent = false;

@@ -122,6 +122,10 @@ Rectangle {
             font.pixelSize: 11
             onClicked: card.openBackupFolder()
         }
+        OpenRefusalNote {
+            Layout.fillWidth: true
+            text: card.backupRefusal
+        }
     }
 
     OfficialHookChangePreview {

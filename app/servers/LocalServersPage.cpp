@@ -15,9 +15,14 @@ LocalServersPage::LocalServersPage(ClipboardInterface& clipboard, UrlOpenerInter
 {
     connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
         Q_EMIT stateChanged();
-        if (!m_visible.isEmpty())
-            Q_EMIT dataChanged(index(0), index(static_cast<int>(m_visible.size()) - 1));
+        rowsChanged();
     });
+}
+
+void LocalServersPage::rowsChanged()
+{
+    if (!m_visible.isEmpty())
+        Q_EMIT dataChanged(index(0), index(static_cast<int>(m_visible.size()) - 1));
 }
 
 LocalServersPage::~LocalServersPage()
@@ -54,6 +59,8 @@ QVariant LocalServersPage::data(const QModelIndex& index, int role) const
                                          : LuneL(u"停止此进程的全部服务"_s);
     case AddressRole:
         return endpoint->localURL().toString();
+    case RefusalRole:
+        return m_refusal.text(endpoint->localURL().toString());
     default:
         return {};
     }
@@ -61,11 +68,11 @@ QVariant LocalServersPage::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> LocalServersPage::roleNames() const
 {
-    return {{TitleRole, "title"},
-            {DetailRole, "detail"},
-            {CanStopRole, "canStop"},
-            {StopToolTipRole, "stopToolTip"},
-            {AddressRole, "address"}};
+    return {
+        {TitleRole, "title"},     {DetailRole, "detail"},
+        {CanStopRole, "canStop"}, {StopToolTipRole, "stopToolTip"},
+        {AddressRole, "address"}, {RefusalRole, "refusal"},
+    };
 }
 
 QString LocalServersPage::errorText() const
@@ -211,7 +218,8 @@ QCoro::Task<void> LocalServersPage::runStop(QPointer<LocalServersPage> self, Loc
 void LocalServersPage::open(int row)
 {
     if (const LocalServerEndpoint* endpoint = visible(row))
-        m_opener.open(endpoint->localURL());
+        m_refusal.follow(m_opener.open(endpoint->localURL()), this, endpoint->localURL().toString(),
+                         [this] { rowsChanged(); });
 }
 
 void LocalServersPage::copyAddress(int row)

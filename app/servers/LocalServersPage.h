@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/store/ClipboardInterface.h"
+#include "app/store/OpenRefusal.h"
 #include "app/store/UrlOpenerInterface.h"
 #include "core/localization/LuneLocalizedMessage.h"
 #include "core/model/TaskCancellation.h"
@@ -37,6 +38,7 @@ public:
         CanStopRole,
         StopToolTipRole,
         AddressRole, // the local URL as text
+        RefusalRole, // why its address did not open, or empty
     };
 
     LocalServersPage(ClipboardInterface& clipboard, UrlOpenerInterface& opener,
@@ -76,6 +78,8 @@ private:
     void applyList(QList<LocalServerEndpoint> endpoints);
     void applyFailure(const std::exception_ptr& failure);
     void rebuild();
+    // Every visible row's texts changed.
+    void rowsChanged();
     const LocalServerEndpoint* visible(int row) const;
     static QCoro::Task<void> runScan(QPointer<LocalServersPage> self, quint64 generation,
                                      std::shared_ptr<TaskCancellation> cancellation, QString lsof);
@@ -96,6 +100,7 @@ private:
     QString m_query;
     quint64 m_generation = 0;
     std::shared_ptr<TaskCancellation> m_task;
+    OpenRefusal m_refusal;
 };
 
 } // namespace ferrolune

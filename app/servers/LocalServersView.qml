@@ -84,6 +84,7 @@ ScrollView {
                 required property string detail
                 required property bool canStop
                 required property string stopToolTip
+                required property string refusal
 
                 Layout.fillWidth: true
                 implicitHeight: rowLayout.implicitHeight + 32
@@ -128,6 +129,10 @@ ScrollView {
                             color: LuneTheme.secondary
                             elide: Text.ElideRight
                             textFormat: Text.PlainText
+                        }
+                        OpenRefusalNote {
+                            Layout.fillWidth: true
+                            text: row.refusal
                         }
                     }
                     LuneButton {

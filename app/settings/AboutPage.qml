@@ -68,10 +68,20 @@ Column {
         }
     }
 
-    LuneButton {
-        objectName: "openDataDirectory"
-        text: Localized.text("在文件管理器中查看本机数据")
-        onClicked: about.openDataDirectory()
+    Column {
+        width: page.width
+        spacing: 6
+
+        LuneButton {
+            objectName: "openDataDirectory"
+            text: Localized.text("在文件管理器中查看本机数据")
+            onClicked: about.openDataDirectory()
+        }
+
+        OpenRefusalNote {
+            width: parent.width
+            text: about.openRefusal
+        }
     }
 
     DisclosureGroup {

@@ -81,7 +81,8 @@ void SettingsStoreModel::runDiagnostics()
 void SettingsStoreModel::openDataDirectory()
 {
     if (m_store && !dataDirectory().isEmpty())
-        m_store->settings().openUrl(QUrl::fromLocalFile(dataDirectory()));
+        m_openRefusal.follow(m_store->settings().openUrl(QUrl::fromLocalFile(dataDirectory())), this, {},
+                             [this] { Q_EMIT changed(); });
 }
 
 void SettingsStoreModel::persist(void (*change)(UserPreferences&, int), int value)

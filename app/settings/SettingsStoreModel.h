@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/OpenRefusal.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QObject>
@@ -51,6 +52,8 @@ class SettingsStoreModel : public QObject
     Q_PROPERTY(QList<ferrolune::SettingsDiagnosticRow> diagnostics READ diagnostics NOTIFY changed)
     // "检查于 " and the time, or empty before the first check.
     Q_PROPERTY(QString checkedText READ checkedText NOTIFY changed)
+    // Why the data directory did not open, for beside its button; empty when it did.
+    Q_PROPERTY(QString openRefusal READ openRefusal NOTIFY changed)
 
 public:
     explicit SettingsStoreModel(QObject* parent = nullptr);
@@ -67,9 +70,10 @@ public:
     bool remindersLocked() const { return state().preferencesStorageError.has_value(); }
     QList<SettingsDiagnosticRow> diagnostics() const;
     QString checkedText() const;
+    QString openRefusal() const { return m_openRefusal.text(); }
 
     Q_INVOKABLE void runDiagnostics();
-    // Shows the data directory in the file manager; a refusal is not reported.
+    // Shows the data directory in the file manager; a refusal becomes `openRefusal`.
     Q_INVOKABLE void openDataDirectory();
     Q_INVOKABLE void setRemindersEnabled(bool enabled);
     Q_INVOKABLE void setQuietHoursEnabled(bool enabled);
@@ -86,6 +90,7 @@ private:
     void persist(void (*change)(UserPreferences&, int), int value);
 
     QPointer<WorkbenchStore> m_store;
+    OpenRefusal m_openRefusal;
 };
 
 } // namespace ferrolune

@@ -272,6 +272,16 @@ bool ContinuityRecords::persist(const QList<ContinuityRecord>& records, const Us
 
 bool ContinuityRecords::updateRecord(const ContinuityRecord& record)
 {
+    return replaceRecord(record, LuneL(u"进度已保存"_s));
+}
+
+bool ContinuityRecords::saveReminderTime(const ContinuityRecord& record)
+{
+    return replaceRecord(record, LuneL(u"提醒时间已保存"_s));
+}
+
+bool ContinuityRecords::replaceRecord(const ContinuityRecord& record, const QString& saved)
+{
     if (record.isDemo != m_uses.sessions.showingDemoData()) {
         Q_EMIT toastRequested(LuneL(u"当前显示内容已切换，请返回对应模式后再修改"_s));
         return false;
@@ -285,7 +295,7 @@ bool ContinuityRecords::updateRecord(const ContinuityRecord& record)
     *found = record;
     if (!persist(copy, m_preferences))
         return false;
-    Q_EMIT toastRequested(LuneL(u"进度已保存"_s));
+    Q_EMIT toastRequested(saved);
     return true;
 }
 

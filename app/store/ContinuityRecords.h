@@ -84,6 +84,8 @@ public:
     bool persist(const QList<ContinuityRecord>& records, const UserPreferences& preferences);
     // Replaces the record of the same id and mode; false when nothing was saved.
     bool updateRecord(const ContinuityRecord& record);
+    // The same for a record whose reminder time was set; its notice names what was saved.
+    bool saveReminderTime(const ContinuityRecord& record);
     // A snoozed record comes back a day later; any other state has no reminder time.
     void setRecordState(const ContinuityRecord& record, ContinuityRecord::State state);
 
@@ -99,6 +101,8 @@ Q_SIGNALS:
     void reminderInboxChanged();
 
 private:
+    // Replaces the record of the same id and mode, then shows `saved`.
+    bool replaceRecord(const ContinuityRecord& record, const QString& saved);
     // Runs `change` on the inbox for the reminder record `recordID`, toasting `done` when it did
     // something and the error's text when it threw.
     void changeReminder(const QString& recordID, const QString& done,

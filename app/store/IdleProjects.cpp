@@ -55,6 +55,25 @@ QList<IdleProjectDecision> IdleProjects::droppedIdleProjects() const
     return dropped;
 }
 
+int IdleProjects::snoozedIdleProjectCount() const
+{
+    if (m_uses.sessions.showingDemoData() || m_book->storageError())
+        return 0;
+    const Instant now = m_uses.clock.now();
+    const QList<AgentSession> sessions = m_uses.sessions.sessions();
+    const QList<IdleProjectDecision>& decisions = m_book->archive().decisions;
+    return static_cast<int>(
+        std::count_if(decisions.cbegin(), decisions.cend(), [&](const IdleProjectDecision& decision) {
+            if (decision.kind != IdleProjectDecision::Kind::snoozed || !decision.until ||
+                !(now < *decision.until))
+                return false;
+            // Newer activity cancels the reminder: the project is simply active again.
+            const std::optional<Instant> latest =
+                m_uses.idleProjectDetector.latestActivity(decision.key, sessions);
+            return !latest || *latest <= decision.activityAtDecision;
+        }));
+}
+
 std::optional<IdleProject> IdleProjects::selectedIdleProject() const
 {
     const QList<IdleProject> projects = idleProjects();
@@ -100,10 +119,21 @@ void IdleProjects::resumeIdleProject(const IdleProject& project)
     if (const std::optional<AgentSession> session = openableSession(project)) {
         m_uses.opening.openSourceAgent(*session);
     } else if (project.workspacePath && LuneLocalToolValidation::directoryExists(*project.workspacePath)) {
-        m_uses.urlOpener.open(QUrl::fromLocalFile(*project.workspacePath));
+        m_openRefusal.follow(m_uses.urlOpener.open(QUrl::fromLocalFile(*project.workspacePath)), this,
+                             project.id, [this, project] {
+                                 Q_EMIT openRefusalChanged();
+                                 if (!m_openRefusal.refused(project.id))
+                                     recordResumed(project);
+                             });
+        return;
     } else if (const std::optional<AgentSession> latest = project.latestSession()) {
         m_uses.opening.openSession(latest->id);
     }
+    recordResumed(project);
+}
+
+void IdleProjects::recordResumed(const IdleProject& project)
+{
     if (decideIdle(IdleProjectDecision::Kind::resumed, {project}, std::nullopt))
         Q_EMIT toastRequested(
             LuneL(u"已记下。{0} 天内没有新动静才会再提醒这个项目"_s, m_book->archive().thresholdDays));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/OpenRefusal.h"
 #include "app/store/StoreClock.h"
 #include "app/store/StoreServices.h"
 #include "app/store/UrlOpenerInterface.h"
@@ -50,12 +51,18 @@ public:
     QList<IdleProject> idleProjects() const;
     // Dropped projects without newer activity, latest decision first.
     QList<IdleProjectDecision> droppedIdleProjects() const;
+    // Projects snoozed and still without new activity: idle once their reminder comes.
+    int snoozedIdleProjectCount() const;
     // The selected idle project, else the first one.
     std::optional<IdleProject> selectedIdleProject() const;
     void openIdleProjects(const std::optional<QString>& key);
     // Names what resumeIdleProject will open.
     QString resumeLabel(const IdleProject& project) const;
+    // Opens what resumeLabel names and records the resumption; a folder nothing opened is not
+    // resumed: its refusal waits beside the project's resume button instead.
     void resumeIdleProject(const IdleProject& project);
+    // Why the project's folder did not open; empty when it did or was not asked.
+    QString openRefusal(const QString& projectID) const { return m_openRefusal.text(projectID); }
     // Real mode only; the book is published only after its file was written.
     bool decideIdle(IdleProjectDecision::Kind kind, const QList<IdleProject>& projects,
                     std::optional<int> snoozeDays);
@@ -71,6 +78,7 @@ Q_SIGNALS:
     void pageRequested(ferrolune::WorkbenchPage page);
     void idleBookChanged();
     void selectedIdleProjectIDChanged();
+    void openRefusalChanged();
 
 private:
     // The session the project resumes in its source, if one of them can be opened now.
@@ -78,10 +86,12 @@ private:
     // Applies `change` to a copy of the book and publishes it when no error was thrown.
     bool changeBook(const std::function<void(IdleProjectBookInterface&)>& change);
     void keepSelectionIdle();
+    void recordResumed(const IdleProject& project);
 
     Uses m_uses;
     std::unique_ptr<IdleProjectBookInterface> m_book;
     std::optional<QString> m_selectedID;
+    OpenRefusal m_openRefusal;
 };
 
 } // namespace ferrolune

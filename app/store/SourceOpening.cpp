@@ -70,7 +70,7 @@ void SourceOpening::openCodexApplication()
          LuneL(u"未能打开 Codex，请检查应用后重试。"_s));
 }
 
-void SourceOpening::openLocalAgent(const AgentProvider& provider)
+QCoro::Task<std::optional<QString>> SourceOpening::openLocalAgent(const AgentProvider& provider)
 {
     using Opening = AgentDescriptor::Opening;
     const Opening opening = AgentCatalog::descriptor(provider).opening;
@@ -81,12 +81,13 @@ void SourceOpening::openLocalAgent(const AgentProvider& provider)
         console.setScheme(u"https"_s);
         console.setHost(kimiConsoleHost);
         console.setPath(u"/code/console"_s);
-        m_uses.urlOpener.open(console);
+        return m_uses.urlOpener.open(console);
     } else if (opening == Opening::workBuddyApplication && WorkBuddyReadOnlyClient::applicationURL()) {
         launchQuietly(m_uses.sourceOpeningService(AgentProvider::workBuddy),
                       {LuneL(u"打开 WorkBuddy"_s), true, LuneL(u"打开应用"_s),
                        SourceDestination::of(SourceDestination::Kind::workBuddyApplication)});
     }
+    return UrlOpenerInterface::answered(std::nullopt);
 }
 
 QCoro::Task<void> SourceOpening::open(QPointer<SourceOpening> self,

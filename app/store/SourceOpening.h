@@ -51,8 +51,9 @@ public:
     // Copies a real harness session's title, for searching in the harness sidebar.
     void copySourceTitle(const AgentSession& session);
     // Opens an agent from its connection card: the Codex application under the same
-    // one-at-a-time rule, Kimi Code's web console, or WorkBuddy (which reports nothing).
-    void openLocalAgent(const AgentProvider& provider);
+    // one-at-a-time rule, Kimi Code's web console, or WorkBuddy (which reports nothing). The
+    // console's refusal is the task's, for the card that asked; the others answer nothing.
+    QCoro::Task<std::optional<QString>> openLocalAgent(const AgentProvider& provider);
 
 Q_SIGNALS:
     // A message for the toast and a page to show; the store carries them out.

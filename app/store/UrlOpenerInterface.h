@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 namespace ferrolune {
 
@@ -11,11 +13,16 @@ class UrlOpenerInterface
 public:
     virtual ~UrlOpenerInterface() = default;
 
-    // False when no handler took it.
-    virtual bool open(const QUrl& url) = 0;
+    // Nothing once a handler took it; else the refusal, a text to show beside the control that
+    // asked. The handler's verdict may come later than the call returns.
+    virtual QCoro::Task<std::optional<QString>> open(QUrl url) = 0;
 
-    // What a caller shows in place when nothing could open an existing folder or address.
+    // The refusal when nothing could be started to open it.
     static QString unavailableText();
+    // The refusal when the desktop's opener ended with `status` (not 0).
+    static QString refusedText(int status);
+    // A task that has already ended with `refusal`.
+    static QCoro::Task<std::optional<QString>> answered(std::optional<QString> refusal);
 
 protected:
     UrlOpenerInterface() = default;

@@ -27,9 +27,16 @@ QString LuneQuickActionsPage::statusText(bool running, bool wasStopped, std::opt
 {
     if (running)
         return wasStopped ? LuneL(u"正在停止…"_s) : LuneL(u"运行中"_s);
-    const QString ending = wasStopped ? LuneL(u"已停止"_s) : LuneL(u"已结束"_s);
+    const QString ending = wasStopped                              ? LuneL(u"已停止"_s)
+                           : failed(running, wasStopped, exitCode) ? LuneL(u"失败"_s)
+                                                                   : LuneL(u"已结束"_s);
     const QString code = exitCode ? QString::number(*exitCode) : LuneL(u"未知"_s);
     return LuneL(u"{0} · 退出码 {1}"_s, ending, code);
+}
+
+bool LuneQuickActionsPage::failed(bool running, bool wasStopped, std::optional<int> exitCode)
+{
+    return !running && !wasStopped && exitCode && *exitCode != 0;
 }
 
 QVariant LuneQuickActionsPage::data(const QModelIndex& index, int role) const
@@ -62,6 +69,8 @@ QVariant LuneQuickActionsPage::data(const QModelIndex& index, int role) const
     }
     case TruncatedRole:
         return process && process->outputTruncated();
+    case FailedRole:
+        return process && failed(process->running(), process->wasStopped(), process->exitCode());
     default:
         return {};
     }
@@ -77,7 +86,8 @@ QHash<int, QByteArray> LuneQuickActionsPage::roleNames() const
             {HasRunRole, "hasRun"},
             {StatusTextRole, "statusText"},
             {OutputTextRole, "outputText"},
-            {TruncatedRole, "truncated"}};
+            {TruncatedRole, "truncated"},
+            {FailedRole, "failed"}};
 }
 
 void LuneQuickActionsPage::refresh()

@@ -36,6 +36,7 @@ public:
         StatusTextRole, // "运行中", "正在停止…", "已结束 · 退出码 0"
         OutputTextRole, // the output, or "暂无输出"
         TruncatedRole,
+        FailedRole, // ended on its own with a status other than 0
     };
 
     explicit LuneQuickActionsPage(LuneQuickActionsService& service, QObject* parent = nullptr);
@@ -46,6 +47,9 @@ public:
 
     // The status line of a run.
     static QString statusText(bool running, bool wasStopped, std::optional<int> exitCode);
+    // Whether a run failed: it ended on its own with a status other than 0. A stop's 143 is no
+    // failure.
+    static bool failed(bool running, bool wasStopped, std::optional<int> exitCode);
 
     bool showingDeleted() const { return m_showingDeleted; }
     void setShowingDeleted(bool showing);

@@ -91,6 +91,7 @@ ScrollView {
                 required property bool running
                 required property bool hasRun
                 required property string statusText
+                required property bool failed
                 required property string outputText
                 required property bool truncated
                 readonly property LuneQuickActionsPage page: root.page
@@ -181,7 +182,8 @@ ScrollView {
                         objectName: "runStatus"
                         text: row.statusText
                         font.pixelSize: 12
-                        color: LuneTheme.secondary
+                        font.weight: row.failed ? Font.Medium : Font.Normal
+                        color: row.failed ? LuneTheme.amber : LuneTheme.secondary
                         textFormat: Text.PlainText
                     }
                     ScrollView {

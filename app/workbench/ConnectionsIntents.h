@@ -6,6 +6,7 @@
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/workbuddy/LocalAgentConnection.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -70,7 +71,8 @@ public:
     virtual void connectLocalAgent(const AgentProvider& provider) = 0;
     virtual void refreshLocalAgent(const AgentProvider& provider) = 0;
     virtual void disconnectLocalAgent(const AgentProvider& provider) = 0;
-    virtual void openLocalAgent(const AgentProvider& provider) = 0;
+    // The opener's refusal, for the card that asked; nothing when it took it or reports none.
+    virtual QCoro::Task<std::optional<QString>> openLocalAgent(const AgentProvider& provider) = 0;
     virtual void copyAgentConnectionCheck() = 0;
     virtual void recoverCodexRuntime() = 0;
     // Whether the workspace now shows what was asked; false when the store kept the old mode.

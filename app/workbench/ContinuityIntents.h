@@ -42,6 +42,10 @@ public:
         std::optional<QString> idleStorageError;
         // What resuming each idle project opens, by project id.
         QHash<QString, QString> resumeLabels;
+        // Why resuming a project opened nothing, by project id.
+        QHash<QString, QString> openRefusals;
+        // Projects that would be idle but for a reminder set for later.
+        int snoozedIdleProjects = 0;
 
         friend bool operator==(const State&, const State&) = default;
     };
@@ -50,6 +54,8 @@ public:
     virtual void setSelectedRecordID(const std::optional<QString>& id) = 0;
     // Replaces the record of the same id and mode; whether it was saved.
     virtual bool updateRecord(const ContinuityRecord& record) = 0;
+    // updateRecord for a record whose reminder time was set, said as such.
+    virtual bool saveReminderTime(const ContinuityRecord& record) = 0;
     virtual void setRecordState(const ContinuityRecord& record, ContinuityRecord::State state) = 0;
     virtual void acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected) = 0;
     virtual void restoreReminder(const QString& recordID, const ReminderOccurrence& expected) = 0;

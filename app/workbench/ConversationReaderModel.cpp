@@ -6,6 +6,7 @@
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/model/AgentCatalog.h"
+#include "core/sessions/common/PromptTitle.h"
 #include "core/sessions/common/SessionText.h"
 
 namespace ferrolune {
@@ -100,6 +101,9 @@ void ConversationReaderModel::refresh()
         const QString you = LuneL(u"你"_s);
         const QString agent = m_shown.session->provider.name();
         for (const auto& message : std::as_const(m_shown.session->messages)) {
+            // What an agent wrote into the user's turn is no more a message than a title.
+            if (message.role == ConversationMessage::Role::user && PromptTitle::isMarkup(message.text))
+                continue;
             if (!m_query.isEmpty() && !message.text.contains(m_query, Qt::CaseInsensitive))
                 continue;
             const bool collapsed = SessionText::characterCount(message.text) > limit;

@@ -4,6 +4,7 @@
 #include "core/hooks/AgentHookQuotaObservation.h"
 #include "hooksupport/AgentHookProvider.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,7 +60,8 @@ public:
     // An id of one of the quota samples, or none to clear the choice.
     virtual void selectQuota(const std::optional<QString>& id) = 0;
     // Opens the folder that holds the last private backup.
-    virtual void openHookBackupFolder() = 0;
+    // The folder of the last backup; the opener's refusal, nothing once it took it.
+    virtual QCoro::Task<std::optional<QString>> openHookBackupFolder() = 0;
 
 protected:
     ~HookIntents() = default;

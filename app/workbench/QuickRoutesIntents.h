@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 namespace ferrolune {
 
@@ -9,8 +11,8 @@ namespace ferrolune {
 class QuickRoutesIntents
 {
 public:
-    // The desktop's handler for a file or web address; false when none took it.
-    virtual bool openUrl(const QUrl& url) = 0;
+    // The desktop's handler for a file or web address; its refusal, nothing once it took it.
+    virtual QCoro::Task<std::optional<QString>> openUrl(const QUrl& url) = 0;
     virtual void copyText(const QString& text) = 0;
 
 protected:

@@ -116,13 +116,10 @@ void QuickRoutesModel::checkAgain()
 void QuickRoutesModel::open(const QString& relativePath)
 {
     const QString path = absolutePath(relativePath);
-    if (!m_exists(path) || !m_store)
-        m_error = LuneL(u"目录暂不可用，请重新检查。"_s);
-    else if (!m_store->quickRoutes().openUrl(QUrl::fromLocalFile(path)))
-        m_error = UrlOpenerInterface::unavailableText();
-    else
-        m_error.clear();
-    redraw();
+    QCoro::Task<std::optional<QString>> opening =
+        m_exists(path) && m_store ? m_store->quickRoutes().openUrl(QUrl::fromLocalFile(path))
+                                  : UrlOpenerInterface::answered(LuneL(u"目录暂不可用，请重新检查。"_s));
+    m_refusal.follow(std::move(opening), this, relativePath, [this] { redraw(); });
 }
 
 void QuickRoutesModel::copy(const QString& relativePath)
@@ -152,6 +149,8 @@ QVariant QuickRoutesModel::data(const QModelIndex& index, int role) const
         return u"~/"_s + row.route.relativePath;
     case ExistsRole:
         return row.exists;
+    case RefusalRole:
+        return m_refusal.text(row.route.relativePath);
     default:
         return {};
     }
@@ -159,11 +158,8 @@ QVariant QuickRoutesModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> QuickRoutesModel::roleNames() const
 {
-    return {{RelativePathRole, "relativePath"},
-            {ProviderIdRole, "providerId"},
-            {TitleRole, "title"},
-            {PathTextRole, "pathText"},
-            {ExistsRole, "exists"}};
+    return {{RelativePathRole, "relativePath"}, {ProviderIdRole, "providerId"}, {TitleRole, "title"},
+            {PathTextRole, "pathText"},         {ExistsRole, "exists"},         {RefusalRole, "refusal"}};
 }
 
 } // namespace ferrolune

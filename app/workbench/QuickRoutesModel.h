@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/OpenRefusal.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QAbstractListModel>
@@ -18,7 +19,6 @@ class QuickRoutesModel : public QAbstractListModel
     Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY pageChanged)
     Q_PROPERTY(QString checkedText READ checkedText NOTIFY pageChanged)
-    Q_PROPERTY(QString error READ error NOTIFY pageChanged)
 
 public:
     enum Role
@@ -27,7 +27,8 @@ public:
         ProviderIdRole,
         TitleRole,    // agent name, " · ", place name
         PathTextRole, // "~/" and the relative path
-        ExistsRole
+        ExistsRole,
+        RefusalRole // why the row's place did not open, or empty
     };
     Q_ENUM(Role)
 
@@ -49,7 +50,6 @@ public:
     const QString& query() const { return m_query; }
     void setQuery(const QString& query);
     QString checkedText() const;
-    const QString& error() const { return m_error; }
     // For tests: how existence is asked for.
     void setExistenceTest(std::function<bool(const QString&)> exists);
 
@@ -81,7 +81,7 @@ private:
     QList<Route> m_routes;
     QList<Row> m_rows;
     QString m_query;
-    QString m_error;
+    OpenRefusal m_refusal;
     Instant m_checkedAt = 0;
     std::function<bool(const QString&)> m_exists;
 };

@@ -63,11 +63,13 @@ Rectangle {
                 model: routes
                 delegate: Rectangle {
                     id: route
+                    objectName: "route"
                     required property string relativePath
                     required property string providerId
                     required property string title
                     required property string pathText
                     required property bool exists
+                    required property string refusal
 
                     Layout.fillWidth: true
                     Layout.leftMargin: 24
@@ -106,6 +108,10 @@ Rectangle {
                                 font.family: "monospace"
                                 color: LuneTheme.secondary
                             }
+                            OpenRefusalNote {
+                                Layout.fillWidth: true
+                                text: route.refusal
+                            }
                         }
                         Text {
                             visible: !route.exists
@@ -114,6 +120,7 @@ Rectangle {
                             color: LuneTheme.secondary
                         }
                         LuneButton {
+                            objectName: "openRoute"
                             text: Localized.text("打开")
                             enabled: route.exists
                             onClicked: routes.open(route.relativePath)
@@ -134,21 +141,10 @@ Rectangle {
             }
             Text {
                 Layout.leftMargin: 24
+                Layout.bottomMargin: 24
                 text: routes.checkedText
                 font.pixelSize: 12
                 color: LuneTheme.secondary
-            }
-            Text {
-                objectName: "routeError"
-                Layout.leftMargin: 24
-                Layout.rightMargin: 24
-                Layout.bottomMargin: 24
-                Layout.fillWidth: true
-                visible: routes.error.length > 0
-                text: routes.error
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: LuneTheme.amber
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "core/sessions/workbuddy/LocalAgentConnection.h"
 #include "hooksupport/Instant.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -35,8 +36,8 @@ public:
     virtual void runDiagnostics() = 0;
     // Saves the reminder preferences beside the current records (refused while storage fails).
     virtual void persistPreferences(const UserPreferences& preferences) = 0;
-    // The desktop's handler for a file or web address; false when none took it.
-    virtual bool openUrl(const QUrl& url) = 0;
+    // The desktop's handler for a file or web address; its refusal, nothing once it took it.
+    virtual QCoro::Task<std::optional<QString>> openUrl(const QUrl& url) = 0;
 
 protected:
     ~SettingsIntents() = default;

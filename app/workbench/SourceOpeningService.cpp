@@ -73,7 +73,8 @@ QCoro::Task<void> SourceOpeningService::open(SourceOpenAction action)
             // Whatever kept dsh from answering, the user can only start it.
             throw SourceOpenError(SourceOpenError::Case::dshUnavailable);
         }
-        if (!m_opener.open(address))
+        const std::optional<QString> refusal = co_await m_opener.open(address);
+        if (refusal)
             throw SourceOpenError(SourceOpenError::Case::dshBrowserUnavailable);
         co_return;
     }

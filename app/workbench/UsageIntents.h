@@ -5,6 +5,7 @@
 #include "core/usage/AccountUsageState.h"
 #include "hooksupport/Instant.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -54,7 +55,8 @@ public:
     // Saves the setting, then rebuilds the usage list, which switches the token history to match.
     virtual void setLocalTokenHistory(bool enabled) = 0;
     virtual void connectLocalAgent(const AgentProvider& provider) = 0;
-    virtual void openLocalAgent(const AgentProvider& provider) = 0;
+    // The opener's refusal, for the card that asked; nothing when it took it or reports none.
+    virtual QCoro::Task<std::optional<QString>> openLocalAgent(const AgentProvider& provider) = 0;
     virtual void copyText(const QString& text) = 0;
     // Clears the feature route, then shows the connections page.
     virtual void showConnections() = 0;

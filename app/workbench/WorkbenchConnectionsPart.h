@@ -17,7 +17,10 @@ public:
     void connectLocalAgent(const AgentProvider& provider) override { connectAgent(provider); }
     void refreshLocalAgent(const AgentProvider& provider) override;
     void disconnectLocalAgent(const AgentProvider& provider) override;
-    void openLocalAgent(const AgentProvider& provider) override { openAgent(provider); }
+    QCoro::Task<std::optional<QString>> openLocalAgent(const AgentProvider& provider) override
+    {
+        return openAgent(provider);
+    }
     void copyAgentConnectionCheck() override;
     void recoverCodexRuntime() override;
     bool setShowingDemoData(bool showing) override;

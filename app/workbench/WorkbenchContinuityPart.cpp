@@ -24,6 +24,8 @@ void WorkbenchContinuityPart::build(WorkbenchState& built) const
         .idleThresholdDays = book.archive().thresholdDays,
         .idleStorageError = std::nullopt,
         .resumeLabels = {},
+        .openRefusals = {},
+        .snoozedIdleProjects = idle.snoozedIdleProjectCount(),
     };
     if (const auto error = records.reminderInbox().storageError())
         state.reminderError = error->reason();
@@ -35,8 +37,11 @@ void WorkbenchContinuityPart::build(WorkbenchState& built) const
         state.selectedIdleProjectID = selected->id;
     if (const auto error = book.storageError())
         state.idleStorageError = error->message();
-    for (const IdleProject& project : std::as_const(state.idleProjects))
+    for (const IdleProject& project : std::as_const(state.idleProjects)) {
         state.resumeLabels.insert(project.id, idle.resumeLabel(project));
+        if (const QString refusal = idle.openRefusal(project.id); !refusal.isEmpty())
+            state.openRefusals.insert(project.id, refusal);
+    }
 }
 
 void WorkbenchContinuityPart::setContinuityFilter(const QString& filter)
@@ -55,6 +60,12 @@ bool WorkbenchContinuityPart::updateRecord(const ContinuityRecord& record)
 {
     const Publishing publishing(turn());
     return store().continuityRecords()->updateRecord(record);
+}
+
+bool WorkbenchContinuityPart::saveReminderTime(const ContinuityRecord& record)
+{
+    const Publishing publishing(turn());
+    return store().continuityRecords()->saveReminderTime(record);
 }
 
 void WorkbenchContinuityPart::setRecordState(const ContinuityRecord& record, ContinuityRecord::State state)

@@ -19,6 +19,7 @@ public:
     void setContinuityFilter(const QString& filter) override;
     void setSelectedRecordID(const std::optional<QString>& id) override;
     bool updateRecord(const ContinuityRecord& record) override;
+    bool saveReminderTime(const ContinuityRecord& record) override;
     void setRecordState(const ContinuityRecord& record, ContinuityRecord::State state) override;
     void acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected) override;
     void restoreReminder(const QString& recordID, const ReminderOccurrence& expected) override;

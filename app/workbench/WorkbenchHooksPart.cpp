@@ -1,6 +1,7 @@
 #include "app/workbench/WorkbenchHooksPart.h"
 
 #include "app/store/FerroluneStore.h"
+#include "app/store/UrlOpenerInterface.h"
 
 namespace ferrolune {
 
@@ -89,12 +90,12 @@ void WorkbenchHooksPart::selectQuota(const std::optional<QString>& id)
         hooks->selectQuota(id);
 }
 
-void WorkbenchHooksPart::openHookBackupFolder()
+QCoro::Task<std::optional<QString>> WorkbenchHooksPart::openHookBackupFolder()
 {
-    const Publishing publishing(turn());
     const std::optional<QUrl> backup = turn().state().page<HookIntents>().lastBackupURL;
-    if (backup && store().services().urlOpener)
-        store().services().urlOpener->open(backup->adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
+    if (!backup)
+        return UrlOpenerInterface::answered(std::nullopt);
+    return openAddress(backup->adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
 }
 
 } // namespace ferrolune

@@ -3,6 +3,8 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/LocalAgentConnections.h"
+#include "app/store/StoreServices.h"
+#include "app/store/UrlOpenerInterface.h"
 
 namespace ferrolune {
 
@@ -56,10 +58,11 @@ void WorkbenchPart::goToSettings(LuneSettingsPage destination) const
     settings().setSettingsDestination(destination);
 }
 
-bool WorkbenchPart::openAddress(const QUrl& url) const
+QCoro::Task<std::optional<QString>> WorkbenchPart::openAddress(const QUrl& url) const
 {
-    const Publishing publishing(turn());
-    return store().services().urlOpener && store().services().urlOpener->open(url);
+    if (!store().services().urlOpener)
+        return UrlOpenerInterface::answered(UrlOpenerInterface::unavailableText());
+    return store().services().urlOpener->open(url);
 }
 
 void WorkbenchPart::copyToClipboard(const QString& text) const
@@ -75,10 +78,10 @@ void WorkbenchPart::connectAgent(const AgentProvider& provider) const
     store().localAgentConnections()->connectLocalAgent(provider);
 }
 
-void WorkbenchPart::openAgent(const AgentProvider& provider) const
+QCoro::Task<std::optional<QString>> WorkbenchPart::openAgent(const AgentProvider& provider) const
 {
     const Publishing publishing(turn());
-    store().sourceOpening()->openLocalAgent(provider);
+    return store().sourceOpening()->openLocalAgent(provider);
 }
 
 } // namespace ferrolune

@@ -8,6 +8,7 @@
 #include "core/model/AgentProvider.h"
 #include "core/model/AgentSession.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -58,10 +59,11 @@ protected:
     void routeToFeature(std::optional<LuneFeature> feature) const;
     void showSettingsSheet(bool show) const;
     void goToSettings(LuneSettingsPage destination) const;
-    bool openAddress(const QUrl& url) const;
+    // The opener's refusal, to show beside the control that asked; nothing once it took it.
+    QCoro::Task<std::optional<QString>> openAddress(const QUrl& url) const;
     void copyToClipboard(const QString& text) const;
     void connectAgent(const AgentProvider& provider) const;
-    void openAgent(const AgentProvider& provider) const;
+    QCoro::Task<std::optional<QString>> openAgent(const AgentProvider& provider) const;
 
 private:
     Inputs m_inputs;

@@ -13,7 +13,7 @@ public:
 
     void build(WorkbenchState&) const override {}
 
-    bool openUrl(const QUrl& url) override { return openAddress(url); }
+    QCoro::Task<std::optional<QString>> openUrl(const QUrl& url) override { return openAddress(url); }
     void copyText(const QString& text) override { copyToClipboard(text); }
 };
 

@@ -15,7 +15,7 @@ public:
 
     void runDiagnostics() override;
     void persistPreferences(const UserPreferences& preferences) override;
-    bool openUrl(const QUrl& url) override { return openAddress(url); }
+    QCoro::Task<std::optional<QString>> openUrl(const QUrl& url) override { return openAddress(url); }
 
 private:
     QList<LocalAgentConnection> m_diagnostics;

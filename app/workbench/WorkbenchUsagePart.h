@@ -19,7 +19,10 @@ public:
     void refreshAccountUsage(const AgentProvider& provider) override;
     void setLocalTokenHistory(bool enabled) override;
     void connectLocalAgent(const AgentProvider& provider) override { connectAgent(provider); }
-    void openLocalAgent(const AgentProvider& provider) override { openAgent(provider); }
+    QCoro::Task<std::optional<QString>> openLocalAgent(const AgentProvider& provider) override
+    {
+        return openAgent(provider);
+    }
     void copyText(const QString& text) override { copyToClipboard(text); }
     void showConnections() override { showConnectionsPage(); }
 };

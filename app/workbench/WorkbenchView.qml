@@ -279,20 +279,19 @@ Rectangle {
         }
     }
 
-    // Over everything, and without a mouse handler: clicks reach what lies beneath. At the
-    // trailing corner rather than the centre, where the page's own next step (the detail's
-    // "查看关联对话" after a save) would lie beneath it for its 3 s.
+    // Over everything, and without a mouse handler: clicks reach what lies beneath. On the
+    // footer's middle, never over a page: the detail's bottom buttons ("跟进状态", "查看关联对话"
+    // after a save) are the page's next step and stay in sight for its 3 s.
     Rectangle {
         objectName: "toast"
         visible: workbench.toast !== ""
-        anchors.right: parent.right
-        anchors.rightMargin: 24
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 48
-        width: toastRow.implicitWidth + 36
-        height: toastRow.implicitHeight + 24
+        anchors.bottomMargin: 3
+        width: toastRow.implicitWidth + 28
+        height: 26
         radius: height / 2
-        // Opaque, so the text reads over whatever page lies beneath.
+        // Opaque, so the text reads over the footer's own.
         color: LuneTheme.background
         border.width: 1
         border.color: LuneTheme.faded(LuneTheme.secondary, 0.3)

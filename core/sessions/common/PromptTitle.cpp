@@ -9,20 +9,29 @@ namespace {
 
 constexpr int promptTitleLength = 80;
 
+// The prompt's first non-blank line, trimmed; empty when it has none.
+QStringView firstLine(const QString& prompt)
+{
+    for (const QStringView line : QStringView(prompt).split(u'\n')) {
+        if (const QStringView trimmed = line.trimmed(); !trimmed.isEmpty())
+            return trimmed;
+    }
+    return {};
+}
+
 } // namespace
 
 std::optional<QString> PromptTitle::of(const QString& prompt)
 {
-    for (const QStringView line : QStringView(prompt).split(u'\n')) {
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        if (trimmed.startsWith(u'<'))
-            return std::nullopt;
-        return LocalDirectoryFiles::label(
-            SessionText::prefixCharacters(trimmed.toString(), promptTitleLength));
-    }
-    return std::nullopt;
+    const QStringView line = firstLine(prompt);
+    if (line.isEmpty() || line.startsWith(u'<'))
+        return std::nullopt;
+    return LocalDirectoryFiles::label(SessionText::prefixCharacters(line.toString(), promptTitleLength));
+}
+
+bool PromptTitle::isMarkup(const QString& prompt)
+{
+    return firstLine(prompt).startsWith(u'<');
 }
 
 } // namespace ferrolune

@@ -15,6 +15,8 @@ public:
     PromptTitle() = delete;
 
     static std::optional<QString> of(const QString& prompt);
+    // Whether a user's turn is such markup (a command's record, a reminder), not a prompt typed.
+    static bool isMarkup(const QString& prompt);
 };
 
 } // namespace ferrolune

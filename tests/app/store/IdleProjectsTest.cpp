@@ -25,12 +25,15 @@ public:
     std::optional<IdleProjectError> storageError() const override { return std::nullopt; }
     const IdleProjectArchive& archive() const override { return m_archive; }
     void decide(IdleProjectDecision::Kind kind, const QList<IdleProject>& projects,
-                const QList<AgentSession>&, std::optional<int>, Instant now) override
+                const QList<AgentSession>&, std::optional<int> snoozeDays, Instant now) override
     {
+        const std::optional<Instant> until = kind == IdleProjectDecision::Kind::snoozed
+                                                 ? std::optional(now + snoozeDays.value_or(3) * 86400.0)
+                                                 : std::nullopt;
         for (const IdleProject& project : projects) {
             forget(project.id);
             m_archive.decisions.append(
-                {project.id, kind, now, project.lastActivityAt, std::nullopt, project.displayName});
+                {project.id, kind, now, project.lastActivityAt, until, project.displayName});
         }
     }
     void forget(const QString& key) override
@@ -226,6 +229,44 @@ TEST_F(IdleProjectsTest, ResumeOpensWhatItsLabelNames)
                   each.project.id == u"latest"_s);
         EXPECT_EQ(toast(), u"已记下。7 天内没有新动静才会再提醒这个项目"_s);
     }
+}
+
+// A folder nothing opened is not resumed: its project stays, with the refusal beside it, and
+// the next opening that is taken records the resumption.
+TEST_F(IdleProjectsTest, AFolderNothingOpenedIsNotResumed)
+{
+    const QString folder = QString::fromStdString(directory.path());
+    detector->projects = {project(u"folder"_s, {}, folder), project(u"other"_s)};
+    const QString refusal = u"没有可以打开它的程序。请安装 xdg-utils（提供 xdg-open）后重试。"_s;
+    urlOpener->refusal = refusal;
+    QSignalSpy refusals(&idle(), &IdleProjects::openRefusalChanged);
+    idle().resumeIdleProject(detector->projects.first());
+    EXPECT_EQ(refusals.count(), 1);
+    EXPECT_EQ(idle().openRefusal(u"folder"_s), refusal);
+    EXPECT_EQ(idle().openRefusal(u"other"_s), QString());
+    EXPECT_TRUE(idle().idleBook().archive().decisions.isEmpty());
+    EXPECT_EQ(idleIDs(), (QStringList{u"folder"_s, u"other"_s}));
+    EXPECT_EQ(toast(), QString());
+
+    urlOpener->refusal.reset();
+    idle().resumeIdleProject(detector->projects.first());
+    EXPECT_EQ(idle().openRefusal(u"folder"_s), QString());
+    EXPECT_EQ(idleIDs(), QStringList{u"other"_s});
+    EXPECT_EQ(toast(), u"已记下。7 天内没有新动静才会再提醒这个项目"_s);
+}
+
+// Snoozed projects count until their reminder comes or they are active again; dropped ones never.
+TEST_F(IdleProjectsTest, SnoozedProjectsCountUntilTheirReminderOrNewActivity)
+{
+    detector->projects = {project(u"a"_s), project(u"b"_s), project(u"c"_s)};
+    idle().snoozeIdleProject(detector->projects.at(0), 3);
+    idle().snoozeIdleProject(detector->projects.at(1), 7);
+    idle().dropIdleProjects({detector->projects.at(2)});
+    EXPECT_EQ(idle().snoozedIdleProjectCount(), 2);
+    detector->activity = {{u"b"_s, 50.5}};
+    EXPECT_EQ(idle().snoozedIdleProjectCount(), 1);
+    fakes.clock->advance(3 * 86400.0);
+    EXPECT_EQ(idle().snoozedIdleProjectCount(), 0);
 }
 
 } // namespace

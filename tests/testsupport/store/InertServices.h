@@ -106,16 +106,17 @@ public:
     QStringList copied;
 };
 
-// Keeps what was opened and succeeds.
+// Keeps what was opened and answers `refusal`: by default nothing, so it took each.
 class RecordingUrlOpener final : public UrlOpenerInterface
 {
 public:
-    bool open(const QUrl& url) override
+    QCoro::Task<std::optional<QString>> open(QUrl url) override
     {
         opened.append(url);
-        return true;
+        return answered(refusal);
     }
     QList<QUrl> opened;
+    std::optional<QString> refusal;
 };
 
 } // namespace ferrolune

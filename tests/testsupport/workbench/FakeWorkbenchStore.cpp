@@ -1,5 +1,6 @@
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
+#include "app/store/UrlOpenerInterface.h"
 #include "core/demo/DemoFixtures.h"
 #include "core/navigation/SourceNavigationPolicy.h"
 
@@ -190,10 +191,10 @@ void FakeWorkbenchStore::showPage(WorkbenchPage page)
     publish();
 }
 
-bool FakeWorkbenchStore::openUrl(const QUrl& url)
+QCoro::Task<std::optional<QString>> FakeWorkbenchStore::openUrl(const QUrl& url)
 {
     note(Intent::openUrl, {url});
-    return openerAccepts;
+    return UrlOpenerInterface::answered(openerRefusal);
 }
 
 void FakeWorkbenchStore::copyText(const QString& text)
@@ -259,9 +260,10 @@ void FakeWorkbenchStore::selectQuota(const std::optional<QString>& id)
     note(Intent::selectQuota, {id ? QVariant(*id) : QVariant()});
 }
 
-void FakeWorkbenchStore::openHookBackupFolder()
+QCoro::Task<std::optional<QString>> FakeWorkbenchStore::openHookBackupFolder()
 {
     note(Intent::openHookBackupFolder);
+    return UrlOpenerInterface::answered(openerRefusal);
 }
 
 void FakeWorkbenchStore::scanAgentInstallations()
@@ -299,9 +301,10 @@ void FakeWorkbenchStore::disconnectLocalAgent(const AgentProvider& provider)
     note(Intent::disconnectLocalAgent, {provider.rawValue()});
 }
 
-void FakeWorkbenchStore::openLocalAgent(const AgentProvider& provider)
+QCoro::Task<std::optional<QString>> FakeWorkbenchStore::openLocalAgent(const AgentProvider& provider)
 {
     note(Intent::openLocalAgent, {provider.rawValue()});
+    return UrlOpenerInterface::answered(openerRefusal);
 }
 
 void FakeWorkbenchStore::copyAgentConnectionCheck()
@@ -469,6 +472,17 @@ void FakeWorkbenchStore::setSelectedRecordID(const std::optional<QString>& id)
 bool FakeWorkbenchStore::updateRecord(const ContinuityRecord& record)
 {
     note(Intent::updateRecord, {record.id});
+    return replaceRecord(record);
+}
+
+bool FakeWorkbenchStore::saveReminderTime(const ContinuityRecord& record)
+{
+    note(Intent::saveReminderTime, {record.id});
+    return replaceRecord(record);
+}
+
+bool FakeWorkbenchStore::replaceRecord(const ContinuityRecord& record)
+{
     recordArguments.append(record);
     if (!updateAccepts)
         return false;
@@ -517,6 +531,11 @@ void FakeWorkbenchStore::resumeIdleProject(const IdleProject& project)
 void FakeWorkbenchStore::snoozeIdleProject(const IdleProject& project, int days)
 {
     note(Intent::snoozeIdleProject, {project.id, days});
+    if (!snoozeRemovesProject)
+        return;
+    next.page<ContinuityIntents>().idleProjects.removeIf(
+        [&](const IdleProject& listed) { return listed.id == project.id; });
+    publish();
 }
 
 void FakeWorkbenchStore::dropIdleProjects(const QList<IdleProject>& projects)

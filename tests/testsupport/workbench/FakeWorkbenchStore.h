@@ -101,6 +101,7 @@ public:
         setContinuityFilter,
         setSelectedRecordID,
         updateRecord,
+        saveReminderTime,
         setRecordState,
         acknowledgeReminder,
         restoreReminder,
@@ -142,7 +143,9 @@ public:
     QHash<QString, int> watched;
 
     // What the intents answer.
-    bool openerAccepts = true;
+    std::optional<QString> openerRefusal;
+    // Snoozing takes the project off the idle list and publishes, as the store does.
+    bool snoozeRemovesProject = false;
     bool persistAccepts = true;
     bool updateAccepts = true;
     // setShowingDemoData refuses the switch, as a store that cannot save does.
@@ -178,7 +181,7 @@ public:
     void showConnections() override;
     void openSession(const QString& sessionID) override;
     void showPage(WorkbenchPage page) override;
-    bool openUrl(const QUrl& url) override;
+    QCoro::Task<std::optional<QString>> openUrl(const QUrl& url) override;
     void copyText(const QString& text) override;
     void setUtilityPage(std::optional<WorkbenchUtilityPage> page) override;
     void setFeatureRoute(std::optional<LuneFeature> feature) override;
@@ -191,12 +194,12 @@ public:
     void applyHookPlan(bool backupConsent) override;
     void pauseHooks(AgentHookProvider provider) override;
     void selectQuota(const std::optional<QString>& id) override;
-    void openHookBackupFolder() override;
+    QCoro::Task<std::optional<QString>> openHookBackupFolder() override;
     void scanAgentInstallations() override;
     void connectLocalAgent(const AgentProvider& provider) override;
     void refreshLocalAgent(const AgentProvider& provider) override;
     void disconnectLocalAgent(const AgentProvider& provider) override;
-    void openLocalAgent(const AgentProvider& provider) override;
+    QCoro::Task<std::optional<QString>> openLocalAgent(const AgentProvider& provider) override;
     void copyAgentConnectionCheck() override;
     void recoverCodexRuntime() override;
     bool setShowingDemoData(bool showing) override;
@@ -229,6 +232,7 @@ public:
     void setContinuityFilter(const QString& value) override;
     void setSelectedRecordID(const std::optional<QString>& id) override;
     bool updateRecord(const ContinuityRecord& record) override;
+    bool saveReminderTime(const ContinuityRecord& record) override;
     void setRecordState(const ContinuityRecord& record, ContinuityRecord::State state) override;
     void acknowledgeReminder(const QString& recordID, const ReminderOccurrence& expected) override;
     void restoreReminder(const QString& recordID, const ReminderOccurrence& expected) override;
@@ -244,6 +248,7 @@ public:
 private:
     WorkbenchState derived() const;
     void note(Intent intent, QVariantList arguments = {});
+    bool replaceRecord(const ContinuityRecord& record);
 
     mutable WorkbenchState m_state;
     WorkbenchState m_published;

@@ -73,6 +73,10 @@ TEST_F(IdleProjectsTest, RowsShowWholeIdleDaysAndThreeMarks)
 TEST_F(IdleProjectsTest, EmptyTextFollowsModeAndThreshold)
 {
     EXPECT_EQ(list.emptyText(), u"最近 7 天，每个项目都有动静"_s);
+    // Snoozed projects were quiet too: the text does not call every project active.
+    store->next.page<ContinuityIntents>().snoozedIdleProjects = 2;
+    store->publish();
+    EXPECT_EQ(list.emptyText(), u"暂无要决定的闲置项目，2 个项目已设为稍后提醒"_s);
     store->next.sessions.showingDemoData = true;
     store->publish();
     EXPECT_EQ(list.emptyText(), u"连接 Agent 后，这里会列出闲置的项目"_s);
@@ -120,6 +124,16 @@ TEST_F(IdleProjectsTest, DecisionsAndThresholdCallTheStore)
     }
     EXPECT_EQ(checked, QStringList{u"14 天"_s});
     EXPECT_EQ(detail.thresholdTitle(), u"闲置判定 14 天"_s);
+
+    // A refusal to open this project's folder shows beside its buttons, before any source error.
+    store->next.window.sourceOpenError = u"source"_s;
+    store->publish();
+    EXPECT_EQ(detail.openError(), u"source"_s);
+    store->next.page<ContinuityIntents>().openRefusals.insert(u"p"_s, u"refused"_s);
+    store->publish();
+    EXPECT_EQ(detail.openError(), u"refused"_s);
+    store->next.page<ContinuityIntents>().openRefusals.clear();
+    store->next.window.sourceOpenError.reset();
 
     // Opening a source disables only the resume button; a storage error all decisions.
     store->next.detail.sourceIsOpening = true;

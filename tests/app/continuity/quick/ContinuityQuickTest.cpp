@@ -93,6 +93,19 @@ public:
         return store;
     }
 
+    // The store says nothing opened the first idle project's folder.
+    Q_INVOKABLE void refuseOpening(ferrolune::WorkbenchStore* store, const QString& text)
+    {
+        auto& idle = fake(store)->next.page<ContinuityIntents>();
+        idle.openRefusals.insert(idle.idleProjects.first().id, text);
+        fake(store)->publish();
+    }
+
+    Q_INVOKABLE void snoozeRemovesProject(ferrolune::WorkbenchStore* store)
+    {
+        fake(store)->snoozeRemovesProject = true;
+    }
+
     Q_INVOKABLE void setTitle(ferrolune::WorkbenchStore* store, int index, const QString& title)
     {
         fake(store)->next.detail.visibleRecords[index].title = title;

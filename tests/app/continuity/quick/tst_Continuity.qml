@@ -158,6 +158,40 @@ TestCase {
         compare(TestStores.calls(store).slice(-1)[0], "openRecord " + id)
     }
 
+    // Why the folder did not open is said under the project's own buttons, as plain text.
+    function test_openRefusalShowsBesideResume() {
+        const store = TestStores.idle()
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        TestStores.refuseOpening(store, "<b>nothing opened it</b>")
+        const note = findNamed(view, "openRefusal")
+        tryCompare(note, "visible", true)
+        compare(note.text, "<b>nothing opened it</b>")
+        compare(note.textFormat, Text.PlainText)
+        waitForRendering(view)
+        const resume = findNamed(view, "resumeButton")
+        const gap = () => note.mapToItem(view, 0, 0).y - resume.mapToItem(view, 0, resume.height).y
+        tryVerify(() => gap() >= 0 && gap() < 24, 5000, "the note is " + gap() + " below the resume button")
+    }
+
+    // A snooze takes the project off the list; the menu closes rather than stay over the next.
+    function test_snoozeMenuClosesWithTheDecision() {
+        const store = TestStores.idle()
+        TestStores.snoozeRemovesProject(store)
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        const name = findNamed(view, "idleName")
+        const first = name.text
+        waitForRendering(view)
+        const later = findNamed(view, "snoozeMenu")
+        verify(later.enabled)
+        later.clicked()
+        const menu = ownObject(later, "snoozeItems")
+        tryVerify(() => menu.opened)
+        mouseClick(menu.itemAt(0))
+        tryVerify(() => !menu.visible)
+        tryVerify(() => name.text !== first, 5000, "still showing " + first)
+        compare(TestStores.calls(store), ["snoozeIdleProject /home/me/" + first + " 3"])
+    }
+
     function test_screenshots_data() {
         const rows = []
         for (const english of [false, true])

@@ -27,10 +27,10 @@ public:
 class RecordingOpener final : public UrlOpenerInterface
 {
 public:
-    bool open(const QUrl& url) override
+    QCoro::Task<std::optional<QString>> open(QUrl url) override
     {
         urls.append(url);
-        return true;
+        return answered(std::nullopt);
     }
     QList<QUrl> urls;
 };

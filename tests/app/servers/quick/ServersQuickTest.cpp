@@ -37,7 +37,7 @@ public:
 class NullOpener final : public UrlOpenerInterface
 {
 public:
-    bool open(const QUrl&) override { return true; }
+    QCoro::Task<std::optional<QString>> open(QUrl) override { return answered(std::nullopt); }
 };
 
 // Answers as a second-dialect server with one running session, or refuses the password.

@@ -4,6 +4,7 @@
 #include "platform/ChildProcess.h"
 #include "testsupport/TemporaryDirectory.h"
 
+#include <QCoroTask>
 #include <QFile>
 #include <QTest>
 #include <sys/stat.h>
@@ -72,6 +73,9 @@ protected:
         EXPECT_TRUE(lines.filter(u"LP_NUM_THREADS="_s).isEmpty());
     }
 
+    // The opener's verdict on `url`: its refusal, nothing once it was taken.
+    static std::optional<QString> verdict(const QUrl& url) { return QCoro::waitFor(UrlOpener().open(url)); }
+
     TemporaryDirectory m_root;
 
 private:
@@ -94,13 +98,30 @@ TEST_F(UrlOpenerTest, openerGetsTheStartingEnvironmentAndTheUrl)
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.argument.toStdString());
-        EXPECT_TRUE(UrlOpener().open(entry.url));
+        EXPECT_EQ(verdict(entry.url), std::nullopt);
         const QStringList lines = recorded("xdg-open");
         expectStartingEnvironment(lines);
         EXPECT_TRUE(lines.contains(u"argument="_s + entry.argument + u"|1"_s))
             << lines.join(u'\n').toStdString();
     }
-    EXPECT_FALSE(UrlOpener().open(QUrl()));
+    EXPECT_EQ(verdict(QUrl()), UrlOpenerInterface::unavailableText());
+}
+
+// xdg-open's exit status is its verdict: one that found no handler (3) or whose handler failed
+// (4) refused, and the caller hears its status.
+TEST_F(UrlOpenerTest, anOpenerThatEndsBadlyRefuses)
+{
+    const std::string program = m_root.file("xdg-open");
+    for (const int status : {0, 3, 4}) {
+        SCOPED_TRACE(status);
+        writeFile(program, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+        ::chmod(program.c_str(), 0700);
+        const std::optional<QString> refusal =
+            verdict(QUrl::fromLocalFile(QString::fromStdString(m_root.path())));
+        EXPECT_EQ(refusal,
+                  status == 0 ? std::nullopt : std::optional(UrlOpenerInterface::refusedText(status)));
+    }
+    EXPECT_TRUE(UrlOpenerInterface::refusedText(3).contains(u"3"_s));
 }
 
 // Without xdg-open a web address goes to $BROWSER, started as xdg-open would be; a folder, or an
@@ -109,13 +130,14 @@ TEST_F(UrlOpenerTest, withoutXdgOpenOnlyTheBrowserOpensWebAddresses)
 {
     const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(m_root.path()));
     const QUrl address(u"https://example.com/x"_s);
-    EXPECT_FALSE(UrlOpener().open(folder));
-    EXPECT_FALSE(UrlOpener().open(address));
+    const std::optional<QString> unavailable = UrlOpenerInterface::unavailableText();
+    EXPECT_EQ(verdict(folder), unavailable);
+    EXPECT_EQ(verdict(address), unavailable);
 
     install("browser");
     qputenv("BROWSER", "browser");
-    EXPECT_FALSE(UrlOpener().open(folder));
-    EXPECT_TRUE(UrlOpener().open(address));
+    EXPECT_EQ(verdict(folder), unavailable);
+    EXPECT_EQ(verdict(address), std::nullopt);
     const QStringList lines = recorded("browser");
     expectStartingEnvironment(lines);
     EXPECT_TRUE(lines.contains(u"argument=https://example.com/x|1"_s)) << lines.join(u'\n').toStdString();

@@ -25,6 +25,8 @@ TEST(LuneQuickActionsPageTest, statusLineOfARun)
         {true, false, {}, u"运行中"_s, u"Running"_s},
         {true, true, {}, u"正在停止…"_s, u"Stopping…"_s},
         {false, false, 0, u"已结束 · 退出码 0"_s, u"Finished · Exit code 0"_s},
+        // A failure reads as one; a stop's status does not.
+        {false, false, 3, u"失败 · 退出码 3"_s, u"Failed · Exit code 3"_s},
         {false, true, 143, u"已停止 · 退出码 143"_s, u"Stopped · Exit code 143"_s},
         {false, false, {}, u"已结束 · 退出码 未知"_s, u"Finished · Exit code Unknown"_s},
     };

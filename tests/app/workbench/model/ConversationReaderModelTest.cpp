@@ -126,6 +126,24 @@ TEST_F(ConversationReaderModelTest, FiltersByQueryAndFollowsTheStoreList)
     EXPECT_TRUE(model.available());
 }
 
+// What Claude Code writes into the user's turn for a command is no message, as it is no title;
+// the agent's own text and a prompt that merely mentions markup stay.
+TEST_F(ConversationReaderModelTest, CommandMarkupInTheUsersTurnIsNotShown)
+{
+    auto session = makeSession(u"s"_s, AgentProvider::claude);
+    session.messages = {
+        message(
+            u"1"_s, ConversationMessage::Role::user,
+            u"\n  <command-message>init is analyzing…</command-message>\n<command-name>/init</command-name>"_s),
+        message(u"2"_s, ConversationMessage::Role::user, u"Why does <div> wrap?"_s),
+        message(u"3"_s, ConversationMessage::Role::assistant, u"<b>Because</b>"_s)};
+    store->next.sessions.sessions = {session};
+    ConversationReaderModel model;
+    model.setStore(store.get());
+    model.setSessionID(u"s"_s);
+    EXPECT_EQ(texts(model), (QStringList{u"Why does <div> wrap?"_s, u"<b>Because</b>"_s}));
+}
+
 TEST_F(ConversationReaderModelTest, ReadLineErrorAndEmptyDetail)
 {
     auto workBuddy = makeSession(u"w"_s, AgentProvider::workBuddy);

@@ -95,22 +95,30 @@ TEST_F(QuickRoutesModelTest, LinkedRouteExistsWhileItsTargetDoes)
     EXPECT_FALSE(exists(0));
 }
 
-TEST_F(QuickRoutesModelTest, OpeningAMissingRouteSetsTheError)
+// A refusal, the page's own or the opener's, is said on the row pressed and on no other.
+TEST_F(QuickRoutesModelTest, ARefusalShowsOnTheRowPressed)
 {
+    model->setQuery(u".codex/skills"_s);
+    ASSERT_EQ(model->rowCount(), 1);
+    const auto refusal = [&] {
+        return model->data(model->index(0), QuickRoutesModel::RefusalRole).toString();
+    };
     model->open(u".codex/skills"_s);
-    EXPECT_EQ(model->error(), u"目录暂不可用，请重新检查。"_s);
+    EXPECT_EQ(refusal(), u"目录暂不可用，请重新检查。"_s);
     EXPECT_TRUE(store->calls.isEmpty());
 
     QDir(home()).mkpath(u".codex/skills"_s);
     model->open(u".codex/skills"_s);
-    EXPECT_TRUE(model->error().isEmpty());
+    EXPECT_TRUE(refusal().isEmpty());
     EXPECT_EQ(store->calls, (QList<WorkbenchCall>{{WorkbenchIntent::openUrl,
                                                    {QUrl::fromLocalFile(home() + u"/.codex/skills"_s)}}}));
 
-    // The folder is there, but nothing could open it: the page says so instead.
-    store->openerAccepts = false;
+    // The folder is there, but nothing could open it: the row says so.
+    store->openerRefusal = u"没有可以打开它的程序。请安装 xdg-utils（提供 xdg-open）后重试。"_s;
     model->open(u".codex/skills"_s);
-    EXPECT_EQ(model->error(), u"没有可以打开它的程序。请安装 xdg-utils（提供 xdg-open）后重试。"_s);
+    EXPECT_EQ(refusal(), *store->openerRefusal);
+    model->open(u".codex/plugins"_s);
+    EXPECT_TRUE(refusal().isEmpty());
 }
 
 TEST_F(QuickRoutesModelTest, CopyGivesTheFullPathOfEvenAMissingRoute)

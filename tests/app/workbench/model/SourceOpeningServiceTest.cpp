@@ -23,10 +23,10 @@ const QString thread = u"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"_s;
 class RecordingOpener final : public UrlOpenerInterface
 {
 public:
-    bool open(const QUrl& url) override
+    QCoro::Task<std::optional<QString>> open(QUrl url) override
     {
         opened.append(url);
-        return accepts;
+        return answered(accepts ? std::nullopt : std::optional(unavailableText()));
     }
     bool accepts = true;
     QList<QUrl> opened;

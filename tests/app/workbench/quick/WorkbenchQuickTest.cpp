@@ -1,4 +1,5 @@
 // The workbench's views under Qt Quick Test, over fake stores fed from the demo fixtures.
+#include "app/workbench/QuickRoutesModel.h"
 #include "core/demo/DemoFixtures.h"
 #include "core/localization/LuneLocalization.h"
 #include "testsupport/BuildPaths.h"
@@ -125,6 +126,19 @@ public:
         store->next.window.page = workbenchPageNamed(page);
         store->next.window.featureRoute = enumFromRawValue<LuneFeature>(route.toStdString());
         return store;
+    }
+
+    // Nothing will take what the store is asked to open: it answers `text`.
+    Q_INVOKABLE void refuseOpening(ferrolune::WorkbenchStore* store, const QString& text)
+    {
+        fake(store)->openerRefusal = text;
+    }
+
+    // Every route's place exists, so each can be opened.
+    Q_INVOKABLE void placesExist(ferrolune::QuickRoutesModel* routes)
+    {
+        routes->setExistenceTest([](const QString&) { return true; });
+        routes->redraw();
     }
 
     Q_INVOKABLE void setToast(ferrolune::WorkbenchStore* store, const QString& text)

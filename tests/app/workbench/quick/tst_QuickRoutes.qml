@@ -29,6 +29,45 @@ TestCase {
         return Object.keys(seen).length
     }
 
+    function findAll(item, name, found) {
+        // An item is reached both as a child and as a content item.
+        if (item.objectName === name && found.indexOf(item) < 0)
+            found.push(item)
+        const children = item.children ?? []
+        for (let index = 0; index < children.length; ++index)
+            findAll(children[index], name, found)
+        if (item.contentItem && item.contentItem !== item)
+            findAll(item.contentItem, name, found)
+        return found
+    }
+
+    function test_refusalShowsInThePressedRow_data() {
+        return [{ tag: "zh", english: false }, { tag: "en", english: true }]
+    }
+
+    // Nothing took the folder: the row pressed says so, and no other row does.
+    function test_refusalShowsInThePressedRow(data) {
+        TestStores.setEnglish(data.english)
+        const store = TestStores.demo()
+        TestStores.refuseOpening(store, "<b>no handler</b>")
+        const page = createTemporaryObject(pageComponent, test, { store: store })
+        TestStores.placesExist(page.routes)
+        waitForRendering(page)
+        const rows = findAll(page, "route", [])
+        compare(rows.length, 13)
+        mouseClick(findAll(rows[2], "openRoute", [])[0])
+        for (let index = 0; index < rows.length; ++index) {
+            const note = findAll(rows[index], "openRefusal", [])[0]
+            compare(note.visible, index === 2, "row " + index)
+        }
+        const note = findAll(rows[2], "openRefusal", [])[0]
+        compare(note.text, "<b>no handler</b>")
+        compare(note.textFormat, Text.PlainText)
+        waitForRendering(page)
+        grabImage(page).save(TestStores.screenshotPath("routes-refused-" + data.tag))
+        TestStores.setEnglish(false)
+    }
+
     function screenshot(english) {
         TestStores.setEnglish(english)
         const page = createTemporaryObject(pageComponent, test, { store: TestStores.demo() })

@@ -74,15 +74,21 @@ TestCase {
         return Object.keys(seen).length
     }
 
-    function test_toastLetsClicksThrough() {
+    // The toast sits on the footer, letting clicks through: a page's bottom buttons stay in
+    // sight and in reach.
+    function test_toastStaysOffThePage() {
         const store = TestStores.window("continuity", "")
         const view = createTemporaryObject(viewComponent, test, { store: store })
         const area = findNamed(view, "pageArea")
-        const beneath = createTemporaryObject(beneathComponent, area.item)
         TestStores.setToast(store, "<b>saved</b>")
         const toast = findNamed(view, "toast")
         tryCompare(toast, "visible", true)
         waitForRendering(view)
+        const footer = findNamed(view, "footer")
+        const top = toast.mapToItem(view, 0, 0).y
+        verify(top >= area.mapToItem(view, 0, area.height).y, "toast over the page at " + top)
+        verify(top + toast.height <= footer.mapToItem(view, 0, footer.height).y)
+        const beneath = createTemporaryObject(beneathComponent, footer)
         const centre = toast.mapToItem(view, toast.width / 2, toast.height / 2)
         mouseClick(view, centre.x, centre.y)
         compare(beneath.clicks, 1)
