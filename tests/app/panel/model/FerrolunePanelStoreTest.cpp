@@ -14,21 +14,44 @@
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-TEST(FerrolunePanelStoreTest, ReadsAndMovesTheRealStore)
+// Made first, so the screenshot tests in this process find a window-capable application.
+struct GuiApplicationFirst
 {
-    // Made first, so the screenshot tests in this process find a window-capable application.
-    test::ensureGuiApplication();
+    GuiApplicationFirst() { test::ensureGuiApplication(); }
+};
+
+// The panel over the real store, whose services are fakes over a temporary data directory.
+class FerrolunePanelStoreTest : private GuiApplicationFirst, public testing::Test
+{
+protected:
+    // Builds the store, once a test has put its own services in, and the panel over it.
+    FerroluneStore& build()
+    {
+        FerroluneStore& built = fakes.build();
+        StoreOverFakes::settle();
+        m_panel = std::make_unique<FerrolunePanelStore>(built);
+        return built;
+    }
+    FerrolunePanelStore& panel() { return *m_panel; }
+
     test::TemporaryDirectory directory;
     StoreOverFakes fakes{QString::fromStdString(directory.path())};
-    FerroluneStore& store = fakes.build();
-    StoreOverFakes::settle();
-    FerrolunePanelStore panel(store);
+
+private:
+    std::unique_ptr<FerrolunePanelStore> m_panel;
+};
+
+TEST_F(FerrolunePanelStoreTest, ReadsAndMovesTheRealStore)
+{
+    FerroluneStore& store = build();
+    FerrolunePanelStore& panel = this->panel();
 
     const PanelStoreState state = panel.state(currentInstant());
     EXPECT_EQ(state.showingDemoData, store.sessionSources()->showingDemoData());
@@ -59,14 +82,10 @@ TEST(FerrolunePanelStoreTest, ReadsAndMovesTheRealStore)
 // One hook change moves several of the store's parts; the panel hears of it after the change
 // returned, with the hook's session among its live tasks. Work the change started elsewhere (an
 // inbox read, a usage rebuild) may turn the store again later, but shows the panel the same state.
-TEST(FerrolunePanelStoreTest, AHookChangeReachesThePanelAsOneState)
+TEST_F(FerrolunePanelStoreTest, AHookChangeReachesThePanelAsOneState)
 {
-    test::ensureGuiApplication();
-    test::TemporaryDirectory directory;
-    StoreOverFakes fakes{QString::fromStdString(directory.path())};
-    FerroluneStore& store = fakes.build();
-    StoreOverFakes::settle();
-    FerrolunePanelStore panel(store);
+    FerroluneStore& store = build();
+    FerrolunePanelStore& panel = this->panel();
     QList<PanelStoreState> heard;
     const Instant at = currentInstant();
     QObject::connect(&panel, &PanelStore::changed, &panel, [&] { heard.append(panel.state(at)); });
@@ -93,14 +112,10 @@ TEST(FerrolunePanelStoreTest, AHookChangeReachesThePanelAsOneState)
 
 // A hook event moves the panel's task detail and the sessions list through one decision of the
 // merge: the panel's live tasks are the merge's, and the list shows the phase they hold.
-TEST(FerrolunePanelStoreTest, AHookEventMovesTheTaskDetailAndTheListAlike)
+TEST_F(FerrolunePanelStoreTest, AHookEventMovesTheTaskDetailAndTheListAlike)
 {
-    test::ensureGuiApplication();
-    test::TemporaryDirectory directory;
-    StoreOverFakes fakes{QString::fromStdString(directory.path())};
-    FerroluneStore& store = fakes.build();
-    StoreOverFakes::settle();
-    FerrolunePanelStore panel(store);
+    FerroluneStore& store = build();
+    FerrolunePanelStore& panel = this->panel();
     const Instant at = currentInstant();
 
     AgentHookSessionObservation hook;
@@ -146,14 +161,10 @@ TEST(FerrolunePanelStoreTest, AHookEventMovesTheTaskDetailAndTheListAlike)
     }
 }
 
-TEST(FerrolunePanelStoreTest, PassesThePanelsOtherRequestsOn)
+TEST_F(FerrolunePanelStoreTest, PassesThePanelsOtherRequestsOn)
 {
-    test::ensureGuiApplication();
-    test::TemporaryDirectory directory;
-    StoreOverFakes fakes{QString::fromStdString(directory.path())};
-    FerroluneStore& store = fakes.build();
-    StoreOverFakes::settle();
-    FerrolunePanelStore panel(store);
+    FerroluneStore& store = build();
+    FerrolunePanelStore& panel = this->panel();
 
     fakes.settings.featureRoute = LuneFeature::usage;
     panel.showConnections();
@@ -181,11 +192,8 @@ TEST(FerrolunePanelStoreTest, PassesThePanelsOtherRequestsOn)
 
 // The panel's balance button reaches the dsh service, and the panel calls dsh connected only
 // while the service answers, not merely while it is switched on.
-TEST(FerrolunePanelStoreTest, TheBalanceButtonReadsTheDshBalance)
+TEST_F(FerrolunePanelStoreTest, TheBalanceButtonReadsTheDshBalance)
 {
-    test::ensureGuiApplication();
-    test::TemporaryDirectory directory;
-    StoreOverFakes fakes{QString::fromStdString(directory.path())};
     auto client = std::make_shared<test::ScriptedHarnessClient>();
     client->connects = {DeepSeekHarnessServiceErrorCase::connectionFailed};
     DeepSeekHarnessBalance balance;
@@ -197,9 +205,8 @@ TEST(FerrolunePanelStoreTest, TheBalanceButtonReadsTheDshBalance)
         *fakes.clock, std::make_shared<test::RecordingVault>(), [] { return false; }, [](bool) {});
     DeepSeekHarnessServiceController* harness = made.get();
     fakes.services().deepSeekHarnessServiceController = std::move(made);
-    FerroluneStore& store = fakes.build();
-    StoreOverFakes::settle();
-    FerrolunePanelStore panel(store);
+    build();
+    FerrolunePanelStore& panel = this->panel();
 
     harness->configure(true);
     ASSERT_TRUE(harness->connectLaunchURL(u"http://127.0.0.1:9/?token=t"_s));
