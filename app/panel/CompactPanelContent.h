@@ -57,6 +57,8 @@ struct CompactPanelContent
     void selectEntry();
     // Undoes one selection level; true when nothing was left to undo and the panel should close.
     bool dismissOneLevel();
+
+    friend bool operator==(const CompactPanelContent&, const CompactPanelContent&) = default;
 };
 
 } // namespace ferrolune

@@ -1,7 +1,10 @@
 #include "app/panel/CompactPanelModel.h"
 
+#include "app/design/LuneDateTexts.h"
+#include "app/panel/ContinuityList.h"
 #include "app/panel/HoverPreview.h"
 #include "core/panel/CompactPanelRefreshDeadline.h"
+#include "core/panel/CompactTaskDuration.h"
 
 #include <QStringList>
 #include <cmath>
@@ -248,8 +251,28 @@ void CompactPanelModel::reportHeight()
     Q_EMIT heightMeasured(m_phase, m_revision, m_content.desiredHeight());
 }
 
+CompactPanelModel::Published CompactPanelModel::published() const
+{
+    Published value{m_content, configuration(), {}, {}};
+    for (const LiveTaskDetail& task : m_content.tasks.all) {
+        value.phases.append(task.phaseAt(m_observedAt));
+        // A run still counting redraws itself every second.
+        if (!CompactTaskDuration::counts(task))
+            value.clockTexts.append(CompactTaskDuration::label(task, m_observedAt).text);
+    }
+    const ContinuityList continuity =
+        ContinuityList::make(m_content.store, m_observedAt, LuneDateTexts::relativeTime);
+    for (const ContinuityList::Row& row : continuity.rows)
+        value.clockTexts.append(row.trailing);
+    return value;
+}
+
 void CompactPanelModel::publish()
 {
+    Published value = published();
+    if (value == m_published)
+        return;
+    m_published = std::move(value);
     const bool showsQuota = m_content.usageEnabled && m_quotaInHeader;
     m_grid->update(m_content.visibleProviders(), showsQuota, m_quotaRemaining, m_content.selectedProvider);
     m_strip->update(
@@ -270,12 +293,6 @@ void CompactPanelModel::setFocusedSessionID(std::optional<QString> id)
     m_content.focusedSessionID = std::move(id);
     publish();
     reportHeight();
-}
-
-void CompactPanelModel::setHoverTaskID(std::optional<QString> id)
-{
-    m_content.hoverTaskID = std::move(id);
-    publish();
 }
 
 void CompactPanelModel::setPage(WorkbenchPage page)
@@ -374,7 +391,7 @@ void CompactPanelModel::measure(std::optional<double>& field, double height)
     field = height;
     if (before == m_content.desiredHeight())
         return;
-    Q_EMIT contentChanged();
+    publish();
     reportHeight();
 }
 

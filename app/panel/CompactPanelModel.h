@@ -10,8 +10,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QtQmlIntegration>
 #include <functional>
+#include <optional>
 
 namespace ferrolune {
 
@@ -79,7 +81,6 @@ public:
     Instant deadline() const { return m_deadline; }
     const CompactPanelContent& content() const { return m_content; }
     void setFocusedSessionID(std::optional<QString> id);
-    void setHoverTaskID(std::optional<QString> id);
     void setPage(WorkbenchPage page);
     // The settings' value, or the defaults without settings.
     LuneUIConfiguration configuration() const;
@@ -127,11 +128,25 @@ private:
     void evaluate(std::optional<PanelStoreState> built = std::nullopt);
     void react(const CompactPanelContent& before, bool settingsMayHaveChanged);
     void reportHeight();
+    // Tells the views, unless what they show would be what they were last told.
     void publish();
     void schedule(Instant deadline);
     void measure(std::optional<double>& field, double height);
     // Sets one presentation value; a change renews the snapshot.
     template <typename T> bool changePresentation(T& field, T value);
+
+    // What the views read: the content, the settings, and what time alone changes in them at
+    // observedAt (a task's phase, an ended run's length, "3 minutes ago").
+    struct Published
+    {
+        CompactPanelContent content;
+        LuneUIConfiguration configuration;
+        QList<SessionPhase> phases;
+        QStringList clockTexts;
+
+        friend bool operator==(const Published&, const Published&) = default;
+    };
+    Published published() const;
 
     QPointer<PanelStore> m_store;
     QPointer<LuneAppSettingsInterface> m_settings;
@@ -150,6 +165,7 @@ private:
     Instant m_observedAt = 0;
     Instant m_deadline = 0;
     CompactPanelContent m_content;
+    std::optional<Published> m_published;
     RenewalTimer m_renewal;
     AgentPanelOverviewListModel* m_grid;
     ResidentStripModel* m_strip;

@@ -1,10 +1,13 @@
 #include "app/panel/CompactPanelModel.h"
 
+#include "core/continuity/ContinuityRecord.h"
 #include "tests/testsupport/panel/FakePanelStore.h"
 
 #include <QSignalSpy>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace ferrolune;
 using namespace ferrolune::test;
@@ -149,6 +152,28 @@ TEST_F(CompactPanelModelTest, RenewsAtLeastEveryFifteenSeconds)
         return QList<LiveTaskDetail>{task};
     });
     EXPECT_NEAR(m_model.deadline(), start + 18.001, 1e-6);
+}
+
+// A renewal tells the views when time alone changed what they show ("1 minute ago" becoming
+// "2 minutes ago"), and only then.
+TEST_F(CompactPanelModelTest, RenewalsPublishWhatTimeChanged)
+{
+    m_store.setTasks([](Instant) { return QList<LiveTaskDetail>{}; });
+    PanelStoreState base;
+    ContinuityRecord record;
+    record.id = u"r"_s;
+    record.title = u"Notes"_s;
+    record.lastProgressAt = start - 61;
+    base.dueRecords = {record};
+    m_store.setBase(base);
+    QSignalSpy published(&m_model, &CompactPanelModel::contentChanged);
+    const std::vector<std::pair<double, qsizetype>> renewals = {{15, 0}, {30, 0}, {60, 1}, {61, 0}};
+    for (const auto& [after, publications] : renewals) {
+        m_now = start + after;
+        published.clear();
+        m_model.renew();
+        EXPECT_EQ(published.count(), publications) << after << " s on";
+    }
 }
 
 TEST_F(CompactPanelModelTest, StoreChangesRenewTheInstant)

@@ -7,8 +7,10 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace ferrolune::test {
 namespace {
@@ -146,38 +148,68 @@ TEST_F(PanelTurnTest, EverySourceChangeShowsWithoutTheWorkbench)
 }
 
 // The panel builds its state once per change it shows, whatever the change moved, and not for
-// what only the workbench shows.
+// what only the workbench shows; it tells its views only when what they show differs, on a turn
+// of the store, a renewal, a wake or a presentation change alike.
 TEST_F(PanelTurnTest, ThePanelBuildsOncePerChangeItShows)
 {
     QSignalSpy turns(store().publishTurn(), &PublishTurn::turned);
-    const auto buildsFor = [&](const std::function<void()>& change) {
+    QSignalSpy published(&model, &CompactPanelModel::contentChanged);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        // The change reaches the panel through a turn of the store, rather than at once.
+        bool turns;
+        std::uint64_t builds;
+        qsizetype publications;
+    };
+    int hooks = 0;
+    const auto newHook = [&] {
+        hookReportsRunning(AgentHookProvider::claude, "claude-" + std::to_string(++hooks));
+    };
+    const auto later = [this](double seconds) {
+        return [this, seconds] {
+            fakes.clock->setNow(fakes.clock->now() + seconds);
+            model.renew();
+        };
+    };
+    const bool showedQuota = model.providerGrid()->showsQuota();
+    const std::vector<Case> cases = {
+        {"a hook session starts", newHook, true, 1, 1},
+        {"another hook session starts", newHook, true, 1, 1},
+        {"the quota shows in the header",
+         [&] {
+             fakes.settings.configuration.quotaInHeader = !showedQuota;
+             Q_EMIT fakes.settings.changed();
+         },
+         true, 1, 1},
+        {"the workbench's search", [this] { store().sessionSources()->setSearch(u"修"_s); }, true, 0, 0},
+        {"the search grows", [this] { store().sessionSources()->setSearch(u"修复"_s); }, true, 0, 0},
+        {"the search is cleared", [this] { store().sessionSources()->setSearch(u""_s); }, true, 0, 0},
+        {"the renewal timer with nothing changed", later(15), false, 1, 0},
+        {"another renewal", later(15), false, 1, 0},
+        {"the presentation revision", [this] { model.setRevision(model.revision() + 1); }, false, 1, 0},
+        {"the camera width", [this] { model.setCameraWidth(model.cameraWidth() + 20); }, false, 1, 0},
+        {"the top inset", [this] { model.setTopInset(model.topInset() + 4); }, false, 1, 1},
+        {"the preview opens", [this] { model.setPhase(LuneCompactPhase::Preview); }, false, 1, 1},
+        {"the machine sleeps", [this] { store().observationLifecycle()->handleSystemSleep(); }, true, 1, 1},
+        {"it wakes", [this] { store().observationLifecycle()->handleSystemWake(); }, true, 1, 1},
+        {"a wake with nothing changed", [this] { Q_EMIT panel->woke(); }, false, 1, 0},
+        {"the hook sessions' evidence runs out", later(600), false, 1, 1},
+    };
+    for (const Case& step : cases) {
         const std::uint64_t before = panel->builds();
         turns.clear();
-        change();
-        EXPECT_TRUE(turns.wait()) << "the store turned";
+        published.clear();
+        step.change();
+        if (step.turns) {
+            EXPECT_TRUE(turns.wait()) << step.name << ": the store turned";
+        }
         StoreOverFakes::settle();
-        return panel->builds() - before;
-    };
-
-    int hooks = 0;
-    EXPECT_EQ(buildsFor([&] {
-                  hookReportsRunning(AgentHookProvider::claude, "claude-" + std::to_string(++hooks));
-              }),
-              1U);
-    EXPECT_EQ(buildsFor([&] {
-                  hookReportsRunning(AgentHookProvider::claude, "claude-" + std::to_string(++hooks));
-              }),
-              1U);
-    const bool showedQuota = model.providerGrid()->showsQuota();
-    EXPECT_EQ(buildsFor([&] {
-                  fakes.settings.configuration.quotaInHeader = !showedQuota;
-                  Q_EMIT fakes.settings.changed();
-              }),
-              1U);
+        EXPECT_EQ(panel->builds() - before, step.builds) << step.name;
+        EXPECT_EQ(published.count(), step.publications) << step.name;
+    }
     EXPECT_NE(model.providerGrid()->showsQuota(), showedQuota) << "the settings change shows";
-    for (const QString& search : {u"修"_s, u"修复"_s, u""_s})
-        EXPECT_EQ(buildsFor([&] { store().sessionSources()->setSearch(search); }), 0U)
-            << search.toStdString();
 }
 
 // The renewal timer stands still while the machine sleeps: on wake the panel renews its instant
