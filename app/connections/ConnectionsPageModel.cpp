@@ -3,6 +3,7 @@
 #include "app/connections/AgentCardPolicy.h"
 #include "app/connections/AgentVersionEvidence.h"
 #include "app/connections/ConnectionsPage.h"
+#include "app/workbench/HookIntents.h"
 #include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
@@ -42,7 +43,7 @@ void ConnectionsPageModel::setStore(WorkbenchStore* store)
 {
     const auto shownPart = [](const WorkbenchState& state) {
         return std::make_tuple(state.page<ConnectionsIntents>(), state.sessions.showingDemoData, state.window,
-                               state.settings);
+                               state.settings, state.page<HookIntents>().pendingPlan.has_value());
     };
     if (!followStore(this, m_store, store, shownPart, &ConnectionsPageModel::redraw))
         return;
@@ -97,6 +98,7 @@ void ConnectionsPageModel::redraw()
         Q_EMIT changed();
         return;
     }
+    m_showingHookPreview = m_store->state().page<HookIntents>().pendingPlan.has_value();
     const ConnectionsIntents::State& connections = m_store->state().page<ConnectionsIntents>();
     ConnectionsPage::Filter filter{m_searchText, std::nullopt, m_detectedOnly};
     if (m_region == 1)

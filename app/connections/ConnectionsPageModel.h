@@ -30,6 +30,8 @@ class ConnectionsPageModel : public QObject
     Q_PROPERTY(ferrolune::ConnectionsPageTexts page READ page NOTIFY changed)
     Q_PROPERTY(QString selectedProvider READ selectedProvider NOTIFY changed)
     Q_PROPERTY(bool showingDetails READ showingDetails WRITE setShowingDetails NOTIFY changed)
+    // A hook plan's change preview stands over the details sheet.
+    Q_PROPERTY(bool showingHookPreview READ showingHookPreview NOTIFY changed)
     // The connection card of the selected agent.
     Q_PROPERTY(ferrolune::AgentConnectionCard card READ card NOTIFY changed)
 
@@ -50,6 +52,7 @@ public:
     const QString& selectedProvider() const { return m_selectedProvider; }
     bool showingDetails() const { return m_showingDetails; }
     void setShowingDetails(bool showing);
+    bool showingHookPreview() const { return m_showingHookPreview; }
     const AgentConnectionCard& card() const { return m_card; }
 
     Q_INVOKABLE int columns(double width) const;
@@ -93,6 +96,7 @@ private:
     std::optional<QString> m_dataModeError;
     QString m_selectedProvider;
     bool m_showingDetails = false;
+    bool m_showingHookPreview = false;
     QList<AgentSourceCard> m_sources;
     ConnectionsPageTexts m_page;
     AgentConnectionCard m_card;

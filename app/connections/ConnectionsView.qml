@@ -359,6 +359,9 @@ Item {
         width: 560
         height: 510
         visible: pageModel.showingDetails
+        // Qt 6.4's overlay drops wheel events meant for a modal sheet stacked over another modal
+        // one; the hook preview blocks the page itself while it is up.
+        modal: !pageModel.showingHookPreview
         onClosed: pageModel.showingDetails = false
         padding: 24
 

@@ -23,6 +23,7 @@ ColumnLayout {
     ColumnLayout {
         objectName: "continuityError"
         Layout.fillWidth: true
+        Layout.preferredWidth: continuity.width
         Layout.margins: 14
         visible: inbox.header === "storageError"
         spacing: 8
@@ -65,6 +66,8 @@ ColumnLayout {
     ColumnLayout {
         objectName: "continuityEmpty"
         Layout.fillWidth: true
+        // Filling alone left this nested layout at its own width, against the left edge.
+        Layout.preferredWidth: continuity.width
         Layout.margins: 25
         visible: inbox.header === "empty"
         spacing: 8

@@ -1,5 +1,6 @@
 // The connections page and the guide under Qt Quick Test, over a fake store, with screenshots.
 #include "app/design/LuneAppearanceStore.h"
+#include "app/workbench/HookIntents.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/model/AgentCatalog.h"
 #include "testsupport/BuildPaths.h"
@@ -66,6 +67,24 @@ public:
                 connection.isEnabled = true;
             }
         }
+        fake(store)->publish();
+    }
+
+    // Claude Code's hook plan is pending, with a preview longer than its box.
+    Q_INVOKABLE void pendHookPlan(ferrolune::WorkbenchStore* store)
+    {
+        QStringList lines;
+        for (int line = 0; line < 60; ++line)
+            lines << u"    \"entry %1\""_s.arg(line);
+        fake(store)->next.page<HookIntents>().pendingPlan =
+            HookIntents::Plan{.id = u"p"_s,
+                              .provider = AgentHookProvider::claude,
+                              .operation = AgentConfigOperation::enable,
+                              .targetPath = u"/h/.claude/settings.json"_s,
+                              .preview = lines.join(u'\n'),
+                              .warnings = {},
+                              .hasChanges = true,
+                              .requiresAction = true};
         fake(store)->publish();
     }
 

@@ -214,6 +214,27 @@ TestCase {
         return menu
     }
 
+    // The hook preview stands over the modal details sheet; the wheel over its box scrolls it.
+    function test_hookPreviewScrollsOverTheSheet() {
+        const store = TestStores.found()
+        const page = createTemporaryObject(pageComponent, testCase, {
+            "store": store
+        })
+        waitForRendering(page)
+        mouseClick(findChild(findChild(page, "sourceGrid").children[1], "detailButton"))
+        tryCompare(findChild(page, "connectionDetails"), "opened", true)
+        TestStores.pendHookPlan(store)
+        tryVerify(() => findChild(page, "previewBox") !== null)
+        const box = findChild(page, "previewBox")
+        tryVerify(() => box.visible && box.height > 0 && box.contentHeight > box.height)
+        waitForRendering(page)
+        for (let notch = 0; notch < 3; ++notch) {
+            const top = box.contentY
+            mouseWheel(box, box.width / 2, box.height / 2, 0, -120)
+            tryVerify(() => box.contentY > top && !box.moving, 5000, "notch " + notch)
+        }
+    }
+
     function test_screenshots_data() {
         return [
             { tag: "zh-light", english: false, dark: false },

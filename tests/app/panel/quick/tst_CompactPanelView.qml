@@ -111,7 +111,7 @@ Item {
                 {tag: "usage, nobody at work", page: "用量", agents: [], last: "connectAgents"},
                 {tag: "activity, nothing running", page: "对话", agents: [], last: "viewAllActivity"},
                 {tag: "usage, two agents", page: "用量", agents: ["codex", "claude"], last: "viewTrends"},
-                {tag: "pick up later", page: "接着做", agents: ["codex"], last: "continuityEmpty"},
+                {tag: "pick up later", page: "接着做", agents: ["codex"], last: "continuityEmpty", centred: true},
             ]
         }
 
@@ -134,6 +134,9 @@ Item {
                       "the last control shows whole")
             verify(view.model.desiredHeight - 56 <= content.mapToItem(view, 0, 0).y + content.height + 10 + 1,
                    "and no more room than the page needs")
+            if (data.centred)
+                verify(Math.abs(last.mapToItem(content, last.width / 2, 0).x - content.width / 2) < 1,
+                       "the empty state stands in the middle")
         }
 
         function test_previewHeightFollowsTheCard_data() {
