@@ -35,6 +35,14 @@ std::optional<QString> buildString(const QString& key)
     return value->toString();
 }
 
+// A periodic read that found what is already held shows nothing new: its read time alone is
+// not worth a save of the file and a turn of every view.
+bool repeats(const LocalDirectoryState& held, LocalDirectoryState read)
+{
+    read.lastReadAt = held.lastReadAt;
+    return !held.refreshing && read == held;
+}
+
 } // namespace
 
 LocalDirectoryController::LocalDirectoryController(const QString& dataDirectory,
@@ -192,8 +200,14 @@ void LocalDirectoryController::applyRead(const AgentProvider& provider, quint64 
     if (m_generations.value(provider) != generation || state == m_states.end())
         return;
     if (result.error) {
-        state->connected = false;
-        state->error = classified(result.error);
+        LocalDirectoryState failed = *state;
+        failed.connected = false;
+        failed.error = classified(result.error);
+        if (repeats(*state, failed)) {
+            m_tasks.remove(provider);
+            return;
+        }
+        *state = std::move(failed);
         finishRead(provider, generation);
         return;
     }
@@ -205,19 +219,24 @@ void LocalDirectoryController::applyRead(const AgentProvider& provider, quint64 
         return;
     }
     const LocalDirectorySnapshot& snapshot = *result.snapshot;
-    QList<AgentSession> sessions = LocalDirectorySessionMerge::compose(snapshot, state->sessions);
+    LocalDirectoryState read = *state;
+    read.sessions = LocalDirectorySessionMerge::compose(snapshot, state->sessions);
+    read.lastReadAt = snapshot.readAt;
+    read.connected = true;
+    read.error.reset();
+    read.unsaved.reset();
+    read.skippedFiles = snapshot.skippedFiles;
+    read.limited = snapshot.limited;
+    if (repeats(*state, read)) {
+        m_tasks.remove(provider);
+        return;
+    }
     const LocalDirectoryArchive next =
-        m_archive.replacing(provider, LocalDirectoryRecord{true, sessions, snapshot.readAt});
+        m_archive.replacing(provider, LocalDirectoryRecord{true, read.sessions, snapshot.readAt});
     try {
         next.save(m_archivePath);
         m_archive = next;
-        state->sessions = std::move(sessions);
-        state->lastReadAt = snapshot.readAt;
-        state->connected = true;
-        state->error.reset();
-        state->unsaved.reset();
-        state->skippedFiles = snapshot.skippedFiles;
-        state->limited = snapshot.limited;
+        *state = std::move(read);
     } catch (...) {
         state->connected = false;
         state->error = classified(std::current_exception());

@@ -13,6 +13,7 @@
 
 #include <QTimeZone>
 #include <algorithm>
+#include <optional>
 
 namespace ferrolune {
 
@@ -34,6 +35,21 @@ QString workspaceErrorText(const std::exception_ptr& error)
     } catch (...) {
     }
     return WorkspaceRepositoryError::invalidArchive().message();
+}
+
+// The system's time zone. Qt checks the zone files on every question, and every build of a view
+// asks for the due records; the zone is asked again once a minute of `uptime` has passed, so a
+// changed zone is still taken up within a minute. The store lives on the main thread.
+const QTimeZone& calendar(double uptime)
+{
+    constexpr double keepSeconds = 60;
+    static std::optional<QTimeZone> zone;
+    static double askedAt = 0;
+    if (!zone || uptime - askedAt >= keepSeconds || uptime < askedAt) {
+        zone = QTimeZone::systemTimeZone();
+        askedAt = uptime;
+    }
+    return *zone;
 }
 
 } // namespace
@@ -120,7 +136,7 @@ QList<ContinuityRecord> ContinuityRecords::reminderRecords() const
 QList<ContinuityRecord> ContinuityRecords::dueRecords() const
 {
     return m_reminderInbox->dueRecords(reminderRecords(), m_preferences, m_uses.clock.now(),
-                                       QTimeZone::systemTimeZone());
+                                       calendar(m_uses.clock.uptime()));
 }
 
 void ContinuityRecords::changeReminder(const QString& recordID, const QString& done,
@@ -158,7 +174,7 @@ void ContinuityRecords::acknowledgeReminder(const QString& recordID, const Remin
 {
     changeReminder(recordID, LuneL(u"已处理这次提醒，续接记录仍保留"_s), [&](const ContinuityRecord& record) {
         return m_reminderInbox->acknowledge(record, expected, m_preferences, m_uses.clock.now(),
-                                            QTimeZone::systemTimeZone());
+                                            calendar(m_uses.clock.uptime()));
     });
 }
 

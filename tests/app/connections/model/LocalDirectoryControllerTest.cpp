@@ -150,7 +150,8 @@ TEST_F(LocalDirectoryControllerTest, UnchangedTickReadsNothingAndPartialReadsAre
     const int kimiReads = source->reads(AgentProvider::kimiCode);
 
     // Within the fallback interval an unchanged tick reads nothing and says nothing; the
-    // partial read goes again. A forced read queued last tells when the worker got past both.
+    // partial read goes again, and finding the same says nothing either. A forced read queued
+    // last tells when the worker got past both.
     uptime = uptime + 599;
     QSignalSpy changes(controller.get(), &LocalDirectoryControllerInterface::changed);
     controller->refresh(AgentProvider::claude, false);
@@ -163,13 +164,81 @@ TEST_F(LocalDirectoryControllerTest, UnchangedTickReadsNothingAndPartialReadsAre
     QCoreApplication::processEvents();
     EXPECT_EQ(source->reads(AgentProvider::claude), claudeReads);
     EXPECT_EQ(source->reads(AgentProvider::kimiCode), kimiReads + 1);
-    // Qwen Code's start and end, Kimi Code's end.
-    EXPECT_EQ(changes.count(), 3);
+    // Qwen Code's start and end.
+    EXPECT_EQ(changes.count(), 2);
 
     // Past it the complete read is due again.
     uptime = uptime + 2;
     controller->refresh(AgentProvider::claude, false);
     source->awaitReads(AgentProvider::claude, claudeReads + 1);
+}
+
+// A periodic read is announced, and its result saved, only when it changes what the agent's
+// card or the session list shows; its read time alone is no change.
+TEST_F(LocalDirectoryControllerTest, APeriodicReadIsAnnouncedOnlyWhenItChangesSomething)
+{
+    struct Step
+    {
+        std::optional<LocalDirectorySnapshot> answer;
+        std::optional<Case> failure;
+        bool announced;
+    };
+    const auto later = [](LocalDirectorySnapshot snapshot) {
+        snapshot.readAt = 200;
+        return snapshot;
+    };
+    const LocalDirectorySnapshot held = snapshotOf({directorySession(u"a"_s, 5)});
+    const struct
+    {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the same sessions", {{later(held), {}, false}}},
+        {"a new session",
+         {{later(snapshotOf({directorySession(u"a"_s, 5), directorySession(u"b"_s, 6)})), {}, true}}},
+        {"a session moved on", {{later(snapshotOf({directorySession(u"a"_s, 6)})), {}, true}}},
+        {"a skipped file", {{later(snapshotOf({directorySession(u"a"_s, 5)}, 1)), {}, true}}},
+        {"a failure, again, then the same sessions",
+         {{{}, Case::accessDenied, true}, {{}, Case::accessDenied, false}, {later(held), {}, true}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        QDir(data).removeRecursively();
+        const auto controller = make();
+        controller->configure(true);
+        source->answer(AgentProvider::claude, held);
+        source->answer(AgentProvider::qwenCode, snapshotOf({}));
+        connectAndRead(*controller, AgentProvider::claude);
+        connectAndRead(*controller, AgentProvider::qwenCode);
+        const QString archive = data + u"/directory-agent-connections.json"_s;
+        for (const Step& step : test.steps) {
+            LocalDirectoryState before = controller->states().value(AgentProvider::claude);
+            const std::string saved = test::readFile(archive.toStdString());
+            if (step.answer)
+                source->answer(AgentProvider::claude, *step.answer);
+            if (step.failure)
+                source->fail(AgentProvider::claude, *step.failure);
+            // Past the fallback interval: the periodic read is due.
+            uptime = uptime + 601;
+            QSignalSpy changes(controller.get(), &LocalDirectoryControllerInterface::changed);
+            const int reads = source->reads(AgentProvider::claude);
+            controller->refresh(AgentProvider::claude, false);
+            controller->refresh(AgentProvider::qwenCode, true);
+            waitFor(*controller,
+                    [&] { return changes.count() >= 2 && idle(*controller, AgentProvider::qwenCode); });
+            QCoreApplication::processEvents();
+            EXPECT_EQ(source->reads(AgentProvider::claude), reads + 1);
+            // Qwen Code's start and end, and Claude Code's read when it changed something.
+            EXPECT_EQ(changes.count(), step.announced ? 3 : 2);
+            const LocalDirectoryState after = controller->states().value(AgentProvider::claude);
+            if (step.announced) {
+                EXPECT_NE(after, before);
+                continue;
+            }
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(test::readFile(archive.toStdString()), saved);
+        }
+    }
 }
 
 TEST_F(LocalDirectoryControllerTest, FailedSaveOrReadKeepsTheSessions)
