@@ -31,7 +31,23 @@ std::optional<QString> PromptTitle::of(const QString& prompt)
 
 bool PromptTitle::isMarkup(const QString& prompt)
 {
-    return firstLine(prompt).startsWith(u'<');
+    const QStringView line = firstLine(prompt);
+    if (!line.startsWith(u'<'))
+        return false;
+    const qsizetype close = line.indexOf(u'>');
+    if (close < 2)
+        return false;
+    // The agents' records use tags of lower-case words joined by hyphens, without attributes.
+    const QStringView name = line.mid(1, close - 1);
+    bool hyphen = false;
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        const QChar c = name[at];
+        if (c == u'-' && at > 0 && at + 1 < name.size() && name[at - 1] != u'-')
+            hyphen = true;
+        else if (c < u'a' || c > u'z')
+            return false;
+    }
+    return hyphen;
 }
 
 } // namespace ferrolune

@@ -15,7 +15,9 @@ public:
     PromptTitle() = delete;
 
     static std::optional<QString> of(const QString& prompt);
-    // Whether a user's turn is such markup (a command's record, a reminder), not a prompt typed.
+    // Whether a user's turn is an agent's own record (a command's, a reminder), not a prompt
+    // typed: its first line opens with a bare hyphenated tag such as <command-name>. A user's own
+    // text that starts with markup (<img src=x>) stays a message.
     static bool isMarkup(const QString& prompt);
 };
 

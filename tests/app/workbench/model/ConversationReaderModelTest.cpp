@@ -127,7 +127,7 @@ TEST_F(ConversationReaderModelTest, FiltersByQueryAndFollowsTheStoreList)
 }
 
 // What Claude Code writes into the user's turn for a command is no message, as it is no title;
-// the agent's own text and a prompt that merely mentions markup stay.
+// the agent's own text and a prompt that merely mentions or starts with markup stay.
 TEST_F(ConversationReaderModelTest, CommandMarkupInTheUsersTurnIsNotShown)
 {
     auto session = makeSession(u"s"_s, AgentProvider::claude);
@@ -136,12 +136,15 @@ TEST_F(ConversationReaderModelTest, CommandMarkupInTheUsersTurnIsNotShown)
             u"1"_s, ConversationMessage::Role::user,
             u"\n  <command-message>init is analyzing…</command-message>\n<command-name>/init</command-name>"_s),
         message(u"2"_s, ConversationMessage::Role::user, u"Why does <div> wrap?"_s),
-        message(u"3"_s, ConversationMessage::Role::assistant, u"<b>Because</b>"_s)};
+        message(u"3"_s, ConversationMessage::Role::assistant, u"<b>Because</b>"_s),
+        message(u"4"_s, ConversationMessage::Role::user, u"<img src=x> breaks the page"_s),
+        message(u"5"_s, ConversationMessage::Role::user, u"<system-reminder>x</system-reminder>"_s)};
     store->next.sessions.sessions = {session};
     ConversationReaderModel model;
     model.setStore(store.get());
     model.setSessionID(u"s"_s);
-    EXPECT_EQ(texts(model), (QStringList{u"Why does <div> wrap?"_s, u"<b>Because</b>"_s}));
+    EXPECT_EQ(texts(model), (QStringList{u"Why does <div> wrap?"_s, u"<b>Because</b>"_s,
+                                         u"<img src=x> breaks the page"_s}));
 }
 
 TEST_F(ConversationReaderModelTest, ReadLineErrorAndEmptyDetail)
