@@ -239,7 +239,6 @@ LuneWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             store: window.store
-            pages: ApplicationPages {}
             reachableOverSheet: menuButton
             inputs: ({
                 "host": window,

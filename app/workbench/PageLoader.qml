@@ -2,13 +2,13 @@ import QtQuick
 import Ferrolune.Design
 import Ferrolune.Workbench
 
-// Shows what the page table names for one area: its view, created with the inputs it names;
+// Shows what the routing table names for one area: its view, created with the inputs it names;
 // the placeholder while the view is missing or one of its inputs is not there yet.
 Loader {
     id: loader
 
     // The view's file (empty for the placeholder) and its properties, each named to one of
-    // `inputs`, from the page table.
+    // `inputs`, from the routing table.
     required property workbenchPageView page
     // What the page area can give a view, by name.
     required property var inputs

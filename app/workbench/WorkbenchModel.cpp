@@ -1,6 +1,5 @@
 #include "app/workbench/WorkbenchModel.h"
 
-#include "app/workbench/WorkbenchLogging.h"
 #include "app/workbench/WorkbenchRoutes.h"
 #include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
@@ -83,8 +82,9 @@ void WorkbenchModel::storeDidChange()
     QList<WorkbenchSidebarModel::Entry> entries;
     for (const LuneFeature feature : allLuneFeatures) {
         if (m_shown.enabledFeatures.contains(feature))
-            entries.append({feature, isSelected(feature, m_shown.window.page, m_shown.window.utilityPage,
-                                                m_shown.window.featureRoute)});
+            entries.append(
+                {feature, WorkbenchRoutes::selects(feature, m_shown.window.page, m_shown.window.utilityPage,
+                                                   m_shown.window.featureRoute)});
     }
     m_sidebar.setEntries(std::move(entries));
     Q_EMIT contentChanged();
@@ -110,18 +110,6 @@ void WorkbenchModel::repairPageAfterFeatureChange()
     }
 }
 
-QString WorkbenchModel::pageArea(WorkbenchPage page, std::optional<WorkbenchUtilityPage> utility,
-                                 std::optional<LuneFeature> route, const std::set<LuneFeature>& enabled)
-{
-    return WorkbenchRoutes::area(page, utility, route, enabled);
-}
-
-bool WorkbenchModel::isSelected(LuneFeature feature, WorkbenchPage page,
-                                std::optional<WorkbenchUtilityPage> utility, std::optional<LuneFeature> route)
-{
-    return WorkbenchRoutes::selects(feature, page, utility, route);
-}
-
 int WorkbenchModel::sidebarWidth() const
 {
     return LuneLocalization::shared().resolvedLanguage() == LuneLanguage::english ? englishSidebarWidth
@@ -132,8 +120,8 @@ QString WorkbenchModel::pageArea() const
 {
     if (!m_store)
         return WorkbenchRoutes::disabledArea;
-    return pageArea(m_shown.window.page, m_shown.window.utilityPage, m_shown.window.featureRoute,
-                    m_shown.enabledFeatures);
+    return WorkbenchRoutes::area(m_shown.window.page, m_shown.window.utilityPage, m_shown.window.featureRoute,
+                                 m_shown.enabledFeatures);
 }
 
 QString WorkbenchModel::pageTitle() const
@@ -141,22 +129,14 @@ QString WorkbenchModel::pageTitle() const
     return WorkbenchRoutes::title(pageArea());
 }
 
-void WorkbenchModel::setPages(WorkbenchPageTable* pages)
+WorkbenchPageView WorkbenchModel::page() const
 {
-    if (m_pages == pages)
-        return;
-    m_pages = pages;
-    Q_EMIT contentChanged();
+    return WorkbenchRoutes::pageView(pageArea());
 }
 
-WorkbenchPageEntry WorkbenchModel::pageEntry(const QString& area) const
+WorkbenchPageView WorkbenchModel::settingsPage() const
 {
-    if (auto found = m_pages ? m_pages->entry(area) : WorkbenchPages::entry(area))
-        return *found;
-    // Without the application's table the other modules' pages show their placeholder.
-    if (m_pages)
-        qCWarning(workbenchLog) << "No page is listed for the area" << area;
-    return {area, {}, {}, {}};
+    return WorkbenchRoutes::pageView(WorkbenchRoutes::settingsArea);
 }
 
 bool WorkbenchModel::connectionsSelected() const

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "app/workbench/WorkbenchFooter.h"
-#include "app/workbench/WorkbenchPageTable.h"
+#include "app/workbench/WorkbenchPageView.h"
 #include "app/workbench/WorkbenchSidebarModel.h"
 #include "app/workbench/WorkbenchStore.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <set>
 
 namespace ferrolune {
 
@@ -19,15 +21,13 @@ class WorkbenchModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
-    // The application's page table; without one, only the workbench's own views are shown.
-    Q_PROPERTY(ferrolune::WorkbenchPageTable* pages READ pages WRITE setPages NOTIFY contentChanged)
     Q_PROPERTY(ferrolune::WorkbenchSidebarModel* sidebar READ sidebar CONSTANT)
     Q_PROPERTY(int sidebarWidth READ sidebarWidth NOTIFY contentChanged)
-    // One of pageAreas.
+    // The area the page area shows: a row of WorkbenchRoutes.
     Q_PROPERTY(QString pageArea READ pageArea NOTIFY contentChanged)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY contentChanged)
-    // What the page table names for the page area and the settings sheet: the view's file
-    // (empty for the placeholder) and its properties' inputs (WorkbenchPageEntry::view).
+    // What the routing table names for the page area and the settings sheet: the view's file
+    // (empty for the placeholder) and its properties' inputs (WorkbenchRoutes::pageView).
     Q_PROPERTY(ferrolune::WorkbenchPageView page READ page NOTIFY contentChanged)
     Q_PROPERTY(ferrolune::WorkbenchPageView settingsPage READ settingsPage NOTIFY contentChanged)
     Q_PROPERTY(bool connectionsSelected READ connectionsSelected NOTIFY contentChanged)
@@ -49,16 +49,14 @@ public:
 
     WorkbenchStore* store() const { return m_store; }
     void setStore(WorkbenchStore* store);
-    WorkbenchPageTable* pages() const { return m_pages; }
-    void setPages(WorkbenchPageTable* pages);
     WorkbenchSidebarModel* sidebar() { return &m_sidebar; }
     const WorkbenchSidebarModel& sidebarEntries() const { return m_sidebar; }
 
     int sidebarWidth() const;
     QString pageArea() const;
     QString pageTitle() const;
-    WorkbenchPageView page() const { return pageEntry(pageArea()).view(); }
-    WorkbenchPageView settingsPage() const { return pageEntry(WorkbenchPages::settingsArea).view(); }
+    WorkbenchPageView page() const;
+    WorkbenchPageView settingsPage() const;
     bool connectionsSelected() const;
     QStringList banners() const;
     QString toast() const;
@@ -66,13 +64,6 @@ public:
     WorkbenchFooter footer() const;
     QList<WorkbenchSegment> segments() const;
     QString selectedSegment() const;
-
-    // What the page area shows: "gettingStarted", "connections", a feature's raw value while
-    // its route is shown, "sessions", "usage", "continuity" or "disabled".
-    static QString pageArea(WorkbenchPage page, std::optional<WorkbenchUtilityPage> utility,
-                            std::optional<LuneFeature> route, const std::set<LuneFeature>& enabled);
-    static bool isSelected(LuneFeature feature, WorkbenchPage page,
-                           std::optional<WorkbenchUtilityPage> utility, std::optional<LuneFeature> route);
 
     // One per user intent of the sidebar, the page area, the footer and the navigation control.
     Q_INVOKABLE void chooseFeature(const QString& feature);
@@ -105,13 +96,10 @@ private:
         friend bool operator==(const Part&, const Part&) = default;
     };
     static Part shownPart(const WorkbenchState& state);
-    // The table's entry of `area`; the placeholder, with a warning, for an area it lacks.
-    WorkbenchPageEntry pageEntry(const QString& area) const;
     void storeDidChange();
     void repairPageAfterFeatureChange();
 
     QPointer<WorkbenchStore> m_store;
-    QPointer<WorkbenchPageTable> m_pages;
     Part m_shown;
     WorkbenchSidebarModel m_sidebar;
     std::optional<WorkbenchPage> m_lastPage;

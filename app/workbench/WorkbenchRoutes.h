@@ -2,9 +2,11 @@
 
 #include "app/store/LuneFeature.h"
 #include "app/store/WorkbenchPage.h"
+#include "app/workbench/WorkbenchPageView.h"
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 #include <optional>
 #include <set>
@@ -12,34 +14,44 @@
 namespace ferrolune {
 
 // One page of the workbench: the area the page area shows it in, what reaches it, the switch
-// that gates it, its tab and title, and its view.
+// that gates it, its tab and title, and its view with the inputs it takes. Rows name their
+// fields (every field has its empty default).
 struct WorkbenchRoute
 {
-    QString area;
+    QString area{};
     // The main pages that show the area; the first is the one its tab and sidebar row stand for.
-    QList<WorkbenchPage> pages;
-    std::optional<WorkbenchUtilityPage> utility;
+    QList<WorkbenchPage> pages{};
+    std::optional<WorkbenchUtilityPage> utility{};
     // The switch without which the area is not shown; for a feature page also its sidebar row
     // (title and symbol in LuneFeature's table) and its feature route.
-    std::optional<LuneFeature> feature;
+    std::optional<LuneFeature> feature{};
     // Its tab in the navigation control, in the table's order: the title key and the symbol.
-    QString tabTitle;
-    QString tabSymbol;
+    QString tabTitle{};
+    QString tabSymbol{};
     // The title key of its page; empty for the feature's title, or none without a feature.
-    QString titleKey;
-    // The workbench's own view (a type of its QML module) with its inputs; empty for a slot the
-    // shell fills (ApplicationPages).
-    QString view;
-    QVariantMap inputs;
+    QString titleKey{};
+    // The view: a type of a QML module, named by the module's URI ("Ferrolune.Servers"), so the
+    // workbench links none of the modules above it; the application links them.
+    QString module{};
+    QString view{};
+    // The view's properties, each given the page area's input named here ("store", "model",
+    // "host", or the service of a page backed by one of its own: "servers", "actions", "views").
+    // The view is shown once every input is there.
+    QVariantMap inputs{};
+
+    // The view's file in its module's resources.
+    QUrl viewUrl() const;
 };
 
-// The workbench's one routing table, one row per page: the page area, the page titles, the tabs,
-// the sidebar's selection and the workbench's rows of the page table are read from it.
+// The workbench's one routing table, one row per page: the page area, the views it loads, the
+// page titles, the tabs and the sidebar's selection are read from it.
 class WorkbenchRoutes final
 {
 public:
     // The area shown while a switched-off page is asked for.
     static inline const QString disabledArea = QStringLiteral("disabled");
+    // The area of the settings sheet.
+    static inline const QString settingsArea = QStringLiteral("settings");
 
     static const QList<WorkbenchRoute>& rows();
     // The row of `area`; none for an area the table does not hold.
@@ -56,6 +68,9 @@ public:
                         std::optional<LuneFeature> featureRoute);
     // The title of the page shown in `area`, in the interface language; empty when it has none.
     static QString title(const QString& area);
+    // What the page area loads for `area`: its view and inputs. The file is empty (the
+    // placeholder) for an area without a row and for a view whose module this program lacks.
+    static WorkbenchPageView pageView(const QString& area);
 };
 
 } // namespace ferrolune

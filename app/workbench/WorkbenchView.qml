@@ -15,12 +15,10 @@ Rectangle {
     readonly property var footer: workbench.footer
     required property WorkbenchStore store
     property alias model: workbench
-    // What the window around the page area gives the pages it hosts, by name (see the page
-    // table): "host" for the shell's pages, "servers", "actions" and "views" for the pages
-    // backed by a service of their own.
+    // What the window around the page area gives the pages it hosts, by name (see the routing
+    // table): "host" for the shell's pages, and the services of the pages backed by one of
+    // their own.
     property var inputs: ({})
-    // The application's page table (the shell's); without it only the workbench's own views show.
-    property WorkbenchPageTable pages: null
     // The one item of the window that stays usable over the settings sheet: the header's menu
     // button, so the menu (its Edit entries act on the sheet's fields) is reached there too.
     property Item reachableOverSheet: null
@@ -34,7 +32,6 @@ Rectangle {
     WorkbenchModel {
         id: workbench
         store: view.store
-        pages: view.pages
     }
 
     readonly property bool settingsWanted: workbench.showSettings

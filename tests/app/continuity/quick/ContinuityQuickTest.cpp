@@ -1,6 +1,5 @@
 // The continuity page under Qt Quick Test over fake stores, with screenshots of its views.
 #include "app/design/LuneAppearanceStore.h"
-#include "app/workbench/WorkbenchPageTable.h"
 #include "core/demo/DemoFixtures.h"
 #include "core/localization/LuneLocalization.h"
 #include "testsupport/BuildPaths.h"
@@ -51,14 +50,6 @@ public:
         auto* store = static_cast<FakeWorkbenchStore*>(records(u"全部"_s));
         store->next.window.page = WorkbenchPage::continuity;
         return store;
-    }
-
-    // A page table that names the continuity view the way the application's does.
-    Q_INVOKABLE ferrolune::WorkbenchPageTable* pages()
-    {
-        return new WorkbenchPageTable(
-            {{u"continuity"_s, u"Ferrolune.Continuity"_s, u"ContinuityView"_s, {{u"store"_s, u"store"_s}}}},
-            this);
     }
 
     // Real mode with idle projects: two recent, two long idle, three dropped.

@@ -97,10 +97,9 @@ TestCase {
         verify(!findNamed(view, "decisionsGroup").expanded)
     }
 
-    // The workbench shows the page its page table names, over its store.
+    // The workbench shows the page its routing table names, over its store.
     function test_theWorkbenchShowsThePageInItsSlot() {
-        const view = createTemporaryObject(workbenchComponent, test,
-                                           { store: TestStores.onPage(), pages: TestStores.pages() })
+        const view = createTemporaryObject(workbenchComponent, test, { store: TestStores.onPage() })
         waitForRendering(view)
         tryVerify(() => findNamed(findNamed(view, "pageArea"), "continuityColumn") !== null)
     }

@@ -1,6 +1,7 @@
-#include "app/shell/ApplicationPages.h"
 #include "app/shell/startup/DelegateFixture.h"
+#include "app/workbench/WorkbenchRoutes.h"
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <gtest/gtest.h>
@@ -15,16 +16,17 @@ using namespace Qt::StringLiterals;
 class WorkbenchPageViews : public DelegateFixture
 {};
 
-// The page table against the application's QML modules: every view it names is a component
-// that loads, and has a property for each input the table hands it.
+// The routing table against the application's QML modules: every view it names is a file of the
+// resources, which the page area loads, a component that loads, and has a property for each
+// input the table hands it.
 TEST_F(WorkbenchPageViews, EveryViewLoadsAndTakesItsInputs)
 {
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_s);
-    const ApplicationPages pages;
-    for (const WorkbenchPageEntry& entry : pages.entries()) {
+    for (const WorkbenchRoute& entry : WorkbenchRoutes::rows()) {
         SCOPED_TRACE(entry.area.toStdString());
-        ASSERT_FALSE(entry.viewUrl().isEmpty());
+        ASSERT_TRUE(QFile::exists(u':' + entry.viewUrl().path())) << entry.viewUrl().toString().toStdString();
+        EXPECT_EQ(WorkbenchRoutes::pageView(entry.area).file, entry.viewUrl());
         QQmlComponent component(&engine, entry.viewUrl());
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         // Without its inputs the view is not made: it is only asked what it declares.

@@ -1,6 +1,7 @@
 #include "app/workbench/WorkbenchModel.h"
 
 #include "WorkbenchFixture.h"
+#include "app/workbench/WorkbenchRoutes.h"
 #include "core/localization/LuneLocalization.h"
 
 namespace ferrolune::test {
@@ -58,18 +59,18 @@ TEST(WorkbenchPageArea, UtilityThenEnabledRouteThenPage)
         {"continuity whatever is enabled", Page::continuity, std::nullopt, std::nullopt, {}, u"continuity"_s},
     };
     for (const AreaCase& test : cases)
-        EXPECT_EQ(WorkbenchModel::pageArea(test.page, test.utility, test.route, test.enabled), test.area)
+        EXPECT_EQ(WorkbenchRoutes::area(test.page, test.utility, test.route, test.enabled), test.area)
             << test.name;
 }
 
 TEST(WorkbenchPageArea, IsSelected)
 {
-    EXPECT_FALSE(WorkbenchModel::isSelected(F::sessions, Page::sessions, Utility::connections, std::nullopt));
-    EXPECT_TRUE(WorkbenchModel::isSelected(F::routes, Page::sessions, std::nullopt, F::routes));
-    EXPECT_FALSE(WorkbenchModel::isSelected(F::sessions, Page::sessions, std::nullopt, F::routes));
-    EXPECT_TRUE(WorkbenchModel::isSelected(F::usage, Page::usage, std::nullopt, std::nullopt));
-    EXPECT_FALSE(WorkbenchModel::isSelected(F::sessions, Page::board, std::nullopt, std::nullopt));
-    EXPECT_FALSE(WorkbenchModel::isSelected(F::kanban, Page::board, std::nullopt, std::nullopt));
+    EXPECT_FALSE(WorkbenchRoutes::selects(F::sessions, Page::sessions, Utility::connections, std::nullopt));
+    EXPECT_TRUE(WorkbenchRoutes::selects(F::routes, Page::sessions, std::nullopt, F::routes));
+    EXPECT_FALSE(WorkbenchRoutes::selects(F::sessions, Page::sessions, std::nullopt, F::routes));
+    EXPECT_TRUE(WorkbenchRoutes::selects(F::usage, Page::usage, std::nullopt, std::nullopt));
+    EXPECT_FALSE(WorkbenchRoutes::selects(F::sessions, Page::board, std::nullopt, std::nullopt));
+    EXPECT_FALSE(WorkbenchRoutes::selects(F::kanban, Page::board, std::nullopt, std::nullopt));
 }
 
 TEST_F(WorkbenchModelTest, SidebarAndSegmentsFollowTheEnabledSet)
