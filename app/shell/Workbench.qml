@@ -5,10 +5,8 @@ import QtQuick.Layouts
 import QtQml.Models
 import Ferrolune.Conversations
 import Ferrolune.Design
-import Ferrolune.Servers
 import Ferrolune.Settings
 import Ferrolune.Shell
-import Ferrolune.Tools
 import Ferrolune.Workbench
 
 // The workbench window: the workbench content, and the way out when no tray exists.
@@ -18,15 +16,14 @@ LuneWindow {
     required property WorkbenchShell shell
     required property WorkbenchStore store
     required property LuneMainMenu menu
-    required property LocalServersPage servers
+    // The services of the pages backed by one of their own, by the input name their routes give
+    // them (built in WorkbenchWindow); a service not made yet is absent and its page waits.
+    required property var pageServices
     // What the settings window needs of the shell; absent where no hot key exists.
     property SettingsShortcutRegistrar shortcutRegistrar: null
     property LuneShortcutRecorder shortcutRecorder: null
     property var screens: []
     property QtObject notificationCoordinator: null
-    // Null until the feature services exist.
-    property LuneQuickActionsPage actions: null
-    property LuneSavedViewsPage views: null
     // The followed conversation file, shown above the connections page's import controls.
     readonly property SelectedConversationFileModel conversationFile: SelectedConversationFileModel {
         store: window.store
@@ -240,12 +237,7 @@ LuneWindow {
             Layout.fillHeight: true
             store: window.store
             reachableOverSheet: menuButton
-            inputs: ({
-                "host": window,
-                "servers": window.servers,
-                "actions": window.actions,
-                "views": window.views
-            })
+            inputs: Object.assign({ "host": window }, window.pageServices)
         }
     }
 

@@ -1,11 +1,14 @@
 #include "app/shell/WorkbenchWindow.h"
 
 #include "app/design/LuneAppSettings.h"
+#include "app/servers/LocalServersPage.h"
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/LuneMainMenu.h"
 #include "app/shell/RestoredWindowWatch.h"
 #include "app/shell/ShellLogging.h"
 #include "app/store/FerroluneStore.h"
+#include "app/tools/LuneQuickActionsPage.h"
+#include "app/tools/LuneSavedViewsPage.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -56,18 +59,11 @@ bool WorkbenchWindow::create(FerroluneStore& store)
     m_engine->addImportPath(u"qrc:/qt/qml"_s);
     m_workbenchStore = std::make_unique<FerroluneWorkbenchStore>(store, LuneAppSettings::shared());
     m_workbenchStore->setPopoutOpener(m_popoutOpener);
-    m_servers = std::make_unique<LocalServersPage>(m_clipboard, m_urlOpener);
-    if (LuneQuickActionsService* actions = m_actionsService ? m_actionsService() : nullptr)
-        m_actions = std::make_unique<LuneQuickActionsPage>(*actions);
-    if (LuneSavedViewsService* views = m_viewsService ? m_viewsService() : nullptr)
-        m_views = std::make_unique<LuneSavedViewsPage>(*views);
     QVariantMap properties{{u"shell"_s, QVariant::fromValue(&m_shell)},
                            {u"store"_s, QVariant::fromValue<WorkbenchStore*>(m_workbenchStore.get())},
                            {u"menu"_s, QVariant::fromValue(&m_menu)},
-                           {u"servers"_s, QVariant::fromValue(m_servers.get())},
-                           {u"screens"_s, QVariant::fromValue(settingsScreens())},
-                           {u"actions"_s, QVariant::fromValue(m_actions.get())},
-                           {u"views"_s, QVariant::fromValue(m_views.get())}};
+                           {u"pageServices"_s, makePageServices()},
+                           {u"screens"_s, QVariant::fromValue(settingsScreens())}};
     if (m_globalShortcut) {
         m_shortcutRegistrar = std::make_unique<ShellShortcutRegistrar>(*m_globalShortcut);
         m_shortcutRecorder =
@@ -108,6 +104,23 @@ bool WorkbenchWindow::create(FerroluneStore& store)
          {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(m_window, changed, this, &WorkbenchWindow::saveFrame);
     return true;
+}
+
+QVariantMap WorkbenchWindow::makePageServices()
+{
+    m_pageServices.clear();
+    QVariantMap services;
+    const auto add = [&](const QString& input, std::unique_ptr<QObject> service) {
+        services.insert(input, QVariant::fromValue(service.get()));
+        m_pageServices.push_back(std::move(service));
+    };
+    add(u"servers"_s, std::make_unique<LocalServersPage>(m_clipboard, m_urlOpener));
+    // The tools' services exist once the feature services do; until then their pages wait.
+    if (LuneQuickActionsService* actions = m_actionsService ? m_actionsService() : nullptr)
+        add(u"actions"_s, std::make_unique<LuneQuickActionsPage>(*actions));
+    if (LuneSavedViewsService* views = m_viewsService ? m_viewsService() : nullptr)
+        add(u"views"_s, std::make_unique<LuneSavedViewsPage>(*views));
+    return services;
 }
 
 void WorkbenchWindow::setToolServices(std::function<LuneQuickActionsService*()> actions,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/servers/LocalServersPage.h"
 #include "app/settings/SettingsChoices.h"
 #include "app/shell/ApplicationWindows.h"
 #include "app/shell/Clipboard.h"
@@ -9,15 +8,15 @@
 #include "app/shell/UrlOpener.h"
 #include "app/shell/WorkbenchPresenterInterface.h"
 #include "app/shell/WorkbenchShell.h"
-#include "app/tools/LuneQuickActionsPage.h"
-#include "app/tools/LuneSavedViewsPage.h"
 #include "app/workbench/FerroluneWorkbenchStore.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QQmlApplicationEngine;
 class QSettings;
@@ -25,6 +24,8 @@ class QSettings;
 namespace ferrolune {
 
 class LuneMainMenu;
+class LuneQuickActionsService;
+class LuneSavedViewsService;
 
 // The workbench window: a QML window of 1060 x 730, made on first presentation and then only
 // shown and hidden again. Where the user last put it is kept across runs.
@@ -69,6 +70,9 @@ public:
 
 private:
     bool create(FerroluneStore& store);
+    // Makes the services of the pages backed by one of their own, each under the input name its
+    // route gives it; the one place a new such page adds its service.
+    QVariantMap makePageServices();
     void restoreFrame();
     void saveFrame();
     // The connected screens for the settings' display picker.
@@ -80,15 +84,14 @@ private:
     std::unique_ptr<FerroluneWorkbenchStore> m_workbenchStore;
     Clipboard m_clipboard;
     UrlOpener m_urlOpener;
-    std::unique_ptr<LocalServersPage> m_servers;
     GlobalShortcutInterface* m_globalShortcut = nullptr;
     std::function<QObject*()> m_notificationCoordinator;
     std::unique_ptr<ShellShortcutRegistrar> m_shortcutRegistrar;
     std::unique_ptr<LuneShortcutRecorder> m_shortcutRecorder;
     std::function<LuneQuickActionsService*()> m_actionsService;
     std::function<LuneSavedViewsService*()> m_viewsService;
-    std::unique_ptr<LuneQuickActionsPage> m_actions;
-    std::unique_ptr<LuneSavedViewsPage> m_views;
+    // Before the engine, whose views read them, so they go after it.
+    std::vector<std::unique_ptr<QObject>> m_pageServices;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     std::function<void(const AgentSession&)> m_popoutOpener;
