@@ -408,19 +408,13 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
     const auto settingsScene = [this, &store](const QString& shown) {
         return Scene{u"settings: "_s + shown, [this, &store, shown] { showSettings(store, shown); }, shown};
     };
-    const std::vector<Scene> scenes{
+    std::vector<Scene> scenes{
         {u"sessions"_s, page(WorkbenchPage::sessions), {}},
         {u"usage"_s, page(WorkbenchPage::usage), {}},
         {u"continuity"_s, page(WorkbenchPage::continuity), {}},
         {u"connections"_s, utility(WorkbenchUtilityPage::connections), {}},
         {u"getting started"_s, utility(WorkbenchUtilityPage::gettingStarted), {}},
-        {u"popout"_s, feature(u"popout"_s), {}},
-        {u"routes"_s, feature(u"routes"_s), {}},
-        {u"actions"_s, feature(u"actions"_s), {}},
-        {u"views"_s, feature(u"views"_s), {}},
         {u"views with the preview open"_s, preview, {}},
-        {u"servers"_s, feature(u"servers"_s), {}},
-        {u"kanban"_s, feature(u"kanban"_s), {}},
         settingsScene(u"options"_s),
         settingsScene(u"shortcuts"_s),
         settingsScene(u"advanced"_s),
@@ -433,6 +427,13 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
         settingsScene(u"doctor"_s),
         settingsScene(u"about"_s),
     };
+    // Every feature page, after the main and utility pages.
+    std::vector<Scene> features;
+    for (const QString& name : featurePages())
+        features.push_back({name, feature(name), {}});
+    const auto guide = std::find_if(scenes.begin(), scenes.end(),
+                                    [](const Scene& scene) { return scene.name == u"getting started"_s; });
+    scenes.insert(guide + 1, features.begin(), features.end());
     // The demo runs two tasks at once, so the sessions page shows their cards.
     const std::vector<std::pair<WorkbenchPage, QString>> panelPages{
         {WorkbenchPage::usage, u"usage"_s},

@@ -251,7 +251,7 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
         std::function<bool()> show;
         std::function<void()> hide = [] {};
     };
-    const std::vector<Scene> scenes{
+    std::vector<Scene> scenes{
         {u"sessions"_s, [&] { return showPage(WorkbenchPage::sessions); }},
         {u"usage"_s, [&] { return showPage(WorkbenchPage::usage); }},
         {u"continuity"_s, [&] { return showPage(WorkbenchPage::continuity); }},
@@ -261,16 +261,10 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
              store.setUtilityPage(WorkbenchUtilityPage::gettingStarted);
              return true;
          }},
-        {u"popout"_s, feature(u"popout"_s)},
-        {u"routes"_s, feature(u"routes"_s)},
-        {u"actions"_s, feature(u"actions"_s)},
         {u"actions: command editor"_s, onPage(feature(u"actions"_s), "add()"),
          [onPage, feature] { onPage(feature(u"actions"_s), "cancelEditor()")(); }},
-        {u"views"_s, feature(u"views"_s)},
         {u"views: workspace editor"_s, onPage(feature(u"views"_s), "add()"),
          [onPage, feature] { onPage(feature(u"views"_s), "cancelEditor()")(); }},
-        {u"servers"_s, feature(u"servers"_s)},
-        {u"kanban"_s, feature(u"kanban"_s)},
         {u"settings: options"_s, settingsPage(u"options"_s), closeSettings},
         {u"settings: shortcuts"_s, settingsPage(u"shortcuts"_s), closeSettings},
         {u"settings: advanced"_s, settingsPage(u"advanced"_s), closeSettings},
@@ -297,6 +291,14 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
         {u"settings: doctor"_s, settingsPage(u"doctor"_s), closeSettings},
         {u"settings: about"_s, settingsPage(u"about"_s), closeSettings},
     };
+
+    // Every feature page, after the main and utility pages.
+    std::vector<Scene> features;
+    for (const QString& name : featurePages())
+        features.push_back({name, feature(name)});
+    const auto guide = std::find_if(scenes.begin(), scenes.end(),
+                                    [](const Scene& scene) { return scene.name == u"getting started"_s; });
+    scenes.insert(guide + 1, features.begin(), features.end());
 
     QStringList findings;
     // The sidebar's last entry shows that the language took effect.

@@ -7,6 +7,7 @@
 #include "app/shell/WorkbenchWindow.h"
 #include "app/shell/startup/NamedItem.h"
 #include "app/workbench/WorkbenchModel.h"
+#include "app/workbench/WorkbenchRoutes.h"
 #include "tests/app/notifications/FakeNotificationTransport.h"
 
 #include <QQuickWindow>
@@ -117,6 +118,17 @@ void WorkbenchWindowFixture::launch(FerroluneApplicationDelegate*& launched)
     launched->presentWorkbench();
     ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+}
+
+QStringList WorkbenchWindowFixture::featurePages()
+{
+    QStringList features;
+    for (const LuneFeature feature : allLuneFeatures) {
+        const QString raw = QString::fromLatin1(rawValue(feature));
+        if (WorkbenchRoutes::route(raw)->pages.isEmpty())
+            features.append(raw);
+    }
+    return features;
 }
 
 } // namespace ferrolune::test

@@ -58,6 +58,9 @@ protected:
     // Waits until the page area (or the settings sheet) holds a loaded page and every layout has
     // settled.
     bool settled();
+    // The raw values of the features shown by a route of their own (not by a main page), in the
+    // features' order: every feature page, without a test naming each.
+    static QStringList featurePages();
     // Launches the application over the demo data and shows the workbench window.
     void launch(FerroluneApplicationDelegate*& launched);
 

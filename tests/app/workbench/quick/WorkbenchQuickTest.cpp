@@ -155,6 +155,15 @@ public:
         fake(store)->publish();
     }
 
+    // Every feature's raw value.
+    Q_INVOKABLE QStringList allFeatures() const
+    {
+        QStringList features;
+        for (const LuneFeature feature : allLuneFeatures)
+            features.append(QString::fromLatin1(rawValue(feature)));
+        return features;
+    }
+
     // Raw values of the features to enable.
     Q_INVOKABLE void setEnabled(ferrolune::WorkbenchStore* store, const QStringList& features)
     {

@@ -146,7 +146,7 @@ TestCase {
 
     function test_segmentsFollowTheFeaturesQuietly(data) {
         failOnWarning(/.*/)
-        const all = ["sessions", "popout", "usage", "routes", "actions", "views", "servers", "kanban"]
+        const all = TestStores.allFeatures()
         const store = TestStores.window("board", "")
         TestStores.setEnabled(store, all)
         const view = createTemporaryObject(viewComponent, test, { store: store })
