@@ -56,7 +56,7 @@ Loader {
 
     onFileChanged: show()
     onReadyChanged: show()
-    // A view whose module this program lacks shows the placeholder.
+    // A view that fails to load shows the placeholder (a missing module never gets here).
     onStatusChanged: if (status === Loader.Error) showPlaceholder()
     Component.onCompleted: show()
 }
