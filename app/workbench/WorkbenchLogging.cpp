@@ -1,7 +1,0 @@
-#include "app/workbench/WorkbenchLogging.h"
-
-namespace ferrolune {
-
-Q_LOGGING_CATEGORY(workbenchLog, "ferrolune.app.workbench")
-
-} // namespace ferrolune
