@@ -12,7 +12,9 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QSet>
+#include <QStringList>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 #include <algorithm>
@@ -42,6 +44,27 @@ public:
         return m_findings;
     }
 
+    // A drawn box with something in it: a rounded rectangle holding items, a pop-up's frame, the
+    // page area.
+    static bool isBox(QQuickItem* item)
+    {
+        if (item->objectName() == u"pageArea"_s || item->inherits("QQuickPopupItem"))
+            return true;
+        return item->inherits("QQuickRectangle") && item->property("radius").toDouble() >= 4 &&
+               !item->childItems().isEmpty();
+    }
+
+    static QString describe(QQuickItem* item)
+    {
+        QString name = QString::fromLatin1(item->metaObject()->className()).section(u"_QML"_s, 0, 0);
+        if (!item->objectName().isEmpty())
+            name += u" \""_s + item->objectName() + u'"';
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty())
+            name += u" «"_s + text.left(60) + u'»';
+        return name;
+    }
+
 private:
     // The range of one axis that an item must keep to, and what sets it.
     struct Limit
@@ -65,27 +88,6 @@ private:
             return all;
         }();
         return labels.contains(text);
-    }
-
-    // A drawn box with something in it: a rounded rectangle holding items, a pop-up's frame, the
-    // page area.
-    static bool isBox(QQuickItem* item)
-    {
-        if (item->objectName() == u"pageArea"_s || item->inherits("QQuickPopupItem"))
-            return true;
-        return item->inherits("QQuickRectangle") && item->property("radius").toDouble() >= 4 &&
-               !item->childItems().isEmpty();
-    }
-
-    static QString describe(QQuickItem* item)
-    {
-        QString name = QString::fromLatin1(item->metaObject()->className()).section(u"_QML"_s, 0, 0);
-        if (!item->objectName().isEmpty())
-            name += u" \""_s + item->objectName() + u'"';
-        const QString text = item->property("text").toString();
-        if (!text.isEmpty())
-            name += u" «"_s + text.left(60) + u'»';
-        return name;
     }
 
     void report(QQuickItem* item, const QString& fault)
@@ -171,6 +173,54 @@ private:
     QString m_where;
     QStringList m_findings;
 };
+
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool whollyIn(const QQuickItem* item, const QRectF& area)
+{
+    return area.adjusted(-1, -1, 1, 1).contains(sceneRect(item));
+}
+
+// Sidebar entries out of sight: one the scrolling features hide needs a bar beside them that
+// says so, any other must show whole, and "接着做" always does.
+QStringList hiddenSidebarEntries(QQuickItem* root, const QString& where)
+{
+    QQuickItem* sidebar = namedItem(root, u"sidebar"_s);
+    QQuickItem* features = sidebar ? namedItem(sidebar, u"sidebarFeatures"_s) : nullptr;
+    if (!features)
+        return {where + u": no sidebar with its features"_s};
+    const QList<QQuickItem*> parts = features->childItems();
+    const bool bar = std::any_of(parts.begin(), parts.end(), [](const QQuickItem* part) {
+        return part->inherits("QQuickScrollBar") && part->isVisible() &&
+               part->property("orientation").toInt() == Qt::Vertical && part->property("size").toDouble() < 1;
+    });
+    QStringList findings;
+    const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickAbstractButton")) {
+            const QString name = item->objectName() + u" «"_s + item->property("text").toString() + u'»';
+            const bool scrolled = features->isAncestorOf(item);
+            if (!whollyIn(item, sceneRect(sidebar)) ||
+                (scrolled && !whollyIn(item, sceneRect(features)) && !bar))
+                findings << where + u": sidebar entry "_s + name + u" is out of sight without a bar"_s;
+            if (item->objectName() == u"pickUpLaterEntry"_s && scrolled &&
+                !whollyIn(item, sceneRect(features)))
+                findings << where + u": sidebar entry "_s + name + u" is scrolled out of sight"_s;
+            return;
+        }
+        const QList<QQuickItem*> children = item->childItems();
+        for (QQuickItem* child : children)
+            visit(child);
+    };
+    visit(sidebar);
+    if (!namedItem(sidebar, u"pickUpLaterEntry"_s, true))
+        findings << where + u": the sidebar has no pick-up-later entry"_s;
+    return findings;
+}
 
 // The workbench window at its minimum size.
 class WorkbenchLayout : public WorkbenchWindowFixture
@@ -311,6 +361,7 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
                       settingsTitle)
                 << name.toStdString() << " " << scene.name.toStdString();
             findings << LayoutWalk(name + u" "_s + scene.name).findings(window()->contentItem());
+            findings << hiddenSidebarEntries(window()->contentItem(), name + u" "_s + scene.name);
             if (qEnvironmentVariableIsSet("VISUAL_SHOTS"))
                 window()->grabWindow().save(
                     qEnvironmentVariable("VISUAL_SHOTS") + u"/"_s + name + u"-"_s +
