@@ -65,7 +65,8 @@ Item {
         ColumnLayout {
             id: content
 
-            width: scroll.availableWidth
+            // Clear of the bar, which would otherwise lie over the cards' right edges.
+            width: scroll.availableWidth - (scroll.ScrollBar.vertical.size < 1 ? 14 : 0)
             spacing: 18
 
             Item {
@@ -119,8 +120,10 @@ Item {
                         BusyIndicator {
                             visible: view.texts.scanning
                             running: visible
-                            Layout.preferredWidth: 18
-                            Layout.preferredHeight: 18
+                            // Its own size, not only the layout's: shown mid-scan it kept the
+                            // style's 40 px and stood out of the row.
+                            implicitWidth: 18
+                            implicitHeight: 18
                         }
 
                         LuneButton {

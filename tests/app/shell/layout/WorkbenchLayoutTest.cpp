@@ -9,6 +9,7 @@
 #include "core/localization/LuneEnglishCatalog.h"
 #include "core/localization/LuneL.h"
 
+#include <QDir>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -222,12 +223,47 @@ QStringList hiddenSidebarEntries(QQuickItem* root, const QString& where)
     return findings;
 }
 
+// Cards a scroll view's bar lies over: the bar hides their right edge and what is there.
+QStringList cardsUnderBars(QQuickItem* root, const QString& where)
+{
+    QStringList findings;
+    const std::function<void(QQuickItem*, const QRectF&, const QRectF&)> cards =
+        [&](QQuickItem* item, const QRectF& bar, const QRectF& shown) {
+            if (!item->isVisible() || item->inherits("QQuickScrollBar"))
+                return;
+            if (LayoutWalk::isBox(item) && sceneRect(item).intersected(shown).intersects(bar))
+                findings << where + u": "_s + LayoutWalk::describe(item) + u" in "_s +
+                                LayoutWalk::describe(item->parentItem()) + u" lies under its scroll bar"_s;
+            const QList<QQuickItem*> children = item->childItems();
+            for (QQuickItem* child : children)
+                cards(child, bar, shown);
+        };
+    const std::function<void(QQuickItem*)> views = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        const QList<QQuickItem*> children = item->childItems();
+        if (item->inherits("QQuickScrollView")) {
+            for (QQuickItem* bar : children) {
+                if (bar->inherits("QQuickScrollBar") && bar->isVisible() &&
+                    bar->property("orientation").toInt() == Qt::Vertical)
+                    cards(item, sceneRect(bar), sceneRect(item));
+            }
+        }
+        for (QQuickItem* child : children)
+            views(child);
+    };
+    views(root);
+    return findings;
+}
+
 // The workbench window at its minimum size.
 class WorkbenchLayout : public WorkbenchWindowFixture
 {};
 
 TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLanguage)
 {
+    // Kimi Code's folder: its card shows as found, with more lines than a card not found.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(temporary.file("home/.kimi"))));
     const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
     FerroluneApplicationDelegate* launched = nullptr;
     ASSERT_NO_FATAL_FAILURE(launch(launched));
@@ -289,6 +325,20 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
         return QTest::qWaitFor([&] { return formatMenu() && formatMenu()->property("opened").toBool(); },
                                5000);
     };
+    // The guide at its step `step` (from 0).
+    const auto guideStep = [this, &store](int step) {
+        return [this, &store, step] {
+            store.setUtilityPage(WorkbenchUtilityPage::gettingStarted);
+            QObject* guide = nullptr;
+            if (!QTest::qWaitFor([&] { return (guide = pageObject("advance()")) != nullptr; }, 10000))
+                return false;
+            for (int back = 0; back < 2; ++back)
+                QMetaObject::invokeMethod(guide, "back");
+            for (int next = 0; next < step; ++next)
+                QMetaObject::invokeMethod(guide, "advance");
+            return true;
+        };
+    };
     const auto closeMenu = [formatMenu] { QMetaObject::invokeMethod(formatMenu(), "close"); };
     const auto closeSettings = [&store] { store.setShowSettings(false); };
     const auto showPage = [&store](WorkbenchPage shown) {
@@ -306,11 +356,9 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
         {u"usage"_s, [&] { return showPage(WorkbenchPage::usage); }},
         {u"continuity"_s, [&] { return showPage(WorkbenchPage::continuity); }},
         {u"connections: all agents, import formats"_s, connections, closeMenu},
-        {u"getting started"_s,
-         [&] {
-             store.setUtilityPage(WorkbenchUtilityPage::gettingStarted);
-             return true;
-         }},
+        {u"getting started"_s, guideStep(0)},
+        {u"getting started: connect agents"_s, guideStep(1), [&] { guideStep(0)(); }},
+        {u"getting started: start using"_s, guideStep(2), [&] { guideStep(0)(); }},
         {u"popout"_s, feature(u"popout"_s)},
         {u"routes"_s, feature(u"routes"_s)},
         {u"actions"_s, feature(u"actions"_s)},
@@ -362,6 +410,7 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
                 << name.toStdString() << " " << scene.name.toStdString();
             findings << LayoutWalk(name + u" "_s + scene.name).findings(window()->contentItem());
             findings << hiddenSidebarEntries(window()->contentItem(), name + u" "_s + scene.name);
+            findings << cardsUnderBars(window()->contentItem(), name + u" "_s + scene.name);
             if (qEnvironmentVariableIsSet("VISUAL_SHOTS"))
                 window()->grabWindow().save(
                     qEnvironmentVariable("VISUAL_SHOTS") + u"/"_s + name + u"-"_s +
