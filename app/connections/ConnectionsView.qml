@@ -191,7 +191,6 @@ Item {
 
                 LuneSegmentedPicker {
                     objectName: "regionPicker"
-                    Layout.preferredWidth: 230
                     title: view.texts.regionTitle
                     options: [0, 1, 2]
                     labels: view.texts.regions
@@ -284,7 +283,6 @@ Item {
 
                     LuneSegmentedPicker {
                         objectName: "dataModePicker"
-                        Layout.preferredWidth: 190
                         title: view.texts.dataModeTitle
                         options: [0, 1]
                         labels: view.texts.dataModes
