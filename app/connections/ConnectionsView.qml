@@ -389,15 +389,19 @@ Item {
             }
 
             ScrollView {
+                id: detailsScroll
+
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
                 clip: true
+                // A card taller than the sheet shows its bar, clear of the card's edge.
+                ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
                 // The scroll content is as wide as contentWidth; an id here would defeat the
                 // dialog's deferred contentItem.
                 LuneViewLoader {
-                    width: parent ? parent.width : 0
+                    width: parent ? parent.width - (detailsScroll.ScrollBar.vertical.size < 1 ? 14 : 0) : 0
                     active: pageModel.selectedProvider !== ""
                     file: Qt.resolvedUrl("ConnectionCard.qml")
                     properties: ({
