@@ -65,7 +65,8 @@ Item {
         ColumnLayout {
             id: content
 
-            width: scroll.availableWidth
+            // Clear of the bar, which would otherwise lie over the cards' right edges.
+            width: scroll.availableWidth - (scroll.ScrollBar.vertical.size < 1 ? 14 : 0)
             spacing: 18
 
             Item {
@@ -119,8 +120,10 @@ Item {
                         BusyIndicator {
                             visible: view.texts.scanning
                             running: visible
-                            Layout.preferredWidth: 18
-                            Layout.preferredHeight: 18
+                            // Its own size, not only the layout's: shown mid-scan it kept the
+                            // style's 40 px and stood out of the row.
+                            implicitWidth: 18
+                            implicitHeight: 18
                         }
 
                         LuneButton {
@@ -188,7 +191,6 @@ Item {
 
                 LuneSegmentedPicker {
                     objectName: "regionPicker"
-                    Layout.preferredWidth: 230
                     title: view.texts.regionTitle
                     options: [0, 1, 2]
                     labels: view.texts.regions
@@ -281,7 +283,6 @@ Item {
 
                     LuneSegmentedPicker {
                         objectName: "dataModePicker"
-                        Layout.preferredWidth: 190
                         title: view.texts.dataModeTitle
                         options: [0, 1]
                         labels: view.texts.dataModes
@@ -388,15 +389,19 @@ Item {
             }
 
             ScrollView {
+                id: detailsScroll
+
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
                 clip: true
+                // A card taller than the sheet shows its bar, clear of the card's edge.
+                ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
                 // The scroll content is as wide as contentWidth; an id here would defeat the
                 // dialog's deferred contentItem.
                 LuneViewLoader {
-                    width: parent ? parent.width : 0
+                    width: parent ? parent.width - (detailsScroll.ScrollBar.vertical.size < 1 ? 14 : 0) : 0
                     active: pageModel.selectedProvider !== ""
                     file: Qt.resolvedUrl("ConnectionCard.qml")
                     properties: ({

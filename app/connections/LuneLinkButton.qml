@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 import Ferrolune.Design
 
-// A text-only action in the accent colour, as the cards' link-style buttons.
+// A text-only action in the theme's blue, as the cards' link-style buttons.
 T.AbstractButton {
     id: control
 
@@ -16,6 +16,7 @@ T.AbstractButton {
         textFormat: Text.PlainText
         font.pixelSize: 11
         font.underline: control.hovered
-        color: LuneTheme.accent
+        // Not the accent, which fills prominent buttons: as text it is too dark on a dark page.
+        color: LuneTheme.blue
     }
 }

@@ -1,6 +1,5 @@
 #include "app/design/AppearanceRoot.h"
 
-#include "app/design/CompositorProbe.h"
 #include "app/design/LuneAppearanceStore.h"
 #include "core/localization/LuneLocalization.h"
 #include "platform/SystemAppearance.h"
@@ -27,9 +26,10 @@ AppearanceRoot& AppearanceRoot::shared()
     static auto* root = [] {
         auto* created = new AppearanceRoot(LuneAppearanceStore::shared(), LuneLocalization::shared());
         auto& system = SystemAppearance::shared();
-        // Without a compositor translucent windows show garbage behind them: draw opaque.
+        // Nothing blurs what lies behind a window here: without a compositor a translucent fill
+        // shows garbage, with one the text stands over whatever window is behind. Draw opaque.
         if (qGuiApp)
-            system.setReduceTransparency(!CompositorProbe::compositing());
+            system.setReduceTransparency(true);
         created->follow(system);
         return created;
     }();

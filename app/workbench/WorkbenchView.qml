@@ -87,17 +87,18 @@ Rectangle {
                         color: LuneTheme.line
                     }
 
-                    // The features scroll when the window is too short for all of them; the entries
-                    // above and below stay in view.
+                    // The features scroll when the window is too short for all of them, with a
+                    // bar beside them; the entries above and below, "接着做" included, stay in view.
                     ScrollView {
                         id: features
 
                         objectName: "sidebarFeatures"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
+                        // No taller than its entries: the room left goes above the last two.
+                        Layout.maximumHeight: implicitHeight
                         contentWidth: availableWidth
                         clip: true
-                        // A bar beside the entries says there are more below (or above).
                         ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn
                                                                                : ScrollBar.AlwaysOff
 
@@ -126,22 +127,26 @@ Rectangle {
                                     onClicked: workbench.chooseFeature(feature)
                                 }
                             }
-
-                            Rectangle {
-                                Layout.fillWidth: true
-                                Layout.topMargin: 8
-                                Layout.bottomMargin: 8
-                                implicitHeight: 1
-                                color: LuneTheme.line
-                            }
-
-                            WorkbenchSidebarButton {
-                                objectName: "pickUpLaterEntry"
-                                text: Localized.text("接着做")
-                                symbol: "bookmark"
-                                onClicked: workbench.showContinuity()
-                            }
                         }
+                    }
+
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 6
+                        Layout.bottomMargin: 6
+                        implicitHeight: 1
+                        color: LuneTheme.line
+                    }
+
+                    WorkbenchSidebarButton {
+                        objectName: "pickUpLaterEntry"
+                        text: Localized.text("接着做")
+                        symbol: "bookmark"
+                        onClicked: workbench.showContinuity()
+                    }
+
+                    Item {
+                        Layout.fillHeight: true
                     }
 
                     WorkbenchSidebarButton {

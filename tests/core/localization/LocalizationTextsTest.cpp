@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 const QString discovered = u"已发现 {0} 个 Agent。选择后点连接；接入能力已内置，无需安装额外脚本。"_s;
 const QString discoveredEnglish =
-    u"Detected 3 agents. Select one to connect. Supported integrations are built in; no extra scripts are needed."_s;
+    u"Agents detected: 3. Select one to connect. Supported integrations are built in; no extra scripts are needed."_s;
 
 TextCase shownAsData(const char* name, const QString& text, const QString& chinese, const QString& english)
 {

@@ -235,6 +235,40 @@ TestCase {
         }
     }
 
+    // WCAG's relative luminance of a colour over `fill`, its alpha blended in.
+    function luminance(color, fill) {
+        const channel = c => c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
+        const mix = (c, f) => c * color.a + f * (1 - color.a)
+        return 0.2126 * channel(mix(color.r, fill.r)) + 0.7152 * channel(mix(color.g, fill.g))
+            + 0.0722 * channel(mix(color.b, fill.b))
+    }
+
+    function contrast(color, fill) {
+        const a = luminance(color, fill)
+        const b = luminance(fill, fill)
+        return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)
+    }
+
+    function test_linkReadsOnThePage_data() {
+        return [
+            { tag: "light", dark: false },
+            { tag: "dark", dark: true }
+        ]
+    }
+
+    // The accent fills prominent buttons under white text; as text on the page it was too dark
+    // to read in the dark appearance.
+    function test_linkReadsOnThePage(data) {
+        TestStores.setLook(false, data.dark)
+        const guide = createTemporaryObject(guideComponent, testCase, {
+            "store": TestStores.found()
+        })
+        const link = findChild(guide, "skipGuide")
+        verify(link !== null)
+        verify(contrast(link.contentItem.color, LuneTheme.background) >= 4.5,
+               "contrast " + contrast(link.contentItem.color, LuneTheme.background))
+    }
+
     function test_screenshots_data() {
         return [
             { tag: "zh-light", english: false, dark: false },

@@ -9,10 +9,13 @@
 #include "core/localization/LuneEnglishCatalog.h"
 #include "core/localization/LuneL.h"
 
+#include <QDir>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QSet>
+#include <QStringList>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 #include <algorithm>
@@ -42,6 +45,27 @@ public:
         return m_findings;
     }
 
+    // A drawn box with something in it: a rounded rectangle holding items, a pop-up's frame, the
+    // page area.
+    static bool isBox(QQuickItem* item)
+    {
+        if (item->objectName() == u"pageArea"_s || item->inherits("QQuickPopupItem"))
+            return true;
+        return item->inherits("QQuickRectangle") && item->property("radius").toDouble() >= 4 &&
+               !item->childItems().isEmpty();
+    }
+
+    static QString describe(QQuickItem* item)
+    {
+        QString name = QString::fromLatin1(item->metaObject()->className()).section(u"_QML"_s, 0, 0);
+        if (!item->objectName().isEmpty())
+            name += u" \""_s + item->objectName() + u'"';
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty())
+            name += u" «"_s + text.left(60) + u'»';
+        return name;
+    }
+
 private:
     // The range of one axis that an item must keep to, and what sets it.
     struct Limit
@@ -65,27 +89,6 @@ private:
             return all;
         }();
         return labels.contains(text);
-    }
-
-    // A drawn box with something in it: a rounded rectangle holding items, a pop-up's frame, the
-    // page area.
-    static bool isBox(QQuickItem* item)
-    {
-        if (item->objectName() == u"pageArea"_s || item->inherits("QQuickPopupItem"))
-            return true;
-        return item->inherits("QQuickRectangle") && item->property("radius").toDouble() >= 4 &&
-               !item->childItems().isEmpty();
-    }
-
-    static QString describe(QQuickItem* item)
-    {
-        QString name = QString::fromLatin1(item->metaObject()->className()).section(u"_QML"_s, 0, 0);
-        if (!item->objectName().isEmpty())
-            name += u" \""_s + item->objectName() + u'"';
-        const QString text = item->property("text").toString();
-        if (!text.isEmpty())
-            name += u" «"_s + text.left(60) + u'»';
-        return name;
     }
 
     void report(QQuickItem* item, const QString& fault)
@@ -172,12 +175,95 @@ private:
     QStringList m_findings;
 };
 
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool whollyIn(const QQuickItem* item, const QRectF& area)
+{
+    return area.adjusted(-1, -1, 1, 1).contains(sceneRect(item));
+}
+
+// Sidebar entries out of sight: one the scrolling features hide needs a bar beside them that
+// says so, any other must show whole, and "接着做" always does.
+QStringList hiddenSidebarEntries(QQuickItem* root, const QString& where)
+{
+    QQuickItem* sidebar = namedItem(root, u"sidebar"_s);
+    QQuickItem* features = sidebar ? namedItem(sidebar, u"sidebarFeatures"_s) : nullptr;
+    if (!features)
+        return {where + u": no sidebar with its features"_s};
+    const QList<QQuickItem*> parts = features->childItems();
+    const bool bar = std::any_of(parts.begin(), parts.end(), [](const QQuickItem* part) {
+        return part->inherits("QQuickScrollBar") && part->isVisible() &&
+               part->property("orientation").toInt() == Qt::Vertical && part->property("size").toDouble() < 1;
+    });
+    QStringList findings;
+    const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickAbstractButton")) {
+            const QString name = item->objectName() + u" «"_s + item->property("text").toString() + u'»';
+            const bool scrolled = features->isAncestorOf(item);
+            if (!whollyIn(item, sceneRect(sidebar)) ||
+                (scrolled && !whollyIn(item, sceneRect(features)) && !bar))
+                findings << where + u": sidebar entry "_s + name + u" is out of sight without a bar"_s;
+            if (item->objectName() == u"pickUpLaterEntry"_s && scrolled &&
+                !whollyIn(item, sceneRect(features)))
+                findings << where + u": sidebar entry "_s + name + u" is scrolled out of sight"_s;
+            return;
+        }
+        const QList<QQuickItem*> children = item->childItems();
+        for (QQuickItem* child : children)
+            visit(child);
+    };
+    visit(sidebar);
+    if (!namedItem(sidebar, u"pickUpLaterEntry"_s, true))
+        findings << where + u": the sidebar has no pick-up-later entry"_s;
+    return findings;
+}
+
+// Cards a scroll view's bar lies over: the bar hides their right edge and what is there.
+QStringList cardsUnderBars(QQuickItem* root, const QString& where)
+{
+    QStringList findings;
+    const std::function<void(QQuickItem*, const QRectF&, const QRectF&)> cards =
+        [&](QQuickItem* item, const QRectF& bar, const QRectF& shown) {
+            if (!item->isVisible() || item->inherits("QQuickScrollBar"))
+                return;
+            if (LayoutWalk::isBox(item) && sceneRect(item).intersected(shown).intersects(bar))
+                findings << where + u": "_s + LayoutWalk::describe(item) + u" in "_s +
+                                LayoutWalk::describe(item->parentItem()) + u" lies under its scroll bar"_s;
+            const QList<QQuickItem*> children = item->childItems();
+            for (QQuickItem* child : children)
+                cards(child, bar, shown);
+        };
+    const std::function<void(QQuickItem*)> views = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        const QList<QQuickItem*> children = item->childItems();
+        if (item->inherits("QQuickScrollView")) {
+            for (QQuickItem* bar : children) {
+                if (bar->inherits("QQuickScrollBar") && bar->isVisible() &&
+                    bar->property("orientation").toInt() == Qt::Vertical)
+                    cards(item, sceneRect(bar), sceneRect(item));
+            }
+        }
+        for (QQuickItem* child : children)
+            views(child);
+    };
+    views(root);
+    return findings;
+}
+
 // The workbench window at its minimum size.
 class WorkbenchLayout : public WorkbenchWindowFixture
 {};
 
 TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLanguage)
 {
+    // Kimi Code's folder: its card shows as found, with more lines than a card not found.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(temporary.file("home/.kimi"))));
     const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
     FerroluneApplicationDelegate* launched = nullptr;
     ASSERT_NO_FATAL_FAILURE(launch(launched));
@@ -239,6 +325,20 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
         return QTest::qWaitFor([&] { return formatMenu() && formatMenu()->property("opened").toBool(); },
                                5000);
     };
+    // The guide at its step `step` (from 0).
+    const auto guideStep = [this, &store](int step) {
+        return [this, &store, step] {
+            store.setUtilityPage(WorkbenchUtilityPage::gettingStarted);
+            QObject* guide = nullptr;
+            if (!QTest::qWaitFor([&] { return (guide = pageObject("advance()")) != nullptr; }, 10000))
+                return false;
+            for (int back = 0; back < 2; ++back)
+                QMetaObject::invokeMethod(guide, "back");
+            for (int next = 0; next < step; ++next)
+                QMetaObject::invokeMethod(guide, "advance");
+            return true;
+        };
+    };
     const auto closeMenu = [formatMenu] { QMetaObject::invokeMethod(formatMenu(), "close"); };
     const auto closeSettings = [&store] { store.setShowSettings(false); };
     const auto showPage = [&store](WorkbenchPage shown) {
@@ -256,11 +356,9 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
         {u"usage"_s, [&] { return showPage(WorkbenchPage::usage); }},
         {u"continuity"_s, [&] { return showPage(WorkbenchPage::continuity); }},
         {u"connections: all agents, import formats"_s, connections, closeMenu},
-        {u"getting started"_s,
-         [&] {
-             store.setUtilityPage(WorkbenchUtilityPage::gettingStarted);
-             return true;
-         }},
+        {u"getting started"_s, guideStep(0)},
+        {u"getting started: connect agents"_s, guideStep(1), [&] { guideStep(0)(); }},
+        {u"getting started: start using"_s, guideStep(2), [&] { guideStep(0)(); }},
         {u"actions: command editor"_s, onPage(feature(u"actions"_s), "add()"),
          [onPage, feature] { onPage(feature(u"actions"_s), "cancelEditor()")(); }},
         {u"views: workspace editor"_s, onPage(feature(u"views"_s), "add()"),
@@ -296,8 +394,9 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
     std::vector<Scene> features;
     for (const QString& name : featurePages())
         features.push_back({name, feature(name)});
-    const auto guide = std::find_if(scenes.begin(), scenes.end(),
-                                    [](const Scene& scene) { return scene.name == u"getting started"_s; });
+    const auto guide = std::find_if(scenes.begin(), scenes.end(), [](const Scene& scene) {
+        return scene.name == u"getting started: start using"_s;
+    });
     scenes.insert(guide + 1, features.begin(), features.end());
 
     QStringList findings;
@@ -313,6 +412,8 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
                       settingsTitle)
                 << name.toStdString() << " " << scene.name.toStdString();
             findings << LayoutWalk(name + u" "_s + scene.name).findings(window()->contentItem());
+            findings << hiddenSidebarEntries(window()->contentItem(), name + u" "_s + scene.name);
+            findings << cardsUnderBars(window()->contentItem(), name + u" "_s + scene.name);
             if (qEnvironmentVariableIsSet("VISUAL_SHOTS"))
                 window()->grabWindow().save(
                     qEnvironmentVariable("VISUAL_SHOTS") + u"/"_s + name + u"-"_s +
