@@ -61,7 +61,8 @@ QString SessionRow::projectText() const
 
 QString SessionRow::accessibilityLabel() const
 {
-    return QStringList{session.title, session.provider.name(), label(phase)}.join(u"，"_s);
+    // Chinese joins with a full-width comma, English with its own.
+    return QStringList{session.title, session.provider.name(), label(phase)}.join(LuneL(u"，"_s));
 }
 
 bool operator==(const SessionRow& left, const SessionRow& right)

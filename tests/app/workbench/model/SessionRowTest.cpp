@@ -1,6 +1,7 @@
 #include "app/workbench/SessionRow.h"
 
 #include "WorkbenchFixture.h"
+#include "core/localization/LuneLocalization.h"
 
 namespace ferrolune::test {
 namespace {
@@ -72,13 +73,18 @@ TEST(SessionRow, LastActiveIsTheLiveActivityElseTheUpdateTime)
     }
 }
 
-TEST(SessionRow, AccessibilityLabelJoinsWithFullWidthComma)
+TEST(SessionRow, AccessibilityLabelJoinsInTheInterfaceLanguage)
 {
     SessionRow row;
     row.session = makeSession(u"Fix the build"_s, AgentProvider::claude);
     row.phase = SessionPhase::waitingForUser;
     EXPECT_EQ(row.accessibilityLabel(),
               u"Fix the build，Claude Code，"_s + label(SessionPhase::waitingForUser));
+    LuneLocalization::shared().setSelection(LuneLanguage::english);
+    const QString english = row.accessibilityLabel();
+    const QString phase = label(SessionPhase::waitingForUser);
+    LuneLocalization::shared().setSelection(LuneLanguage::simplifiedChinese);
+    EXPECT_EQ(english, u"Fix the build, Claude Code, "_s + phase);
 }
 
 TEST(SessionRow, CollapsedRowIgnoresActivityButItsLastTime)
