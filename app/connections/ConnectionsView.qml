@@ -389,11 +389,9 @@ Item {
             }
 
             ScrollView {
-                id: detailsScroll
-
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                contentWidth: availableWidth
+                contentWidth: availableWidth - (ScrollBar.vertical.size < 1 ? 14 : 0)
                 clip: true
                 // A card taller than the sheet shows its bar, clear of the card's edge.
                 ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
@@ -401,7 +399,7 @@ Item {
                 // The scroll content is as wide as contentWidth; an id here would defeat the
                 // dialog's deferred contentItem.
                 LuneViewLoader {
-                    width: parent ? parent.width - (detailsScroll.ScrollBar.vertical.size < 1 ? 14 : 0) : 0
+                    width: parent ? parent.width : 0
                     active: pageModel.selectedProvider !== ""
                     file: Qt.resolvedUrl("ConnectionCard.qml")
                     properties: ({
