@@ -61,8 +61,7 @@ QString SessionRow::projectText() const
 
 QString SessionRow::accessibilityLabel() const
 {
-    // Chinese joins with a full-width comma, English with its own.
-    return QStringList{session.title, session.provider.name(), label(phase)}.join(LuneL(u"，"_s));
+    return LuneL(u"{0}，{1}，{2}"_s, session.title, session.provider.name(), label(phase));
 }
 
 bool operator==(const SessionRow& left, const SessionRow& right)

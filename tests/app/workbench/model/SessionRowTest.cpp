@@ -76,15 +76,16 @@ TEST(SessionRow, LastActiveIsTheLiveActivityElseTheUpdateTime)
 TEST(SessionRow, AccessibilityLabelJoinsInTheInterfaceLanguage)
 {
     SessionRow row;
-    row.session = makeSession(u"Fix the build"_s, AgentProvider::claude);
+    // A title's own braces are text, not placeholders.
+    row.session = makeSession(u"Fix {1} build"_s, AgentProvider::claude);
     row.phase = SessionPhase::waitingForUser;
     EXPECT_EQ(row.accessibilityLabel(),
-              u"Fix the build，Claude Code，"_s + label(SessionPhase::waitingForUser));
+              u"Fix {1} build，Claude Code，"_s + label(SessionPhase::waitingForUser));
     LuneLocalization::shared().setSelection(LuneLanguage::english);
     const QString english = row.accessibilityLabel();
     const QString phase = label(SessionPhase::waitingForUser);
     LuneLocalization::shared().setSelection(LuneLanguage::simplifiedChinese);
-    EXPECT_EQ(english, u"Fix the build, Claude Code, "_s + phase);
+    EXPECT_EQ(english, u"Fix {1} build, Claude Code, "_s + phase);
 }
 
 TEST(SessionRow, CollapsedRowIgnoresActivityButItsLastTime)
