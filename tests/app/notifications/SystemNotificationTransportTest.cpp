@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -239,9 +240,14 @@ TEST_F(SystemNotificationTransportTest, ThePermissionButtonAsksTheServerAndShows
         std::make_unique<LuneSystemNotificationTransport>(connection));
     NotificationSettingsModel model;
     model.setCoordinator(coordinator.get());
+    // The reply can be in before the call returns, so record each state the model announces.
+    QList<bool> requesting;
+    QObject::connect(&model, &NotificationSettingsModel::changed, &model,
+                     [&] { requesting.append(model.requestingAuthorization()); });
     model.requestAuthorization();
-    EXPECT_TRUE(model.requestingAuthorization());
     ASSERT_TRUE(waitUntil([&model] { return !model.requestingAuthorization(); }));
+    EXPECT_TRUE(requesting.contains(true));
+    EXPECT_FALSE(requesting.last());
     EXPECT_EQ(model.authorizationLabel(), u"系统已授权"_s);
     EXPECT_EQ(model.deliveryError(), QString());
 }
