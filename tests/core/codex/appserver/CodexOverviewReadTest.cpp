@@ -113,8 +113,9 @@ TEST_F(CodexOverviewReadTest, usageTimeoutKeepsSessions)
 {
     fake.write({{"answers",
                  {{"thread/list", {{{"result", {{"data", {thread(uuid(1))}}}}}}},
-                  {"account/rateLimits/read", {{{"delay", 1.5}}}}}}});
-    const auto client = start(0.5);
+                  {"account/rateLimits/read", {{{"delay", 60}}}}}}});
+    // Long enough for the other answers on a loaded machine; the usage answer never comes in time.
+    const auto client = start(3);
     const CodexReadResult result = client->readOverview(true, true);
     EXPECT_EQ(result.sessions.size(), 1);
     EXPECT_FALSE(result.usage.has_value());
