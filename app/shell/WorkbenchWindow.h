@@ -90,7 +90,7 @@ private:
     std::unique_ptr<LuneShortcutRecorder> m_shortcutRecorder;
     std::function<LuneQuickActionsService*()> m_actionsService;
     std::function<LuneSavedViewsService*()> m_viewsService;
-    // Before the engine, whose views read them, so they go after it.
+    // Declared before the engine so they outlive the views it holds, which read them.
     std::vector<std::unique_ptr<QObject>> m_pageServices;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
