@@ -6,7 +6,8 @@ the other keeps to itself: a name in an anonymous namespace, a static or constan
 scope, or a macro. Otherwise one would redefine, shadow or change the meaning of the other's name
 once both are one translation unit. A test program's sources keep every name they declare at
 namespace scope, functions included, so that no helper overload captures another source's calls;
-they share a batch only with the same using-directives, and never when they hold a Qt object.
+a source joins a batch only if it has every using-directive of the sources before it, and never
+when it holds a Qt object.
 """
 
 import re
@@ -137,10 +138,24 @@ def kept_names(text, strict=False):
 
 
 def directives(text):
-    """The using-directives of `text`, wherever they stand: one at namespace scope reaches every
-    later source of a batch (counting those inside functions too keeps the rule simple)."""
+    """The using-directives of `text`, each with where it stands: at file scope, in a named
+    namespace or in a function or type. One reaches the later sources of a batch from where it
+    stands, so two of one name count as the same only where they stand alike."""
     text = COMMENT_OR_LITERAL.sub(" ", text)
-    return frozenset(" ".join(found.split()) for found in re.findall(r"\busing\s+namespace\s+([\w:\s]+);", text))
+    found = set()
+    scopes = []
+    for match in re.finditer(r"[{}]|\busing\s+namespace\s+([\w:\s]+);", text):
+        if match.group() == "{":
+            # An anonymous namespace's directive reaches the whole file, as one outside it does.
+            head = re.search(r"\bnamespace(\s+[\w:]+)?\s*$", text[max(0, match.start() - 200):match.start()])
+            scopes.append("local" if not head else "namespace" if head.group(1) else "anonymous")
+        elif match.group() == "}":
+            if scopes:
+                scopes.pop()
+        else:
+            where = "local" if "local" in scopes else "namespace" if "namespace" in scopes else "file"
+            found.add(where + " " + " ".join(match.group(1).split()))
+    return frozenset(found)
 
 
 def fits(kept, declared, tokens, batch_kept, batch_declared, batch_tokens):
@@ -176,22 +191,29 @@ def main():
     for target, sources in targets.items():
         strict = target in strict_targets
         batches = []  # [sources, kept, functions, tokens, directives]
+        scanned = []
         for source in sources:
             text = open(source, encoding="utf-8").read()
-            kept, functions, tokens = kept_names(text, strict)
-            using = directives(text) if strict else frozenset()
-            alone = strict and "Q_OBJECT" in text
+            scanned.append((source, *kept_names(text, strict), directives(text) if strict else frozenset(),
+                            strict and "Q_OBJECT" in text))
+        # Fewest using-directives first: a source joins a batch only if it has every directive the
+        # sources before it brought in, so none of theirs changes what its names mean.
+        scanned.sort(key=lambda entry: len(entry[4]))
+        for source, kept, functions, tokens, using, alone in scanned:
             for batch in [] if alone else batches:
-                if len(batch[0]) < size and batch[4] == using and fits(kept, functions, tokens, *batch[1:4]):
+                if len(batch[0]) < size and batch[4] is not None and batch[4] <= using and fits(
+                        kept, functions, tokens, *batch[1:4]):
                     break
             else:
                 # A source that must stay alone gets a batch nothing else matches.
-                batch = [[], set(), set(), set(), None if alone else using]
+                batch = [[], set(), set(), set(), None if alone else frozenset()]
                 batches.append(batch)
             batch[0].append(source)
             batch[1] |= kept
             batch[2] |= functions
             batch[3] |= tokens
+            if batch[4] is not None:
+                batch[4] |= using
         for number, batch in enumerate(batches):
             lines.extend(f"{target}\t{number}\t{source}\n" for source in batch[0])
     with open(output, "w", encoding="utf-8") as file:
