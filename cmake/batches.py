@@ -7,7 +7,8 @@ scope, or a macro. Otherwise one would redefine, shadow or change the meaning of
 once both are one translation unit. A test program's sources keep every name they declare at
 namespace scope, functions included, so that no helper overload captures another source's calls;
 a source joins a batch only if it has every using-directive of the sources before it, and never
-when it holds a Qt object.
+when it holds a Qt object. What a test source declares or directs inside a namespace that no other
+source of its program names stays its own: no other source can see it.
 """
 
 import re
@@ -59,20 +60,36 @@ def declared(statement):
     return match.group(1), "function" if function else "variable"
 
 
-def kept_names(text, strict=False):
+def strip(text):
+    """`text` without comments, literals and preprocessor lines."""
+    text = COMMENT_OR_LITERAL.sub(" ", text)
+    return re.sub(r"^\s*#[^\n]*(?:\\\n[^\n]*)*", " ", text, flags=re.M)
+
+
+def opened_namespaces(text):
+    """Every name of a namespace `text` opens, each part of a nested name apart."""
+    found = set()
+    for match in re.finditer(r"\bnamespace\s+([\w:]+)\s*\{", strip(text)):
+        found |= set(match.group(1).split("::"))
+    return found
+
+
+def kept_names(text, strict=False, private=frozenset()):
     """Names `text` keeps to itself: those no other source of its batch may mention (macros,
     variables, types) and those no other source of its batch may declare (functions, and aliases
-    as name=type); and every identifier it mentions."""
+    as name=type); and every identifier it mentions. Nothing declared inside a namespace named in
+    `private` counts."""
     macros = set(re.findall(r"^\s*#\s*define\s+(\w+)", text, re.M))
     functions = set()
 
     def keep(statement):
+        if "private" in scopes:
+            return
         found = declared(statement)
         if found:
             (functions if found[1] == "function" and not strict else kept).add(found[0])
 
-    text = COMMENT_OR_LITERAL.sub(" ", text)
-    text = re.sub(r"^\s*#[^\n]*(?:\\\n[^\n]*)*", " ", text, flags=re.M)
+    text = strip(text)
     tokens = set(re.findall(r"[A-Za-z_]\w*", text))
     kept = set(macros)
     # Each open brace is a namespace (anonymous or named) or anything else.
@@ -85,7 +102,8 @@ def kept_names(text, strict=False):
     previous = None
 
     def scope():
-        return "local" if others else "anonymous" if "anonymous" in scopes else "named"
+        return ("local" if others else "private" if "private" in scopes else
+                "anonymous" if "anonymous" in scopes else "named")
 
     for match in re.finditer(r"[{};]", text):
         if previous is not None:
@@ -98,8 +116,9 @@ def kept_names(text, strict=False):
                 scopes.append("anonymous")
                 statement_start = index + 1
                 continue
-            if others == 0 and re.search(r"\bnamespace\s+[\w:]+\s*$", before):
-                scopes.append("named")
+            named = re.search(r"\bnamespace\s+([\w:]+)\s*$", before) if others == 0 else None
+            if named:
+                scopes.append("private" if set(named.group(1).split("::")) & private else "named")
                 statement_start = index + 1
                 continue
             if others == 0:
@@ -122,25 +141,34 @@ def kept_names(text, strict=False):
         scope_changes.append((previous, scope()))
     # Aliases count wherever they stand, with their scope: in clang's eyes one shadows another of
     # its name in an enclosing scope (a function's, the namespace's around an anonymous one).
-    for match in re.finditer(r"\busing\s+(\w+)\s*=\s*([^;]*);", text):
+    def scope_at(position):
         kind = "named"
-        for position, scope in scope_changes:
-            if position > match.start():
+        for change, scope in scope_changes:
+            if change > position:
                 break
             kind = scope
+        return kind
+
+    for match in re.finditer(r"\busing\s+(\w+)\s*=\s*([^;]*);", text):
+        kind = scope_at(match.start())
+        if kind == "private":
+            continue
         functions.add(match.group(1) + "=" + " ".join(match.group(2).split()) + "@" + kind)
         if strict and kind != "local":
             kept.add(match.group(1))
     if strict:
         # A using-declaration at namespace scope brings its name into every later source.
-        kept |= set(re.findall(r"^\s*using\s+(?:typename\s+)?[\w:]*::(\w+)\s*;", text, re.M))
+        kept |= {match.group(1) for match in
+                 re.finditer(r"^\s*using\s+(?:typename\s+)?[\w:]*::(\w+)\s*;", text, re.M)
+                 if scope_at(match.start()) != "private"}
     return kept, functions, tokens
 
 
-def directives(text):
+def directives(text, private=frozenset()):
     """The using-directives of `text`, each with where it stands: at file scope, in a named
     namespace or in a function or type. One reaches the later sources of a batch from where it
-    stands, so two of one name count as the same only where they stand alike."""
+    stands, so two of one name count as the same only where they stand alike. One inside a
+    namespace named in `private` reaches no other source."""
     text = COMMENT_OR_LITERAL.sub(" ", text)
     found = set()
     scopes = []
@@ -148,11 +176,12 @@ def directives(text):
         if match.group() == "{":
             # An anonymous namespace's directive reaches the whole file, as one outside it does.
             head = re.search(r"\bnamespace(\s+[\w:]+)?\s*$", text[max(0, match.start() - 200):match.start()])
-            scopes.append("local" if not head else "namespace" if head.group(1) else "anonymous")
+            scopes.append("local" if not head else "anonymous" if not head.group(1) else
+                          "private" if set(head.group(1).strip().split("::")) & private else "namespace")
         elif match.group() == "}":
             if scopes:
                 scopes.pop()
-        else:
+        elif "private" not in scopes:
             where = "local" if "local" in scopes else "namespace" if "namespace" in scopes else "file"
             found.add(where + " " + " ".join(match.group(1).split()))
     return frozenset(found)
@@ -191,11 +220,19 @@ def main():
     for target, sources in targets.items():
         strict = target in strict_targets
         batches = []  # [sources, kept, functions, tokens, directives]
+        texts = {source: open(source, encoding="utf-8").read() for source in sources}
+        # A namespace a test source opens and no other source of its program names is its own.
+        owned = {source: set() for source in sources}
+        if strict:
+            mentioned = {source: set(re.findall(r"[A-Za-z_]\w*", strip(text))) for source, text in texts.items()}
+            for source, text in texts.items():
+                owned[source] = {name for name in opened_namespaces(text)
+                                 if not any(name in mentioned[other] for other in sources if other != source)}
         scanned = []
         for source in sources:
-            text = open(source, encoding="utf-8").read()
-            scanned.append((source, *kept_names(text, strict), directives(text) if strict else frozenset(),
-                            strict and "Q_OBJECT" in text))
+            text, private = texts[source], frozenset(owned[source])
+            scanned.append((source, *kept_names(text, strict, private),
+                            directives(text, private) if strict else frozenset(), strict and "Q_OBJECT" in text))
         # Fewest using-directives first: a source joins a batch only if it has every directive the
         # sources before it brought in, so none of theirs changes what its names mean.
         scanned.sort(key=lambda entry: len(entry[4]))
