@@ -1,6 +1,6 @@
 #include "RelayFixture.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::relayCommandLineTest {
 namespace {
 
 using RelayCommandLineTest = RelayTest;
@@ -57,4 +57,4 @@ TEST_F(RelayCommandLineTest, TheGenerationMustMatchAsExactText)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::relayCommandLineTest

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::relayEventTest {
 namespace {
 
 using RelayEventTest = RelayTest;
@@ -116,4 +116,4 @@ TEST_F(RelayEventTest, AFifthFrontEndIsBusyAndPrintsNothing)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::relayEventTest

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace ferrolune::test {
+namespace ferrolune::test::relayLoadTest {
 namespace {
 
 class RelayLoadTest : public RelayTest
@@ -235,4 +235,4 @@ TEST_F(RelayLoadTest, AStormPastThePendingBoundIsCountedInFull)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::relayLoadTest

@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-namespace ferrolune::test {
+namespace ferrolune::test::relayStatusLineTest {
 namespace {
 
 // The connection is off unless a case says otherwise: the status line runs all the same, and
@@ -90,4 +90,4 @@ TEST_P(RelayStatusLineRunsTest, NormalRunsNeverEndAtADeadline)
 INSTANTIATE_TEST_SUITE_P(Batch, RelayStatusLineRunsTest, ::testing::Range(0, 4));
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::relayStatusLineTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace agentHookConnectionTest {
+
 using namespace ferrolune;
 
 namespace {
@@ -65,3 +67,5 @@ TEST(AgentHookConnection, EncodingRoundTrips)
     const AgentHookConnection connection{1, true, "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"};
     EXPECT_EQ(AgentHookConnection::decode(connection.encode()), connection);
 }
+
+} // namespace agentHookConnectionTest

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ferrolune {
+namespace ferrolune::agentHookDirectoryTest {
 namespace {
 
 using test::failureOf;
@@ -343,4 +343,4 @@ TEST_F(AgentHookDirectoryTest, WorksForAnOrdinaryAccount)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::agentHookDirectoryTest

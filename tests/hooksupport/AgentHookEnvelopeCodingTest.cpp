@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace agentHookEnvelopeCodingTest {
+
 using namespace ferrolune;
 using json = nlohmann::json;
 
@@ -169,3 +171,5 @@ TEST(AgentHookEnvelopeCoding, RefusesToWriteWhatCannotBeReadBack)
     for (const auto& envelope : {nanTime, infinitePercentage, brokenText})
         EXPECT_TRUE(failsWith([&] { (void)envelope.encode(); }, AgentHookFailure::Case::invalidInput));
 }
+
+} // namespace agentHookEnvelopeCodingTest

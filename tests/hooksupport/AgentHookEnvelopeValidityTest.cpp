@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace agentHookEnvelopeValidityTest {
+
 using namespace ferrolune;
 using Name = AgentHookRateWindow::Name;
 
@@ -159,3 +161,5 @@ TEST(AgentHookEnvelopeValidity, QuotaWindows)
          false},
     });
 }
+
+} // namespace agentHookEnvelopeValidityTest

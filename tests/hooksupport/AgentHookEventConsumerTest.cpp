@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace agentHookEventConsumerTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 
@@ -140,3 +142,5 @@ TEST_F(AgentHookEventConsumerTest, ResetTakesANewGenerationAndForgets)
     again.generation = secondGeneration;
     EXPECT_EQ(drain({early, again}, 11), Names{"s1"});
 }
+
+} // namespace agentHookEventConsumerTest

@@ -18,7 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace ferrolune {
+namespace ferrolune::agentHookEventQueueTest {
 namespace {
 
 using test::failureOf;
@@ -622,4 +622,4 @@ TEST_F(AgentHookPendingDropTest, TheFoldCountsOnlyFilesItsRelaysMake)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::agentHookEventQueueTest

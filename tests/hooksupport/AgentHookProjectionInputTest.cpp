@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace agentHookProjectionInputTest {
+
 using namespace ferrolune;
 using Provider = AgentHookProvider;
 
@@ -196,3 +198,5 @@ TEST(AgentHookProjectionInput, SourceEventIdentifier)
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(projectWithSession(input, Provider::qoder, "Stop").sourceEventID, expected) << input;
 }
+
+} // namespace agentHookProjectionInputTest

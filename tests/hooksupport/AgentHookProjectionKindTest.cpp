@@ -7,6 +7,8 @@
 #include <set>
 #include <variant>
 
+namespace agentHookProjectionKindTest {
+
 using namespace ferrolune;
 using Kind = AgentHookEventKind;
 using Provider = AgentHookProvider;
@@ -231,3 +233,5 @@ TEST(AgentHookProjectionKind, AcceptedEventNames)
         EXPECT_EQ(AgentHookProjection::isStatusLine(row.provider, row.event), row.statusLine);
     }
 }
+
+} // namespace agentHookProjectionKindTest

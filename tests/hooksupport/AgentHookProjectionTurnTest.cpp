@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace agentHookProjectionTurnTest {
+
 using namespace ferrolune;
 using Provider = AgentHookProvider;
 
@@ -156,3 +158,5 @@ TEST(AgentHookProjectionTurn, QwenPromptForm)
         EXPECT_FALSE(AgentHookProjection::validTurnID(c.id, Provider::claude)) << c.id;
     }
 }
+
+} // namespace agentHookProjectionTurnTest

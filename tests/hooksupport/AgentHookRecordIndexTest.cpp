@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ferrolune {
+namespace ferrolune::agentHookRecordIndexTest {
 namespace {
 
 using test::firstGeneration;
@@ -189,4 +189,4 @@ TEST_F(AgentHookRecordIndexTest, ARecordChangedAfterIndexingIsCheckedInFull)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::agentHookRecordIndexTest

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace agentHookStatusLineTest {
+
 using namespace ferrolune;
 using Name = AgentHookRateWindow::Name;
 
@@ -126,3 +128,5 @@ TEST(AgentHookStatusLine, NeedsNoSession)
     EXPECT_EQ(envelope.rateLimits.size(), 1u);
     EXPECT_TRUE(envelope.isValid(testNow, testNow - 300));
 }
+
+} // namespace agentHookStatusLineTest

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace agentHookVocabularyTest {
+
 using namespace ferrolune;
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -96,3 +98,5 @@ TEST(AgentHookVocabulary, KindIsCodedAsItsName)
             << text;
     }
 }
+
+} // namespace agentHookVocabularyTest

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace directoryStreamTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 
@@ -133,3 +135,5 @@ TEST_F(DirectoryStreamTest, ClosesItsDescriptorOnEveryWayOut)
 }
 
 } // namespace
+
+} // namespace directoryStreamTest

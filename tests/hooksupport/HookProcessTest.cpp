@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace ferrolune {
+namespace ferrolune::hookProcessTest {
 namespace {
 
 using test::failureOf;
@@ -302,4 +302,4 @@ TEST_F(HookProcessTest, WritesStandardOutputWithinTheDeadline)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::hookProcessTest

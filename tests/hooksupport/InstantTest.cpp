@@ -3,6 +3,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace instantTest {
+
 using namespace ferrolune;
 
 TEST(Instant, ConvertsToAndFromUnixTime)
@@ -21,3 +23,5 @@ TEST(Instant, ClocksAdvance)
     const auto a = monotonicSeconds();
     EXPECT_GE(monotonicSeconds(), a);
 }
+
+} // namespace instantTest

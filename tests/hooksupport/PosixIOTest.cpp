@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace posixIOTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 
@@ -233,3 +235,5 @@ TEST(PosixIO, TransferFullyStopsAtTheEndAndRepeatsInterruptions)
 }
 
 } // namespace
+
+} // namespace posixIOTest

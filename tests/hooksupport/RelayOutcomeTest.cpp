@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace ferrolune {
+namespace ferrolune::relayOutcomeTest {
 namespace {
 
 using Case = AgentHookFailure::Case;
@@ -154,4 +154,4 @@ TEST(RelayOutcome, OnlyASealedOutcomeFileIsTakenOver)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::relayOutcomeTest

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace testSeamTest {
+
 using namespace ferrolune;
 
 namespace {
@@ -64,3 +66,5 @@ TEST(TestSeam, CallersOnOtherThreadsSeeNoFunctionOrAWholeOne)
 }
 
 } // namespace
+
+} // namespace testSeamTest

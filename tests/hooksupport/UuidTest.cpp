@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+namespace uuidTest {
+
 using namespace ferrolune;
 
 TEST(Uuid, ParsesOnlyTheHyphenatedForm)
@@ -52,3 +54,5 @@ TEST(Uuid, RandomIsVersionFourAndFresh)
         EXPECT_TRUE(seen.insert(text).second) << text;
     }
 }
+
+} // namespace uuidTest

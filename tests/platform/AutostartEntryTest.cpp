@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace autostartEntryTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -168,3 +170,5 @@ TEST(AutostartExecTest, ArgumentsReadBackAsWritten)
 }
 
 } // namespace
+
+} // namespace autostartEntryTest

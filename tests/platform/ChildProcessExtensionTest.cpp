@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace ferrolune {
+namespace ferrolune::childProcessExtensionTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -206,4 +206,4 @@ TEST(ChildProcessExtensionTest, quitEndsADescendantThatKeepsTheOutput)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::childProcessExtensionTest

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace ferrolune {
+namespace ferrolune::childProcessTest {
 namespace {
 
 ChildProcess::Options shell(const char* script, QStringList environment = {})
@@ -123,4 +123,4 @@ TEST(ChildProcessTest, missingProgramThrowsAndSearchFindsCommands)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::childProcessTest

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace commandDirectoriesTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -63,3 +65,5 @@ TEST(PhysicalAlias, ALinkInTheRootDirectoryIsReplacedByItsTarget)
 }
 
 } // namespace
+
+} // namespace commandDirectoriesTest

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace dataDirectoryTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -99,3 +101,5 @@ TEST(BuildInfo, EnvironmentOverridesBuiltInValues)
     env.set("FerroluneBuildProfile", u"qa"_s);
     EXPECT_EQ(BuildInfo::buildProfile(), u"qa"_s);
 }
+
+} // namespace dataDirectoryTest

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace desktopApplicationsTest {
+
 using namespace ferrolune;
 using ferrolune::test::qs;
 using namespace Qt::StringLiterals;
@@ -104,3 +106,5 @@ TEST_F(DesktopApplicationsTest, ALaunchDateOnlyWhileTheProgramRuns)
 }
 
 } // namespace
+
+} // namespace desktopApplicationsTest

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace ferrolune {
+namespace ferrolune::fileChooserTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -179,4 +179,4 @@ TEST_F(FileChooserTest, withoutAPortalTheFallbackAsks)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::fileChooserTest

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::loginShellTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -35,4 +35,4 @@ TEST(LoginShellTest, choosesAnExecutableBashOrZshElseBash)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::loginShellTest

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace processTableTest {
+
 using namespace ferrolune;
 
 namespace {
@@ -135,3 +137,5 @@ TEST(ProcessTable, FindsAPipeHeldOnlyInAThreadsOwnTable)
 }
 
 } // namespace
+
+} // namespace processTableTest

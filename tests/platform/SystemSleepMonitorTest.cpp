@@ -15,7 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::systemSleepMonitorTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -159,4 +159,4 @@ TEST_F(SystemSleepMonitorTest, StaysSilentWithoutLogind)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::systemSleepMonitorTest

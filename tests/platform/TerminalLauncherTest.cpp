@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ferrolune {
+namespace ferrolune::terminalLauncherTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -78,4 +78,4 @@ TEST(TerminalLauncherTest, handoverIsTheStartAndNoEarlyFailure)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::terminalLauncherTest

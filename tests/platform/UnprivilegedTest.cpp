@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace unprivilegedTest {
+
 using namespace ferrolune::test;
 
 namespace {
@@ -38,3 +40,5 @@ TEST(UnprivilegedTest, ABodyThatThrowsFailsTheTestAndLeavesTheCallersFiles)
 }
 
 } // namespace
+
+} // namespace unprivilegedTest

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+namespace continuityNotificationTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -150,3 +152,5 @@ TEST_F(ContinuityNotificationTest, ADueReminderIsNotifiedOnceAndHandlingItEndsIt
 }
 
 } // namespace
+
+} // namespace continuityNotificationTest

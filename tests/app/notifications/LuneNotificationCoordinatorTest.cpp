@@ -8,6 +8,8 @@
 #include <QCoroCore>
 #include <gtest/gtest.h>
 
+namespace luneNotificationCoordinatorTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -316,3 +318,5 @@ TEST_F(LuneNotificationCoordinatorTest, PermissionLabelsAndOneRequestAtATime)
 }
 
 } // namespace
+
+} // namespace luneNotificationCoordinatorTest

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace luneNotificationTriggersTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -83,3 +85,5 @@ TEST_F(LuneNotificationTriggersTest, TheSessionTurningActiveAsksForAPass)
 }
 
 } // namespace
+
+} // namespace luneNotificationTriggersTest

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace notificationSettingsModelTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -67,3 +69,5 @@ TEST_F(NotificationSettingsModelTest, SwitchesWriteTheirOwnFieldOnly)
 }
 
 } // namespace
+
+} // namespace notificationSettingsModelTest

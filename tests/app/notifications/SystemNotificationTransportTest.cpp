@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+namespace systemNotificationTransportTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -253,3 +255,5 @@ TEST_F(SystemNotificationTransportTest, ThePermissionButtonAsksTheServerAndShows
 }
 
 } // namespace
+
+} // namespace systemNotificationTransportTest

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <filesystem>
 
-namespace ferrolune::test {
+namespace ferrolune::test::codexConnectionTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -319,4 +319,4 @@ TEST_F(CodexConnectionTest, ADisconnectStillSavingHoldsQuitForFiveSecondsEachTim
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::codexConnectionTest

@@ -2,7 +2,7 @@
 #include "tests/app/store/CodexStoreFixture.h"
 #include "testsupport/Processes.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::codexHistoryTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -228,4 +228,4 @@ TEST_F(CodexHistoryTest, ProgressOfACodexSessionIsSavedOnlyOnceItsContentWasRead
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::codexHistoryTest

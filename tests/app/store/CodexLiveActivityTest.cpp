@@ -11,7 +11,7 @@
 #include <fstream>
 #include <set>
 
-namespace ferrolune::test {
+namespace ferrolune::test::codexLiveActivityTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -538,4 +538,4 @@ TEST_F(CodexHubTest, ARelativeCodexHomeMeansTheOneInTheHomeFolder)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::codexLiveActivityTest

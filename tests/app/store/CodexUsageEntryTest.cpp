@@ -1,7 +1,7 @@
 #include "core/localization/LuneL.h"
 #include "tests/app/store/CodexStoreFixture.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::codexUsageEntryTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -71,4 +71,4 @@ TEST_F(CodexUsageEntryTest, TokenHistoryJoinsTheConnectionsEntry)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::codexUsageEntryTest

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::continuityRecordsTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -197,4 +197,4 @@ TEST_F(ContinuityRecordsTest, SessionOfTheOtherModeIsNotSaved)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::continuityRecordsTest

@@ -8,7 +8,7 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::conversationFilesTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -166,4 +166,4 @@ TEST_F(ConversationFilesTest, DisconnectingTheFileSaysWhatIsKept)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::conversationFilesTest

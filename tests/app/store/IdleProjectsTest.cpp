@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::idleProjectsTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -270,4 +270,4 @@ TEST_F(IdleProjectsTest, SnoozedProjectsCountUntilTheirReminderOrNewActivity)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::idleProjectsTest

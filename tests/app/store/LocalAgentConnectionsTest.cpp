@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::localAgentConnectionsTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -494,4 +494,4 @@ TEST_F(LocalAgentConnectionsTest, ASecondCodexOpeningWhileOneRunsIsIgnored)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::localAgentConnectionsTest

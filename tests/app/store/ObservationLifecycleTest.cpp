@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace ferrolune {
+namespace ferrolune::observationLifecycleTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -202,4 +202,4 @@ TEST_F(ObservationLifecycleTest, QuitRefusedByTheHarnessKeepsRunningWithItsText)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::observationLifecycleTest

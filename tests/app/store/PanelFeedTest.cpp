@@ -6,7 +6,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::panelFeedTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -218,4 +218,4 @@ TEST_F(PanelFeedTest, ImportedDemoSessionsDoNotMarkTheirAgent)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::panelFeedTest

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::remindersTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -172,4 +172,4 @@ TEST(ReminderInboxOfTheStore, AnAcknowledgedReminderIsKnownAndNoLongerDue)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::remindersTest

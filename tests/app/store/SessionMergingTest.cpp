@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::sessionMergingTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -218,4 +218,4 @@ TEST_F(SessionMergingTest, RefreshingVisibleDataResetsSearchFilterAndSelections)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::sessionMergingTest

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::sourceOpeningTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -205,4 +205,4 @@ TEST_F(SourceOpeningTest, CopiesOnlyARealHarnessTitle)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::sourceOpeningTest

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace ferrolune {
+namespace ferrolune::storeConstructionTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -266,4 +266,4 @@ TEST_F(StoreConstructionTest, ANewerToastKeepsItsOwnThreeSeconds)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::storeConstructionTest

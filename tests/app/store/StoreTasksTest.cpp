@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-namespace ferrolune {
+namespace ferrolune::storeTasksTest {
 namespace {
 
 // QCoro::waitFor never returns when the awaited task throws: the catch happens in a coroutine.
@@ -74,4 +74,4 @@ TEST_F(StoreTasksTest, AResultForAReceiverThatIsGoneIsDropped)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::storeTasksTest

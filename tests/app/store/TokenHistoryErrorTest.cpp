@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::tokenHistoryErrorTest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -44,4 +44,4 @@ TEST(TokenHistoryError, AnUnreadableHistoryIsAnnouncedWithItsMessage)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::tokenHistoryErrorTest

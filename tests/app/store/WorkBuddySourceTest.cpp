@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::workBuddySourceTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -378,4 +378,4 @@ TEST(WorkBuddyDatabaseTest, ConnectingReadsTheDatabaseUnderTheHome)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::workBuddySourceTest

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace accountUsageControllerTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -283,3 +285,5 @@ TEST(AccountUsageFailureTest, ShowsEachFailureWithItsRecovery)
         EXPECT_EQ(recovery, item.recovery) << item.message.toStdString();
     }
 }
+
+} // namespace accountUsageControllerTest

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::codexUsageHistoryControllerTest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -140,4 +140,4 @@ TEST_F(ControllerTest, showsTheMessageWhenTheHomeIsALinkAndRetries)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::codexUsageHistoryControllerTest

@@ -12,7 +12,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::usagePageModelTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -312,4 +312,4 @@ TEST_F(UsagePageModelTest, CardShowsDataLiterallyWithoutTheDemoSuffix)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::usagePageModelTest

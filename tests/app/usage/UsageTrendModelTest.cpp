@@ -8,7 +8,7 @@
 #include <QSizeF>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::usageTrendModelTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -134,4 +134,4 @@ TEST_F(UsageTrendModelTest, EnglishStyleNames)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::usageTrendModelTest

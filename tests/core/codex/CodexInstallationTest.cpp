@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace codexInstallationTest {
+
 using namespace ferrolune;
 using ferrolune::test::qs;
 using namespace Qt::StringLiterals;
@@ -299,3 +301,5 @@ TEST(CodexInstallationSource, RawValuesAreTheCaseNames)
 }
 
 } // namespace
+
+} // namespace codexInstallationTest

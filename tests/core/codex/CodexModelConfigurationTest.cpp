@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace ferrolune {
+namespace ferrolune::codexModelConfigurationTest {
 namespace {
 
 struct ModelCase
@@ -67,4 +67,4 @@ TEST(CodexModelConfigurationTest, absentValueAndTextOverload)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::codexModelConfigurationTest

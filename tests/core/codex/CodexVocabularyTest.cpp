@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace codexVocabularyTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -128,3 +130,5 @@ TEST(CodexSessionID, TheThreadIsTheUuidAfterThePrefixAsWritten)
 }
 
 } // namespace
+
+} // namespace codexVocabularyTest

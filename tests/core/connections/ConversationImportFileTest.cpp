@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace ferrolune {
+namespace ferrolune::conversationImportFileTest {
 namespace {
 
 using Failure = ConversationImportFile::Failure;
@@ -54,4 +54,4 @@ TEST(ConversationImportFileTest, AFileWithoutReadPermissionIsUnreadable)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::conversationImportFileTest

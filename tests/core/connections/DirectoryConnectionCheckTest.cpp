@@ -5,9 +5,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+namespace ferrolune::directoryConnectionCheckTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 QString lineOf(const QString& report, const AgentProvider& provider)
@@ -108,4 +108,4 @@ TEST(DirectoryConnectionCheckTest, OutsideTextCannotForgeLines)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::directoryConnectionCheckTest

@@ -13,9 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace ferrolune::localDirectoryArchiveTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using test::directorySession;
@@ -255,4 +255,4 @@ TEST_F(LocalDirectoryArchiveTest, ChildKilledMidSaveLeavesALoadableFile)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::localDirectoryArchiveTest

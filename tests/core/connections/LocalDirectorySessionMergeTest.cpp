@@ -5,9 +5,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+namespace ferrolune::localDirectorySessionMergeTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using test::directorySession;
@@ -78,4 +78,4 @@ TEST(LocalDirectorySessionMergeTest, KeepsTheNewestFiveHundred)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::localDirectorySessionMergeTest

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace idleProjectBookTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -341,3 +343,5 @@ TEST_F(IdleProjectBookTest, AWriteThatFailsLeavesTheBookUsable)
 }
 
 } // namespace
+
+} // namespace idleProjectBookTest

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace idleProjectDetectorTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -271,3 +273,5 @@ TEST(IdleProjectDetector, CountsWholeDaysAndTheCrossingOfTheThreshold)
 }
 
 } // namespace
+
+} // namespace idleProjectDetectorTest

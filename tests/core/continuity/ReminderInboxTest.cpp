@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace reminderInboxTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -339,3 +341,5 @@ TEST_F(ReminderInboxTest, ARecordTheFileCannotHoldIsRefusedWithoutStoppingTheInb
 }
 
 } // namespace
+
+} // namespace reminderInboxTest

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace reminderPolicyTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -134,3 +136,5 @@ TEST(ReminderPolicy, ProgressMovesOnlyForwardByLinkedSessionsOfTheSameMode)
 }
 
 } // namespace
+
+} // namespace reminderPolicyTest

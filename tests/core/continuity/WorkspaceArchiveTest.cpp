@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace workspaceArchiveTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -115,3 +117,5 @@ TEST(WorkspaceArchive, OneBadRecordOrPreferenceFailsTheWholeArchive)
 }
 
 } // namespace
+
+} // namespace workspaceArchiveTest

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-namespace ferrolune {
+namespace ferrolune::conversationFileConnectionTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -215,4 +215,4 @@ TEST_F(ConversationFileConnectionTest, copiesFollowIndependently)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::conversationFileConnectionTest

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace ferrolune {
+namespace ferrolune::conversationImporterTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -370,4 +370,4 @@ TEST(ConversationImportError, messagesCarryTheirPayload)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::conversationImporterTest

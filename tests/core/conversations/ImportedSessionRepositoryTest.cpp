@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <variant>
 
-namespace ferrolune {
+namespace ferrolune::importedSessionRepositoryTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -308,9 +308,9 @@ TEST_F(ImportedSessionRepositoryTest, aSessionStoredByAnotherWriterIsNeverLost)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::importedSessionRepositoryTest
 
-namespace ferrolune {
+namespace ferrolune::importedSessionRepositoryTest {
 namespace {
 
 // `text` without the white space between its tokens: lists and members a file held are written
@@ -724,4 +724,4 @@ TEST(ImportedSessionArchiveDecoding, anAcceptedCompactArchiveStaysSavable)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::importedSessionRepositoryTest

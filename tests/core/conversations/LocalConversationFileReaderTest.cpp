@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ferrolune {
+namespace ferrolune::localConversationFileReaderTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -213,4 +213,4 @@ TEST_F(LocalConversationFileReaderTest, aWriteDuringTheReadIsNoConsistentPicture
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::localConversationFileReaderTest

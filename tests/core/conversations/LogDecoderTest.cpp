@@ -13,6 +13,10 @@ void PrintTo(const ConversationImportError& error, std::ostream* out)
     *out << error.what() << " " << error.path().toStdString() << " " << error.line().value_or(0);
 }
 
+} // namespace ferrolune
+
+namespace ferrolune::logDecoderTest {
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -310,4 +314,4 @@ TEST(ClaudeConversationDecoder, theMainChainIsKept)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::logDecoderTest

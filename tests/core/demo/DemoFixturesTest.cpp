@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace demoFixturesTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -135,3 +137,5 @@ TEST(DemoFixtures, RecordsOpenOntoDemoSessionsAndOnlyTheSnoozedOneReminds)
 }
 
 } // namespace
+
+} // namespace demoFixturesTest

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace ferrolune::deepSeekHarnessActivityEvidenceTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 TEST(DeepSeekHarnessActivityEvidenceTest, runningNeedsAnAvailableAgentAndIdsCarryThePrefix)
@@ -39,4 +39,4 @@ TEST(DeepSeekHarnessActivityEvidenceTest, isBelievedForFortySecondsFromTheRead)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::deepSeekHarnessActivityEvidenceTest

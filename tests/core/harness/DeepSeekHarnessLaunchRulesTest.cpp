@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace deepSeekHarnessLaunchRulesTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Case = DeepSeekHarnessServiceError::Case;
@@ -181,3 +183,5 @@ TEST(DeepSeekHarnessLaunchRulesTest, SanitisesEveryErrorIntoTheServicesOwn)
         EXPECT_EQ(outcome.cancelled, expected.cancelled);
     }
 }
+
+} // namespace deepSeekHarnessLaunchRulesTest

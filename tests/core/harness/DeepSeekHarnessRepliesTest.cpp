@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace deepSeekHarnessRepliesTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Case = DeepSeekHarnessServiceError::Case;
@@ -319,3 +321,5 @@ TEST(DeepSeekHarnessRepliesTest, WritesTheRequestEnvelopes)
     EXPECT_FALSE(client["locale"].get<std::string>().empty());
     EXPECT_TRUE(client["timezoneOffsetSeconds"].is_number_integer());
 }
+
+} // namespace deepSeekHarnessRepliesTest

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace deepSeekHarnessServiceTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using ferrolune::testing::LoopbackHttpServer;
@@ -343,3 +345,5 @@ TEST_F(DeepSeekHarnessServiceTest, CloseInterruptsACall)
     EXPECT_FALSE(service->isConnected());
     EXPECT_TRUE(QTest::qWaitFor([this] { return server.closeCodes() == QList<int>{1001}; }, 5000));
 }
+
+} // namespace deepSeekHarnessServiceTest

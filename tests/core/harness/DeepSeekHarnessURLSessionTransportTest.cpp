@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace deepSeekHarnessURLSessionTransportTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using ferrolune::testing::LoopbackHttpServer;
@@ -134,3 +136,5 @@ TEST_F(DeepSeekHarnessURLSessionTransportTest, StopsOpeningWhenCancelled)
     EXPECT_TRUE(
         outcomeOf([&] { waitForTask(transport.openSocket(socketRequest(), &cancellation)); }).cancelled);
 }
+
+} // namespace deepSeekHarnessURLSessionTransportTest

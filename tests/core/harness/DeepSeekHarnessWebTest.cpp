@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace deepSeekHarnessWebTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using ferrolune::testing::LoopbackHttpServer;
@@ -155,3 +157,5 @@ TEST_F(DeepSeekHarnessWebTest, JudgesWhatAnotherTransportReturns)
               Unavailable::Case::serviceUnavailable);
     EXPECT_TRUE(check(throwing(std::make_exception_ptr(Cancelled())), address).cancelled);
 }
+
+} // namespace deepSeekHarnessWebTest

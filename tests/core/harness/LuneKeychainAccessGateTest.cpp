@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace ferrolune {
+namespace ferrolune::luneKeychainAccessGateTest {
 namespace {
 
 using Mode = LuneKeychainAccessMode;
@@ -185,4 +185,4 @@ TEST(LuneKeychainAccessGateTest, operationErrorsPassThroughAndStillLeave)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::luneKeychainAccessGateTest

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace agentConfigApplyTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using nlohmann::json;
@@ -341,3 +343,5 @@ TEST_F(AgentConfigApplyTest, RefusesAnOversizedResultInThePreview)
 }
 
 } // namespace
+
+} // namespace agentConfigApplyTest

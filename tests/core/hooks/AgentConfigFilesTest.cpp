@@ -14,6 +14,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+namespace agentConfigFilesTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Case = AgentConfigErrorCase;
@@ -324,3 +326,5 @@ TEST_F(AgentConfigFilesTest, ReportsAFileRenamedOverDuringTheReadAsChanged)
 }
 
 } // namespace
+
+} // namespace agentConfigFilesTest

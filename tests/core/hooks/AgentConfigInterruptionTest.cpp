@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace agentConfigInterruptionTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Provider = AgentConfigProvider;
@@ -212,3 +214,5 @@ TEST(AgentConfigInterruption, KeepsEveryEntryOwnedWhenAReEnableIsKilled)
 }
 
 } // namespace
+
+} // namespace agentConfigInterruptionTest

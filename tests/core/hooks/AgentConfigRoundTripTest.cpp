@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace agentConfigRoundTripTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using nlohmann::json;
@@ -137,3 +139,5 @@ INSTANTIATE_TEST_SUITE_P(Files, AgentConfigRoundTripTest, ::testing::ValuesIn(ro
                          });
 
 } // namespace
+
+} // namespace agentConfigRoundTripTest

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace agentConfigTransformTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using nlohmann::json;
@@ -228,3 +230,5 @@ TEST_F(AgentConfigTransformTest, RefusesARecordOfAnotherTarget)
 }
 
 } // namespace
+
+} // namespace agentConfigTransformTest

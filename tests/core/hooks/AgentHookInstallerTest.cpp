@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace agentHookInstallerTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Case = AgentHookInstallErrorCase;
@@ -456,3 +458,5 @@ TEST_F(AgentHookInstallerTest, ReplacesAPartialPreviousCopyOfItsOwn)
 }
 
 } // namespace
+
+} // namespace agentHookInstallerTest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace agentHookObservationIngestTest {
+
 using namespace ferrolune;
 using ferrolune::test::hookEpoch;
 using ferrolune::test::HookEvent;
@@ -309,3 +311,5 @@ TEST_F(AgentHookObservationIngest, AliasesWithConflictingPhasesReadUnknown)
     EXPECT_EQ(phases, (std::map<std::string, SessionPhase>{{"dir-1", SessionPhase::unknown},
                                                            {"dir-2", SessionPhase::running}}));
 }
+
+} // namespace agentHookObservationIngestTest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace agentHookObservationQuotaTest {
+
 using namespace ferrolune;
 using ferrolune::test::hookEpoch;
 using ferrolune::test::HookEvent;
@@ -131,3 +133,5 @@ TEST(AgentHookObservationQuotaProviders, OnlyClaudeKeepsQuota)
     AgentHookObservation cursor(AgentHookProvider::cursor, hookGeneration, hookEpoch);
     EXPECT_FALSE(cursor.usageSnapshot("quota:cursor:s1", hookEpoch));
 }
+
+} // namespace agentHookObservationQuotaTest

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace agentHookObservationTurnsTest {
+
 using namespace ferrolune;
 using ferrolune::test::hookEpoch;
 using ferrolune::test::HookEvent;
@@ -398,3 +400,5 @@ TEST(AgentHookObservationTurns, ScenariosDeriveThePhaseWithItsDoubtAndExpiry)
         EXPECT_EQ(result.expiresAt, hookEpoch + scenario.expiresAt);
     }
 }
+
+} // namespace agentHookObservationTurnsTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace agentHookProviderMappingTest {
+
 using namespace ferrolune;
 
 TEST(AgentHookProviderMapping, EveryHookProviderRoundTripsThroughItsAgentID)
@@ -38,3 +40,5 @@ TEST(AgentHookObservationUncertainty, RawValuesAreExact)
     EXPECT_EQ(encodeJson(AgentHookObservationUncertainty::ambiguousTurnOrder), Json("ambiguousTurnOrder"));
     EXPECT_THROW(decodeJson<AgentHookObservationUncertainty>(Json("capacity")), JsonDecodeError);
 }
+
+} // namespace agentHookProviderMappingTest

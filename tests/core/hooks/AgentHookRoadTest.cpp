@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace agentHookRoadTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 
@@ -86,3 +88,5 @@ TEST_F(AgentHookRoad, ClaudeTurnRunsWaitsForPermissionAndEndsWithACompletion)
     EXPECT_NE(ended.occurrenceID, waitingOccurrence);
     EXPECT_EQ(m_observation.completionObservations(m_now), std::vector<AgentHookSessionObservation>{ended});
 }
+
+} // namespace agentHookRoadTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace agentHookSessionKeyTest {
+
 using namespace ferrolune;
 using ferrolune::test::HookEvent;
 using ferrolune::test::hookGeneration;
@@ -62,3 +64,5 @@ TEST(AgentHookSessionKey, OccurrenceIDChangesWithEachOfItsParts)
         EXPECT_EQ(variant.find_first_not_of("0123456789abcdef"), std::string::npos) << variant;
     }
 }
+
+} // namespace agentHookSessionKeyTest

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::agentHookSessionRowTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -114,4 +114,4 @@ TEST(AgentHookSessionRow, ARowIdNamesItsAgentsSession)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::agentHookSessionRowTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace configurationDocumentTest {
+
 using namespace ferrolune;
 using nlohmann::json;
 
@@ -140,3 +142,5 @@ TEST(ConfigurationDocument, RefusesWhatItCannotKeep)
 }
 
 } // namespace
+
+} // namespace configurationDocumentTest

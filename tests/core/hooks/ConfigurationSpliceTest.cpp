@@ -6,6 +6,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace configurationSpliceTest {
+
 using namespace ferrolune;
 using nlohmann::json;
 
@@ -169,3 +171,5 @@ TEST(ConfigurationSplice, StopsAtAChangeTheTextCannotHold)
 }
 
 } // namespace
+
+} // namespace configurationSpliceTest

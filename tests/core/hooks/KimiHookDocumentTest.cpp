@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kimiHookDocumentTest {
+
 using namespace ferrolune;
 using nlohmann::json;
 using Case = AgentConfigErrorCase;
@@ -156,3 +158,5 @@ TEST(KimiHookDocument, ReadsLargeFilesInOnePass)
 }
 
 } // namespace
+
+} // namespace kimiHookDocumentTest

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace officialHookReadsTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Provider = AgentHookProvider;
@@ -314,3 +316,5 @@ TEST(OfficialHookReads, OrdersNotificationsByTimeThenOccurrence)
 }
 
 } // namespace
+
+} // namespace officialHookReadsTest

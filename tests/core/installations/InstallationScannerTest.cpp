@@ -8,6 +8,8 @@
 #include <QtGlobal>
 #include <vector>
 
+namespace installationScannerTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -228,3 +230,5 @@ TEST_F(InstallationScannerTest, AScanStartsNoProgram)
 }
 
 } // namespace
+
+} // namespace installationScannerTest

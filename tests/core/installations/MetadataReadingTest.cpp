@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace metadataReadingTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -251,3 +253,5 @@ TEST(MetadataReading, VersionsAndRelativePathsAreValidated)
 }
 
 } // namespace
+
+} // namespace metadataReadingTest

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace versionEvidenceTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -257,3 +259,5 @@ TEST_F(VersionEvidenceTest, AnNvmDirectoryOfTooManyEntriesIsNotSearched)
 }
 
 } // namespace
+
+} // namespace versionEvidenceTest

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace decimalTest {
+
 using namespace ferrolune;
 
 namespace {
@@ -107,3 +109,5 @@ TEST(DecimalTest, SumsExactlyOrNotAtAll)
         EXPECT_EQ(result, Decimal::fromText(std::string_view(sum))) << left << " + " << right;
     }
 }
+
+} // namespace decimalTest

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace internetDateTimeTest {
+
 using namespace ferrolune;
 
 namespace {
@@ -112,3 +114,5 @@ TEST(InternetDateTime, ANulOrANonAsciiLetterEndsNothingEarly)
 }
 
 } // namespace
+
+} // namespace internetDateTimeTest

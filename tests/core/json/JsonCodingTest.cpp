@@ -9,6 +9,8 @@
 #include <optional>
 #include <type_traits>
 
+namespace jsonCodingTest {
+
 using namespace ferrolune;
 
 namespace {
@@ -22,12 +24,14 @@ enum class Colour
 };
 
 } // namespace
+} // namespace jsonCodingTest
 
-template <> struct ferrolune::EnumNames<Colour>
+template <> struct ferrolune::EnumNames<jsonCodingTest::Colour>
 {
     static constexpr std::array<std::string_view, 2> names{"red", "darkBlue"};
 };
 
+namespace jsonCodingTest {
 namespace {
 
 struct Swatch
@@ -256,3 +260,5 @@ TEST(DecimalCodingTest, RefusesWhatIsNoDecimal)
 }
 
 } // namespace
+
+} // namespace jsonCodingTest

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace jsonKeepTest {
+
 using namespace ferrolune;
 
 namespace {
@@ -155,3 +157,5 @@ TEST(JsonKeepTest, FoldedElementsAreHandedOverAndNotKept)
 }
 
 } // namespace
+
+} // namespace jsonKeepTest

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace jsonLineScannerTest {
+
 using namespace ferrolune;
 using namespace std::string_literals;
 
@@ -316,3 +318,5 @@ TEST(JsonLineScannerTest, TryParseJsonGivesParseJsonsDocumentOrNothing)
 }
 
 } // namespace
+
+} // namespace jsonLineScannerTest

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace jsonSaxBuilderTest {
+
 using namespace ferrolune;
 
 namespace {
@@ -60,3 +62,5 @@ TEST(JsonSaxBuilderTest, DepthCountsObjectsAndArraysTogether)
 }
 
 } // namespace
+
+} // namespace jsonSaxBuilderTest

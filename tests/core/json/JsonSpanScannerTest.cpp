@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace jsonSpanScannerTest {
+
 using namespace ferrolune;
 
 namespace {
@@ -55,3 +57,5 @@ TEST(JsonSpanScanner, GivesNothingForCutOrTooDeepText)
 }
 
 } // namespace
+
+} // namespace jsonSpanScannerTest

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace jsonTextTest {
+
 using namespace ferrolune;
 
 namespace {
@@ -95,3 +97,5 @@ TEST(JsonTextTest, WritesNoMoreThanItsLimit)
 }
 
 } // namespace
+
+} // namespace jsonTextTest

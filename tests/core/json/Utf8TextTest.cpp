@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace utf8TextTest {
+
 using namespace ferrolune;
 
 TEST(Utf8TextTest, KeepsWhatWasStored)
@@ -39,3 +41,5 @@ TEST(Utf8TextTest, KeepsWhatWasStored)
         EXPECT_EQ(decodeValidUtf8(c.bytes), c.valid ? std::optional(c.text) : std::nullopt);
     }
 }
+
+} // namespace utf8TextTest

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+namespace englishCatalogTableTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -113,3 +115,5 @@ TEST(LocalizationCatalog, NamesNoMacFacility)
 }
 
 } // namespace
+
+} // namespace englishCatalogTableTest

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace localizationConcurrencyTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -57,3 +59,5 @@ TEST(LocalizationConcurrency, FirstUseFromManyThreadsBuildsEachTableOnce)
 }
 
 } // namespace
+
+} // namespace localizationConcurrencyTest

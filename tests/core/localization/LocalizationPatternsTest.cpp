@@ -4,6 +4,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+namespace localizationPatternsTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -96,3 +98,5 @@ TEST(LocalizationPatterns, StandardOrderIsCodePointOrderAfterComposition)
 }
 
 } // namespace
+
+} // namespace localizationPatternsTest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace localizationSelectionTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -117,3 +119,5 @@ TEST(LocalizationSelection, LanguagesKeepTheirNamesAndRawValues)
 }
 
 } // namespace
+
+} // namespace localizationSelectionTest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace localizationTextsTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -127,3 +129,5 @@ TEST(LocalizationRenderingLuneL, BuildsTheMessageFromItsValues)
 }
 
 } // namespace
+
+} // namespace localizationTextsTest

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace accountBalanceSnapshotTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -71,3 +73,5 @@ TEST(AccountBalanceSnapshotTest, NoAmountCanBeNonFinite)
 }
 
 } // namespace
+
+} // namespace accountBalanceSnapshotTest

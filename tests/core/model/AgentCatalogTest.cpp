@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace agentCatalogTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -99,3 +101,5 @@ TEST(AgentCatalogTest, LabelsFollowTheLanguage)
 }
 
 } // namespace
+
+} // namespace agentCatalogTest

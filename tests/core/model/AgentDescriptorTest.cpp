@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace agentDescriptorTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -263,3 +265,5 @@ TEST(AgentDescriptorTest, ReadersAndScannerUseTheDescribedRoots)
 }
 
 } // namespace
+
+} // namespace agentDescriptorTest

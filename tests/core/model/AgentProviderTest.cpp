@@ -6,6 +6,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+namespace agentProviderTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -105,3 +107,5 @@ TEST(AgentProviderTest, IsABareJsonString)
 }
 
 } // namespace
+
+} // namespace agentProviderTest

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace agentSessionTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -144,3 +146,5 @@ TEST(SessionPhaseTest, LabelsFollowTheLanguage)
 }
 
 } // namespace
+
+} // namespace agentSessionTest

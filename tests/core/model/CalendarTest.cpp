@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::calendarTest {
 namespace {
 
 Instant at(const char* text)
@@ -54,4 +54,4 @@ TEST(CalendarTest, followsTheSystemZone)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::calendarTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace projectWorkspaceTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -216,3 +218,5 @@ TEST(AgentSessionWorkspaceTest, StampsTheSession)
 }
 
 } // namespace
+
+} // namespace projectWorkspaceTest

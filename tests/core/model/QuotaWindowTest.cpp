@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace quotaWindowTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -116,3 +118,5 @@ TEST(QuotaWindowTest, StoresOutOfRangeValuesUnchanged)
 }
 
 } // namespace
+
+} // namespace quotaWindowTest

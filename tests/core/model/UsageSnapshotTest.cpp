@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace usageSnapshotTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -81,3 +83,5 @@ TEST(DailyTokenUsageTest, TotalLeavesCachedInputOut)
 }
 
 } // namespace
+
+} // namespace usageSnapshotTest

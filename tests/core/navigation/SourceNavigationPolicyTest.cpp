@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::sourceNavigationPolicyTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -195,4 +195,4 @@ TEST(SourceNavigationPolicy, OnlyThreadsHaveALink)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::sourceNavigationPolicyTest

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace boundedHttpRequestTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using ferrolune::testing::LoopbackHttpServer;
@@ -220,3 +222,5 @@ TEST_F(BoundedHttpRequestTest, ReadsNothingOnceTheExchangeEnded)
     EXPECT_EQ(challenge, BoundedHttpError::Case::responseTooLarge);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
+
+} // namespace boundedHttpRequestTest

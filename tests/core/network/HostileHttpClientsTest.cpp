@@ -10,6 +10,8 @@
 #include <QSslKey>
 #include <gtest/gtest.h>
 
+namespace hostileHttpClientsTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using ferrolune::testing::HostileHttpServer;
@@ -147,3 +149,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+} // namespace hostileHttpClientsTest

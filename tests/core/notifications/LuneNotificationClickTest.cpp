@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace luneNotificationClickTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -75,3 +77,5 @@ TEST(LuneNotificationAuthorization, LabelsAndWhetherAlertsGetThrough)
 }
 
 } // namespace
+
+} // namespace luneNotificationClickTest

@@ -6,6 +6,8 @@
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
 
+namespace luneNotificationEventTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -179,3 +181,5 @@ TEST(LuneNotificationPreferences, QuietMinutesWrapMidnightAndIgnoreSeconds)
 }
 
 } // namespace
+
+} // namespace luneNotificationEventTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace luneNotificationLedgerTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -70,3 +72,5 @@ TEST(LuneNotificationLedgerCoding, RoundTripsAndLeavesOutAMissingStart)
 }
 
 } // namespace
+
+} // namespace luneNotificationLedgerTest

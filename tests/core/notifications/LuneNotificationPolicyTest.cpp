@@ -6,6 +6,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace luneNotificationPolicyTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -125,3 +127,5 @@ TEST(LuneNotificationPolicy, RulesInOrder)
 }
 
 } // namespace
+
+} // namespace luneNotificationPolicyTest

@@ -16,6 +16,8 @@ inline void PrintTo(LuneNotificationStorageError::Case kind, std::ostream* out)
 }
 } // namespace ferrolune
 
+namespace luneNotificationRepositoryTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -189,3 +191,5 @@ TEST_F(LuneNotificationRepositoryTest, AnUnwritableDirectoryIsUnavailable)
 }
 
 } // namespace
+
+} // namespace luneNotificationRepositoryTest

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace agentPanelOverviewTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -256,3 +258,5 @@ TEST_F(AgentPanelOverviewTest, BalanceOfThisAgentOnly)
 }
 
 } // namespace
+
+} // namespace agentPanelOverviewTest

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace compactTaskDurationTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -71,3 +73,5 @@ TEST(CompactTaskDurationTest, EndedAndUnknownRuns)
 }
 
 } // namespace
+
+} // namespace compactTaskDurationTest

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace compactTaskSnapshotTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -105,3 +107,5 @@ TEST(CompactPanelRefreshDeadlineTest, QuotaResetTable)
 }
 
 } // namespace
+
+} // namespace compactTaskSnapshotTest

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace liveTaskDetailTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -152,3 +154,5 @@ TEST(OpenCodeActivityEvidenceTest, PhaseHoldsThirtySeconds)
 }
 
 } // namespace
+
+} // namespace liveTaskDetailTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace liveTaskMergeTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -292,3 +294,5 @@ TEST_F(LiveTaskMergeTest, RunningFirstThenRecentThenId)
 }
 
 } // namespace
+
+} // namespace liveTaskMergeTest

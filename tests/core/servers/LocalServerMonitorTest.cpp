@@ -20,6 +20,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+namespace localServerMonitorTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -396,3 +398,5 @@ TEST_F(LocalServerScanTest, NeverStopsAnotherUsersListener)
 }
 
 } // namespace
+
+} // namespace localServerMonitorTest

@@ -9,6 +9,8 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
+namespace openCodeServerClientTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -349,3 +351,5 @@ TEST_F(OpenCodeServerClientTest, ReusesAFreshListingOfTheSameClient)
 }
 
 } // namespace
+
+} // namespace openCodeServerClientTest

@@ -14,6 +14,8 @@
 #include <optional>
 #include <variant>
 
+namespace openCodeServerHTTPTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using ferrolune::testing::LoopbackHttpServer;
@@ -134,3 +136,5 @@ TEST_F(OpenCodeServerHTTPTest, ReportsARefusedConnectionAsUnavailable)
 }
 
 } // namespace
+
+} // namespace openCodeServerHTTPTest

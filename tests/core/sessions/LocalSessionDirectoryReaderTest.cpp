@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <utility>
 
+namespace ferrolune::localSessionDirectoryReaderTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = LocalDirectoryError::Case;
@@ -59,4 +59,4 @@ TEST(LocalSessionDirectoryReader, ResolvesALinkedHomeOnce)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::localSessionDirectoryReaderTest

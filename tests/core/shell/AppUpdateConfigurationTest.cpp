@@ -3,7 +3,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::appUpdateConfigurationTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -200,4 +200,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::appUpdateConfigurationTest

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::appUpdateControllerTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -174,4 +174,4 @@ TEST(AppUpdateControllerTest, RelaunchWaitsForTheHook)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::appUpdateControllerTest

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace appDataLeaseTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Case = ArchiveWriteError::Case;
@@ -186,3 +188,5 @@ TEST(AppDataLease, RefusesADataDirectoryReachedThroughALink)
 }
 
 } // namespace
+
+} // namespace appDataLeaseTest

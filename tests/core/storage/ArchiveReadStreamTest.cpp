@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace archiveReadStreamTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Case = ArchiveWriteError::Case;
@@ -114,3 +116,5 @@ TEST(ArchiveReadStream, RefusesAFileChangedWhileItIsRead)
 }
 
 } // namespace
+
+} // namespace archiveReadStreamTest

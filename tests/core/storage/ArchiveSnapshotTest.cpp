@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>
 
+namespace archiveSnapshotTest {
+
 using namespace ferrolune;
 
 namespace {
@@ -24,3 +26,5 @@ TEST(ArchiveSnapshot, FilesOnDevicesThatDifferOnlyInTheUpperBitsDiffer)
 }
 
 } // namespace
+
+} // namespace archiveSnapshotTest

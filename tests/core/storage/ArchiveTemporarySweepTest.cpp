@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace archiveTemporarySweepTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 
@@ -124,3 +126,5 @@ TEST(ArchiveTemporarySweep, WalksFoldersDownToTheDepthBound)
 }
 
 } // namespace
+
+} // namespace archiveTemporarySweepTest

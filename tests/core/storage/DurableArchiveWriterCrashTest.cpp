@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace durableArchiveWriterCrashTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 
@@ -65,3 +67,5 @@ TEST(DurableArchiveWriterCrash, AKilledWriterLeavesAWholeVersionAndAWholeEarlier
 }
 
 } // namespace
+
+} // namespace durableArchiveWriterCrashTest

@@ -7,6 +7,8 @@
 #include <map>
 #include <unistd.h>
 
+namespace durableArchiveWriterFailureTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Case = ArchiveWriteError::Case;
@@ -135,3 +137,5 @@ TEST(DurableArchiveWriterFailure, AChangeFromOutsideDuringTheCallIsRefused)
 }
 
 } // namespace
+
+} // namespace durableArchiveWriterFailureTest

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace durableArchiveWriterSafetyTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Case = ArchiveWriteError::Case;
@@ -199,3 +201,5 @@ TEST(PrivateArchivePath, PassesThroughDirectoriesThatCanBeSearchedButNotListed)
 }
 
 } // namespace
+
+} // namespace durableArchiveWriterSafetyTest

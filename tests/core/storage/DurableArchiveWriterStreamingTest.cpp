@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+namespace durableArchiveWriterStreamingTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Case = ArchiveWriteError::Case;
@@ -155,3 +157,5 @@ TEST(DurableArchiveWriterStreaming, AWriterKilledMidwayLeavesTheWholePreviousVer
 }
 
 } // namespace
+
+} // namespace durableArchiveWriterStreamingTest

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace durableArchiveWriterTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Case = ArchiveWriteError::Case;
@@ -148,3 +150,5 @@ TEST_F(DurableArchiveWriterTest, ReadReturnsVerifiedContentOrNothing)
 }
 
 } // namespace
+
+} // namespace durableArchiveWriterTest

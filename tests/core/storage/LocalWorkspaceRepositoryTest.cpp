@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace localWorkspaceRepositoryTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -264,3 +266,5 @@ TEST(WorkspaceRepositoryError, MessagesNameTheVersionAndTheKeptFile)
 }
 
 } // namespace
+
+} // namespace localWorkspaceRepositoryTest

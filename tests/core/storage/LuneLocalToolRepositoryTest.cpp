@@ -16,6 +16,8 @@ inline void PrintTo(LuneLocalToolError::Case kind, std::ostream* out)
 }
 } // namespace ferrolune
 
+namespace luneLocalToolRepositoryTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -156,3 +158,5 @@ TEST(LuneLocalToolError, MessagesSayTheFileWasKept)
 }
 
 } // namespace
+
+} // namespace luneLocalToolRepositoryTest

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace luneCommandProcessTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -221,3 +223,5 @@ TEST(LuneCommandProcessTest, refusesBeforeStarting)
 }
 
 } // namespace
+
+} // namespace luneCommandProcessTest

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace luneLocalToolValidationTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -153,3 +155,5 @@ TEST(LuneLocalToolRecordsTest, uuidsAndDeletedAtAsStored)
 }
 
 } // namespace
+
+} // namespace luneLocalToolValidationTest

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace luneTerminalScriptTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -132,3 +134,5 @@ TEST(LuneTerminalScriptTest, scriptsRunInTheirShell)
 }
 
 } // namespace
+
+} // namespace luneTerminalScriptTest

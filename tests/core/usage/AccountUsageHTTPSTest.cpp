@@ -9,6 +9,8 @@
 #include <QSslSocket>
 #include <gtest/gtest.h>
 
+namespace accountUsageHTTPSTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using ferrolune::testing::selfSignedLocalhost;
@@ -72,3 +74,5 @@ TEST_F(AccountUsageHTTPSTest, TalksOnlyToAServerItsAuthoritiesVouchFor)
     EXPECT_EQ(read(QList<QSslCertificate>{certificate}), "{}");
     EXPECT_EQ(requests, 1);
 }
+
+} // namespace accountUsageHTTPSTest

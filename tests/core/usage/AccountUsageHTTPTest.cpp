@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace accountUsageHTTPTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace std::chrono_literals;
@@ -140,3 +142,5 @@ TEST_F(AccountUsageHTTPTest, EndsWithCancelledWhenStoppedMidBody)
     QTimer::singleShot(150ms, &cancellation, &TaskCancellation::cancel);
     EXPECT_THROW(read({5000ms, 10000ms}, &cancellation), Cancelled);
 }
+
+} // namespace accountUsageHTTPTest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace accountUsageParsingTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -260,3 +262,5 @@ TEST(AccountUsageResponseTest, RefusesAKimiCodeAnswerOfAnotherShapeWhole)
                   Case::invalidResponse)
             << body;
 }
+
+} // namespace accountUsageParsingTest

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace accountUsageReaderTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -326,3 +328,5 @@ TEST_F(AccountUsageReaderTest, DropsAnAnswerWhenTheAccountChangedInFlight)
         EXPECT_EQ(failureOf(item.provider), Case::accountChanged) << item.name;
     }
 }
+
+} // namespace accountUsageReaderTest

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace ferrolune {
+namespace ferrolune::codexRolloutRecordsTest {
 namespace {
 
 constexpr const char* stamp = R"("timestamp":"2026-03-10T10:00:00.250Z")";
@@ -153,4 +153,4 @@ TEST(CodexRolloutRecordsTest, acceptsOnlyASessionIdentityWithAUuid)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::codexRolloutRecordsTest

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ferrolune {
+namespace ferrolune::codexUsageHistoryReaderTest {
 namespace {
 
 using test::identityLine;
@@ -539,4 +539,4 @@ TEST(ReaderBudgetTest, appliesItsFloors)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::codexUsageHistoryReaderTest

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-namespace ferrolune {
+namespace ferrolune::tokenAggregationTest {
 namespace {
 
 const Instant now = *InternetDateTime::parse(std::string_view("2026-03-10T12:00:00Z"));
@@ -209,4 +209,4 @@ TEST(TokenAggregationTest, givesTheSameTotalsWhateverTheOrderOfFiles)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::tokenAggregationTest

@@ -15,7 +15,7 @@
 #include <map>
 #include <stdexcept>
 
-namespace ferrolune {
+namespace ferrolune::tokenHistoryCacheTest {
 namespace {
 
 using Refusal = TokenHistoryCache::Refusal;
@@ -310,4 +310,4 @@ TEST(TokenHistoryCacheTest, aSaveKilledMidwayLeavesTheWholePreviousCache)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::tokenHistoryCacheTest

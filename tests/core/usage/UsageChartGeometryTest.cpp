@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::usageChartGeometryTest {
 namespace {
 
 constexpr double day = 86400;
@@ -48,4 +48,4 @@ TEST(UsageChartGeometryTest, NothingToHoverWithoutPoints)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::usageChartGeometryTest

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace ferrolune {
+namespace ferrolune::usageLabelsTest {
 namespace {
 
 TEST(UsageLabelsTest, shortensTokenCounts)
@@ -40,4 +40,4 @@ TEST(UsageLabelsTest, tintsBarsByTheShareLeft)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::usageLabelsTest

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace ferrolune {
+namespace ferrolune::usageTrendSeriesTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -165,4 +165,4 @@ TEST(UsageTrendSeriesTest, saturatesSumsInsteadOfWrapping)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::usageTrendSeriesTest

@@ -16,7 +16,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
+namespace ferrolune::connectionsPageTest {
 namespace {
 
 void application()
@@ -282,9 +282,9 @@ TEST(DoubaoWorkOpenButtonModelTest, OneRequestAtATimeAndOneFailureText)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::connectionsPageTest
 
-namespace ferrolune {
+namespace ferrolune::connectionsPageTest {
 namespace {
 
 class ConversationImportModelTest : public ::testing::Test
@@ -334,4 +334,4 @@ TEST_F(ConversationImportModelTest, LeavingMidReadShowsNothingLater)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::connectionsPageTest

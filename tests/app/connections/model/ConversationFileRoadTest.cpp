@@ -16,7 +16,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::conversationFileRoadTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -150,4 +150,4 @@ TEST_F(ConversationFileRoadTest, LeavingOneHostLeavesTheOthersImportAlone)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::conversationFileRoadTest

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::directoryTickTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -102,4 +102,4 @@ TEST_F(DirectoryTickTest, OnlyAReadThatChangedSomethingTurnsTheStore)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::directoryTickTest

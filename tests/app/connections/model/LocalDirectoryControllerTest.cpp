@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace ferrolune::localDirectoryControllerTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using test::directorySession;
@@ -325,4 +325,4 @@ TEST_F(LocalDirectoryControllerTest, ScanFindsInstallationsAndTheCheckNamesNoHom
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::localDirectoryControllerTest

@@ -1,7 +1,7 @@
 #include "ContinuityFixture.h"
 #include "app/continuity/ContinuityDetailsModel.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::continuityDetailsTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -77,4 +77,4 @@ TEST_F(ContinuityTest, DetailsPaneTexts)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::continuityDetailsTest

@@ -1,7 +1,7 @@
 #include "ContinuityFixture.h"
 #include "app/continuity/ContinuityEditorModel.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::continuityEditorTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -121,4 +121,4 @@ TEST_F(ContinuityEditorTest, MessagesAndARefusedSave)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::continuityEditorTest

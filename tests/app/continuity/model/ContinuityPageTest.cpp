@@ -3,7 +3,7 @@
 #include "ContinuityFixture.h"
 #include "app/continuity/ContinuityPageModel.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::continuityPageTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -124,4 +124,4 @@ TEST_F(ContinuityPageTest, FilterLabelsAndTheStatesTheyList)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::continuityPageTest

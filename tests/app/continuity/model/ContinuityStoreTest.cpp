@@ -13,7 +13,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::continuityStoreTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -125,4 +125,4 @@ TEST_F(ContinuityStoreTest, TheEditorKeepsAReminderSetMeanwhile)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::continuityStoreTest

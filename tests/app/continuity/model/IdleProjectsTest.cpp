@@ -2,7 +2,7 @@
 #include "app/continuity/IdleProjectDetailModel.h"
 #include "app/continuity/IdleProjectsModel.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::idleProjectsTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -151,4 +151,4 @@ TEST_F(IdleProjectsTest, DecisionsAndThresholdCallTheStore)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::idleProjectsTest

@@ -3,7 +3,7 @@
 
 #include <QDateTime>
 
-namespace ferrolune::test {
+namespace ferrolune::test::reminderDateSheetTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -121,4 +121,4 @@ TEST_F(ReminderDateSheetTest, SavesOntoTheStoresCurrentRecordAndOpensIt)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::reminderDateSheetTest

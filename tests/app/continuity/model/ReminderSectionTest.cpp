@@ -3,7 +3,7 @@
 
 #include <QDateTime>
 
-namespace ferrolune::test {
+namespace ferrolune::test::reminderSectionTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -140,4 +140,4 @@ TEST_F(ReminderSectionTest, ErrorTextAndReminderLine)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::reminderSectionTest

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::appUpdatePresentationTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -95,4 +95,4 @@ TEST(AppUpdatePresentationTest, ReminderAndButtonsFollowTheController)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::appUpdatePresentationTest

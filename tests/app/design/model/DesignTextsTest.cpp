@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace designTextsTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -41,3 +43,5 @@ TEST(DesignTexts, EveryKeyHasAnEnglishText)
 }
 
 } // namespace
+
+} // namespace designTextsTest

@@ -8,6 +8,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace luneAppSettingsLoadTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -185,3 +187,5 @@ TEST_F(SettingsFixture, LinkedDataDirectoryLoadsAndSaves)
 }
 
 } // namespace
+
+} // namespace luneAppSettingsLoadTest

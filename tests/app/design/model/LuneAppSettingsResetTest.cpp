@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 
+namespace luneAppSettingsResetTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -62,3 +64,5 @@ TEST_F(SettingsFixture, ResetFollowsTheRulesOfEveryUpdate)
 }
 
 } // namespace
+
+} // namespace luneAppSettingsResetTest

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace luneAppSettingsSaveTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -245,3 +247,5 @@ TEST(LuneAppSettingsSheet, DismissalRunsAParkedRelaunchBeforeAQuit)
 }
 
 } // namespace
+
+} // namespace luneAppSettingsSaveTest

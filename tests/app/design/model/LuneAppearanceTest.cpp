@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace luneAppearanceTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -110,3 +112,5 @@ TEST_F(AppearanceFixture, LanguagePickerNamesStayNativeAndRepeatsAreSilent)
 }
 
 } // namespace
+
+} // namespace luneAppearanceTest

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
+namespace luneDateTextsTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -103,3 +105,5 @@ TEST(LuneDateTexts, RelativeTimeBoundaries)
 }
 
 } // namespace
+
+} // namespace luneDateTextsTest

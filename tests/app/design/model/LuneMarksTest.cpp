@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace luneMarksTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -194,3 +196,5 @@ TEST(LuneActivityWave, StillHeightsAndWaveKeyframes)
 }
 
 } // namespace
+
+} // namespace luneMarksTest

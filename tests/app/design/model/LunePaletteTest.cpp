@@ -3,6 +3,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+namespace lunePaletteTest {
+
 using namespace ferrolune;
 
 namespace {
@@ -110,3 +112,5 @@ TEST(LunePalette, SpotValues)
 }
 
 } // namespace
+
+} // namespace lunePaletteTest

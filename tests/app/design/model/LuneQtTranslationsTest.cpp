@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-namespace ferrolune::test {
+namespace ferrolune::test::luneQtTranslationsTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -64,4 +64,4 @@ TEST_F(LuneQtTranslationsTest, QtTextsFollowTheLanguageSwitch)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::luneQtTranslationsTest

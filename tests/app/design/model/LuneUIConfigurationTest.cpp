@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::luneUIConfigurationTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -168,4 +168,4 @@ TEST(LuneUIConfiguration, DecodingFollowsTheTypesOfEveryKey)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::luneUIConfigurationTest

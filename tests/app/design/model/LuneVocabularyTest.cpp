@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace luneVocabularyTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -55,3 +57,5 @@ TEST(LuneVocabulary, RawValuesAreExactAndInOrder)
 }
 
 } // namespace
+
+} // namespace luneVocabularyTest

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+namespace officialHookCardModelTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -294,3 +296,5 @@ TEST(QuotaModel, WritesPercentagesWithAtMostOneDigitInTheLocale)
 }
 
 } // namespace
+
+} // namespace officialHookCardModelTest

@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+namespace officialHookControllerTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using Provider = AgentHookProvider;
@@ -614,3 +616,5 @@ TEST_F(OfficialHookControllerTest, AFailedPollShowsTheFirstProvidersMessageAndNe
 }
 
 } // namespace
+
+} // namespace officialHookControllerTest

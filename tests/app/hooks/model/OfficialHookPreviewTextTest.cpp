@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace officialHookPreviewTextTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -84,3 +86,5 @@ TEST(OfficialHookPreviewTextTest, WhatItDoesNotKnowStaysVerbatim)
 }
 
 } // namespace
+
+} // namespace officialHookPreviewTextTest

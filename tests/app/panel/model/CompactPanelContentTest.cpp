@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace compactPanelContentTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -200,3 +202,5 @@ TEST(CompactPanelContentTest, PrimaryTaskFollowsHoverOutsideTheStrip)
 }
 
 } // namespace
+
+} // namespace compactPanelContentTest

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace compactPanelModelTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -196,3 +198,5 @@ TEST_F(CompactPanelModelTest, DemoDataShowsNoTasks)
 }
 
 } // namespace
+
+} // namespace compactPanelModelTest

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace compactQuotaResetLabelTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -50,3 +52,5 @@ TEST(CompactQuotaResetLabelTest, FollowsTheLanguage)
 }
 
 } // namespace
+
+} // namespace compactQuotaResetLabelTest

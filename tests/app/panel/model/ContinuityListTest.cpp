@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace continuityListTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -97,3 +99,5 @@ TEST(ContinuityListTest, IdleDaysAreWholeAndNeverNegative)
 }
 
 } // namespace
+
+} // namespace continuityListTest

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+namespace expandedPanelScreenshotTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -116,3 +118,5 @@ TEST(ExpandedPanelScreenshotTest, EveryPageRendersInBothLanguages)
 }
 
 } // namespace
+
+} // namespace expandedPanelScreenshotTest

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace ferrolunePanelStoreTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -231,3 +233,5 @@ TEST_F(FerrolunePanelStoreTest, TheBalanceButtonReadsTheDshBalance)
 }
 
 } // namespace
+
+} // namespace ferrolunePanelStoreTest

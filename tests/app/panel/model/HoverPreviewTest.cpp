@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hoverPreviewTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -122,3 +124,5 @@ TEST_F(HoverPreviewTest, QuotaTitle)
 }
 
 } // namespace
+
+} // namespace hoverPreviewTest

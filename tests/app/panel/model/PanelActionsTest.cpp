@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace panelActionsTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -174,3 +176,5 @@ TEST_F(PanelActionsTest, DockSwitchesPagesAndOpensWhereThePanelIs)
 }
 
 } // namespace
+
+} // namespace panelActionsTest

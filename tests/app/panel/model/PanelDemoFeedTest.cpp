@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace panelDemoFeedTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -77,3 +79,5 @@ TEST(PanelDemoFeedTest, RealItemsAreNotExamples)
 }
 
 } // namespace
+
+} // namespace panelDemoFeedTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace panelDockTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -58,3 +60,5 @@ TEST(PanelDockTest, ButtonsNameTheirPageForThePanel)
 }
 
 } // namespace
+
+} // namespace panelDockTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace panelHeaderTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -103,3 +105,5 @@ TEST_F(PanelHeaderTest, BackArrowOnlyWhenOpenedWithAFocusedTask)
 }
 
 } // namespace
+
+} // namespace panelHeaderTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace panelPagesTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -101,3 +103,5 @@ TEST(PanelPagesTest, SessionsListWaitsWithTheRightText)
 }
 
 } // namespace
+
+} // namespace panelPagesTest

@@ -10,6 +10,8 @@
 Q_IMPORT_QML_PLUGIN(Ferrolune_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 
+namespace panelScreenshotTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -79,3 +81,5 @@ TEST(PanelScreenshotTest, StripAndPreviewRenderInBothLanguages)
 }
 
 } // namespace
+
+} // namespace panelScreenshotTest

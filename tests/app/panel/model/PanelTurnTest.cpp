@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace ferrolune::test {
+namespace ferrolune::test::panelTurnTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -237,4 +237,4 @@ TEST_F(PanelTurnTest, WakeRenewsThePanelsInstant)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::panelTurnTest

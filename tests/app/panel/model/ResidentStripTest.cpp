@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace residentStripTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -120,3 +122,5 @@ TEST_F(ResidentStripTest, QuotaTextPrefersBalanceThenQuotaThenFallback)
 }
 
 } // namespace
+
+} // namespace residentStripTest

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace taskPresentationTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -161,3 +163,5 @@ TEST_F(TaskPresentationTest, ActionRowFollowsTheListedSession)
 }
 
 } // namespace
+
+} // namespace taskPresentationTest

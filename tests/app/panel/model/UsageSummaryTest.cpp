@@ -6,6 +6,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace usageSummaryTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -80,3 +82,5 @@ TEST(UsageSummaryTest, CardsComeBeforePlainLines)
 }
 
 } // namespace
+
+} // namespace usageSummaryTest

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace loginItemModelTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -42,3 +44,5 @@ TEST(LoginItemModelTest, TheSwitchShowsTheEntryReadBackAndTheLastFailure)
 }
 
 } // namespace
+
+} // namespace loginItemModelTest

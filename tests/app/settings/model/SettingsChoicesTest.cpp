@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settingsChoicesTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -103,3 +105,5 @@ TEST(SettingsChoicesTest, ValueTexts)
 }
 
 } // namespace
+
+} // namespace settingsChoicesTest

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace settingsStoreModelTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -55,3 +57,5 @@ TEST(SettingsStoreModelTest, DiagnosticsShowTheCheckedTime)
 }
 
 } // namespace
+
+} // namespace settingsStoreModelTest

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace settingsWindowModelTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -164,3 +166,5 @@ TEST_F(SettingsWindowModelTest, TextsFollowTheLanguage)
 }
 
 } // namespace
+
+} // namespace settingsWindowModelTest

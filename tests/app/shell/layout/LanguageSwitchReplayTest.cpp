@@ -26,7 +26,7 @@
 #include <functional>
 #include <span>
 
-namespace ferrolune::test {
+namespace ferrolune::test::languageSwitchReplayTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -482,4 +482,4 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::languageSwitchReplayTest

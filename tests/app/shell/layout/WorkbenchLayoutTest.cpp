@@ -24,7 +24,7 @@
 #include <tuple>
 #include <utility>
 
-namespace ferrolune::test {
+namespace ferrolune::test::workbenchLayoutTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -522,4 +522,4 @@ TEST_F(WorkbenchLayout, APutAwayWorkbenchForgetsWhatThePointerRestedOn)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::workbenchLayoutTest

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace ferrolune::test {
+namespace ferrolune::test::workbenchPageViewsTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -44,4 +44,4 @@ TEST_F(WorkbenchPageViews, EveryViewLoadsAndTakesItsInputs)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::workbenchPageViewsTest

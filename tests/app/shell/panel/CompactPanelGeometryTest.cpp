@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::compactPanelGeometryTest {
 namespace {
 
 using Phase = LuneCompactPhase;
@@ -68,4 +68,4 @@ TEST(CompactPanelGeometry, HotZoneIsTheUnclampedStrip)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::compactPanelGeometryTest

@@ -27,7 +27,7 @@
 Q_IMPORT_QML_PLUGIN(Ferrolune_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 
-namespace ferrolune {
+namespace ferrolune::compactPanelHostTest {
 namespace {
 
 using Phase = LuneCompactPhase;
@@ -385,4 +385,4 @@ TEST_F(PanelHost, ACollapseSuppressesHoverOnlyUnderThePointer)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::compactPanelHostTest

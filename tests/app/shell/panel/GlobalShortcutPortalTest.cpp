@@ -15,7 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::globalShortcutPortalTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -331,4 +331,4 @@ TEST(GlobalShortcutPortalTrigger, OnlyWaylandSessionsAskThePortal)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::globalShortcutPortalTest

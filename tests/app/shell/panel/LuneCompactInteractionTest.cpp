@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace ferrolune {
+namespace ferrolune::luneCompactInteractionTest {
 namespace {
 
 using Phase = LuneCompactPhase;
@@ -157,4 +157,4 @@ TEST(LuneCompactPresentationValue, EqualOnlyWhenEveryFieldIs)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::luneCompactInteractionTest

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::luneFeatureServicesTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -54,4 +54,4 @@ TEST(LuneFeatureServicesTest, TerminationStopsEveryService)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::luneFeatureServicesTest

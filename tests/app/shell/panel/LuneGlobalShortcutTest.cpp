@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::luneGlobalShortcutTest {
 namespace {
 
 TEST(LuneGlobalShortcut, SavedKeysMapToX11KeysAndModifiers)
@@ -39,4 +39,4 @@ TEST(LuneGlobalShortcut, SavedKeysMapToX11KeysAndModifiers)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::luneGlobalShortcutTest

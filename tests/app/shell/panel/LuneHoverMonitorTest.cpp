@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace ferrolune {
+namespace ferrolune::luneHoverMonitorTest {
 namespace {
 
 // Time stands still until the test moves it; scheduled work runs when its time has come.
@@ -167,4 +167,4 @@ TEST_F(HoverMonitor, OnlyPointerEventsOnOurWindowsAskForASample)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::luneHoverMonitorTest

@@ -16,7 +16,7 @@
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_ShellPlugin)
 
-namespace ferrolune {
+namespace ferrolune::luneKeyRecorderViewTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -106,4 +106,4 @@ TEST_F(KeyRecorderViewTest, ARecordedCombinationIsSaved)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::luneKeyRecorderViewTest

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace ferrolune::test {
+namespace ferrolune::test::luneMainMenuTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -287,4 +287,4 @@ TEST_F(LuneMainMenuTest, WindowMenuListsTheOpenWindowsAndBringsOneForward)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::luneMainMenuTest

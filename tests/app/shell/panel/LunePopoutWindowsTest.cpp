@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::lunePopoutWindowsTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -103,4 +103,4 @@ TEST_F(LunePopoutWindowsTest, ServicesAreMadeOnce)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::lunePopoutWindowsTest

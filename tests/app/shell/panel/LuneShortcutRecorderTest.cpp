@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-namespace ferrolune {
+namespace ferrolune::luneShortcutRecorderTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -194,4 +194,4 @@ TEST_F(ShortcutRecorder, ARefusedSaveResumesThePreviousShortcut)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::luneShortcutRecorderTest

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::themedMenuPaletteTest {
 namespace {
 
 double luminance(const QColor& color)
@@ -60,4 +60,4 @@ INSTANTIATE_TEST_SUITE_P(Appearances, MenuPaletteTable,
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::themedMenuPaletteTest

@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
-namespace ferrolune::test {
+namespace ferrolune::test::compositedAppearanceTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -56,4 +56,4 @@ TEST_F(CompositedAppearance, TheDefaultLightWorkbenchStaysOpaque)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::compositedAppearanceTest

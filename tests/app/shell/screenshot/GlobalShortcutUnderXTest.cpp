@@ -12,7 +12,7 @@
 #include <QTest>
 #include <xcb/xcb.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::globalShortcutUnderXTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -181,4 +181,4 @@ TEST_F(GlobalShortcutUnderX, TheDefaultKeyTogglesTheTopPanel)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::globalShortcutUnderXTest

@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-namespace ferrolune::test {
+namespace ferrolune::test::leaseAlertScreenshotTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -39,4 +39,4 @@ TEST_F(LeaseAlertScreenshot, ALockedDataDirectoryAlertsAndExitsWithOne)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::leaseAlertScreenshotTest

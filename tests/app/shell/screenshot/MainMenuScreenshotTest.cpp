@@ -6,7 +6,7 @@
 #include <QTest>
 #include <algorithm>
 
-namespace ferrolune::test {
+namespace ferrolune::test::mainMenuScreenshotTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -162,4 +162,4 @@ TEST_F(MainMenuUnderX, SettingsOpenOnCtrlCommaAndTheFrameIsKeptAcrossRuns)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::mainMenuScreenshotTest

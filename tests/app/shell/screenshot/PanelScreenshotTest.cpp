@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QTest>
 
-namespace ferrolune::test {
+namespace ferrolune::test::panelScreenshotTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -183,4 +183,4 @@ TEST_F(PanelScreenshot, OpensToItsContentFromTheCardAndTheHotKey)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::panelScreenshotTest

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <xcb/xcb.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::popoutRestoreUnderXTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -74,4 +74,4 @@ TEST_F(PopoutRestoreUnderX, APopoutTheDesktopRestoredComesBackNormal)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::popoutRestoreUnderXTest

@@ -1,7 +1,7 @@
 #include "ApplicationUnderX.h"
 #include "testsupport/shell/ScreenshotHarness.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::settingsScreenshotTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -26,4 +26,4 @@ TEST_F(SettingsScreenshot, TheSettingsCommandOpensTheSettingsWindow)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::settingsScreenshotTest

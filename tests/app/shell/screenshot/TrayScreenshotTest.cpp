@@ -9,7 +9,7 @@
 #include <QStyleHints>
 #include <QTest>
 
-namespace ferrolune::test {
+namespace ferrolune::test::trayScreenshotTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -151,4 +151,4 @@ TEST_F(TrayScreenshot, TheMenuFollowsTheDarkAppearance)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::trayScreenshotTest

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-namespace ferrolune::test {
+namespace ferrolune::test::workbenchScreenshotTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -48,4 +48,4 @@ TEST_F(WorkbenchScreenshot, WithoutATrayQuitIsReachableFromTheKeyboard)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::workbenchScreenshotTest

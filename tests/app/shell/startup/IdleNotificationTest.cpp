@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QTest>
 
-namespace ferrolune::test {
+namespace ferrolune::test::idleNotificationTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -70,4 +70,4 @@ TEST_F(IdleNotification, AProjectInATemporaryHomeIsListedNotifiedAndOpened)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::idleNotificationTest

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace ferrolune::test {
+namespace ferrolune::test::machineSessionsTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -98,4 +98,4 @@ TEST_F(MachineSessions, WithoutAnyTheDemoDataStays)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::machineSessionsTest

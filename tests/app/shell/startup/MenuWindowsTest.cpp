@@ -13,7 +13,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
-namespace ferrolune::test {
+namespace ferrolune::test::menuWindowsTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -278,4 +278,4 @@ TEST_F(MenuWindows, TheMenuIsReachedOverTheSettingsSheet)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::menuWindowsTest

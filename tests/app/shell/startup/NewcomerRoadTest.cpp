@@ -14,7 +14,7 @@
 #include <QTest>
 #include <sys/stat.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::newcomerRoadTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -129,4 +129,4 @@ TEST_F(NewcomerRoad, ConnectsBothFoundAgentsAndSkipsTheGuideNextTime)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::newcomerRoadTest

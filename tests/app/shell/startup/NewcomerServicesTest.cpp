@@ -15,7 +15,7 @@
 #include <QProcess>
 #include <QTest>
 
-namespace ferrolune::test {
+namespace ferrolune::test::newcomerServicesTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -183,4 +183,4 @@ TEST_F(NewcomerServices, ConnectsDshFromAPastedLaunchURLAndRestoresItNextStart)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::newcomerServicesTest

@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QTest>
 
-namespace ferrolune::test {
+namespace ferrolune::test::notificationRoutingTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -121,4 +121,4 @@ TEST_F(NotificationRouting, ACompletedHookTurnNoLongerCurrentIsStillNotified)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::notificationRoutingTest

@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QTest>
 
-namespace ferrolune::test {
+namespace ferrolune::test::reminderNotificationChainTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -139,4 +139,4 @@ TEST_F(ReminderNotificationChain, ADueReminderIsNotifiedOpenedAndHandled)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::reminderNotificationChainTest

@@ -15,7 +15,7 @@
 #include <QTest>
 #include <chrono>
 
-namespace ferrolune::test {
+namespace ferrolune::test::shutdownTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -238,4 +238,4 @@ TEST_F(SleepAndWake, SleepStopsHoverAndObservationAndWakeRestartsThemWithOneReco
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::shutdownTest

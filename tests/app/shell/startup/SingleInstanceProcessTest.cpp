@@ -13,7 +13,7 @@
 #include <array>
 #include <csignal>
 
-namespace ferrolune::test {
+namespace ferrolune::test::singleInstanceProcessTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -181,4 +181,4 @@ TEST_F(SingleInstanceProcess, TerminationSignalsEndTheRefusedDirectoryAlert)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::singleInstanceProcessTest

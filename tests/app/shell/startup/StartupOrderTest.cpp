@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QTest>
 
-namespace ferrolune::test {
+namespace ferrolune::test::startupOrderTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -194,4 +194,4 @@ TEST_F(StartupOrder, ALeaseHeldElsewhereAlertsAndStopsBeforeWritingAnything)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::startupOrderTest

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <sys/stat.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::urlOpenerTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -144,4 +144,4 @@ TEST_F(UrlOpenerTest, withoutXdgOpenOnlyTheBrowserOpensWebAddresses)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::urlOpenerTest

@@ -21,7 +21,7 @@
 #include <QTest>
 #include <ctime>
 
-namespace ferrolune::test {
+namespace ferrolune::test::usageWalkTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -274,4 +274,4 @@ TEST_F(UsageWalk, QuittingOnTheConnectionsPageTearsTheWindowDownFirst)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::usageWalkTest

@@ -2,7 +2,7 @@
 #include "app/shell/LuneFeatureServices.h"
 #include "app/tools/LuneSavedViewsPage.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::workspaceSwitchTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -57,4 +57,4 @@ TEST_F(WorkspaceSwitch, TheCancellationNoteGoesWhenTheFeatureIsBack)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::workspaceSwitchTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace luneQuickActionsServiceTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -183,3 +185,5 @@ TEST_F(LuneQuickActionsServiceTest, stopAllEndsEveryRun)
 }
 
 } // namespace
+
+} // namespace luneQuickActionsServiceTest

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace luneSavedViewsServiceTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -342,3 +344,5 @@ TEST_F(RealTerminalTest, realTerminalWindowsTitledUnderCLocale)
 }
 
 } // namespace
+
+} // namespace luneSavedViewsServiceTest

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+namespace luneToolsPagesTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -164,3 +166,5 @@ TEST(LuneSavedViewsPageTest, paneEditsChangeOneRowAndAreSaved)
     EXPECT_EQ(saved.panes.at(1).directory, u"/home/user/code/webshop"_s);
     EXPECT_EQ(saved.panes.at(1).command, u"npm run dev"_s);
 }
+
+} // namespace luneToolsPagesTest

@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+namespace applicationEnvironment {
+
 namespace {
 
 // The models' timers and localization notices want an application object.
@@ -24,3 +26,5 @@ private:
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 } // namespace
+
+} // namespace applicationEnvironment

@@ -2,7 +2,7 @@
 
 #include "WorkbenchFixture.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::boardColumnsTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -149,4 +149,4 @@ TEST(BoardColumns, RetentionNeedsAReferenceTime)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::boardColumnsTest

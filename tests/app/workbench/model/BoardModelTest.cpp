@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 
-namespace ferrolune::test {
+namespace ferrolune::test::boardModelTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -104,4 +104,4 @@ TEST_F(BoardModelTest, SheetPhaseComesFromTheLiveTask)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::boardModelTest

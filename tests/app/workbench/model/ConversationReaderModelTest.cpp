@@ -4,7 +4,7 @@
 #include "app/workbench/PopoutChooserModel.h"
 #include "core/localization/LuneLocalization.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::conversationReaderModelTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -241,4 +241,4 @@ TEST_F(ConversationReaderModelTest, ChooserPlaceholderOnlyForAnEmptyStore)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::conversationReaderModelTest

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::ferroluneWorkbenchStoreSettingsTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -40,4 +40,4 @@ TEST(FerroluneWorkbenchStoreSettings, PreferencesAndDiagnosticsComeFromTheStore)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::ferroluneWorkbenchStoreSettingsTest

@@ -25,7 +25,7 @@
 #include <QSignalSpy>
 #include <functional>
 
-namespace ferrolune::test {
+namespace ferrolune::test::ferroluneWorkbenchStoreTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -358,4 +358,4 @@ TEST(FerroluneWorkbenchStore, UncertainHookRowIsNotInProgress)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::ferroluneWorkbenchStoreTest

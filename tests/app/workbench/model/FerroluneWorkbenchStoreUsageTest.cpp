@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::ferroluneWorkbenchStoreUsageTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -56,4 +56,4 @@ TEST(FerroluneWorkbenchStoreUsage, StateFollowsTheControllers)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::ferroluneWorkbenchStoreUsageTest

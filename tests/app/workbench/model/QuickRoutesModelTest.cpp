@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace ferrolune::test {
+namespace ferrolune::test::quickRoutesModelTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -144,4 +144,4 @@ TEST_F(QuickRoutesModelTest, AtMostOneTestPerRoutePerRedraw)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::quickRoutesModelTest

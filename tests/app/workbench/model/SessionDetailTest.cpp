@@ -3,7 +3,7 @@
 #include "WorkbenchFixture.h"
 #include "app/workbench/SessionDetailModel.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::sessionDetailTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -167,4 +167,4 @@ TEST_F(SessionDetailTest, ControlsCallTheStore)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::sessionDetailTest

@@ -3,7 +3,7 @@
 #include "WorkbenchFixture.h"
 #include "core/localization/LuneLocalization.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::sessionRowTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -131,4 +131,4 @@ TEST(SessionRow, EveryShownInputCounts)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::sessionRowTest

@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 
-namespace ferrolune::test {
+namespace ferrolune::test::sessionWorkspaceModelTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -244,4 +244,4 @@ TEST_F(SessionWorkspaceModelTest, DemoFixturesKeepTheirOwnPhases)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::sessionWorkspaceModelTest

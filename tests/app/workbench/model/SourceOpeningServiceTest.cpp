@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <stdexcept>
 
-namespace ferrolune::test {
+namespace ferrolune::test::sourceOpeningServiceTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -211,4 +211,4 @@ TEST(SourceOpenError, MessagesAreTheUsers)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::sourceOpeningServiceTest

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-namespace ferrolune::test {
+namespace ferrolune::test::timedRedrawTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -64,4 +64,4 @@ TEST_F(TimedRedrawTest, FooterShowsANewlyDueReminderOnItsOwnTimer)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::timedRedrawTest

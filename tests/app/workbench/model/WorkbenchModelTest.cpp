@@ -4,7 +4,7 @@
 #include "app/workbench/WorkbenchRoutes.h"
 #include "core/localization/LuneLocalization.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::workbenchModelTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -289,4 +289,4 @@ TEST_F(WorkbenchModelTest, SidebarWidthPerLanguage)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::workbenchModelTest

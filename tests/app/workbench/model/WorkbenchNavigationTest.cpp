@@ -4,7 +4,7 @@
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/StoreOverFakes.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::workbenchNavigationTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -72,4 +72,4 @@ TEST_F(WorkbenchNavigation, ShowingTheCurrentPageLeavesTheGuide)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::workbenchNavigationTest

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-namespace ferrolune::test {
+namespace ferrolune::test::workbenchPageStatesTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -74,4 +74,4 @@ TEST(WorkbenchPageStates, ComparesEveryPageAndTakesAMissingOneAsItsDefault)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::workbenchPageStatesTest

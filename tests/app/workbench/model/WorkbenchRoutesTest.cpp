@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace ferrolune::test {
+namespace ferrolune::test::workbenchRoutesTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -110,4 +110,4 @@ TEST(WorkbenchRoutes, PageViewsOfModulesTheProgramLacksArePlaceholders)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::workbenchRoutesTest

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace codexActivityFusionTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -203,3 +205,5 @@ TEST(CodexActivityFusion, RearmsOnlyWhereTheDesktopLagsTheLog)
 }
 
 } // namespace
+
+} // namespace codexActivityFusionTest

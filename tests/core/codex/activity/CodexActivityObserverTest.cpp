@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace codexActivityObserverTest {
+
 using namespace ferrolune;
 using ferrolune::test::qs;
 using namespace ferrolune::test::codexlog;
@@ -361,3 +363,5 @@ TEST_F(CodexActivityObserverTest, OneConfigurationWatchesAtMostAHundredNewLogs)
 }
 
 } // namespace
+
+} // namespace codexActivityObserverTest

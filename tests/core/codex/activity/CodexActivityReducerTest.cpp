@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace codexActivityReducerTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test::codexlog;
 using namespace Qt::StringLiterals;
@@ -310,3 +312,5 @@ TEST(CodexActivityReducer, TheSnapshotExpiresAfterTheLeaseOfItsPhase)
 }
 
 } // namespace
+
+} // namespace codexActivityReducerTest

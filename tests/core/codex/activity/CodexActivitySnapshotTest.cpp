@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace codexActivitySnapshotTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -91,3 +93,5 @@ TEST(CodexActivitySnapshot, SamePresentationIgnoresTimesOfObservationAndExpiry)
 }
 
 } // namespace
+
+} // namespace codexActivitySnapshotTest

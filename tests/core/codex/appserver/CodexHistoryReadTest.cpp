@@ -1,7 +1,7 @@
 #include "core/codex/appserver/CodexAnswerFields.h"
 #include "tests/core/codex/appserver/CodexClientFixture.h"
 
-namespace ferrolune::test {
+namespace ferrolune::test::codexHistoryReadTest {
 namespace {
 
 using Json = nlohmann::json;
@@ -115,4 +115,4 @@ TEST_F(CodexHistoryReadTest, foreignSessionMakesNoRequest)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::codexHistoryReadTest

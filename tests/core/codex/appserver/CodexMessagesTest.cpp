@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::codexMessagesTest {
 namespace {
 
 using Json = nlohmann::json;
@@ -94,4 +94,4 @@ TEST(CodexMessagesTest, textsAreCutAtTheCharacterLimit)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::codexMessagesTest

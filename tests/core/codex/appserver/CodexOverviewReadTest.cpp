@@ -3,7 +3,7 @@
 
 #include <QDir>
 
-namespace ferrolune::test {
+namespace ferrolune::test::codexOverviewReadTest {
 namespace {
 
 using Json = nlohmann::json;
@@ -224,4 +224,4 @@ TEST(CodexUsageDecodingTest, withoutLimitsIsInvalid)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::codexOverviewReadTest

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <chrono>
 
-namespace ferrolune::test {
+namespace ferrolune::test::codexOverviewServiceTest {
 namespace {
 
 using Json = nlohmann::json;
@@ -128,4 +128,4 @@ TEST_F(CodexOverviewServiceTest, idleDrainNoticesAnEndedChild)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::codexOverviewServiceTest

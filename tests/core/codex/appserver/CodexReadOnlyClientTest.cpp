@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::codexReadOnlyClientTest {
 namespace {
 
 using Json = nlohmann::json;
@@ -248,4 +248,4 @@ TEST_F(CodexReadOnlyClientTest, drainDiscardsIdleLinesAndNoticesExit)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::codexReadOnlyClientTest

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace codexStoreSignatureTest {
+
 using namespace ferrolune;
 using test::TemporaryDirectory;
 using test::writeFile;
@@ -133,3 +135,5 @@ TEST(CodexRefreshPolicy, DecidesByElapsedTimeAndSignature)
 }
 
 } // namespace
+
+} // namespace codexStoreSignatureTest

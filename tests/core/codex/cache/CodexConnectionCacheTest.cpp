@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ferrolune::test {
+namespace ferrolune::test::codexConnectionCacheTest {
 namespace {
 
 using Json = nlohmann::json;
@@ -278,4 +278,4 @@ TEST_F(CodexConnectionCacheTest, invalidateDuringSaveDropsIt)
 }
 
 } // namespace
-} // namespace ferrolune::test
+} // namespace ferrolune::test::codexConnectionCacheTest

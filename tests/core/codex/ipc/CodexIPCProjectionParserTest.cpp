@@ -9,6 +9,8 @@
 #include <sys/mman.h>
 #include <vector>
 
+namespace codexIPCProjectionParserTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 
@@ -275,3 +277,5 @@ TEST(CodexIPCProjectionParser, BoundsTheBytesOfOneFrame)
 }
 
 } // namespace
+
+} // namespace codexIPCProjectionParserTest

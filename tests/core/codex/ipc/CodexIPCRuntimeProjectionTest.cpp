@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+namespace codexIPCRuntimeProjectionTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -320,3 +322,5 @@ TEST(CodexIPCRuntimeProjection, TakesTheChangeOfAParsedFrame)
 }
 
 } // namespace
+
+} // namespace codexIPCRuntimeProjectionTest

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace codexRuntimeFramesTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -170,3 +172,5 @@ TEST(CodexRuntimeFrames, IntroducesItselfWithVersionZeroAndAsksWithVersionOne)
 }
 
 } // namespace
+
+} // namespace codexRuntimeFramesTest

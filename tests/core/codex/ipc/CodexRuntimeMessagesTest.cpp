@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace codexRuntimeMessagesTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -344,3 +346,5 @@ TEST(CodexRuntimeMessages, AReconnectRequestTearsDownAndConnectsAtOnce)
 }
 
 } // namespace
+
+} // namespace codexRuntimeMessagesTest

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace codexRuntimeObserverTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -262,3 +264,5 @@ TEST(CodexRuntimeObserver, AReconnectRequestEndsAWaitAtOnce)
 }
 
 } // namespace
+
+} // namespace codexRuntimeObserverTest

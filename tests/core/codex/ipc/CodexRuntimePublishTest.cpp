@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace codexRuntimePublishTest {
+
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
@@ -173,3 +175,5 @@ TEST(CodexRuntimePublish, AnExpiredTerminalSnapshotLeavesAtOnce)
 }
 
 } // namespace
+
+} // namespace codexRuntimePublishTest

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace codexRuntimeValuesTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -127,3 +129,5 @@ TEST(CodexRuntimeHealth, ReadsExactlyTheSixRawValues)
 }
 
 } // namespace
+
+} // namespace codexRuntimeValuesTest

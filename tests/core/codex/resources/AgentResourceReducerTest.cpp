@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace agentResourceReducerTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 
@@ -89,3 +91,5 @@ TEST(AgentResourceSnapshot, IsFreshFromOneSecondBeforeToTwelveAfter)
 }
 
 } // namespace
+
+} // namespace agentResourceReducerTest

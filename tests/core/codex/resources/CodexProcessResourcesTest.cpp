@@ -23,6 +23,8 @@
 
 extern char** environ;
 
+namespace codexProcessResourcesTest {
+
 using namespace ferrolune;
 using namespace Qt::StringLiterals;
 namespace fs = std::filesystem;
@@ -345,3 +347,5 @@ TEST(CodexResourceObserver, StoppedAtOnceDeliversNothing)
 }
 
 } // namespace
+
+} // namespace codexProcessResourcesTest

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <map>
 
+namespace ferrolune::agentIntegrationTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Environment = AgentIntegration::Environment;
@@ -166,4 +166,4 @@ TEST(AgentIntegration, DescribesEachCardWithACatalogText)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::agentIntegrationTest

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-namespace ferrolune {
+namespace ferrolune::fileMemoTest {
 namespace {
 
 // An identity whose times lie well before any read.
@@ -75,4 +75,4 @@ TEST(FileMemo, NeverGrowsPastItsCapacityUnderChurn)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::fileMemoTest

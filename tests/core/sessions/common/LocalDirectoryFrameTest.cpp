@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <system_error>
 
+namespace ferrolune::localDirectoryFrameTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = LocalDirectoryError::Case;
@@ -269,4 +269,4 @@ TEST(LocalDirectoryFrame, NamesItsCasesAndTellsTheUser)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::localDirectoryFrameTest

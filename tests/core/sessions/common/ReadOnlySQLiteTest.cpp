@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace ferrolune {
+namespace ferrolune::readOnlySQLiteTest {
 namespace {
 
 using Case = LocalDirectoryError::Case;
@@ -308,4 +308,4 @@ TEST_F(ReadOnlySQLiteTest, SweepsOnlyAbandonedCopies)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::readOnlySQLiteTest

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace ferrolune::sessionTextTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 TEST(SessionTextTest, FallbackTitlesHoldOnlyText)
@@ -38,4 +38,4 @@ TEST(SessionTextTest, FallbackTitlesHoldOnlyText)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::sessionTextTest

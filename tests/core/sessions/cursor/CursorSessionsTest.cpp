@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace ferrolune::cursorSessionsTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = LocalDirectoryError::Case;
@@ -196,4 +196,4 @@ TEST_F(CursorSessionsTest, TellsAnEmptyNewLayoutFromNoConversations)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::cursorSessionsTest

@@ -10,7 +10,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-namespace ferrolune {
+namespace ferrolune::directoryReadGateTest {
 namespace {
 
 using test::qs;
@@ -246,4 +246,4 @@ TEST_F(DirectoryReadGateTest, GatesOverTheSameTreeDoNotDisturbEachOther)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::directoryReadGateTest

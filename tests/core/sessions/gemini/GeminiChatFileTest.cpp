@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-namespace ferrolune {
+namespace ferrolune::geminiChatFileTest {
 namespace {
 
 // The document decoding the scans stand in for.
@@ -136,4 +136,4 @@ TEST(GeminiChatFileTest, RefusesADocumentTheDecodingRefuses)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::geminiChatFileTest

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace ferrolune {
+namespace ferrolune::geminiDifferentialTest {
 namespace {
 
 class GeminiTreeGenerator final : public test::SessionTreeGenerator
@@ -94,4 +94,4 @@ TEST(GeminiDifferential, AKeptReaderReadsWhatAFreshOneReads)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::geminiDifferentialTest

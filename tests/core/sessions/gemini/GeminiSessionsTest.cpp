@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace ferrolune::geminiSessionsTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = LocalDirectoryError::Case;
@@ -155,4 +155,4 @@ TEST_F(GeminiSessionsTest, ReportsWhyNothingWasRead)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::geminiSessionsTest

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace ferrolune::deepSeekHarnessCacheTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = LocalDirectoryError::Case;
@@ -222,4 +222,4 @@ TEST_F(DeepSeekHarnessCacheTest, ArchivedSessionsNeverFail)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::deepSeekHarnessCacheTest

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace ferrolune {
+namespace ferrolune::deepSeekHarnessDifferentialTest {
 namespace {
 
 class DeepSeekHarnessTreeGenerator final : public test::SessionTreeGenerator
@@ -80,4 +80,4 @@ TEST(DeepSeekHarnessDifferential, AKeptReaderReadsWhatAFreshOneReads)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::deepSeekHarnessDifferentialTest

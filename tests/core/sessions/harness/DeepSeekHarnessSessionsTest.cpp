@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace ferrolune::deepSeekHarnessSessionsTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = LocalDirectoryError::Case;
@@ -255,4 +255,4 @@ TEST_F(DeepSeekHarnessSessionsTest, TheLimitKeepsTheLatestLogsAndPromptsMoveTheT
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::deepSeekHarnessSessionsTest

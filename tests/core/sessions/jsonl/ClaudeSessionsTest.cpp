@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace ferrolune::claudeSessionsTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = LocalDirectoryError::Case;
@@ -436,4 +436,4 @@ TEST_F(ClaudeSessionsTest, StopsAtItsBudgets)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::claudeSessionsTest

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ferrolune {
+namespace ferrolune::jsonlDifferentialTest {
 namespace {
 
 using test::numberedUuid;
@@ -149,4 +149,4 @@ TEST(JsonlDifferential, AKeptReaderReadsQwenTitlesAsAFreshOne)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::jsonlDifferentialTest

@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace ferrolune::jsonlMemoTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using test::numberedUuid;
@@ -181,4 +181,4 @@ TEST_F(JsonlMemoTest, KeepsNoMoreThanOneReadOpens)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::jsonlMemoTest

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace ferrolune::qwenManagedCommitsTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Managed = QwenManagedTitleProjection;
@@ -186,4 +186,4 @@ TEST(QwenManagedCommitsTest, FindsTheReferenceOfTheNewestCompleteCommit)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::qwenManagedCommitsTest

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace ferrolune::qwenManagedProjectionTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Managed = QwenManagedTitleProjection;
@@ -272,4 +272,4 @@ TEST_F(QwenManagedProjectionTest, KeepsASessionWhoseLogIsAppendedToWhileRead)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::qwenManagedProjectionTest

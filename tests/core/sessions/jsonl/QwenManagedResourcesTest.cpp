@@ -6,9 +6,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace ferrolune::qwenManagedResourcesTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Managed = QwenManagedTitleProjection;
@@ -198,4 +198,4 @@ TEST_F(QwenSnapshotManifestTest, ChecksTheShapeOfTheSnapshotBaseLine)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::qwenManagedResourcesTest

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace ferrolune {
+namespace ferrolune::qwenManagedWindowsTest {
 namespace {
 
 using Case = LocalDirectoryError::Case;
@@ -99,4 +99,4 @@ TEST(QwenManagedWindowsTest, NoticesAFileThatChanges)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::qwenManagedWindowsTest

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace ferrolune::kimiSessionRecordsTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = LocalDirectoryError::Case;
@@ -316,4 +316,4 @@ TEST_F(KimiSessionBuilders, WorkDirectoryLayoutRefusesLinksThatLeadNowhere)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::kimiSessionRecordsTest

@@ -7,9 +7,9 @@
 #include <string>
 #include <sys/stat.h>
 
+namespace ferrolune::kimiSessionsTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = LocalDirectoryError::Case;
@@ -225,4 +225,4 @@ TEST_F(KimiSessionsTest, AnUnreadableSessionEndsTheRead)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::kimiSessionsTest

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace ferrolune::openCodeDifferentialTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 class OpenCodeTreeGenerator final : public test::SessionTreeGenerator
@@ -72,4 +72,4 @@ TEST(OpenCodeDifferential, AKeptReaderReadsWhatAFreshOneReads)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::openCodeDifferentialTest

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-namespace ferrolune {
+namespace ferrolune::openCodeSessionFileTest {
 namespace {
 
 // The document decoding the scan stands in for: every key required, with its type.
@@ -97,4 +97,4 @@ TEST(OpenCodeSessionFileTest, JudgesEveryFileAsTheDocumentDecodingDoes)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::openCodeSessionFileTest

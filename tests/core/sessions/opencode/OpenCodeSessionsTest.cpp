@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace ferrolune::openCodeSessionsTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = LocalDirectoryError::Case;
@@ -236,4 +236,4 @@ TEST_F(OpenCodeSessionsTest, HonoursTheDatabaseVariable)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::openCodeSessionsTest

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+namespace ferrolune::localAgentArchiveCrashTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using test::qs;
@@ -63,4 +63,4 @@ TEST(LocalAgentArchiveCrash, AKilledSaveLeavesAWholeArchiveAndAWholeEarlierBacku
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::localAgentArchiveCrashTest

@@ -9,9 +9,9 @@
 #include <set>
 #include <sys/stat.h>
 
+namespace ferrolune::localAgentArchiveTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = WorkBuddyReadError::Case;
@@ -271,4 +271,4 @@ TEST_F(LocalAgentArchiveTest, AnUnreadableFileIsDamagedNotEmpty)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::localAgentArchiveTest

@@ -5,9 +5,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace ferrolune::localAgentConnectionTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 TEST(LocalAgentConnectionTest, TheFirstMatchingStateNamesTheStatus)
@@ -79,4 +79,4 @@ TEST(LocalAgentConnectionTest, TheFirstMatchingStateNamesTheStatus)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::localAgentConnectionTest

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace ferrolune::workBuddyActivityTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 TEST(WorkBuddyActivityTest, PhaseFollowsTheStatusWhileTheObservationIsFresh)
@@ -80,4 +80,4 @@ TEST(WorkBuddyActivityTest, SameSourceIgnoresOnlyTheObservationTime)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::workBuddyActivityTest

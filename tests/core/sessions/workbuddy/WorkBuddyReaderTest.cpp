@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace ferrolune::workBuddyReaderTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = WorkBuddyReadError::Case;
@@ -290,4 +290,4 @@ TEST_F(WorkBuddyReaderTest, FindsTheApplicationOnlyThroughItsDesktopEntry)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::workBuddyReaderTest

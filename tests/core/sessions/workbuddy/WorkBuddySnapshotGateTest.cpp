@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+namespace ferrolune::workBuddySnapshotGateTest {
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
 namespace {
 
 using Case = WorkBuddyReadError::Case;
@@ -135,4 +135,4 @@ TEST_F(WorkBuddySnapshotGateTest, ALinkedPathIsRefusedAndForgotten)
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::workBuddySnapshotGateTest
