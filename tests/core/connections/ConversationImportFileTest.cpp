@@ -15,9 +15,10 @@ TEST(ConversationImportFileTest, ReadsOnlyBoundedRegularFiles)
 {
     test::TemporaryDirectory directory;
     const std::string largest = directory.file("largest.json");
-    test::writeFile(largest, std::string(10485760, ' '));
+    std::string text(ConversationImportFile::limit, ' ');
+    test::writeFile(largest, text);
     const std::string over = directory.file("over.json");
-    test::writeFile(over, std::string(10485761, ' '));
+    test::writeFile(over, text + ' ');
     const std::string fifo = directory.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 

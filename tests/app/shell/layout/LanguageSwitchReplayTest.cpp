@@ -178,7 +178,7 @@ void collectTexts(const QQuickItem* item, QList<MetText>& found, bool shown = tr
     if (shown && item->inherits("QQuickText"))
         add("text", item->property("text").toString());
     // Attached objects and the tool tips declared in an item are its QObject children.
-    const QObjectList objects = item->children();
+    const QObjectList& objects = item->children();
     for (const QObject* object : objects) {
         if (shown && object->inherits("QQuickAccessibleAttached"))
             add("accessible name", object->property("name").toString());
