@@ -9,6 +9,19 @@ namespace scope, functions included, so that no helper overload captures another
 a source joins a batch only if it has every using-directive of the sources before it, and never
 when it holds a Qt object. What a test source declares or directs inside a namespace that no other
 source of its program names stays its own: no other source can see it.
+
+So a test source keeps its helpers and tests in a namespace named after its file. What the language
+needs elsewhere stays there, and is judged like any other name:
+- `PrintTo` for a library type stands in that type's namespace, where GoogleTest finds it by the
+  argument's type; two sources with printers (or one with a printer and one naming `PrintTo`) are
+  kept apart.
+- A specialization such as `template <> struct ferrolune::EnumNames<…>` stands in its template's
+  namespace; the source shares a batch only with sources that do not name `ferrolune`.
+- `Q_IMPORT_QML_PLUGIN(X)` stands at file scope and defines a class and a static named after X;
+  two sources importing the same plugin are kept apart.
+- `extern char** environ;` stands at file scope; the same declaration twice is harmless, so it
+  keeps no name.
+tests/cmake/batches_test.py shows on small made-up sources which pairs may share a batch.
 """
 
 import re
@@ -21,6 +34,7 @@ TEMPLATE_HEAD = re.compile(r"^template\s*<")
 TYPE = re.compile(r"^(?:\[\[[^\]]*\]\]\s*)?(?:struct|class|union|enum(?:\s+(?:class|struct))?)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)")
 DECLARED = re.compile(r"(\w+)\s*(?:\(|=|\{|\[|;|$)")
 INTERNAL = re.compile(r"^(?:static|constexpr|const|inline\s+constexpr)\b")
+PLUGIN_IMPORT = re.compile(r"\bQ_IMPORT(?:_QML)?_PLUGIN\s*\(\s*(\w+)\s*\)")
 KEYWORDS = {"operator", "return", "const", "constexpr", "static", "inline", "auto", "void", "int", "bool", "for", "if",
             "while", "switch", "sizeof", "decltype", "noexcept", "new", "delete", "throw", "co_await", "co_return"}
 
@@ -80,6 +94,8 @@ def kept_names(text, strict=False, private=frozenset()):
     as name=type); and every identifier it mentions. Nothing declared inside a namespace named in
     `private` counts."""
     macros = set(re.findall(r"^\s*#\s*define\s+(\w+)", text, re.M))
+    # A plugin import defines names of its own after the plugin's.
+    macros |= set(PLUGIN_IMPORT.findall(strip(text)))
     functions = set()
 
     def keep(statement):
