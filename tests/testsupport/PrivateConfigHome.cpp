@@ -1,6 +1,7 @@
 // Linked into every test program: each process keeps Qt's settings in a directory of its own, so
 // a test that changes a stored preference (the interface language, the appearance) cannot change
-// it for the tests running beside it.
+// it for the tests running beside it; and each starts in the interface's default language,
+// Chinese, whatever language the shell that started it speaks.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,5 +40,14 @@ private:
 };
 
 const PrivateConfigHome privateConfigHome;
+
+// The first language the interface looks for; a test that needs another one selects it.
+class DefaultInterfaceLanguage
+{
+public:
+    DefaultInterfaceLanguage() { setenv("LANGUAGE", "zh_CN", 1); }
+};
+
+const DefaultInterfaceLanguage defaultInterfaceLanguage;
 
 } // namespace

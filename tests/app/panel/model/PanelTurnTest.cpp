@@ -100,6 +100,9 @@ protected:
 // panel following the store; what it then shows is what a fresh read of the store gives.
 TEST_F(PanelTurnTest, EverySourceChangeShowsWithoutTheWorkbench)
 {
+    // The switch to English below must be a change, whatever language the process started in.
+    LuneLocalization::shared().setSelection(LuneLanguage::simplifiedChinese);
+    StoreOverFakes::settle();
     const std::vector<std::pair<QString, std::function<void()>>> changes = {
         {u"a hook session starts"_s, [this] { hookReportsRunning(AgentHookProvider::kimi, "kimi-1"); }},
         {u"the language switches"_s, [] { LuneLocalization::shared().setSelection(LuneLanguage::english); }},
