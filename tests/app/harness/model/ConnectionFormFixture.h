@@ -20,17 +20,6 @@ using Failure = DeepSeekHarnessServiceErrorCase;
 
 inline const QString launchURL = QStringLiteral(u"http://127.0.0.1:9/?token=t");
 
-// Other tests of the program may have made a (GUI) application first.
-inline void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "harness_tests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
-
 // The controller states the form is drawn from.
 enum class State
 {
@@ -50,7 +39,7 @@ struct Form
 {
     Form()
     {
-        ensureApplication();
+        StoreOverFakes::ensureApplication();
         fakes.services().deepSeekHarnessServiceController =
             std::unique_ptr<DeepSeekHarnessServiceController>(&controller);
         workbench = std::make_unique<FerroluneWorkbenchStore>(fakes.build(), settings);
