@@ -83,7 +83,8 @@ NotificationSwitches NotificationSettingsModel::switches() const
 
 bool NotificationSettingsModel::choicesEnabled() const
 {
-    return m_coordinator && m_coordinator->storageErrorText().isEmpty() && m_coordinator->preferences().enabled;
+    return m_coordinator && m_coordinator->storageErrorText().isEmpty() &&
+           m_coordinator->preferences().enabled;
 }
 
 int NotificationSettingsModel::quietStartMinute() const

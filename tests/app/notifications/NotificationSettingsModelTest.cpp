@@ -77,7 +77,8 @@ TEST_F(NotificationSettingsModelTest, ChoicesTakeInputOnlyWhileNotificationsAreO
     EXPECT_TRUE(model.choicesEnabled());
 
     // An unreadable preferences file: the choices stay off whatever the switch said.
-    QFile file(QString::fromStdString(directory.path()) + u'/' + LuneNotificationRepository::preferencesFileName);
+    QFile file(QString::fromStdString(directory.path()) + u'/' +
+               LuneNotificationRepository::preferencesFileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("{");
     file.close();
