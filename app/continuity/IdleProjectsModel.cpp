@@ -1,6 +1,7 @@
 #include "app/continuity/IdleProjectsModel.h"
 
 #include "app/continuity/ContinuityPage.h"
+#include "core/continuity/IdleProjectDetector.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 
@@ -90,6 +91,16 @@ QString IdleProjectsModel::emptyText() const
     // Snoozed projects were quiet too: saying every project was active would be untrue.
     if (const int snoozed = state.page<ContinuityIntents>().snoozedIdleProjects; snoozed > 0)
         return LuneL(u"暂无要决定的闲置项目，{0} 个项目已设为稍后提醒"_s, snoozed);
+    // Without a session in a project folder there is no project to call active.
+    const QList<AgentSession>& sessions = state.sessions.sessions;
+    if (std::none_of(sessions.cbegin(), sessions.cend(), IdleProjectDetector::belongsToProject)) {
+        const bool anyRead = std::any_of(sessions.cbegin(), sessions.cend(),
+                                         [](const AgentSession& session) { return !session.isDemo; });
+        return anyRead
+                   ? LuneL(
+                         u"没有对话属于项目文件夹：它们的工作目录未知，或位于临时、系统、主目录等不算项目的位置"_s)
+                   : LuneL(u"没有对话属于项目文件夹：还没有读到任何对话"_s);
+    }
     return LuneL(u"最近 {0} 天，每个项目都有动静"_s, state.page<ContinuityIntents>().idleThresholdDays);
 }
 

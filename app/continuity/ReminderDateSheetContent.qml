@@ -250,7 +250,10 @@ ColumnLayout {
                 text: content.dates.message
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                lineHeight: 1.25
+                // A fixed line height: the messages fall back to fonts of different heights (the
+                // note's quotation marks), which would move everything below at each change.
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 17
                 font.pixelSize: 12
                 color: content.dates.messageKind === "note" ? LuneTheme.secondary : LuneTheme.amber
             }

@@ -10,6 +10,9 @@ T.SpinBox {
 
     property int digits: 2
 
+    // A click on the text, at this fraction of its width (0 to 1).
+    signal textTapped(real fraction)
+
     implicitWidth: 68
     implicitHeight: 28
     leftPadding: 8
@@ -36,6 +39,10 @@ T.SpinBox {
         readOnly: !control.editable
         validator: control.validator
         inputMethodHints: Qt.ImhDigitsOnly
+
+        TapHandler {
+            onTapped: point => control.textTapped(point.position.x / Math.max(1, target.width))
+        }
     }
 
     up.indicator: Item {

@@ -81,6 +81,12 @@ NotificationSwitches NotificationSettingsModel::switches() const
             .quietEnabled = preferences.quietEnabled};
 }
 
+bool NotificationSettingsModel::choicesEnabled() const
+{
+    return m_coordinator && m_coordinator->storageErrorText().isEmpty() &&
+           m_coordinator->preferences().enabled;
+}
+
 int NotificationSettingsModel::quietStartMinute() const
 {
     return int((m_coordinator ? m_coordinator->preferences() : defaults).quietStartMinute);

@@ -40,6 +40,9 @@ class NotificationSettingsModel : public QObject
     // The application's LuneNotificationCoordinator; anything else counts as none.
     Q_PROPERTY(QObject* coordinator READ coordinatorObject WRITE setCoordinatorObject NOTIFY changed)
     Q_PROPERTY(ferrolune::NotificationSwitches switches READ switches NOTIFY changed)
+    // Whether the event switches and the quiet hours take input: notifications are on and their
+    // file is usable.
+    Q_PROPERTY(bool choicesEnabled READ choicesEnabled NOTIFY changed)
     Q_PROPERTY(int quietStartMinute READ quietStartMinute NOTIFY changed)
     Q_PROPERTY(int quietEndMinute READ quietEndMinute NOTIFY changed)
     // The caption under the quiet hours: equal times turn them off.
@@ -59,6 +62,7 @@ public:
     QObject* coordinatorObject() const;
     void setCoordinatorObject(QObject* coordinator);
     NotificationSwitches switches() const;
+    bool choicesEnabled() const;
     int quietStartMinute() const;
     int quietEndMinute() const;
     QString quietCaption() const;

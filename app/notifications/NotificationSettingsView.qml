@@ -90,47 +90,6 @@ Column {
         color: LuneTheme.secondary
     }
 
-    component QuietTime: Row {
-        id: time
-
-        required property NotificationSettingsModel model
-        required property bool start
-        required property int minuteOfDay
-
-        spacing: 4
-
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: Localized.text(time.start ? "开始" : "结束")
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: LuneTheme.text
-        }
-
-        LuneSpinBox {
-            objectName: (time.start ? "start" : "end") + "Hour"
-            from: 0
-            to: 23
-            value: Math.floor(time.minuteOfDay / 60)
-            Accessible.name: Localized.text("安静时段{0}时间").replace("{0}", Localized.text(time.start ? "开始" : "结束"))
-            onValueModified: time.model.setQuietTime(time.start, value, time.minuteOfDay % 60)
-        }
-
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: ":"
-            color: LuneTheme.text
-        }
-
-        LuneSpinBox {
-            objectName: (time.start ? "start" : "end") + "Minute"
-            from: 0
-            to: 59
-            value: time.minuteOfDay % 60
-            onValueModified: time.model.setQuietTime(time.start, Math.floor(time.minuteOfDay / 60), value)
-        }
-    }
-
     Text {
         text: Localized.text("系统通知")
         textFormat: Text.PlainText
@@ -161,7 +120,8 @@ Column {
     }
 
     Box {
-        enabled: settings.storageError === ""
+        objectName: "eventChoices"
+        enabled: settings.choicesEnabled
 
         Check { model: settings; key: "completed"; title: Localized.text("任务完成") }
         Check { model: settings; key: "needsAttention"; rowId: "notification-attention"; title: Localized.text("需要关注") }
@@ -182,17 +142,29 @@ Column {
     }
 
     Box {
-        enabled: settings.storageError === ""
+        objectName: "quietChoices"
+        enabled: settings.choicesEnabled
 
         Check { model: settings; key: "quietEnabled"; rowId: "notification-quiet"; title: Localized.text("在指定时段暂停系统通知") }
 
         Row {
             spacing: 16
             enabled: block.switches.quietEnabled === true
-            opacity: enabled ? 1 : 0.45
 
-            QuietTime { model: settings; start: true; minuteOfDay: settings.quietStartMinute }
-            QuietTime { model: settings; start: false; minuteOfDay: settings.quietEndMinute }
+            LuneTimeField {
+                objectName: "quietStart"
+                title: Localized.text("开始")
+                accessibleName: Localized.text("安静时段{0}时间").replace("{0}", title)
+                minuteOfDay: settings.quietStartMinute
+                onPicked: minute => settings.setQuietTime(true, Math.floor(minute / 60), minute % 60)
+            }
+            LuneTimeField {
+                objectName: "quietEnd"
+                title: Localized.text("结束")
+                accessibleName: Localized.text("安静时段{0}时间").replace("{0}", title)
+                minuteOfDay: settings.quietEndMinute
+                onPicked: minute => settings.setQuietTime(false, Math.floor(minute / 60), minute % 60)
+            }
         }
 
         Caption {

@@ -17,43 +17,6 @@ Column {
 
     spacing: 22
 
-    // A whole hour of the workbench's quiet hours, in the stepper of the system's quiet hours.
-    component QuietHour: Row {
-        id: hour
-
-        required property SettingsStoreModel model
-        required property bool start
-        required property int value
-
-        spacing: 4
-
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: Localized.text(hour.start ? "开始" : "结束")
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: LuneTheme.text
-        }
-
-        LuneSpinBox {
-            objectName: hour.start ? "quietStartHour" : "quietEndHour"
-            implicitWidth: 82
-            from: 0
-            to: 23
-            editable: false
-            value: hour.value
-            textFromValue: (number, locale) => String(number).padStart(2, "0") + ":00"
-            Accessible.name: Localized.text(hour.start ? "开始" : "结束")
-            onValueModified: {
-                if (hour.start)
-                    hour.model.setQuietStartHour(value)
-                else
-                    hour.model.setQuietEndHour(value)
-                value = Qt.binding(() => hour.value)
-            }
-        }
-    }
-
     SettingsStoreModel {
         id: reminders
 
@@ -137,8 +100,20 @@ Column {
                 spacing: 16
                 enabled: reminders.quietHoursEnabled
 
-                QuietHour { model: reminders; start: true; value: reminders.quietStartHour }
-                QuietHour { model: reminders; start: false; value: reminders.quietEndHour }
+                LuneTimeField {
+                    objectName: "workbenchQuietStart"
+                    title: Localized.text("开始")
+                    minuteStep: 60
+                    minuteOfDay: reminders.quietStartHour * 60
+                    onPicked: minute => reminders.setQuietStartHour(minute / 60)
+                }
+                LuneTimeField {
+                    objectName: "workbenchQuietEnd"
+                    title: Localized.text("结束")
+                    minuteStep: 60
+                    minuteOfDay: reminders.quietEndHour * 60
+                    onPicked: minute => reminders.setQuietEndHour(minute / 60)
+                }
             }
         }
     }

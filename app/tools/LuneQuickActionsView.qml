@@ -14,10 +14,16 @@ ScrollView {
     required property LuneQuickActionsPage page
 
     contentWidth: availableWidth
-    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+    // The page's margins scroll with it, the bottom one included.
+    contentHeight: commands.implicitHeight + 48
+    // Shown whenever the page is taller than the window, as on the other pages; the cards keep
+    // clear of it.
+    ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
     ColumnLayout {
-        width: root.availableWidth - 48
+        id: commands
+
+        width: root.availableWidth - 48 - (root.ScrollBar.vertical.size < 1 ? 14 : 0)
         x: 24
         y: 24
         spacing: 16

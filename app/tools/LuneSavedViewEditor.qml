@@ -32,19 +32,26 @@ ToolSheet {
         LuneTextField {
             objectName: "workspaceName"
             Layout.fillWidth: true
+            // As wide as the directory fields below, beside their scroll bar when it shows.
+            Layout.rightMargin: paneScroll.barRoom
             placeholderText: Localized.text("名称")
             text: editor.page.editorName
             onTextEdited: editor.page.editorName = text
         }
         ScrollView {
+            id: paneScroll
+
+            // Room kept for the scroll bar, only while it shows.
+            readonly property real barRoom: ScrollBar.vertical.size < 1 ? 14 : 0
+
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(300, panes.implicitHeight)
-            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+            ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             clip: true
 
             ColumnLayout {
                 id: panes
-                width: editor.availableWidth - 16
+                width: paneScroll.availableWidth - paneScroll.barRoom
                 spacing: 8
 
                 Repeater {

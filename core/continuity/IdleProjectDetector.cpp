@@ -110,6 +110,12 @@ bool IdleProjectDetector::isThresholdChoice(int days)
     return std::find(thresholdChoices.cbegin(), thresholdChoices.cend(), days) != thresholdChoices.cend();
 }
 
+bool IdleProjectDetector::belongsToProject(const AgentSession& session)
+{
+    return !session.isDemo && session.workspaceKey &&
+           *session.workspaceKey != ProjectWorkspace::notAProjectKey;
+}
+
 int IdleProjectDetector::clampedThreshold(int days)
 {
     return isThresholdChoice(days) ? days : defaultThresholdDays;
@@ -131,8 +137,7 @@ QList<IdleProject> IdleProjectDetector::idleProjects(const QList<AgentSession>& 
     // The key's text lives in the first session of each group, which outlives the call.
     KeyMap<std::vector<const AgentSession*>> groups;
     for (const AgentSession& session : sessions) {
-        if (session.isDemo || !session.workspaceKey ||
-            *session.workspaceKey == ProjectWorkspace::notAProjectKey || !std::isfinite(session.updatedAt))
+        if (!belongsToProject(session) || !std::isfinite(session.updatedAt))
             continue;
         groups[keyOf(*session.workspaceKey)].push_back(&session);
     }

@@ -28,6 +28,9 @@ public:
     // `days` when it is one of thresholdChoices, otherwise the default.
     static int clampedThreshold(int days);
     static bool isThresholdChoice(int days);
+    // Whether the detection counts the session towards a project: a real session whose working
+    // directory gave a project key.
+    static bool belongsToProject(const AgentSession& session);
     // When the project reached the threshold.
     static Instant crossedAt(const IdleProject& project, int thresholdDays);
 };

@@ -22,8 +22,10 @@ const QString messageSound = u"message-new-instant"_s;
 } // namespace
 
 DesktopNotifications::DesktopNotifications(QDBusConnection bus, int timeoutMilliseconds, QObject* parent)
-    : QObject(parent), m_bus(std::move(bus)), m_timeout(timeoutMilliseconds)
+    : QObject(parent), m_bus(std::move(bus)), m_timeout(timeoutMilliseconds),
+      m_server(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange)
 {
+    connect(&m_server, &QDBusServiceWatcher::serviceOwnerChanged, this, &DesktopNotifications::serverChanged);
     // Any sender: the server's unique name is checked per notification.
     m_bus.connect(QString(), path, interface, u"ActionInvoked"_s, this, SLOT(actionInvoked(QDBusMessage)));
     m_bus.connect(QString(), path, interface, u"NotificationClosed"_s, this,
@@ -32,6 +34,13 @@ DesktopNotifications::DesktopNotifications(QDBusConnection bus, int timeoutMilli
 
 QCoro::Task<std::optional<QStringList>> DesktopNotifications::capabilities()
 {
+    if (m_capabilities) {
+        // A copy: QCoro's task moves from whatever lvalue it is handed.
+        std::optional<QStringList> kept = m_capabilities;
+        co_return kept;
+    }
+    const quint64 generation = m_serverGeneration;
+    const QPointer<DesktopNotifications> self(this);
     const QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, u"GetCapabilities"_s);
     const QDBusMessage reply = co_await m_bus.asyncCall(call, m_timeout);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -39,7 +48,16 @@ QCoro::Task<std::optional<QStringList>> DesktopNotifications::capabilities()
     const QVariant list = reply.arguments().constFirst();
     if (!list.canConvert<QStringList>())
         co_return std::nullopt;
-    co_return list.toStringList();
+    QStringList answer = list.toStringList();
+    if (self && generation == m_serverGeneration)
+        m_capabilities = answer;
+    co_return answer;
+}
+
+void DesktopNotifications::serverChanged()
+{
+    ++m_serverGeneration;
+    m_capabilities.reset();
 }
 
 QCoro::Task<std::optional<quint32>> DesktopNotifications::notify(DesktopNotificationRequest request)

@@ -1,9 +1,11 @@
 #include "app/notifications/NotificationSettingsModel.h"
 
+#include "core/notifications/LuneNotificationRepository.h"
 #include "tests/app/notifications/FakeNotificationTransport.h"
 #include "tests/app/notifications/NotificationTestApplication.h"
 #include "testsupport/TemporaryDirectory.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace notificationSettingsModelTest {
@@ -66,6 +68,23 @@ TEST_F(NotificationSettingsModelTest, SwitchesWriteTheirOwnFieldOnly)
     expected.sound = false;
     EXPECT_EQ(coordinator->preferences(), expected);
     EXPECT_TRUE(model.switches().enabled);
+}
+
+TEST_F(NotificationSettingsModelTest, ChoicesTakeInputOnlyWhileNotificationsAreOnAndStored)
+{
+    EXPECT_FALSE(model.choicesEnabled());
+    model.setSwitch(u"enabled"_s, true);
+    EXPECT_TRUE(model.choicesEnabled());
+
+    // An unreadable preferences file: the choices stay off whatever the switch said.
+    QFile file(QString::fromStdString(directory.path()) + u'/' +
+               LuneNotificationRepository::preferencesFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{");
+    file.close();
+    coordinator->reloadStorage();
+    ASSERT_FALSE(model.storageError().isEmpty());
+    EXPECT_FALSE(model.choicesEnabled());
 }
 
 } // namespace

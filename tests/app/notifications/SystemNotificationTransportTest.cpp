@@ -11,10 +11,12 @@
 #include <QCoroCore>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QFile>
 #include <QList>
 #include <QProcess>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace systemNotificationTransportTest {
@@ -89,20 +91,29 @@ protected:
         waitUntil([this] { return !coordinator->reconciling(); });
     }
 
-    // The Notify calls the server logged, without their time stamps.
-    QStringList notifyCalls() const
+    // The calls of one method the server logged, without their time stamps.
+    QStringList loggedCalls(const QString& method) const
     {
         QFile log(logPath());
         if (!log.open(QIODevice::ReadOnly))
             return {};
         QStringList calls;
         for (const QByteArray& line : log.readAll().split('\n')) {
-            const QString text = QString::fromUtf8(line);
-            const qsizetype space = text.indexOf(u' ');
-            if (space > 0 && text.mid(space + 1).startsWith(u"Notify "_s))
-                calls.append(text.mid(space + 1));
+            const QString call = QString::fromUtf8(line).section(u' ', 1);
+            if (call == method || call.startsWith(method + u' '))
+                calls.append(call);
         }
         return calls;
+    }
+
+    QStringList notifyCalls() const { return loggedCalls(u"Notify"_s); }
+
+    void stopServer()
+    {
+        server.kill();
+        server.waitForFinished();
+        ASSERT_TRUE(
+            waitUntil([this] { return !connection.interface()->isServiceRegistered(serverName).value(); }));
     }
 
     void emitFromServer(const QString& name, const QString& signature, const QVariantList& arguments)
@@ -148,12 +159,9 @@ TEST_F(SystemNotificationTransportTest, NotifyCarriesTheBodyTheOpenActionAndTheS
         ASSERT_TRUE(waitUntil([this] { return !notifyCalls().isEmpty(); }));
         EXPECT_EQ(notifyCalls(), QStringList{c.expected});
         coordinator.reset();
-        server.kill();
-        server.waitForFinished();
+        stopServer();
         QFile::remove(logPath());
         QFile::remove(QString::fromStdString(directory.file("system-notification-ledger.json")));
-        ASSERT_TRUE(
-            waitUntil([this] { return !connection.interface()->isServiceRegistered(serverName).value(); }));
     }
 }
 
@@ -217,6 +225,32 @@ TEST_F(SystemNotificationTransportTest, WithoutAServerEventsWaitUntilOneAppears)
     QCoro::waitFor(coordinator->reconcile());
     ASSERT_TRUE(waitUntil([this] { return notifyCalls().size() == 1; }));
     EXPECT_EQ(coordinator->authorizationLabel(), u"系统已授权"_s);
+    EXPECT_EQ(coordinator->soundAuthorizationLabel(), u"系统音效未开启"_s);
+}
+
+TEST_F(SystemNotificationTransportTest, CapabilitiesAreAskedOncePerOwnerOfTheServerName)
+{
+    const auto passes = [this] {
+        for (int pass = 0; pass < 4; ++pass) {
+            QCoro::waitFor(coordinator->reconcile());
+            QCoro::waitFor(coordinator->refreshAuthorization());
+        }
+    };
+    startServer(u"body actions sound"_s);
+    makeCoordinator();
+    passes();
+    EXPECT_EQ(loggedCalls(u"GetCapabilities"_s).size(), 1);
+    EXPECT_EQ(coordinator->soundAuthorizationLabel(), u"系统允许音效"_s);
+
+    // Another server takes the name: its answer replaces the kept one, once.
+    QDBusServiceWatcher watcher(serverName, connection, QDBusServiceWatcher::WatchForRegistration);
+    QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
+    stopServer();
+    QFile::remove(logPath());
+    startServer(u"body actions"_s);
+    ASSERT_TRUE(registered.count() > 0 || registered.wait());
+    passes();
+    EXPECT_EQ(loggedCalls(u"GetCapabilities"_s).size(), 1);
     EXPECT_EQ(coordinator->soundAuthorizationLabel(), u"系统音效未开启"_s);
 }
 

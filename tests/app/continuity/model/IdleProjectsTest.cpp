@@ -1,6 +1,7 @@
 #include "ContinuityFixture.h"
 #include "app/continuity/IdleProjectDetailModel.h"
 #include "app/continuity/IdleProjectsModel.h"
+#include "tests/core/storage/ScopedLanguage.h"
 
 namespace ferrolune::test::idleProjectsTest {
 namespace {
@@ -70,8 +71,53 @@ TEST_F(IdleProjectsTest, RowsShowWholeIdleDaysAndThreeMarks)
     EXPECT_EQ(detail.project().idleDays, u"9 天没动"_s);
 }
 
+AgentSession sessionIn(const std::optional<QString>& workspaceKey, bool demo = false)
+{
+    AgentSession session;
+    session.id = workspaceKey.value_or(u"unknown"_s);
+    session.workspaceKey = workspaceKey;
+    session.isDemo = demo;
+    return session;
+}
+
+TEST_F(IdleProjectsTest, EmptyTextSaysWhenNoSessionBelongsToAProject)
+{
+    const QString outside =
+        u"没有对话属于项目文件夹：它们的工作目录未知，或位于临时、系统、主目录等不算项目的位置"_s;
+    const QString noneRead = u"没有对话属于项目文件夹：还没有读到任何对话"_s;
+    const QString everyActive = u"最近 7 天，每个项目都有动静"_s;
+    struct Case
+    {
+        const char* name;
+        QList<AgentSession> sessions;
+        QString expected;
+    };
+    const QString project = u"p-0123456789abcdef01234567"_s;
+    const Case cases[] = {
+        {"no session", {}, noneRead},
+        {"only demo sessions", {sessionIn(project, true)}, noneRead},
+        {"every directory excluded", {sessionIn(u"none"_s), sessionIn(u"none"_s)}, outside},
+        {"directories unknown or excluded", {sessionIn(std::nullopt), sessionIn(u"none"_s)}, outside},
+        {"a demo session in a project", {sessionIn(u"none"_s), sessionIn(project, true)}, outside},
+        {"one session in a project", {sessionIn(u"none"_s), sessionIn(project)}, everyActive},
+    };
+    for (const Case& c : cases) {
+        store->next.sessions.sessions = c.sessions;
+        store->publish();
+        EXPECT_EQ(list.emptyText(), c.expected) << c.name;
+    }
+    const ScopedLanguage english(LuneLanguage::english);
+    store->next.sessions.sessions = {sessionIn(u"none"_s)};
+    store->publish();
+    EXPECT_EQ(list.emptyText(),
+              u"No conversation belongs to a project folder: their working directories are unknown or in "
+              u"temporary, system, home or similar locations, which are not projects"_s);
+}
+
 TEST_F(IdleProjectsTest, EmptyTextFollowsModeAndThreshold)
 {
+    store->next.sessions.sessions = {sessionIn(u"p-0123456789abcdef01234567"_s)};
+    store->publish();
     EXPECT_EQ(list.emptyText(), u"最近 7 天，每个项目都有动静"_s);
     // Snoozed projects were quiet too: the text does not call every project active.
     store->next.page<ContinuityIntents>().snoozedIdleProjects = 2;

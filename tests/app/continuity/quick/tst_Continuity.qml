@@ -191,6 +191,30 @@ TestCase {
         compare(TestStores.calls(store), ["snoozeIdleProject /home/me/" + first + " 3"])
     }
 
+    // The warning for a past time takes the room of the note it replaces: nothing in the sheet moves.
+    function test_dateSheetHoldsStillForItsWarning_data() {
+        return [{ tag: "zh", english: false }, { tag: "en", english: true }]
+    }
+
+    function test_dateSheetHoldsStillForItsWarning(data) {
+        TestStores.setEnglish(data.english)
+        const view = createTemporaryObject(viewComponent, test, { store: TestStores.records("全部") })
+        const sheet = ownObject(view, "reminderDateSheet")
+        sheet.recordId = TestStores.recordID(view.store, 0)
+        tryVerify(() => sheet.opened)
+        const save = findNamed(sheet.contentItem, "saveButton")
+        const message = findNamed(sheet.contentItem, "sheetMessage")
+        waitForRendering(sheet.contentItem)
+        const before = [sheet.y, sheet.height, save.mapToItem(null, 0, 0).y, message.height]
+        compare(sheet.contentItem.dates.messageKind, "note")
+        const parts = sheet.contentItem.dates.parts
+        sheet.contentItem.dates.setDay(parts.year - 1, parts.month, Math.min(parts.day, 28))
+        tryCompare(sheet.contentItem.dates, "messageKind", "warning")
+        waitForRendering(sheet.contentItem)
+        compare([sheet.y, sheet.height, save.mapToItem(null, 0, 0).y, message.height], before, message.text)
+        sheet.close()
+    }
+
     function test_screenshots_data() {
         const rows = []
         for (const english of [false, true])

@@ -185,15 +185,78 @@ TestCase {
         verify(!view.settingsWindow.resetConfirmation)
     }
 
-    function test_notificationsPageShowsBothQuietHours() {
+    // Both quiet hours in one kind of field: the workbench's whole hours from the store, the
+    // system's minutes from the coordinator; typed or stepped, past midnight both ways.
+    function test_notificationsPageShowsBothQuietHoursAlike() {
         const view = makeView()
         view.settingsWindow.choosePage("notifications")
-        tryVerify(() => findNamed(view, "quietStartHour") !== null)
-        // The workbench's whole hours from the store, the system's minutes from the coordinator.
-        compare(findNamed(view, "quietStartHour").value, 23)
-        compare(findNamed(view, "startHour").value, 22)
-        compare(findNamed(view, "endHour").value, 9)
-        compare(findNamed(view, "endMinute").value, 0)
+        tryVerify(() => findNamed(view, "workbenchQuietStart") !== null)
+        const workbench = findNamed(view, "workbenchQuietStart")
+        const start = findNamed(view, "quietStart")
+        const end = findNamed(view, "quietEnd")
+        compare([workbench.text, findNamed(view, "workbenchQuietEnd").text, start.text, end.text],
+                ["23:00", "09:00", "22:00", "09:00"])
+        compare(start.field.width, workbench.field.width)
+        compare(start.field.height, workbench.field.height)
+
+        workbench.field.forceActiveFocus()
+        keyClick(Qt.Key_Up)
+        tryCompare(workbench, "text", "00:00")
+        keyClick(Qt.Key_Down)
+        tryCompare(workbench, "text", "23:00")
+
+        // Typed minutes are kept; the steppers move the hour, the minutes after a click on them.
+        const master = findNamed(view, "notification-enabled")
+        if (!master.checked)
+            mouseClick(master)
+        tryVerify(() => start.enabled)
+        const type = (field, text) => {
+            field.field.contentItem.forceActiveFocus()
+            field.field.contentItem.selectAll()
+            for (const key of text)
+                keyClick(key)
+            keyClick(Qt.Key_Return)
+        }
+        type(start, "2330")
+        tryCompare(start, "text", "23:30")
+        keyClick(Qt.Key_Up)
+        tryCompare(start, "text", "00:30")
+        const input = start.field.contentItem
+        mouseClick(input, input.width - 4, input.height / 2)
+        keyClick(Qt.Key_Down)
+        tryCompare(start, "text", "00:29")
+        type(end, "7")
+        tryCompare(end, "text", "07:00")
+        type(end, "25:00")
+        tryCompare(end, "text", "07:00")
+        type(start, "22:00")
+        type(end, "0900")
+        tryCompare(end, "text", "09:00")
+        mouseClick(master)
+    }
+
+    function test_eventSwitchesFollowTheSystemSwitch() {
+        const view = makeView()
+        view.settingsWindow.choosePage("notifications")
+        tryVerify(() => findNamed(view, "notification-enabled") !== null)
+        const master = findNamed(view, "notification-enabled")
+        const completed = findNamed(view, "notification-completed")
+        if (master.checked)
+            mouseClick(master)
+        tryVerify(() => !master.checked)
+        for (const name of ["eventChoices", "quietChoices", "notification-completed", "quietStartField"])
+            verify(!findNamed(view, name).enabled, name + " takes input while notifications are off")
+        const before = completed.checked
+        mouseClick(completed)
+        compare(completed.checked, before)
+
+        mouseClick(master)
+        tryVerify(() => master.checked)
+        tryVerify(() => completed.enabled)
+        mouseClick(completed)
+        tryCompare(completed, "checked", !before)
+        mouseClick(completed)
+        mouseClick(master)
     }
 
     function test_notchSlidersKeepTheStoredValueAndStepOnTheGrid() {

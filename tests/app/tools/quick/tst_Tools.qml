@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Ferrolune.Design
 import Ferrolune.Tools
@@ -144,6 +145,35 @@ TestCase {
         compare(page.editorDirectory, "/home/user/code/webshop")
         compare(page.editorCommand, "make all")
         compare(page.editorName, "build")
+        page.cancelEditor()
+    }
+
+    // A page taller than its window shows its bar, as the other pages do, and the cards keep
+    // clear of it.
+    function test_aLongListShowsItsScrollBar() {
+        const item = createTemporaryObject(quickComponent, test, { page: TestObjects.quickPage(true), height: 380 })
+        const view = item.children[0]
+        tryVerify(() => view.ScrollBar.vertical.size < 1)
+        verify(view.ScrollBar.vertical.visible)
+        compare(view.ScrollBar.vertical.policy, ScrollBar.AlwaysOn)
+        const card = view.contentChildren[0]
+        verify(card.x + card.width <= view.ScrollBar.vertical.x, card.x + card.width)
+    }
+
+    // The name, directory and command fields of the workspace sheet are one width.
+    function test_workspaceFieldsAreOneWidth() {
+        const page = TestObjects.viewsPage(true)
+        const item = createTemporaryObject(viewsComponent, test, { page: page })
+        page.add()
+        const editor = findChild(item, "workspaceEditor")
+        tryVerify(() => editor.opened)
+        const child = name => findChild(editor.contentItem, name)
+        tryVerify(() => child("paneCommand-0") !== null)
+        for (const name of ["paneDirectory-0", "paneCommand-0"]) {
+            tryVerify(() => child(name).width === child("workspaceName").width, 2000,
+                      name + " " + child(name).width + " beside " + child("workspaceName").width)
+            compare(child(name).mapToItem(null, 0, 0).x, child("workspaceName").mapToItem(null, 0, 0).x, name)
+        }
         page.cancelEditor()
     }
 
