@@ -122,6 +122,42 @@ TestCase {
         compare(TestStores.route(store), "")
     }
 
+    // A click on any entry or tab marks the entry of the page it opened, and no other entry.
+    function test_theSidebarMarksThePageShown_data() {
+        const rows = [
+            { tag: "connect", click: "connectEntry", marked: "connectEntry" },
+            { tag: "pick up later", click: "pickUpLaterEntry", marked: "pickUpLaterEntry" },
+            { tag: "guide", click: "guideEntry", marked: "guideEntry" },
+            { tag: "usage tab", click: "segment-usage", marked: "feature-usage" },
+            { tag: "sessions tab", click: "segment-sessions", marked: "feature-sessions" },
+            { tag: "pick up later tab", click: "segment-continuity", marked: "pickUpLaterEntry" },
+        ]
+        for (const feature of TestStores.allFeatures())
+            rows.push({ tag: feature, click: "feature-" + feature, marked: "feature-" + feature })
+        return rows
+    }
+
+    function test_theSidebarMarksThePageShown(data) {
+        const entries = ["connectEntry", "pickUpLaterEntry", "guideEntry", "settingsEntry"]
+            .concat(TestStores.allFeatures().map(feature => "feature-" + feature))
+        for (const start of ["connectEntry", "guideEntry", "feature-kanban", "pickUpLaterEntry"]) {
+            const store = TestStores.window("sessions", "")
+            TestStores.setEnabled(store, TestStores.allFeatures())
+            const view = createTemporaryObject(viewComponent, test, { store: store })
+            const navigation = createTemporaryObject(navigationComponent, test, { model: view.model })
+            waitForRendering(view)
+            mouseClick(findNamed(view, start))
+            const clicked = findNamed(view, data.click) ?? findNamed(navigation, data.click)
+            mouseClick(clicked)
+            tryVerify(() => findNamed(view, data.marked).selected, 5000, start)
+            for (const name of entries) {
+                const entry = findNamed(view, name)
+                compare(entry.selected, name === data.marked, start + " then " + name)
+                compare(entry.Accessible.checked, name === data.marked, start + " then " + name)
+            }
+        }
+    }
+
     function test_segmentClicksNavigate() {
         const store = TestStores.window("board", "kanban")
         const view = createTemporaryObject(viewComponent, test, { store: store })
