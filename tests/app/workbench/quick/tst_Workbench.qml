@@ -66,10 +66,11 @@ TestCase {
         return null
     }
 
+    // Sampled on a grid fine enough to meet the text of a page that is mostly background.
     function colourCount(image) {
         const seen = {}
-        for (let x = 5; x < image.width; x += image.width / 24)
-            for (let y = 5; y < image.height; y += image.height / 24)
+        for (let x = 5; x < image.width; x += image.width / 96)
+            for (let y = 5; y < image.height; y += image.height / 96)
                 seen[String(image.pixel(x, y))] = true
         return Object.keys(seen).length
     }
