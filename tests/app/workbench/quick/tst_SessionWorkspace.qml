@@ -80,6 +80,39 @@ TestCase {
         tryVerify(() => !tip.opened)
     }
 
+    // The filter's options fill its width in either language: no empty slot before the first.
+    function test_theFilterHasNoEmptySlot_data() {
+        return [{ tag: "zh", english: false }, { tag: "en", english: true }]
+    }
+
+    function test_theFilterHasNoEmptySlot(data) {
+        TestStores.setEnglish(data.english)
+        const page = createTemporaryObject(pageComponent, test, { store: TestStores.many(3) })
+        waitForRendering(page)
+        const filter = findNamed(page, "filter")
+        let left = filter.width
+        let right = 0
+        const segments = []
+        const collect = item => {
+            for (let index = 0; index < item.children.length; ++index) {
+                const child = item.children[index]
+                if (child.Accessible.role === Accessible.PageTab)
+                    segments.push(child)
+                collect(child)
+            }
+        }
+        collect(filter)
+        TestStores.setEnglish(false)
+        compare(segments.length, 3)
+        for (const segment of segments) {
+            const at = segment.mapToItem(filter, 0, 0)
+            left = Math.min(left, at.x)
+            right = Math.max(right, at.x + segment.width)
+        }
+        verify(left <= 3, "first option at " + left)
+        verify(right >= filter.width - 3, "last option ends at " + right + " of " + filter.width)
+    }
+
     function test_headTogglesButDetailDoesNot() {
         const page = createTemporaryObject(pageComponent, test, { store: TestStores.many(5) })
         const list = findNamed(page, "sessionList")

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Ferrolune.Workbench
 import Ferrolune.WorkbenchTests
@@ -235,6 +236,30 @@ TestCase {
         keyClick(Qt.Key_Escape)
         tryCompare(sheet, "visible", false)
         compare(TestStores.settingsShown(store), false)
+    }
+
+    // A column whose cards run past its bottom shows its scroll bar, beside the cards: the cut
+    // card reads as more to scroll to, and scrolled to the end the last card shows whole.
+    function test_anOverflowingColumnShowsItsBar() {
+        const store = TestStores.window("board", "kanban")
+        TestStores.setEnabled(store, ["kanban"])
+        const board = createTemporaryObject(boardComponent, test, { store: store, height: 300 })
+        waitForRendering(board)
+        let overflowing = 0
+        for (const column of board.board.columns) {
+            const list = findNamed(findNamed(board, "column-" + column.key), "cards")
+            const bar = list.ScrollBar.vertical
+            const overflows = list.contentHeight > list.height + 1
+            compare(bar.visible, overflows, column.key)
+            if (!overflows)
+                continue
+            overflowing += 1
+            list.positionViewAtEnd()
+            const last = findNamed(list, "card-" + column.cards[column.cards.length - 1].sessionId)
+            tryVerify(() => last.mapToItem(list, 0, last.height).y <= list.height + 0.5, 5000, column.key)
+            verify(last.mapToItem(list, last.width, 0).x <= bar.mapToItem(list, 0, 0).x, column.key)
+        }
+        verify(overflowing > 0)
     }
 
     function test_doneClosesTheInspection() {
