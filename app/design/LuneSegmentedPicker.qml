@@ -20,7 +20,17 @@ Item {
     // binding, and a later change of the model (a page opened elsewhere) would no longer show.
     signal activated(var option)
 
-    implicitWidth: row.implicitWidth + 4
+    // The segments' own widths; a picker made wider shares what is left among them, so no empty
+    // slot opens beside the first or the last.
+    readonly property real naturalWidth: {
+        let total = Math.max(0, segments.count - 1) * row.spacing;
+        for (let index = 0; index < segments.count; ++index)
+            total += segments.itemAt(index)?.implicitWidth ?? 0;
+        return total;
+    }
+    readonly property real shareOfRest: segments.count > 0 ? Math.max(0, width - 4 - naturalWidth) / segments.count : 0
+
+    implicitWidth: naturalWidth + 4
     implicitHeight: 28
     Accessible.role: Accessible.PageTabList
     Accessible.name: title
@@ -40,6 +50,8 @@ Item {
         spacing: 2
 
         Repeater {
+            id: segments
+
             model: picker.options
 
             delegate: Rectangle {
@@ -50,6 +62,7 @@ Item {
                 readonly property bool selected: picker.selection === modelData
 
                 implicitWidth: Math.max(44, caption.implicitWidth + picker.segmentPadding)
+                width: implicitWidth + picker.shareOfRest
                 implicitHeight: picker.height - 4
                 radius: 6
                 color: selected ? LuneTheme.raised : (hover.hovered ? LuneTheme.faded(LuneTheme.raised, 0.5) : "transparent")

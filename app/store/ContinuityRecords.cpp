@@ -322,7 +322,23 @@ void ContinuityRecords::setRecordState(const ContinuityRecord& record, Continuit
     changed.remindAt = state == ContinuityRecord::State::snoozed
                            ? std::optional<Instant>(m_uses.clock.now() + snoozeSeconds)
                            : std::nullopt;
-    updateRecord(changed);
+    // The toast names the state chosen: it is the only feedback of the follow-up menu.
+    QString done;
+    switch (state) {
+    case ContinuityRecord::State::snoozed:
+        done = LuneL(u"明天会再提醒这件事"_s);
+        break;
+    case ContinuityRecord::State::parked:
+        done = LuneL(u"已搁置这件事，需要时可重新关注"_s);
+        break;
+    case ContinuityRecord::State::completed:
+        done = LuneL(u"已标记为收尾"_s);
+        break;
+    case ContinuityRecord::State::active:
+        done = LuneL(u"已重新关注这件事"_s);
+        break;
+    }
+    replaceRecord(changed, done);
 }
 
 } // namespace ferrolune

@@ -65,9 +65,6 @@ Rectangle {
                 visible: head.hovered && !head.tipDismissed && row.headTooltip !== ""
                 text: row.headTooltip
                 delay: 600
-                // Above the head by the chevron it explains, off the title and the detail.
-                x: head.width - width - 8
-                y: -height - 4
             }
             onClicked: {
                 tipDismissed = true

@@ -85,13 +85,23 @@ Rectangle {
                         }
 
                         ListView {
+                            id: cardList
+
+                            objectName: "cards"
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             clip: true
                             spacing: 10
                             boundsBehavior: Flickable.StopAtBounds
                             model: column.modelData.cards
-                            ScrollBar.vertical: ScrollBar {}
+                            // Shown while the cards overflow the column, beside them rather than
+                            // over them: a card cut at the bottom then reads as more to scroll to.
+                            ScrollBar.vertical: ScrollBar {
+                                objectName: "cardsBar"
+                                policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                            }
+                            readonly property real cardWidth: ScrollBar.vertical.visible
+                                                              ? width - ScrollBar.vertical.width - 2 : width
 
                             Text {
                                 y: 35
@@ -110,7 +120,7 @@ Rectangle {
                                 required property boardCard modelData
 
                                 objectName: "card-" + modelData.sessionId
-                                width: ListView.view.width
+                                width: cardList.cardWidth
                                 padding: 14
                                 hoverEnabled: true
                                 Accessible.role: Accessible.Button

@@ -79,14 +79,12 @@ void WorkbenchModel::storeDidChange()
     // An intent above may have published a newer state; draw that one.
     m_shown = shownPart(m_store->state());
 
-    QList<WorkbenchSidebarModel::Entry> entries;
+    QList<LuneFeature> features;
     for (const LuneFeature feature : allLuneFeatures) {
         if (m_shown.enabledFeatures.contains(feature))
-            entries.append(
-                {feature, WorkbenchRoutes::selects(feature, m_shown.window.page, m_shown.window.utilityPage,
-                                                   m_shown.window.featureRoute)});
+            features.append(feature);
     }
-    m_sidebar.setEntries(std::move(entries));
+    m_sidebar.setFeatures(std::move(features));
     Q_EMIT contentChanged();
 }
 
@@ -139,9 +137,9 @@ WorkbenchPageView WorkbenchModel::settingsPage() const
     return WorkbenchRoutes::pageView(WorkbenchRoutes::settingsArea);
 }
 
-bool WorkbenchModel::connectionsSelected() const
+QString WorkbenchModel::sidebarSelection() const
 {
-    return m_store && m_shown.window.utilityPage == WorkbenchUtilityPage::connections;
+    return m_store ? WorkbenchRoutes::sidebarEntry(pageArea()) : QString();
 }
 
 QStringList WorkbenchModel::banners() const

@@ -30,7 +30,9 @@ class WorkbenchModel : public QObject
     // (empty for the placeholder) and its properties' inputs (WorkbenchRoutes::pageView).
     Q_PROPERTY(ferrolune::WorkbenchPageView page READ page NOTIFY contentChanged)
     Q_PROPERTY(ferrolune::WorkbenchPageView settingsPage READ settingsPage NOTIFY contentChanged)
-    Q_PROPERTY(bool connectionsSelected READ connectionsSelected NOTIFY contentChanged)
+    // The sidebar entry marked, named like the area shown (WorkbenchRoutes::sidebarEntry): one
+    // decision every entry reads, whatever opened the page.
+    Q_PROPERTY(QString sidebarSelection READ sidebarSelection NOTIFY contentChanged)
     Q_PROPERTY(QStringList banners READ banners NOTIFY contentChanged)
     Q_PROPERTY(QString toast READ toast NOTIFY contentChanged)
     Q_PROPERTY(bool showSettings READ showSettings NOTIFY contentChanged)
@@ -57,7 +59,7 @@ public:
     QString pageTitle() const;
     WorkbenchPageView page() const;
     WorkbenchPageView settingsPage() const;
-    bool connectionsSelected() const;
+    QString sidebarSelection() const;
     QStringList banners() const;
     QString toast() const;
     bool showSettings() const;

@@ -154,16 +154,11 @@ QString WorkbenchRoutes::area(WorkbenchPage page, std::optional<WorkbenchUtility
     return shown.feature && !enabled.contains(*shown.feature) ? disabledArea : shown.area;
 }
 
-bool WorkbenchRoutes::selects(LuneFeature feature, WorkbenchPage page,
-                              std::optional<WorkbenchUtilityPage> utility,
-                              std::optional<LuneFeature> featureRoute)
+QString WorkbenchRoutes::sidebarEntry(const QString& area)
 {
-    if (utility)
-        return false;
-    if (featureRoute)
-        return *featureRoute == feature;
-    const WorkbenchRoute& shown = route(page);
-    return shown.pages.first() == page && shown.feature == feature;
+    if (area == disabledArea || area == settingsArea || !route(area))
+        return {};
+    return area;
 }
 
 QString WorkbenchRoutes::title(const QString& area)

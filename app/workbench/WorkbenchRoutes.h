@@ -63,9 +63,10 @@ public:
     // disabled area while its switch is off).
     static QString area(WorkbenchPage page, std::optional<WorkbenchUtilityPage> utility,
                         std::optional<LuneFeature> featureRoute, const std::set<LuneFeature>& enabled);
-    // Whether the sidebar row of `feature` stands for what is shown.
-    static bool selects(LuneFeature feature, WorkbenchPage page, std::optional<WorkbenchUtilityPage> utility,
-                        std::optional<LuneFeature> featureRoute);
+    // The sidebar entry marked while `area` is shown, named like the area: every row has its
+    // entry (a feature's row is named by the feature), but for the switched-off placeholder and
+    // the settings sheet, which mark none.
+    static QString sidebarEntry(const QString& area);
     // The title of the page shown in `area`, in the interface language; empty when it has none.
     static QString title(const QString& area);
     // What the page area loads for `area`: its view and inputs. The file is empty (the

@@ -3,12 +3,16 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Ferrolune.Design
 
-// One sidebar entry: icon and text over the whole width, clickable over its whole rectangle.
+// One sidebar entry: icon and text over the whole width, clickable over its whole rectangle;
+// filled while it is the entry the workbench marks.
 AbstractButton {
     id: entry
 
+    // The area the entry opens, named as the workbench names its marked entry.
+    property string area
+    property string selection
+    readonly property bool selected: area !== "" && area === selection
     property string symbol
-    property real highlight: 0
     property int pixelSize: 13
     property int weight: Font.Normal
 
@@ -17,6 +21,8 @@ AbstractButton {
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: selected
     contentItem: RowLayout {
         spacing: 8
 
@@ -42,6 +48,6 @@ AbstractButton {
     }
     background: Rectangle {
         radius: 10
-        color: LuneTheme.faded(LuneTheme.blue, entry.highlight)
+        color: entry.selected ? LuneTheme.faded(LuneTheme.blue, 0.14) : "transparent"
     }
 }

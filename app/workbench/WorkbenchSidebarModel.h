@@ -7,7 +7,8 @@
 
 namespace ferrolune {
 
-// The sidebar's feature entries: one per enabled feature, in the features' order.
+// The sidebar's feature entries: one per enabled feature, in the features' order. Which entry is
+// marked is the workbench model's `sidebarSelection`, read by every entry alike.
 class WorkbenchSidebarModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -19,25 +20,16 @@ public:
     {
         FeatureRole = Qt::UserRole + 1, // raw value, handed back to chooseFeature
         TitleRole,
-        SymbolRole, // "symbolName": the delegate's own `symbol` is the button's
-        SelectedRole
+        SymbolRole // "symbolName": the delegate's own `symbol` is the button's
     };
     Q_ENUM(Role)
-
-    struct Entry
-    {
-        LuneFeature feature;
-        bool selected = false;
-
-        bool operator==(const Entry&) const = default;
-    };
 
     explicit WorkbenchSidebarModel(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(WorkbenchSidebarModel)
 
-    const QList<Entry>& entries() const { return m_entries; }
-    // Resets only when the list changed; a change of the selection alone is announced per row.
-    void setEntries(QList<Entry> entries);
+    const QList<LuneFeature>& features() const { return m_features; }
+    // Resets only when the list changed.
+    void setFeatures(QList<LuneFeature> features);
     // After a change of language.
     void retitle();
 
@@ -46,7 +38,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    QList<Entry> m_entries;
+    QList<LuneFeature> m_features;
 };
 
 } // namespace ferrolune

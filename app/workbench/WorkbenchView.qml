@@ -71,11 +71,11 @@ Rectangle {
 
                     WorkbenchSidebarButton {
                         objectName: "connectEntry"
+                        area: "connections"
+                        selection: workbench.sidebarSelection
                         text: Localized.text("连接 Agent")
                         symbol: "plus.circle.fill"
                         weight: Font.DemiBold
-                        highlight: workbench.connectionsSelected ? 0.2 : 0.1
-                        Accessible.checked: workbench.connectionsSelected
                         onClicked: workbench.showConnections()
                     }
 
@@ -115,15 +115,14 @@ Rectangle {
                                     // Named apart from the button's own `symbol`, which a
                                     // required property of that name would hide.
                                     required property string symbolName
-                                    required property bool selected
 
                                     objectName: "feature-" + feature
+                                    area: feature
+                                    selection: workbench.sidebarSelection
                                     text: title
                                     symbol: symbolName
                                     pixelSize: 12
                                     weight: Font.Medium
-                                    highlight: selected ? 0.12 : 0
-                                    Accessible.checked: selected
                                     onClicked: workbench.chooseFeature(feature)
                                 }
                             }
@@ -140,6 +139,8 @@ Rectangle {
 
                     WorkbenchSidebarButton {
                         objectName: "pickUpLaterEntry"
+                        area: "continuity"
+                        selection: workbench.sidebarSelection
                         text: Localized.text("接着做")
                         symbol: "bookmark"
                         onClicked: workbench.showContinuity()
@@ -151,6 +152,8 @@ Rectangle {
 
                     WorkbenchSidebarButton {
                         objectName: "guideEntry"
+                        area: "gettingStarted"
+                        selection: workbench.sidebarSelection
                         text: Localized.text("使用引导")
                         symbol: "questionmark.circle"
                         onClicked: workbench.showGuide()

@@ -93,7 +93,7 @@ TEST_F(ContinuityRecordsTest, SnoozeSetsADayAndOtherStatesClearIt)
     ASSERT_TRUE(records().persist({record(u"a"_s)}, records().preferences()));
     records().setRecordState(records().records().first(), ContinuityRecord::State::snoozed);
     EXPECT_EQ(records().records().first().remindAt, fakes.clock->now() + 86400);
-    EXPECT_EQ(toast(), u"进度已保存"_s);
+    EXPECT_EQ(toast(), u"明天会再提醒这件事"_s);
     records().setRecordState(records().records().first(), ContinuityRecord::State::parked);
     EXPECT_EQ(records().records().first().state, ContinuityRecord::State::parked);
     EXPECT_FALSE(records().records().first().remindAt);

@@ -1,6 +1,8 @@
 // The continuity page's models over the real store and its files, through the workbench adapter.
 #include "app/continuity/ContinuityEditorModel.h"
 #include "app/continuity/ContinuityPageModel.h"
+#include "app/continuity/ReminderDateSheetModel.h"
+#include "app/continuity/ReminderSectionModel.h"
 #include "app/design/LuneAppSettings.h"
 #include "app/store/ContinuityRecords.h"
 #include "app/workbench/FerroluneWorkbenchStore.h"
@@ -11,6 +13,8 @@
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QFile>
+#include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ferrolune::test::continuityStoreTest {
@@ -122,6 +126,75 @@ TEST_F(ContinuityStoreTest, TheEditorKeepsAReminderSetMeanwhile)
     QFile file(QString::fromStdString(directory.path()) + u"/workspace.json"_s);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("a goal"));
+}
+
+// Each action of the continuity pages says in its toast what it did, and no two say the same.
+TEST_F(ContinuityStoreTest, EveryActionToastsWhatItDid)
+{
+    const Instant now = fakes.clock->now();
+    AgentSession session = makeSession(u"s"_s, now - 60);
+    store().sessionSources()->setSessions({session});
+    records().setPreferences(
+        {.remindersEnabled = true, .quietHoursEnabled = false, .quietStartHour = 22, .quietEndHour = 9});
+    ReminderSectionModel section;
+    section.setStore(&workbench);
+    ContinuityEditorModel editor;
+    editor.setStore(&workbench);
+    ReminderDateSheetModel sheet;
+    sheet.setStore(&workbench);
+
+    struct Case
+    {
+        const char* action;
+        // The record "r" as stored before the action; due when it is snoozed.
+        State state;
+        std::function<void()> act;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"remind me tomorrow", State::active, [&] { section.chooseMenuItem(0); }, u"明天会再提醒这件事"_s},
+        {"park for now", State::active, [&] { section.chooseMenuItem(2); },
+         u"已搁置这件事，需要时可重新关注"_s},
+        {"mark as finished", State::active, [&] { section.chooseMenuItem(3); }, u"已标记为收尾"_s},
+        {"follow up again", State::parked, [&] { section.chooseMenuItem(4); }, u"已重新关注这件事"_s},
+        {"handle a due reminder", State::snoozed, [&] { section.acknowledge(); },
+         u"已处理这次提醒，续接记录仍保留"_s},
+        {"reload reminder status", State::active, [&] { section.reload(); }, u"已重新读取提醒状态"_s},
+        {"edit the record", State::active,
+         [&] {
+             editor.setField(u"goal"_s, u"a goal"_s);
+             editor.save();
+         },
+         u"进度已保存"_s},
+        {"choose a reminder time", State::active, [&] { sheet.save(); }, u"提醒时间已保存"_s},
+        {"save a session for later", State::completed, [&] { workbench.sessions().saveForLater(session); },
+         u"进度已保存到本机"_s},
+        {"save a session already saved", State::active, [&] { workbench.sessions().saveForLater(session); },
+         u"已打开这条进度记录"_s},
+    };
+    QStringList said;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.action);
+        ContinuityRecord record;
+        record.id = u"r"_s;
+        record.title = u"r"_s;
+        record.sourceSessionIDs = {u"s"_s};
+        record.state = test.state;
+        record.lastProgressAt = now - 120;
+        if (test.state == State::snoozed)
+            record.remindAt = now - 60;
+        ASSERT_TRUE(records().persist({record}, records().preferences()));
+        workbench.window().refresh();
+        section.setRecordID(u"r"_s);
+        editor.setRecordID(u"r"_s);
+        sheet.setRecordID(u"r"_s);
+        QSignalSpy toasts(&store(), &FerroluneStore::toastChanged);
+        test.act();
+        ASSERT_FALSE(toasts.isEmpty());
+        EXPECT_EQ(store().toast(), test.toast);
+        EXPECT_FALSE(said.contains(test.toast));
+        said.append(test.toast);
+    }
 }
 
 } // namespace

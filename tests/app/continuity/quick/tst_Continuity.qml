@@ -82,6 +82,31 @@ TestCase {
         TestStores.setDark(false)
     }
 
+    function toolTipOf(item) {
+        for (let index = 0; index < item.data.length; ++index) {
+            if (item.data[index] instanceof ToolTip)
+                return item.data[index]
+        }
+        return null
+    }
+
+    // A row's tip opens under the pointer, inside the list: the filter tabs above stay in view.
+    function test_aRowsTipLeavesTheTabsAboveClear() {
+        const view = createTemporaryObject(viewComponent, test, { store: TestStores.records("全部") })
+        waitForRendering(view)
+        const list = findNamed(view, "recordList")
+        const row = findNamed(list, "recordRow")
+        const picker = findNamed(view, "filterPicker")
+        mouseMove(row, row.width / 2, 4)
+        const tip = toolTipOf(row)
+        tryVerify(() => tip.opened, 5000)
+        const top = tip.contentItem.mapToItem(view, 0, 0).y
+        verify(top >= picker.mapToItem(view, 0, picker.height).y, "tip at " + top)
+        verify(top >= list.mapToItem(view, 0, 0).y, "tip at " + top)
+        mouseMove(view, view.width - 5, view.height - 5)
+        tryVerify(() => !tip.opened)
+    }
+
     function test_groupsCloseOnAnotherRecordAndStayOpenAfterAnEdit() {
         const store = TestStores.records("全部")
         const view = createTemporaryObject(viewComponent, test, { store: store })

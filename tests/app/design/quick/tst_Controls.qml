@@ -70,6 +70,28 @@ Item {
             }
         }
 
+        // A control whose own wish to show its tip stays set, as a stale hover flag does: only
+        // the tip's own view of the pointer closes it.
+        Component {
+            id: wantedTipComponent
+
+            Rectangle {
+                property alias tip: tip
+                property bool wanted: false
+
+                width: 160
+                height: 40
+                color: "transparent"
+
+                PlainToolTip {
+                    id: tip
+
+                    visible: parent.wanted
+                    text: "提示"
+                }
+            }
+        }
+
         Component {
             id: inputsComponent
 
@@ -206,6 +228,7 @@ Item {
                     "x": 10,
                     "y": 200
                 });
+            mouseMove(owner, 20, 10);
             const tip = owner.tip;
             tip.text = "短提示";
             tip.open();
@@ -217,6 +240,37 @@ Item {
             verify(tip.contentItem.height > 2 * oneLine);
             compare(tip.contentItem.textFormat, Text.PlainText);
             tip.close();
+        }
+
+        function test_aTipStaysOnlyWhileThePointerIsOverItsControl_data() {
+            return [
+                { tag: "the pointer leaves", leave: owner => mouseMove(stage, 390, 290) },
+                { tag: "the control moves from under the resting pointer", leave: owner => owner.y = 200 },
+                { tag: "the control is hidden", leave: owner => owner.visible = false },
+            ];
+        }
+
+        function test_aTipStaysOnlyWhileThePointerIsOverItsControl(data) {
+            const owner = createTemporaryObject(wantedTipComponent, stage, { "x": 20, "y": 40 });
+            mouseMove(owner, 100, 20);
+            owner.wanted = true;
+            const tip = owner.tip;
+            tryCompare(tip, "opened", true);
+            // Just under the pointer: on neither the control's upper half nor anything above it.
+            verify(Math.abs(tip.x - 100) <= 1, "x " + tip.x);
+            verify(tip.y > 20 && tip.y < 60, "y " + tip.y);
+            data.leave(owner);
+            tryCompare(tip, "opened", false);
+            verify(owner.wanted);
+        }
+
+        function test_aTipAskedForAwayFromThePointerStaysClosed() {
+            const owner = createTemporaryObject(wantedTipComponent, stage, { "x": 20, "y": 40 });
+            mouseMove(stage, 390, 290);
+            owner.wanted = true;
+            const tip = owner.tip;
+            tryVerify(() => !tip.visible);
+            compare(tip.opened, false);
         }
 
         function test_emptyStateHidesAnEmptyDetail() {

@@ -252,12 +252,80 @@ TEST(FerroluneWorkbenchStore, AUtilityPageAskedForAfterAPageChangeStays)
     store.setUtilityPage(WorkbenchUtilityPage::connections);
     StoreOverFakes::settle();
     EXPECT_EQ(store.utilityPage(), WorkbenchUtilityPage::connections);
-    EXPECT_TRUE(window.connectionsSelected());
+    EXPECT_EQ(window.sidebarSelection(), u"connections"_s);
 
     // The other order: the page change leaves the utility page.
     store.showPage(WorkbenchPage::usage);
     StoreOverFakes::settle();
     EXPECT_FALSE(store.utilityPage());
+}
+
+// Every way of opening a page, from the sidebar, the navigation, a page, the panel, the first run
+// or a reminder, marks that page's sidebar entry and no other, whatever was shown before.
+TEST(FerroluneWorkbenchStore, TheSidebarMarksThePageShownWhateverOpenedIt)
+{
+    using Page = WorkbenchPage;
+    using Utility = WorkbenchUtilityPage;
+    // The store and the workbench share the settings, as in the application.
+    TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    LuneAppSettings settings{nullptr};
+    fakes.services().settings = &settings;
+    FerroluneStore& store = fakes.build();
+    FerroluneWorkbenchStore workbench{store, settings};
+    WorkbenchModel window;
+    window.setStore(&workbench);
+    store.sessionSources()->setShowingDemoData(false);
+    store.sessionSources()->setSessions({makeSession(u"s"_s)});
+    ContinuityRecord record;
+    record.id = u"r"_s;
+    record.title = u"r"_s;
+    ASSERT_TRUE(store.continuityRecords()->persist({record}, store.continuityRecords()->preferences()));
+
+    struct Opener
+    {
+        QString name;
+        QString marked;
+        std::function<void()> open;
+    };
+    const auto page = [&](Page shown) { return [&store, shown] { store.showPage(shown); }; };
+    QList<Opener> openers{
+        {u"sidebar connect"_s, u"connections"_s, [&] { window.showConnections(); }},
+        {u"sidebar pick up later"_s, u"continuity"_s, [&] { window.showContinuity(); }},
+        {u"sidebar guide"_s, u"gettingStarted"_s, [&] { window.showGuide(); }},
+        {u"segment usage"_s, u"usage"_s, [&] { window.selectSegment(u"usage"_s); }},
+        {u"segment sessions"_s, u"sessions"_s, [&] { window.selectSegment(u"sessions"_s); }},
+        {u"segment pick up later"_s, u"continuity"_s, [&] { window.selectSegment(u"continuity"_s); }},
+        {u"empty sessions page connect"_s, u"connections"_s, [&] { workbench.sessions().showConnections(); }},
+        {u"board opens a session"_s, u"sessions"_s, [&] { workbench.board().openSession(u"s"_s); }},
+        {u"panel usage"_s, u"usage"_s, page(Page::usage)},
+        {u"panel sessions"_s, u"sessions"_s, page(Page::sessions)},
+        {u"panel board page"_s, u"sessions"_s, page(Page::board)},
+        {u"panel pick up later"_s, u"continuity"_s, page(Page::continuity)},
+        {u"panel connect"_s, u"connections"_s,
+         [&] {
+             settings.setFeatureRoute(std::nullopt);
+             store.setUtilityPage(Utility::connections);
+         }},
+        {u"first run"_s, u"gettingStarted"_s, [&] { store.setUtilityPage(Utility::gettingStarted); }},
+        {u"reminder or notification"_s, u"continuity"_s,
+         [&] { store.continuityRecords()->openRecord(u"r"_s); }},
+    };
+    for (const LuneFeature feature : allLuneFeatures) {
+        const QString raw = QString::fromLatin1(rawValue(feature));
+        openers.append({u"sidebar "_s + raw, raw, [&window, raw] { window.chooseFeature(raw); }});
+    }
+
+    for (const Opener& before : openers) {
+        for (const Opener& opener : openers) {
+            SCOPED_TRACE((before.name + u" then "_s + opener.name).toStdString());
+            before.open();
+            StoreOverFakes::settle();
+            opener.open();
+            StoreOverFakes::settle();
+            EXPECT_EQ(window.sidebarSelection(), opener.marked);
+        }
+    }
 }
 
 // A watched session carries its facts while listed; once the list drops it, no action outlives it.

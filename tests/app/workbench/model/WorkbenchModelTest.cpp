@@ -16,12 +16,14 @@ class WorkbenchModelTest : public WorkbenchTest
 {
 protected:
     void attach() { model.setStore(store.get()); }
+    // The feature entries, the marked one starred.
     QStringList sidebar() const
     {
         QStringList titles;
-        for (const auto& entry : model.sidebarEntries().entries())
-            titles.append(QString::fromLatin1(rawValue(entry.feature)) +
-                          (entry.selected ? u"*"_s : QString()));
+        for (const LuneFeature feature : model.sidebarEntries().features()) {
+            const QString entry = QString::fromLatin1(rawValue(feature));
+            titles.append(entry + (entry == model.sidebarSelection() ? u"*"_s : QString()));
+        }
         return titles;
     }
     QStringList segments() const
@@ -63,14 +65,17 @@ TEST(WorkbenchPageArea, UtilityThenEnabledRouteThenPage)
             << test.name;
 }
 
-TEST(WorkbenchPageArea, IsSelected)
+// Whatever the page shown, the entry marked is the one that opens it; the placeholder of a
+// switched-off page and the settings sheet mark none.
+TEST(WorkbenchPageArea, TheMarkedEntryOpensTheAreaShown)
 {
-    EXPECT_FALSE(WorkbenchRoutes::selects(F::sessions, Page::sessions, Utility::connections, std::nullopt));
-    EXPECT_TRUE(WorkbenchRoutes::selects(F::routes, Page::sessions, std::nullopt, F::routes));
-    EXPECT_FALSE(WorkbenchRoutes::selects(F::sessions, Page::sessions, std::nullopt, F::routes));
-    EXPECT_TRUE(WorkbenchRoutes::selects(F::usage, Page::usage, std::nullopt, std::nullopt));
-    EXPECT_FALSE(WorkbenchRoutes::selects(F::sessions, Page::board, std::nullopt, std::nullopt));
-    EXPECT_FALSE(WorkbenchRoutes::selects(F::kanban, Page::board, std::nullopt, std::nullopt));
+    for (const WorkbenchRoute& route : WorkbenchRoutes::rows()) {
+        const bool marksNone =
+            route.area == WorkbenchRoutes::disabledArea || route.area == WorkbenchRoutes::settingsArea;
+        EXPECT_EQ(WorkbenchRoutes::sidebarEntry(route.area), marksNone ? QString() : route.area)
+            << route.area.toStdString();
+    }
+    EXPECT_EQ(WorkbenchRoutes::sidebarEntry(u"nowhere"_s), QString());
 }
 
 TEST_F(WorkbenchModelTest, SidebarAndSegmentsFollowTheEnabledSet)
@@ -90,8 +95,9 @@ TEST_F(WorkbenchModelTest, SidebarAndSegmentsFollowTheEnabledSet)
     store->next.settings.enabledFeatures = {allLuneFeatures.begin(), allLuneFeatures.end()};
     store->next.window.page = Page::board;
     store->publish();
+    // The board page shows the sessions list: its entry is the one marked.
     EXPECT_EQ(sidebar().size(), 8);
-    EXPECT_FALSE(sidebar().join(u' ').contains(u'*'));
+    EXPECT_EQ(sidebar().filter(u"*"_s), QStringList{u"sessions*"_s});
     EXPECT_EQ(segments(), (QStringList{u"usage"_s, u"sessions"_s, u"continuity"_s}));
     EXPECT_EQ(model.selectedSegment(), u"sessions"_s);
 }

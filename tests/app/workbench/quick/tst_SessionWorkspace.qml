@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Ferrolune.Workbench
 import Ferrolune.WorkbenchTests
@@ -40,6 +41,76 @@ TestCase {
         list.positionViewAtIndex(index, ListView.Contain)
         list.currentIndex = index
         return list.itemAtIndex(index)
+    }
+
+    function toolTipOf(item) {
+        for (let index = 0; index < item.data.length; ++index) {
+            if (item.data[index] instanceof ToolTip)
+                return item.data[index]
+        }
+        return null
+    }
+
+    // The head's tip opens beside the pointer; a click puts it away, and once the pointer came
+    // back over the head the tip, now "collapse", is again beside it, and leaves with it.
+    function test_theHeadsTipStaysByThePointer() {
+        const page = createTemporaryObject(pageComponent, test, { store: TestStores.many(5) })
+        const list = findNamed(page, "sessionList")
+        waitForRendering(page)
+        const row = rowAt(list, 1)
+        const head = findNamed(row, "head")
+        const tip = toolTipOf(head)
+        const near = (x, y) => {
+            const at = tip.contentItem.mapToItem(head, 0, 0)
+            return Math.abs(at.x - x) < 40 && at.y > y && at.y < y + 60
+        }
+        mouseMove(head, 60, 20)
+        tryVerify(() => tip.opened, 5000)
+        verify(near(60, 20), "tip at " + JSON.stringify(tip.contentItem.mapToItem(head, 0, 0)))
+        const expand = tip.text
+        mouseClick(head, 60, 20)
+        tryCompare(row, "expanded", true)
+        tryVerify(() => !tip.visible)
+        mouseMove(findNamed(row, "detail"), 5, 5)
+        mouseMove(head, 80, 30)
+        tryVerify(() => tip.opened, 5000)
+        verify(tip.text !== expand)
+        verify(near(80, 30), "tip at " + JSON.stringify(tip.contentItem.mapToItem(head, 0, 0)))
+        mouseMove(page, page.width - 5, page.height - 5)
+        tryVerify(() => !tip.opened)
+    }
+
+    // The filter's options fill its width in either language: no empty slot before the first.
+    function test_theFilterHasNoEmptySlot_data() {
+        return [{ tag: "zh", english: false }, { tag: "en", english: true }]
+    }
+
+    function test_theFilterHasNoEmptySlot(data) {
+        TestStores.setEnglish(data.english)
+        const page = createTemporaryObject(pageComponent, test, { store: TestStores.many(3) })
+        waitForRendering(page)
+        const filter = findNamed(page, "filter")
+        let left = filter.width
+        let right = 0
+        const segments = []
+        const collect = item => {
+            for (let index = 0; index < item.children.length; ++index) {
+                const child = item.children[index]
+                if (child.Accessible.role === Accessible.PageTab)
+                    segments.push(child)
+                collect(child)
+            }
+        }
+        collect(filter)
+        TestStores.setEnglish(false)
+        compare(segments.length, 3)
+        for (const segment of segments) {
+            const at = segment.mapToItem(filter, 0, 0)
+            left = Math.min(left, at.x)
+            right = Math.max(right, at.x + segment.width)
+        }
+        verify(left <= 3, "first option at " + left)
+        verify(right >= filter.width - 3, "last option ends at " + right + " of " + filter.width)
     }
 
     function test_headTogglesButDetailDoesNot() {

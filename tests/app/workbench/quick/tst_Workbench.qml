@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Ferrolune.Workbench
 import Ferrolune.WorkbenchTests
@@ -66,10 +67,11 @@ TestCase {
         return null
     }
 
+    // Sampled on a grid fine enough to meet the text of a page that is mostly background.
     function colourCount(image) {
         const seen = {}
-        for (let x = 5; x < image.width; x += image.width / 24)
-            for (let y = 5; y < image.height; y += image.height / 24)
+        for (let x = 5; x < image.width; x += image.width / 96)
+            for (let y = 5; y < image.height; y += image.height / 96)
                 seen[String(image.pixel(x, y))] = true
         return Object.keys(seen).length
     }
@@ -120,6 +122,42 @@ TestCase {
         mouseClick(findNamed(view, "pickUpLaterEntry"))
         compare(TestStores.page(store), "continuity")
         compare(TestStores.route(store), "")
+    }
+
+    // A click on any entry or tab marks the entry of the page it opened, and no other entry.
+    function test_theSidebarMarksThePageShown_data() {
+        const rows = [
+            { tag: "connect", click: "connectEntry", marked: "connectEntry" },
+            { tag: "pick up later", click: "pickUpLaterEntry", marked: "pickUpLaterEntry" },
+            { tag: "guide", click: "guideEntry", marked: "guideEntry" },
+            { tag: "usage tab", click: "segment-usage", marked: "feature-usage" },
+            { tag: "sessions tab", click: "segment-sessions", marked: "feature-sessions" },
+            { tag: "pick up later tab", click: "segment-continuity", marked: "pickUpLaterEntry" },
+        ]
+        for (const feature of TestStores.allFeatures())
+            rows.push({ tag: feature, click: "feature-" + feature, marked: "feature-" + feature })
+        return rows
+    }
+
+    function test_theSidebarMarksThePageShown(data) {
+        const entries = ["connectEntry", "pickUpLaterEntry", "guideEntry", "settingsEntry"]
+            .concat(TestStores.allFeatures().map(feature => "feature-" + feature))
+        for (const start of ["connectEntry", "guideEntry", "feature-kanban", "pickUpLaterEntry"]) {
+            const store = TestStores.window("sessions", "")
+            TestStores.setEnabled(store, TestStores.allFeatures())
+            const view = createTemporaryObject(viewComponent, test, { store: store })
+            const navigation = createTemporaryObject(navigationComponent, test, { model: view.model })
+            waitForRendering(view)
+            mouseClick(findNamed(view, start))
+            const clicked = findNamed(view, data.click) ?? findNamed(navigation, data.click)
+            mouseClick(clicked)
+            tryVerify(() => findNamed(view, data.marked).selected, 5000, start)
+            for (const name of entries) {
+                const entry = findNamed(view, name)
+                compare(entry.selected, name === data.marked, start + " then " + name)
+                compare(entry.Accessible.checked, name === data.marked, start + " then " + name)
+            }
+        }
     }
 
     function test_segmentClicksNavigate() {
@@ -198,6 +236,30 @@ TestCase {
         keyClick(Qt.Key_Escape)
         tryCompare(sheet, "visible", false)
         compare(TestStores.settingsShown(store), false)
+    }
+
+    // A column whose cards run past its bottom shows its scroll bar, beside the cards: the cut
+    // card reads as more to scroll to, and scrolled to the end the last card shows whole.
+    function test_anOverflowingColumnShowsItsBar() {
+        const store = TestStores.window("board", "kanban")
+        TestStores.setEnabled(store, ["kanban"])
+        const board = createTemporaryObject(boardComponent, test, { store: store, height: 300 })
+        waitForRendering(board)
+        let overflowing = 0
+        for (const column of board.board.columns) {
+            const list = findNamed(findNamed(board, "column-" + column.key), "cards")
+            const bar = list.ScrollBar.vertical
+            const overflows = list.contentHeight > list.height + 1
+            compare(bar.visible, overflows, column.key)
+            if (!overflows)
+                continue
+            overflowing += 1
+            list.positionViewAtEnd()
+            const last = findNamed(list, "card-" + column.cards[column.cards.length - 1].sessionId)
+            tryVerify(() => last.mapToItem(list, 0, last.height).y <= list.height + 0.5, 5000, column.key)
+            verify(last.mapToItem(list, last.width, 0).x <= bar.mapToItem(list, 0, 0).x, column.key)
+        }
+        verify(overflowing > 0)
     }
 
     function test_doneClosesTheInspection() {
