@@ -31,17 +31,27 @@ ColumnLayout {
     ScrollView {
         id: scroller
 
+        // Beside the page, not over its cards' edge.
+        readonly property real barRoom: ScrollBar.vertical.policy === ScrollBar.AlwaysOn
+                                        ? ScrollBar.vertical.width + 4 : 0
+
         objectName: "panelContent"
         Layout.fillWidth: true
         Layout.fillHeight: true
         Layout.leftMargin: 26
         Layout.rightMargin: 26
+        rightPadding: barRoom
         Layout.topMargin: 6
         Layout.bottomMargin: 10
         clip: true
         contentWidth: availableWidth
+        // Whenever the page is cut (its height held under the pointer, or past the tallest
+        // content area) the bar shows what is left to scroll to.
+        ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         LuneViewLoader {
+            objectName: "pageContent"
+
             readonly property var files: ({
                 "provider": "PanelProviderContent.qml",
                 "concurrent": "PanelConcurrentContent.qml",

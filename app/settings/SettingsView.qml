@@ -157,6 +157,10 @@ Rectangle {
 
                 objectName: "quitButton"
                 Layout.bottomMargin: 8
+                // A template sizes nothing by itself: without these the button is 0 high and
+                // its label hangs below its place, over the sheet's bottom edge.
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
                 hoverEnabled: true
                 text: Localized.text("退出 Ferrolune")
                 onClicked: windowModel.quit()

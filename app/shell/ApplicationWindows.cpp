@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -61,28 +62,42 @@ QWindow* ApplicationWindows::keyWindow()
 
 void ApplicationWindows::hide()
 {
+    QList<QWindow*> shown;
     const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
-    for (QWindow* window : windows) {
-        if (!window->isVisible() || !isTitled(*window))
-            continue;
+    std::copy_if(windows.begin(), windows.end(), std::back_inserter(shown),
+                 [](const QWindow* window) { return window->isVisible() && isTitled(*window); });
+    // Read before the first one leaves the screen.
+    for (QWindow* window : m_stacking.bottomToTop(shown)) {
         m_hidden.append(window);
         window->hide();
     }
 }
 
-void ApplicationWindows::restore()
+void ApplicationWindows::restore(QWindow& asked)
 {
     const QList<QPointer<QWindow>> hidden = std::exchange(m_hidden, {});
+    QWindow* front = nullptr;
+    bool askedWasHidden = false;
     for (const QPointer<QWindow>& window : hidden) {
-        // Already back (a pop-out opened again) or gone.
+        // Gone, or already back (a pop-out opened again): where it stands now is newer.
         if (!window || window->isVisible())
             continue;
         // Shown as a window, never minimised: a desktop that restored a minimised window without
         // saying so would otherwise have it come back minimised, and the user asked to see it.
         window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
         clearIconicHint(*window);
+        // Bottom to top, each over the ones before.
         window->show();
+        window->raise();
+        front = window;
+        askedWasHidden = askedWasHidden || window == &asked;
     }
+    if (!askedWasHidden) {
+        asked.show();
+        asked.raise();
+        front = &asked;
+    }
+    front->requestActivate();
 }
 
 } // namespace ferrolune

@@ -10,7 +10,8 @@ class WorkbenchPresenterInterface
 public:
     virtual ~WorkbenchPresenterInterface() = default;
 
-    // Creates the window over `store` when needed and brings it to the front.
+    // Creates the window over `store` when needed and brings it to the front; after Hide, the
+    // windows it put away come back stacked as they were, the workbench among them.
     virtual void present(FerroluneStore& store) = 0;
     // Takes the stored appearance; nothing while the window does not exist.
     virtual void applyAppearance() = 0;

@@ -46,10 +46,7 @@ void WorkbenchWindow::present(FerroluneStore& store)
 {
     if (!m_window && !create(store))
         return;
-    m_hidden.restore();
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    m_hidden.restore(*m_window);
 }
 
 bool WorkbenchWindow::create(FerroluneStore& store)

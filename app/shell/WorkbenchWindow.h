@@ -46,7 +46,8 @@ public:
     void applyAppearance() override;
     void setTrayHostMissing(bool missing) override;
     void releaseStore() override;
-    // Hides the workbench, the pop-outs and About; the next presentation brings back each of them.
+    // Hides the workbench, the pop-outs and About; the next presentation brings back each of them,
+    // stacked as they were.
     void hideApplication();
     // A pop-out window reading one session over the workbench's store; none before the first
     // presentation. The caller owns it.

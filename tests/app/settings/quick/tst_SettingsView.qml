@@ -163,6 +163,31 @@ TestCase {
         compare(dismissed.count, 1)
     }
 
+    // The quit button at the sidebar's foot holds its label within the sidebar's margins, at the
+    // full size and the smallest workbench's, and takes a click there.
+    function test_quitSitsInsideTheSheet_data() {
+        return [
+            { tag: "full", size: { width: 850, height: 660 } },
+            { tag: "smallest", size: { width: 840, height: 570 } },
+        ]
+    }
+
+    function test_quitSitsInsideTheSheet(data) {
+        const view = makeView(data.size)
+        const quit = findNamed(view, "quitButton")
+        const label = quit.contentItem
+        verify(quit.height >= label.implicitHeight, "quit is " + quit.height + " high")
+        const labelAt = label.mapToItem(view, 0, 0)
+        const labelBottom = labelAt.y + label.implicitHeight
+        // The sidebar's margin and the button's own below the label.
+        verify(labelBottom <= view.height - 16 - 8, "the label ends at " + labelBottom + " of " + view.height)
+        verify(labelAt.y >= quit.mapToItem(view, 0, 0).y)
+        mouseClick(quit)
+        compare(dismissed.count, 1)
+        verify(LuneAppSettings.quitAfterSettingsDismiss)
+        LuneAppSettings.quitAfterSettingsDismiss = false
+    }
+
     function test_escapeCloses() {
         const view = makeView()
         view.forceActiveFocus()

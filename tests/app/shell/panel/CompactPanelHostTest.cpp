@@ -30,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 namespace ferrolune::compactPanelHostTest {
 namespace {
 
+using namespace Qt::StringLiterals;
 using Phase = LuneCompactPhase;
 
 // The host over the offscreen screen, a fake store and settings the test sets.
@@ -250,6 +251,73 @@ TEST_F(PanelHost, TheDockHoldsStillUnderThePointer)
     EXPECT_EQ(frame().height(), 273);
     report(310);
     EXPECT_EQ(frame().height(), 310);
+}
+
+// A page taller than the height held under the pointer scrolls inside it: its scroll bar shows,
+// in a lane of its own beside the page's cards, and scrolls to the page's end. Off the bar the
+// window takes the page's height and the bar goes again.
+TEST_F(PanelHost, APageCutByTheHeldHeightShowsItsScrollBar)
+{
+    settings.configuration.animations = false;
+    host->positionAndOrderFront();
+    ASSERT_NO_FATAL_FAILURE(expand());
+    // Two running tasks: the sessions page shows both at length.
+    store->setDemo(false);
+    store->useRunningTasks({u"codex"_s}, 2);
+    CompactPanelModel& model = *host->model();
+    model.renew();
+    const auto settled = [&] {
+        QCoreApplication::processEvents();
+        return std::abs(frame().height() - model.desiredHeight()) < 1;
+    };
+    model.showPanelPage(WorkbenchPage::continuity);
+    ASSERT_TRUE(QTest::qWaitFor(settled, 5000));
+    auto* content = host->panel()->rootObject()->findChild<QQuickItem*>(u"panelContent"_s);
+    ASSERT_NE(content, nullptr);
+    QQuickItem* bar = nullptr;
+    for (QQuickItem* child : content->findChildren<QQuickItem*>()) {
+        if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical)
+            bar = child;
+    }
+    ASSERT_NE(bar, nullptr);
+    // As a person sees it: the style fades the handle of a bar shown only while scrolling.
+    const auto drawn = [bar] {
+        const auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        return bar->isVisible() && handle && handle->opacity() > 0;
+    };
+    EXPECT_FALSE(drawn()) << "the continuity page fits";
+    const int shortHeight = frame().height();
+
+    const QPoint onBar(frame().width() / 2, shortHeight - 30);
+    QMouseEvent move(QEvent::MouseMove, onBar, host->panel()->mapToGlobal(QPointF(onBar)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(host->panel(), &move);
+    model.showPanelPage(WorkbenchPage::sessions);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return host->panel()->rootObject()->property("heldHeight").toInt() == shortHeight; }, 5000))
+        << "the sessions page needs no more than the continuity page";
+    EXPECT_EQ(frame().height(), shortHeight);
+    ASSERT_TRUE(QTest::qWaitFor(drawn, 5000)) << "a cut page without its bar";
+    EXPECT_LT(bar->property("size").toDouble(), 1);
+    // The page ends left of the bar.
+    const auto* page = content->findChild<QQuickItem*>(u"pageContent"_s);
+    ASSERT_NE(page, nullptr);
+    EXPECT_LE(page->mapToItem(content, QPointF(page->width(), 0)).x(), bar->x());
+    // Scrolled to the end, the page's last line lies inside the held window.
+    bar->setProperty("position", 1 - bar->property("size").toDouble());
+    const QRectF end = page->mapRectToItem(content, QRectF(0, page->height() - 1, page->width(), 1));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return page->mapRectToItem(content, QRectF(0, page->height() - 1, page->width(), 1)).bottom() <=
+                   content->height();
+        },
+        5000))
+        << "the page's end at " << end.bottom() << " in a view of " << content->height();
+
+    cross(away(), QEvent::Leave);
+    EXPECT_TRUE(QTest::qWaitFor(settled, 5000));
+    EXPECT_GT(frame().height(), shortHeight);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !drawn(); }, 5000)) << "the whole page shows";
 }
 
 // The dock's labels are wider in English: while the panel stays open, the region that takes

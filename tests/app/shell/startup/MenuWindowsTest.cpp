@@ -227,6 +227,26 @@ TEST_F(MenuWindows, HideBringsBackEveryWindowItHid)
     EXPECT_TRUE(menu.aboutShown());
 }
 
+// Where the desktop has no stacking to read, the order the windows last took the keyboard
+// stands for it: Open Workspace after Hide gives the keyboard back to the window that had it,
+// a pop-out over the workbench too.
+TEST_F(MenuWindows, HideGivesTheKeyboardBackToTheWindowInFront)
+{
+    QWindow* window = workbench->window();
+    QQuickWindow* shown = popout(u"a"_s);
+    for (QWindow* front : {static_cast<QWindow*>(shown), window, static_cast<QWindow*>(shown)}) {
+        SCOPED_TRACE(front == window ? "the workbench in front" : "the pop-out in front");
+        ASSERT_TRUE(press(front, Qt::Key_H));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible() && !shown->isVisible(); }, 5000));
+        delegate->presentWorkbench();
+        EXPECT_TRUE(window->isVisible() && shown->isVisible());
+        // Offscreen, each window shown takes the keyboard too: the last word counts, and every
+        // word was queued by the presentation.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QGuiApplication::focusWindow(), front);
+    }
+}
+
 // Over the settings sheet the header's menu button still opens the menu, whose Edit entries act
 // on the sheet's field; the rest of the window takes no click, and the key equivalents work.
 TEST_F(MenuWindows, TheMenuIsReachedOverTheSettingsSheet)
