@@ -386,6 +386,8 @@ void FerroluneApplicationDelegate::presentWorkbench()
 void FerroluneApplicationDelegate::showSettings()
 {
     presentWorkbench();
+    // The windows come back as they lay, but the settings sheet is what was asked for.
+    m_services.workbench->bringToFront();
     if (m_store)
         m_store->setShowSettings(true);
 }

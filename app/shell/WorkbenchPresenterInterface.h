@@ -13,6 +13,9 @@ public:
     // Creates the window over `store` when needed and brings it to the front; after Hide, the
     // windows it put away come back stacked as they were, the workbench among them.
     virtual void present(FerroluneStore& store) = 0;
+    // Puts the workbench over the other windows and gives it the keyboard, for a request that
+    // only it answers (the settings); nothing while it is not shown.
+    virtual void bringToFront() {}
     // Takes the stored appearance; nothing while the window does not exist.
     virtual void applyAppearance() = 0;
     // Whether the in-place message about a missing tray host shows.

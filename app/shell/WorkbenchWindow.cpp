@@ -49,6 +49,14 @@ void WorkbenchWindow::present(FerroluneStore& store)
     m_hidden.restore(*m_window);
 }
 
+void WorkbenchWindow::bringToFront()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    m_window->raise();
+    m_window->requestActivate();
+}
+
 bool WorkbenchWindow::create(FerroluneStore& store)
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();

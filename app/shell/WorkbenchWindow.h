@@ -43,6 +43,7 @@ public:
     Q_DISABLE_COPY_MOVE(WorkbenchWindow)
 
     void present(FerroluneStore& store) override;
+    void bringToFront() override;
     void applyAppearance() override;
     void setTrayHostMissing(bool missing) override;
     void releaseStore() override;

@@ -245,6 +245,13 @@ TEST_F(MenuWindows, HideGivesTheKeyboardBackToTheWindowInFront)
         QCoreApplication::processEvents();
         EXPECT_EQ(QGuiApplication::focusWindow(), front);
     }
+    // The settings asked for after Hide come in front of a pop-out that lay over the workbench.
+    ASSERT_TRUE(press(shown, Qt::Key_H));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible() && !shown->isVisible(); }, 5000));
+    delegate->showSettings();
+    EXPECT_TRUE(window->isVisible() && shown->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::focusWindow(), window);
 }
 
 // Over the settings sheet the header's menu button still opens the menu, whose Edit entries act
