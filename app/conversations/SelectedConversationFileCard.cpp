@@ -1,5 +1,6 @@
 #include "app/conversations/SelectedConversationFileCard.h"
 
+#include "core/conversations/ConversationTranscript.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/sessions/common/SessionText.h"
@@ -161,12 +162,14 @@ SelectedConversationFileReviewContent::make(const ConversationFilePreview& previ
     SelectedConversationFileReviewContent content;
     content.title = preview.isReconfirmation ? LuneL(u"重新确认对话文件"_s) : LuneL(u"确认所选对话文件"_s);
     content.filename = preview.filename;
+    // The messages the conversation's window will show, no more.
     qsizetype messages = 0;
     for (const AgentSession& session : preview.batch.sessions)
-        messages += session.messages.size();
+        messages += ConversationTranscript::shown(session.messages).size();
     content.countLine = LuneL(u"{0} 个对话 · {1} 条消息"_s, preview.batch.sessions.size(), messages);
     for (const AgentSession& session : preview.batch.sessions.mid(0, 2)) {
-        const QString excerpt = session.messages.isEmpty() ? session.summary : session.messages.last().text;
+        const QList<ConversationMessage> shown = ConversationTranscript::shown(session.messages);
+        const QString excerpt = shown.isEmpty() ? session.summary : shown.last().text;
         content.sessions.append({session.provider.name() + u" · "_s + session.title,
                                  SessionText::prefixCharacters(excerpt, 350)});
     }

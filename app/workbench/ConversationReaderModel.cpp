@@ -3,11 +3,13 @@
 #include "app/design/LuneDateTexts.h"
 #include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
+#include "core/conversations/ConversationTranscript.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/model/AgentCatalog.h"
-#include "core/sessions/common/PromptTitle.h"
 #include "core/sessions/common/SessionText.h"
+
+#include <algorithm>
 
 namespace ferrolune {
 
@@ -101,8 +103,7 @@ void ConversationReaderModel::refresh()
         const QString you = LuneL(u"你"_s);
         const QString agent = m_shown.session->provider.name();
         for (const auto& message : std::as_const(m_shown.session->messages)) {
-            // What an agent wrote into the user's turn is no more a message than a title.
-            if (message.role == ConversationMessage::Role::user && PromptTitle::isMarkup(message.text))
+            if (!ConversationTranscript::shows(message))
                 continue;
             if (!m_query.isEmpty() && !message.text.contains(m_query, Qt::CaseInsensitive))
                 continue;
@@ -114,6 +115,12 @@ void ConversationReaderModel::refresh()
     }
     endResetModel();
     Q_EMIT stateChanged();
+}
+
+bool ConversationReaderModel::hasMessages() const
+{
+    return m_shown.session && std::any_of(m_shown.session->messages.cbegin(),
+                                          m_shown.session->messages.cend(), &ConversationTranscript::shows);
 }
 
 QString ConversationReaderModel::provider() const

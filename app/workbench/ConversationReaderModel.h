@@ -56,7 +56,8 @@ public:
     bool available() const { return m_shown.session.has_value(); }
     QString provider() const;
     QString providerName() const;
-    bool hasMessages() const { return m_shown.session && !m_shown.session->messages.isEmpty(); }
+    // Whether the conversation holds a message the window shows, whatever the search.
+    bool hasMessages() const;
     bool showsReadButton() const;
     bool readEnabled() const;
     bool returnEnabled() const;

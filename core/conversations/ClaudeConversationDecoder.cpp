@@ -99,6 +99,8 @@ struct ClaudeState
     qsizetype mainCount = 0;
     std::optional<QString> sessionID;
     QString projectName = Rules::fallbackProjectLabel();
+    // Set by an absolute working directory: the log belongs in a project folder.
+    bool inProject = false;
     IdentifierArena identifiers;
     QList<ClaudeNode> nodes;
     // Each node's position by its identifier.
@@ -178,8 +180,10 @@ struct ClaudeState
         if (sessionID && *sessionID != *session)
             throw ConversationImportError(ConversationImportError::Case::inconsistentSession);
         sessionID = session;
-        if (const auto cwd = Rules::optionalString(Rules::member(line, "cwd"), base + u".cwd"_s))
+        if (const auto cwd = Rules::optionalString(Rules::member(line, "cwd"), base + u".cwd"_s)) {
             projectName = Rules::projectLabel(*cwd);
+            inProject = cwd->startsWith(u'/');
+        }
         const Json* message = Rules::member(line, "message");
         if (!message || !message->is_object())
             throw ConversationImportError::invalidField(base + u".message"_s);
@@ -245,8 +249,11 @@ QList<AgentSession> ClaudeConversationDecoder::decode(QByteArrayView bytes)
     QList<ConversationMessage> messages = state.conversation();
     if (messages.isEmpty())
         throw ConversationImportError(ConversationImportError::Case::noConversations);
-    const QString title = state.customTitle.value_or(
-        state.summary.value_or(state.firstPrompt.value_or(Rules::untitled(AgentProvider::claude))));
+    // Titled as the same log is in its project folder; one outside any keeps the importer's name.
+    const QString untitled = state.inProject ? PromptTitle::ofUntitledLog(state.projectName, *state.sessionID)
+                                             : Rules::untitled(AgentProvider::claude);
+    const QString title =
+        state.customTitle.value_or(state.summary.value_or(state.firstPrompt.value_or(untitled)));
     return {Rules::logSession(AgentProvider::claude, *state.sessionID, title, state.projectName,
                               std::move(messages))};
 }

@@ -29,6 +29,11 @@ std::optional<QString> PromptTitle::of(const QString& prompt)
     return LocalDirectoryFiles::label(SessionText::prefixCharacters(line.toString(), promptTitleLength));
 }
 
+QString PromptTitle::ofUntitledLog(const QString& projectName, const QString& sessionID)
+{
+    return SessionText::fallbackTitle(projectName, sessionID.left(8));
+}
+
 bool PromptTitle::isMarkup(const QString& prompt)
 {
     const QStringView line = firstLine(prompt);

@@ -15,6 +15,9 @@ public:
     PromptTitle() = delete;
 
     static std::optional<QString> of(const QString& prompt);
+    // The title of a log in a project folder that names none and holds no prompt: the project
+    // and the first eight characters of its session, wherever the log is shown.
+    static QString ofUntitledLog(const QString& projectName, const QString& sessionID);
     // Whether a user's turn is an agent's own record (a command's, a reminder), not a prompt
     // typed: its first line opens with a bare hyphenated tag such as <command-name>. A user's own
     // text that starts with markup (<img src=x>) stays a message.

@@ -6,6 +6,7 @@
 #include "core/sessions/common/LocalDirectoryFiles.h"
 #include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
+#include "core/sessions/common/PromptTitle.h"
 #include "core/sessions/common/SessionText.h"
 #include "core/sessions/jsonl/QwenManagedTitleProjection.h"
 
@@ -46,7 +47,7 @@ std::optional<Managed::Projection> projectedTitle(const QString& file, const QSt
 // The title when the log names none: its first prompt, else the project and the file's name.
 QString fallbackTitle(const AgentSession& session, const JsonlLogFacts& log, const QString& stem)
 {
-    return log.firstPrompt.value_or(SessionText::fallbackTitle(session.projectName, stem.left(8)));
+    return log.firstPrompt.value_or(PromptTitle::ofUntitledLog(session.projectName, stem));
 }
 
 // One read of one provider: its memo, its line scanner and what it needs of the provider.

@@ -220,8 +220,9 @@ TEST(ClaudeConversationDecoder, theMainChainIsKept)
             title = list.first();
         return Decoded{title, u"proj"_s, list};
     };
-    // A log whose prompts are all blocks is titled as one that gives none.
-    const QString untitled = u"Claude Code imported conversation"_s;
+    // A log whose prompts are all blocks is titled as one that gives none: by its project and
+    // session, as its project folder lists it, or by the importer outside any folder.
+    const QString untitled = u"proj · s"_s;
     std::string many;
     for (int i = 0; i < 5001; ++i)
         many += record("user", "u" + std::to_string(i), "", "x");
@@ -304,6 +305,9 @@ TEST(ClaudeConversationDecoder, theMainChainIsKept)
         {"the last message of a record counts",
          R"({"type":"user","uuid":"A","sessionId":"s","cwd":"/x/proj","timestamp":"2024-05-01T10:00:00Z","message":{"content":[{}]},"message":{"role":"user","content":[{"type":"text","text":"b"}]}})",
          texts({u"b"_s}, untitled)},
+        {"untitled outside a project folder",
+         R"({"type":"user","uuid":"A","sessionId":"s","cwd":"proj","timestamp":"2024-05-01T10:00:00Z","message":{"role":"user","content":[{"type":"text","text":"a"}]}})",
+         texts({u"a"_s}, u"Claude Code imported conversation"_s)},
         {"broken text in an ignored field", record("user", "A", "", "a") + R"({"type":"x","d":[{},{]})",
          ConversationImportError::invalidJSON(2)},
     };

@@ -2,15 +2,20 @@
 // chooser (no portal on its bus, so its fallback answers as Qt's dialog does), the import
 // section, the workbench store, the store's conversation files and the real file connection.
 #include "app/connections/ConversationImportModel.h"
+#include "app/conversations/SelectedConversationFileModel.h"
 #include "app/design/LuneAppSettings.h"
+#include "app/workbench/ConversationReaderModel.h"
 #include "app/workbench/FerroluneWorkbenchStore.h"
 #include "core/conversations/ConversationFileConnection.h"
+#include "core/localization/LuneL.h"
+#include "core/sessions/LocalSessionDirectoryReader.h"
 #include "platform/FileChooser.h"
 #include "testsupport/BuildPaths.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -56,6 +61,18 @@ protected:
             QDBusConnection(u"no-portal"_s)));
     }
 
+    // Chooses `file` as a Claude Code log and waits for its preview.
+    void preview(const QString& file)
+    {
+        model.setFormat(static_cast<int>(ConversationImportFormat::claudeJSONL));
+        chooseWith(file);
+        model.choose();
+        ConversationFiles& files = *fakes.store().conversationFiles();
+        QSignalSpy ended(&files, &ConversationFiles::fileOperationRunningChanged);
+        while (files.fileOperationRunning())
+            ASSERT_TRUE(ended.wait(10000));
+    }
+
     test::TemporaryDirectory directory;
     QByteArray m_previousHome;
     StoreOverFakes fakes{QString::fromStdString(directory.file("data"))};
@@ -92,6 +109,56 @@ TEST_F(ConversationFileRoadTest, AChosenClaudeCodeLogIsPreviewed)
     ASSERT_EQ(connection.preview()->batch.sessions.size(), 1);
     EXPECT_EQ(connection.preview()->batch.sessions.constFirst().messages.size(), 4);
     EXPECT_TRUE(model.failure().isEmpty());
+}
+
+// A Claude Code log with command turns before the first prompt reads as one conversation
+// wherever it shows: the review counts the messages its window lists and titles it as the
+// project folder does, and so does the saved session in the list.
+TEST_F(ConversationFileRoadTest, AnImportedLogCountsAndTitlesAsItShows)
+{
+    const QString folder = home() + u"/.claude/projects/-home-user-code-tideway"_s;
+    const QString sessionID = u"5e0a7c1d-3b2f-4d6e-9a8c-1f2e3d4c5b6a"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + u'/' + sessionID + u".jsonl"_s;
+    ASSERT_TRUE(QFile::copy(
+        QString::fromStdString(test::testDataDirectory() + "/conversations/claude-commands.jsonl"), file));
+    // The folder's own reading of the log, as the idle projects list it.
+    const LocalDirectorySnapshot folderRead =
+        LocalSessionDirectoryReader(home(), {}, 200)
+            .read(AgentProvider::claude,
+                  instantFromUnix(static_cast<double>(QDateTime::currentSecsSinceEpoch())));
+    ASSERT_EQ(folderRead.sessions.size(), 1);
+    const QString title = folderRead.sessions.constFirst().title;
+    EXPECT_EQ(title, u"Why does the tide table skip leap days?"_s);
+
+    SelectedConversationFileModel review;
+    review.setStore(&workbench);
+    QSignalSpy redrawn(&review, &SelectedConversationFileModel::changed);
+    preview(file);
+    while (review.reviewKey().isEmpty())
+        ASSERT_TRUE(redrawn.wait(10000));
+    ASSERT_EQ(review.review().sessions.size(), 1);
+    EXPECT_EQ(review.review().sessions.constFirst().title, AgentProvider::claude.name() + u" · "_s + title);
+    EXPECT_EQ(review.review().countLine, LuneL(u"{0} 个对话 · {1} 条消息"_s, 1, 4));
+
+    review.confirm();
+    const QString importedID = u"import:claude:"_s + sessionID;
+    const auto listed = [&] {
+        const QList<AgentSession>& sessions = workbench.state().sessions.sessions;
+        const auto found = std::find_if(sessions.begin(), sessions.end(), [&](const AgentSession& session) {
+            return session.id == importedID;
+        });
+        return found == sessions.end() ? nullptr : &*found;
+    };
+    QSignalSpy published(&workbench, &WorkbenchStore::stateChanged);
+    while (!listed())
+        ASSERT_TRUE(published.wait(10000));
+    const AgentSession* imported = listed();
+    EXPECT_EQ(imported->title, title);
+    ConversationReaderModel window;
+    window.setStore(&workbench);
+    window.setSessionID(importedID);
+    EXPECT_EQ(window.rowCount(), 4);
 }
 
 // Each format's chooser starts where its files are: the agent's log folder while it exists, the

@@ -165,11 +165,18 @@ TEST_F(SelectedConversationFileCardTest, reviewShowsTwoSessionsAndCutsTheExcerpt
         session.provider = AgentProvider::claude;
         session.title = u"T"_s + QString::number(i);
         session.summary = u"summary"_s;
+        // What the agent wrote into the user's turn is neither counted nor quoted: the
+        // conversation's window does not show it.
+        const ConversationMessage command{u"c"_s, ConversationMessage::Role::user,
+                                          u"<command-name>/cost</command-name>"_s, 0};
         if (i == 0)
             session.messages = {
                 ConversationMessage{u"m"_s, ConversationMessage::Role::user, QString(400, u'z'), 0},
                 ConversationMessage{u"n"_s, ConversationMessage::Role::user, u"👩‍💻"_s.repeated(351),
-                                    0}};
+                                    0},
+                command};
+        else if (i == 1)
+            session.messages = {command};
         preview.batch.sessions.append(session);
     }
     const auto review = SelectedConversationFileReviewContent::make(preview, u"failed"_s, true, false);

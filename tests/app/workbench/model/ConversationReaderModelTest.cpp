@@ -145,6 +145,14 @@ TEST_F(ConversationReaderModelTest, CommandMarkupInTheUsersTurnIsNotShown)
     model.setSessionID(u"s"_s);
     EXPECT_EQ(texts(model), (QStringList{u"Why does <div> wrap?"_s, u"<b>Because</b>"_s,
                                          u"<img src=x> breaks the page"_s}));
+    EXPECT_TRUE(model.hasMessages());
+
+    // Only the agent's own records: a conversation without messages, not a search that found none.
+    session.messages = {session.messages.first(), session.messages.last()};
+    store->next.sessions.sessions = {session};
+    store->publish();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.hasMessages());
 }
 
 TEST_F(ConversationReaderModelTest, ReadLineErrorAndEmptyDetail)

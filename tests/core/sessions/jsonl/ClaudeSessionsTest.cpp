@@ -1,5 +1,4 @@
 #include "../SessionsTestSupport.h"
-#include "core/conversations/ConversationImportRules.h"
 #include "core/conversations/ConversationImporter.h"
 #include "core/model/ProjectWorkspace.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
@@ -221,8 +220,8 @@ TEST_F(ClaudeSessionsTest, CallsAnUntitledLogByItsFirstPrompt)
 }
 
 // A log read from the agent's folder and the same log imported are titled by one rule: the
-// custom title, else the first summary, else the first prompt the user typed; each path keeps
-// its own name for a log that gives none.
+// custom title, else the first summary, else the first prompt the user typed, else the project
+// and the session.
 TEST_F(ClaudeSessionsTest, TitlesALogAsItsImportDoes)
 {
     int records = 0;
@@ -241,7 +240,7 @@ TEST_F(ClaudeSessionsTest, TitlesALogAsItsImportDoes)
     {
         const char* name;
         std::string content;
-        std::optional<QString> title; // nothing: each path's name for an untitled log
+        std::optional<QString> title; // nothing: untitled
     };
     const Row rows[] = {
         {"a prompt", prompt("Fix the build"), u"Fix the build"_s},
@@ -270,8 +269,7 @@ TEST_F(ClaudeSessionsTest, TitlesALogAsItsImportDoes)
         {"only command markup", command, std::nullopt},
         {"only the assistant speaks", "", std::nullopt},
     };
-    const QString untitledFolder = u"app · 0f8fad5b"_s;
-    const QString untitledImport = ConversationImportRules::untitled(AgentProvider::claude);
+    const QString untitled = u"app · 0f8fad5b"_s;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         reset();
@@ -279,10 +277,10 @@ TEST_F(ClaudeSessionsTest, TitlesALogAsItsImportDoes)
             log("-work-app/" + sessionA + ".jsonl", row.content + record("assistant", R"("Done")"));
         const LocalDirectorySnapshot snapshot = read();
         ASSERT_EQ(snapshot.sessions.size(), 1);
-        EXPECT_EQ(snapshot.sessions.first().title, row.title.value_or(untitledFolder));
+        EXPECT_EQ(snapshot.sessions.first().title, row.title.value_or(untitled));
         const ImportedConversationBatch imported = ConversationImporter::decode(
             QByteArray::fromStdString(test::readFile(file)), ConversationImportFormat::claudeJSONL);
-        EXPECT_EQ(imported.sessions.first().title, row.title.value_or(untitledImport));
+        EXPECT_EQ(imported.sessions.first().title, row.title.value_or(untitled));
     }
 }
 
