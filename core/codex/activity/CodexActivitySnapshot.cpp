@@ -28,10 +28,14 @@ SessionPhase CodexActivitySnapshot::phaseAt(Instant now) const
 {
     if (!expiresAt || now > *expiresAt)
         return SessionPhase::unknown;
-    const Instant reference = runtimeObservedAt.value_or(lastActivityAt.value_or(observedAt));
-    if (now < reference - futureToleranceSeconds)
+    if (now < referenceInstant() - futureToleranceSeconds)
         return SessionPhase::unknown;
     return phase;
+}
+
+Instant CodexActivitySnapshot::referenceInstant() const
+{
+    return runtimeObservedAt.value_or(lastActivityAt.value_or(observedAt));
 }
 
 bool CodexActivitySnapshot::hasSamePresentation(const CodexActivitySnapshot& other, Instant now) const

@@ -25,7 +25,7 @@ protected:
     TaskPresentation present(const LiveTaskDetail& task, const PanelStoreState& store,
                              const LuneUIConfiguration& ui = {}) const
     {
-        return TaskPresentation::make(task, store, ui, now, english);
+        return TaskPresentation::make(task, store, ui, english);
     }
 
     SharedLanguage m_language{LuneLanguage::simplifiedChinese};
