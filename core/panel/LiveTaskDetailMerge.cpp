@@ -27,10 +27,12 @@ LiveTaskDetail sessionRow(const AgentSession& session, const AgentProvider& prov
 }
 
 // An instant at which the row's evidence starts or stops counting: the decision holds until the
-// first of them after `now`.
-void holdsUntil(LiveTaskDetail& row, Instant now, std::optional<Instant> edge)
+// first of them after `now`. A window that still holds at its last instant (`closesAfter`) changes
+// just past it, so that instant counts also when it is `now`.
+void holdsUntil(LiveTaskDetail& row, Instant now, std::optional<Instant> edge, bool closesAfter = false)
 {
-    if (edge && std::isfinite(*edge) && *edge > now && (!row.decidedUntil || *edge < *row.decidedUntil))
+    if (edge && std::isfinite(*edge) && (*edge > now || (closesAfter && *edge == now)) &&
+        (!row.decidedUntil || *edge < *row.decidedUntil))
         row.decidedUntil = edge;
 }
 
@@ -99,7 +101,7 @@ LiveTaskDetail workBuddyRow(LiveTaskDetail row, const WorkBuddyActivitySnapshot*
         holdsUntil(row, now, activity->sourceUpdatedAt - 1);
         if (activity->lastActivityAt)
             holdsUntil(row, now, *activity->lastActivityAt - 1);
-        holdsUntil(row, now, activity->expiresAt());
+        holdsUntil(row, now, activity->expiresAt(), true);
         row.runtimeObservedAt = activity->observedAt;
         row.expiresAt = activity->expiresAt();
         row.lastActivityAt = activity->lastActivityAt;
@@ -121,7 +123,7 @@ LiveTaskDetail codexRow(LiveTaskDetail row, const AgentSession& session,
     if (activity) {
         // The activity's own rule: its expiry, and its reference instant less the tolerance.
         row.phase = activity->phaseAt(now);
-        holdsUntil(row, now, activity->expiresAt);
+        holdsUntil(row, now, activity->expiresAt, true);
         holdsUntil(row, now, activity->referenceInstant() - CodexActivitySnapshot::futureToleranceSeconds);
         row.runtimeObservedAt = activity->runtimeObservedAt;
         row.expiresAt = activity->expiresAt;

@@ -26,9 +26,10 @@ CodexActivitySnapshot CodexActivitySnapshot::make(Fields fields)
 
 SessionPhase CodexActivitySnapshot::phaseAt(Instant now) const
 {
-    if (!expiresAt || now > *expiresAt)
+    // Written so that a NaN instant fails every test.
+    if (!expiresAt || !(now <= *expiresAt))
         return SessionPhase::unknown;
-    if (now < referenceInstant() - futureToleranceSeconds)
+    if (!(now >= referenceInstant() - futureToleranceSeconds))
         return SessionPhase::unknown;
     return phase;
 }

@@ -397,7 +397,7 @@ TEST_F(LiveTaskMergeTest, EachDecisionHoldsUntilItsEvidenceSaysOtherwise)
             const std::string where = row.id.toStdString() + " at now + " + std::to_string(at - now);
             EXPECT_EQ(row.phase, expectedAt(row, at)) << where;
             const Instant until = row.decidedUntil.value_or(now + 80);
-            ASSERT_GT(until, at) << where;
+            ASSERT_GE(until, at) << where;
             for (Instant later = at; later < until && later <= now + 80; later += 0.25)
                 EXPECT_EQ(expectedAt(row, later), row.phase) << where << ", still at now + " << later - now;
         }
