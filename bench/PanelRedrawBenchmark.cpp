@@ -93,13 +93,14 @@ void redraw(benchmark::State& state)
     const Inputs given = inputs();
     for (auto _ : state) {
         const QList<LiveTaskDetail> tasks =
-            LiveTaskDetail::make(given.sessions, given.activities, given.configurations, {}, given.hooks,
+            LiveTaskDetail::make(given.sessions, given.activities, now, given.configurations, {}, given.hooks,
                                  given.openCode, std::nullopt);
         const QList<AgentPanelOverview> overview = AgentPanelOverview::make(given.inputs, {}, tasks, now);
-        const CompactTaskSnapshot snapshot(tasks, now);
+        const CompactTaskSnapshot snapshot(tasks);
         benchmark::DoNotOptimize(overview);
         benchmark::DoNotOptimize(snapshot);
-        benchmark::DoNotOptimize(CompactPanelRefreshDeadline::next(tasks, now - 3, now));
+        benchmark::DoNotOptimize(
+            CompactPanelRefreshDeadline::next(LiveTaskDetail::nextDecision(tasks), now - 3, now));
     }
     state.counters["peak_rss_kib"] = static_cast<double>(peakResidentKiB());
 }

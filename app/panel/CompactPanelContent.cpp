@@ -23,7 +23,7 @@ constexpr double pagesMargins = 16;
 
 } // namespace
 
-CompactTaskSnapshot CompactPanelContent::snapshot(const PanelStoreState& state, Instant observedAt)
+CompactTaskSnapshot CompactPanelContent::snapshot(const PanelStoreState& state)
 {
     QSet<AgentProvider> listed;
     for (const AgentPanelOverview& row : state.overview)
@@ -31,7 +31,7 @@ CompactTaskSnapshot CompactPanelContent::snapshot(const PanelStoreState& state, 
     QList<LiveTaskDetail> filtered;
     std::copy_if(state.liveTasks.cbegin(), state.liveTasks.cend(), std::back_inserter(filtered),
                  [&](const LiveTaskDetail& task) { return listed.contains(task.provider); });
-    return CompactTaskSnapshot(filtered, observedAt);
+    return CompactTaskSnapshot(filtered);
 }
 
 QList<LiveTaskDetail> CompactPanelContent::activeTasks() const

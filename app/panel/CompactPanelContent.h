@@ -35,8 +35,8 @@ struct CompactPanelContent
     // The tallest content area before it scrolls.
     static constexpr double maximumContentHeight = 480;
 
-    // The snapshot of `state` at `observedAt`: only tasks of agents with an overview row.
-    static CompactTaskSnapshot snapshot(const PanelStoreState& state, Instant observedAt);
+    // The snapshot of `state`'s decided tasks: only tasks of agents with an overview row.
+    static CompactTaskSnapshot snapshot(const PanelStoreState& state);
 
     QList<LiveTaskDetail> activeTasks() const;
     QList<AgentPanelOverview> visibleProviders() const;

@@ -181,13 +181,13 @@ void CompactPanelModel::evaluate(std::optional<PanelStoreState> built)
         m_content.store = std::move(*built);
     else
         m_content.store = m_store ? m_store->state(m_observedAt) : PanelStoreState{};
-    m_content.tasks = CompactPanelContent::snapshot(m_content.store, m_observedAt);
+    m_content.tasks = CompactPanelContent::snapshot(m_content.store);
     m_content.providers = m_content.store.overview;
     m_content.phase = m_phase;
     m_content.topInset = m_topInset;
     react(before, settingsMayHaveChanged);
     publish();
-    schedule(CompactPanelRefreshDeadline::next(m_content.store.liveTasks,
+    schedule(CompactPanelRefreshDeadline::next(m_content.store.decidedUntil,
                                                m_content.store.codexResourcesObservedAt, m_observedAt));
 }
 
@@ -255,7 +255,7 @@ CompactPanelModel::Published CompactPanelModel::published() const
 {
     Published value{m_content, configuration(), {}, {}};
     for (const LiveTaskDetail& task : m_content.tasks.all) {
-        value.phases.append(task.phaseAt(m_observedAt));
+        value.phases.append(task.phase);
         // A run still counting redraws itself every second.
         if (!CompactTaskDuration::counts(task))
             value.clockTexts.append(CompactTaskDuration::label(task, m_observedAt).text);

@@ -58,6 +58,7 @@ PanelStoreState FerrolunePanelStore::state(Instant at) const
     }
     const PanelFeed* feed = m_store.panelFeed();
     state.liveTasks = sessions->liveTasks();
+    state.decidedUntil = sessions->decidedUntil();
     state.overview = feed->panelOverview(state.liveTasks, at);
     const DeepSeekHarnessServiceControllerInterface* harness =
         m_store.services().deepSeekHarnessServiceController.get();

@@ -62,7 +62,7 @@ void PanelDemoFeed::fill(PanelStoreState& state, const QList<AgentSession>& sess
     QList<AgentPanelInput> inputs;
     QSet<AgentProvider> seen;
     for (const LiveTaskDetail& task : std::as_const(state.liveTasks)) {
-        if (task.phaseAt(at) != SessionPhase::running || seen.contains(task.provider))
+        if (task.phase != SessionPhase::running || seen.contains(task.provider))
             continue;
         seen.insert(task.provider);
         inputs.append(exampleInput(task.provider));

@@ -18,8 +18,10 @@ namespace ferrolune {
 // What the top panel reads of the central store at one observation instant.
 struct PanelStoreState
 {
-    // The live tasks at the instant; empty while demo data is shown.
+    // The live tasks as the sessions merge decided them; the examples while demo data is shown.
     QList<LiveTaskDetail> liveTasks;
+    // When the merge decides the tasks again by itself, if ever.
+    std::optional<Instant> decidedUntil;
     // The overview rows of those tasks at the instant.
     QList<AgentPanelOverview> overview;
     bool showingDemoData = false;

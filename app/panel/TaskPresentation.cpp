@@ -63,15 +63,14 @@ QString TaskPresentation::formatMemory(std::uint64_t bytes, const QLocale& local
 }
 
 TaskPresentation TaskPresentation::make(const LiveTaskDetail& task, const PanelStoreState& store,
-                                        const LuneUIConfiguration& ui, Instant observedAt,
-                                        const QLocale& locale)
+                                        const LuneUIConfiguration& ui, const QLocale& locale)
 {
     TaskPresentation view;
     view.id = task.id;
     view.title = task.title;
     view.provider = task.provider.rawValue();
     view.providerName = task.provider.name();
-    const SessionPhase phase = task.phaseAt(observedAt);
+    const SessionPhase phase = task.phase;
     view.phaseLabel = label(phase);
     view.phaseTone = phaseToneOf(phase);
     view.indicatorActive = phase == SessionPhase::running;

@@ -41,8 +41,7 @@ struct TaskPresentation
     QString errorText;
 
     static TaskPresentation make(const LiveTaskDetail& task, const PanelStoreState& store,
-                                 const LuneUIConfiguration& ui, Instant observedAt,
-                                 const QLocale& locale = QLocale::system());
+                                 const LuneUIConfiguration& ui, const QLocale& locale = QLocale::system());
 
     static PanelTone phaseToneOf(SessionPhase phase);
     // "12.3%"; empty unless the value is finite and not negative.

@@ -25,8 +25,7 @@ void TaskViewModel::refresh()
         }
     }
     const TaskPresentation view =
-        task ? TaskPresentation::make(*task, panel()->content().store, configuration(), panel()->observedAt())
-             : TaskPresentation{};
+        task ? TaskPresentation::make(*task, panel()->content().store, configuration()) : TaskPresentation{};
     if (view == m_view && task.has_value() == m_present)
         return;
     m_view = view;

@@ -7,7 +7,6 @@
 #include "app/shell/StoreServicesAssembly.h"
 #include "app/shell/UpdateReminderTray.h"
 #include "app/store/CodexConnection.h"
-#include "app/store/CodexLiveActivity.h"
 #include "app/store/ContinuityRecords.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/IdleProjects.h"
@@ -125,7 +124,7 @@ QList<LuneNotificationEvent> FerroluneApplicationDelegate::notificationEvents() 
         state.hookObservations = hooks->notificationObservations();
     state.codexIsConnected = m_store->codexConnection()->codexIsConnected();
     state.sessions = m_store->sessionSources()->sessions();
-    state.codexActivities = m_store->codexLiveActivity()->codexActivities();
+    state.liveTasks = m_store->sessionSources()->liveTasks();
     state.now = currentInstant();
     return NotificationEventSnapshot::events(state);
 }

@@ -59,7 +59,7 @@ void FerroluneStore::construct()
     // Each session's phase and live state are decided in one place, the merge, whenever the live
     // evidence moves; the panel and the workbench read that one decision.
     connect(&m_codexLive, &CodexLiveActivity::codexActivitiesChanged, &m_sessions,
-            &SessionSources::decideCodexPhases);
+            &SessionSources::decideLiveTasks);
     m_sessions.selectFirstSession();
     m_continuity.selectFirstRecord();
 
@@ -121,7 +121,7 @@ void FerroluneStore::wirePublishTurn()
 }
 
 // Evidence that moves no listed session still moves the live state: each announcement has it
-// decided again (after the merge it may start, which decides it too).
+// decided again. The controllers' `changed` is left out: the merge it starts decides once.
 void FerroluneStore::wireLiveEvidence()
 {
     SessionSources* sources = &m_sessions;
@@ -131,15 +131,10 @@ void FerroluneStore::wireLiveEvidence()
     connect(&m_workBuddy, &WorkBuddySource::liveSessionsRead, sources, decide);
     connect(&m_workBuddy, &WorkBuddySource::liveSessionsCleared, sources, decide);
     const StoreServices& services = m_services;
-    connect(services.officialHookController.get(), &OfficialHookControllerInterface::changed, sources,
-            decide);
-    connect(services.openCodeServerController.get(), &OpenCodeServerControllerInterface::changed, sources,
-            decide);
     connect(services.openCodeServerController.get(), &OpenCodeServerControllerInterface::publishedChanged,
             sources, decide);
-    for (const auto signal : {&DeepSeekHarnessServiceControllerInterface::changed,
-                              &DeepSeekHarnessServiceControllerInterface::stateChanged})
-        connect(services.deepSeekHarnessServiceController.get(), signal, sources, decide);
+    connect(services.deepSeekHarnessServiceController.get(),
+            &DeepSeekHarnessServiceControllerInterface::stateChanged, sources, decide);
 }
 
 void FerroluneStore::wireChangeCallbacks()

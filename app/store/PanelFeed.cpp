@@ -57,7 +57,7 @@ QList<AgentPanelInput> PanelFeed::panelInputs(const QList<LiveTaskDetail>& tasks
     }
     QList<AgentProvider> active;
     for (const LiveTaskDetail& task : tasks) {
-        if (task.phaseAt(now) == SessionPhase::running && !active.contains(task.provider))
+        if (task.phase == SessionPhase::running && !active.contains(task.provider))
             active.append(task.provider);
     }
     QList<AgentPanelInput> inputs;

@@ -33,82 +33,51 @@ SessionSources::~SessionSources()
 
 void SessionSources::setSessions(QList<AgentSession> sessions)
 {
-    const Instant now = m_clock.now();
-    std::optional<Instant> next;
-    QList<std::pair<qsizetype, SessionPhase>> moved;
-    for (qsizetype index = 0; index < sessions.size(); ++index) {
-        const AgentSession& session = std::as_const(sessions)[index];
-        // Sessions of the Codex connection; an imported Codex file keeps the phase it was read with.
-        if (session.isDemo || !CodexReadOnlyClient::threadID(session.id))
-            continue;
-        const SessionPhase phase = codexPhase(session, now, next);
-        if (phase != session.phase)
-            moved.append({index, phase});
-    }
-    QList<LiveTaskDetail> live = liveTasksOf(sessions);
-    // A hook's phase is listed as the live state has it: the list and the panel read one decision.
-    QHash<QString, qsizetype> indexes;
+    QList<LiveTaskDetail> live = liveTasksOf(sessions, m_clock.now());
+    // Every listed session with live evidence shows the phase decided for its task: the list and
+    // every view read one decision.
+    QHash<QString, SessionPhase> decided;
+    decided.reserve(live.size());
     for (const LiveTaskDetail& task : std::as_const(live)) {
-        if (!task.hookObserved)
-            continue;
-        if (indexes.isEmpty()) {
-            for (qsizetype index = 0; index < sessions.size(); ++index)
-                indexes.insert(std::as_const(sessions)[index].id, index);
-        }
-        const qsizetype index = indexes.value(task.id, -1);
-        if (index >= 0 && std::as_const(sessions)[index].phase != task.phase)
-            moved.append({index, task.phase});
+        if (!decided.contains(task.id))
+            decided.insert(task.id, task.phase);
+    }
+    QList<std::pair<qsizetype, SessionPhase>> moved;
+    for (qsizetype index = 0; index < sessions.size() && !decided.isEmpty(); ++index) {
+        const AgentSession& session = std::as_const(sessions)[index];
+        const auto phase = decided.constFind(session.id);
+        if (phase != decided.cend() && *phase != session.phase)
+            moved.append({index, *phase});
     }
     // Most reports move no phase: the list is copied only when one does.
     for (const auto& [index, phase] : std::as_const(moved))
         sessions[index].phase = phase;
+    const std::optional<Instant> next = LiveTaskDetail::nextDecision(live);
     publish(this, m_sessions, std::move(sessions), &SessionSources::sessionsChanged);
     publish(this, m_liveTasks, std::move(live), &SessionSources::liveTasksChanged);
+    // Part of the tasks just published: it changes only with them.
+    m_decidedUntil = next;
     decideAgainAt(next);
 }
 
 void SessionSources::decideLiveTasks()
 {
-    publish(this, m_liveTasks, liveTasksOf(m_sessions), &SessionSources::liveTasksChanged);
+    setSessions(m_sessions);
 }
 
-QList<LiveTaskDetail> SessionSources::liveTasksOf(const QList<AgentSession>& sessions) const
+QList<LiveTaskDetail> SessionSources::liveTasksOf(const QList<AgentSession>& sessions, Instant now)
 {
     if (m_showingDemoData)
         return {};
+    ++m_decisions;
     const CodexLiveActivity& codex = m_uses.codexLive;
     const bool connected = m_uses.codex.codexIsConnected();
     return LiveTaskDetail::make(
-        sessions, connected ? codex.codexActivities() : QHash<QString, CodexActivitySnapshot>(),
+        sessions, connected ? codex.codexActivities() : QHash<QString, CodexActivitySnapshot>(), now,
         connected ? codex.codexModelConfigurations() : QHash<QString, CodexModelConfiguration>(),
         m_uses.workBuddy.activities(), m_uses.officialHookController.observations(),
         m_uses.openCodeServerController.activityEvidence(),
         m_uses.deepSeekHarnessServiceController.activityEvidence());
-}
-
-void SessionSources::decideCodexPhases()
-{
-    setSessions(m_sessions);
-}
-
-// A stale activity shows unknown, and one reported ahead of the clock shows once it is due.
-SessionPhase SessionSources::codexPhase(const AgentSession& session, Instant now,
-                                        std::optional<Instant>& next) const
-{
-    const QHash<QString, CodexActivitySnapshot>& activities = m_uses.codexLive.codexActivities();
-    const auto activity = activities.constFind(session.id);
-    if (activity == activities.cend())
-        return SessionPhase::unknown;
-    const auto consider = [&](Instant change) {
-        if (change >= now && (!next || change < *next))
-            next = change;
-    };
-    if (activity->expiresAt)
-        consider(*activity->expiresAt);
-    const Instant reference =
-        activity->runtimeObservedAt.value_or(activity->lastActivityAt.value_or(activity->observedAt));
-    consider(reference - CodexActivitySnapshot::futureToleranceSeconds);
-    return activity->phaseAt(now);
 }
 
 void SessionSources::decideAgainAt(std::optional<Instant> at)
@@ -119,8 +88,8 @@ void SessionSources::decideAgainAt(std::optional<Instant> at)
     if (!at || !std::isfinite(*at))
         return;
     m_decayWait = std::make_shared<TaskCancellation>();
-    // Just past the instant: a phase changes once the time is beyond it.
-    waitToDecide(QPointer(this), *at - m_clock.now() + decayMargin, m_decayWait);
+    // Just past the instant: a phase may change once the time is beyond it.
+    waitToDecide(QPointer(this), std::max(*at - m_clock.now(), 0.0) + decayMargin, m_decayWait);
 }
 
 QCoro::Task<void> SessionSources::waitToDecide(QPointer<SessionSources> self, double seconds,
@@ -129,7 +98,7 @@ QCoro::Task<void> SessionSources::waitToDecide(QPointer<SessionSources> self, do
     const bool slept = co_await self->m_clock.sleep(seconds, cancellation);
     if (!slept || cancellation->isCancelled() || !self)
         co_return;
-    self->decideCodexPhases();
+    self->decideLiveTasks();
 }
 
 void SessionSources::setUsage(QList<UsageSnapshot> usage)
@@ -154,8 +123,9 @@ void SessionSources::setSessionFilter(QString filter)
 
 void SessionSources::setShowingDemoData(bool showing)
 {
-    publish(this, m_showingDemoData, showing, &SessionSources::showingDemoDataChanged);
-    decideLiveTasks();
+    // A mode that stays leaves the decision as it is: the merge that follows decides.
+    if (publish(this, m_showingDemoData, showing, &SessionSources::showingDemoDataChanged))
+        decideLiveTasks();
 }
 
 void SessionSources::selectFirstSession()
@@ -165,25 +135,17 @@ void SessionSources::selectFirstSession()
 
 QList<AgentSession> SessionSources::personalSessions() const
 {
-    const Instant now = m_clock.now();
     QList<AgentSession> merged;
 
-    // The stored live phase, never re-evaluated here: the activity merge decides when it decays.
-    const QHash<QString, CodexActivitySnapshot>& codexActivities = m_uses.codexLive.codexActivities();
+    // A Codex or WorkBuddy session's phase is only its live activity's, which setSessions decides.
     for (AgentSession session : m_uses.codex.archiveSessions()) {
-        const auto activity = codexActivities.constFind(session.id);
-        session.phase = activity == codexActivities.constEnd() ? SessionPhase::unknown : activity->phase;
+        session.phase = SessionPhase::unknown;
         merged.append(std::move(session));
     }
-
     const WorkBuddySource& workBuddy = m_uses.workBuddy;
-    const QHash<QString, WorkBuddyActivitySnapshot>& workBuddyActivities = workBuddy.activities();
-    const QList<AgentSession>& workBuddySessions =
-        workBuddy.liveSessions() ? *workBuddy.liveSessions() : workBuddy.archive().sessions;
-    for (AgentSession session : workBuddySessions) {
-        const auto activity = workBuddyActivities.constFind(session.id);
-        session.phase =
-            activity == workBuddyActivities.constEnd() ? SessionPhase::unknown : activity->phase(now);
+    for (AgentSession session :
+         workBuddy.liveSessions() ? *workBuddy.liveSessions() : workBuddy.archive().sessions) {
+        session.phase = SessionPhase::unknown;
         merged.append(std::move(session));
     }
 

@@ -65,10 +65,14 @@ public:
 
     const QList<AgentSession>& sessions() const { return m_sessions; }
     const QList<UsageSnapshot>& usage() const { return m_usage; }
-    // Each listed session's live state, decided here once and read by the panel and the
-    // workbench alike: running first, then newest first; empty in demo mode. Readers take the
-    // phase through phaseAt at the instant they draw.
+    // Each listed session's live state, decided here once at the clock's now and read by the
+    // panel, the workbench and the notifications alike: running first, then newest first; empty in
+    // demo mode. A listed session with a task shows the task's phase.
     const QList<LiveTaskDetail>& liveTasks() const { return m_liveTasks; }
+    // When the decision is taken again by itself (the earliest task's decidedUntil), if ever.
+    const std::optional<Instant>& decidedUntil() const { return m_decidedUntil; }
+    // How often live evidence was merged into tasks (LiveTaskDetail::make), for tests.
+    quint64 decisions() const { return m_decisions; }
     const QHash<AgentProvider, AccountUsageState>& accountUsageStates() const { return m_accountUsageStates; }
     const std::optional<QString>& selectedSessionID() const { return m_selectedSessionID; }
     // How often a view asked to show a session this run (showSession); the sessions list
@@ -78,7 +82,8 @@ public:
     const QString& sessionFilter() const { return m_sessionFilter; }
     bool showingDemoData() const { return m_showingDemoData; }
 
-    // Publishes `sessions` with each Codex session's phase decided at the clock's now.
+    // Decides the live state of `sessions` at the clock's now and publishes both lists, each
+    // session with live evidence at its task's phase; waits to decide again at decidedUntil.
     void setSessions(QList<AgentSession> sessions);
     void setSelectedSessionID(std::optional<QString> id);
     void setSearch(QString search);
@@ -107,10 +112,9 @@ public:
     // The user opened a listed session: search and filter cleared, it is selected and the
     // selection settled.
     void showSession(const QString& id);
-    // Decides the Codex sessions' phases again, after their live activity changed.
-    void decideCodexPhases();
     // Decides every session's live state again from the sessions listed and the live evidence
-    // the sources hold; every merge ends with it, and so does every change of live evidence.
+    // the sources hold: after a change of live evidence that moves no listed session, and at
+    // decidedUntil. Every merge decides through setSessions.
     void decideLiveTasks();
 
     // The merges, one per change a source announces. None calls a source back: what should
@@ -161,11 +165,8 @@ private:
     std::optional<UsageSnapshot> codexUsageEntry() const;
     // Real data arrived: demo mode ends (and the usage list is rebuilt), the sessions merged.
     void takeRealSessions();
-    // The live state of each of `sessions` with live evidence; none in demo mode.
-    QList<LiveTaskDetail> liveTasksOf(const QList<AgentSession>& sessions) const;
-    // The live activity's phase at `now` for a session of the Codex connection, and when it next
-    // changes.
-    SessionPhase codexPhase(const AgentSession& session, Instant now, std::optional<Instant>& next) const;
+    // The live state at `now` of each of `sessions` with live evidence; none in demo mode.
+    QList<LiveTaskDetail> liveTasksOf(const QList<AgentSession>& sessions, Instant now);
     // Sleeps until `at`, then decides the phases again; replaces the earlier wait.
     void decideAgainAt(std::optional<Instant> at);
     static QCoro::Task<void> waitToDecide(QPointer<SessionSources> self, double seconds,
@@ -176,6 +177,8 @@ private:
     QList<AgentSession> m_sessions;
     QList<UsageSnapshot> m_usage;
     QList<LiveTaskDetail> m_liveTasks;
+    std::optional<Instant> m_decidedUntil;
+    quint64 m_decisions = 0;
     QHash<AgentProvider, AccountUsageState> m_accountUsageStates;
     std::optional<QString> m_selectedSessionID;
     quint64 m_sessionShowings = 0;

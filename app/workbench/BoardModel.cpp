@@ -112,9 +112,8 @@ BoardInspection BoardModel::inspection() const
     const auto session = inspectedSession();
     if (!session)
         return {};
-    SessionPhase phase = session->phase;
-    if (const auto& live = m_facts.liveTask)
-        phase = live->phaseAt(m_store->now());
+    // The merge's decision: the listed phase is the live task's.
+    const SessionPhase phase = m_facts.liveTask ? m_facts.liveTask->phase : session->phase;
     const SourceOpenAction& action = m_facts.sourceAction;
     return {true,
             session->provider.id(),

@@ -34,13 +34,18 @@ void appendCodexEvents(const NotificationEventSnapshot::State& state, QList<Lune
 {
     if (!state.codexIsConnected)
         return;
+    QHash<QString, const LiveTaskDetail*> tasks;
+    for (const LiveTaskDetail& task : state.liveTasks) {
+        if (task.provider == AgentProvider::codex && task.turnID && !tasks.contains(task.id))
+            tasks.insert(task.id, &task);
+    }
     for (const auto& session : state.sessions) {
         if (session.isDemo || session.provider != AgentProvider::codex)
             continue;
-        const auto found = state.codexActivities.constFind(session.id);
-        if (found == state.codexActivities.cend() || !found->turnID)
+        const LiveTaskDetail* found = tasks.value(session.id);
+        if (!found)
             continue;
-        const SessionPhase phase = found->phaseAt(state.now);
+        const SessionPhase phase = found->phase;
         if (phase == SessionPhase::turnEnded && found->runEndedAt) {
             events.append(
                 {LuneNotificationKind::completed, session.id,

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/continuity/UserPreferences.h"
 #include "core/hooks/AgentHookSessionObservation.h"
 #include "core/model/AgentSession.h"
 #include "core/notifications/LuneNotificationEvent.h"
+#include "core/panel/LiveTaskDetail.h"
 
 #include <QHash>
 
@@ -25,7 +25,8 @@ public:
         QList<AgentHookSessionObservation> hookObservations;
         bool codexIsConnected = false;
         QList<AgentSession> sessions;
-        QHash<QString, CodexActivitySnapshot> codexActivities;
+        // The sessions merge's live tasks: a Codex turn is notified at the phase decided for it.
+        QList<LiveTaskDetail> liveTasks;
         Instant now = 0;
         QTimeZone calendar = QTimeZone::systemTimeZone();
     };

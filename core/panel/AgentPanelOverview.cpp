@@ -61,7 +61,7 @@ std::optional<AgentPanelOverview> row(const AgentPanelInput& input, const QList<
         return std::nullopt;
     const AgentProvider& provider = input.connection.provider;
     const auto count = std::count_if(tasks.cbegin(), tasks.cend(), [&](const LiveTaskDetail& task) {
-        return task.provider == provider && task.phaseAt(now) == SessionPhase::running;
+        return task.provider == provider && task.phase == SessionPhase::running;
     });
     if (count == 0)
         return std::nullopt;

@@ -14,20 +14,15 @@ constexpr double hour = 3600;
 
 } // namespace
 
-Instant next(const QList<LiveTaskDetail>& tasks, std::optional<Instant> resourcesObservedAt, Instant now)
+Instant next(std::optional<Instant> decidedUntil, std::optional<Instant> resourcesObservedAt, Instant now)
 {
     Instant deadline = now + longestWait;
     const auto offer = [&](std::optional<Instant> candidate) {
         if (candidate && std::isfinite(*candidate) && *candidate > now && *candidate < deadline)
             deadline = *candidate;
     };
-    for (const LiveTaskDetail& task : tasks) {
-        if (task.expiresAt)
-            offer(*task.expiresAt + justAfter);
-        offer(task.runtimeObservedAt);
-        if (const auto reference = task.runtimeObservedAt ? task.runtimeObservedAt : task.lastActivityAt)
-            offer(*reference - LiveTaskDetail::futureTolerance);
-    }
+    if (decidedUntil)
+        offer(*decidedUntil + justAfter);
     if (resourcesObservedAt) {
         offer(*resourcesObservedAt + resourceFreshAfter + justAfter);
         offer(*resourcesObservedAt - resourceFreshBefore);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/panel/LiveTaskDetail.h"
+#include "hooksupport/Instant.h"
 
-#include <QList>
 #include <optional>
 
 namespace ferrolune {
@@ -15,9 +14,10 @@ inline constexpr double longestWait = 15;
 // The longest a quota reset label waits.
 inline constexpr double longestQuotaWait = 60;
 
-// The first instant after `now` at which a task's evidence starts or stops counting, or the
-// Codex resource sample read at `resourcesObservedAt` turns fresh or stale; at most now + 15 s.
-Instant next(const QList<LiveTaskDetail>& tasks, std::optional<Instant> resourcesObservedAt, Instant now);
+// The first instant after `now` at which the sessions merge decides the tasks' phases again (just
+// past `decidedUntil`), or the Codex resource sample read at `resourcesObservedAt` turns fresh or
+// stale; at most now + 15 s.
+Instant next(std::optional<Instant> decidedUntil, std::optional<Instant> resourcesObservedAt, Instant now);
 // The next instant at which the countdown of a reset at `reset` changes; at most now + 60 s.
 Instant quotaReset(Instant reset, Instant now);
 

@@ -4,10 +4,10 @@
 
 namespace ferrolune {
 
-CompactTaskSnapshot::CompactTaskSnapshot(const QList<LiveTaskDetail>& tasks, Instant now)
+CompactTaskSnapshot::CompactTaskSnapshot(const QList<LiveTaskDetail>& tasks)
 {
     for (const LiveTaskDetail& task : tasks) {
-        if (task.phaseAt(now) != SessionPhase::running)
+        if (task.phase != SessionPhase::running)
             continue;
         all.append(task);
         const auto group =

@@ -7,13 +7,13 @@
 
 namespace ferrolune {
 
-// The tasks running at one instant of the panel, grouped by agent and interleaved across agents.
+// The tasks the merge decided running, grouped by agent and interleaved across agents.
 struct CompactTaskSnapshot
 {
     CompactTaskSnapshot() = default;
-    CompactTaskSnapshot(const QList<LiveTaskDetail>& tasks, Instant now);
+    explicit CompactTaskSnapshot(const QList<LiveTaskDetail>& tasks);
 
-    // Running at the snapshot's instant, in the given order.
+    // Running as decided, in the given order.
     QList<LiveTaskDetail> all;
     // The first task of each agent, then the second of each, and so on; equal to `inspected`.
     QList<LiveTaskDetail> active;

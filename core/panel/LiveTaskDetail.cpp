@@ -6,26 +6,14 @@ using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
-bool LiveTaskDetail::isServiceObserved() const
+std::optional<Instant> LiveTaskDetail::nextDecision(const QList<LiveTaskDetail>& tasks)
 {
-    return hookObserved || id.startsWith(u"official-hook:"_s) ||
-           (provider == AgentProvider::openCode && id.startsWith(u"opencode-official-"_s)) ||
-           provider == AgentProvider::deepSeekHarness;
-}
-
-SessionPhase LiveTaskDetail::phaseAt(Instant at) const
-{
-    // Every test is written so that a NaN instant fails it.
-    if (!expiresAt || !(at <= *expiresAt))
-        return SessionPhase::unknown;
-    const std::optional<Instant> reference = runtimeObservedAt ? runtimeObservedAt : lastActivityAt;
-    if (!reference || !(at >= *reference - futureTolerance))
-        return SessionPhase::unknown;
-    if (isServiceObserved() && !(runtimeObservedAt && at >= *runtimeObservedAt && at < *expiresAt))
-        return SessionPhase::unknown;
-    if (holdsFrom && !(at >= *holdsFrom))
-        return SessionPhase::unknown;
-    return phase;
+    std::optional<Instant> next;
+    for (const LiveTaskDetail& task : tasks) {
+        if (task.decidedUntil && (!next || *task.decidedUntil < *next))
+            next = task.decidedUntil;
+    }
+    return next;
 }
 
 std::optional<double> LiveTaskDetail::elapsed(Instant at) const
@@ -34,7 +22,7 @@ std::optional<double> LiveTaskDetail::elapsed(Instant at) const
         return std::nullopt;
     if (runEndedAt)
         return std::max(*runEndedAt - *runStartedAt, 0.0);
-    switch (phaseAt(at)) {
+    switch (phase) {
     case SessionPhase::running:
     case SessionPhase::waitingForUser:
     case SessionPhase::waitingForApproval:

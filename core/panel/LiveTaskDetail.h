@@ -20,9 +20,8 @@
 namespace ferrolune {
 
 // One session seen together with the freshest live evidence about it: its live state, decided once
-// by the sessions merge and read by the panel's task list and the workbench alike. It holds no
-// instant of its own: the stored phase is what the evidence says, and phaseAt applies the
-// evidence's window at the instant of a redraw, so consumers never read the stored phase.
+// by the sessions merge at one instant and read as it stands by the list, the panel, the board and
+// the notifications alike. The decision holds until `decidedUntil`, when the merge decides again.
 struct LiveTaskDetail
 {
     QString id;
@@ -36,12 +35,15 @@ struct LiveTaskDetail
     std::optional<Instant> runEndedAt;
     Instant sourceUpdatedAt = 0;
     std::optional<Instant> lastActivityAt;
-    // Evidence dated ahead of the clock says nothing before this instant.
-    std::optional<Instant> holdsFrom;
     std::optional<QString> model;
     std::optional<Instant> modelReportedAt;
     std::optional<LiveTaskModelSource> modelSource;
     QString evidenceLabel;
+    // The turn the Codex activity reports, which names its notifications.
+    std::optional<QString> turnID;
+    // The first instant after the decision at which its evidence may say another phase; none while
+    // only new evidence can change it.
+    std::optional<Instant> decidedUntil;
     // The phase is a hook's, also on a row that the hook's own row landed on.
     bool hookObserved = false;
 
@@ -53,11 +55,11 @@ struct LiveTaskDetail
     static constexpr double futureTolerance = 5;
 
     // One record per session with live evidence, plus the dsh tasks running at the evidence's read
-    // that no session claims; running first, then newest first, then by id. Independent of the
-    // time: the evidence's windows go into the records for phaseAt.
+    // that no session claims; running first, then newest first, then by id. Each phase is what its
+    // evidence says at `now` by that evidence's own rule, held until its `decidedUntil`.
     static QList<LiveTaskDetail>
     make(const QList<AgentSession>& sessions, const QHash<QString, CodexActivitySnapshot>& activities,
-         const QHash<QString, CodexModelConfiguration>& modelConfigurations,
+         Instant now, const QHash<QString, CodexModelConfiguration>& modelConfigurations,
          const QHash<QString, WorkBuddyActivitySnapshot>& workBuddyActivities,
          const QList<AgentHookSessionObservation>& officialHookObservations,
          const std::optional<OpenCodeActivityEvidence>& openCodeActivity,
@@ -65,14 +67,14 @@ struct LiveTaskDetail
     // The order of `make`: running first, then newest first, then by id.
     static bool comesFirst(const LiveTaskDetail& left, const LiveTaskDetail& right);
 
-    // The stored phase while the evidence holds at `now`, otherwise unknown.
-    SessionPhase phaseAt(Instant at) const;
-    // Seconds of the current run, or nothing while it is not known to be open or closed.
+    // The earliest `decidedUntil` of `tasks`: when the merge must decide again.
+    static std::optional<Instant> nextDecision(const QList<LiveTaskDetail>& tasks);
+
+    // Seconds of the current run at `at`, or nothing while it is not known to be open or closed;
+    // whether it is open is the decided phase's.
     std::optional<double> elapsed(Instant at) const;
     // The caption of `model`, in the interface language of the moment.
     QString modelLabel() const;
-    // Rows seen only through a live service, which get no tolerance for clock differences.
-    bool isServiceObserved() const;
 
     friend bool operator==(const LiveTaskDetail&, const LiveTaskDetail&) = default;
 };

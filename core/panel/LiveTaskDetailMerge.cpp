@@ -4,6 +4,7 @@
 #include "core/panel/LiveTaskDetail.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -25,21 +26,47 @@ LiveTaskDetail sessionRow(const AgentSession& session, const AgentProvider& prov
     return row;
 }
 
-// The evidence's window (its read, its lifetime) is the row's: phaseAt applies it.
-LiveTaskDetail deepSeekHarnessRow(LiveTaskDetail row, const DeepSeekHarnessActivityEvidence& evidence)
+// An instant at which the row's evidence starts or stops counting: the decision holds until the
+// first of them after `now`. A window that still holds at its last instant (`closesAfter`) changes
+// just past it, so that instant counts also when it is `now`.
+void holdsUntil(LiveTaskDetail& row, Instant now, std::optional<Instant> edge, bool closesAfter = false)
 {
-    row.phase = evidence.runningIDs.contains(row.id) ? SessionPhase::running : SessionPhase::unknown;
+    if (edge && std::isfinite(*edge) && (*edge > now || (closesAfter && *edge == now)) &&
+        (!row.decidedUntil || *edge < *row.decidedUntil))
+        row.decidedUntil = edge;
+}
+
+// Evidence read at `from` that counts strictly before `until`, with no tolerance for clocks.
+bool serviceHolds(Instant now, Instant from, Instant until)
+{
+    return now >= from && now < until;
+}
+
+LiveTaskDetail deepSeekHarnessRow(LiveTaskDetail row, const DeepSeekHarnessActivityEvidence& evidence,
+                                  Instant now)
+{
+    const Instant until = evidence.observedAt + LiveTaskDetail::deepSeekHarnessLifetime;
+    row.phase = serviceHolds(now, evidence.observedAt, until) && evidence.runningIDs.contains(row.id)
+                    ? SessionPhase::running
+                    : SessionPhase::unknown;
+    holdsUntil(row, now, evidence.observedAt);
+    holdsUntil(row, now, until);
     row.runtimeObservedAt = evidence.observedAt;
-    row.expiresAt = evidence.observedAt + LiveTaskDetail::deepSeekHarnessLifetime;
+    row.expiresAt = until;
     row.lastActivityAt = evidence.observedAt;
     row.evidenceLabel = LuneL(u"DSH 本机服务状态 · 只读"_s);
     return row;
 }
 
-// A phase in doubt reads unknown; the observation's window is the row's.
-LiveTaskDetail hookRow(LiveTaskDetail row, const AgentHookSessionObservation& observation)
+// A phase in doubt reads unknown at every instant.
+LiveTaskDetail hookRow(LiveTaskDetail row, const AgentHookSessionObservation& observation, Instant now)
 {
-    row.phase = observation.uncertainty ? SessionPhase::unknown : observation.phase;
+    if (!observation.uncertainty) {
+        row.phase = serviceHolds(now, observation.receivedAt, observation.expiresAt) ? observation.phase
+                                                                                     : SessionPhase::unknown;
+        holdsUntil(row, now, observation.receivedAt);
+        holdsUntil(row, now, observation.expiresAt);
+    }
     row.runtimeObservedAt = observation.receivedAt;
     row.expiresAt = observation.expiresAt;
     row.lastActivityAt = observation.receivedAt;
@@ -48,10 +75,13 @@ LiveTaskDetail hookRow(LiveTaskDetail row, const AgentHookSessionObservation& ob
     return row;
 }
 
-LiveTaskDetail openCodeRow(LiveTaskDetail row, const std::optional<OpenCodeActivityEvidence>& evidence)
+LiveTaskDetail openCodeRow(LiveTaskDetail row, const std::optional<OpenCodeActivityEvidence>& evidence,
+                           Instant now)
 {
-    row.phase = evidence ? evidence->phases.value(row.id, SessionPhase::unknown) : SessionPhase::unknown;
     if (evidence) {
+        row.phase = evidence->phase(row.id, now);
+        holdsUntil(row, now, evidence->observedAt);
+        holdsUntil(row, now, evidence->expiresAt());
         row.runtimeObservedAt = evidence->observedAt;
         row.expiresAt = evidence->expiresAt();
         if (evidence->phases.contains(row.id))
@@ -61,21 +91,19 @@ LiveTaskDetail openCodeRow(LiveTaskDetail row, const std::optional<OpenCodeActiv
     return row;
 }
 
-LiveTaskDetail workBuddyRow(LiveTaskDetail row, const WorkBuddyActivitySnapshot* activity)
+LiveTaskDetail workBuddyRow(LiveTaskDetail row, const WorkBuddyActivitySnapshot* activity, Instant now)
 {
     if (activity) {
-        // The activity says nothing until a second before its instants (a running one also its
-        // last activity's); from there to its expiry, which is the row's, its phase holds.
-        Instant from = std::max(activity->observedAt, activity->sourceUpdatedAt) - 1;
-        row.phase = activity->phase(from);
-        if (row.phase == SessionPhase::unknown && activity->lastActivityAt &&
-            *activity->lastActivityAt - 1 > from) {
-            from = *activity->lastActivityAt - 1;
-            row.phase = activity->phase(from);
-        }
-        row.holdsFrom = from;
+        row.phase = activity->phase(now);
+        // The activity says nothing until a second before its instants, and nothing after its
+        // expiry, which is the row's.
+        holdsUntil(row, now, activity->observedAt - 1);
+        holdsUntil(row, now, activity->sourceUpdatedAt - 1);
+        if (activity->lastActivityAt)
+            holdsUntil(row, now, *activity->lastActivityAt - 1);
+        holdsUntil(row, now, activity->expiresAt(), true);
         row.runtimeObservedAt = activity->observedAt;
-        row.expiresAt = activity->observedAt + LiveTaskDetail::workBuddyLifetime;
+        row.expiresAt = activity->expiresAt();
         row.lastActivityAt = activity->lastActivityAt;
         row.model = activity->model;
         row.modelReportedAt = activity->observedAt;
@@ -88,18 +116,22 @@ LiveTaskDetail workBuddyRow(LiveTaskDetail row, const WorkBuddyActivitySnapshot*
 }
 
 LiveTaskDetail codexRow(LiveTaskDetail row, const AgentSession& session,
-                        const CodexActivitySnapshot* activity, const CodexModelConfiguration* configuration)
+                        const CodexActivitySnapshot* activity, const CodexModelConfiguration* configuration,
+                        Instant now)
 {
     row.summary = session.summary;
     if (activity) {
-        // The stored phase: the row's expiry and reference are the activity's, applied by phaseAt.
-        row.phase = activity->phase;
+        // The activity's own rule: its expiry, and its reference instant less the tolerance.
+        row.phase = activity->phaseAt(now);
+        holdsUntil(row, now, activity->expiresAt, true);
+        holdsUntil(row, now, activity->referenceInstant() - CodexActivitySnapshot::futureToleranceSeconds);
         row.runtimeObservedAt = activity->runtimeObservedAt;
         row.expiresAt = activity->expiresAt;
         row.runStartedAt = activity->runStartedAt;
         row.runEndedAt = activity->runEndedAt;
         row.lastActivityAt = activity->lastActivityAt;
         row.evidenceLabel = activity->evidenceLabel;
+        row.turnID = activity->turnID;
     } else {
         row.evidenceLabel = LuneL(u"尚无近期活动证据"_s);
     }
@@ -137,7 +169,7 @@ bool LiveTaskDetail::comesFirst(const LiveTaskDetail& left, const LiveTaskDetail
 
 QList<LiveTaskDetail>
 LiveTaskDetail::make(const QList<AgentSession>& sessions,
-                     const QHash<QString, CodexActivitySnapshot>& activities,
+                     const QHash<QString, CodexActivitySnapshot>& activities, Instant now,
                      const QHash<QString, CodexModelConfiguration>& modelConfigurations,
                      const QHash<QString, WorkBuddyActivitySnapshot>& workBuddyActivities,
                      const QList<AgentHookSessionObservation>& officialHookObservations,
@@ -171,26 +203,26 @@ LiveTaskDetail::make(const QList<AgentSession>& sessions,
             deepSeekHarnessActivity->knownIDs.contains(session.id)) {
             unclaimedRunning.remove(session.id);
             rows.append(deepSeekHarnessRow(sessionRow(session, AgentProvider::deepSeekHarness),
-                                           *deepSeekHarnessActivity));
+                                           *deepSeekHarnessActivity, now));
             continue;
         }
         if (const auto hook = hooks.constFind(session.id);
             hook != hooks.cend() && agentProvider((*hook)->provider) == session.provider) {
-            rows.append(hookRow(sessionRow(session, session.provider), **hook));
+            rows.append(hookRow(sessionRow(session, session.provider), **hook, now));
             continue;
         }
         if (const auto source = session.sourceKey(); source && landedHooks.contains(*source)) {
-            rows.append(hookRow(sessionRow(session, session.provider), *landedHooks.take(*source)));
+            rows.append(hookRow(sessionRow(session, session.provider), *landedHooks.take(*source), now));
             continue;
         }
         if (session.provider == AgentProvider::openCode && session.id.startsWith(u"opencode-official-"_s)) {
-            rows.append(openCodeRow(sessionRow(session, AgentProvider::openCode), openCodeActivity));
+            rows.append(openCodeRow(sessionRow(session, AgentProvider::openCode), openCodeActivity, now));
             continue;
         }
         if (session.provider == AgentProvider::workBuddy && session.id.startsWith(u"workbuddy-local:"_s)) {
             const auto activity = workBuddyActivities.constFind(session.id);
             rows.append(workBuddyRow(sessionRow(session, AgentProvider::workBuddy),
-                                     activity == workBuddyActivities.cend() ? nullptr : &*activity));
+                                     activity == workBuddyActivities.cend() ? nullptr : &*activity, now));
             continue;
         }
         if (session.provider == AgentProvider::codex && CodexSessionID::threadID(session.id)) {
@@ -198,7 +230,8 @@ LiveTaskDetail::make(const QList<AgentSession>& sessions,
             const auto configuration = modelConfigurations.constFind(session.id);
             rows.append(codexRow(sessionRow(session, session.provider), session,
                                  activity == activities.cend() ? nullptr : &*activity,
-                                 configuration == modelConfigurations.cend() ? nullptr : &*configuration));
+                                 configuration == modelConfigurations.cend() ? nullptr : &*configuration,
+                                 now));
         }
     }
 
@@ -212,7 +245,7 @@ LiveTaskDetail::make(const QList<AgentSession>& sessions,
             row.title = LuneL(u"DSH 运行中的会话"_s);
             row.provider = AgentProvider::deepSeekHarness;
             row.sourceUpdatedAt = deepSeekHarnessActivity->observedAt;
-            rows.append(deepSeekHarnessRow(std::move(row), *deepSeekHarnessActivity));
+            rows.append(deepSeekHarnessRow(std::move(row), *deepSeekHarnessActivity, now));
         }
     }
 

@@ -26,12 +26,17 @@ CodexActivitySnapshot CodexActivitySnapshot::make(Fields fields)
 
 SessionPhase CodexActivitySnapshot::phaseAt(Instant now) const
 {
-    if (!expiresAt || now > *expiresAt)
+    // Written so that a NaN instant fails every test.
+    if (!expiresAt || !(now <= *expiresAt))
         return SessionPhase::unknown;
-    const Instant reference = runtimeObservedAt.value_or(lastActivityAt.value_or(observedAt));
-    if (now < reference - futureToleranceSeconds)
+    if (!(now >= referenceInstant() - futureToleranceSeconds))
         return SessionPhase::unknown;
     return phase;
+}
+
+Instant CodexActivitySnapshot::referenceInstant() const
+{
+    return runtimeObservedAt.value_or(lastActivityAt.value_or(observedAt));
 }
 
 bool CodexActivitySnapshot::hasSamePresentation(const CodexActivitySnapshot& other, Instant now) const

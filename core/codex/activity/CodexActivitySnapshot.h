@@ -9,7 +9,8 @@
 namespace ferrolune {
 
 // What one Codex session is doing, as one witness (its session log or the desktop app) saw it.
-// Readers take the phase through phaseAt, never the stored one, so a stale snapshot decays.
+// Its phase is read through phaseAt, never the stored one, so a stale snapshot decays; the views
+// read the phase the sessions merge decided with it.
 struct CodexActivitySnapshot
 {
     // The construction order; an expiry that is not given is derived from phase and observedAt.
@@ -52,6 +53,8 @@ struct CodexActivitySnapshot
 
     // The phase to show at `now`: unknown after expiresAt or well before the snapshot's time.
     SessionPhase phaseAt(Instant now) const;
+    // The snapshot's time: the desktop app's observation, else the last activity, else the read.
+    Instant referenceInstant() const;
     // Whether both would show alike at `now`; observation and expiry times do not count.
     bool hasSamePresentation(const CodexActivitySnapshot& other, Instant now) const;
 

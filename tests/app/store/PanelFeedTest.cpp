@@ -50,7 +50,7 @@ public:
 // A task seen a second ago whose evidence holds for ten more seconds at `now`, or, `stale`, ran
 // out a second ago.
 LiveTaskDetail task(const QString& id, const AgentProvider& provider,
-                    SessionPhase phase = SessionPhase::running, bool stale = false)
+                    SessionPhase phase = SessionPhase::running)
 {
     LiveTaskDetail made;
     made.id = id;
@@ -58,7 +58,7 @@ LiveTaskDetail task(const QString& id, const AgentProvider& provider,
     made.phase = phase;
     made.lastActivityAt = taskTime - 1;
     made.runtimeObservedAt = taskTime - 1;
-    made.expiresAt = stale ? taskTime - 1 : taskTime + 10;
+    made.expiresAt = taskTime + 10;
     return made;
 }
 
@@ -104,7 +104,8 @@ TEST_F(PanelFeedTest, OnlyAgentsWithARunningTaskGetAnInput)
     const QList<LiveTaskDetail> tasks = {task(u"c1"_s, AgentProvider::codex),
                                          task(u"c2"_s, AgentProvider::codex),
                                          task(u"k"_s, AgentProvider::claude, SessionPhase::turnEnded),
-                                         task(u"q"_s, AgentProvider::qwenCode, SessionPhase::running, true)};
+                                         // Its evidence lapsed: the merge decided it unknown.
+                                         task(u"q"_s, AgentProvider::qwenCode, SessionPhase::unknown)};
     const QList<AgentPanelInput> inputs = feed().panelInputs(tasks, now);
     ASSERT_EQ(inputs.size(), 1);
     EXPECT_EQ(inputs.first().connection.provider, AgentProvider::codex);

@@ -56,11 +56,19 @@ State base()
     return state;
 }
 
+// The session's live task as the merge decides it from `snapshot` at the state's instant.
 State withCodex(CodexActivitySnapshot snapshot)
 {
     State state = base();
     state.sessions = {codexSession(u"c"_s)};
-    state.codexActivities.insert(u"c"_s, snapshot);
+    LiveTaskDetail task;
+    task.id = u"c"_s;
+    task.provider = AgentProvider::codex;
+    task.phase = snapshot.phaseAt(state.now);
+    task.turnID = snapshot.turnID;
+    task.runEndedAt = snapshot.runEndedAt;
+    task.lastActivityAt = snapshot.lastActivityAt;
+    state.liveTasks = {task};
     return state;
 }
 
@@ -130,6 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
              [] { return withCodex(activity(SessionPhase::waitingForUser, runEnd, std::nullopt)); },
              {}},
         Case{"codexRunningIsQuiet", [] { return withCodex(activity(SessionPhase::running)); }, {}},
+        Case{"codexDecidedUnknownIsQuiet",
+             [] {
+                 State state = withCodex(activity(SessionPhase::turnEnded));
+                 state.liveTasks.first().phase = SessionPhase::unknown;
+                 return state;
+             },
+             {}},
         Case{"codexDisconnected",
              [] {
                  State state = withCodex(activity(SessionPhase::turnEnded));

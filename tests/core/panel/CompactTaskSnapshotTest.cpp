@@ -29,20 +29,22 @@ QStringList ids(const QList<LiveTaskDetail>& tasks)
 
 TEST(CompactTaskSnapshotTest, EmptyInput)
 {
-    const CompactTaskSnapshot snapshot({}, now);
+    const CompactTaskSnapshot snapshot(QList<LiveTaskDetail>{});
     EXPECT_TRUE(snapshot.all.isEmpty() && snapshot.active.isEmpty() && snapshot.providers.isEmpty() &&
                 snapshot.inspected.isEmpty());
 }
 
 TEST(CompactTaskSnapshotTest, GroupsByAgentAndInterleaves)
 {
-    LiveTaskDetail expired = runningTask(u"gone"_s, AgentProvider::claude, now - 60, now - 1);
+    // Its evidence has lapsed: the merge decided it no longer running, whatever its window says.
+    LiveTaskDetail expired = runningTask(u"gone"_s, AgentProvider::claude);
+    expired.phase = SessionPhase::unknown;
     const QList<LiveTaskDetail> tasks{
         runningTask(u"x1"_s, AgentProvider::codex),  runningTask(u"o1"_s, AgentProvider::openCode),
         runningTask(u"c1"_s, AgentProvider::claude), expired,
         runningTask(u"x2"_s, AgentProvider::codex),  runningTask(u"c2"_s, AgentProvider::claude),
         runningTask(u"x3"_s, AgentProvider::codex)};
-    const CompactTaskSnapshot snapshot(tasks, now);
+    const CompactTaskSnapshot snapshot(tasks);
     EXPECT_EQ(ids(snapshot.all), (QStringList{u"x1"_s, u"o1"_s, u"c1"_s, u"x2"_s, u"c2"_s, u"x3"_s}));
     EXPECT_EQ(ids(snapshot.active), (QStringList{u"c1"_s, u"x1"_s, u"o1"_s, u"c2"_s, u"x2"_s, u"x3"_s}));
     EXPECT_EQ(snapshot.inspected, snapshot.active);
@@ -52,42 +54,33 @@ TEST(CompactTaskSnapshotTest, GroupsByAgentAndInterleaves)
     EXPECT_EQ(snapshot.providers[2].provider, AgentProvider::openCode);
 }
 
-LiveTaskDetail evidence(std::optional<Instant> observed, std::optional<Instant> expires,
-                        std::optional<Instant> lastActivity = std::nullopt)
-{
-    return evidenceTask(u"t"_s, AgentProvider::codex, observed, expires, lastActivity);
-}
-
 struct DeadlineCase
 {
     const char* what;
-    QList<LiveTaskDetail> tasks;
+    std::optional<Instant> decidedUntil;
     std::optional<Instant> resources;
     double expectedOffset;
 };
 
+// The panel redraws when the merge decides again, not at the tasks' own windows.
 TEST(CompactPanelRefreshDeadlineTest, NextTable)
 {
     const DeadlineCase cases[] = {
-        {"nothing", {}, std::nullopt, 15},
-        {"expiry 3 s ahead", {evidence(now - 10, now + 3)}, std::nullopt, 3.001},
-        {"expiry just past", {evidence(now - 10, now - 0.001)}, std::nullopt, 15},
-        {"observed 8 s ahead", {evidence(now + 8, now + 100)}, std::nullopt, 3},
-        {"observed 12 s ahead", {evidence(now + 12, now + 100)}, std::nullopt, 7},
-        {"last activity 9 s ahead", {evidence(std::nullopt, now + 100, now + 9)}, std::nullopt, 4},
-        {"candidates beyond 15 s", {evidence(now + 30, now + 100)}, std::nullopt, 15},
-        {"the earliest of several",
-         {evidence(now - 10, now + 9), evidence(now - 10, now + 2)},
-         std::nullopt,
-         2.001},
-        {"non-finite instants", {evidence(nan, HUGE_VAL, nan)}, std::nullopt, 15},
-        {"sample 5 s ahead", {}, now + 5, 4},
-        {"sample 5 s ago", {}, now - 5, 7.001},
-        {"sample 20 s ago", {}, now - 20, 15},
-        {"NaN sample", {}, nan, 15},
+        {"nothing", std::nullopt, std::nullopt, 15},
+        {"decided again in 3 s", now + 3, std::nullopt, 3.001},
+        {"decided again just now", now - 0.001, std::nullopt, 15},
+        {"decided again beyond 15 s", now + 30, std::nullopt, 15},
+        {"non-finite decision", HUGE_VAL, std::nullopt, 15},
+        {"NaN decision", nan, std::nullopt, 15},
+        {"sample 5 s ahead", std::nullopt, now + 5, 4},
+        {"sample 5 s ago", std::nullopt, now - 5, 7.001},
+        {"sample 20 s ago", std::nullopt, now - 20, 15},
+        {"NaN sample", std::nullopt, nan, 15},
+        {"the earlier of decision and sample", now + 9, now + 5, 4},
+        {"the decision before the sample", now + 2, now - 5, 2.001},
     };
     for (const DeadlineCase& item : cases)
-        EXPECT_NEAR(CompactPanelRefreshDeadline::next(item.tasks, item.resources, now) - now,
+        EXPECT_NEAR(CompactPanelRefreshDeadline::next(item.decidedUntil, item.resources, now) - now,
                     item.expectedOffset, 1e-6)
             << item.what;
 }

@@ -19,59 +19,6 @@ namespace {
 constexpr Instant now = panelNow;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-struct PhaseCase
-{
-    const char* what;
-    LiveTaskDetail task;
-    Instant at;
-    SessionPhase expected;
-};
-
-TEST(LiveTaskDetailTest, PhaseTable)
-{
-    const auto codex = u"codex-live:1"_s;
-    const auto hook = u"official-hook:claude:1"_s;
-    const auto openCode = u"opencode-official-1"_s;
-    const auto harness = u"local-directory:deepseek-harness:1"_s;
-    const auto running = SessionPhase::running;
-    const auto unknown = SessionPhase::unknown;
-    const PhaseCase cases[] = {
-        {"no expiry", evidenceTask(codex, AgentProvider::codex, now - 1, std::nullopt), now, unknown},
-        {"after expiry", evidenceTask(codex, AgentProvider::codex, now - 1, now - 0.001), now, unknown},
-        {"codex at expiry", evidenceTask(codex, AgentProvider::codex, now - 1, now), now, running},
-        {"workbuddy at expiry", evidenceTask(u"workbuddy-local:1"_s, AgentProvider::workBuddy, now - 1, now),
-         now, running},
-        {"hook at expiry", evidenceTask(hook, AgentProvider::claude, now - 1, now), now, unknown},
-        {"opencode at expiry", evidenceTask(openCode, AgentProvider::openCode, now - 1, now), now, unknown},
-        {"dsh at expiry", evidenceTask(harness, AgentProvider::deepSeekHarness, now - 1, now), now, unknown},
-        {"codex observed 3 s ahead", evidenceTask(codex, AgentProvider::codex, now + 3, now + 30), now,
-         running},
-        {"hook observed 3 s ahead", evidenceTask(hook, AgentProvider::claude, now + 3, now + 30), now,
-         unknown},
-        {"codex observed 5 s ahead", evidenceTask(codex, AgentProvider::codex, now + 5, now + 30), now,
-         running},
-        {"codex observed 5.01 s ahead", evidenceTask(codex, AgentProvider::codex, now + 5.01, now + 30), now,
-         unknown},
-        {"no instants", evidenceTask(codex, AgentProvider::codex, std::nullopt, now + 30), now, unknown},
-        {"last activity as reference",
-         evidenceTask(codex, AgentProvider::codex, std::nullopt, now + 30, now - 9), now, running},
-        {"hook with only last activity",
-         evidenceTask(hook, AgentProvider::claude, std::nullopt, now + 30, now - 1), now, unknown},
-        {"opencode id of another agent", evidenceTask(openCode, AgentProvider::claude, now + 3, now + 30),
-         now, running},
-        {"dsh under any id", evidenceTask(u"x"_s, AgentProvider::deepSeekHarness, now + 3, now + 30), now,
-         unknown},
-        {"NaN now", evidenceTask(codex, AgentProvider::codex, now - 1, now + 30), nan, unknown},
-        {"NaN expiry", evidenceTask(codex, AgentProvider::codex, now - 1, nan), now, unknown},
-        {"NaN observation", evidenceTask(codex, AgentProvider::codex, nan, now + 30), now, unknown},
-        {"infinite expiry", evidenceTask(codex, AgentProvider::codex, now - 1, HUGE_VAL), now, running},
-        {"infinite past observation", evidenceTask(codex, AgentProvider::codex, -HUGE_VAL, now + 30), now,
-         running},
-    };
-    for (const PhaseCase& item : cases)
-        EXPECT_EQ(item.task.phaseAt(item.at), item.expected) << item.what;
-}
-
 TEST(LiveTaskDetailTest, ElapsedFollowsTheRun)
 {
     LiveTaskDetail detail = runningTask(u"codex-live:1"_s, AgentProvider::codex);

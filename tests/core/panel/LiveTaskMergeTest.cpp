@@ -3,7 +3,9 @@
 #include "tests/core/model/SharedLanguage.h"
 #include "tests/core/panel/PanelTaskFixtures.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace liveTaskMergeTest {
 
@@ -14,6 +16,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr Instant now = panelNow;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 const QString harnessA = u"local-directory:deepseek-harness:A"_s;
 const QString harnessB = u"local-directory:deepseek-harness:B"_s;
 const QString codexID = u"codex-live:019a2b3c-4d5e-6f70-8192-a3b4c5d6e7f8"_s;
@@ -28,10 +31,12 @@ struct MergeInput
     QList<AgentHookSessionObservation> hooks;
     std::optional<OpenCodeActivityEvidence> openCode;
     std::optional<DeepSeekHarnessActivityEvidence> harness;
+    // The instant of the decision.
+    Instant at = now;
 
     QList<LiveTaskDetail> make() const
     {
-        return LiveTaskDetail::make(sessions, activities, configurations, workBuddy, hooks, openCode,
+        return LiveTaskDetail::make(sessions, activities, at, configurations, workBuddy, hooks, openCode,
                                     harness);
     }
 };
@@ -76,8 +81,13 @@ TEST_F(LiveTaskMergeTest, HarnessRowsAndRunningRows)
     EXPECT_EQ(rows[1].sourceUpdatedAt, now - 1);
     EXPECT_EQ(rows[1].lastActivityAt, now - 1);
 
-    for (const LiveTaskDetail& row : rows)
-        EXPECT_EQ(row.phaseAt(now + 39), SessionPhase::unknown) << "40 s after the read nothing runs";
+    EXPECT_EQ(rows[0].decidedUntil, now + 39) << "decided again when the evidence lapses";
+    input.at = now + 39;
+    for (const LiveTaskDetail& row : input.make()) {
+        EXPECT_EQ(row.phase, SessionPhase::unknown) << "40 s after the read nothing runs";
+        EXPECT_EQ(row.decidedUntil, std::nullopt) << "only new evidence changes it";
+    }
+    input.at = now;
 
     input.harness->knownIDs.clear();
     const auto unknownSession = input.make();
@@ -140,9 +150,10 @@ TEST_F(LiveTaskMergeTest, TheRowAHookLandedOnIsObservedThroughIt)
     EXPECT_EQ(rows[0].evidenceLabel, u"官方事件观测 · 只读"_s);
     EXPECT_EQ(rows[1].id, u"local-directory:qwen-code:d"_s);
     EXPECT_EQ(rows[1].phase, SessionPhase::waitingForUser);
-    EXPECT_TRUE(rows[0].isServiceObserved());
-    EXPECT_EQ(rows[0].phaseAt(now - 3), SessionPhase::unknown) << "no tolerance before the event";
-    EXPECT_EQ(rows[0].phaseAt(now + 60), SessionPhase::unknown) << "none at its expiry";
+    input.at = now - 3;
+    EXPECT_EQ(input.make()[0].phase, SessionPhase::unknown) << "no tolerance before the event";
+    input.at = now + 60;
+    EXPECT_EQ(input.make()[0].phase, SessionPhase::unknown) << "none at its expiry";
 }
 
 TEST_F(LiveTaskMergeTest, SourcesWithoutEvidence)
@@ -231,9 +242,117 @@ TEST_F(LiveTaskMergeTest, WorkBuddyAndOpenCodeEvidence)
     EXPECT_EQ(openCode.expiresAt, now + 28);
 }
 
-// The merge decides once, without the time: at every instant a redraw may ask, a row reads what
-// its evidence says then, also evidence dated ahead of the clock.
-TEST_F(LiveTaskMergeTest, RowsReadAtAnyInstantWhatTheirEvidenceSaysThen)
+CodexActivitySnapshot codexActivity(std::optional<Instant> runtimeObserved, std::optional<Instant> expires,
+                                    std::optional<Instant> lastActivity = std::nullopt,
+                                    Instant observed = now - 1)
+{
+    CodexActivitySnapshot activity;
+    activity.phase = SessionPhase::running;
+    activity.observedAt = observed;
+    activity.runtimeObservedAt = runtimeObserved;
+    activity.expiresAt = expires;
+    activity.lastActivityAt = lastActivity;
+    return activity;
+}
+
+MergeInput codexInput(CodexActivitySnapshot activity, Instant at = now)
+{
+    MergeInput input;
+    input.sessions = {panelSession(codexID, AgentProvider::codex)};
+    input.activities.insert(codexID, activity);
+    input.at = at;
+    return input;
+}
+
+MergeInput hookInput(Instant receivedAt, Instant expiresAt, Instant at = now)
+{
+    MergeInput input;
+    input.sessions = {panelSession(u"official-hook:h"_s, AgentProvider::claude)};
+    input.hooks = {observation("h", AgentHookProvider::claude, SessionPhase::running)};
+    input.hooks[0].receivedAt = receivedAt;
+    input.hooks[0].expiresAt = expiresAt;
+    input.at = at;
+    return input;
+}
+
+MergeInput workBuddyInput(Instant at)
+{
+    MergeInput input;
+    WorkBuddyActivitySnapshot activity;
+    activity.status = u"working"_s;
+    activity.sourceUpdatedAt = now - 3;
+    activity.observedAt = now - 1;
+    activity.applicationLaunchedAt = now - 600;
+    input.workBuddy.insert(u"workbuddy-local:1"_s, activity);
+    input.sessions = {panelSession(u"workbuddy-local:1"_s, AgentProvider::workBuddy)};
+    input.at = at;
+    return input;
+}
+
+MergeInput serviceInput(AgentProvider provider, Instant at)
+{
+    MergeInput input;
+    if (provider == AgentProvider::openCode) {
+        input.sessions = {panelSession(u"opencode-official-1"_s, provider)};
+        input.openCode =
+            OpenCodeActivityEvidence{now - 1, {{u"opencode-official-1"_s, SessionPhase::running}}};
+    } else {
+        input.sessions = {panelSession(harnessA, provider)};
+        input.harness = DeepSeekHarnessActivityEvidence{now - 1, {harnessA}, {harnessA}};
+    }
+    input.at = at;
+    return input;
+}
+
+struct DecisionCase
+{
+    const char* what;
+    MergeInput input;
+    SessionPhase expected;
+};
+
+// Each evidence is decided by its own rule: a Codex activity by its snapshot's window (its
+// expiry included, its reference falling back to the read), the others by their service windows.
+TEST_F(LiveTaskMergeTest, EachEvidenceDecidesByItsOwnRule)
+{
+    const auto running = SessionPhase::running;
+    const auto unknown = SessionPhase::unknown;
+    const DecisionCase cases[] = {
+        {"codex without expiry", codexInput(codexActivity(now - 1, std::nullopt)), unknown},
+        {"codex after expiry", codexInput(codexActivity(now - 1, now - 0.001)), unknown},
+        {"codex at expiry", codexInput(codexActivity(now - 1, now)), running},
+        {"codex observed 3 s ahead", codexInput(codexActivity(now + 3, now + 30)), running},
+        {"codex observed 5 s ahead", codexInput(codexActivity(now + 5, now + 30)), running},
+        {"codex observed 5.01 s ahead", codexInput(codexActivity(now + 5.01, now + 30)), unknown},
+        {"codex with only its read", codexInput(codexActivity(std::nullopt, now + 30)), running},
+        {"codex read 6 s ahead", codexInput(codexActivity(std::nullopt, now + 30, std::nullopt, now + 6)),
+         unknown},
+        {"codex last activity as reference", codexInput(codexActivity(std::nullopt, now + 30, now - 9)),
+         running},
+        {"codex at NaN", codexInput(codexActivity(now - 1, now + 30), nan), unknown},
+        {"codex NaN expiry", codexInput(codexActivity(now - 1, nan)), unknown},
+        {"codex infinite expiry", codexInput(codexActivity(now - 1, HUGE_VAL)), running},
+        {"hook before expiry", hookInput(now - 1, now + 0.001), running},
+        {"hook at expiry", hookInput(now - 1, now), unknown},
+        {"hook received 3 s ahead", hookInput(now + 3, now + 30), unknown},
+        {"hook at NaN", hookInput(now - 1, now + 30, nan), unknown},
+        {"workbuddy at its lifetime's end", workBuddyInput(now + 9), running},
+        {"workbuddy past it", workBuddyInput(now + 9.001), unknown},
+        {"opencode at its lifetime's end", serviceInput(AgentProvider::openCode, now + 29), unknown},
+        {"opencode before it", serviceInput(AgentProvider::openCode, now + 28.999), running},
+        {"dsh at its lifetime's end", serviceInput(AgentProvider::deepSeekHarness, now + 39), unknown},
+        {"dsh before its read", serviceInput(AgentProvider::deepSeekHarness, now - 1.001), unknown},
+    };
+    for (const DecisionCase& item : cases) {
+        const auto rows = item.input.make();
+        ASSERT_EQ(rows.size(), 1) << item.what;
+        EXPECT_EQ(rows[0].phase, item.expected) << item.what;
+    }
+}
+
+// Decided at any instant, a row says what its evidence says then, and holds it until its
+// decidedUntil: no instant before that reads otherwise. Evidence dated ahead of the clock too.
+TEST_F(LiveTaskMergeTest, EachDecisionHoldsUntilItsEvidenceSaysOtherwise)
 {
     const auto workBuddy = [](const QString& status, Instant updated, std::optional<Instant> last) {
         WorkBuddyActivitySnapshot activity;
@@ -252,21 +371,35 @@ TEST_F(LiveTaskMergeTest, RowsReadAtAnyInstantWhatTheirEvidenceSaysThen)
         input.sessions.append(panelSession(entry.key(), AgentProvider::workBuddy));
     input.sessions.append(panelSession(u"opencode-official-1"_s, AgentProvider::openCode));
     input.sessions.append(panelSession(u"official-hook:h"_s, AgentProvider::claude));
+    input.sessions.append(panelSession(codexID, AgentProvider::codex));
+    input.sessions.append(panelSession(harnessA, AgentProvider::deepSeekHarness));
     input.openCode = OpenCodeActivityEvidence{now - 2, {{u"opencode-official-1"_s, SessionPhase::running}}};
     input.hooks = {observation("h", AgentHookProvider::claude, SessionPhase::waitingForUser)};
+    input.activities.insert(codexID, codexActivity(std::nullopt, now + 50, now + 12));
+    input.harness = DeepSeekHarnessActivityEvidence{now + 3, {harnessA}, {harnessA}};
 
-    const auto rows = input.make();
-    ASSERT_EQ(rows.size(), 5);
-    for (const LiveTaskDetail& row : rows) {
-        for (Instant at = now - 8; at <= now + 70; at += 0.5) {
-            SessionPhase expected = SessionPhase::unknown;
-            if (row.provider == AgentProvider::workBuddy)
-                expected = input.workBuddy.value(row.id).phase(at);
-            else if (row.provider == AgentProvider::openCode)
-                expected = input.openCode->phase(row.id, at);
-            else if (at >= now - 2 && at < now + 60)
-                expected = SessionPhase::waitingForUser;
-            EXPECT_EQ(row.phaseAt(at), expected) << row.id.toStdString() << " at now + " << at - now;
+    const auto expectedAt = [&](const LiveTaskDetail& row, Instant at) {
+        if (row.provider == AgentProvider::workBuddy)
+            return input.workBuddy.value(row.id).phase(at);
+        if (row.provider == AgentProvider::openCode)
+            return input.openCode->phase(row.id, at);
+        if (row.provider == AgentProvider::codex)
+            return input.activities.value(row.id).phaseAt(at);
+        if (row.provider == AgentProvider::deepSeekHarness)
+            return at >= now + 3 && at < now + 43 ? SessionPhase::running : SessionPhase::unknown;
+        return at >= now - 2 && at < now + 60 ? SessionPhase::waitingForUser : SessionPhase::unknown;
+    };
+    for (Instant at = now - 8; at <= now + 70; at += 0.5) {
+        input.at = at;
+        const auto rows = input.make();
+        ASSERT_EQ(rows.size(), 7);
+        for (const LiveTaskDetail& row : rows) {
+            const std::string where = row.id.toStdString() + " at now + " + std::to_string(at - now);
+            EXPECT_EQ(row.phase, expectedAt(row, at)) << where;
+            const Instant until = row.decidedUntil.value_or(now + 80);
+            ASSERT_GE(until, at) << where;
+            for (Instant later = at; later < until && later <= now + 80; later += 0.25)
+                EXPECT_EQ(expectedAt(row, later), row.phase) << where << ", still at now + " << later - now;
         }
     }
 }

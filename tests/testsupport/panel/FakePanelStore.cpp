@@ -55,6 +55,8 @@ PanelStoreState FakePanelStore::state(Instant at) const
     if (m_demo)
         return state;
     state.liveTasks = m_tasks(at);
+    // As the merge does: it decides again at the earliest instant a task's decision holds until.
+    state.decidedUntil = LiveTaskDetail::nextDecision(state.liveTasks);
     if (m_sample) {
         state.codexResources = m_sample;
         state.codexResources->observedAt = at;

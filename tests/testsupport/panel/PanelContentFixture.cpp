@@ -19,7 +19,7 @@ CompactPanelContent PanelContentFixture::make(const QStringList& tasks, const QL
     }
     content.store.overview = rows;
     content.providers = rows;
-    content.tasks = CompactPanelContent::snapshot(content.store, now);
+    content.tasks = CompactPanelContent::snapshot(content.store);
     content.phase = phase;
     return content;
 }

@@ -39,7 +39,7 @@ public:
     std::optional<QString> balanceError() const override { return std::nullopt; }
     bool balanceRefreshing() const override { return false; }
     std::optional<AccountBalanceSnapshot> balance() const override { return std::nullopt; }
-    std::optional<DeepSeekHarnessActivityEvidence> activityEvidence() const override { return std::nullopt; }
+    std::optional<DeepSeekHarnessActivityEvidence> activityEvidence() const override { return evidence; }
     bool needsNewURL() const override { return false; }
     bool credentialSaved() const override { return false; }
     bool credentialBusy() const override { return false; }
@@ -56,6 +56,7 @@ public:
     std::optional<QString> currentCredentialError;
     bool isEnabled = false;
     bool isConnected = false;
+    std::optional<DeepSeekHarnessActivityEvidence> evidence;
     int balanceReads = 0;
     QStringList launchURLs;
 };

@@ -23,7 +23,7 @@ CompactPanelContent content(const QStringList& providers, int perProvider = 1,
     store.useRunningTasks(providers, perProvider);
     CompactPanelContent result;
     result.store = store.state(now);
-    result.tasks = CompactPanelContent::snapshot(result.store, now);
+    result.tasks = CompactPanelContent::snapshot(result.store);
     result.providers = result.store.overview;
     result.phase = phase;
     return result;

@@ -147,10 +147,10 @@ TEST_F(CompactPanelModelTest, RenewsAtLeastEveryFifteenSeconds)
     EXPECT_EQ(m_model.observedAt(), start + 15);
     EXPECT_EQ(m_model.deadline(), start + 30);
 
-    // A task whose evidence runs out in 3 s brings the redraw forward.
+    // A task the merge decides again in 3 s brings the redraw forward.
     m_store.setTasks([](Instant) {
         LiveTaskDetail task = FakePanelStore::runningTask(u"t"_s, u"codex"_s, u"t"_s, start);
-        task.expiresAt = start + 18;
+        task.decidedUntil = start + 18;
         return QList<LiveTaskDetail>{task};
     });
     EXPECT_NEAR(m_model.deadline(), start + 18.001, 1e-6);

@@ -118,7 +118,8 @@ TEST_F(FerrolunePanelStoreTest, AHookEventMovesTheTaskDetailAndTheListAlike)
 {
     FerroluneStore& store = build();
     FerrolunePanelStore& panel = this->panel();
-    const Instant at = currentInstant();
+    // The merge decides at the store's clock.
+    const Instant at = fakes.clock->now();
 
     AgentHookSessionObservation hook;
     hook.id = "claude:s1";
@@ -153,7 +154,7 @@ TEST_F(FerrolunePanelStoreTest, AHookEventMovesTheTaskDetailAndTheListAlike)
         const auto task = std::find_if(state.liveTasks.cbegin(), state.liveTasks.cend(),
                                        [&](const LiveTaskDetail& shown) { return shown.id == id; });
         ASSERT_NE(task, state.liveTasks.cend());
-        EXPECT_EQ(task->phaseAt(at), event.shown) << rawValue(event.shown);
+        EXPECT_EQ(task->phase, event.shown) << rawValue(event.shown);
         const QList<AgentSession>& listed = store.sessionSources()->sessions();
         const auto session = std::find_if(listed.cbegin(), listed.cend(),
                                           [&](const AgentSession& shown) { return shown.id == id; });

@@ -35,9 +35,9 @@ TEST(PanelDemoFeedTest, TheExamplesDemonstrateThePanel)
     EXPECT_EQ(idsOf(state.liveTasks), QStringList({u"demo-article"_s, u"demo-website"_s, u"demo-video"_s,
                                                    u"demo-travel"_s, u"demo-study"_s, u"demo-notes"_s}))
         << "running first, then newest first";
-    EXPECT_EQ(state.liveTasks.at(0).phaseAt(now), SessionPhase::running);
-    EXPECT_EQ(state.liveTasks.at(2).phaseAt(now), SessionPhase::waitingForUser);
-    EXPECT_EQ(state.liveTasks.at(3).phaseAt(now), SessionPhase::waitingForApproval);
+    EXPECT_EQ(state.liveTasks.at(0).phase, SessionPhase::running);
+    EXPECT_EQ(state.liveTasks.at(2).phase, SessionPhase::waitingForUser);
+    EXPECT_EQ(state.liveTasks.at(3).phase, SessionPhase::waitingForApproval);
 
     ASSERT_EQ(state.overview.size(), 1) << "only Codex has running examples";
     EXPECT_EQ(state.overview.first().provider, AgentProvider::codex);
@@ -53,7 +53,7 @@ TEST(PanelDemoFeedTest, TheExamplesDemonstrateThePanel)
 
     CompactPanelContent content;
     content.store = state;
-    content.tasks = CompactPanelContent::snapshot(state, now);
+    content.tasks = CompactPanelContent::snapshot(state);
     content.providers = state.overview;
     content.phase = LuneCompactPhase::Preview;
     EXPECT_EQ(idsOf(content.activeTasks()), QStringList({u"demo-article"_s, u"demo-website"_s}));

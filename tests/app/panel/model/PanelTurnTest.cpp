@@ -198,7 +198,9 @@ TEST_F(PanelTurnTest, ThePanelBuildsOncePerChangeItShows)
         {"the machine sleeps", [this] { store().observationLifecycle()->handleSystemSleep(); }, true, 1, 1},
         {"it wakes", [this] { store().observationLifecycle()->handleSystemWake(); }, true, 1, 1},
         {"a wake with nothing changed", [this] { Q_EMIT panel->woke(); }, false, 1, 0},
-        {"the hook sessions' evidence runs out", later(600), false, 1, 1},
+        // The clock's advance runs the store's turn itself, before a wait could see it.
+        {"the hook sessions' evidence runs out, decided by the store itself",
+         [this] { fakes.clock->advance(601); }, false, 1, 1},
     };
     for (const Case& step : cases) {
         const std::uint64_t before = panel->builds();

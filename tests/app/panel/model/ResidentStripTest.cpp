@@ -25,7 +25,7 @@ CompactPanelContent content(const QStringList& providers, bool demo = false,
     store.useRunningTasks(providers);
     CompactPanelContent result;
     result.store = store.state(now);
-    result.tasks = CompactPanelContent::snapshot(result.store, now);
+    result.tasks = CompactPanelContent::snapshot(result.store);
     result.providers = result.store.overview;
     result.phase = phase;
     return result;

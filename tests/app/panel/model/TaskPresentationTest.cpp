@@ -25,7 +25,7 @@ protected:
     TaskPresentation present(const LiveTaskDetail& task, const PanelStoreState& store,
                              const LuneUIConfiguration& ui = {}) const
     {
-        return TaskPresentation::make(task, store, ui, now, english);
+        return TaskPresentation::make(task, store, ui, english);
     }
 
     SharedLanguage m_language{LuneLanguage::simplifiedChinese};
@@ -132,9 +132,8 @@ TEST_F(TaskPresentationTest, PhaseColourAndActivity)
     const TaskPresentation failed = present(task, {});
     EXPECT_EQ(failed.phaseTone, PanelTone::rgb(1.0, 0.54, 0.53));
     EXPECT_FALSE(failed.indicatorActive);
-    task.phase = SessionPhase::running;
-    task.expiresAt = now - 1;
-    task.runtimeObservedAt = now - 600;
+    // The merge decided its evidence gone.
+    task.phase = SessionPhase::unknown;
     const TaskPresentation stale = present(task, {});
     EXPECT_EQ(stale.phaseTone, PanelTone::of(LuneColor::muted)) << "evidence gone: unknown";
     EXPECT_FALSE(stale.indicatorActive);

@@ -100,7 +100,7 @@ TEST_F(BoardModelTest, SheetPhaseComesFromTheLiveTask)
     store->next.detail.facts[u"a"_s].liveTask = live;
     model.setStore(store.get());
     model.activate(u"a"_s);
-    EXPECT_EQ(model.inspection().phase, QString::fromLatin1(rawValue(live.phaseAt(store->clock))));
+    EXPECT_EQ(model.inspection().phase, QString::fromLatin1(rawValue(live.phase)));
 }
 
 } // namespace
