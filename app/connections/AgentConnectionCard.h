@@ -48,6 +48,7 @@ struct AgentConnectionCard
     Q_PROPERTY(QString lastRead MEMBER lastRead)
     Q_PROPERTY(QString explanation MEMBER explanation)
     Q_PROPERTY(QString partialWarning MEMBER partialWarning)
+    Q_PROPERTY(QString emptyLogs MEMBER emptyLogs)
     Q_PROPERTY(QString kimiQuota MEMBER kimiQuota)
     Q_PROPERTY(QString kimiQuotaError MEMBER kimiQuotaError)
     Q_PROPERTY(QString credits MEMBER credits)
@@ -101,7 +102,10 @@ public:
     QString openRefusal;
     QString lastRead;
     QString explanation;
+    // records a limit or a failed log left unread, in amber
     QString partialWarning;
+    // how many logs hold no conversation to list: said plainly, not as a warning
+    QString emptyLogs;
     // the quota line of an agent whose quota follows its directory
     QString kimiQuota;
     QString kimiQuotaError;

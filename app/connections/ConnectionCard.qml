@@ -263,6 +263,10 @@ Rectangle {
             }
 
             Line {
+                text: card.model.emptyLogs
+            }
+
+            Line {
                 text: card.model.kimiQuota
             }
 

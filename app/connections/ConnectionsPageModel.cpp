@@ -214,7 +214,10 @@ AgentConnectionCard ConnectionsPageModel::connectionCard(const AgentProvider& pr
     const std::optional<AgentInstallation> evidence =
         installation != connections.installations.constEnd() ? std::optional(*installation) : std::nullopt;
     const bool directoryAgent = agent.reader == Reader::sessionDirectory;
-    const bool partial = hasDirectory && (directory->limited || directory->skippedFiles > 0);
+    // Logs that hold no conversation were read whole: only a limit or a log that failed leaves
+    // records unread.
+    const bool partial =
+        hasDirectory && (directory->limited || directory->skippedFiles > directory->emptyFiles);
     AgentConnectionCard card;
     card.provider = provider.rawValue();
     card.name = provider.name();
@@ -258,16 +261,15 @@ AgentConnectionCard ConnectionsPageModel::connectionCard(const AgentProvider& pr
         card.lastRead = LuneL(u"上次读取："_s) + state.settings.dateTimeText(*connection.lastReadAt);
     card.explanation = AgentCardPolicy::explanation(provider);
     if (directoryAgent && partial) {
-        // What "not read" stands for: logs that hold no conversation count as well as unreadable ones.
         QStringList warning{LuneL(u"部分记录暂未读取，已有目录已保留。可复制连接检查结果反馈。"_s)};
-        if (directory->skippedFiles > 0)
-            warning << LuneL(
-                u"{0} 个日志文件未读出对话（例如只有摘要、子任务记录或没有工作目录），未列入目录。"_s,
-                directory->skippedFiles);
         if (directory->limited)
             warning << LuneL(u"已达读取上限，只列出先读到的对话。"_s);
         card.partialWarning = warning.join(u'\n');
     }
+    if (directoryAgent && hasDirectory && directory->emptyFiles > 0)
+        card.emptyLogs =
+            LuneL(u"{0} 个日志文件未读出对话（例如只有摘要、子任务记录或没有工作目录），未列入目录。"_s,
+                  directory->emptyFiles);
     if (agent.quotaFollowsDirectory) {
         card.kimiQuota =
             connections.kimiQuotaReadable ? LuneL(u"账户额度：可读取"_s) : LuneL(u"账户额度：暂不可用"_s);

@@ -226,6 +226,7 @@ void LocalDirectoryController::applyRead(const AgentProvider& provider, quint64 
     read.error.reset();
     read.unsaved.reset();
     read.skippedFiles = snapshot.skippedFiles;
+    read.emptyFiles = snapshot.emptyFiles;
     read.limited = snapshot.limited;
     if (repeats(*state, read)) {
         m_tasks.remove(provider);

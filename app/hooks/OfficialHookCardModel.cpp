@@ -90,16 +90,30 @@ bool OfficialHookCardModel::offersQuota() const
     return m_provider == AgentHookProvider::claude;
 }
 
+std::optional<QString> OfficialHookCardModel::error() const
+{
+    if (!hooks())
+        return std::nullopt;
+    const auto found = hooks()->errors.find(m_provider);
+    return found == hooks()->errors.end() ? std::nullopt : std::optional(found->second);
+}
+
 QString OfficialHookCardModel::errorText() const
 {
-    if (!hooks() || !hooks()->error || pendingPlan())
+    const std::optional<QString> shown = error();
+    if (!shown || pendingPlan())
         return {};
-    return LuneLocalization::shared().display(*hooks()->error);
+    return LuneLocalization::shared().display(*shown);
 }
 
 bool OfficialHookCardModel::hasBackup() const
 {
-    return hooks() && hooks()->lastBackupURL.has_value();
+    return hooks() && hooks()->lastBackupURLs.contains(m_provider);
+}
+
+QString OfficialHookCardModel::backupRefusal() const
+{
+    return m_backupRefusal.text(provider());
 }
 
 void OfficialHookCardModel::shown()
@@ -167,7 +181,6 @@ OfficialHookPlanSheet OfficialHookCardModel::plan() const
     if (consentBlock && !pending->hasChanges)
         noChange = removing ? LuneL(u"本次只撤销 Ferrolune 的本机接入记录，保留当前配置文件。"_s)
                             : LuneL(u"当前配置无需改动。确认后恢复本次观察，等待新的事件。"_s);
-    const HookIntents::State& state = *hooks();
     OfficialHookPlanSheet sheet;
     sheet.agent = agentProvider(m_provider).name();
     sheet.heading = removing ? LuneL(u"移除预览"_s) : LuneL(u"接入预览"_s);
@@ -185,8 +198,8 @@ OfficialHookPlanSheet OfficialHookCardModel::plan() const
         LuneL(u"确认只适用于当前 Agent 和这份预览。若配置已被其他程序修改，将停止写入并要求重新预览。"_s);
     if (!consentBlock)
         sheet.noAction = LuneL(u"当前配置无需修改。"_s);
-    if (state.error)
-        sheet.error = LuneLocalization::shared().display(*state.error);
+    if (const std::optional<QString> shown = error())
+        sheet.error = LuneLocalization::shared().display(*shown);
     sheet.cancel = LuneL(u"取消"_s);
     sheet.confirm = removing ? LuneL(u"确认移除"_s) : LuneL(u"确认启用"_s);
     return sheet;
@@ -272,8 +285,9 @@ void OfficialHookCardModel::confirm()
 
 void OfficialHookCardModel::openBackupFolder()
 {
+    // Kept with the provider that asked: a card shown for another agent says nothing of it.
     if (m_store && hasBackup())
-        m_backupRefusal.follow(m_store->hooks().openHookBackupFolder(), this, {},
+        m_backupRefusal.follow(m_store->hooks().openHookBackupFolder(m_provider), this, provider(),
                                [this] { Q_EMIT changed(); });
 }
 

@@ -57,10 +57,11 @@ public:
     bool enabled() const;
     bool busy() const;
     bool offersQuota() const;
-    // The controller's error, shown on the card only while no plan of this provider is pending.
+    // This provider's error, shown on the card only while no plan of this provider is pending.
     QString errorText() const;
+    // This provider's last private backup is known.
     bool hasBackup() const;
-    QString backupRefusal() const { return m_backupRefusal.text(); }
+    QString backupRefusal() const;
     bool showingPreview() const { return pendingPlan().has_value(); }
     QString statusText() const;
     QString capabilityText() const;
@@ -90,6 +91,7 @@ Q_SIGNALS:
 private:
     const HookIntents::State* hooks() const;
     std::optional<HookIntents::Plan> pendingPlan() const;
+    std::optional<QString> error() const;
     bool quotaEnabled() const;
     // Applies the reset rules after a change of the store's state.
     void follow();

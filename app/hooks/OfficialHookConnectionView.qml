@@ -117,6 +117,7 @@ Rectangle {
             textFormat: Text.PlainText
         }
         LuneButton {
+            objectName: "backupButton"
             visible: card.hasBackup
             text: Localized.text("查看私有备份目录")
             font.pixelSize: 11

@@ -82,9 +82,12 @@ void OfficialHookController::setUp(const Location& location)
         m_context = Context::setUp(location.bundle.toStdString(), location.dataDirectory.toStdString(),
                                    location.home.toStdString(), location.environment);
     } catch (...) {
-        // Every refusal of the set-up is the path message, whatever check refused.
-        m_error = QString::fromStdString(
+        // Every refusal of the set-up is the path message, whatever check refused; no provider
+        // can be connected then.
+        const QString message = QString::fromStdString(
             OfficialHookReads::safeMessage(AgentConfigError(AgentConfigErrorCase::unsafePath)));
+        for (const auto provider : allCases<AgentHookProvider>())
+            m_errors[provider] = message;
     }
     m_readGate = std::make_shared<DirectoryReadGate>(
         m_context ? QStringList{QString::fromStdString(m_context->root)} : QStringList{}, gateFallback);
@@ -100,7 +103,8 @@ void OfficialHookController::setUp(const Location& location)
         try {
             m_registrations[provider] = OfficialHookReads::registration(*m_context, provider);
         } catch (...) {
-            m_error = QString::fromStdString(OfficialHookReads::safeMessage(std::current_exception()));
+            m_errors[provider] =
+                QString::fromStdString(OfficialHookReads::safeMessage(std::current_exception()));
         }
     }
 }
@@ -286,19 +290,13 @@ void OfficialHookController::merge(std::optional<Batch> batch, Generation pollID
         Q_EMIT registrationsChanged();
     }
     if (!m_isBusy) {
-        const QString pause = QString::fromUtf8(pauseFailureMessage);
-        if (!m_pausePersistenceFailures.empty() && m_error != pause) {
-            setError(pause);
-        } else {
-            for (const auto provider : accepted) {
-                const auto failure = batch->failures.find(provider);
-                if (failure == batch->failures.end())
-                    continue;
-                const QString message = QString::fromStdString(failure->second);
-                if (m_error != message)
-                    setError(message);
-                break;
-            }
+        // An unsaved pause outweighs what a read of the same provider says.
+        for (const auto provider : m_pausePersistenceFailures)
+            setError(provider, QString::fromUtf8(pauseFailureMessage));
+        for (const auto provider : accepted) {
+            const auto failure = batch->failures.find(provider);
+            if (failure != batch->failures.end() && !m_pausePersistenceFailures.contains(provider))
+                setError(provider, QString::fromStdString(failure->second));
         }
     }
     publish(now, registrationChanged);
@@ -396,10 +394,36 @@ void OfficialHookController::selectQuota(const std::optional<QString>& id)
     publish(m_now(), false);
 }
 
-void OfficialHookController::setError(std::optional<QString> error)
+std::optional<QString> OfficialHookController::error() const
 {
-    if (assign(m_error, std::move(error)))
-        Q_EMIT errorChanged();
+    for (const auto provider : allCases<AgentHookProvider>()) {
+        if (const auto found = error(provider))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> OfficialHookController::error(AgentHookProvider provider) const
+{
+    const auto found = m_errors.find(provider);
+    return found == m_errors.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<QUrl> OfficialHookController::lastBackupURL(AgentHookProvider provider) const
+{
+    const auto found = m_lastBackupURLs.find(provider);
+    return found == m_lastBackupURLs.end() ? std::nullopt : std::optional(found->second);
+}
+
+void OfficialHookController::setError(AgentHookProvider provider, std::optional<QString> error)
+{
+    if (this->error(provider) == error)
+        return;
+    if (error)
+        m_errors[provider] = *std::move(error);
+    else
+        m_errors.erase(provider);
+    Q_EMIT errorChanged();
 }
 
 void OfficialHookController::setBusy(bool busy)

@@ -24,7 +24,6 @@ class OfficialHookController final : public OfficialHookControllerInterface
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(std::optional<QString> error READ error NOTIFY errorChanged)
     Q_PROPERTY(std::optional<AgentConfigPlan> pendingPlan READ pendingPlan NOTIFY pendingPlanChanged)
-    Q_PROPERTY(std::optional<QUrl> lastBackupURL READ lastBackupURL NOTIFY lastBackupURLChanged)
     Q_PROPERTY(QList<AgentSession> sessionRows READ sessionRows NOTIFY sessionRowsChanged)
     Q_PROPERTY(QList<AgentHookSessionObservation> observations READ observations NOTIFY observationsChanged)
     Q_PROPERTY(QList<AgentHookSessionObservation> notificationObservations READ notificationObservations
@@ -79,10 +78,11 @@ public:
     }
     QList<AgentSession> sessionRows() const override { return m_sessionRows; }
     std::optional<UsageSnapshot> usageSnapshot() const override { return m_usageSnapshot; }
-    std::optional<QString> error() const override { return m_error; }
+    std::optional<QString> error() const override;
+    std::optional<QString> error(AgentHookProvider provider) const override;
     bool isBusy() const override { return m_isBusy; }
     std::optional<AgentConfigPlan> pendingPlan() const override { return m_pendingPlan; }
-    std::optional<QUrl> lastBackupURL() const override { return m_lastBackupURL; }
+    std::optional<QUrl> lastBackupURL(AgentHookProvider provider) const override;
     QList<AgentHookQuotaObservation> quotaSamples() const override { return m_quotaSamples; }
     std::optional<QString> selectedQuotaID() const override { return m_selectedQuotaID; }
     void selectQuota(const std::optional<QString>& id) override;
@@ -135,21 +135,23 @@ private:
                const std::map<AgentHookProvider, Generation>& providerPollIDs, Instant now);
     void publish(Instant now, bool registrationChanged);
     void pollingStep();
-    // Starts an operation: a new id, busy, no error. Returns the id the result must still match.
-    Generation beginOperation();
+    // Starts an operation on `provider`: a new id, busy, no error of the provider. Returns the id
+    // the result must still match.
+    Generation beginOperation(AgentHookProvider provider);
     // Whether a result of `operation` may still be applied.
     bool current(Generation operation);
     QCoro::Task<void> finishQueuedDisconnects();
 
-    void setError(std::optional<QString> error);
+    void setError(AgentHookProvider provider, std::optional<QString> error);
     void setBusy(bool busy);
     void setPendingPlan(std::optional<Preview> preview);
     void setRegistration(AgentHookProvider provider, const Registration& registration);
 
-    std::optional<QString> m_error;
+    // Each provider's failure and backup, so that no card shows another agent's.
+    std::map<AgentHookProvider, QString> m_errors;
     bool m_isBusy = false;
     std::optional<AgentConfigPlan> m_pendingPlan;
-    std::optional<QUrl> m_lastBackupURL;
+    std::map<AgentHookProvider, QUrl> m_lastBackupURLs;
     QList<AgentSession> m_sessionRows;
     QList<AgentHookSessionObservation> m_observations;
     QList<AgentHookSessionObservation> m_notificationObservations;

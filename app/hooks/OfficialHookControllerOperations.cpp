@@ -49,11 +49,11 @@ template <typename T> QCoro::Task<Outcome<T>> outcomeOf(std::function<T()> work)
 
 } // namespace
 
-OfficialHookController::Generation OfficialHookController::beginOperation()
+OfficialHookController::Generation OfficialHookController::beginOperation(AgentHookProvider provider)
 {
     m_operationID = m_nextGeneration++;
     setBusy(true);
-    setError(std::nullopt);
+    setError(provider, std::nullopt);
     return m_operationID;
 }
 
@@ -87,7 +87,7 @@ QCoro::Task<void> OfficialHookController::preview(AgentHookProvider provider, bo
 {
     if (m_isBusy || !m_context)
         co_return;
-    const Generation operation = beginOperation();
+    const Generation operation = beginOperation(provider);
     setPendingPlan(std::nullopt);
     QPointer<OfficialHookController> self(this);
     // Named, not a temporary of the co_await expression, which GCC 12 may destroy twice.
@@ -113,7 +113,7 @@ QCoro::Task<void> OfficialHookController::preview(AgentHookProvider provider, bo
     if (outcome.value)
         setPendingPlan(std::move(outcome.value));
     else
-        setError(outcome.failure);
+        setError(provider, outcome.failure);
     co_await finishQueuedDisconnects();
 }
 
@@ -122,8 +122,10 @@ void OfficialHookController::cancelPreview()
     if (m_isBusy)
         return;
     m_operationID = m_nextGeneration++;
+    // The error the sheet showed is the plan's provider's; the other cards keep theirs.
+    if (m_pendingPlan)
+        setError(m_pendingPlan->provider, std::nullopt);
     setPendingPlan(std::nullopt);
-    setError(std::nullopt);
 }
 
 QCoro::Task<void> OfficialHookController::applyPending(bool backupConsent)
@@ -132,15 +134,15 @@ QCoro::Task<void> OfficialHookController::applyPending(bool backupConsent)
         m_pendingPlan->id != m_previewContext->configuration.id)
         co_return;
     if (!backupConsent) {
-        setError(QString::fromStdString(
-            OfficialHookReads::safeMessage(AgentConfigError(AgentConfigErrorCase::consentRequired))));
+        setError(m_pendingPlan->provider, QString::fromStdString(OfficialHookReads::safeMessage(
+                                              AgentConfigError(AgentConfigErrorCase::consentRequired))));
         co_return;
     }
     const AgentHookProvider provider = m_previewContext->configuration.provider;
     const bool enabling = m_previewContext->configuration.operation == AgentConfigOperation::enable;
     // A poll that started earlier must not put back state of the old connection.
     m_providerPollIDs[provider] = m_nextGeneration++;
-    const Generation operation = beginOperation();
+    const Generation operation = beginOperation(provider);
     QPointer<OfficialHookController> self(this);
     std::function<OfficialHookReads::Applied()> work = [preview = *m_previewContext,
                                                         environment = m_environment, provider] {
@@ -158,7 +160,7 @@ QCoro::Task<void> OfficialHookController::applyPending(bool backupConsent)
         co_return;
     setBusy(false);
     if (!outcome.value) {
-        setError(outcome.failure);
+        setError(provider, outcome.failure);
         setPendingPlan(std::nullopt);
         resetLive(provider);
     } else {
@@ -169,8 +171,8 @@ QCoro::Task<void> OfficialHookController::applyPending(bool backupConsent)
         }
         if (const auto& backup = outcome.value->receipt.backupPath) {
             const QUrl url = QUrl::fromLocalFile(QString::fromStdString(*backup));
-            if (m_lastBackupURL != url) {
-                m_lastBackupURL = url;
+            if (lastBackupURL(provider) != url) {
+                m_lastBackupURLs[provider] = url;
                 Q_EMIT lastBackupURLChanged();
             }
         }
@@ -190,10 +192,10 @@ QCoro::Task<void> OfficialHookController::disconnect(AgentHookProvider provider)
         co_return;
     if (m_isBusy) {
         m_queuedDisconnects.insert(provider);
-        setError(QString::fromUtf8(pauseQueued));
+        setError(provider, QString::fromUtf8(pauseQueued));
         co_return;
     }
-    const Generation operation = beginOperation();
+    const Generation operation = beginOperation(provider);
     setPendingPlan(std::nullopt);
     QPointer<OfficialHookController> self(this);
     std::function<Registration()> work = [context = *m_context, provider] {
@@ -209,7 +211,7 @@ QCoro::Task<void> OfficialHookController::disconnect(AgentHookProvider provider)
         m_pausePersistenceFailures.erase(provider);
     } else {
         m_pausePersistenceFailures.insert(provider);
-        setError(QString::fromUtf8(pauseFailureMessage));
+        setError(provider, QString::fromUtf8(pauseFailureMessage));
     }
     Q_EMIT changed();
     co_await finishQueuedDisconnects();

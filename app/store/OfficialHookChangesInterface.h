@@ -20,8 +20,8 @@ public:
     [[nodiscard]] virtual bool isBusy() const = 0;
     // The change awaiting the user's confirmation.
     [[nodiscard]] virtual std::optional<AgentConfigPlan> pendingPlan() const = 0;
-    // The private backup the last apply wrote.
-    [[nodiscard]] virtual std::optional<QUrl> lastBackupURL() const = 0;
+    // The private backup the last apply of the provider's hooks wrote.
+    [[nodiscard]] virtual std::optional<QUrl> lastBackupURL(AgentHookProvider provider) const = 0;
     // Claude Code's status-line quota samples, one per reporting session.
     [[nodiscard]] virtual QList<AgentHookQuotaObservation> quotaSamples() const = 0;
     // The sample behind usageSnapshot.

@@ -36,7 +36,10 @@ public:
     [[nodiscard]] virtual QList<AgentHookSessionObservation> notificationObservations() const = 0;
     [[nodiscard]] virtual QList<AgentSession> sessionRows() const = 0;
     [[nodiscard]] virtual std::optional<UsageSnapshot> usageSnapshot() const = 0;
+    // The first provider's failure, in the providers' order; what the connection check reports.
     [[nodiscard]] virtual std::optional<QString> error() const = 0;
+    // The user text of the provider's last failure: its own card shows it, no other.
+    [[nodiscard]] virtual std::optional<QString> error(AgentHookProvider provider) const = 0;
 
 Q_SIGNALS:
     void changed();

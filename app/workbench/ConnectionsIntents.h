@@ -30,6 +30,8 @@ public:
             bool enabled = false;
             std::optional<LocalDirectoryError::Case> error;
             int skippedFiles = 0;
+            // Of skippedFiles, the logs that hold no conversation.
+            int emptyFiles = 0;
             bool limited = false;
 
             friend bool operator==(const Directory&, const Directory&) = default;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -43,9 +44,9 @@ public:
         std::set<AgentHookProvider> enabled;
         std::set<AgentHookProvider> quotaEnabled;
         bool busy = false;
-        // One message for every card, a Chinese source text.
-        std::optional<QString> error;
-        std::optional<QUrl> lastBackupURL;
+        // Each provider's failure, a Chinese source text, and its last private backup.
+        std::map<AgentHookProvider, QString> errors;
+        std::map<AgentHookProvider, QUrl> lastBackupURLs;
         QList<AgentHookQuotaObservation> quotaSamples;
         std::optional<QString> selectedQuotaID;
         std::optional<Plan> pendingPlan;
@@ -59,9 +60,9 @@ public:
     virtual void pauseHooks(AgentHookProvider provider) = 0;
     // An id of one of the quota samples, or none to clear the choice.
     virtual void selectQuota(const std::optional<QString>& id) = 0;
-    // Opens the folder that holds the last private backup.
-    // The folder of the last backup; the opener's refusal, nothing once it took it.
-    virtual QCoro::Task<std::optional<QString>> openHookBackupFolder() = 0;
+    // Opens the folder that holds the provider's last private backup; the opener's refusal,
+    // nothing once it took it.
+    virtual QCoro::Task<std::optional<QString>> openHookBackupFolder(AgentHookProvider provider) = 0;
 
 protected:
     ~HookIntents() = default;

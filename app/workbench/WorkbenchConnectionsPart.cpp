@@ -41,7 +41,7 @@ void WorkbenchConnectionsPart::build(WorkbenchState& built) const
     for (auto it = directories.cbegin(); it != directories.cend(); ++it)
         state.directories.insert(it.key(),
                                  {it->enabled, it->error ? std::optional(it->error->reason()) : std::nullopt,
-                                  it->skippedFiles, it->limited});
+                                  it->skippedFiles, it->emptyFiles, it->limited});
     state.scanning = services.directoryController->scanning();
     state.detectedAgentCount = agents.detectedAgentCount();
     state.observationSessionsEnabled = store().observationLifecycle()->observationSessionsEnabled();

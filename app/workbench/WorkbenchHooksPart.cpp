@@ -32,10 +32,12 @@ void WorkbenchHooksPart::build(WorkbenchState& built) const
             state.enabled.insert(provider);
         if (hooks->isQuotaEnabled(provider))
             state.quotaEnabled.insert(provider);
+        if (std::optional<QString> error = hooks->error(provider))
+            state.errors[provider] = *std::move(error);
+        if (std::optional<QUrl> backup = hooks->lastBackupURL(provider))
+            state.lastBackupURLs[provider] = *std::move(backup);
     }
     state.busy = hooks->isBusy();
-    state.error = hooks->error();
-    state.lastBackupURL = hooks->lastBackupURL();
     state.quotaSamples = hooks->quotaSamples();
     state.selectedQuotaID = hooks->selectedQuotaID();
     if (const std::optional<AgentConfigPlan> plan = hooks->pendingPlan()) {
@@ -90,12 +92,13 @@ void WorkbenchHooksPart::selectQuota(const std::optional<QString>& id)
         hooks->selectQuota(id);
 }
 
-QCoro::Task<std::optional<QString>> WorkbenchHooksPart::openHookBackupFolder()
+QCoro::Task<std::optional<QString>> WorkbenchHooksPart::openHookBackupFolder(AgentHookProvider provider)
 {
-    const std::optional<QUrl> backup = turn().state().page<HookIntents>().lastBackupURL;
-    if (!backup)
+    const auto& backups = turn().state().page<HookIntents>().lastBackupURLs;
+    const auto backup = backups.find(provider);
+    if (backup == backups.end())
         return UrlOpenerInterface::answered(std::nullopt);
-    return openAddress(backup->adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
+    return openAddress(backup->second.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
 }
 
 } // namespace ferrolune

@@ -20,7 +20,7 @@ public:
     void applyHookPlan(bool backupConsent) override;
     void pauseHooks(AgentHookProvider provider) override;
     void selectQuota(const std::optional<QString>& id) override;
-    QCoro::Task<std::optional<QString>> openHookBackupFolder() override;
+    QCoro::Task<std::optional<QString>> openHookBackupFolder(AgentHookProvider provider) override;
 
 private:
     OfficialHookControllerInterface* controller() const;

@@ -23,6 +23,8 @@ struct LocalDirectoryState
     // The connect (true) or disconnect (false) that could not be saved: the file still holds
     // the earlier choice until a later save succeeds.
     std::optional<bool> unsaved;
+    // Of skippedFiles, the logs that hold no conversation.
+    int emptyFiles = 0;
 
     friend bool operator==(const LocalDirectoryState&, const LocalDirectoryState&) = default;
 };

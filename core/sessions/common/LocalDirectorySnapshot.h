@@ -13,6 +13,9 @@ struct LocalDirectorySnapshot
     QList<AgentSession> sessions;
     // Candidates looked at that yielded no session.
     int skippedFiles = 0;
+    // Of those, the logs read whole that hold no conversation (only a summary, a subtask's record,
+    // no working directory): nothing of them was left unread. Readers that cannot tell leave 0.
+    int emptyFiles = 0;
     // The read stopped before seeing everything.
     bool limited = false;
     Instant readAt = 0;

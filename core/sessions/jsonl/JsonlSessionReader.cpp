@@ -168,10 +168,12 @@ LocalDirectorySnapshot JsonlSessionReader::read(const AgentProvider& provider, I
                     const auto session = step.session(
                         *sessions, file,
                         provider == AgentProvider::qwenCode ? std::optional(root) : std::nullopt);
-                    if (session)
+                    if (session) {
                         snapshot.sessions.append(*session);
-                    else
+                    } else {
                         ++snapshot.skippedFiles;
+                        ++snapshot.emptyFiles;
+                    }
                 } catch (...) {
                     ++snapshot.skippedFiles;
                     failures.insert(LocalDirectoryError::classify(std::current_exception()));

@@ -3,6 +3,7 @@
 #include "app/store/OfficialHookControllerInterface.h"
 
 #include <array>
+#include <map>
 
 namespace ferrolune {
 
@@ -29,10 +30,22 @@ public:
     QList<AgentHookSessionObservation> notificationObservations() const override { return notifiable; }
     QList<AgentSession> sessionRows() const override { return rows; }
     std::optional<UsageSnapshot> usageSnapshot() const override { return quota; }
-    std::optional<QString> error() const override { return failure; }
+    std::optional<QString> error() const override
+    {
+        return failures.empty() ? std::nullopt : std::optional(failures.begin()->second);
+    }
+    std::optional<QString> error(AgentHookProvider provider) const override
+    {
+        const auto found = failures.find(provider);
+        return found == failures.end() ? std::nullopt : std::optional(found->second);
+    }
     bool isBusy() const override { return busy; }
     std::optional<AgentConfigPlan> pendingPlan() const override { return plan; }
-    std::optional<QUrl> lastBackupURL() const override { return backup; }
+    std::optional<QUrl> lastBackupURL(AgentHookProvider provider) const override
+    {
+        const auto found = backups.find(provider);
+        return found == backups.end() ? std::nullopt : std::optional(found->second);
+    }
     QList<AgentHookQuotaObservation> quotaSamples() const override { return samples; }
     std::optional<QString> selectedQuotaID() const override { return selection; }
     void selectQuota(const std::optional<QString>& id) override
@@ -66,10 +79,10 @@ public:
     QList<AgentHookProvider> quotaEnabled;
     QList<AgentHookSessionObservation> seen;
     QList<AgentHookSessionObservation> notifiable;
-    std::optional<QString> failure;
+    std::map<AgentHookProvider, QString> failures;
     bool busy = false;
     std::optional<AgentConfigPlan> plan;
-    std::optional<QUrl> backup;
+    std::map<AgentHookProvider, QUrl> backups;
     QList<AgentHookQuotaObservation> samples;
     std::optional<QString> selection;
 

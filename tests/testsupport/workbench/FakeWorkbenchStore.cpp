@@ -260,9 +260,9 @@ void FakeWorkbenchStore::selectQuota(const std::optional<QString>& id)
     note(Intent::selectQuota, {id ? QVariant(*id) : QVariant()});
 }
 
-QCoro::Task<std::optional<QString>> FakeWorkbenchStore::openHookBackupFolder()
+QCoro::Task<std::optional<QString>> FakeWorkbenchStore::openHookBackupFolder(AgentHookProvider provider)
 {
-    note(Intent::openHookBackupFolder);
+    note(Intent::openHookBackupFolder, {QString::fromLatin1(rawValue(provider))});
     return UrlOpenerInterface::answered(openerRefusal);
 }
 

@@ -194,7 +194,7 @@ public:
     void applyHookPlan(bool backupConsent) override;
     void pauseHooks(AgentHookProvider provider) override;
     void selectQuota(const std::optional<QString>& id) override;
-    QCoro::Task<std::optional<QString>> openHookBackupFolder() override;
+    QCoro::Task<std::optional<QString>> openHookBackupFolder(AgentHookProvider provider) override;
     void scanAgentInstallations() override;
     void connectLocalAgent(const AgentProvider& provider) override;
     void refreshLocalAgent(const AgentProvider& provider) override;

@@ -70,21 +70,41 @@ public:
         fake(store)->publish();
     }
 
-    // Claude Code's hook plan is pending, with a preview longer than its box.
-    Q_INVOKABLE void pendHookPlan(ferrolune::WorkbenchStore* store)
+    // The provider's hook plan is pending, with a preview longer than its box.
+    Q_INVOKABLE void pendHookPlan(ferrolune::WorkbenchStore* store, const QString& provider)
     {
         QStringList lines;
         for (int line = 0; line < 60; ++line)
             lines << u"    \"entry %1\""_s.arg(line);
         fake(store)->next.page<HookIntents>().pendingPlan =
             HookIntents::Plan{.id = u"p"_s,
-                              .provider = AgentHookProvider::claude,
+                              .provider = *enumFromRawValue<AgentHookProvider>(provider.toStdString()),
                               .operation = AgentConfigOperation::enable,
                               .targetPath = u"/h/.claude/settings.json"_s,
                               .preview = lines.join(u'\n'),
                               .warnings = {},
                               .hasChanges = true,
                               .requiresAction = true};
+        fake(store)->publish();
+    }
+
+    // The controller carries a change out.
+    Q_INVOKABLE void setHooksBusy(ferrolune::WorkbenchStore* store, bool busy)
+    {
+        fake(store)->next.page<HookIntents>().busy = busy;
+        fake(store)->publish();
+    }
+
+    // The provider's hooks were just enabled: collection on, its private backup written.
+    Q_INVOKABLE void enableHooks(ferrolune::WorkbenchStore* store, const QString& provider)
+    {
+        const auto hook = enumFromRawValue<AgentHookProvider>(provider.toStdString());
+        HookIntents::State& hooks = fake(store)->next.page<HookIntents>();
+        hooks.enabled.insert(*hook);
+        hooks.lastBackupURLs[*hook] =
+            QUrl::fromLocalFile(u"/h/.local/share/ferrolune/backups/settings.json"_s);
+        hooks.pendingPlan.reset();
+        hooks.busy = false;
         fake(store)->publish();
     }
 

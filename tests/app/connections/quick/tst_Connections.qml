@@ -223,7 +223,7 @@ TestCase {
         waitForRendering(page)
         mouseClick(findChild(findChild(page, "sourceGrid").children[1], "detailButton"))
         tryCompare(findChild(page, "connectionDetails"), "opened", true)
-        TestStores.pendHookPlan(store)
+        TestStores.pendHookPlan(store, "claude")
         tryVerify(() => findChild(page, "previewBox") !== null)
         const box = findChild(page, "previewBox")
         tryVerify(() => box.visible && box.height > 0 && box.contentHeight > box.height)
@@ -233,6 +233,70 @@ TestCase {
             mouseWheel(box, box.width / 2, box.height / 2, 0, -120)
             tryVerify(() => box.contentY > top && !box.moving, 5000, "notch " + notch)
         }
+    }
+
+    function test_backupFolderShowsWholeAfterEnabling_data() {
+        let rows = []
+        for (const agent of [["claude", "claude"], ["qwen-code", "qwen"], ["kimi-code", "kimi"]]) {
+            for (const english of [false, true]) {
+                for (const dark of [false, true])
+                    rows.push({ tag: agent[1] + (english ? "-en" : "-zh") + (dark ? "-dark" : "-light"),
+                                provider: agent[0], hook: agent[1], english: english, dark: dark })
+            }
+        }
+        return rows
+    }
+
+    // Enabling the hooks grows the card below the sheet's fold: scrolled to its end, the sheet
+    // shows the backup folder's button whole.
+    function test_backupFolderShowsWholeAfterEnabling(data) {
+        TestStores.setLook(data.english, data.dark)
+        const store = TestStores.found()
+        const page = createTemporaryObject(pageComponent, testCase, {
+            "store": store
+        })
+        waitForRendering(page)
+        mouseClick(findChild(page, "detectedOnly"))
+        const grid = findChild(page, "sourceGrid")
+        let source = null
+        tryVerify(() => {
+            for (let index = 0; index < grid.children.length; ++index) {
+                const card = grid.children[index]
+                if (card.model && card.model.provider === data.provider)
+                    source = card
+            }
+            return source !== null
+        })
+        // The card may lie below the page's fold.
+        findChild(source, "detailButton").clicked()
+        const sheet = findChild(page, "connectionDetails")
+        tryCompare(sheet, "opened", true)
+        TestStores.pendHookPlan(store, data.hook)
+        tryVerify(() => findChild(page, "previewBox") !== null)
+        waitForRendering(page)
+        TestStores.setHooksBusy(store, true)
+        waitForRendering(page)
+        TestStores.enableHooks(store, data.hook)
+        const button = findChild(sheet.contentItem, "backupButton")
+        tryVerify(() => button.visible && button.height > 0)
+        let flick = button
+        while (!(flick instanceof Flickable))
+            flick = flick.parent
+        waitForRendering(page)
+        // The user's wheel, until the sheet goes no further.
+        while (!flick.atYEnd) {
+            const before = flick.contentY
+            mouseWheel(flick, flick.width / 2, flick.height / 2, 0, -120)
+            tryVerify(() => flick.contentY > before && !flick.moving, 5000, "scrolled from " + before)
+        }
+        const top = button.mapToItem(flick, 0, 0).y
+        verify(top >= 0 && top + button.height <= flick.height + 0.5,
+               "the button spans " + top + "–" + (top + button.height) + " of " + flick.height)
+        verify(!button.contentItem.truncated)
+        const inSheet = button.mapToItem(sheet.contentItem, 0, 0).y
+        verify(inSheet + button.height <= sheet.contentItem.height + 0.5)
+        grabImage(page).save(TestStores.screenshotPath("connection-enabled-" + data.tag))
+        TestStores.setLook(false, false)
     }
 
     // WCAG's relative luminance of a colour over `fill`, its alpha blended in.

@@ -70,7 +70,7 @@ TEST_F(CardModelTest, ShowsTheRegistrationAndHidesTheErrorWhileItsPlanIsPending)
     EXPECT_FALSE(model.enabled());
 
     m_store.next.page<HookIntents>().enabled = {Provider::claude};
-    m_store.next.page<HookIntents>().error = u"另一个配置操作正在进行，请稍后重试。"_s;
+    m_store.next.page<HookIntents>().errors = {{Provider::claude, u"另一个配置操作正在进行，请稍后重试。"_s}};
     m_store.publish();
     EXPECT_TRUE(model.enabled());
     EXPECT_EQ(model.previewTitle(), u"预览接入设置"_s);

@@ -184,8 +184,8 @@ void walk(OfficialHookController& hooks, const std::string& claudeDirectory)
     ASSERT_TRUE(hooks.pendingPlan()) << hooks.error().value_or(QString()).toStdString();
     QCoro::waitFor(hooks.applyPending(true));
     ASSERT_TRUE(hooks.isEnabled(Provider::claude)) << hooks.error().value_or(QString()).toStdString();
-    ASSERT_TRUE(hooks.lastBackupURL());
-    EXPECT_EQ(readFile(hooks.lastBackupURL()->toLocalFile().toStdString()), original);
+    ASSERT_TRUE(hooks.lastBackupURL(Provider::claude));
+    EXPECT_EQ(readFile(hooks.lastBackupURL(Provider::claude)->toLocalFile().toStdString()), original);
 
     const auto turnOf = [](const char* event, const std::string& extra = {}) {
         return std::string(R"({"hook_event_name":")") + event +
@@ -582,7 +582,7 @@ TEST_F(OfficialHookControllerTest, SelectsTheOnlyQuotaSampleAndKeepsAnExplicitCh
     EXPECT_FALSE(hooks.usageSnapshot());
 }
 
-TEST_F(OfficialHookControllerTest, AFailedPollShowsTheFirstProvidersMessageAndNeverClearsIt)
+TEST_F(OfficialHookControllerTest, AFailedPollShowsEachProvidersMessageAndNeverClearsIt)
 {
     auto hooks = controller();
     enable(*hooks, Provider::claude);
@@ -598,21 +598,28 @@ TEST_F(OfficialHookControllerTest, AFailedPollShowsTheFirstProvidersMessageAndNe
     const auto message = [](const std::exception& error) {
         return QString::fromStdString(OfficialHookReads::safeMessage(error));
     };
-    const QString cursorMessage = hooks->error().value_or(QString());
-    EXPECT_EQ(cursorMessage, message(AgentConfigError(AgentConfigErrorCase::invalidConfiguration)));
-    // Alone, Qwen Code's failure has a message of its own (a cancel clears the error; polls never do).
-    ::rename((privateRoot + "/cursor/connection.json").c_str(), (privateRoot + "/cursor.json").c_str());
-    hooks->cancelPreview();
-    hooks->pollNow();
-    ASSERT_TRUE(polled.wait(20000));
-    EXPECT_EQ(hooks->error(), message(AgentConfigError(AgentConfigErrorCase::unsafePath)));
+    const QString unverified = message(AgentConfigError(AgentConfigErrorCase::invalidConfiguration));
+    const QString unsafe = message(AgentConfigError(AgentConfigErrorCase::unsafePath));
+    EXPECT_EQ(hooks->error(Provider::cursor), unverified);
+    EXPECT_EQ(hooks->error(Provider::qwen), unsafe);
+    EXPECT_FALSE(hooks->error(Provider::claude));
+    // The connection check reports the first provider's.
+    EXPECT_EQ(hooks->error(), unverified);
     EXPECT_TRUE(hooks->isEnabled(Provider::claude));
 
-    // A clean poll leaves the message where it was.
+    // Clean polls leave each message where it was; an operation on a provider clears its own only.
+    ::rename((privateRoot + "/cursor/connection.json").c_str(), (privateRoot + "/cursor.json").c_str());
     ::unlink((privateRoot + "/qwen").c_str());
     hooks->pollNow();
     ASSERT_TRUE(polled.wait(20000));
-    EXPECT_EQ(hooks->error(), message(AgentConfigError(AgentConfigErrorCase::unsafePath)));
+    EXPECT_EQ(hooks->error(Provider::cursor), unverified);
+    EXPECT_EQ(hooks->error(Provider::qwen), unsafe);
+    QCoro::waitFor(hooks->preview(Provider::cursor, false, false));
+    ASSERT_TRUE(hooks->pendingPlan());
+    EXPECT_FALSE(hooks->error(Provider::cursor));
+    EXPECT_EQ(hooks->error(Provider::qwen), unsafe);
+    hooks->cancelPreview();
+    EXPECT_EQ(hooks->error(), unsafe);
 }
 
 } // namespace

@@ -121,9 +121,10 @@ TEST_P(HookScreenshots, SixCards)
 {
     m_store.next.page<HookIntents>().enabled = {AgentHookProvider::claude, AgentHookProvider::qwen};
     m_store.next.page<HookIntents>().quotaEnabled = {AgentHookProvider::claude};
-    m_store.next.page<HookIntents>().error = u"此 Agent 的配置由组织管理，暂不修改。"_s;
-    m_store.next.page<HookIntents>().lastBackupURL =
-        QUrl(u"file:///home/u/.local/share/Ferrolune/backups/settings.json"_s);
+    m_store.next.page<HookIntents>().errors = {
+        {AgentHookProvider::qwen, u"此 Agent 的配置由组织管理，暂不修改。"_s}};
+    m_store.next.page<HookIntents>().lastBackupURLs = {
+        {AgentHookProvider::claude, QUrl(u"file:///home/u/.local/share/Ferrolune/backups/settings.json"_s)}};
     const QImage image = shoot(cards, m_store, QSize(1320, 900), u"cards-"_s + variant().name);
     ASSERT_EQ(image.size(), QSize(1320, 900));
     EXPECT_GT(distinctColours(image), 20);

@@ -377,6 +377,8 @@ TEST_F(ClaudeSessionsTest, CountsWhatYieldsNoSession)
     const LocalDirectorySnapshot snapshot = read();
     ASSERT_EQ(snapshot.sessions.size(), 1);
     EXPECT_EQ(snapshot.skippedFiles, 3); // notes.jsonl, the stray file, the log from the future
+    // Only notes.jsonl was read whole and holds no session: the others were left unread.
+    EXPECT_EQ(snapshot.emptyFiles, 1);
     EXPECT_TRUE(snapshot.retainMissingCachedSessionsOnPartialRead);
 
     std::filesystem::remove(m_home.file(".claude/projects/p/" + sessionA + ".jsonl"));
