@@ -575,6 +575,93 @@ TEST(ImportedSessionArchiveDecoding, whatALaterVersionWroteIsKeptThroughSaves)
     EXPECT_EQ(fileNow(), expected);
 }
 
+// A save into a file another writer replaced merges the two copies and loses nothing either kept.
+// The document's members of both stay, the replacing file's winning a key both have; a session's
+// members, and its messages', come with the copy the merge keeps (the replacing file's when both
+// are equal) and gain the other copy's under the keys it lacks; a session one copy alone holds
+// keeps its own. The file this replaced is the backup, and the next save backs up the merge.
+TEST(ImportedSessionArchiveDecoding, aMergeWithAnotherWritersFileKeepsWhatBothKept)
+{
+    const test::TemporaryDirectory directory;
+    const std::string path = directory.file("imported-conversations.json");
+    const auto fileNow = [&path](const std::string& name) { return parseJson(test::readFile(name)); };
+    const AgentSession s1 = session(u"s1"_s, 1, 1);
+    const Json mine =
+        parseJson(archiveText({s1, session(u"s2"_s, 3, 5), session(u"s3"_s, 1, 3)}, [](Json& d) {
+            d["shared"] = "mine";
+            d["mineAlone"] = 1;
+            d["sessions"][0]["note"] = "s1 mine";
+            d["sessions"][0]["mineAlone"] = true;
+            d["sessions"][1]["note"] = "s2 mine";
+            d["sessions"][1]["messages"][0]["m"] = "s2 mine";
+            d["sessions"][2]["note"] = "s3";
+            d["sessions"][2]["messages"][0]["m"] = Json::array({"\u00e9", nullptr});
+        }));
+    const std::string theirs = archiveText({s1, session(u"s2"_s, 2, 4), session(u"s4"_s, 1, 2)}, [](Json& d) {
+        d["shared"] = "theirs";
+        d["theirsAlone"] = 2;
+        d["sessions"][0]["note"] = "s1 theirs";
+        d["sessions"][0]["theirsAlone"] = true;
+        d["sessions"][1]["note"] = "s2 theirs";
+        d["sessions"][1]["theirsAlone"] = true;
+        d["sessions"][1]["messages"][0]["m"] = "s2 theirs";
+        d["sessions"][1]["messages"][1]["t"] = 1;
+        d["sessions"][2]["note"] = "s4";
+    });
+    test::writeFile(path, dumpJson(mine));
+    ImportedSessionRepository repository(QString::fromStdString(path));
+    const auto loaded = repository.load();
+    ASSERT_TRUE(loaded);
+    test::writeFile(path, theirs);
+    repository.save({1, loaded->sessions, true});
+
+    Json expected = mine;
+    expected["showingDemoData"] = true;
+    expected["shared"] = "theirs";
+    expected["theirsAlone"] = 2;
+    Json& keptS1 = expected["sessions"][0];
+    keptS1["note"] = "s1 theirs";
+    keptS1["theirsAlone"] = true;
+    Json& keptS2 = expected["sessions"][1];
+    keptS2["theirsAlone"] = true;
+    keptS2["messages"][1]["t"] = 1;
+    // Newest first.
+    expected["sessions"] =
+        Json::array({keptS2, expected["sessions"][2], parseJson(theirs)["sessions"][2], keptS1});
+    EXPECT_EQ(fileNow(path), expected);
+    EXPECT_EQ(test::readFile(path + ".bak"), theirs);
+    EXPECT_EQ(ImportedSessionRepository(QString::fromStdString(path)).load()->sessions.size(), 4);
+
+    repository.save({1, ImportedSessionRepository(QString::fromStdString(path)).load()->sessions, false});
+    expected["showingDemoData"] = false;
+    EXPECT_EQ(fileNow(path), expected);
+    expected["showingDemoData"] = true;
+    EXPECT_EQ(fileNow(path + ".bak"), expected);
+}
+
+// Two texts of kept members united by their keys as the archive reads them, escapes undone.
+TEST(ImportedSessionArchiveDecoding, keptMembersUniteByKeyTheFirstWinning)
+{
+    const struct
+    {
+        QByteArray first;
+        QByteArray second;
+        QByteArray united;
+    } cases[] = {
+        {"", R"("a":1)", R"("a":1)"},
+        {R"("a":1)", "", R"("a":1)"},
+        {R"("a":1)", R"("a":2)", R"("a":1)"},
+        {R"("a":1)", R"("b":2)", R"("a":1,"b":2)"},
+        {R"("a\u0062":1)", R"("ab":2,"c":[1,{"ab":","}])", R"("a\u0062":1,"c":[1,{"ab":","}])"},
+        {R"("a":1,"a":3)", R"("a":2,"b":",")", R"("a":1,"a":3,"b":",")"},
+        {R"("\ud800":1)", R"("\ud800":2,"\udc00":3)", R"("\ud800":1,"\udc00":3)"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.first.toStdString() + " | " + test.second.toStdString());
+        EXPECT_EQ(ImportedArchiveKeptMembers::united(test.first, test.second), test.united);
+    }
+}
+
 // What the application does not show is written back as it was read.
 TEST(ImportedSessionArchiveDecoding, anArchiveItWroteIsWrittenBackByteForByte)
 {
