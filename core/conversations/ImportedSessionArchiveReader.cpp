@@ -393,7 +393,7 @@ private:
             return;
         }
         if (!kept.isEmpty())
-            m_messageMembers.insert(message->id, std::move(kept));
+            m_messageMembers.emplace(message->id, std::move(kept));
         m_messages.append(std::move(*message));
     }
 
@@ -413,7 +413,7 @@ private:
         }
         if (m_kept) {
             if (!object.kept.isEmpty())
-                m_found.sessions.insert(session->id, std::move(object.kept));
+                m_found.sessions.emplace(session->id, std::move(object.kept));
             if (!m_messageMembers.isEmpty())
                 m_found.messages.insert(session->id, std::exchange(m_messageMembers, {}));
         }

@@ -95,7 +95,7 @@ ImportedArchiveKeptMembers keptOfMerge(const QList<AgentSession>& written, const
                 messages.insert(message.id, united);
         }
         if (!messages.isEmpty())
-            result.messages.insert(session.id, std::move(messages));
+            result.messages.emplace(session.id, std::move(messages));
     }
     return result;
 }

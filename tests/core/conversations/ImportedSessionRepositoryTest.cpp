@@ -584,7 +584,7 @@ TEST(ImportedSessionArchiveDecoding, aMergeWithAnotherWritersFileKeepsWhatBothKe
 {
     const test::TemporaryDirectory directory;
     const std::string path = directory.file("imported-conversations.json");
-    const auto fileNow = [&path](const std::string& name) { return parseJson(test::readFile(name)); };
+    const auto fileNow = [](const std::string& name) { return parseJson(test::readFile(name)); };
     const AgentSession s1 = session(u"s1"_s, 1, 1);
     const Json mine =
         parseJson(archiveText({s1, session(u"s2"_s, 3, 5), session(u"s3"_s, 1, 3)}, [](Json& d) {
