@@ -20,7 +20,7 @@ using Error = ImportedSessionRepositoryError;
 using Repository = ImportedSessionRepository;
 using Members = ImportedArchiveKeptMembers::Members;
 
-// The JSON token a field's value must be, and the most bytes it may take (0: any number).
+// The JSON token a field's value must be, and the most bytes it may take (0: no limit).
 struct FieldShape
 {
     enum class Token
@@ -121,10 +121,10 @@ public:
     Members kept;
 
     // The value of a field, as parseJson would give it. A value that cannot be what the field
-    // holds (another token, longer than the field's kind allows, a number past a double's range,
-    // a text with a lone surrogate) is stepped over without being decoded and stands as an
-    // object, which no field accepts. A list stands for one of its kind only: the fields read
-    // this way are scalars, or lists read elsewhere.
+    // holds stands as an object, which no field accepts: another token, or one longer than the
+    // field's kind allows, before anything of it is decoded; a number past a double's range, or a
+    // text with a lone surrogate. A list stands for one of its kind only: the fields read this
+    // way are scalars, or lists read elsewhere.
     void field(const std::string& key, std::string_view keyToken, const FieldShape& shape)
     {
         using Token = FieldShape::Token;

@@ -637,6 +637,14 @@ TEST(ImportedSessionArchiveDecoding, aMergeWithAnotherWritersFileKeepsWhatBothKe
     EXPECT_EQ(fileNow(path), expected);
     expected["showingDemoData"] = true;
     EXPECT_EQ(fileNow(path + ".bak"), expected);
+
+    // An import reads the replaced file without forgetting what this copy kept.
+    test::writeFile(path, theirs);
+    repository.save(repository.merging(batch({session(u"s5"_s, 1, 9)}), false));
+    const Json imported = fileNow(path);
+    EXPECT_EQ(imported["mineAlone"], 1);
+    EXPECT_EQ(imported["sessions"][0]["id"], "import:s5");
+    EXPECT_EQ(imported["sessions"].back()["mineAlone"], true);
 }
 
 // Two texts of kept members united by their keys as the archive reads them, escapes undone.
