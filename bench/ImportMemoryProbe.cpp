@@ -1,5 +1,7 @@
-// Decodes one conversation file the way the application does and prints the outcome, so that
-// bench/import-memory can measure its peak memory and time from outside with /usr/bin/time -v.
+// Decodes one conversation file the way the application does and prints the outcome, then its own
+// peak resident size, for bench/import-memory. The peak is the kernel's high-water mark of this
+// program's memory alone: what the kernel reports to a parent would count the memory of the
+// process that started it, which a large parent holds until the exec.
 //
 //     import_memory_probe codex|claude|portable|archive|resave|import FILE
 //
@@ -7,6 +9,7 @@
 // switch do (the second with its backup present); import loads it, merges one new session into it
 // and saves it, as an import into a full archive does.
 
+#include "bench/support/PeakMemory.h"
 #include "core/conversations/ConversationImporter.h"
 #include "core/conversations/ImportedSessionRepository.h"
 #include "core/conversations/ImportedSessionRepositoryError.h"
@@ -82,9 +85,7 @@ int loadArchive(const char* path, ArchiveUse use)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int probe(int argc, char** argv)
 {
     if (argc != 3)
         return 2;
@@ -102,4 +103,13 @@ int main(int argc, char** argv)
     if (std::strcmp(kind, "portable") == 0)
         return decodeImport(argv[2], ConversationImportFormat::portableJSON);
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = probe(argc, argv);
+    std::printf("peak %ld KiB\n", bench::peakResidentKiB());
+    return status;
 }

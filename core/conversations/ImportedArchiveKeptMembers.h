@@ -22,6 +22,10 @@ struct ImportedArchiveKeptMembers
     // Of each message, by its session's identifier, then its own.
     QHash<QString, QHash<QString, Members>> messages;
 
+    // The members of `first`, then those of `second` under a key `first` does not have: where
+    // both have a key, `first` wins. Both must be texts these members were kept as.
+    static Members united(const Members& first, const Members& second);
+
     friend bool operator==(const ImportedArchiveKeptMembers&, const ImportedArchiveKeptMembers&) = default;
 };
 

@@ -132,7 +132,7 @@ unsigned ImportedArchiveText::hexQuad()
 }
 
 // At the byte after a backslash.
-void ImportedArchiveText::escape(std::string* decoded)
+bool ImportedArchiveText::escape(std::string* decoded)
 {
     if (m_at >= m_text.size())
         fail();
@@ -161,42 +161,52 @@ void ImportedArchiveText::escape(std::string* decoded)
         break;
     case 'u': {
         unsigned code = hexQuad();
-        if (code >= 0xDC00 && code <= 0xDFFF)
-            fail();
+        bool paired = true;
         if (code >= 0xD800 && code <= 0xDBFF) {
-            if (m_text.substr(m_at, 2) != "\\u")
-                fail();
-            m_at += 2;
-            const unsigned low = hexQuad();
-            if (low < 0xDC00 || low > 0xDFFF)
-                fail();
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            // A high surrogate pairs only with the low one escaped right after it; any other
+            // escape there is read on its own.
+            const std::size_t next = m_at;
+            unsigned low = 0;
+            if (m_text.substr(m_at, 2) == "\\u") {
+                m_at += 2;
+                low = hexQuad();
+            }
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+                m_at = next;
+                paired = false;
+            }
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            paired = false;
         }
         if (decoded)
             appendUtf8(*decoded, code);
-        return;
+        return paired;
     }
     default:
         fail();
     }
     if (decoded)
         *decoded += plain;
+    return true;
 }
 
-void ImportedArchiveText::string(std::string* decoded)
+bool ImportedArchiveText::string(std::string* decoded)
 {
     ++m_at;
+    bool characters = true;
     for (;;) {
         if (m_at >= m_text.size())
             fail();
         const auto c = static_cast<unsigned char>(m_text[m_at]);
         if (c == '"') {
             ++m_at;
-            return;
+            return characters;
         }
         if (c == '\\') {
             ++m_at;
-            escape(decoded);
+            characters = escape(decoded) && characters;
         } else if (c < 0x20) {
             fail();
         } else if (c < 0x80) {

@@ -7,9 +7,10 @@
 namespace ferrolune {
 
 // The JSON text of imported-conversations.json, walked once from the front without building
-// values. It accepts what parseJson accepts, and also numbers beyond a double's range: the archive
-// keeps what it does not read as the text it was, so such a number must not make the rest
-// unreadable. Every method throws Malformed for text that is not JSON.
+// values. It accepts what parseJson accepts, and also what the JSON grammar allows beyond it:
+// numbers past a double's range and escapes of lone surrogates. The archive keeps what it does not
+// read as the text it was, so neither may make the rest unreadable. Every method throws Malformed
+// for text that is not JSON.
 class ImportedArchiveText final
 {
 public:
@@ -33,8 +34,10 @@ public:
     // Checks that nothing but white space follows.
     void end();
 
-    // Steps over the string that starts here, unescaped into `decoded` when given.
-    void string(std::string* decoded);
+    // Steps over the string that starts here, unescaped into `decoded` when given. False when it
+    // escapes a lone surrogate, which is no character: `decoded` then holds it as the three bytes
+    // UTF-8 would give its code point, so that it differs from every text and sorts in its place.
+    bool string(std::string* decoded);
     // Steps over the value that starts here, whatever it holds; a container in it is `depth`
     // deep (the document's own value is 1).
     void skipValue(std::size_t depth);
@@ -100,7 +103,8 @@ private:
     // Steps into the container that starts here.
     void enter(std::size_t depth);
     void scalar();
-    void escape(std::string* decoded);
+    // False for the escape of a lone surrogate.
+    bool escape(std::string* decoded);
     unsigned hexQuad();
 
     std::string_view m_text;

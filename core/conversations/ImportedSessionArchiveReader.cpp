@@ -3,8 +3,10 @@
 #include "core/conversations/ImportedArchiveText.h"
 #include "core/conversations/ImportedSessionRepository.h"
 #include "core/conversations/ImportedSessionRepositoryError.h"
+#include "core/json/JsonEnum.h"
 #include "core/json/JsonRecord.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,20 +20,89 @@ using Error = ImportedSessionRepositoryError;
 using Repository = ImportedSessionRepository;
 using Members = ImportedArchiveKeptMembers::Members;
 
-// The keys of a record's fields, each with whether it is optional.
+// The JSON token a field's value must be, and the most bytes it may take (0: no limit).
+struct FieldShape
+{
+    enum class Token
+    {
+        string,
+        number,
+        boolean,
+        list,
+        null,
+        object
+    };
+
+    Token token = Token::string;
+    bool optional = false;
+    std::size_t longest = 0;
+
+    // The longest number text a double needs to be written exactly: the smallest subnormal has
+    // 1,074 digits after the point. A longer one is refused before it is parsed, so a date or a
+    // version of millions of digits costs nothing.
+    static constexpr std::size_t longestNumber = 1100;
+
+    static Token tokenAt(char first)
+    {
+        switch (first) {
+        case '"':
+            return Token::string;
+        case '[':
+            return Token::list;
+        case '{':
+            return Token::object;
+        case 't':
+        case 'f':
+            return Token::boolean;
+        case 'n':
+            return Token::null;
+        default:
+            return Token::number;
+        }
+    }
+
+    template <typename V> static FieldShape of()
+    {
+        if constexpr (isOptional<V>) {
+            FieldShape shape = of<typename V::value_type>();
+            shape.optional = true;
+            return shape;
+        } else if constexpr (std::is_same_v<V, bool>) {
+            return {Token::boolean};
+        } else if constexpr (std::is_arithmetic_v<V>) {
+            return {Token::number, false, longestNumber};
+        } else if constexpr (NamedEnum<V>) {
+            // A case name, each of its characters possibly escaped as six.
+            std::size_t longest = 0;
+            for (const V value : allCases<V>())
+                longest = std::max(longest, rawValue(value).size());
+            return {Token::string, false, 2 + 6 * longest};
+        } else if constexpr (std::is_same_v<V, QString> || std::is_same_v<V, AgentProvider>) {
+            return {Token::string};
+        } else {
+            static_assert(std::is_same_v<V, QList<typename V::value_type>>, "a field of an unknown kind");
+            return {Token::list};
+        }
+    }
+};
+
+// The shapes of a record's fields, by key.
 struct RecordKeys
 {
-    std::unordered_map<std::string, bool> optional;
+    std::unordered_map<std::string, FieldShape> shapes;
 
-    template <typename V> void operator()(std::string_view key, V&) { optional.emplace(key, isOptional<V>); }
-
-    template <typename T> static const std::unordered_map<std::string, bool>& of()
+    template <typename V> void operator()(std::string_view key, V&)
     {
-        static const std::unordered_map<std::string, bool> keys = [] {
+        shapes.emplace(key, FieldShape::of<V>());
+    }
+
+    template <typename T> static const std::unordered_map<std::string, FieldShape>& of()
+    {
+        static const std::unordered_map<std::string, FieldShape> keys = [] {
             RecordKeys collector;
             T record{};
             T::jsonFields(collector, record);
-            return std::move(collector.optional);
+            return std::move(collector.shapes);
         }();
         return keys;
     }
@@ -49,33 +120,45 @@ public:
     Json fields = Json::object();
     Members kept;
 
-    // The value of a field, as parseJson would give it. A container stands for one of its kind
-    // only (the fields read this way are scalars or lists read elsewhere), and a number beyond a
-    // double's range for something no field accepts.
-    void field(const std::string& key, std::string_view keyToken, bool optional)
+    // The value of a field, as parseJson would give it. A value that cannot be what the field
+    // holds stands as an object, which no field accepts: another token, or one longer than the
+    // field's kind allows, before anything of it is decoded; a number past a double's range, or a
+    // text with a lone surrogate. A list stands for one of its kind only: the fields read this
+    // way are scalars, or lists read elsewhere.
+    void field(const std::string& key, std::string_view keyToken, const FieldShape& shape)
     {
-        const char first = m_text.peek();
+        using Token = FieldShape::Token;
+        const Token token = FieldShape::tokenAt(m_text.peek());
         const std::size_t begin = m_text.at();
-        if (first == '"') {
+        if (token == Token::string && token == shape.token && shape.longest == 0) {
             std::string value;
-            m_text.string(&value);
-            fields[key] = std::move(value);
+            fields[key] = m_text.string(&value) ? Json(std::move(value)) : Json::object();
             return;
         }
         m_text.skipValue(m_depth + 1);
-        if (first == '{' || first == '[') {
-            fields[key] = first == '{' ? Json::object() : Json::array();
+        const std::string_view text = m_text.since(begin);
+        if (token == Token::null) {
+            fields[key] = nullptr;
+            // Writing the record leaves an empty optional field out: the null goes back as it was.
+            if (shape.optional)
+                keep(keyToken, begin);
             return;
         }
-        const std::string_view token = m_text.since(begin);
-        try {
-            fields[key] = parseJson(token);
-        } catch (const JsonDecodeError&) {
-            fields[key] = Json::object();
+        fields[key] = Json::object();
+        if (token != shape.token || (shape.longest != 0 && text.size() > shape.longest))
+            return;
+        if (token == Token::string) {
+            std::string value;
+            if (ImportedArchiveText(text).string(&value))
+                fields[key] = std::move(value);
+        } else if (token == Token::list) {
+            fields[key] = Json::array();
+        } else {
+            try {
+                fields[key] = parseJson(text);
+            } catch (const JsonDecodeError&) {
+            }
         }
-        // Writing the record leaves an empty optional field out: the null goes back as it was.
-        if (optional && fields[key].is_null())
-            keep(keyToken, begin);
     }
 
     // A member no field reads: checked, and kept when asked for.
@@ -87,7 +170,7 @@ public:
     }
 
     // A field or another member, by the record's keys.
-    void member(const std::unordered_map<std::string, bool>& keys, const std::string& key,
+    void member(const std::unordered_map<std::string, FieldShape>& keys, const std::string& key,
                 std::string_view keyToken)
     {
         const auto found = keys.find(key);
@@ -138,8 +221,11 @@ public:
             m_text.end();
             throw Error(Error::Case::invalidArchive);
         }
-        static const std::unordered_map<std::string, bool> keys{
-            {"schemaVersion", false}, {"sessions", false}, {"showingDemoData", false}};
+        using Token = FieldShape::Token;
+        static const std::unordered_map<std::string, FieldShape> keys{
+            {"schemaVersion", {Token::number, false, FieldShape::longestNumber}},
+            {"sessions", {Token::list}},
+            {"showingDemoData", {Token::boolean}}};
         m_text.members(1, [&](const std::string& key, std::string_view keyToken) {
             if (key == "sessions" && m_text.peek() == '[') {
                 beginSessions();
@@ -307,7 +393,7 @@ private:
             return;
         }
         if (!kept.isEmpty())
-            m_messageMembers.insert(message->id, std::move(kept));
+            m_messageMembers.emplace(message->id, std::move(kept));
         m_messages.append(std::move(*message));
     }
 
@@ -327,7 +413,7 @@ private:
         }
         if (m_kept) {
             if (!object.kept.isEmpty())
-                m_found.sessions.insert(session->id, std::move(object.kept));
+                m_found.sessions.emplace(session->id, std::move(object.kept));
             if (!m_messageMembers.isEmpty())
                 m_found.messages.insert(session->id, std::exchange(m_messageMembers, {}));
         }

@@ -57,6 +57,49 @@ QList<AgentSession> combined(const QList<AgentSession>& stored, const QList<Agen
     return sessions;
 }
 
+// What the file gets back of two copies' kept members when `written` merges the sessions of the
+// file on disk (`theirs`) with this copy's (`mine`). The document's members of both are kept;
+// where both have a key, the file on disk, written last, wins. A session's own members, and those
+// of its messages, come with the copy of it the merge kept (theirs when both copies are equal),
+// and the other copy's are added under the keys that one lacks.
+ImportedArchiveKeptMembers keptOfMerge(const QList<AgentSession>& written, const QList<AgentSession>& theirs,
+                                       const ImportedArchiveKeptMembers& theirsKept,
+                                       const QList<AgentSession>& mine,
+                                       const ImportedArchiveKeptMembers& mineKept)
+{
+    using Kept = ImportedArchiveKeptMembers;
+    QHash<QString, const AgentSession*> theirsByID;
+    for (const AgentSession& session : theirs)
+        theirsByID.insert(session.id, &session);
+    QSet<QString> mineIDs;
+    for (const AgentSession& session : mine)
+        mineIDs.insert(session.id);
+    Kept result;
+    result.document = Kept::united(theirsKept.document, mineKept.document);
+    for (const AgentSession& session : written) {
+        const AgentSession* their = theirsByID.value(session.id);
+        const bool theirsWin = their && (!mineIDs.contains(session.id) || *their == session);
+        const Kept& first = theirsWin ? theirsKept : mineKept;
+        const Kept& second = theirsWin ? mineKept : theirsKept;
+        const Kept::Members members =
+            Kept::united(first.sessions.value(session.id), second.sessions.value(session.id));
+        if (!members.isEmpty())
+            result.sessions.insert(session.id, members);
+        const QHash<QString, Kept::Members> firstMessages = first.messages.value(session.id);
+        const QHash<QString, Kept::Members> secondMessages = second.messages.value(session.id);
+        QHash<QString, Kept::Members> messages;
+        for (const ConversationMessage& message : session.messages) {
+            const Kept::Members united =
+                Kept::united(firstMessages.value(message.id), secondMessages.value(message.id));
+            if (!united.isEmpty())
+                messages.insert(message.id, united);
+        }
+        if (!messages.isEmpty())
+            result.messages.emplace(session.id, std::move(messages));
+    }
+    return result;
+}
+
 } // namespace
 
 struct ImportedSessionRepository::State
@@ -112,17 +155,13 @@ std::optional<QByteArray> ImportedSessionRepository::readDigest() const
     return DurableArchiveWriter::readDigest(m_filePath, maximumFileBytes);
 }
 
-std::optional<ImportedSessionArchive> ImportedSessionRepository::readArchive() const
+std::optional<ImportedSessionArchive>
+ImportedSessionRepository::readArchive(ImportedArchiveKeptMembers* kept) const
 {
     const std::optional<QByteArray> bytes = readBytes();
-    if (!bytes) {
-        m_state->kept = {};
+    if (!bytes)
         return std::nullopt;
-    }
-    ImportedArchiveKeptMembers kept;
-    ImportedSessionArchive archive = decodeValid(*bytes, &kept);
-    m_state->kept = std::move(kept);
-    return archive;
+    return decodeValid(*bytes, kept);
 }
 
 std::optional<ImportedSessionArchive> ImportedSessionRepository::load() const
@@ -200,7 +239,7 @@ ImportedSessionArchive ImportedSessionRepository::merging(const ImportedConversa
     if (m_state->baseline && *m_state->baseline == readDigest())
         stored = m_state->sessions;
     else
-        stored = readArchive().value_or(ImportedSessionArchive{}).sessions;
+        stored = readArchive(nullptr).value_or(ImportedSessionArchive{}).sessions;
     ImportedSessionArchive merged{1, combined(stored, batch.sessions), showingDemoData};
     validate(merged);
     return merged;
@@ -223,18 +262,24 @@ void ImportedSessionRepository::save(const ImportedSessionArchive& archive)
         // Only the digest is read here: the file is read whole only when it changed.
         const std::optional<QByteArray> onDisk = readDigest();
         ImportedSessionArchive written = archive;
+        std::optional<ImportedArchiveKeptMembers> merged;
         if (onDisk && (!m_state->baseline || *m_state->baseline != onDisk)) {
-            // Another writer's sessions are kept; a stored file that cannot be read is never
-            // replaced.
-            written.sessions =
-                combined(readArchive().value_or(ImportedSessionArchive{}).sessions, archive.sessions);
+            // Another writer's sessions are kept, and what either copy kept of them; a stored
+            // file that cannot be read is never replaced.
+            ImportedArchiveKeptMembers theirsKept;
+            const QList<AgentSession> theirs =
+                readArchive(&theirsKept).value_or(ImportedSessionArchive{}).sessions;
+            written.sessions = combined(theirs, archive.sessions);
             validate(written);
+            merged = keptOfMerge(written.sessions, theirs, theirsKept, archive.sessions, m_state->kept);
         }
-        const QByteArray text = encode(written, m_state->kept);
+        const QByteArray text = encode(written, merged ? *merged : m_state->kept);
         try {
             DurableArchiveWriter::write(text, m_filePath, DurableArchiveWriter::Expectation::digest(onDisk));
             m_state->baseline = DurableArchiveWriter::digest(text);
             m_state->sessions = written.sessions;
+            if (merged)
+                m_state->kept = std::move(*merged);
             return;
         } catch (const ArchiveWriteError& error) {
             if (error.reason() != ArchiveWriteError::Case::changed || attempt > 0)

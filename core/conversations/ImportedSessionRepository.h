@@ -27,8 +27,9 @@ public:
     // Writes over the bytes last loaded or saved. When another writer changed the file since,
     // its sessions are merged in and the write is tried once more; a second change, a session
     // that cannot be merged or an unreadable file is thrown, the file left as it was. What the
-    // file last read held that the values leave out (see ImportedArchiveKeptMembers) is written
-    // back with the sessions it belongs to.
+    // values leave out (see ImportedArchiveKeptMembers) is written back with the sessions it
+    // belongs to: of the file last loaded or saved, and in a merge also of the file merged in
+    // (which wins where the document's own members of both have a key).
     void save(const ImportedSessionArchive& archive) override;
 
     // Throws ImportedSessionRepositoryError when the archive breaks a rule or a limit.
@@ -49,8 +50,8 @@ private:
     // The digest of the file's bytes, read in pieces with the same caps.
     std::optional<QByteArray> readDigest() const;
     // The valid archive the file holds, nothing when there is none; what it leaves out goes to
-    // the state.
-    std::optional<ImportedSessionArchive> readArchive() const;
+    // `kept` when given.
+    std::optional<ImportedSessionArchive> readArchive(ImportedArchiveKeptMembers* kept) const;
 
     QString m_filePath;
     std::shared_ptr<State> m_state;

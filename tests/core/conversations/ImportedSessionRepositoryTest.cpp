@@ -415,6 +415,18 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
     refusedArtifact["artifacts"] = Json::array({Json::array()});
     const std::string thousandsText = archiveText(thousands);
     const std::string twentyFiveThousandText = archiveText(twentyFiveThousand);
+    // The archive of `sessions` with the value of the last session's (or the document's) `key`
+    // written as `value`.
+    const std::string sessionsText = archiveText(sessions);
+    const auto placed = [&sessionsText](const std::string& key, const std::string& value) {
+        const std::size_t at = sessionsText.rfind(key + ": ");
+        EXPECT_NE(at, std::string::npos);
+        const std::size_t begin = at + key.size() + 2;
+        const std::size_t end = sessionsText.find_first_of(",\n", begin);
+        return std::string(sessionsText).replace(begin, end - begin, value);
+    };
+    // 3 written in as many digits as the longest double needs.
+    const std::string longest = "3." + std::string(1098, '0');
     using Outcome = std::variant<Case, QByteArray>;
     const auto written = [](const QList<AgentSession>& list) -> Outcome {
         return tokens(ImportedSessionRepository::encode({1, list, false}));
@@ -487,6 +499,26 @@ TEST(ImportedSessionArchiveDecoding, readsWhatItUsesWhateverElseTheFileHolds)
                               [](Json& document) { document["sessions"][0]["messages"][0]["date"] = "D"; }),
                   R"("D")", "1e400"),
          Case::invalidArchive},
+        {"a field's number at the longest a double needs", placed(R"("updatedAt")", longest),
+         written(sessions)},
+        {"a field's number past the longest a double needs", placed(R"("updatedAt")", longest + "0"),
+         Case::invalidArchive},
+        {"a version past the longest a number needs",
+         placed(R"("schemaVersion")", "1" + longest.substr(1) + "0"), Case::invalidArchive},
+        {"a text where a number is read", placed(R"("updatedAt")", R"("3")"), Case::invalidArchive},
+        {"a number where a text is read", placed(R"("title")", "7"), Case::invalidArchive},
+        {"a list where a flag is read", placed(R"("isDemo")", "[]"), Case::invalidArchive},
+        {"an object where a case name is read", placed(R"("phase")", R"({"unknown":1})"),
+         Case::invalidArchive},
+        {"a case name escaped", placed(R"("phase")", R"("\u0075nknown")"), written(sessions)},
+        {"a case name longer than any", placed(R"("phase")", '"' + std::string(100, 'u') + '"'),
+         Case::invalidArchive},
+        {"a lone surrogate in a title", placed(R"("title")", R"("T\ud800")"), Case::invalidArchive},
+        {"a lone surrogate in a message's text", placed(R"("text")", R"("\udc00")"), Case::invalidArchive},
+        {"a lone surrogate in an identifier", placed(R"("id")", R"("import:\udbff")"), Case::invalidArchive},
+        {"a lone surrogate in a case name", placed(R"("phase")", R"("\ud800")"), Case::invalidArchive},
+        {"a lone surrogate in a key nothing reads", placed(R"("isDemo")", R"(false,"\ud800title":"x")"),
+         written(sessions)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -543,6 +575,101 @@ TEST(ImportedSessionArchiveDecoding, whatALaterVersionWroteIsKeptThroughSaves)
     EXPECT_EQ(fileNow(), expected);
 }
 
+// A save into a file another writer replaced merges the two copies and loses nothing either kept.
+// The document's members of both stay, the replacing file's winning a key both have; a session's
+// members, and its messages', come with the copy the merge keeps (the replacing file's when both
+// are equal) and gain the other copy's under the keys it lacks; a session one copy alone holds
+// keeps its own. The file this replaced is the backup, and the next save backs up the merge.
+TEST(ImportedSessionArchiveDecoding, aMergeWithAnotherWritersFileKeepsWhatBothKept)
+{
+    const test::TemporaryDirectory directory;
+    const std::string path = directory.file("imported-conversations.json");
+    const auto fileNow = [](const std::string& name) { return parseJson(test::readFile(name)); };
+    const AgentSession s1 = session(u"s1"_s, 1, 1);
+    const Json mine =
+        parseJson(archiveText({s1, session(u"s2"_s, 3, 5), session(u"s3"_s, 1, 3)}, [](Json& d) {
+            d["shared"] = "mine";
+            d["mineAlone"] = 1;
+            d["sessions"][0]["note"] = "s1 mine";
+            d["sessions"][0]["mineAlone"] = true;
+            d["sessions"][1]["note"] = "s2 mine";
+            d["sessions"][1]["messages"][0]["m"] = "s2 mine";
+            d["sessions"][2]["note"] = "s3";
+            d["sessions"][2]["messages"][0]["m"] = Json::array({"\u00e9", nullptr});
+        }));
+    const std::string theirs = archiveText({s1, session(u"s2"_s, 2, 4), session(u"s4"_s, 1, 2)}, [](Json& d) {
+        d["shared"] = "theirs";
+        d["theirsAlone"] = 2;
+        d["sessions"][0]["note"] = "s1 theirs";
+        d["sessions"][0]["theirsAlone"] = true;
+        d["sessions"][1]["note"] = "s2 theirs";
+        d["sessions"][1]["theirsAlone"] = true;
+        d["sessions"][1]["messages"][0]["m"] = "s2 theirs";
+        d["sessions"][1]["messages"][1]["t"] = 1;
+        d["sessions"][2]["note"] = "s4";
+    });
+    test::writeFile(path, dumpJson(mine));
+    ImportedSessionRepository repository(QString::fromStdString(path));
+    const auto loaded = repository.load();
+    ASSERT_TRUE(loaded);
+    test::writeFile(path, theirs);
+    repository.save({1, loaded->sessions, true});
+
+    Json expected = mine;
+    expected["showingDemoData"] = true;
+    expected["shared"] = "theirs";
+    expected["theirsAlone"] = 2;
+    Json& keptS1 = expected["sessions"][0];
+    keptS1["note"] = "s1 theirs";
+    keptS1["theirsAlone"] = true;
+    Json& keptS2 = expected["sessions"][1];
+    keptS2["theirsAlone"] = true;
+    keptS2["messages"][1]["t"] = 1;
+    // Newest first.
+    expected["sessions"] =
+        Json::array({keptS2, expected["sessions"][2], parseJson(theirs)["sessions"][2], keptS1});
+    EXPECT_EQ(fileNow(path), expected);
+    EXPECT_EQ(test::readFile(path + ".bak"), theirs);
+    EXPECT_EQ(ImportedSessionRepository(QString::fromStdString(path)).load()->sessions.size(), 4);
+
+    repository.save({1, ImportedSessionRepository(QString::fromStdString(path)).load()->sessions, false});
+    expected["showingDemoData"] = false;
+    EXPECT_EQ(fileNow(path), expected);
+    expected["showingDemoData"] = true;
+    EXPECT_EQ(fileNow(path + ".bak"), expected);
+
+    // An import reads the replaced file without forgetting what this copy kept.
+    test::writeFile(path, theirs);
+    repository.save(repository.merging(batch({session(u"s5"_s, 1, 9)}), false));
+    const Json imported = fileNow(path);
+    EXPECT_EQ(imported["mineAlone"], 1);
+    EXPECT_EQ(imported["sessions"][0]["id"], "import:s5");
+    EXPECT_EQ(imported["sessions"].back()["mineAlone"], true);
+}
+
+// Two texts of kept members united by their keys as the archive reads them, escapes undone.
+TEST(ImportedSessionArchiveDecoding, keptMembersUniteByKeyTheFirstWinning)
+{
+    const struct
+    {
+        QByteArray first;
+        QByteArray second;
+        QByteArray united;
+    } cases[] = {
+        {"", R"("a":1)", R"("a":1)"},
+        {R"("a":1)", "", R"("a":1)"},
+        {R"("a":1)", R"("a":2)", R"("a":1)"},
+        {R"("a":1)", R"("b":2)", R"("a":1,"b":2)"},
+        {R"("a\u0062":1)", R"("ab":2,"c":[1,{"ab":","}])", R"("a\u0062":1,"c":[1,{"ab":","}])"},
+        {R"("a":1,"a":3)", R"("a":2,"b":",")", R"("a":1,"a":3,"b":",")"},
+        {R"("\ud800":1)", R"("\ud800":2,"\udc00":3)", R"("\ud800":1,"\udc00":3)"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.first.toStdString() + " | " + test.second.toStdString());
+        EXPECT_EQ(ImportedArchiveKeptMembers::united(test.first, test.second), test.united);
+    }
+}
+
 // What the application does not show is written back as it was read.
 TEST(ImportedSessionArchiveDecoding, anArchiveItWroteIsWrittenBackByteForByte)
 {
@@ -561,8 +688,9 @@ TEST(ImportedSessionArchiveDecoding, anArchiveItWroteIsWrittenBackByteForByte)
     EXPECT_EQ(ImportedSessionRepository(path).load(), archive);
 }
 
-// A member this version does not read is checked as parseJson checks text, except that a number
-// past a double's range is taken: nothing reads it, and it must not hide the sessions.
+// A member this version does not read is checked as parseJson checks text, except for what the
+// grammar allows and parseJson refuses: a number past a double's range, the escape of a lone
+// surrogate. Nothing reads them, and they must not hide the sessions.
 TEST(ImportedSessionArchiveDecoding, membersNothingReadsAreCheckedNotRead)
 {
     const QList<AgentSession> sessions{withStepsAndArtifacts(u"full"_s, 1)};
@@ -572,18 +700,25 @@ TEST(ImportedSessionArchiveDecoding, membersNothingReadsAreCheckedNotRead)
         document["x"] = "D";
     });
     const std::string deep = std::string(511, '[') + std::string(511, ']');
-    const std::string values[] = {
+    const std::string beyondParseJson[] = {
         "1e400",
         "-1e400",
         std::string(401, '9'),
         "[1e400,{\"a\":-1E+400}]",
+        "\"\\ud800\"",
+        "\"\\udc00x\"",
+        "\"a\\uDC00b\"",
+        "\"\\ud800\\ud800\"",
+        "\"\\udbff\\u0041\\n\"",
+        "\"\\ud800\\\\u0041\"",
+        "{\"\\udfff\":[\"\\ud83d\"]}",
+    };
+    const std::string values[] = {
         "2.50",
         " { \"a\" : [ 1 , 2 ] } ",
         deep,
         "[" + deep + "]",
         "\"\\ud83d\\ude00\"",
-        "\"\\ud800\"",
-        "\"\\udc00x\"",
         "\"\xC0\xAF\"",
         "\"\xED\xA0\x80\"",
         "\"\xF4\x90\x80\x80\"",
@@ -600,10 +735,12 @@ TEST(ImportedSessionArchiveDecoding, membersNothingReadsAreCheckedNotRead)
         "{\"a\":1,}",
         "\"\\x\"",
         "\"\\u12G4\"",
+        "\"\\ud800\\u12G4\"",
+        "\"\\ud800\\",
         "[1 2]",
         "\"\xE2\x82\xAC\"",
     };
-    for (const std::string& value : values) {
+    const auto check = [&](const std::string& value, bool grammarOnly) {
         SCOPED_TRACE(value);
         for (const char* place : {R"("M")", R"("S")", R"("D")"}) {
             SCOPED_TRACE(place);
@@ -614,21 +751,26 @@ TEST(ImportedSessionArchiveDecoding, membersNothingReadsAreCheckedNotRead)
             } catch (const JsonDecodeError&) {
                 parsed = false;
             }
-            const bool pastDouble = value.find("400") != std::string::npos || value.size() == 401;
+            EXPECT_FALSE(grammarOnly && parsed);
             // A step's members go back with its list; the others are not written without theirs.
             QByteArray accepted = std::get<QByteArray>(loaded(replaced(plain, place, R"("V")")));
             accepted.replace(R"("V")", tokens(QByteArray::fromStdString(value)));
             const auto outcome = loaded(text);
-            if (parsed || pastDouble)
+            if (parsed || grammarOnly)
                 EXPECT_TRUE(outcome == decltype(outcome)(accepted));
             else
                 EXPECT_TRUE(outcome == decltype(outcome)(Case::invalidArchive));
         }
-    }
+    };
+    for (const std::string& value : beyondParseJson)
+        check(value, true);
+    for (const std::string& value : values)
+        check(value, false);
 }
 
-// What nothing reads goes back as the file wrote it, numbers past a double's range, their layout
-// and the order of repeated keys included, and a file this version wrote is written again unchanged.
+// What nothing reads goes back as the file wrote it, numbers past a double's range, lone surrogates,
+// their layout and the order of repeated keys included, and a file this version wrote is written
+// again unchanged.
 TEST(ImportedSessionArchiveDecoding, membersNothingReadsGoBackAsWritten)
 {
     const test::TemporaryDirectory directory;
@@ -639,6 +781,7 @@ TEST(ImportedSessionArchiveDecoding, membersNothingReadsGoBackAsWritten)
         R"("big":)" + huge,
         R"("z":2.50)",
         R"("z":"again")",
+        R"("\udc00k":"a\ud800\ud800")",
     };
     std::string text = archiveText({withStepsAndArtifacts(u"full"_s, 1)}, [](Json& document) {
         document["sessions"][0]["messages"][1]["M"] = 0;
@@ -649,7 +792,9 @@ TEST(ImportedSessionArchiveDecoding, membersNothingReadsGoBackAsWritten)
         document["D"] = 0;
     });
     for (const char* place : {R"("M":0)", R"("S":0)", R"("A":0)", R"("W":0)", R"("D":0)"})
-        text = replaced(text, place, members[0] + "," + members[1] + "," + members[2] + "," + members[3]);
+        text =
+            replaced(text, place,
+                     members[0] + "," + members[1] + "," + members[2] + "," + members[3] + "," + members[4]);
     test::writeFile(path, text);
 
     ImportedSessionRepository repository(QString::fromStdString(path));
