@@ -164,6 +164,19 @@ public:
 
     explicit Parser(std::vector<JsonFieldPath> fields);
 
+    void collectTextParts(std::size_t field)
+    {
+        if (field >= m_slots.size())
+            throw std::invalid_argument("JsonLineScanner: no such field");
+        m_partFields |= std::uint64_t{1} << field;
+        m_parts.resize(m_slots.size());
+    }
+    const std::vector<std::string_view>& textParts(std::size_t field) const
+    {
+        return (m_partFields >> field & 1) != 0 && slot(field).kind == JsonKind::array ? m_parts[field]
+                                                                                       : m_noParts;
+    }
+
     std::optional<JsonKind> scan(std::string_view text, std::size_t readable);
     // A slot whose field was not recorded since the last forget() holds nothing.
     const Slot& slot(std::size_t field) const
@@ -193,6 +206,12 @@ private:
     bool walkValue(od::value& value, std::size_t depth, std::uint64_t ending, std::size_t node);
     bool walkObject(od::object& object, std::size_t depth, std::size_t node);
     bool walkArray(od::array& array, std::size_t depth);
+    // An array of parts, whose texts become the parts of `fields`.
+    bool walkParts(od::array& array, std::size_t depth, std::uint64_t fields);
+    // A member's key, unescaped when it needs to be.
+    bool keyOf(od::field& field, std::string_view& key) const;
+    // A string value's text, unescaped when it needs to be; false when it is no valid string.
+    bool stringOf(od::value& value, std::string_view& text) const;
     // Most values are no field: that is told here, inline, before any call.
     void record(std::uint64_t fields, JsonKind kind, std::string_view text = {}, bool boolean = false,
                 bool plain = false)
@@ -217,6 +236,11 @@ private:
     std::size_t m_capacity = 0;
     // The fields whose slots hold something.
     std::uint64_t m_recorded = 0;
+    // The fields read as arrays of parts, and the texts of each one's last array.
+    std::uint64_t m_partFields = 0;
+    std::vector<std::vector<std::string_view>> m_parts;
+    std::vector<std::string_view> m_partTexts;
+    std::vector<std::string_view> m_noParts;
     // The first backslash of the text scanned, or its end: most texts hold none.
     const char* m_firstBackslash = nullptr;
     Slot m_nothing;
@@ -349,23 +373,17 @@ bool JsonLineScanner::Parser::walkValue(od::value& value, std::size_t depth, std
     }
     case od::json_type::array: {
         od::array array;
-        if (value.get_array().get(array) || !walkArray(array, depth + 1))
+        if (value.get_array().get(array))
+            return false;
+        if (const std::uint64_t parts = ending & m_partFields;
+            parts != 0 ? !walkParts(array, depth + 1, parts) : !walkArray(array, depth + 1))
             return false;
         record(ending, JsonKind::array);
         return true;
     }
     case od::json_type::string: {
-        // A string without escapes is its own text (stage 1 checked its bytes). It is still
-        // stepped over as read: one left unread, followed by a colon, would be skipped as a key.
-        std::string_view text = withoutTrailingSpace(value.raw_json_token());
-        if (text.size() >= 2 && text.back() == '"' && !escaped(text)) {
-            od::raw_json_string raw;
-            if (value.get_raw_json_string().get(raw))
-                return false;
-            record(ending, JsonKind::string, text.substr(1, text.size() - 2));
-            return true;
-        }
-        if (value.get_string().get(text))
+        std::string_view text;
+        if (!stringOf(value, text))
             return false;
         record(ending, JsonKind::string, text);
         return true;
@@ -396,18 +414,8 @@ bool JsonLineScanner::Parser::walkObject(od::object& object, std::size_t depth, 
             return false;
         od::field& field = member.value_unsafe();
         od::value& value = field.value();
-        // The key's closing quote is the last one before the colon before its value: only
-        // whitespace lies between them. A key without escapes is its own text; only the others
-        // need unescaping.
-        const char* const keyBegin = field.key().raw();
-        const char* keyEnd = value.raw_json_token().data() - 1;
-        if (keyEnd[0] == ':' && keyEnd[-1] == '"')
-            --keyEnd; // the usual `"key":value`
-        else
-            while (isSpace(*keyEnd) || *keyEnd == ':')
-                --keyEnd;
-        std::string_view key(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin));
-        if (escaped(key) && field.unescaped_key().get(key))
+        std::string_view key;
+        if (!keyOf(field, key))
             return false;
         const Edge* matched = nullptr;
         if (node != none) {
@@ -428,6 +436,93 @@ bool JsonLineScanner::Parser::walkObject(od::object& object, std::size_t depth, 
         if (!walkValue(value, depth, matched->ending, matched->node))
             return false;
     }
+    return true;
+}
+
+bool JsonLineScanner::Parser::keyOf(od::field& field, std::string_view& key) const
+{
+    // The key's closing quote is the last one before the colon before its value: only
+    // whitespace lies between them. A key without escapes is its own text; only the others
+    // need unescaping.
+    const char* const keyBegin = field.key().raw();
+    const char* keyEnd = field.value().raw_json_token().data() - 1;
+    if (keyEnd[0] == ':' && keyEnd[-1] == '"')
+        --keyEnd; // the usual `"key":value`
+    else
+        while (isSpace(*keyEnd) || *keyEnd == ':')
+            --keyEnd;
+    key = std::string_view(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin));
+    return !escaped(key) || !field.unescaped_key().get(key);
+}
+
+bool JsonLineScanner::Parser::stringOf(od::value& value, std::string_view& text) const
+{
+    // A string without escapes is its own text (stage 1 checked its bytes). It is still
+    // stepped over as read: one left unread, followed by a colon, would be skipped as a key.
+    text = withoutTrailingSpace(value.raw_json_token());
+    if (text.size() >= 2 && text.back() == '"' && !escaped(text)) {
+        od::raw_json_string raw;
+        if (value.get_raw_json_string().get(raw))
+            return false;
+        text = text.substr(1, text.size() - 2);
+        return true;
+    }
+    return !value.get_string().get(text);
+}
+
+// Each element is walked as any value would be; an object's "type" and "text" are also read,
+// the last of repeated keys winning, so the parts cost one pass over the array.
+bool JsonLineScanner::Parser::walkParts(od::array& array, std::size_t depth, std::uint64_t fields)
+{
+    if (depth > maximumDepth)
+        return false;
+    std::vector<std::string_view>& texts = m_partTexts;
+    texts.clear();
+    for (auto element : array) {
+        if (element.error())
+            return false;
+        od::value& value = element.value_unsafe();
+        od::json_type type;
+        if (value.type().get(type))
+            return false;
+        if (type != od::json_type::object) {
+            if (!walkValue(value, depth, 0, none))
+                return false;
+            continue;
+        }
+        od::object object;
+        if (value.get_object().get(object) || depth + 1 > maximumDepth)
+            return false;
+        std::optional<std::string_view> partType;
+        std::optional<std::string_view> partText;
+        for (auto member : object) {
+            if (member.error())
+                return false;
+            od::field& field = member.value_unsafe();
+            std::string_view key;
+            if (!keyOf(field, key))
+                return false;
+            std::optional<std::string_view>* const read = key == "type"   ? &partType
+                                                          : key == "text" ? &partText
+                                                                          : nullptr;
+            od::json_type memberType;
+            if (read && !field.value().type().get(memberType) && memberType == od::json_type::string) {
+                std::string_view text;
+                if (!stringOf(field.value(), text))
+                    return false;
+                *read = text;
+                continue;
+            }
+            if (read)
+                read->reset();
+            if (!walkValue(field.value(), depth + 1, 0, none))
+                return false;
+        }
+        if (partType == "text" && partText)
+            texts.push_back(*partText);
+    }
+    for (std::uint64_t each = fields; each != 0; each &= each - 1)
+        m_parts[static_cast<std::size_t>(std::countr_zero(each))].assign(texts.begin(), texts.end());
     return true;
 }
 
@@ -460,6 +555,16 @@ JsonLineScanner::JsonLineScanner(std::vector<JsonFieldPath> fields)
 {}
 
 JsonLineScanner::~JsonLineScanner() = default;
+
+void JsonLineScanner::collectTextParts(std::size_t field)
+{
+    m_parser->collectTextParts(field);
+}
+
+const std::vector<std::string_view>& JsonLineScanner::textParts(std::size_t field) const
+{
+    return m_parser->textParts(field);
+}
 JsonLineScanner::JsonLineScanner(JsonLineScanner&&) noexcept = default;
 JsonLineScanner& JsonLineScanner::operator=(JsonLineScanner&&) noexcept = default;
 

@@ -39,6 +39,10 @@ public:
     JsonLineScanner(JsonLineScanner&&) noexcept;
     JsonLineScanner& operator=(JsonLineScanner&&) noexcept;
 
+    // Has later scans also read `field`, when it is an array, as a message's content of parts:
+    // the string "text" of each element that is an object whose "type" is the string "text".
+    void collectTextParts(std::size_t field);
+
     // How many bytes after a text (whatever they hold) let scan() read it where it lies rather
     // than copy it.
     static constexpr std::size_t padding = 64;
@@ -70,6 +74,9 @@ public:
     // The number exactly as written.
     std::optional<std::string_view> numberText(std::size_t field) const;
     std::optional<bool> boolean(std::size_t field) const;
+    // The texts of the parts of a field given to collectTextParts(), in order and unescaped;
+    // empty unless the field is an array. Valid as long as string() views are.
+    const std::vector<std::string_view>& textParts(std::size_t field) const;
 
 private:
     class Parser;

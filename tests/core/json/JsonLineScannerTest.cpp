@@ -306,6 +306,72 @@ TEST(JsonLineScannerTest, ScansEachLineOfABuffer)
     EXPECT_EQ(lines, 1u);
 }
 
+// The texts of a message's parts, read as parseJson's document reads them: every element of
+// the content array that is an object with the string "type" "text" and a string "text".
+TEST(JsonLineScannerTest, ReadsTheTextPartsOfAContentArray)
+{
+    const auto expectedParts = [](const std::string& text) {
+        std::vector<std::string> parts;
+        const Json document = parseJson(text);
+        const auto message = document.find("message");
+        if (message == document.end() || !message->is_object())
+            return parts;
+        const auto content = message->find("content");
+        if (content == message->end() || !content->is_array())
+            return parts;
+        for (const Json& part : *content) {
+            if (!part.is_object())
+                continue;
+            const auto type = part.find("type");
+            const auto partText = part.find("text");
+            if (type != part.end() && *type == "text" && partText != part.end() && partText->is_string())
+                parts.push_back(partText->get<std::string>());
+        }
+        return parts;
+    };
+    const std::vector<std::string> lines{
+        R"({"message":{"content":[{"type":"text","text":"one"},{"type":"image","source":{"data":"x"}},)"
+        R"({"text":"two","type":"text"}]}})",
+        R"({"message":{"content":[{"type":"text","text":"Caf\u00e9 \"q\"\n"},{"t\u0065xt":"k","typ\u0065":"text"}]}})",
+        R"({"message":{"content":[1,"text",null,[{"type":"text","text":"nested"}],{"type":"text"}]}})",
+        R"({"message":{"content":[{"type":"text","text":"first","text":"last"},{"type":"text","type":"x","text":"n"}]}})",
+        R"({"message":{"content":[{"type":"text","text":7},{"type":["text"],"text":"n"},{"type":"text","text":{"a":1}}]}})",
+        R"({"message":{"content" : [ {"type" : "text" , "text" : "spaced" } ] }})",
+        R"({"message":{"content":[{"type":"text","text":"old"}],"content":"now a string"}})",
+        R"({"message":{"content":"a string","content":[{"type":"text","text":"now parts"}]}})",
+        R"({"message":{"content":[{"type":"text","text":"old"}],"content":[]}})",
+        R"({"message":{"content":{"type":"text","text":"an object"}}})",
+        R"({"content":[{"type":"text","text":"elsewhere"}]})",
+    };
+    JsonLineScanner scanner({{"type"}, {"message", "content"}});
+    scanner.collectTextParts(1);
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        // The parts of the line before are never left behind.
+        ASSERT_TRUE(scanner.scan(R"({"message":{"content":[{"type":"text","text":"stale"}]}})"));
+        ASSERT_EQ(scanner.scan(line), JsonKind::object);
+        const std::vector<std::string> parts(scanner.textParts(1).begin(), scanner.textParts(1).end());
+        EXPECT_EQ(parts, expectedParts(line));
+        EXPECT_EQ(scanDisagreement(scanner, {{"type"}, {"message", "content"}}, line), std::nullopt);
+    }
+    // Parts are judged as every other value: a broken or too deep one refuses the line.
+    for (const std::string& broken :
+         {R"({"message":{"content":[{"type":"text","text":"a"},{"type":}]}})"s,
+          R"({"message":{"content":[{"type":"text","text":"\x"}]}})"s,
+          R"({"message":{"content":[{"type":"text","text":"a")"s,
+          R"({"message":{"content":[{"type":"text","x":)"s + nested(510) + "}]}}"}) {
+        SCOPED_TRACE(broken.substr(0, 80));
+        EXPECT_EQ(scanner.scan(broken), std::nullopt);
+        EXPECT_TRUE(scanner.textParts(1).empty());
+        EXPECT_EQ(scanDisagreement(scanner, {{"type"}, {"message", "content"}}, broken), std::nullopt);
+    }
+    // A field not asked for its parts has none.
+    JsonLineScanner plain(std::vector<JsonFieldPath>{{"message", "content"}});
+    ASSERT_TRUE(plain.scan(lines.front()));
+    EXPECT_TRUE(plain.textParts(0).empty());
+    EXPECT_THROW(scanner.collectTextParts(2), std::invalid_argument);
+}
+
 TEST(JsonLineScannerTest, TryParseJsonGivesParseJsonsDocumentOrNothing)
 {
     const std::string text = R"({"n":0.12345678901234567890123,"s":"\u00e9"})";
