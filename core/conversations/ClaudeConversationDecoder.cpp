@@ -3,8 +3,7 @@
 #include "core/conversations/ConversationImportRules.h"
 #include "core/conversations/ConversationImporter.h"
 #include "core/json/Utf8Text.h"
-#include "core/sessions/common/LocalDirectoryFiles.h"
-#include "core/sessions/common/PromptTitle.h"
+#include "core/sessions/common/SessionLogTitle.h"
 
 #include <QHash>
 #include <QSet>
@@ -91,11 +90,8 @@ void requireIdentifier(std::string_view text, const QString& path)
 
 struct ClaudeState
 {
-    std::optional<QString> customTitle;
-    // As the session's folder is titled when the log sets no title of its own: by its first
-    // summary, else by the first prompt the user typed.
-    std::optional<QString> summary;
-    std::optional<QString> firstPrompt;
+    // Decided as the same log's project folder decides it.
+    SessionLogTitle titles;
     qsizetype mainCount = 0;
     std::optional<QString> sessionID;
     QString projectName = Rules::fallbackProjectLabel();
@@ -121,13 +117,46 @@ struct ClaudeState
         return line;
     }
 
+    // A user's message as the title's rule reads it: a string, or the texts of its text parts.
+    QStringList prompt(const Json& line) const
+    {
+        const Json* message = Rules::member(line, "message");
+        const Json* value = message && message->is_object() ? Rules::member(*message, "content") : nullptr;
+        if (value && value->is_string())
+            return {Rules::text(*value)};
+        QStringList parts;
+        if (!value || !value->is_array() || content->refusal)
+            return parts;
+        const std::string_view text(content->text);
+        std::size_t begin = 0;
+        for (const std::size_t end : content->partEnds) {
+            parts.append(decodeUtf8(text.substr(begin, end - begin)));
+            begin = end + 1;
+        }
+        return parts;
+    }
+
+    void readTitle(const Json& line)
+    {
+        const std::optional<QString> team = Rules::stringMember(line, "teamName");
+        SessionLogTitle::Line said;
+        said.type = utf8Member(line, "type").value_or(std::string_view());
+        said.session = Rules::stringMember(line, "sessionId");
+        said.topLevelSession = true;
+        said.sideChain = isTrue(line, "isSidechain");
+        said.meta = isTrue(line, "isMeta");
+        said.team = team && !team->isEmpty();
+        said.customTitle = Rules::stringMember(line, "customTitle");
+        said.summary = Rules::stringMember(line, "summary");
+        if (said.type == "user" && said.session && titles.wantsPrompt(*said.session))
+            said.prompt = prompt(line);
+        titles.take(said);
+    }
+
     void read(const Json& line, const QString& base)
     {
+        readTitle(line);
         const QString kind = Rules::stringMember(line, "type").value_or(QString());
-        if (const auto title = Rules::stringMember(line, "customTitle"); title && !Rules::isBlank(*title))
-            customTitle = title;
-        if (!summary && kind == u"summary")
-            summary = LocalDirectoryFiles::label(Rules::stringMember(line, "summary"));
         static const QSet<QString> kinds{u"user"_s, u"assistant"_s, u"system"_s, u"attachment"_s,
                                          u"progress"_s};
         if (!kinds.contains(kind))
@@ -191,9 +220,6 @@ struct ClaudeState
             throw ConversationImportError::invalidField(base + u".message.role"_s);
         const Json* contentValue = Rules::member(*message, "content");
         const QString text = Rules::textContent(contentValue, *content, true, base + u".message.content"_s);
-        // A prompt typed is a plain string: a content of blocks is a tool's result or an interruption.
-        if (!firstPrompt && kind == u"user" && contentValue->is_string())
-            firstPrompt = PromptTitle::of(text);
         const std::optional<QString> time = Rules::stringMember(line, "timestamp");
         if (!time)
             throw ConversationImportError::invalidField(base + u".timestamp"_s);
@@ -250,10 +276,9 @@ QList<AgentSession> ClaudeConversationDecoder::decode(QByteArrayView bytes)
     if (messages.isEmpty())
         throw ConversationImportError(ConversationImportError::Case::noConversations);
     // Titled as the same log is in its project folder; one outside any keeps the importer's name.
-    const QString untitled = state.inProject ? PromptTitle::ofUntitledLog(state.projectName, *state.sessionID)
-                                             : Rules::untitled(AgentProvider::claude);
     const QString title =
-        state.customTitle.value_or(state.summary.value_or(state.firstPrompt.value_or(untitled)));
+        state.inProject ? state.titles.of(*state.sessionID, state.projectName)
+                        : state.titles.of(*state.sessionID).value_or(Rules::untitled(AgentProvider::claude));
     return {Rules::logSession(AgentProvider::claude, *state.sessionID, title, state.projectName,
                               std::move(messages))};
 }

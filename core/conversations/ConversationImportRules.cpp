@@ -170,6 +170,7 @@ JsonKeep ConversationImportRules::textContentKeep(const QSet<QString>& allowedTy
             if (into->collected++ > 0)
                 into->text += '\n';
             into->text += partText->get_ref<const std::string&>();
+            into->partEnds.push_back(into->text.size());
         });
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ferrolune {
 
@@ -41,6 +42,8 @@ public:
     struct FoldedContent
     {
         std::string text;
+        // Where each collected part's text ends in `text`; the next begins one separator later.
+        std::vector<std::size_t> partEnds;
         qsizetype collected = 0;
         qsizetype parts = 0;
         // The path of the refused part below the array's: "[2].type".

@@ -24,7 +24,8 @@ QStringView firstLine(const QString& prompt)
 std::optional<QString> PromptTitle::of(const QString& prompt)
 {
     const QStringView line = firstLine(prompt);
-    if (line.isEmpty() || line.startsWith(u'<'))
+    // Claude Code writes the notice of an interruption into the user's turn.
+    if (line.isEmpty() || line.startsWith(u'<') || line.startsWith(u"[Request interrupted by user"))
         return std::nullopt;
     return LocalDirectoryFiles::label(SessionText::prefixCharacters(line.toString(), promptTitleLength));
 }

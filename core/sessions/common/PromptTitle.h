@@ -7,8 +7,8 @@ namespace ferrolune {
 
 // The title a prompt the user typed gives its session log, for every reader of such logs: the
 // prompt's first non-blank line, trimmed and cut to 80 characters. Command output and reminders
-// an agent writes into the user's turn (markup from their first character) are no prompt, nor is
-// a line a title may not hold; the log's next prompt is asked then.
+// an agent writes into the user's turn (markup from their first character, an interruption's
+// notice) are no prompt, nor is a line a title may not hold; the log's next prompt is asked then.
 class PromptTitle
 {
 public:

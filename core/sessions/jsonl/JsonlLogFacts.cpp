@@ -36,6 +36,7 @@ enum Field : std::size_t
     // Read only for the first prompt: of any kind without spoiling the line.
     messageContent,
     isMeta,
+    teamName,
     fieldCount
 };
 
@@ -111,22 +112,26 @@ void take(JsonlLogFacts& facts, const JsonLineScanner& line, const QString& stem
         if (directory && usableDirectory(*directory))
             facts.workingDirectory = directory;
     }
-    if (!facts.firstPrompt && key && textIs(line, type, "user") && line.boolean(isMeta) != true) {
-        if (const auto content = text(line, messageContent))
-            facts.firstPrompt = PromptTitle::of(*content);
-    }
-    if (topLevelKey && textIs(line, type, "custom-title")) {
-        if (const auto custom = Files::label(text(line, customTitle)))
-            facts.title = custom;
-    }
     if (provider == AgentProvider::qwenCode && textIs(line, type, "system") &&
         textIs(line, subtype, "custom_title") && topLevelKey) {
-        if (const auto custom = Files::label(text(line, payloadCustomTitle)))
-            facts.title = custom;
+        facts.titles.retitle(*key, text(line, payloadCustomTitle));
         return;
     }
-    if (!facts.title && textIs(line, type, "summary"))
-        facts.title = Files::label(text(line, summary));
+    SessionLogTitle::Line said;
+    said.type = line.string(type).value_or(std::string_view());
+    said.session = key;
+    said.topLevelSession = topLevelKey;
+    said.meta = line.boolean(isMeta) == true;
+    said.team = line.string(teamName).value_or(std::string_view()).size() > 0;
+    said.customTitle = text(line, customTitle);
+    said.summary = text(line, summary);
+    if (key && said.type == "user" && facts.titles.wantsPrompt(*key)) {
+        if (const auto content = text(line, messageContent))
+            said.prompt.append(*content);
+        for (const std::string_view part : line.textParts(messageContent))
+            said.prompt.append(decodeUtf8(part));
+    }
+    facts.titles.take(said);
 }
 
 } // namespace
@@ -152,7 +157,10 @@ JsonLineScanner JsonlLogFacts::lineScanner()
     fields[payloadCustomTitle] = {"systemPayload", "customTitle"};
     fields[messageContent] = {"message", "content"};
     fields[isMeta] = {"isMeta"};
-    return JsonLineScanner(std::move(fields));
+    fields[teamName] = {"teamName"};
+    JsonLineScanner scanner(std::move(fields));
+    scanner.collectTextParts(messageContent);
+    return scanner;
 }
 
 JsonlLogFacts JsonlLogFacts::parse(JsonLineScanner& scanner, const QByteArray& content, const QString& stem,

@@ -3,6 +3,7 @@
 #include "core/json/JsonLineScanner.h"
 #include "core/model/AgentProvider.h"
 #include "core/model/AgentSession.h"
+#include "core/sessions/common/SessionLogTitle.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,9 +16,8 @@ namespace ferrolune {
 struct JsonlLogFacts
 {
     std::optional<QString> workingDirectory;
-    std::optional<QString> title;
-    // The first line of the first prompt the user typed: the title of a log that names none.
-    std::optional<QString> firstPrompt;
+    // What the lines of the log's own session say of its title.
+    SessionLogTitle titles;
     // The log may be a Qwen Code managed session, whose title is projected at every read.
     bool managed = false;
     // The session as far as the log alone decides it: all but its update time (and a managed

@@ -6,7 +6,6 @@
 #include "core/sessions/common/LocalDirectoryFiles.h"
 #include "core/sessions/common/NativePath.h"
 #include "core/sessions/common/PosixFile.h"
-#include "core/sessions/common/PromptTitle.h"
 #include "core/sessions/common/SessionText.h"
 #include "core/sessions/jsonl/QwenManagedTitleProjection.h"
 
@@ -44,12 +43,6 @@ std::optional<Managed::Projection> projectedTitle(const QString& file, const QSt
     }
 }
 
-// The title when the log names none: its first prompt, else the project and the file's name.
-QString fallbackTitle(const AgentSession& session, const JsonlLogFacts& log, const QString& stem)
-{
-    return log.firstPrompt.value_or(PromptTitle::ofUntitledLog(session.projectName, stem));
-}
-
 // One read of one provider: its memo, its line scanner and what it needs of the provider.
 struct LogStep
 {
@@ -64,7 +57,7 @@ struct LogStep
         AgentSession session;
         session.projectName = SessionText::lastPathComponent(*log.workingDirectory);
         session.id = Files::identifier(provider, path);
-        session.title = log.title.value_or(fallbackTitle(session, log, stem));
+        session.title = log.titles.of(stem, session.projectName);
         session.provider = provider;
         // The file's name is the agent's own id of the session: its hooks name it so too.
         session.sourceSessionID = stem;
@@ -117,7 +110,7 @@ struct LogStep
         AgentSession session = std::move(*log.session);
         session.updatedAt = Files::updatedAt(identity, now);
         if (projection)
-            session.title = projection->title.value_or(fallbackTitle(session, log, stem));
+            session.title = projection->title.value_or(log.titles.unnamed(stem, session.projectName));
         return session;
     }
 };

@@ -138,7 +138,7 @@ TEST_F(LocalConversationFileReaderTest, followsAppendsAndDecodesOnlyWhatIsNew)
     const auto waiting = subject.read();
     EXPECT_EQ(waiting.status.kind, Kind::waitingForCompleteLine);
     EXPECT_FALSE(waiting.snapshot);
-    append(path, R"("x","customTitle":"Named"})");
+    append(path, R"("custom-title","sessionId":"s","customTitle":"Named"})");
     const auto updated = subject.read();
     EXPECT_EQ(updated.status.kind, Kind::updated);
     ASSERT_TRUE(updated.snapshot);

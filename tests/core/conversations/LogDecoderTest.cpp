@@ -220,9 +220,6 @@ TEST(ClaudeConversationDecoder, theMainChainIsKept)
             title = list.first();
         return Decoded{title, u"proj"_s, list};
     };
-    // A log whose prompts are all blocks is titled as one that gives none: by its project and
-    // session, as its project folder lists it, or by the importer outside any folder.
-    const QString untitled = u"proj · s"_s;
     std::string many;
     for (int i = 0; i < 5001; ++i)
         many += record("user", "u" + std::to_string(i), "", "x");
@@ -259,12 +256,12 @@ TEST(ClaudeConversationDecoder, theMainChainIsKept)
         {"no links: file order", record("user", "A", "", "a") + record("assistant", "B", "", "b"),
          texts({u"a"_s, u"b"_s})},
         {"custom titles, later wins, blank ignored",
-         R"({"type":"summary","customTitle":"One"})"
+         R"({"type":"custom-title","sessionId":"s","customTitle":"One"})"
          "\n" +
              record("user", "A", "", "a") +
-             R"({"type":"x","customTitle":"Two"})"
+             R"({"type":"custom-title","sessionId":"s","customTitle":" Two "})"
              "\n"
-             R"({"type":"x","customTitle":"  "})"
+             R"({"type":"custom-title","sessionId":"s","customTitle":"  "})"
              "\n",
          texts({u"a"_s}, u"Two"_s)},
         {"side chain of another session",
@@ -298,16 +295,19 @@ TEST(ClaudeConversationDecoder, theMainChainIsKept)
          R"({"type":"progress","uuid":"P","data":[{},{"a":[{}]}]})"
          "\n"
          R"({"type":"user","uuid":"A","parentUuid":"P","sessionId":"s","cwd":"/x/proj","timestamp":"2024-05-01T10:00:00Z","toolUseResult":[{},{}],"message":{"role":"user","usage":{"a":[{}]},"content":[{"type":"image","source":{"data":[{}]}},{"type":"text","text":"a","citations":[{}]}]}})",
-         texts({u"a"_s}, untitled)},
+         texts({u"a"_s})},
         {"a refused part after passed-over parts",
          R"({"type":"user","uuid":"A","sessionId":"s","timestamp":"2024-05-01T10:00:00Z","message":{"role":"user","content":[{"type":"image"},{"type":"tool_use"},{"type":"text","text":[]},{}]}})",
          field("line[1].message.content[2].text")},
         {"the last message of a record counts",
          R"({"type":"user","uuid":"A","sessionId":"s","cwd":"/x/proj","timestamp":"2024-05-01T10:00:00Z","message":{"content":[{}]},"message":{"role":"user","content":[{"type":"text","text":"b"}]}})",
-         texts({u"b"_s}, untitled)},
+         texts({u"b"_s})},
+        {"untitled in a project folder",
+         R"({"type":"user","uuid":"A","sessionId":"s","cwd":"/x/proj","timestamp":"2024-05-01T10:00:00Z","message":{"role":"user","content":"<command-name>/a</command-name>"}})",
+         texts({u"<command-name>/a</command-name>"_s}, u"proj · s"_s)},
         {"untitled outside a project folder",
-         R"({"type":"user","uuid":"A","sessionId":"s","cwd":"proj","timestamp":"2024-05-01T10:00:00Z","message":{"role":"user","content":[{"type":"text","text":"a"}]}})",
-         texts({u"a"_s}, u"Claude Code imported conversation"_s)},
+         R"({"type":"user","uuid":"A","sessionId":"s","cwd":"proj","timestamp":"2024-05-01T10:00:00Z","message":{"role":"user","content":"<command-name>/a</command-name>"}})",
+         texts({u"<command-name>/a</command-name>"_s}, u"Claude Code imported conversation"_s)},
         {"broken text in an ignored field", record("user", "A", "", "a") + R"({"type":"x","d":[{},{]})",
          ConversationImportError::invalidJSON(2)},
     };

@@ -1,4 +1,5 @@
 #include "../SessionsTestSupport.h"
+#include "core/conversations/ConversationFileConnection.h"
 #include "core/conversations/ConversationImporter.h"
 #include "core/model/ProjectWorkspace.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <QUrl>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -57,6 +59,19 @@ protected:
     }
 
     void reset() const { std::filesystem::remove_all(m_home.file(".claude")); }
+
+    // The session the import review shows for the log at `file`, chosen as the user chooses it.
+    static AgentSession imported(const std::string& file)
+    {
+        ConversationFileConnection connection;
+        connection.prepareSelection(QUrl::fromLocalFile(qs(file)).toString(),
+                                    ConversationImportFormat::claudeJSONL, false);
+        if (!connection.preview() || connection.preview()->batch.sessions.size() != 1) {
+            ADD_FAILURE() << "no preview: " << connection.selectionError().value_or(QString()).toStdString();
+            return {};
+        }
+        return connection.preview()->batch.sessions.constFirst();
+    }
 
     test::TemporaryDirectory m_home;
 };
@@ -199,9 +214,10 @@ TEST_F(ClaudeSessionsTest, CallsAnUntitledLogByItsFirstPrompt)
              line("user", sessionA, prompt("<command-name>/clear</command-name>")) +
              line("user", sessionA, prompt("Real")),
          u"Real"_s},
-        {"content blocks keep the line and its directory",
-         line("user", sessionA, R"(,"message":{"content":[{"type":"text","text":"x"}]})"),
-         u"app · 0f8fad5b"_s},
+        {"content blocks: their text",
+         line("user", sessionA, R"(,"message":{"content":[{"type":"text","text":"x"}]})"), u"x"_s},
+        {"content of another kind keeps the line and its directory",
+         line("user", sessionA, R"(,"message":{"content":7})"), u"app · 0f8fad5b"_s},
         {"an assistant's text is no prompt", line("assistant", sessionA, prompt("Sure")),
          u"app · 0f8fad5b"_s},
         {"a prompt of another session", line("user") + line("user", sessionB, prompt("Theirs")),
@@ -219,23 +235,40 @@ TEST_F(ClaudeSessionsTest, CallsAnUntitledLogByItsFirstPrompt)
     }
 }
 
-// A log read from the agent's folder and the same log imported are titled by one rule: the
-// custom title, else the first summary, else the first prompt the user typed, else the project
-// and the session.
+// A log read from the agent's folder and the same log chosen for import are titled by one rule:
+// the user's latest custom title, else the first summary, else the first prompt the user typed
+// (as a string, or as the text blocks Claude Code writes for prompts sent through its SDK or
+// with pasted images), else the project and the session. Lines of a side chain, a team member or
+// another session say nothing of the title.
 TEST_F(ClaudeSessionsTest, TitlesALogAsItsImportDoes)
 {
     int records = 0;
-    // A record of the session as Claude Code writes it; `content` is the message's JSON content.
-    const auto record = [&](const std::string& type, const std::string& content,
-                            const std::string& extra = {}) {
+    // A record of `session` as Claude Code writes it; `content` is the message's JSON content.
+    const auto recordOf = [&](const std::string& session, const std::string& type, const std::string& content,
+                              const std::string& extra = {}) {
         return R"({"type":")" + type + R"(","uuid":"r)" + std::to_string(++records) + R"(","sessionId":")" +
-               sessionA + R"(","cwd":"/work/app","timestamp":"2024-05-01T10:00:00Z")" + extra +
+               session + R"(","cwd":"/work/app","timestamp":"2024-05-01T10:00:00Z")" + extra +
                R"(,"message":{"role":")" + type + R"(","content":)" + content + "}}\n";
     };
+    const auto record = [&](const std::string& type, const std::string& content,
+                            const std::string& extra = {}) {
+        return recordOf(sessionA, type, content, extra);
+    };
     // A prompt typed, its text written as in JSON.
-    const auto prompt = [&](const std::string& text) { return record("user", '"' + text + '"'); };
+    const auto prompt = [&](const std::string& text, const std::string& extra = {}) {
+        return record("user", '"' + text + '"', extra);
+    };
+    const auto customTitle = [](const std::string& session, const std::string& title,
+                                const std::string& extra = {}) {
+        return R"({"type":"custom-title","customTitle":")" + title + R"(","sessionId":")" + session + '"' +
+               extra + "}\n";
+    };
     const std::string command = prompt(R"(<command-message>orchestrator is running…</command-message>\n)"
                                        R"(<command-name>/orchestrator</command-name>)");
+    const std::string summary = R"({"type":"summary","summary":"Summed up","leafUuid":"r1"})"
+                                "\n";
+    const std::string image =
+        R"({"type":"image","source":{"type":"base64","media_type":"image/png","data":"iVBORw0KGgo="}})";
     struct Row
     {
         const char* name;
@@ -246,26 +279,70 @@ TEST_F(ClaudeSessionsTest, TitlesALogAsItsImportDoes)
         {"a prompt", prompt("Fix the build"), u"Fix the build"_s},
         {"its first non-blank line, trimmed", prompt(R"(\n   \n  Fix the build  \nmore)"),
          u"Fix the build"_s},
+        {"a long line is cut", prompt(std::string(200, 'a')), QString(80, u'a')},
+        {"a prompt sent as a text block", record("user", R"([{"type":"text","text":"Fix the build"}])"),
+         u"Fix the build"_s},
+        {"a pasted image before the words",
+         record("user", "[" + image + R"(,{"type":"text","text":"\n  Why is this red?\nmore"}])"),
+         u"Why is this red?"_s},
+        {"an escaped text block", record("user", R"([{"text":"Caf\u00e9 \"menu\"","type":"text"}])"),
+         u"Café \"menu\""_s},
+        {"an editor's context block before the words",
+         record("user",
+                R"([{"type":"text","text":"<ide_opened_file>The user opened a.cpp</ide_opened_file>"},)"
+                R"({"type":"text","text":"Explain this file"}])"),
+         u"Explain this file"_s},
+        {"a tool's result is no prompt",
+         record("user", R"([{"tool_use_id":"toolu_01","type":"tool_result","content":"Fix it"}])") +
+             prompt("Typed"),
+         u"Typed"_s},
+        {"an interruption is no prompt",
+         record("user", R"([{"type":"text","text":"[Request interrupted by user]"}])") + prompt("Typed"),
+         u"Typed"_s},
+        {"only images", record("user", "[" + image + "]") + prompt("Typed"), u"Typed"_s},
         {"command markup is no prompt", command + prompt("Ship it"), u"Ship it"_s},
         {"a reminder before the words",
          prompt(R"(<system-reminder>x</system-reminder>\nReal)") + prompt("Next"), u"Next"_s},
-        {"a meta line is no prompt",
-         record("user", R"("Caveat: local commands")", R"(,"isMeta":true)") + prompt("Real"), u"Real"_s},
-        {"blocks are a tool's result or an interruption, not a prompt",
-         record("user", R"([{"type":"text","text":"[Request interrupted by user]"}])") + prompt("Typed"),
-         u"Typed"_s},
-        {"a long line is cut", prompt(std::string(200, 'a')), QString(80, u'a')},
-        {"the summary before the prompt",
-         prompt("Prompt") + R"({"type":"summary","summary":"Summed up"})"
-                            "\n",
+        {"a meta line is no prompt", prompt("Caveat: local commands", R"(,"isMeta":true)") + prompt("Real"),
+         u"Real"_s},
+        {"a side chain's prompt is not the session's",
+         prompt("Warmup", R"(,"isSidechain":true)") + prompt("Real"), u"Real"_s},
+        {"a team member's prompt is not the session's",
+         prompt("Review the parser", R"(,"teamName":"crew")") + prompt("Real"), u"Real"_s},
+        {"an empty team name is the session's own", prompt("Mine", R"(,"teamName":"")"), u"Mine"_s},
+        {"the summary before the prompt", prompt("Prompt") + summary, u"Summed up"_s},
+        {"the first usable summary",
+         R"({"type":"summary","summary":"  "})"
+         "\n" +
+             summary + R"({"type":"summary","summary":"Later"})" + "\n" + prompt("Prompt"),
          u"Summed up"_s},
-        {"the custom title before all",
-         prompt("Prompt") +
-             R"({"type":"summary","summary":"Summed up"})"
-             "\n"
-             R"({"type":"custom-title","sessionId":")" +
-             sessionA + R"(","customTitle":"Named"})" + "\n",
+        {"a summary naming the session after one naming none",
+         summary + R"({"type":"summary","summary":"Own","sessionId":")" + sessionA + "\"}\n" +
+             prompt("Prompt"),
+         u"Summed up"_s},
+        {"a summary naming the session before one naming none",
+         R"({"type":"summary","summary":"Own","sessionId":")" + sessionA + "\"}\n" + summary +
+             prompt("Prompt"),
+         u"Own"_s},
+        {"a summary of another session",
+         R"({"type":"summary","summary":"Theirs","sessionId":")" + sessionB + "\"}\n" + prompt("Prompt"),
+         u"Prompt"_s},
+        {"the custom title before all", prompt("Prompt") + summary + customTitle(sessionA, "Named"),
          u"Named"_s},
+        {"the later custom title",
+         customTitle(sessionA, "First") + prompt("Prompt") + customTitle(sessionA, " Second ") +
+             customTitle(sessionA, "  "),
+         u"Second"_s},
+        {"a custom title named in upper case",
+         prompt("Prompt") + customTitle(qs(sessionA).toUpper().toStdString(), "Named"), u"Named"_s},
+        {"a custom title on another kind of line", prompt("Prompt", R"(,"customTitle":"Stray")"),
+         u"Prompt"_s},
+        {"a custom title of another session", prompt("Prompt") + customTitle(sessionB, "Theirs"),
+         u"Prompt"_s},
+        {"a custom title on a side chain",
+         prompt("Prompt") + customTitle(sessionA, "Side", R"(,"isSidechain":true)"), u"Prompt"_s},
+        {"a side chain of another session",
+         recordOf(sessionB, "user", R"("Warmup")", R"(,"isSidechain":true)") + prompt("Real"), u"Real"_s},
         {"only command markup", command, std::nullopt},
         {"only the assistant speaks", "", std::nullopt},
     };
@@ -278,10 +355,16 @@ TEST_F(ClaudeSessionsTest, TitlesALogAsItsImportDoes)
         const LocalDirectorySnapshot snapshot = read();
         ASSERT_EQ(snapshot.sessions.size(), 1);
         EXPECT_EQ(snapshot.sessions.first().title, row.title.value_or(untitled));
-        const ImportedConversationBatch imported = ConversationImporter::decode(
-            QByteArray::fromStdString(test::readFile(file)), ConversationImportFormat::claudeJSONL);
-        EXPECT_EQ(imported.sessions.first().title, row.title.value_or(untitled));
+        EXPECT_EQ(imported(file).title, row.title.value_or(untitled));
     }
+
+    // A log whose lines name another session than its file is no session of the folder; chosen
+    // for import it is the session its lines name.
+    reset();
+    const std::string file = log("-work-app/" + sessionA + ".jsonl",
+                                 recordOf(sessionB, "user", R"("Theirs")") + customTitle(sessionA, "Mine"));
+    EXPECT_EQ(readFailure(), Case::unsupportedFormat);
+    EXPECT_EQ(imported(file).title, u"Theirs"_s);
 }
 
 TEST_F(ClaudeSessionsTest, ReadsTheAlternativeKeysOfCodeBuddyAndQoderOnly)
