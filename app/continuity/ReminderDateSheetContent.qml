@@ -254,6 +254,9 @@ ColumnLayout {
                 // note's quotation marks), which would move everything below at each change.
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 17
+                // Room for two lines, as the longer messages take in English: a message one line
+                // shorter or longer than the one before would move the buttons and the centred sheet.
+                Layout.minimumHeight: 2 * lineHeight
                 font.pixelSize: 12
                 color: content.dates.messageKind === "note" ? LuneTheme.secondary : LuneTheme.amber
             }

@@ -92,6 +92,19 @@ public:
         fake(store)->publish();
     }
 
+    // Reminders switched off in the settings: the date sheet says so in its longest note.
+    Q_INVOKABLE void turnRemindersOff(ferrolune::WorkbenchStore* store)
+    {
+        fake(store)->next.page<ContinuityIntents>().preferences.remindersEnabled = false;
+        fake(store)->publish();
+    }
+
+    Q_INVOKABLE void failStorage(ferrolune::WorkbenchStore* store)
+    {
+        fake(store)->next.detail.storageError = u"disk full"_s;
+        fake(store)->publish();
+    }
+
     Q_INVOKABLE void snoozeRemovesProject(ferrolune::WorkbenchStore* store)
     {
         fake(store)->snoozeRemovesProject = true;

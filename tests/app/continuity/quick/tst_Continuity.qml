@@ -216,27 +216,41 @@ TestCase {
         compare(TestStores.calls(store), ["snoozeIdleProject /home/me/" + first + " 3"])
     }
 
-    // The warning for a past time takes the room of the note it replaces: nothing in the sheet moves.
-    function test_dateSheetHoldsStillForItsWarning_data() {
+    // Each message takes the room of the one it replaces, whether it needs one line or two:
+    // nothing in the sheet moves, in either language.
+    function test_dateSheetHoldsStillForItsMessages_data() {
         return [{ tag: "zh", english: false }, { tag: "en", english: true }]
     }
 
-    function test_dateSheetHoldsStillForItsWarning(data) {
+    function test_dateSheetHoldsStillForItsMessages(data) {
         TestStores.setEnglish(data.english)
-        const view = createTemporaryObject(viewComponent, test, { store: TestStores.records("全部") })
+        const store = TestStores.records("全部")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
         const sheet = ownObject(view, "reminderDateSheet")
-        sheet.recordId = TestStores.recordID(view.store, 0)
+        sheet.recordId = TestStores.recordID(store, 0)
         tryVerify(() => sheet.opened)
+        const dates = sheet.contentItem.dates
         const save = findNamed(sheet.contentItem, "saveButton")
         const message = findNamed(sheet.contentItem, "sheetMessage")
+        const place = () => [sheet.y, sheet.height, save.mapToItem(null, 0, 0).y, message.height]
         waitForRendering(sheet.contentItem)
-        const before = [sheet.y, sheet.height, save.mapToItem(null, 0, 0).y, message.height]
-        compare(sheet.contentItem.dates.messageKind, "note")
-        const parts = sheet.contentItem.dates.parts
-        sheet.contentItem.dates.setDay(parts.year - 1, parts.month, Math.min(parts.day, 28))
-        tryCompare(sheet.contentItem.dates, "messageKind", "warning")
-        waitForRendering(sheet.contentItem)
-        compare([sheet.y, sheet.height, save.mapToItem(null, 0, 0).y, message.height], before, message.text)
+        compare(dates.messageKind, "note")
+        const before = place()
+
+        const steps = [
+            { kind: "amber", change: () => TestStores.turnRemindersOff(store) },
+            { kind: "warning", change: () => dates.setDay(dates.parts.year - 1, dates.parts.month,
+                                                           Math.min(dates.parts.day, 28)) },
+            { kind: "warning", change: () => TestStores.failStorage(store) }
+        ]
+        for (const step of steps) {
+            const last = message.text
+            step.change()
+            tryVerify(() => message.text !== last && dates.messageKind === step.kind, 5000, message.text)
+            waitForRendering(sheet.contentItem)
+            compare(place(), before, message.text)
+            verify(message.lineCount <= 2, message.text + " takes " + message.lineCount + " lines")
+        }
         sheet.close()
     }
 
