@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Ferrolune.Design
 import Ferrolune.Workbench
 import Ferrolune.Settings
@@ -16,6 +17,11 @@ Flickable {
     property LuneViewContent systemBlock: null
 
     objectName: "pageScroller"
+    // Shown while the body is taller than the sheet; it runs in the body's right margin.
+    ScrollBar.vertical: ScrollBar {
+        objectName: "bodyScrollBar"
+        policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
     contentHeight: pageLoader.height + 44
     clip: true
     boundsBehavior: Flickable.StopAtBounds

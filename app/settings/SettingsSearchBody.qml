@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Ferrolune.Design
@@ -13,6 +14,11 @@ Flickable {
     required property SettingsWindowModel window
 
     contentHeight: results.implicitHeight + 40
+    // Shown while the body is taller than the sheet; it runs in the body's right margin.
+    ScrollBar.vertical: ScrollBar {
+        objectName: "bodyScrollBar"
+        policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Ferrolune.Design
@@ -75,16 +76,24 @@ Rectangle {
             }
 
             Flickable {
+                id: pageScroll
+
+                objectName: "pageScroll"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentHeight: pageList.implicitHeight
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                // In a short window the list runs under Quit: the bar says there is more.
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "pageScrollBar"
+                    policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
 
                 Column {
                     id: pageList
 
-                    width: parent.width
+                    width: pageScroll.width - (pageScroll.ScrollBar.vertical.size < 1 ? 14 : 0)
                     spacing: 3
 
                     Repeater {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Ferrolune.Connections
 import Ferrolune.Design
@@ -167,8 +168,8 @@ TestCase {
     // full size and the smallest workbench's, and takes a click there.
     function test_quitSitsInsideTheSheet_data() {
         return [
-            { tag: "full", size: { width: 850, height: 660 } },
-            { tag: "smallest", size: { width: 840, height: 570 } },
+            { tag: "full", size: { width: 850, height: 660 }, cut: false },
+            { tag: "smallest", size: { width: 840, height: 570 }, cut: true },
         ]
     }
 
@@ -182,6 +183,25 @@ TestCase {
         // The sidebar's margin and the button's own below the label.
         verify(labelBottom <= view.height - 16 - 8, "the label ends at " + labelBottom + " of " + view.height)
         verify(labelAt.y >= quit.mapToItem(view, 0, 0).y)
+        // Every page stays reachable above Quit; a list cut by a short window shows its bar.
+        const pages = findNamed(view, "pageScroll")
+        const bar = findNamed(view, "pageScrollBar")
+        const cut = pages.contentHeight > pages.height
+        compare(cut, data.cut)
+        compare(bar.visible && bar.policy === ScrollBar.AlwaysOn, cut)
+        pages.contentY = Math.max(0, pages.contentHeight - pages.height)
+        const about = findNamed(view, "page-about")
+        const aboutBottom = about.mapToItem(pages, 0, about.height).y
+        verify(aboutBottom <= pages.height + 0.5, "About ends at " + aboutBottom + " of " + pages.height)
+        verify(pages.mapToItem(view, 0, pages.height).y <= quit.mapToItem(view, 0, 0).y + 0.5)
+        if (cut)
+            verify(about.width <= bar.mapToItem(pages, 0, 0).x + 0.5, "About runs under the bar")
+        // The chosen page's body says the same of itself.
+        const body = findNamed(view, "pageScroller")
+        const bodyBar = findNamed(body, "bodyScrollBar")
+        compare(bodyBar.visible && bodyBar.policy === ScrollBar.AlwaysOn, body.contentHeight > body.height)
+        if (data.cut)
+            verify(body.contentHeight > body.height, "the first page fits the smallest sheet")
         mouseClick(quit)
         compare(dismissed.count, 1)
         verify(LuneAppSettings.quitAfterSettingsDismiss)
