@@ -29,7 +29,12 @@ Rectangle {
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+        // Shown while the columns run past the page, in the margin below them, as the other
+        // pages show theirs: a column cut at the edge reads as more to scroll to.
+        ScrollBar.horizontal: ScrollBar {
+            objectName: "boardScrollBar"
+            policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
 
         Row {
             id: columnsRow

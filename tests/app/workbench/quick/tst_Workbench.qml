@@ -262,6 +262,30 @@ TestCase {
         verify(overflowing > 0)
     }
 
+    // Columns wider together than a narrow page show the board's bar below them, and scrolled
+    // to the end the last column shows whole.
+    function test_aBoardWiderThanItsPageShowsItsBar_data() {
+        return [{ tag: "wide", width: 1060, cut: false }, { tag: "narrow", width: 600, cut: true }]
+    }
+
+    function test_aBoardWiderThanItsPageShowsItsBar(data) {
+        const store = TestStores.window("board", "kanban")
+        TestStores.setEnabled(store, ["kanban"])
+        const board = createTemporaryObject(boardComponent, test, { store: store, width: data.width })
+        waitForRendering(board)
+        const bar = findNamed(board, "boardScrollBar")
+        // Drawn, not only there: the style fades a bar that is merely needed.
+        compare(bar.visible && bar.policy === ScrollBar.AlwaysOn, data.cut)
+        if (!data.cut)
+            return
+        const flick = bar.parent
+        flick.contentX = flick.contentWidth - flick.width
+        const columns = board.board.columns
+        const last = findNamed(board, "column-" + columns[columns.length - 1].key)
+        verify(last.mapToItem(board, last.width, 0).x <= board.width + 0.5)
+        verify(last.mapToItem(board, 0, last.height).y <= bar.mapToItem(board, 0, 0).y + 0.5)
+    }
+
     function test_doneClosesTheInspection() {
         const store = TestStores.window("board", "kanban")
         TestStores.setEnabled(store, ["kanban"])
