@@ -214,10 +214,8 @@ AgentConnectionCard ConnectionsPageModel::connectionCard(const AgentProvider& pr
     const std::optional<AgentInstallation> evidence =
         installation != connections.installations.constEnd() ? std::optional(*installation) : std::nullopt;
     const bool directoryAgent = agent.reader == Reader::sessionDirectory;
-    // Logs that hold no conversation were read whole: only a limit or a log that failed leaves
-    // records unread.
-    const bool partial =
-        hasDirectory && (directory->limited || directory->skippedFiles > directory->emptyFiles);
+    // Logs that hold no conversation were read whole and are not among the skipped files.
+    const bool partial = hasDirectory && (directory->limited || directory->skippedFiles > 0);
     AgentConnectionCard card;
     card.provider = provider.rawValue();
     card.name = provider.name();

@@ -391,24 +391,37 @@ Item {
             ScrollView {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                contentWidth: availableWidth - (ScrollBar.vertical.size < 1 ? 14 : 0)
                 clip: true
                 // A card taller than the sheet shows its bar, clear of the card's edge.
                 ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
-                // The scroll content is as wide as contentWidth; an id here would defeat the
-                // dialog's deferred contentItem.
-                LuneViewLoader {
-                    width: parent ? parent.width : 0
-                    active: pageModel.selectedProvider !== ""
-                    file: Qt.resolvedUrl("ConnectionCard.qml")
-                    properties: ({
-                        "model": view.card,
-                        "page": pageModel,
-                        "store": view.store,
-                        "harnessView": view.harnessView,
-                        "openCodeView": view.openCodeView
-                    })
+                Flickable {
+                    // Whether the card's end was in view before it last grew.
+                    property bool endShown: false
+
+                    contentWidth: width - (visibleArea.heightRatio < 1 ? 14 : 0)
+                    contentHeight: contentItem.childrenRect.height
+                    boundsBehavior: Flickable.StopAtBounds
+                    onContentYChanged: endShown = atYEnd
+                    onHeightChanged: endShown = atYEnd
+                    // What an action adds at the card's foot (the backup folder's button after
+                    // enabling hooks) comes into view instead of below the fold.
+                    onContentHeightChanged: if (endShown) contentY = Math.max(0, contentHeight - height)
+
+                    // The scroll content is as wide as contentWidth; an id here would defeat the
+                    // dialog's deferred contentItem.
+                    LuneViewLoader {
+                        width: parent ? parent.width : 0
+                        active: pageModel.selectedProvider !== ""
+                        file: Qt.resolvedUrl("ConnectionCard.qml")
+                        properties: ({
+                            "model": view.card,
+                            "page": pageModel,
+                            "store": view.store,
+                            "harnessView": view.harnessView,
+                            "openCodeView": view.openCodeView
+                        })
+                    }
                 }
             }
         }

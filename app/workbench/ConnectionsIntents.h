@@ -30,7 +30,7 @@ public:
             bool enabled = false;
             std::optional<LocalDirectoryError::Case> error;
             int skippedFiles = 0;
-            // Of skippedFiles, the logs that hold no conversation.
+            // The logs read whole that hold no conversation; not among skippedFiles.
             int emptyFiles = 0;
             bool limited = false;
 

@@ -66,7 +66,7 @@ LocalDirectoryReadWorker::Result LocalDirectoryReadWorker::readNow(const AgentPr
             return result;
         LocalDirectorySnapshot snapshot = m_source->read(provider, currentInstant());
         // A partial read leaves the gate open, so the next tick reads again.
-        if (!snapshot.limited && snapshot.skippedFiles == 0)
+        if (!snapshot.partial())
             gate->complete(*ticket);
         result.snapshot = std::move(snapshot);
     } catch (...) {

@@ -8,8 +8,7 @@ namespace ferrolune {
 QList<AgentSession> LocalDirectorySessionMerge::compose(const LocalDirectorySnapshot& snapshot,
                                                         const QList<AgentSession>& cached)
 {
-    const bool partial = snapshot.limited || snapshot.skippedFiles > 0;
-    if (!snapshot.retainMissingCachedSessionsOnPartialRead || !partial)
+    if (!snapshot.retainMissingCachedSessionsOnPartialRead || !snapshot.partial())
         return snapshot.sessions;
     QSet<QString> read;
     read.reserve(snapshot.sessions.size());

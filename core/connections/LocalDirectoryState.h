@@ -23,7 +23,7 @@ struct LocalDirectoryState
     // The connect (true) or disconnect (false) that could not be saved: the file still holds
     // the earlier choice until a later save succeeds.
     std::optional<bool> unsaved;
-    // Of skippedFiles, the logs that hold no conversation.
+    // The logs read whole that hold no conversation; not among skippedFiles.
     int emptyFiles = 0;
 
     friend bool operator==(const LocalDirectoryState&, const LocalDirectoryState&) = default;

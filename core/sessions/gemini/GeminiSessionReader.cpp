@@ -29,9 +29,9 @@ constexpr int chatFileBudget = 500;
 
 } // namespace
 
-std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const LocalDirectory& chats,
-                                                                  const LocalDirectory::Entry& entry,
-                                                                  Instant now, Step& step)
+std::optional<std::pair<QString, AgentSession>>
+GeminiSessionReader::geminiEntry(const LocalDirectory& chats, const LocalDirectory::Entry& entry, Instant now,
+                                 Step& step)
 {
     const QByteArray key = nativePath(entry.path);
     std::optional<GeminiChatFile> metadata;
@@ -51,9 +51,12 @@ std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const LocalDir
     }
     if (!metadata || !metadata->sessionId)
         throw LocalDirectoryError(Case::unsupportedFormat);
+    // A subagent's record: read, but no conversation of its own to list.
+    if (metadata->kind == u"subagent")
+        return std::nullopt;
     const QString& sessionID = *metadata->sessionId;
     if (!SessionText::isUuid(sessionID) || !metadata->projectHash || metadata->projectHash->isEmpty() ||
-        metadata->projectHash->size() > 128 || metadata->kind == u"subagent")
+        metadata->projectHash->size() > 128)
         throw LocalDirectoryError(Case::unsupportedFormat);
 
     AgentSession session;
@@ -63,7 +66,7 @@ std::pair<QString, AgentSession> GeminiSessionReader::geminiEntry(const LocalDir
     session.projectName = u"Gemini · "_s + metadata->projectHash->left(8);
     session.provider = AgentProvider::geminiCLI;
     session.updatedAt = Files::updatedAt(*identity, now);
-    return {sessionID.toLower(), session};
+    return std::pair{sessionID.toLower(), session};
 }
 
 LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, Instant now) const
@@ -79,16 +82,18 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
     Step step{*memo, GeminiChatFile::scanner()};
     int projectBudget = 200;
     int examined = 0;
-    int failed = 0;
+    // Entries that gave no session: those left unread and those holding no conversation.
+    int unlisted = 0;
     int succeeded = 0;
     bool processed = false;
     bool finished = false;
-    const auto skip = [&](std::optional<Case> reason) {
+    const auto skip = [&](Case reason) {
         ++snapshot.skippedFiles;
-        ++failed;
-        if (reason)
-            failures.insert(*reason);
+        ++unlisted;
+        failures.insert(reason);
     };
+    // A project folder without chats or a file that is no chat: nothing there was left unread.
+    const auto passOver = [&] { ++unlisted; };
 
     for (const QString& root : roots) {
         const QString tmp = root + u"/tmp"_s;
@@ -106,14 +111,14 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
             Files::validate(project, true);
             const QString chats = project + u"/chats"_s;
             if (!PosixFile::exists(chats)) {
-                skip(std::nullopt);
+                passOver();
                 continue;
             }
             LocalDirectory folder = LocalDirectory::open(chats);
             for (const LocalDirectory::Entry& file : folder.list(500, snapshot.limited)) {
                 const QString extension = QFileInfo(file.path).suffix();
                 if (extension != u"json" && extension != u"jsonl") {
-                    skip(std::nullopt);
+                    passOver();
                     continue;
                 }
                 if (examined >= chatFileBudget) {
@@ -123,7 +128,13 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
                 }
                 ++examined;
                 try {
-                    auto [source, session] = geminiEntry(folder, file, now, step);
+                    auto entry = geminiEntry(folder, file, now, step);
+                    if (!entry) {
+                        ++snapshot.emptyFiles;
+                        passOver();
+                        continue;
+                    }
+                    auto& [source, session] = *entry;
                     ++succeeded;
                     const auto known = bySource.constFind(source);
                     if (known == bySource.cend() || known->updatedAt < session.updatedAt)
@@ -140,7 +151,7 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
         }
         if (finished)
             break;
-        if (succeeded == 0 && failed > 0)
+        if (succeeded == 0 && unlisted > 0)
             throw LocalDirectoryError(failures.reason());
         projectBudget -= static_cast<int>(projects.size());
         processed = true;

@@ -7,6 +7,7 @@
 #include "core/sessions/gemini/GeminiChatFile.h"
 
 #include <QString>
+#include <optional>
 #include <utility>
 
 namespace ferrolune {
@@ -27,9 +28,9 @@ private:
         JsonLineScanner scanner;
     };
 
-    // The session a chat file describes, keyed by its session id in lower case. An unchanged
-    // file is looked at through its folder, not opened.
-    static std::pair<QString, AgentSession>
+    // The session a chat file describes, keyed by its session id in lower case; nothing for a
+    // subagent's record. An unchanged file is looked at through its folder, not opened.
+    static std::optional<std::pair<QString, AgentSession>>
     geminiEntry(const LocalDirectory& chats, const LocalDirectory::Entry& entry, Instant now, Step& step);
 
     // The facts of each chat file a read examined, kept while the file stays the same.

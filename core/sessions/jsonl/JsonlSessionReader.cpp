@@ -93,15 +93,19 @@ struct LogStep
         return identity;
     }
 
-    // The session of one log; nothing when the log describes none.
+    // The session of one log; nothing when the log describes none. `readWhole` tells whether
+    // that answer stands for the whole log or only for the ends sampled of a larger one.
     std::optional<AgentSession> session(const LocalDirectory& directory, const LocalDirectory::Entry& entry,
-                                        const std::optional<QString>& qwenRuntimeRoot)
+                                        const std::optional<QString>& qwenRuntimeRoot, bool& readWhole)
     {
         const QString stem = QFileInfo(entry.path).completeBaseName();
+        // A log not named by a session id is a subtask's record: no conversation of its own.
+        readWhole = true;
         if (!SessionText::isUuid(stem))
             return std::nullopt;
         JsonlLogFacts log;
         const FileIdentity identity = facts(directory, entry, stem, log);
+        readWhole = identity.size <= logByteLimit;
         std::optional<Managed::Projection> projection;
         if (log.managed && qwenRuntimeRoot)
             projection = projectedTitle(entry.path, *qwenRuntimeRoot);
@@ -158,15 +162,16 @@ LocalDirectorySnapshot JsonlSessionReader::read(const AgentProvider& provider, I
                 }
                 ++opened;
                 try {
+                    bool readWhole = true;
                     const auto session = step.session(
                         *sessions, file,
-                        provider == AgentProvider::qwenCode ? std::optional(root) : std::nullopt);
-                    if (session) {
+                        provider == AgentProvider::qwenCode ? std::optional(root) : std::nullopt, readWhole);
+                    if (session)
                         snapshot.sessions.append(*session);
-                    } else {
-                        ++snapshot.skippedFiles;
+                    else if (readWhole)
                         ++snapshot.emptyFiles;
-                    }
+                    else
+                        ++snapshot.skippedFiles;
                 } catch (...) {
                     ++snapshot.skippedFiles;
                     failures.insert(LocalDirectoryError::classify(std::current_exception()));
@@ -180,7 +185,8 @@ LocalDirectorySnapshot JsonlSessionReader::read(const AgentProvider& provider, I
     }
     if (!sawProjects)
         throw LocalDirectoryError(Case::missingData);
-    if (snapshot.sessions.isEmpty() && snapshot.skippedFiles > 0)
+    // Logs that hold no conversation are not a directory of sessions either.
+    if (snapshot.sessions.isEmpty() && (snapshot.skippedFiles > 0 || snapshot.emptyFiles > 0))
         throw LocalDirectoryError(failures.reason());
 
     QSet<QString> seen;

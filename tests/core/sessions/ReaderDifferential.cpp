@@ -53,8 +53,9 @@ std::string outcome(const LocalSessionDirectoryReader& reader, const AgentProvid
 {
     try {
         const LocalDirectorySnapshot snapshot = reader.read(provider, now);
-        QStringList lines{QStringLiteral("skipped %1 limited %2 retain %3")
+        QStringList lines{QStringLiteral("skipped %1 empty %2 limited %3 retain %4")
                               .arg(snapshot.skippedFiles)
+                              .arg(snapshot.emptyFiles)
                               .arg(snapshot.limited)
                               .arg(snapshot.retainMissingCachedSessionsOnPartialRead)};
         for (const AgentSession& session : snapshot.sessions)

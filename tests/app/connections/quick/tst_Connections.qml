@@ -247,13 +247,16 @@ TestCase {
         return rows
     }
 
-    // Enabling the hooks grows the card below the sheet's fold: scrolled to its end, the sheet
-    // shows the backup folder's button whole.
+    // Enabling the hooks grows the card below the sheet's fold. Scrolled to its end to reach the
+    // preview, as the sheet must be in the smallest window, the sheet shows the backup folder's
+    // new button whole right after enabling, with no more scrolling.
     function test_backupFolderShowsWholeAfterEnabling(data) {
         TestStores.setLook(data.english, data.dark)
         const store = TestStores.found()
         const page = createTemporaryObject(pageComponent, testCase, {
-            "store": store
+            "store": store,
+            "width": 880,
+            "height": 610
         })
         waitForRendering(page)
         mouseClick(findChild(page, "detectedOnly"))
@@ -271,15 +274,8 @@ TestCase {
         findChild(source, "detailButton").clicked()
         const sheet = findChild(page, "connectionDetails")
         tryCompare(sheet, "opened", true)
-        TestStores.pendHookPlan(store, data.hook)
-        tryVerify(() => findChild(page, "previewBox") !== null)
-        waitForRendering(page)
-        TestStores.setHooksBusy(store, true)
-        waitForRendering(page)
-        TestStores.enableHooks(store, data.hook)
-        const button = findChild(sheet.contentItem, "backupButton")
-        tryVerify(() => button.visible && button.height > 0)
-        let flick = button
+        tryVerify(() => findChild(sheet.contentItem, "previewButton") !== null)
+        let flick = findChild(sheet.contentItem, "previewButton")
         while (!(flick instanceof Flickable))
             flick = flick.parent
         waitForRendering(page)
@@ -289,6 +285,15 @@ TestCase {
             mouseWheel(flick, flick.width / 2, flick.height / 2, 0, -120)
             tryVerify(() => flick.contentY > before && !flick.moving, 5000, "scrolled from " + before)
         }
+        TestStores.pendHookPlan(store, data.hook)
+        tryVerify(() => findChild(page, "previewBox") !== null)
+        waitForRendering(page)
+        TestStores.setHooksBusy(store, true)
+        waitForRendering(page)
+        TestStores.enableHooks(store, data.hook)
+        const button = findChild(sheet.contentItem, "backupButton")
+        tryVerify(() => button.visible && button.height > 0)
+        waitForRendering(page)
         const top = button.mapToItem(flick, 0, 0).y
         verify(top >= 0 && top + button.height <= flick.height + 0.5,
                "the button spans " + top + "–" + (top + button.height) + " of " + flick.height)

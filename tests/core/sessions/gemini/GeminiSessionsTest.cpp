@@ -79,24 +79,30 @@ TEST_F(GeminiSessionsTest, TakesTheSummaryFromTheLogInOrder)
 TEST_F(GeminiSessionsTest, SkipsFilesThatDescribeNoListableSession)
 {
     chat("hash/chats/good.json", metadata(sessionA, R"(,"summary":"kept")"));
+    // Files whose records were left unread.
     const std::vector<std::string> skipped{
         metadata("not-a-uuid"),
         R"({"sessionId":")" + sessionB + R"("})",
         R"({"sessionId":")" + sessionB + R"(","projectHash":")" + std::string(129, 'h') + R"("})",
-        metadata(sessionB, R"(,"kind":"subagent")"),
         R"({"sessionId":7})",
         "{",
     };
     for (std::size_t index = 0; index < skipped.size(); ++index)
         chat("hash/chats/skipped-" + std::to_string(index) + ".json", skipped[index]);
-    chat("hash/chats/notes.txt", "not a chat");
     chat("hash/chats/future.json", metadata(sessionB), -301);
     chat("hash/chats/large.json", metadata(sessionB) + std::string(2 * 1024 * 1024, ' '));
+    // Read, but holding no conversation to list: a subagent's record, a file that is no chat,
+    // a project folder without chats.
+    chat("hash/chats/subagent.json", metadata(sessionB, R"(,"kind":"subagent")"));
+    chat("hash/chats/notes.txt", "not a chat");
+    std::filesystem::create_directories(m_home.file(".gemini/tmp/other"));
 
     const LocalDirectorySnapshot snapshot = read();
     ASSERT_EQ(snapshot.sessions.size(), 1);
     EXPECT_EQ(snapshot.sessions.first().title, u"kept"_s);
-    EXPECT_EQ(snapshot.skippedFiles, static_cast<int>(skipped.size()) + 3);
+    EXPECT_EQ(snapshot.skippedFiles, static_cast<int>(skipped.size()) + 2);
+    // Of those, only the subagent's record is a log.
+    EXPECT_EQ(snapshot.emptyFiles, 1);
 }
 
 TEST_F(GeminiSessionsTest, RefusesUnsafeProjectFoldersAndPassesOverBin)

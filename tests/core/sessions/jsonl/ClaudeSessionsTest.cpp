@@ -457,11 +457,20 @@ TEST_F(ClaudeSessionsTest, CountsWhatYieldsNoSession)
     log("p/.hidden.jsonl", line("user"));
     log("stray.jsonl", line("user"));
     log("q/" + numberedUuid(1) + ".jsonl", line("user", numberedUuid(1)), -301);
+    log("q/" + numberedUuid(2) + ".jsonl", R"({"type":"summary","summary":"Earlier work"})"
+                                           "\n");
+    // Larger than the cap, with no working directory in the ends that were read.
+    const std::string progress = R"({"type":"progress","text":")" + std::string(1000, 'x') + "\"}\n";
+    std::string large;
+    while (large.size() < 140000)
+        large += progress;
+    log("q/" + numberedUuid(3) + ".jsonl", large);
     const LocalDirectorySnapshot snapshot = read();
     ASSERT_EQ(snapshot.sessions.size(), 1);
-    EXPECT_EQ(snapshot.skippedFiles, 3); // notes.jsonl, the stray file, the log from the future
-    // Only notes.jsonl was read whole and holds no session: the others were left unread.
-    EXPECT_EQ(snapshot.emptyFiles, 1);
+    // Left unread: the stray file, the log from the future and the large log. Read whole and
+    // holding no conversation: notes.jsonl (a subtask's record) and the summary.
+    EXPECT_EQ(snapshot.skippedFiles, 3);
+    EXPECT_EQ(snapshot.emptyFiles, 2);
     EXPECT_TRUE(snapshot.retainMissingCachedSessionsOnPartialRead);
 
     std::filesystem::remove(m_home.file(".claude/projects/p/" + sessionA + ".jsonl"));
@@ -514,7 +523,9 @@ TEST_F(ClaudeSessionsTest, StopsAtItsBudgets)
         log("q/" + numberedUuid(file) + ".jsonl", "{}\n");
     snapshot = read(AgentProvider::claude, 500);
     EXPECT_EQ(snapshot.sessions.size(), 200);
-    EXPECT_EQ(snapshot.skippedFiles, 300);
+    // Read whole, they hold no conversation; the budget left the others unread.
+    EXPECT_EQ(snapshot.emptyFiles, 300);
+    EXPECT_EQ(snapshot.skippedFiles, 0);
     EXPECT_TRUE(snapshot.limited);
 }
 
