@@ -133,6 +133,7 @@ public:
     // The Codex account changed: its sessions go, and so does every quota shown.
     void mergeCodexIdentityCleared();
     void mergeWorkBuddyDirectory(bool changed);
+    // A live read: merged when it moved something or ended demo mode, else decided again.
     void mergeWorkBuddyActivity(bool changed);
     // The user chose demo or real data: both lists are shown afresh.
     void mergeDemoMode(bool showing);
