@@ -1,5 +1,5 @@
 // One redraw of the board: four passes of the column rule over 2,000 sessions at limit 100,
-// half of them Codex sessions looked up in their live activity on every pass.
+// half of them Codex sessions looked up in their live task on every pass.
 
 #include "app/workbench/BoardModel.h"
 #include "bench/support/PeakMemory.h"
@@ -35,13 +35,16 @@ void redrawAtTheLimit(benchmark::State& state)
         session.provider = codex ? AgentProvider::codex : AgentProvider::claude;
         session.phase = phases[index % 4];
         store.next.sessions.sessions.append(session);
-        if (codex)
-            store.next.sessions.activities.insert(
-                session.id, CodexActivitySnapshot::make({.phase = phases[(index / 2) % 4],
-                                                         .lastActivityAt = store.clock - 60,
-                                                         .observedAt = store.clock - 30,
-                                                         .evidenceLabel = u"Codex"_s,
-                                                         .runEndedAt = store.clock - index}));
+        if (codex) {
+            LiveTaskDetail task;
+            task.id = session.id;
+            task.phase = phases[(index / 2) % 4];
+            task.lastActivityAt = store.clock - 60;
+            task.observedAt = store.clock - 30;
+            task.evidenceLabel = u"Codex"_s;
+            task.runEndedAt = store.clock - index;
+            store.next.sessions.liveTasks.insert(session.id, task);
+        }
     }
     BoardModel board;
     board.setStore(&store);

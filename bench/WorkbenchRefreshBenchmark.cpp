@@ -1,5 +1,5 @@
 // One 5 s refresh of the sessions page: 500 rows shown out of 2,000 sessions, a quarter of them
-// Codex sessions with live activity, every row compared with the one drawn before. Then one
+// Codex sessions with a live task, every row compared with the one drawn before. Then one
 // official hook change through the real workbench store: how often it builds its state for it;
 // and how often the real panel store builds its state per hook change, settings change and
 // search keystroke.
@@ -40,12 +40,15 @@ void refreshAtTheLimit(benchmark::State& state)
         session.phase = index % 7 == 0 ? SessionPhase::waitingForUser : SessionPhase::turnEnded;
         session.summary = QString(200, u'要');
         store.next.sessions.sessions.append(session);
-        if (codex)
-            store.next.sessions.activities.insert(
-                session.id, CodexActivitySnapshot::make({.phase = SessionPhase::running,
-                                                         .lastActivityAt = store.clock - index,
-                                                         .observedAt = store.clock - 1,
-                                                         .evidenceLabel = u"Codex 会话记录"_s}));
+        if (codex) {
+            LiveTaskDetail task;
+            task.id = session.id;
+            task.phase = SessionPhase::running;
+            task.lastActivityAt = store.clock - index;
+            task.observedAt = store.clock - 1;
+            task.evidenceLabel = u"Codex 会话记录"_s;
+            store.next.sessions.liveTasks.insert(session.id, task);
+        }
     }
     SessionWorkspaceModel model;
     model.setStore(&store);

@@ -10,6 +10,7 @@
 #include "app/store/ContinuityRecords.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/IdleProjects.h"
+#include "app/store/NotificationEventState.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
 #include "core/localization/LuneL.h"
@@ -111,21 +112,9 @@ QList<LuneNotificationEvent> FerroluneApplicationDelegate::notificationEvents() 
 {
     if (!m_businessStarted || !m_store)
         return {};
-    NotificationEventSnapshot::State state;
-    state.showingDemoData = m_store->sessionSources()->showingDemoData();
+    const NotificationEventSnapshot::State state = notificationEventState(*m_store, currentInstant());
     if (state.showingDemoData)
         return {};
-    const ContinuityRecords& continuity = *m_store->continuityRecords();
-    state.dueRecords = continuity.dueRecords();
-    state.preferences = continuity.preferences();
-    state.idleProjects = m_store->idleProjects()->idleProjects();
-    state.idleThresholdDays = m_store->idleProjects()->idleBook().archive().thresholdDays;
-    if (const auto& hooks = m_store->services().officialHookController)
-        state.hookObservations = hooks->notificationObservations();
-    state.codexIsConnected = m_store->codexConnection()->codexIsConnected();
-    state.sessions = m_store->sessionSources()->sessions();
-    state.liveTasks = m_store->sessionSources()->liveTasks();
-    state.now = currentInstant();
     return NotificationEventSnapshot::events(state);
 }
 

@@ -121,15 +121,14 @@ void FerroluneStore::wirePublishTurn()
 }
 
 // Evidence that moves no listed session still moves the live state: each announcement has it
-// decided again. The controllers' `changed` is left out: the merge it starts decides once.
+// decided again. The controllers' `changed` and WorkBuddy's live reads are left out: the merge
+// each starts decides once.
 void FerroluneStore::wireLiveEvidence()
 {
     SessionSources* sources = &m_sessions;
     const auto decide = &SessionSources::decideLiveTasks;
     connect(&m_codexLive, &CodexLiveActivity::codexModelConfigurationsChanged, sources, decide);
     connect(&m_codex, &CodexConnection::codexIsConnectedChanged, sources, decide);
-    connect(&m_workBuddy, &WorkBuddySource::liveSessionsRead, sources, decide);
-    connect(&m_workBuddy, &WorkBuddySource::liveSessionsCleared, sources, decide);
     const StoreServices& services = m_services;
     connect(services.openCodeServerController.get(), &OpenCodeServerControllerInterface::publishedChanged,
             sources, decide);

@@ -66,8 +66,11 @@ void SessionSources::mergeWorkBuddyDirectory(bool changed)
 
 void SessionSources::mergeWorkBuddyActivity(bool changed)
 {
+    // Also a read that moves no session renews the activity's window: decided once either way.
     if (changed || m_showingDemoData)
         takeRealSessions();
+    else
+        decideLiveTasks();
 }
 
 void SessionSources::mergeDemoMode(bool showing)

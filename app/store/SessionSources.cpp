@@ -36,25 +36,30 @@ void SessionSources::setSessions(QList<AgentSession> sessions)
     QList<LiveTaskDetail> live = liveTasksOf(sessions, m_clock.now());
     // Every listed session with live evidence shows the phase decided for its task: the list and
     // every view read one decision.
-    QHash<QString, SessionPhase> decided;
-    decided.reserve(live.size());
+    QHash<QString, LiveTaskDetail> byID;
+    byID.reserve(live.size());
     for (const LiveTaskDetail& task : std::as_const(live)) {
-        if (!decided.contains(task.id))
-            decided.insert(task.id, task.phase);
+        if (!byID.contains(task.id))
+            byID.insert(task.id, task);
     }
     QList<std::pair<qsizetype, SessionPhase>> moved;
-    for (qsizetype index = 0; index < sessions.size() && !decided.isEmpty(); ++index) {
+    for (qsizetype index = 0; index < sessions.size() && !byID.isEmpty(); ++index) {
         const AgentSession& session = std::as_const(sessions)[index];
-        const auto phase = decided.constFind(session.id);
-        if (phase != decided.cend() && *phase != session.phase)
-            moved.append({index, *phase});
+        const auto task = byID.constFind(session.id);
+        if (task != byID.cend() && task->phase != session.phase)
+            moved.append({index, task->phase});
     }
     // Most reports move no phase: the list is copied only when one does.
     for (const auto& [index, phase] : std::as_const(moved))
         sessions[index].phase = phase;
     const std::optional<Instant> next = LiveTaskDetail::nextDecision(live);
     publish(this, m_sessions, std::move(sessions), &SessionSources::sessionsChanged);
-    publish(this, m_liveTasks, std::move(live), &SessionSources::liveTasksChanged);
+    // The index is replaced only with the list it indexes, before anyone hears of it.
+    if (m_liveTasks != live) {
+        m_liveTasks = std::move(live);
+        m_liveTasksByID = std::move(byID);
+        Q_EMIT liveTasksChanged();
+    }
     // Part of the tasks just published: it changes only with them.
     m_decidedUntil = next;
     decideAgainAt(next);

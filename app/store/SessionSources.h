@@ -69,6 +69,8 @@ public:
     // panel, the workbench and the notifications alike: running first, then newest first; empty in
     // demo mode. A listed session with a task shows the task's phase.
     const QList<LiveTaskDetail>& liveTasks() const { return m_liveTasks; }
+    // The same tasks by id, the first of each id: what the workbench looks a session up in.
+    const QHash<QString, LiveTaskDetail>& liveTasksByID() const { return m_liveTasksByID; }
     // When the decision is taken again by itself (the earliest task's decidedUntil), if ever.
     const std::optional<Instant>& decidedUntil() const { return m_decidedUntil; }
     // How often live evidence was merged into tasks (LiveTaskDetail::make), for tests.
@@ -131,6 +133,7 @@ public:
     // The Codex account changed: its sessions go, and so does every quota shown.
     void mergeCodexIdentityCleared();
     void mergeWorkBuddyDirectory(bool changed);
+    // A live read: merged when it moved something or ended demo mode, else decided again.
     void mergeWorkBuddyActivity(bool changed);
     // The user chose demo or real data: both lists are shown afresh.
     void mergeDemoMode(bool showing);
@@ -177,6 +180,7 @@ private:
     QList<AgentSession> m_sessions;
     QList<UsageSnapshot> m_usage;
     QList<LiveTaskDetail> m_liveTasks;
+    QHash<QString, LiveTaskDetail> m_liveTasksByID;
     std::optional<Instant> m_decidedUntil;
     quint64 m_decisions = 0;
     QHash<AgentProvider, AccountUsageState> m_accountUsageStates;

@@ -18,8 +18,8 @@ bool retained(const AgentSession& session, Instant at, const BoardInput& input)
     std::optional<Instant> reference;
     if (session.isDemo)
         reference = session.updatedAt;
-    else if (const auto activity = input.activity(session.id))
-        reference = activity->runEndedAt;
+    else if (const auto task = input.liveTasks.constFind(session.id); task != input.liveTasks.cend())
+        reference = task->runEndedAt;
     // A reference later than the redraw gives a negative age, which always stays.
     return reference && at - *reference < retention;
 }

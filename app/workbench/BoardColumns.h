@@ -1,23 +1,24 @@
 #pragma once
 
-#include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/model/AgentSession.h"
+#include "core/panel/LiveTaskDetail.h"
 #include "hooksupport/Instant.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 namespace ferrolune {
 
 // What the board's column rule reads: the store's sessions (newest first) at the phases the
-// store decided, their Codex live activity (when a run ended) and the two settings that bound
-// a column.
+// store decided, the live tasks it decided them with (when a run ended) and the two settings
+// that bound a column.
 struct BoardInput
 {
     QList<AgentSession> sessions;
-    std::function<std::optional<CodexActivitySnapshot>(const QString& sessionID)> activity;
+    // By session id.
+    QHash<QString, LiveTaskDetail> liveTasks;
     qint64 sessionLimit = 100;
     double finishedRetention = 86400;
 };

@@ -43,7 +43,7 @@ void BoardModel::setStore(WorkbenchStore* store)
 
 BoardModel::Part BoardModel::shownPart(const WorkbenchState& state)
 {
-    return {state.sessions.sessions, state.sessions.activities, state.settings.sessionLimit,
+    return {state.sessions.sessions, state.sessions.liveTasks, state.settings.sessionLimit,
             state.settings.finishedRetention, state.settings.enabledFeatures};
 }
 
@@ -67,12 +67,7 @@ QList<AgentSession> BoardModel::visibleSessions(const QString& key, Instant at) 
         return {};
     const BoardInput input{
         .sessions = m_shown.sessions,
-        .activity = [&activities =
-                         m_shown.activities](const QString& id) -> std::optional<CodexActivitySnapshot> {
-            if (const auto found = activities.constFind(id); found != activities.cend())
-                return *found;
-            return std::nullopt;
-        },
+        .liveTasks = m_shown.liveTasks,
         .sessionLimit = m_shown.sessionLimit,
         .finishedRetention = m_shown.finishedRetention,
     };
@@ -113,7 +108,8 @@ BoardInspection BoardModel::inspection() const
     if (!session)
         return {};
     // The merge's decision: the listed phase is the live task's.
-    const SessionPhase phase = m_facts.liveTask ? m_facts.liveTask->phase : session->phase;
+    const auto task = m_shown.liveTasks.constFind(session->id);
+    const SessionPhase phase = task != m_shown.liveTasks.cend() ? task->phase : session->phase;
     const SourceOpenAction& action = m_facts.sourceAction;
     return {true,
             session->provider.id(),

@@ -56,7 +56,7 @@ private:
     struct Part
     {
         QList<AgentSession> sessions;
-        QHash<QString, CodexActivitySnapshot> activities;
+        QHash<QString, LiveTaskDetail> liveTasks;
         qint64 sessionLimit = 0;
         double finishedRetention = 0;
         std::set<LuneFeature> enabledFeatures;

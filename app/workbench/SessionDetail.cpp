@@ -17,12 +17,6 @@ bool after1970(const std::optional<Instant>& date)
     return date && *date + unixEpochToReferenceSeconds > 0;
 }
 
-QString modelLabel(const LiveTaskDetail& task)
-{
-    return task.modelSource == LiveTaskModelSource::directoryConfiguration ? LuneL(u"模型配置"_s)
-                                                                           : LuneL(u"最近一轮模型"_s);
-}
-
 } // namespace
 
 SessionDetail SessionDetail::make(const WorkbenchState& state, const AgentSession& session,
@@ -30,9 +24,10 @@ SessionDetail SessionDetail::make(const WorkbenchState& state, const AgentSessio
 {
     const WorkbenchDetailState& store = state.detail;
     const WorkbenchSettingsState& settings = state.settings;
-    const auto activity = state.sessions.activities.contains(session.id)
-                              ? std::optional(state.sessions.activities.value(session.id))
-                              : std::nullopt;
+    // The store's live task of the session, and whether evidence stands behind it.
+    const auto found = state.sessions.liveTasks.constFind(session.id);
+    const LiveTaskDetail* task = found == state.sessions.liveTasks.cend() ? nullptr : &*found;
+    const bool evidenced = task && task->observedAt;
     const bool harness = AgentCatalog::descriptor(session.provider).sourceApplication ==
                          AgentDescriptor::SourceApplication::harnessWeb;
     std::optional<QString> existingRecord;
@@ -51,16 +46,16 @@ SessionDetail SessionDetail::make(const WorkbenchState& state, const AgentSessio
     SessionDetail detail;
     if (!session.summary.isEmpty())
         detail.summary = session.isDemo ? session.summary : LuneL(u"上次记录："_s) + session.summary;
-    if (activity) {
+    if (evidenced) {
         detail.activity = session.phase == SessionPhase::unknown
                               ? LuneL(u"近期活动尚未确认"_s)
-                              : LuneLocalization::shared().display(activity->evidenceLabel);
-        detail.activityTooltip = LuneL(u"检查于 "_s) + settings.dateTimeText(activity->observedAt);
+                              : LuneLocalization::shared().display(task->evidenceLabel);
+        detail.activityTooltip = LuneL(u"检查于 "_s) + settings.dateTimeText(*task->observedAt);
     } else if (!session.isDemo) {
         detail.activity = LuneL(u"已保存的进展，当前状态以来源为准"_s);
     }
-    if (const auto& task = facts.liveTask; task && task->model && !task->model->isEmpty()) {
-        detail.model = modelLabel(*task) + u"："_s + *task->model;
+    if (task && task->model && !task->model->isEmpty()) {
+        detail.model = task->modelLabel() + u"："_s + *task->model;
         if (after1970(task->modelReportedAt)) {
             detail.modelTimeTooltip = settings.dateTimeText(*task->modelReportedAt);
             detail.modelTime = detail.modelTimeTooltip + LuneL(u" 记录"_s);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/model/AgentSession.h"
 
 #include <QObject>

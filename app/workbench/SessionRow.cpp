@@ -8,9 +8,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<Instant> lastActivityAt(const std::optional<CodexActivitySnapshot>& activity)
+std::optional<Instant> lastActivityAt(const std::optional<LiveTaskDetail>& task)
 {
-    return activity ? activity->lastActivityAt : std::nullopt;
+    return task ? task->lastActivityAt : std::nullopt;
 }
 
 } // namespace
@@ -35,7 +35,7 @@ std::optional<QString> SessionRow::attentionReason() const
 
 std::optional<Instant> SessionRow::shownActivityAt() const
 {
-    const auto at = lastActivityAt(activity);
+    const auto at = lastActivityAt(liveTask);
     if (!at || !(*at + unixEpochToReferenceSeconds > 0))
         return std::nullopt;
     return at;
@@ -69,8 +69,8 @@ bool operator==(const SessionRow& left, const SessionRow& right)
     return left.store == right.store && left.session == right.session && left.phase == right.phase &&
            left.selected == right.selected && left.expanded == right.expanded &&
            left.activityTimeText == right.activityTimeText &&
-           lastActivityAt(left.activity) == lastActivityAt(right.activity) &&
-           (!left.expanded || left.activity == right.activity);
+           lastActivityAt(left.liveTask) == lastActivityAt(right.liveTask) &&
+           (!left.expanded || left.liveTask == right.liveTask);
 }
 
 } // namespace ferrolune

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/model/AgentSession.h"
+#include "core/panel/LiveTaskDetail.h"
 
 #include <QString>
 #include <optional>
@@ -15,7 +15,8 @@ struct SessionRow
 {
     const WorkbenchStore* store = nullptr;
     AgentSession session;
-    std::optional<CodexActivitySnapshot> activity;
+    // The store's live task of the session, which dates the row.
+    std::optional<LiveTaskDetail> liveTask;
     SessionPhase phase = SessionPhase::unknown;
     std::optional<QString> activityTimeText;
     bool selected = false;
@@ -33,7 +34,7 @@ struct SessionRow
     // Title, agent name and phase label joined by the full-width comma.
     QString accessibilityLabel() const;
 
-    // Whether the drawn row must be refreshed: a collapsed row ignores its activity but for the
+    // Whether the drawn row must be refreshed: a collapsed row ignores its live task but for the
     // time of its last activity.
     friend bool operator==(const SessionRow& left, const SessionRow& right);
 };

@@ -63,10 +63,10 @@ SessionRow SessionWorkspaceModel::makeRow(const AgentSession& session, Instant n
     SessionRow row;
     row.store = m_store;
     row.session = session;
-    row.activity = m_shown.sessions.activities.contains(session.id)
-                       ? std::optional(m_shown.sessions.activities.value(session.id))
-                       : std::nullopt;
-    // The store decided the phase; the activity only dates the row.
+    if (const auto task = m_shown.sessions.liveTasks.constFind(session.id);
+        task != m_shown.sessions.liveTasks.cend())
+        row.liveTask = *task;
+    // The store decided the phase; its live task only dates the row.
     row.phase = session.phase;
     if (const auto at = row.lastActiveAt())
         row.activityTimeText = LuneDateTexts::relativeTime(*at, now);

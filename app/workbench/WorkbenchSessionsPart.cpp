@@ -23,7 +23,7 @@ WorkbenchSessionsState WorkbenchSessionsPart::sessionsState() const
         .filter = sources.sessionFilter(),
         .selectedSessionID = sources.selectedSessionID(),
         .sessionShowings = sources.sessionShowings(),
-        .activities = store().codexLiveActivity()->codexActivities(),
+        .liveTasks = sources.liveTasksByID(),
         .codexHasMoreThreads = store().codexConnection()->archiveHasMoreThreads(),
     };
 }
@@ -41,17 +41,10 @@ WorkbenchDetailState WorkbenchSessionsPart::detailState(const WorkbenchSessionsS
     };
     if (m_watched.isEmpty())
         return detail;
-    // The merge's live state of each session, the same the panel reads; only the watched are kept.
-    QHash<QString, LiveTaskDetail> liveTasks;
-    for (const LiveTaskDetail& task : store().sessionSources()->liveTasks()) {
-        if (m_watched.contains(task.id))
-            liveTasks.insert(task.id, task);
-    }
     for (const AgentSession& session : sessions.sessions) {
         if (!m_watched.contains(session.id) || detail.facts.contains(session.id))
             continue;
         const auto error = history.codexHistoryErrors().constFind(session.id);
-        const auto live = liveTasks.constFind(session.id);
         detail.facts.insert(session.id,
                             {
                                 .sourceAction = store().sourceOpening()->sourceOpenAction(session),
@@ -62,7 +55,6 @@ WorkbenchDetailState WorkbenchSessionsPart::detailState(const WorkbenchSessionsS
                                                     : std::optional(*error),
                                 .historyReadAt = history.codexHistoryReadAt(session.id),
                                 .historyHasMore = store().codexConnection()->historyHasMore(session.id),
-                                .liveTask = live == liveTasks.cend() ? std::nullopt : std::optional(*live),
                             });
     }
     return detail;

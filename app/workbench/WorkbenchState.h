@@ -3,7 +3,6 @@
 #include "app/store/LuneFeature.h"
 #include "app/store/WorkbenchPage.h"
 #include "app/workbench/WorkbenchPageStates.h"
-#include "core/codex/activity/CodexActivitySnapshot.h"
 #include "core/continuity/ContinuityRecord.h"
 #include "core/model/AgentSession.h"
 #include "core/navigation/SourceOpenAction.h"
@@ -20,7 +19,7 @@
 namespace ferrolune {
 
 // The session list: every published session (its phase decided by the store), the search and
-// filter, the selection and the Codex live activity shown beside a row.
+// filter, the selection and the live state the store decided with that phase.
 struct WorkbenchSessionsState
 {
     QList<AgentSession> sessions;
@@ -33,7 +32,9 @@ struct WorkbenchSessionsState
     std::optional<QString> selectedSessionID;
     // Counts the requests to show a session; each brings its row into view.
     quint64 sessionShowings = 0;
-    QHash<QString, CodexActivitySnapshot> activities;
+    // The store's live task of each session that has one, by session id: the evidence, times and
+    // caption behind its phase.
+    QHash<QString, LiveTaskDetail> liveTasks;
     // The Codex reader loaded only part of the threads that exist.
     bool codexHasMoreThreads = false;
 
@@ -71,7 +72,6 @@ struct WorkbenchSessionFacts
     std::optional<Instant> historyReadAt;
     // The last history read left earlier content out.
     bool historyHasMore = false;
-    std::optional<LiveTaskDetail> liveTask;
 
     friend bool operator==(const WorkbenchSessionFacts&, const WorkbenchSessionFacts&) = default;
 };

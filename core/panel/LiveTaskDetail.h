@@ -29,6 +29,9 @@ struct LiveTaskDetail
     QString summary;
     AgentProvider provider;
     SessionPhase phase = SessionPhase::unknown;
+    // When the evidence behind the decision was read (for Codex, its activity's read, not the
+    // desktop app's); none without evidence.
+    std::optional<Instant> observedAt;
     std::optional<Instant> runtimeObservedAt;
     std::optional<Instant> expiresAt;
     std::optional<Instant> runStartedAt;

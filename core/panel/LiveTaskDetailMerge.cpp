@@ -51,6 +51,7 @@ LiveTaskDetail deepSeekHarnessRow(LiveTaskDetail row, const DeepSeekHarnessActiv
                     : SessionPhase::unknown;
     holdsUntil(row, now, evidence.observedAt);
     holdsUntil(row, now, until);
+    row.observedAt = evidence.observedAt;
     row.runtimeObservedAt = evidence.observedAt;
     row.expiresAt = until;
     row.lastActivityAt = evidence.observedAt;
@@ -67,6 +68,7 @@ LiveTaskDetail hookRow(LiveTaskDetail row, const AgentHookSessionObservation& ob
         holdsUntil(row, now, observation.receivedAt);
         holdsUntil(row, now, observation.expiresAt);
     }
+    row.observedAt = observation.receivedAt;
     row.runtimeObservedAt = observation.receivedAt;
     row.expiresAt = observation.expiresAt;
     row.lastActivityAt = observation.receivedAt;
@@ -82,6 +84,7 @@ LiveTaskDetail openCodeRow(LiveTaskDetail row, const std::optional<OpenCodeActiv
         row.phase = evidence->phase(row.id, now);
         holdsUntil(row, now, evidence->observedAt);
         holdsUntil(row, now, evidence->expiresAt());
+        row.observedAt = evidence->observedAt;
         row.runtimeObservedAt = evidence->observedAt;
         row.expiresAt = evidence->expiresAt();
         if (evidence->phases.contains(row.id))
@@ -102,6 +105,7 @@ LiveTaskDetail workBuddyRow(LiveTaskDetail row, const WorkBuddyActivitySnapshot*
         if (activity->lastActivityAt)
             holdsUntil(row, now, *activity->lastActivityAt - 1);
         holdsUntil(row, now, activity->expiresAt(), true);
+        row.observedAt = activity->observedAt;
         row.runtimeObservedAt = activity->observedAt;
         row.expiresAt = activity->expiresAt();
         row.lastActivityAt = activity->lastActivityAt;
@@ -125,6 +129,7 @@ LiveTaskDetail codexRow(LiveTaskDetail row, const AgentSession& session,
         row.phase = activity->phaseAt(now);
         holdsUntil(row, now, activity->expiresAt, true);
         holdsUntil(row, now, activity->referenceInstant() - CodexActivitySnapshot::futureToleranceSeconds);
+        row.observedAt = activity->observedAt;
         row.runtimeObservedAt = activity->runtimeObservedAt;
         row.expiresAt = activity->expiresAt;
         row.runStartedAt = activity->runStartedAt;

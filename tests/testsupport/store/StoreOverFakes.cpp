@@ -71,6 +71,24 @@ StoreOverFakes::StoreOverFakes(QString dataDirectory)
 
 StoreOverFakes::~StoreOverFakes() = default;
 
+namespace {
+
+QCoro::Task<WorkBuddyReadSnapshot> readFeed(std::shared_ptr<StoreOverFakes::WorkBuddyFeed> feed)
+{
+    ++feed->reads;
+    // A copy: the task's promise moves from what it is given.
+    co_return WorkBuddyReadSnapshot(feed->read);
+}
+
+} // namespace
+
+StoreOverFakes::WorkBuddyFeed& StoreOverFakes::feedWorkBuddy()
+{
+    m_services.workBuddyActivityReader = [feed = m_workBuddy](Instant) { return readFeed(feed); };
+    m_services.workBuddyApplicationLaunch = [feed = m_workBuddy] { return feed->launchedAt; };
+    return *m_workBuddy;
+}
+
 FerroluneStore& StoreOverFakes::build()
 {
     if (!m_store)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/store/FerroluneStore.h"
+#include "core/sessions/workbuddy/WorkBuddyReadSnapshot.h"
 #include "testsupport/store/FakeAccountUsageController.h"
 #include "testsupport/store/FakeCodexUsageHistoryController.h"
 #include "testsupport/store/FakeDeepSeekHarnessController.h"
@@ -41,6 +42,18 @@ public:
     // The bundle the store is built over; empty after build().
     StoreServices& services() { return m_services; }
 
+    // What WorkBuddy's process and database say when the store's activity loop asks: since when
+    // it runs (nothing: it does not) and what a read of its database gives.
+    struct WorkBuddyFeed
+    {
+        std::optional<Instant> launchedAt;
+        WorkBuddyReadSnapshot read;
+        int reads = 0;
+    };
+    // Has the store's WorkBuddy activity loop read `workBuddy` instead of the database and the
+    // process table; before build(). The loop runs once the user connects WorkBuddy.
+    WorkBuddyFeed& feedWorkBuddy();
+
     FakeSettings settings;
     std::shared_ptr<ImportedLoad> importedLoad = std::make_shared<ImportedLoad>();
     FakeStoreClock* clock;
@@ -53,6 +66,7 @@ public:
 
 private:
     StoreServices m_services;
+    std::shared_ptr<WorkBuddyFeed> m_workBuddy = std::make_shared<WorkBuddyFeed>();
     std::unique_ptr<FerroluneStore> m_store;
 };
 

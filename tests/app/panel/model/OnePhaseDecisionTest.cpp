@@ -1,12 +1,16 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/panel/FerrolunePanelStore.h"
+#include "app/store/LocalAgentConnections.h"
+#include "app/store/NotificationEventState.h"
 #include "app/store/SessionSources.h"
 #include "app/workbench/BoardColumns.h"
 #include "app/workbench/BoardModel.h"
 #include "app/workbench/FerroluneWorkbenchStore.h"
+#include "app/workbench/SessionDetail.h"
 #include "core/hooks/AgentHookSessionRow.h"
-#include "core/notifications/NotificationEventSnapshot.h"
+#include "core/localization/LuneL.h"
 #include "testsupport/TemporaryDirectory.h"
+#include "testsupport/store/CodexOverFake.h"
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QSignalSpy>
@@ -23,19 +27,23 @@ namespace {
 
 const QString harnessID = u"local-directory:deepseek-harness:A"_s;
 
-// The real store over fakes, and every view that shows a session's phase: the sessions list,
-// the panel's tasks, the board and the notifications' snapshot.
+// The real store over fakes (Codex over its scripted app-server when asked for), and every view
+// that shows a session's phase: the sessions list, the panel's tasks, the board, the workbench's
+// session detail and the notifications' snapshot.
 struct Views
 {
     test::TemporaryDirectory directory;
     StoreOverFakes fakes{QString::fromStdString(directory.path())};
-    FerroluneStore& store = fakes.build();
+    std::unique_ptr<CodexOverFake> codex;
+    StoreOverFakes::WorkBuddyFeed& workBuddy = fakes.feedWorkBuddy();
+    FerroluneStore& store;
     FerrolunePanelStore panel{store};
     LuneAppSettings settings{nullptr};
     FerroluneWorkbenchStore workbench{store, settings};
     BoardModel board;
 
-    Views()
+    explicit Views(bool withCodex = false)
+        : codex(withCodex ? std::make_unique<CodexOverFake>(fakes) : nullptr), store(fakes.build())
     {
         StoreOverFakes::settle();
         board.setStore(&workbench);
@@ -70,14 +78,16 @@ struct Views
         return std::nullopt;
     }
 
-    // The notifications' snapshot built as the application builds it.
-    NotificationEventSnapshot::State notificationState() const
+    // Whether the workbench's detail of `id` calls its live evidence unconfirmed.
+    std::optional<bool> detailUnconfirmed(const QString& id) const
     {
-        NotificationEventSnapshot::State state;
-        state.sessions = store.sessionSources()->sessions();
-        state.liveTasks = store.sessionSources()->liveTasks();
-        state.now = fakes.clock->now();
-        return state;
+        const WorkbenchState& state = workbench.state();
+        for (const AgentSession& session : state.sessions.sessions) {
+            if (session.id == id)
+                return SessionDetail::make(state, session, state.detail.factsOf(id)).activity ==
+                       LuneL(u"近期活动尚未确认"_s);
+        }
+        return std::nullopt;
     }
 
     // Every view shows `expected` for `id`.
@@ -86,7 +96,8 @@ struct Views
         EXPECT_EQ(listed(id), expected) << where << ": the list";
         EXPECT_EQ(task(id), expected) << where << ": the panel";
         EXPECT_EQ(column(id), boardColumnKey(expected)) << where << ": the board";
-        const NotificationEventSnapshot::State state = notificationState();
+        EXPECT_EQ(detailUnconfirmed(id), expected == SessionPhase::unknown) << where << ": the detail";
+        const NotificationEventSnapshot::State state = notificationEventState(store, fakes.clock->now());
         const auto decided = std::find_if(state.liveTasks.cbegin(), state.liveTasks.cend(),
                                           [&](const LiveTaskDetail& task) { return task.id == id; });
         ASSERT_NE(decided, state.liveTasks.cend()) << where << ": the notifications";
@@ -129,41 +140,129 @@ QString observeHarness(Views& views, Instant observedAt)
     return harnessID;
 }
 
+const QString workBuddyID = u"workbuddy-local:A"_s;
+const std::string codexThread = "00000000-0000-4000-8000-000000000001";
+
+// Has the store read Codex's thread list and then the watcher report `activity` of its session.
+QString observeCodex(Views& views, const CodexActivitySnapshot& activity)
+{
+    EXPECT_TRUE(views.codex->connect({codexThread}));
+    const QString id = CodexOverFake::sessionID(codexThread);
+    views.codex->report({{id, activity}});
+    return id;
+}
+
+CodexActivitySnapshot codexActivity(CodexActivitySnapshot::Fields fields)
+{
+    fields.phase = SessionPhase::running;
+    fields.evidenceLabel = u"Codex 会话记录"_s;
+    return CodexActivitySnapshot::make(std::move(fields));
+}
+
+// A WorkBuddy session A at work, in a WorkBuddy launched long before `observedAt`.
+WorkBuddyActivitySnapshot workBuddyActivity(Instant observedAt, Instant now)
+{
+    return {.status = u"working"_s,
+            .sourceUpdatedAt = now - 100,
+            .lastActivityAt = now - 1,
+            .model = std::nullopt,
+            .observedAt = observedAt,
+            .applicationLaunchedAt = now - 1000};
+}
+
+// Has WorkBuddy's database hold `activity` for session A, then the user connect WorkBuddy.
+QString observeWorkBuddy(Views& views, const WorkBuddyActivitySnapshot& activity)
+{
+    AgentSession session;
+    session.id = workBuddyID;
+    session.title = u"A"_s;
+    session.provider = AgentProvider::workBuddy;
+    session.updatedAt = activity.sourceUpdatedAt;
+    views.workBuddy.launchedAt = activity.applicationLaunchedAt;
+    views.workBuddy.read = {{session}, {{workBuddyID, activity}}};
+    views.store.localAgentConnections()->connectLocalAgent(AgentProvider::workBuddy);
+    return workBuddyID;
+}
+
 struct EdgeCase
 {
     const char* what;
-    // Hands the store its evidence at `now`, with a window edge at now + 30; the id it lists.
-    std::function<QString(Views&, Instant now)> observe;
+    // Seconds from the clock's now to the edge.
+    double lead;
+    // Hands the store its evidence at `now`, with its next window edge at `edge`; the id listed.
+    std::function<QString(Views&, Instant now, Instant edge)> observe;
     SessionPhase before;
     SessionPhase after;
+    bool readsCodex = false;
 };
 
 // Just before and just after each edge of an evidence's window, every view reads the one phase
-// the merge decided; the merge decides again by itself at the edge and publishes once.
+// the merge decided; the merge decides again by itself at the edge and publishes once (the list
+// only when a phase moved).
 TEST(OnePhaseDecisionTest, EveryViewReadsTheMergesPhaseAcrossEachEdge)
 {
+    using enum SessionPhase;
     const EdgeCase cases[] = {
-        {"a hook observation expiring",
-         [](Views& views, Instant now) { return observeHook(views, hookObservation(now - 1, now + 30)); },
-         SessionPhase::waitingForUser, SessionPhase::unknown},
-        {"a hook observation 601 s old at its edge",
-         [](Views& views, Instant now) { return observeHook(views, hookObservation(now - 571, now + 30)); },
-         SessionPhase::waitingForUser, SessionPhase::unknown},
-        {"a hook observation dated ahead of the clock",
-         [](Views& views, Instant now) { return observeHook(views, hookObservation(now + 30, now + 90)); },
-         SessionPhase::unknown, SessionPhase::waitingForUser},
-        {"dsh evidence outliving its lifetime",
-         [](Views& views, Instant now) { return observeHarness(views, now - 10); }, SessionPhase::running,
-         SessionPhase::unknown},
-        {"dsh evidence dated ahead of the clock",
-         [](Views& views, Instant now) { return observeHarness(views, now + 30); }, SessionPhase::unknown,
-         SessionPhase::running},
+        {"a hook observation expiring", 30,
+         [](Views& views, Instant, Instant edge) {
+             return observeHook(views, hookObservation(edge - 31, edge));
+         },
+         waitingForUser, unknown},
+        {"a hook observation 601 s old at its edge", 30,
+         [](Views& views, Instant, Instant edge) {
+             return observeHook(views, hookObservation(edge - 601, edge));
+         },
+         waitingForUser, unknown},
+        {"a hook observation dated ahead of the clock", 30,
+         [](Views& views, Instant, Instant edge) {
+             return observeHook(views, hookObservation(edge, edge + 60));
+         },
+         unknown, waitingForUser},
+        {"dsh evidence outliving its lifetime", 30,
+         [](Views& views, Instant, Instant edge) { return observeHarness(views, edge - 40); }, running,
+         unknown},
+        {"dsh evidence dated ahead of the clock", 30,
+         [](Views& views, Instant, Instant edge) { return observeHarness(views, edge); }, unknown, running},
+        {"a Codex activity expiring", 30,
+         [](Views& views, Instant now, Instant edge) {
+             return observeCodex(
+                 views, codexActivity({.lastActivityAt = now - 1, .observedAt = now, .expiresAt = edge}));
+         },
+         running, unknown, true},
+        {"a Codex activity with only its read time", 30,
+         [](Views& views, Instant, Instant edge) {
+             // Its lease runs from the read.
+             return observeCodex(
+                 views, codexActivity({.observedAt = edge - CodexActivitySnapshot::runningLeaseSeconds}));
+         },
+         running, unknown, true},
+        // Codex's live activity fixes a lone log report's phase when it is reported, so the
+        // merge finds it unknown on both sides.
+        {"a Codex activity dated ahead of the clock", 30,
+         [](Views& views, Instant now, Instant edge) {
+             return observeCodex(
+                 views, codexActivity({.lastActivityAt = edge + CodexActivitySnapshot::futureToleranceSeconds,
+                                       .observedAt = now,
+                                       .expiresAt = edge + 100}));
+         },
+         unknown, unknown, true},
+        {"a WorkBuddy read outliving its lifetime", 5,
+         [](Views& views, Instant now, Instant edge) {
+             return observeWorkBuddy(views, workBuddyActivity(edge - LiveTaskDetail::workBuddyLifetime, now));
+         },
+         running, unknown},
+        {"a WorkBuddy read dated ahead of the clock", 5,
+         [](Views& views, Instant now, Instant edge) {
+             // It counts from a second before the read.
+             return observeWorkBuddy(views, workBuddyActivity(edge + 1, now));
+         },
+         unknown, running},
     };
     for (const EdgeCase& item : cases) {
-        Views views;
+        Views views(item.readsCodex);
         FakeStoreClock& clock = *views.fakes.clock;
-        const Instant edge = clock.now() + 30;
-        const QString id = item.observe(views, clock.now());
+        const Instant edge = clock.now() + item.lead;
+        const QString id = item.observe(views, clock.now(), edge);
         StoreOverFakes::settle();
         EXPECT_EQ(views.store.sessionSources()->decidedUntil(), edge) << item.what;
 
@@ -176,7 +275,8 @@ TEST(OnePhaseDecisionTest, EveryViewReadsTheMergesPhaseAcrossEachEdge)
         clock.advance(0.02);
         StoreOverFakes::settle();
         EXPECT_EQ(tasks.size(), 1) << item.what << ": the tasks published once, by the store itself";
-        EXPECT_EQ(sessions.size(), 1) << item.what << ": the list published once, by the store itself";
+        EXPECT_EQ(sessions.size(), item.before == item.after ? 0 : 1)
+            << item.what << ": the list published once when it moved, by the store itself";
         views.expectAll(id, item.after, std::string(item.what) + ", just after");
     }
 }
@@ -195,6 +295,59 @@ TEST(OnePhaseDecisionTest, AHookEventIsDecidedOnce)
         observeHook(views, hook);
         StoreOverFakes::settle();
         EXPECT_EQ(views.store.sessionSources()->decisions() - before, 1U) << rawValue(phase);
+    }
+}
+
+struct ReadCase
+{
+    const char* what;
+    // Changes what WorkBuddy says before the activity loop's next pass, `at`.
+    std::function<void(StoreOverFakes::WorkBuddyFeed&, Instant at)> change;
+    // Whether that pass reads the database.
+    bool reads;
+};
+
+// Each pass of the WorkBuddy activity loop is merged into live tasks once, whether its read
+// moved a session, only renewed the evidence, or found WorkBuddy gone.
+TEST(OnePhaseDecisionTest, AWorkBuddyReadIsDecidedOnce)
+{
+    const auto activity = [](StoreOverFakes::WorkBuddyFeed& feed) -> WorkBuddyActivitySnapshot& {
+        return feed.read.activities[workBuddyID];
+    };
+    const ReadCase cases[] = {
+        {"a read that only renews the evidence",
+         [&](StoreOverFakes::WorkBuddyFeed& feed, Instant at) { activity(feed).observedAt = at; }, true},
+        {"a read that moves the phase",
+         [&](StoreOverFakes::WorkBuddyFeed& feed, Instant at) {
+             activity(feed).observedAt = at;
+             activity(feed).status = u"completed"_s;
+         },
+         true},
+        {"a read that finds another session",
+         [&](StoreOverFakes::WorkBuddyFeed& feed, Instant at) {
+             activity(feed).observedAt = at;
+             AgentSession other = feed.read.sessions.constFirst();
+             other.id = u"workbuddy-local:B"_s;
+             feed.read.sessions.append(other);
+         },
+         true},
+        {"WorkBuddy quit", [](StoreOverFakes::WorkBuddyFeed& feed, Instant) { feed.launchedAt.reset(); },
+         false},
+    };
+    for (const ReadCase& item : cases) {
+        Views views;
+        FakeStoreClock& clock = *views.fakes.clock;
+        observeWorkBuddy(views, workBuddyActivity(clock.now(), clock.now()));
+        StoreOverFakes::settle();
+        ASSERT_EQ(views.listed(workBuddyID), SessionPhase::running) << item.what;
+
+        const quint64 decisions = views.store.sessionSources()->decisions();
+        const int reads = views.workBuddy.reads;
+        item.change(views.workBuddy, clock.now() + 3);
+        clock.advance(3);
+        StoreOverFakes::settle();
+        EXPECT_EQ(views.workBuddy.reads - reads, item.reads ? 1 : 0) << item.what << ": one pass of the loop";
+        EXPECT_EQ(views.store.sessionSources()->decisions() - decisions, 1U) << item.what;
     }
 }
 

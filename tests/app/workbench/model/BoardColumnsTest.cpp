@@ -13,30 +13,19 @@ const QString completed = u"已完成"_s;
 const QString unknown = u"未知"_s;
 constexpr Instant at = 800'000'000;
 
-CodexActivitySnapshot endedRun(Instant endedAt)
+LiveTaskDetail endedRun(Instant endedAt)
 {
     // Observed at the redraw and valid long after, so only the run's end is measured.
-    return CodexActivitySnapshot::make({.phase = SessionPhase::turnEnded,
-                                        .lastActivityAt = at,
-                                        .observedAt = at,
-                                        .evidenceLabel = u"evidence"_s,
-                                        .expiresAt = at + 1e6,
-                                        .runEndedAt = endedAt});
+    LiveTaskDetail task = taskAt(at, SessionPhase::turnEnded);
+    task.expiresAt = at + 1e6;
+    task.runEndedAt = endedAt;
+    return task;
 }
 
 struct Board
 {
     BoardInput input;
-    QHash<QString, CodexActivitySnapshot> activities;
 
-    Board()
-    {
-        input.activity = [this](const QString& id) -> std::optional<CodexActivitySnapshot> {
-            if (const auto found = activities.constFind(id); found != activities.cend())
-                return *found;
-            return std::nullopt;
-        };
-    }
     QStringList ids(const QString& key) const
     {
         QStringList shown;
@@ -81,7 +70,7 @@ TEST(BoardColumns, EachSessionGoesToTheColumnOfItsPublishedPhase)
         session.isDemo = test.isDemo;
         board.input.sessions = {session};
         if (test.activity)
-            board.activities.insert(u"s"_s, activityAt(at, *test.activity));
+            board.input.liveTasks.insert(u"s"_s, taskAt(at, *test.activity));
         for (const QString& key : boardColumnKeys())
             EXPECT_EQ(board.ids(key), key == test.column ? QStringList{u"s"_s} : QStringList{})
                 << key.toStdString();
@@ -125,7 +114,7 @@ TEST(BoardColumns, RetentionMeasuresCompletedCodexSessionsFromTheirRunsEnd)
         Board board;
         board.input.finishedRetention = test.retention;
         board.input.sessions = {makeSession(u"c"_s, AgentProvider::codex, SessionPhase::turnEnded)};
-        board.activities.insert(u"c"_s, endedRun(at - *test.endedBefore));
+        board.input.liveTasks.insert(u"c"_s, endedRun(at - *test.endedBefore));
         EXPECT_EQ(board.ids(completed).size(), test.shown ? 1 : 0);
     }
 }
@@ -140,7 +129,7 @@ TEST(BoardColumns, RetentionNeedsAReferenceTime)
     AgentSession staleDemo = demo;
     staleDemo.id = u"stale"_s;
     staleDemo.updatedAt = at - 7200;
-    // Another agent's real session has no Codex activity: a positive retention hides it.
+    // Another agent's real session has no run end: a positive retention hides it.
     const AgentSession other = makeSession(u"other"_s, AgentProvider::claude, SessionPhase::turnEnded);
     board.input.sessions = {demo, staleDemo, other};
     EXPECT_EQ(board.ids(completed), QStringList{u"demo"_s});

@@ -37,7 +37,7 @@ TEST_F(BoardModelTest, EmptyBoardHasFourColumnsCountingZero)
 TEST_F(BoardModelTest, AnEndedRunLeavesOnTheNextRedrawWithoutAStoreChange)
 {
     store->next.sessions.sessions = {makeSession(u"c"_s, AgentProvider::codex, SessionPhase::turnEnded)};
-    store->next.sessions.activities.insert(u"c"_s, endedRunAt(store->clock));
+    store->next.sessions.liveTasks.insert(u"c"_s, endedRunAt(store->clock));
     store->next.settings.finishedRetention = 3600;
     model.setStore(store.get());
     EXPECT_EQ(cards(2), QStringList{u"c"_s});
@@ -97,7 +97,7 @@ TEST_F(BoardModelTest, SheetPhaseComesFromTheLiveTask)
     store->next.settings.enabledFeatures = {};
     LiveTaskDetail live;
     live.phase = SessionPhase::failed;
-    store->next.detail.facts[u"a"_s].liveTask = live;
+    store->next.sessions.liveTasks.insert(u"a"_s, live);
     model.setStore(store.get());
     model.activate(u"a"_s);
     EXPECT_EQ(model.inspection().phase, QString::fromLatin1(rawValue(live.phase)));

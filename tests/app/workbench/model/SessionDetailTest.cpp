@@ -124,7 +124,7 @@ TEST_F(SessionDetailTest, AvailableCodexActionKeepsItsDetailAsHelp)
 {
     AgentSession codex = makeSession(codexID, AgentProvider::codex);
     codex.summary = u"did things"_s;
-    store->next.sessions.activities.insert(codexID, activityAt(store->clock));
+    store->next.sessions.liveTasks.insert(codexID, taskAt(store->clock));
     SessionDetail shown = detail(codex, SessionPhase::running);
     EXPECT_EQ(shown.summary, u"上次记录：did things"_s);
     EXPECT_EQ(shown.activity, u"evidence"_s);
@@ -145,11 +145,11 @@ TEST_F(SessionDetailTest, ModelLineTimeOnlyAfter1970)
     task.id = claude.id;
     task.model = u"gpt-5"_s;
     task.modelReportedAt = -unixEpochToReferenceSeconds;
-    store->next.detail.facts[claude.id].liveTask = task;
+    store->next.sessions.liveTasks.insert(claude.id, task);
     SessionDetail shown = detail(claude);
     EXPECT_EQ(shown.model, u"最近一轮模型：gpt-5"_s);
     EXPECT_TRUE(shown.modelTime.isEmpty());
-    store->next.detail.facts[claude.id].liveTask->modelReportedAt = store->clock;
+    store->next.sessions.liveTasks[claude.id].modelReportedAt = store->clock;
     EXPECT_TRUE(detail(claude).modelTime.endsWith(u" 记录"_s));
 }
 

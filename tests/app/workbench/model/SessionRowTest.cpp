@@ -39,11 +39,11 @@ TEST(SessionRow, TimeOnlyForActivityAfter1970)
 {
     SessionRow row;
     EXPECT_FALSE(row.shownActivityAt());
-    row.activity = activityAt(-unixEpochToReferenceSeconds);
+    row.liveTask = taskAt(-unixEpochToReferenceSeconds);
     EXPECT_FALSE(row.shownActivityAt());
-    row.activity = activityAt(-unixEpochToReferenceSeconds + 1);
+    row.liveTask = taskAt(-unixEpochToReferenceSeconds + 1);
     EXPECT_EQ(row.shownActivityAt(), -unixEpochToReferenceSeconds + 1);
-    row.activity->lastActivityAt.reset();
+    row.liveTask->lastActivityAt.reset();
     EXPECT_FALSE(row.shownActivityAt());
 }
 
@@ -68,7 +68,7 @@ TEST(SessionRow, LastActiveIsTheLiveActivityElseTheUpdateTime)
         row.session = makeSession(u"a"_s);
         row.session.updatedAt = testCase.updatedAt;
         if (testCase.activityAt)
-            row.activity = activityAt(*testCase.activityAt);
+            row.liveTask = taskAt(*testCase.activityAt);
         EXPECT_EQ(row.lastActiveAt(), testCase.shown) << testCase.name;
     }
 }
@@ -92,23 +92,23 @@ TEST(SessionRow, CollapsedRowIgnoresActivityButItsLastTime)
 {
     SessionRow row;
     row.session = makeSession(u"a"_s);
-    row.activity = activityAt(100);
+    row.liveTask = taskAt(100);
     SessionRow other = row;
-    other.activity->evidenceLabel = u"another witness"_s;
+    other.liveTask->evidenceLabel = u"another witness"_s;
     EXPECT_EQ(row, other);
     other.expanded = row.expanded = true;
     EXPECT_NE(row, other);
 
     SessionRow later = row;
     later.expanded = row.expanded = false;
-    later.activity->lastActivityAt = 200;
+    later.liveTask->lastActivityAt = 200;
     EXPECT_NE(row, later);
 
     // An activity without a time equals no activity while collapsed, not while expanded.
     SessionRow timeless = row;
-    timeless.activity->lastActivityAt.reset();
+    timeless.liveTask->lastActivityAt.reset();
     SessionRow absent = row;
-    absent.activity.reset();
+    absent.liveTask.reset();
     EXPECT_EQ(timeless, absent);
     timeless.expanded = absent.expanded = true;
     EXPECT_NE(timeless, absent);

@@ -104,7 +104,7 @@ TEST_F(SessionWorkspaceModelTest, RowShowsThePhaseTheStorePublished)
     store->next.sessions.sessions = {
         makeSession(u"codex-a"_s, AgentProvider::codex, SessionPhase::running),
         makeSession(u"codex-b"_s, AgentProvider::codex, SessionPhase::waitingForUser)};
-    store->next.sessions.activities.insert(u"codex-a"_s, activityAt(store->clock, SessionPhase::turnEnded));
+    store->next.sessions.liveTasks.insert(u"codex-a"_s, taskAt(store->clock, SessionPhase::turnEnded));
     model.setStore(store.get());
     EXPECT_EQ(role(0, SessionWorkspaceModel::PhaseRole), u"running"_s);
     EXPECT_EQ(role(1, SessionWorkspaceModel::PhaseRole), u"waitingForUser"_s);
@@ -125,7 +125,7 @@ TEST_F(SessionWorkspaceModelTest, UnchangedRefreshAnnouncesNothing)
 {
     fill(100);
     for (const AgentSession& session : store->next.sessions.sessions)
-        store->next.sessions.activities.insert(session.id, activityAt(store->clock - 3 * 3600));
+        store->next.sessions.liveTasks.insert(session.id, taskAt(store->clock - 3 * 3600));
     model.setStore(store.get());
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -138,16 +138,16 @@ TEST_F(SessionWorkspaceModelTest, UnchangedRefreshAnnouncesNothing)
 TEST_F(SessionWorkspaceModelTest, CollapsedRowChangesOnlyForItsLastActivity)
 {
     fill(2);
-    store->next.sessions.activities.insert(u"s0"_s, activityAt(store->clock - 7200));
+    store->next.sessions.liveTasks.insert(u"s0"_s, taskAt(store->clock - 7200));
     model.setStore(store.get());
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
 
-    store->next.sessions.activities[u"s0"_s].evidenceLabel = u"another witness"_s;
-    store->next.sessions.activities[u"s0"_s].observedAt += 1;
+    store->next.sessions.liveTasks[u"s0"_s].evidenceLabel = u"another witness"_s;
+    *store->next.sessions.liveTasks[u"s0"_s].observedAt += 1;
     store->publish();
     EXPECT_EQ(changes.count(), 0);
 
-    store->next.sessions.activities[u"s0"_s].lastActivityAt = store->clock - 7100;
+    store->next.sessions.liveTasks[u"s0"_s].lastActivityAt = store->clock - 7100;
     store->publish();
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes.at(0).at(0).toModelIndex().row(), 0);
@@ -195,7 +195,7 @@ TEST_F(SessionWorkspaceModelTest, TimeTextAndTooltipFromLiveActivityElseTheLastU
     fill(3);
     // Live activity wins over the session's own update time.
     store->next.sessions.sessions[0].updatedAt = store->clock - 7200;
-    store->next.sessions.activities.insert(u"s0"_s, activityAt(store->clock - 120));
+    store->next.sessions.liveTasks.insert(u"s0"_s, taskAt(store->clock - 120));
     store->next.sessions.sessions[1].updatedAt = -unixEpochToReferenceSeconds;
     store->next.sessions.sessions[2].updatedAt = store->clock - 3 * 3600;
     model.setStore(store.get());

@@ -36,7 +36,7 @@ class TimedRedrawTest : public WorkbenchTest
 TEST_F(TimedRedrawTest, BoardDropsAnEndedRunOnItsOwnTimer)
 {
     store->next.sessions.sessions = {makeSession(u"c"_s, AgentProvider::codex, SessionPhase::turnEnded)};
-    store->next.sessions.activities.insert(u"c"_s, endedRunAt(store->clock));
+    store->next.sessions.liveTasks.insert(u"c"_s, endedRunAt(store->clock));
     store->next.settings.finishedRetention = 3600;
     BoardModel model;
     model.setStore(store.get());

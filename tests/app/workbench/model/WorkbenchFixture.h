@@ -20,18 +20,21 @@ inline AgentSession makeSession(const QString& id, const AgentProvider& provider
     return session;
 }
 
-inline CodexActivitySnapshot activityAt(Instant lastActivityAt, SessionPhase phase = SessionPhase::running)
+// The store's live task of a session whose evidence, read at its last activity, says `phase`.
+inline LiveTaskDetail taskAt(Instant lastActivityAt, SessionPhase phase = SessionPhase::running)
 {
-    return CodexActivitySnapshot::make({.phase = phase,
-                                        .lastActivityAt = lastActivityAt,
-                                        .observedAt = lastActivityAt,
-                                        .evidenceLabel = QStringLiteral("evidence")});
+    LiveTaskDetail task;
+    task.phase = phase;
+    task.lastActivityAt = lastActivityAt;
+    task.observedAt = lastActivityAt;
+    task.evidenceLabel = QStringLiteral("evidence");
+    return task;
 }
 
 // A Codex run that ended at `endedAt`, seen then.
-inline CodexActivitySnapshot endedRunAt(Instant endedAt)
+inline LiveTaskDetail endedRunAt(Instant endedAt)
 {
-    CodexActivitySnapshot ended = activityAt(endedAt, SessionPhase::turnEnded);
+    LiveTaskDetail ended = taskAt(endedAt, SessionPhase::turnEnded);
     ended.runEndedAt = endedAt;
     return ended;
 }

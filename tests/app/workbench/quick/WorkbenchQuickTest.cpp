@@ -44,11 +44,13 @@ public:
         auto* store = FakeWorkbenchStore::demo(now, this);
         for (const AgentSession& session : std::as_const(store->next.sessions.sessions)) {
             if (session.provider == AgentProvider::codex) {
-                store->next.sessions.activities.insert(
-                    session.id, CodexActivitySnapshot::make({.phase = session.phase,
-                                                             .lastActivityAt = now - 240,
-                                                             .observedAt = now - 30,
-                                                             .evidenceLabel = u"Codex 会话记录"_s}));
+                LiveTaskDetail task;
+                task.id = session.id;
+                task.phase = session.phase;
+                task.lastActivityAt = now - 240;
+                task.observedAt = now - 30;
+                task.evidenceLabel = u"Codex 会话记录"_s;
+                store->next.sessions.liveTasks.insert(session.id, task);
                 break;
             }
         }
