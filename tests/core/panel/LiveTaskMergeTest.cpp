@@ -215,17 +215,25 @@ TEST_F(LiveTaskMergeTest, ActivityModelBeatsConfiguration)
     EXPECT_EQ(rows[0].evidenceLabel, u"Codex"_s);
 }
 
-TEST_F(LiveTaskMergeTest, WorkBuddyAndOpenCodeEvidence)
+// One WorkBuddy session working, its activity read a second before `now`; decided at `at`.
+MergeInput workBuddyInput(Instant at)
 {
     MergeInput input;
-    input.sessions = {panelSession(u"workbuddy-local:1"_s, AgentProvider::workBuddy),
-                      panelSession(u"opencode-official-1"_s, AgentProvider::openCode)};
     WorkBuddyActivitySnapshot activity;
     activity.status = u"working"_s;
     activity.sourceUpdatedAt = now - 3;
     activity.observedAt = now - 1;
     activity.applicationLaunchedAt = now - 600;
     input.workBuddy.insert(u"workbuddy-local:1"_s, activity);
+    input.sessions = {panelSession(u"workbuddy-local:1"_s, AgentProvider::workBuddy)};
+    input.at = at;
+    return input;
+}
+
+TEST_F(LiveTaskMergeTest, WorkBuddyAndOpenCodeEvidence)
+{
+    MergeInput input = workBuddyInput(now);
+    input.sessions.append(panelSession(u"opencode-official-1"_s, AgentProvider::openCode));
     input.openCode = OpenCodeActivityEvidence{now - 2, {{u"opencode-official-1"_s, SessionPhase::running}}};
 
     const auto rows = input.make();
@@ -271,20 +279,6 @@ MergeInput hookInput(Instant receivedAt, Instant expiresAt, Instant at = now)
     input.hooks = {observation("h", AgentHookProvider::claude, SessionPhase::running)};
     input.hooks[0].receivedAt = receivedAt;
     input.hooks[0].expiresAt = expiresAt;
-    input.at = at;
-    return input;
-}
-
-MergeInput workBuddyInput(Instant at)
-{
-    MergeInput input;
-    WorkBuddyActivitySnapshot activity;
-    activity.status = u"working"_s;
-    activity.sourceUpdatedAt = now - 3;
-    activity.observedAt = now - 1;
-    activity.applicationLaunchedAt = now - 600;
-    input.workBuddy.insert(u"workbuddy-local:1"_s, activity);
-    input.sessions = {panelSession(u"workbuddy-local:1"_s, AgentProvider::workBuddy)};
     input.at = at;
     return input;
 }
