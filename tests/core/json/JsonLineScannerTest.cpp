@@ -330,8 +330,9 @@ TEST(JsonLineScannerTest, ReadsTheTextPartsOfAContentArray)
         return parts;
     };
     const std::vector<std::string> lines{
-        R"({"message":{"content":[{"type":"text","text":"one"},{"type":"image","source":{"data":"x"}},)"
-        R"({"text":"two","type":"text"}]}})",
+        std::string(
+            R"({"message":{"content":[{"type":"text","text":"one"},{"type":"image","source":{"data":"x"}},)") +
+            R"({"text":"two","type":"text"}]}})",
         R"({"message":{"content":[{"type":"text","text":"Caf\u00e9 \"q\"\n"},{"t\u0065xt":"k","typ\u0065":"text"}]}})",
         R"({"message":{"content":[1,"text",null,[{"type":"text","text":"nested"}],{"type":"text"}]}})",
         R"({"message":{"content":[{"type":"text","text":"first","text":"last"},{"type":"text","type":"x","text":"n"}]}})",
