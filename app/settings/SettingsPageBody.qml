@@ -18,9 +18,8 @@ Flickable {
 
     objectName: "pageScroller"
     // Shown while the body is taller than the sheet; it runs in the body's right margin.
-    ScrollBar.vertical: ScrollBar {
+    ScrollBar.vertical: LuneScrollBar {
         objectName: "bodyScrollBar"
-        policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
     contentHeight: pageLoader.height + 44
     clip: true

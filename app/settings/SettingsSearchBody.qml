@@ -15,9 +15,8 @@ Flickable {
 
     contentHeight: results.implicitHeight + 40
     // Shown while the body is taller than the sheet; it runs in the body's right margin.
-    ScrollBar.vertical: ScrollBar {
+    ScrollBar.vertical: LuneScrollBar {
         objectName: "bodyScrollBar"
-        policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
     clip: true
     boundsBehavior: Flickable.StopAtBounds

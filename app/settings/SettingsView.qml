@@ -85,9 +85,8 @@ Rectangle {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 // In a short window the list runs under Quit: the bar says there is more.
-                ScrollBar.vertical: ScrollBar {
+                ScrollBar.vertical: LuneScrollBar {
                     objectName: "pageScrollBar"
-                    policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 }
 
                 Column {

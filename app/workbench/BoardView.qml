@@ -31,9 +31,8 @@ Rectangle {
         clip: true
         // Shown while the columns run past the page, in the margin below them, as the other
         // pages show theirs: a column cut at the edge reads as more to scroll to.
-        ScrollBar.horizontal: ScrollBar {
+        ScrollBar.horizontal: LuneScrollBar {
             objectName: "boardScrollBar"
-            policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
         Row {
@@ -101,9 +100,8 @@ Rectangle {
                             model: column.modelData.cards
                             // Shown while the cards overflow the column, beside them rather than
                             // over them: a card cut at the bottom then reads as more to scroll to.
-                            ScrollBar.vertical: ScrollBar {
+                            ScrollBar.vertical: LuneScrollBar {
                                 objectName: "cardsBar"
-                                policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                             }
                             readonly property real cardWidth: ScrollBar.vertical.visible
                                                               ? width - ScrollBar.vertical.width - 2 : width
