@@ -4,19 +4,26 @@
 // process that started it, which a large parent holds until the exec.
 //
 //     import_memory_probe codex|claude|portable|archive|resave|import FILE
+//     import_memory_probe replaced-import|replaced-switch FILE THEIRS
 //
 // resave loads the archive FILE and saves it on its own path twice, as two changes of the demo-data
 // switch do (the second with its backup present); import loads it, merges one new session into it
-// and saves it, as an import into a full archive does.
+// and saves it, as an import into a full archive does. replaced-import and replaced-switch load FILE,
+// rename THEIRS over it as another writer does, then import one new session or change the demo-data
+// switch while the loaded archive lives, as the application's list keeps it: the save merges the
+// two copies. They print the sessions written, or the refusal and whether the file was left as the
+// other writer wrote it.
 
 #include "bench/support/PeakMemory.h"
 #include "core/conversations/ConversationImporter.h"
 #include "core/conversations/ImportedSessionRepository.h"
 #include "core/conversations/ImportedSessionRepositoryError.h"
+#include "core/storage/DurableArchiveWriter.h"
 
 #include <QFile>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 using namespace ferrolune;
 
@@ -85,8 +92,41 @@ int loadArchive(const char* path, ArchiveUse use)
     return 0;
 }
 
+int mergeReplaced(const char* path, const char* theirs, bool import)
+{
+    const QString file = QString::fromLocal8Bit(path);
+    ImportedSessionRepository repository(file);
+    std::optional<ImportedSessionArchive> archive;
+    try {
+        archive = repository.load();
+    } catch (const ImportedSessionRepositoryError& error) {
+        std::printf("refused loading: case %d\n", static_cast<int>(error.reason()));
+        return 0;
+    }
+    if (!archive || std::rename(theirs, path) != 0)
+        return 2;
+    const auto digest = [&] {
+        return DurableArchiveWriter::readDigest(file, ImportedSessionRepository::maximumFileBytes);
+    };
+    const std::optional<QByteArray> before = digest();
+    try {
+        const ImportedSessionArchive written =
+            import ? repository.save(repository.merging(oneNewSession(), false))
+                   : repository.save(ImportedSessionArchive{1, archive->sessions, !archive->showingDemoData});
+        std::printf("wrote %lld sessions\n", static_cast<long long>(written.sessions.size()));
+    } catch (const ImportedSessionRepositoryError& error) {
+        std::printf("refused: case %d, file %s\n", static_cast<int>(error.reason()),
+                    digest() == before ? "unchanged" : "changed");
+    }
+    return 0;
+}
+
 int probe(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "replaced-import") == 0)
+        return mergeReplaced(argv[2], argv[3], true);
+    if (argc == 4 && std::strcmp(argv[1], "replaced-switch") == 0)
+        return mergeReplaced(argv[2], argv[3], false);
     if (argc != 3)
         return 2;
     const char* kind = argv[1];

@@ -49,9 +49,8 @@ void ConversationFiles::importConversations(const ImportedConversationBatch& bat
         throw ImportedSessionRepositoryError(ImportedSessionRepositoryError::Case::invalidArchive);
     // A confirmed file is real data; a followed file's refresh keeps the mode it finds.
     const bool demo = !selectImported && m_demoShown;
-    const ImportedSessionArchive archive = m_importedRepository->merging(batch, demo);
-    m_importedRepository->save(archive);
-    m_importedSessions = archive.sessions;
+    // What the file held, and what only this copy holds, is saved with the batch and listed.
+    m_importedSessions = m_importedRepository->save(m_importedRepository->merging(batch, demo)).sessions;
 
     if (selectImported) {
         Q_EMIT importSelected(batch.sessions.isEmpty() ? std::nullopt
@@ -74,7 +73,8 @@ void ConversationFiles::setShowingDemoData(bool value)
         return;
     }
     try {
-        m_importedRepository->save(ImportedSessionArchive{1, m_importedSessions, value});
+        m_importedSessions =
+            m_importedRepository->save(ImportedSessionArchive{1, m_importedSessions, value}).sessions;
     } catch (...) {
         Q_EMIT toastRequested(LuneL(u"切换失败，原记录已保留"_s));
         return;

@@ -78,11 +78,12 @@ public:
     void cancelFileOperation();
     void cancelFilePreview();
     void disconnectFile();
-    // Merges the batch into imported-conversations.json and shows it. Throws what the
+    // Merges the batch into imported-conversations.json and lists what was saved. Throws what the
     // repository throws, ImportedSessionRepositoryError while the archive is unreadable;
     // nothing in the store changes then.
     void importConversations(const ImportedConversationBatch& batch, bool selectImported);
-    // Saved in the imported archive, also when unchanged; then demoModeChosen.
+    // Saved in the imported archive, also when unchanged, and the sessions saved listed; then
+    // demoModeChosen.
     void setShowingDemoData(bool value);
 
 Q_SIGNALS:

@@ -1,6 +1,7 @@
 #include "core/conversations/ConversationImportRules.h"
 
 #include "core/conversations/ConversationImporter.h"
+#include "core/conversations/ConversationTranscript.h"
 #include "core/json/JsonDecodeError.h"
 #include "core/json/Utf8Text.h"
 #include "core/localization/LuneL.h"
@@ -262,14 +263,17 @@ QString ConversationImportRules::importedMessageID(const QString& sessionID, con
 QString ConversationImportRules::derivedTitle(const QList<ConversationMessage>& messages,
                                               const AgentProvider& provider)
 {
+    // What an agent wrote into the user's turn (its context, a command) is no title: the
+    // messages a reader is shown give it.
+    const QList<ConversationMessage> shown = ConversationTranscript::shown(messages);
     QString source;
-    const auto firstUser = std::find_if(messages.begin(), messages.end(), [](const auto& message) {
+    const auto firstUser = std::find_if(shown.begin(), shown.end(), [](const auto& message) {
         return message.role == ConversationMessage::Role::user;
     });
-    if (firstUser != messages.end())
+    if (firstUser != shown.end())
         source = firstUser->text;
-    else if (!messages.isEmpty())
-        source = messages.first().text;
+    else if (!shown.isEmpty())
+        source = shown.first().text;
     qsizetype start = 0;
     while (start <= source.size()) {
         qsizetype end = start;

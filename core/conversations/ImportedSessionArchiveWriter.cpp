@@ -30,9 +30,12 @@ std::string_view textOf(QByteArrayView bytes)
 class ArchiveWriter
 {
 public:
-    ArchiveWriter(QByteArray& out, int indent, qsizetype maximumBytes)
+    // Into `out`, or only counted when it is null.
+    ArchiveWriter(QByteArray* out, int indent, qsizetype maximumBytes)
         : m_out(out), m_indent(indent), m_maximumBytes(maximumBytes)
     {}
+
+    qsizetype size() const { return m_size; }
 
     void document(const ImportedSessionArchive& archive, const ImportedArchiveKeptMembers& kept)
     {
@@ -232,26 +235,32 @@ private:
     {
         if (m_indent < 0)
             return;
-        m_out.append('\n');
-        m_out.append(static_cast<qsizetype>(m_indent) * depth, ' ');
-        check();
+        const qsizetype spaces = static_cast<qsizetype>(m_indent) * depth;
+        grow(1 + spaces);
+        if (m_out) {
+            m_out->append('\n');
+            m_out->append(spaces, ' ');
+        }
     }
 
     void append(std::string_view text)
     {
-        m_out.append(text.data(), static_cast<qsizetype>(text.size()));
-        check();
+        grow(static_cast<qsizetype>(text.size()));
+        if (m_out)
+            m_out->append(text.data(), static_cast<qsizetype>(text.size()));
     }
 
-    void check() const
+    void grow(qsizetype bytes)
     {
-        if (m_out.size() > m_maximumBytes)
+        m_size += bytes;
+        if (m_size > m_maximumBytes)
             throw PastLimit{};
     }
 
-    QByteArray& m_out;
+    QByteArray* m_out;
     int m_indent;
     qsizetype m_maximumBytes;
+    qsizetype m_size = 0;
 };
 
 } // namespace
@@ -260,19 +269,19 @@ std::optional<QByteArray> ImportedSessionArchiveWriter::write(const ImportedSess
                                                               const ImportedArchiveKeptMembers& kept,
                                                               qsizetype maximumBytes)
 {
-    QByteArray out;
-    // Pages are only taken as they are written; the text never moves as it grows.
-    out.reserve(maximumBytes + 1);
     for (const int indent : {2, -1}) {
-        // Emptied without giving its pages back.
-        out.truncate(0);
+        // Counted first, so that a text past the limit is never built and the one that fits is
+        // built in a buffer of its exact size.
+        ArchiveWriter counter(nullptr, indent, maximumBytes);
         try {
-            ArchiveWriter(out, indent, maximumBytes).document(archive, kept);
-            // Shrunk in place: what was reserved and not written goes back without a copy.
-            out.squeeze();
-            return out;
+            counter.document(archive, kept);
         } catch (const PastLimit&) {
+            continue;
         }
+        QByteArray out;
+        out.reserve(counter.size());
+        ArchiveWriter(&out, indent, maximumBytes).document(archive, kept);
+        return out;
     }
     return std::nullopt;
 }

@@ -18,7 +18,8 @@ class ImportedSessionArchiveWriter final
 public:
     ImportedSessionArchiveWriter() = delete;
 
-    // Nothing when even the compact text would pass `maximumBytes`; no more than that is written.
+    // Nothing when even the compact text would pass `maximumBytes`: each form is measured before
+    // it is built, so a text past the limit is never held.
     static std::optional<QByteArray> write(const ImportedSessionArchive& archive,
                                            const ImportedArchiveKeptMembers& kept, qsizetype maximumBytes);
 };

@@ -35,7 +35,8 @@ bool startsWith(const QList<ConversationMessage>& messages, const QList<Conversa
     return prefix.size() <= messages.size() && std::equal(prefix.begin(), prefix.end(), messages.begin());
 }
 
-// The stored sessions with the incoming ones reconciled in, newest first.
+// The stored sessions with the incoming ones reconciled in, newest first. Of two equal copies the
+// incoming one stays: the caller holds it already, and the other can go.
 QList<AgentSession> combined(const QList<AgentSession>& stored, const QList<AgentSession>& incoming)
 {
     QHash<QString, AgentSession> byID;
@@ -43,10 +44,12 @@ QList<AgentSession> combined(const QList<AgentSession>& stored, const QList<Agen
         byID.insert(session.id, session);
     for (const AgentSession& session : incoming) {
         const auto found = byID.find(session.id);
-        if (found != byID.end())
-            *found = ImportedSessionRepository::reconcile(*found, session);
-        else
+        if (found == byID.end())
             byID.insert(session.id, session);
+        else if (*found == session)
+            *found = session;
+        else
+            *found = ImportedSessionRepository::reconcile(*found, session);
     }
     QList<AgentSession> sessions = byID.values();
     std::stable_sort(sessions.begin(), sessions.end(), [](const AgentSession& a, const AgentSession& b) {
@@ -105,13 +108,13 @@ ImportedArchiveKeptMembers keptOfMerge(const QList<AgentSession>& written, const
 struct ImportedSessionRepository::State
 {
     QMutex lock;
-    // Absent until the first load or save; then the digest of the bytes last read or written, or
-    // nothing when no file existed.
+    // Absent until the first load, merge or save; then the digest of the file whose sessions
+    // `sessions` holds (the bytes last read or written), or nothing when no file existed.
     std::optional<std::optional<QByteArray>> baseline;
-    // What the file last read held that its values leave out.
+    // What the files taken in held that their values leave out.
     ImportedArchiveKeptMembers kept;
-    // The sessions of the baseline, shared with the caller's copy: a merge into a file that did
-    // not change since takes them instead of decoding the file a second time.
+    // This copy's sessions: those of the files it loaded, merged in and saved. Every save writes
+    // them with its change, so a session only this copy holds outlives another writer's file.
     QList<AgentSession> sessions;
 };
 
@@ -228,19 +231,33 @@ AgentSession ImportedSessionRepository::reconcile(const AgentSession& existing, 
     throw Error(Error::Case::snapshotConflict);
 }
 
+std::optional<QByteArray> ImportedSessionRepository::takeInFile() const
+{
+    // Only the digest is read here: the file is read whole only when it changed.
+    std::optional<QByteArray> onDisk = readDigest();
+    if (m_state->baseline && *m_state->baseline == onDisk)
+        return onDisk;
+    if (onDisk) {
+        // Decoded once: the sessions that stay are shared with the union from here on.
+        ImportedArchiveKeptMembers theirsKept;
+        const QList<AgentSession> theirs =
+            readArchive(&theirsKept).value_or(ImportedSessionArchive{}).sessions;
+        QList<AgentSession> sessions = combined(theirs, m_state->sessions);
+        validate(ImportedSessionArchive{1, sessions, false});
+        m_state->kept = keptOfMerge(sessions, theirs, theirsKept, m_state->sessions, m_state->kept);
+        m_state->sessions = std::move(sessions);
+    }
+    m_state->baseline = onDisk;
+    return onDisk;
+}
+
 ImportedSessionArchive ImportedSessionRepository::merging(const ImportedConversationBatch& batch,
                                                           bool showingDemoData) const
 {
     validate(ImportedSessionArchive{1, batch.sessions, false});
-    // What the caller last loaded stays the baseline: a save of this result merges anew if the
-    // file differs from it.
     QMutexLocker locker(&m_state->lock);
-    QList<AgentSession> stored;
-    if (m_state->baseline && *m_state->baseline == readDigest())
-        stored = m_state->sessions;
-    else
-        stored = readArchive(nullptr).value_or(ImportedSessionArchive{}).sessions;
-    ImportedSessionArchive merged{1, combined(stored, batch.sessions), showingDemoData};
+    takeInFile();
+    ImportedSessionArchive merged{1, combined(m_state->sessions, batch.sessions), showingDemoData};
     validate(merged);
     return merged;
 }
@@ -254,33 +271,21 @@ QByteArray ImportedSessionRepository::encode(const ImportedSessionArchive& archi
     return std::move(*text);
 }
 
-void ImportedSessionRepository::save(const ImportedSessionArchive& archive)
+ImportedSessionArchive ImportedSessionRepository::save(const ImportedSessionArchive& archive)
 {
     validate(archive);
     QMutexLocker locker(&m_state->lock);
     for (int attempt = 0;; ++attempt) {
-        // Only the digest is read here: the file is read whole only when it changed.
-        const std::optional<QByteArray> onDisk = readDigest();
-        ImportedSessionArchive written = archive;
-        std::optional<ImportedArchiveKeptMembers> merged;
-        if (onDisk && (!m_state->baseline || *m_state->baseline != onDisk)) {
-            // Another writer's sessions are kept, and what either copy kept of them; a stored
-            // file that cannot be read is never replaced.
-            ImportedArchiveKeptMembers theirsKept;
-            const QList<AgentSession> theirs =
-                readArchive(&theirsKept).value_or(ImportedSessionArchive{}).sessions;
-            written.sessions = combined(theirs, archive.sessions);
-            validate(written);
-            merged = keptOfMerge(written.sessions, theirs, theirsKept, archive.sessions, m_state->kept);
-        }
-        const QByteArray text = encode(written, merged ? *merged : m_state->kept);
+        const std::optional<QByteArray> onDisk = takeInFile();
+        ImportedSessionArchive written{1, combined(m_state->sessions, archive.sessions),
+                                       archive.showingDemoData};
+        validate(written);
+        const QByteArray text = encode(written, m_state->kept);
         try {
             DurableArchiveWriter::write(text, m_filePath, DurableArchiveWriter::Expectation::digest(onDisk));
             m_state->baseline = DurableArchiveWriter::digest(text);
             m_state->sessions = written.sessions;
-            if (merged)
-                m_state->kept = std::move(*merged);
-            return;
+            return written;
         } catch (const ArchiveWriteError& error) {
             if (error.reason() != ArchiveWriteError::Case::changed || attempt > 0)
                 throw;

@@ -22,15 +22,18 @@ public:
     const QString& filePath() const { return m_filePath; }
 
     std::optional<ImportedSessionArchive> load() const override;
+    // This copy's sessions, those of the file on disk when another writer changed it since, and
+    // the batch, reconciled; writes nothing.
     ImportedSessionArchive merging(const ImportedConversationBatch& batch,
                                    bool showingDemoData) const override;
-    // Writes over the bytes last loaded or saved. When another writer changed the file since,
-    // its sessions are merged in and the write is tried once more; a second change, a session
-    // that cannot be merged or an unreadable file is thrown, the file left as it was. What the
-    // values leave out (see ImportedArchiveKeptMembers) is written back with the sessions it
-    // belongs to: of the file last loaded or saved, and in a merge also of the file merged in
-    // (which wins where the document's own members of both have a key).
-    void save(const ImportedSessionArchive& archive) override;
+    // Writes the archive's sessions united with this copy's and, when another writer changed the
+    // file since, with that file's: a session either holds is never dropped. A change during the
+    // write is merged in the same way and the write tried once more; a second change, a union
+    // that breaks a limit or cannot be merged, or an unreadable file is thrown, the file left as
+    // it was. What the values leave out (see ImportedArchiveKeptMembers) is written back with
+    // the sessions it belongs to, of every file taken in (the one on disk winning where the
+    // document's own members of both have a key). Returns the archive written.
+    ImportedSessionArchive save(const ImportedSessionArchive& archive) override;
 
     // Throws ImportedSessionRepositoryError when the archive breaks a rule or a limit.
     static void validate(const ImportedSessionArchive& archive);
@@ -47,6 +50,10 @@ private:
 
     // The file's bytes read with the caps, nothing when it does not exist.
     std::optional<QByteArray> readBytes() const;
+    // Brings this copy's sessions up to the file on disk, decoding it only when another writer
+    // changed it since; returns its digest (nothing when there is no file). Throws, changing
+    // nothing, when the file is unreadable or the union breaks a rule or a limit.
+    std::optional<QByteArray> takeInFile() const;
     // The digest of the file's bytes, read in pieces with the same caps.
     std::optional<QByteArray> readDigest() const;
     // The valid archive the file holds, nothing when there is none; what it leaves out goes to

@@ -16,11 +16,13 @@ public:
     // Nothing when the file does not exist; throws when it cannot be read, is too large or
     // fails validation.
     [[nodiscard]] virtual std::optional<ImportedSessionArchive> load() const = 0;
-    // The archive on disk with the batch merged in; writes nothing. Throws
-    // ImportedSessionRepositoryError.
+    // The archive this copy and the file on disk hold with the batch merged in; writes nothing.
+    // Throws ImportedSessionRepositoryError.
     [[nodiscard]] virtual ImportedSessionArchive merging(const ImportedConversationBatch& batch,
                                                          bool showingDemoData) const = 0;
-    virtual void save(const ImportedSessionArchive& archive) = 0;
+    // Writes the archive united with what this copy and the file on disk hold, and returns what
+    // it wrote; throws, the file left as it was.
+    virtual ImportedSessionArchive save(const ImportedSessionArchive& archive) = 0;
 
 protected:
     ImportedSessionRepositoryInterface() = default;

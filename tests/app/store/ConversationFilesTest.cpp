@@ -1,4 +1,7 @@
 #include "app/store/FerroluneStore.h"
+#include "core/conversations/ImportedSessionRepository.h"
+#include "core/conversations/ImportedSessionRepositoryError.h"
+#include "core/json/JsonRecord.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/ScriptedConversationFileConnection.h"
 #include "testsupport/store/SessionBuilders.h"
@@ -6,6 +9,8 @@
 
 #include <QSignalSpy>
 #include <QThreadPool>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ferrolune::test::conversationFilesTest {
@@ -14,10 +19,10 @@ namespace {
 using namespace Qt::StringLiterals;
 using Kind = ConversationFiles::FileOperation::Kind;
 
-class ConversationFilesTest : public ::testing::Test
+// The store over fakes with a scripted file connection, and the steps a test takes on it.
+struct ConversationStore
 {
-protected:
-    ConversationFilesTest()
+    ConversationStore()
     {
         fakes.services().fileConnection = [script = script] {
             return std::make_unique<ScriptedConversationFileConnection>(script);
@@ -39,6 +44,13 @@ protected:
         ASSERT_TRUE(ended.wait(5000));
         ASSERT_FALSE(files().fileOperationRunning());
     }
+    // Runs an operation of the followed file that saves `session`, and waits for it.
+    void saveFollowed(Kind kind, const AgentSession& session)
+    {
+        script->batch = ImportedConversationBatch{{session}, ConversationImportFormat::codexJSONL};
+        run(kind);
+        waitForOperation();
+    }
     // Lets a held worker finish and its (dropped) result arrive.
     void releaseWorker()
     {
@@ -51,6 +63,9 @@ protected:
     TemporaryDirectory directory;
     StoreOverFakes fakes{QString::fromStdString(directory.path())};
 };
+
+class ConversationFilesTest : public ::testing::Test, public ConversationStore
+{};
 
 TEST_F(ConversationFilesTest, RequestsWhileRunningOrARefreshThatCannotRunAreIgnored)
 {
@@ -163,6 +178,135 @@ TEST_F(ConversationFilesTest, DisconnectingTheFileSaysWhatIsKept)
     files().disconnectFile();
     EXPECT_EQ(connection().steps, QStringList{u"disconnect"_s});
     EXPECT_EQ(fakes.store().toast(), u"已断开文件，已保存的对话和进度仍保留"_s);
+}
+
+// An imported session as the importer makes it.
+AgentSession imported(const QString& id, int messages, Instant updatedAt)
+{
+    AgentSession made;
+    made.id = u"import:"_s + id;
+    made.title = id;
+    made.provider = AgentProvider::codex;
+    made.updatedAt = updatedAt;
+    made.evidence = EvidenceKind::imported;
+    for (int i = 0; i < messages; ++i)
+        made.messages.append(ConversationMessage{made.id + u":m"_s + QString::number(i),
+                                                 ConversationMessage::Role::user, u"t"_s,
+                                                 static_cast<Instant>(i)});
+    return made;
+}
+
+std::string archiveText(const QList<AgentSession>& sessions, const std::function<void(Json&)>& change = {})
+{
+    Json document = parseJson(ImportedSessionRepository::encode({1, sessions, false}).toStdString());
+    if (change)
+        change(document);
+    return dumpJson(document);
+}
+
+QStringList sortedIDs(const QList<AgentSession>& sessions)
+{
+    QStringList ids = sessionIDs(sessions);
+    ids.sort();
+    return ids;
+}
+
+// The store over the real imported-session repository and its file, which another writer
+// replaces between the store's load and a save.
+struct ReplacedArchive : ConversationStore
+{
+    ReplacedArchive()
+    {
+        fakes.services().importedRepository = [](const QString& file) {
+            return std::make_unique<ImportedSessionRepository>(file);
+        };
+    }
+
+    // Builds the store over `mine`, then renames `theirs` over the file.
+    void loadThenReplace(const std::string& mine, const std::string& theirs)
+    {
+        writeFile(path, mine);
+        files();
+        writeFile(path + ".other", theirs);
+        ASSERT_EQ(std::rename((path + ".other").c_str(), path.c_str()), 0);
+    }
+    QStringList storedIDs() const
+    {
+        return sortedIDs(ImportedSessionRepository(QString::fromStdString(path)).load()->sessions);
+    }
+
+    std::string path = directory.file("imported-conversations.json");
+};
+
+// Every road by which the store saves imported-conversations.json.
+const struct
+{
+    const char* name;
+    std::function<void(ConversationStore&)> save;
+    QStringList added;
+} storeRoads[] = {
+    {"import of a chosen file",
+     [](ConversationStore& store) {
+         const ImportedConversationBatch batch{{imported(u"new"_s, 1, 9)},
+                                               ConversationImportFormat::codexJSONL};
+         store.files().importConversations(batch, true);
+     },
+     {u"import:new"_s}},
+    {"confirmed preview of a followed file",
+     [](ConversationStore& store) { store.saveFollowed(Kind::confirm, imported(u"new"_s, 1, 9)); },
+     {u"import:new"_s}},
+    {"refresh of the followed file",
+     [](ConversationStore& store) { store.saveFollowed(Kind::refresh, imported(u"s1"_s, 3, 8)); },
+     {}},
+    {"demo switch", [](ConversationStore& store) { store.files().setShowingDemoData(true); }, {}},
+};
+
+// The store loads {s1, s3}; another writer renames {s1, other} over the file; each road keeps s3,
+// what its file held that this version does not read, and the other writer's session, in the file
+// and in the list.
+TEST(ReplacedArchive, EverySaveRoadKeepsThisCopysSessionsAndTheOtherWriters)
+{
+    const std::string mine = archiveText({imported(u"s1"_s, 2, 5), imported(u"s3"_s, 1, 3)},
+                                         [](Json& d) { d["sessions"][1]["note"] = "s3 mine"; });
+    const std::string theirs = archiveText({imported(u"s1"_s, 2, 5), imported(u"other"_s, 1, 4)});
+    for (const auto& road : storeRoads) {
+        SCOPED_TRACE(road.name);
+        ReplacedArchive store;
+        store.loadThenReplace(mine, theirs);
+        road.save(store);
+        QStringList expected{u"import:other"_s, u"import:s1"_s, u"import:s3"_s};
+        expected.append(road.added);
+        expected.sort();
+        EXPECT_EQ(store.storedIDs(), expected);
+        EXPECT_EQ(sortedIDs(store.files().importedSessions()), expected);
+        EXPECT_NE(readFile(store.path).find("\"note\": \"s3 mine\""), std::string::npos);
+        EXPECT_EQ(readFile(store.path + ".bak"), theirs);
+    }
+}
+
+// The store loads 1,000 sessions; the other writer's file replaces one of them by another: every
+// road refuses the union of 1,001, leaves that file byte for byte and the list as it was.
+TEST(ReplacedArchive, AUnionPastTheLimitIsRefusedOnEveryRoad)
+{
+    QList<AgentSession> sessions;
+    for (int i = 0; i < 1000; ++i)
+        sessions.append(imported(u"s"_s + QString::number(i), 1, i));
+    const std::string mine = archiveText(sessions);
+    sessions.first() = imported(u"other"_s, 1, 0);
+    const std::string theirs = archiveText(sessions);
+    for (const auto& road : storeRoads) {
+        SCOPED_TRACE(road.name);
+        ReplacedArchive store;
+        store.loadThenReplace(mine, theirs);
+        const QList<AgentSession> listed = store.files().importedSessions();
+        try {
+            road.save(store);
+        } catch (const ImportedSessionRepositoryError& error) {
+            EXPECT_EQ(error.reason(), ImportedSessionRepositoryError::Case::limitExceeded);
+        }
+        EXPECT_EQ(readFile(store.path), theirs);
+        EXPECT_EQ(store.files().importedSessions(), listed);
+    }
 }
 
 } // namespace

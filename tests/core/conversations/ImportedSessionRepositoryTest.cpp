@@ -6,6 +6,7 @@
 #include "testsupport/TemporaryDirectory.h"
 
 #include <QFile>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -138,14 +139,16 @@ TEST_F(ImportedSessionRepositoryTest, limitsHoldOnLoadSaveAndMerge)
     EXPECT_EQ(failure([&] { store(thousand); }), std::nullopt);
     EXPECT_EQ(failure([&] { (void)repository.merging(batch({session(u"new"_s, 0, 1)}), false); }),
               Case::limitExceeded);
+    // A save keeps every session this copy holds: a copy that never held the thousandth stores 999.
     thousand.removeLast();
-    store(thousand);
+    std::filesystem::remove(path.toStdString());
+    ImportedSessionRepository fewer(path);
+    fewer.save({1, thousand, false});
     // 24,975 stored; 26 more only overflow once merged.
-    EXPECT_EQ(failure([&] { (void)repository.merging(batch({session(u"more"_s, 25, 1)}), false); }),
-              std::nullopt);
-    EXPECT_EQ(failure([&] { (void)repository.merging(batch({session(u"more"_s, 26, 1)}), false); }),
+    EXPECT_EQ(failure([&] { (void)fewer.merging(batch({session(u"more"_s, 25, 1)}), false); }), std::nullopt);
+    EXPECT_EQ(failure([&] { (void)fewer.merging(batch({session(u"more"_s, 26, 1)}), false); }),
               Case::limitExceeded);
-    EXPECT_EQ(failure([&] { (void)repository.merging(batch({session(u"big"_s, 25001, 1)}), false); }),
+    EXPECT_EQ(failure([&] { (void)fewer.merging(batch({session(u"big"_s, 25001, 1)}), false); }),
               Case::limitExceeded);
 }
 
@@ -645,6 +648,136 @@ TEST(ImportedSessionArchiveDecoding, aMergeWithAnotherWritersFileKeepsWhatBothKe
     EXPECT_EQ(imported["mineAlone"], 1);
     EXPECT_EQ(imported["sessions"][0]["id"], "import:s5");
     EXPECT_EQ(imported["sessions"].back()["mineAlone"], true);
+}
+
+// A copy that loaded `mine`, whose file another writer then replaced by `theirs`: written beside
+// it and renamed over it.
+struct LoadedThenReplaced
+{
+    LoadedThenReplaced(const std::string& mine, const std::string& theirs)
+    {
+        test::writeFile(path, mine);
+        loaded = repository.load().value_or(ImportedSessionArchive{1, {}, true});
+        test::writeFile(path + ".other", theirs);
+        EXPECT_EQ(std::rename((path + ".other").c_str(), path.c_str()), 0);
+    }
+
+    test::TemporaryDirectory directory;
+    std::string path = directory.file("imported-conversations.json");
+    ImportedSessionRepository repository{QString::fromStdString(path)};
+    ImportedSessionArchive loaded;
+};
+
+QStringList sortedIDs(const QList<AgentSession>& sessions)
+{
+    QStringList ids;
+    for (const AgentSession& kept : sessions)
+        ids.append(kept.id);
+    ids.sort();
+    return ids;
+}
+
+using Road = std::function<ImportedSessionArchive(ImportedSessionRepository&, const ImportedSessionArchive&)>;
+
+// Every way this copy saves the archive, given what it loaded.
+const struct
+{
+    const char* name;
+    Road save;
+    // The sessions the road adds, of those `roadSessions()` makes.
+    QStringList added;
+} saveRoads[] = {
+    {"import",
+     [](auto& repository, auto&) {
+         return repository.save(repository.merging(batch({session(u"new"_s, 1, 9)}), false));
+     },
+     {u"import:new"_s}},
+    {"followed file's refresh lengthening s1",
+     [](auto& repository, auto&) {
+         return repository.save(repository.merging(batch({session(u"s1"_s, 3, 8)}), true));
+     },
+     {}},
+    {"demo switch",
+     [](auto& repository, const auto& loaded) {
+         return repository.save({1, loaded.sessions, !loaded.showingDemoData});
+     },
+     {}},
+    {"save of an empty list",
+     [](auto& repository, auto&) {
+         return repository.save({1, {}, false});
+     },
+     {}},
+};
+
+// This copy loads {s1, s3}; another writer renames {s1, other} over the file; then each road saves.
+// s3, other and what each file held of them that this version does not read stay: in the file, in
+// what the save returns, and in the backup the next save leaves. The file replaced is the backup.
+TEST(ImportedSessionArchiveDecoding, everySaveRoadKeepsThisCopysAndTheFilesSessions)
+{
+    const std::string mine = archiveText({session(u"s1"_s, 2, 5), session(u"s3"_s, 1, 3)}, [](Json& d) {
+        d["mineAlone"] = 1;
+        d["sessions"][1]["note"] = "s3 mine";
+        d["sessions"][1]["messages"][0]["m"] = "s3 message";
+    });
+    const std::string theirs = archiveText({session(u"s1"_s, 2, 5), session(u"other"_s, 1, 4)}, [](Json& d) {
+        d["theirsAlone"] = 2;
+        d["sessions"][1]["note"] = "other theirs";
+    });
+    const auto find = [](const Json& document, const std::string& id) {
+        for (const Json& kept : document["sessions"])
+            if (kept["id"] == id)
+                return kept;
+        return Json();
+    };
+    for (const auto& road : saveRoads) {
+        SCOPED_TRACE(road.name);
+        LoadedThenReplaced copy(mine, theirs);
+        const std::string& path = copy.path;
+        const ImportedSessionArchive written = road.save(copy.repository, copy.loaded);
+        QStringList expected{u"import:other"_s, u"import:s1"_s, u"import:s3"_s};
+        expected.append(road.added);
+        expected.sort();
+        EXPECT_EQ(sortedIDs(written.sessions), expected);
+        const Json file = parseJson(test::readFile(path));
+        EXPECT_EQ(sortedIDs(ImportedSessionRepository(QString::fromStdString(path)).load()->sessions),
+                  expected);
+        EXPECT_EQ(file["mineAlone"], 1);
+        EXPECT_EQ(file["theirsAlone"], 2);
+        EXPECT_EQ(find(file, "import:s3")["note"], "s3 mine");
+        EXPECT_EQ(find(file, "import:s3")["messages"][0]["m"], "s3 message");
+        EXPECT_EQ(find(file, "import:other")["note"], "other theirs");
+        EXPECT_EQ(test::readFile(path + ".bak"), theirs);
+
+        // Another mode, so that the bytes differ and the writer backs them up.
+        copy.repository.save({1, copy.loaded.sessions, !written.showingDemoData});
+        EXPECT_EQ(parseJson(test::readFile(path + ".bak"))["sessions"], file["sessions"]);
+    }
+}
+
+// This copy loads 1,000 sessions; another writer renames a file over it in which one of them is
+// replaced by another: the union of 1,001 passes the limit on every road, which refuses it and
+// leaves the other writer's file byte for byte. An import into 999 refuses the 1,001 it would make.
+TEST(ImportedSessionArchiveDecoding, aUnionPastTheLimitIsRefusedOnEveryRoad)
+{
+    for (const int count : {1000, 999}) {
+        QList<AgentSession> mineSessions;
+        for (int i = 0; i < count; ++i)
+            mineSessions.append(session(u"s"_s + QString::number(i), 1, i));
+        QList<AgentSession> theirsSessions = mineSessions;
+        theirsSessions.first() = session(u"other"_s, 1, 0);
+        const std::string mine = archiveText(mineSessions);
+        const std::string theirs = archiveText(theirsSessions);
+        for (const auto& road : saveRoads) {
+            // 999 and the other writer's session make 1,000: only a road that adds one passes.
+            if (count == 999 && road.added.isEmpty())
+                continue;
+            SCOPED_TRACE(std::to_string(count) + " " + road.name);
+            LoadedThenReplaced copy(mine, theirs);
+            EXPECT_EQ(failure([&] { (void)road.save(copy.repository, copy.loaded); }), Case::limitExceeded);
+            EXPECT_EQ(test::readFile(copy.path), theirs);
+            EXPECT_FALSE(std::filesystem::exists(copy.path + ".bak"));
+        }
+    }
 }
 
 // Two texts of kept members united by their keys as the archive reads them, escapes undone.

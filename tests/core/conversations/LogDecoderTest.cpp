@@ -122,6 +122,22 @@ TEST(CodexConversationDecoder, linesFollowTheirRules)
          meta("a") + item("assistant", text("First")) +
              item("user", R"([{"type":"input_text","text":"Hello"},{"type":"input_text","text":"World"}])"),
          Decoded{u"Hello"_s, u"app"_s, {u"First"_s, u"Hello\nWorld"_s}}},
+        // Codex writes its own context into the user's turn before the first prompt.
+        {"the agent's context turns give no title",
+         meta("a") + item("user", text(R"(<environment_context>\n  <cwd>/x</cwd>\n</environment_context>)")) +
+             item("user", text(R"(<user_instructions>\nBe brief\n</user_instructions>)")) +
+             item("user", text("Fix the build")),
+         Decoded{u"Fix the build"_s,
+                 u"app"_s,
+                 {u"<environment_context>\n  <cwd>/x</cwd>\n</environment_context>"_s,
+                  u"<user_instructions>\nBe brief\n</user_instructions>"_s, u"Fix the build"_s}}},
+        {"a prompt that only opens like a record titles",
+         meta("a") + item("user", text("<file_name> is unset")) + item("user", text("later")),
+         Decoded{u"<file_name> is unset"_s, u"app"_s, {u"<file_name> is unset"_s, u"later"_s}}},
+        {"only context turns: the answer titles",
+         meta("a") + item("user", text("<environment_context></environment_context>")) +
+             item("assistant", text("Ready")),
+         Decoded{u"Ready"_s, u"app"_s, {u"<environment_context></environment_context>"_s, u"Ready"_s}}},
         {"same item id twice",
          meta("a") + item("user", text("a"), R"(,"id":"i")") + item("user", text("b"), R"(,"id":"i")"),
          ConversationImportError(Case::duplicateMessageID)},

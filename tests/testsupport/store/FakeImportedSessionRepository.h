@@ -36,12 +36,13 @@ public:
         archive.showingDemoData = showingDemoData;
         return archive;
     }
-    void save(const ImportedSessionArchive& archive) override
+    ImportedSessionArchive save(const ImportedSessionArchive& archive) override
     {
         if (m_load->unwritable)
             throw ImportedSessionRepositoryError(ImportedSessionRepositoryError::Case::invalidArchive);
         m_load->archive = archive;
         ++m_load->saves;
+        return archive;
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/workbench/ConversationReaderModel.h"
 #include "app/workbench/FerroluneWorkbenchStore.h"
+#include "app/workbench/SessionWorkspaceModel.h"
 #include "core/conversations/ConversationFileConnection.h"
 #include "core/localization/LuneL.h"
 #include "core/sessions/LocalSessionDirectoryReader.h"
@@ -61,10 +62,10 @@ protected:
             QDBusConnection(u"no-portal"_s)));
     }
 
-    // Chooses `file` as a Claude Code log and waits for its preview.
-    void preview(const QString& file)
+    // Chooses `file` as a log of `format` and waits for its preview.
+    void preview(const QString& file, ConversationImportFormat format = ConversationImportFormat::claudeJSONL)
     {
-        model.setFormat(static_cast<int>(ConversationImportFormat::claudeJSONL));
+        model.setFormat(static_cast<int>(format));
         chooseWith(file);
         model.choose();
         ConversationFiles& files = *fakes.store().conversationFiles();
@@ -159,6 +160,72 @@ TEST_F(ConversationFileRoadTest, AnImportedLogCountsAndTitlesAsItShows)
     window.setStore(&workbench);
     window.setSessionID(importedID);
     EXPECT_EQ(window.rowCount(), 4);
+    // Listed beside the project folder's own reading under the same title, the row says it is
+    // the imported copy.
+    SessionWorkspaceModel list;
+    list.setStore(&workbench);
+    bool found = false;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const QModelIndex index = list.index(row);
+        if (list.data(index, SessionWorkspaceModel::SessionIdRole).toString() != importedID)
+            continue;
+        found = true;
+        EXPECT_EQ(list.data(index, SessionWorkspaceModel::MarkerRole).toString(), LuneL(u"已导入"_s));
+    }
+    EXPECT_TRUE(found);
+}
+
+// Codex opens a log with its own context turns in the user's role: they title nothing and count
+// as no message, in the review, the saved session and its window.
+TEST_F(ConversationFileRoadTest, CodexContextTurnsAreNoMessages)
+{
+    const QString folder = home() + u"/.codex/sessions/2024/05/01"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + u"/rollout-2024-05-01T10-00-00-s.jsonl"_s;
+    QFile log(file);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    const auto turn = [](const char* role, const char* type, const char* text) {
+        return QByteArray(
+                   R"({"type":"response_item","timestamp":"2024-05-01T10:00:01Z","payload":{"type":"message","role":")") +
+               role + R"(","content":[{"type":")" + type + R"(","text":")" + text + "\"}]}}\n";
+    };
+    log.write(
+        R"({"type":"session_meta","payload":{"id":"s","cwd":"/src/tideway","timestamp":"2024-05-01T10:00:00Z"}})"
+        "\n");
+    log.write(turn("user", "input_text", R"(<user_instructions>\nBe brief\n</user_instructions>)"));
+    log.write(turn("user", "input_text",
+                   R"(<environment_context>\n  <cwd>/src/tideway</cwd>\n</environment_context>)"));
+    log.write(turn("user", "input_text", "Why does the tide table skip leap days?"));
+    log.write(turn("assistant", "output_text", "It counts days from March."));
+    log.close();
+
+    SelectedConversationFileModel review;
+    review.setStore(&workbench);
+    QSignalSpy redrawn(&review, &SelectedConversationFileModel::changed);
+    preview(file, ConversationImportFormat::codexJSONL);
+    while (review.reviewKey().isEmpty())
+        ASSERT_TRUE(redrawn.wait(10000));
+    const QString title = u"Why does the tide table skip leap days?"_s;
+    ASSERT_EQ(review.review().sessions.size(), 1);
+    EXPECT_EQ(review.review().sessions.constFirst().title, AgentProvider::codex.name() + u" · "_s + title);
+    EXPECT_EQ(review.review().countLine, LuneL(u"{0} 个对话 · {1} 条消息"_s, 1, 2));
+
+    review.confirm();
+    const auto listed = [&]() -> const AgentSession* {
+        const QList<AgentSession>& sessions = workbench.state().sessions.sessions;
+        const auto found = std::find_if(sessions.begin(), sessions.end(), [](const AgentSession& session) {
+            return session.id == u"import:codex:s"_s;
+        });
+        return found == sessions.end() ? nullptr : &*found;
+    };
+    QSignalSpy published(&workbench, &WorkbenchStore::stateChanged);
+    while (!listed())
+        ASSERT_TRUE(published.wait(10000));
+    EXPECT_EQ(listed()->title, title);
+    ConversationReaderModel window;
+    window.setStore(&workbench);
+    window.setSessionID(u"import:codex:s"_s);
+    EXPECT_EQ(window.rowCount(), 2);
 }
 
 // Each format's chooser starts where its files are: the agent's log folder while it exists, the
