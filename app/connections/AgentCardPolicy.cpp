@@ -107,10 +107,4 @@ QString AgentCardPolicy::openTitle(const AgentProvider& provider)
     return {};
 }
 
-QString AgentCardPolicy::explanation(const AgentProvider& provider)
-{
-    const QString& text = AgentCatalog::descriptor(provider).explanation;
-    return text.isEmpty() ? QString() : LuneL(text, provider.name());
-}
-
 } // namespace ferrolune

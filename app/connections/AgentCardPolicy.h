@@ -33,8 +33,6 @@ public:
     static QString disconnectTitle(const AgentProvider& provider);
     // The open button of Codex, WorkBuddy and Kimi Code; empty for every other agent.
     static QString openTitle(const AgentProvider& provider);
-    // The explanation line of a supported connection card; empty when none applies.
-    static QString explanation(const AgentProvider& provider);
 };
 
 } // namespace ferrolune

@@ -5,6 +5,7 @@
 #include "core/model/ProjectWorkspace.h"
 #include "core/sessions/common/LocalDirectoryError.h"
 #include "core/sessions/common/SessionText.h"
+#include "core/usage/AccountUsageEndpoints.h"
 
 using namespace Qt::StringLiterals;
 
@@ -99,9 +100,25 @@ bool AgentIntegration::supportsConnection(const AgentProvider& provider)
     return AgentCatalog::descriptor(provider).supportsConnection();
 }
 
+bool AgentIntegration::readsAccountUsage(const AgentProvider& provider)
+{
+    return AgentCatalog::descriptor(provider).quota == AgentDescriptor::Quota::accountUsage &&
+           AccountUsageEndpoints::configured().reads(provider);
+}
+
 QString AgentIntegration::capabilities(const AgentProvider& provider)
 {
-    return LuneL(AgentCatalog::descriptor(provider).capability);
+    const AgentDescriptor& agent = AgentCatalog::descriptor(provider);
+    const bool promised = agent.capabilityWithoutQuota.isEmpty() || readsAccountUsage(provider);
+    return LuneL(promised ? agent.capability : agent.capabilityWithoutQuota);
+}
+
+QString AgentIntegration::explanation(const AgentProvider& provider)
+{
+    const AgentDescriptor& agent = AgentCatalog::descriptor(provider);
+    const bool promised = agent.explanationWithoutQuota.isEmpty() || readsAccountUsage(provider);
+    const QString& text = promised ? agent.explanation : agent.explanationWithoutQuota;
+    return text.isEmpty() ? QString() : LuneL(text, provider.name());
 }
 
 } // namespace ferrolune

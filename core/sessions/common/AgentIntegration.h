@@ -34,8 +34,15 @@ public:
     // descriptors' directoryOrder.
     static const QList<AgentProvider>& directoryProviders();
     static bool supportsConnection(const AgentProvider& provider);
-    // The one-line capability text of the agent's connection card, in the interface language.
+    // Whether this build reads the agent's account usage: it has that quota and its service is
+    // configured (AccountUsageEndpoints::reads), as the usage reader asks.
+    static bool readsAccountUsage(const AgentProvider& provider);
+    // The one-line capability text of the agent's connection card, in the interface language;
+    // it promises account usage only where this build reads it.
     static QString capabilities(const AgentProvider& provider);
+    // The explanation line of the agent's connection card, in the interface language, on the
+    // same rule.
+    static QString explanation(const AgentProvider& provider);
 
 private:
     static std::optional<QString> absoluteRoot(const QString& value);

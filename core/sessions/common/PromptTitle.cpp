@@ -5,6 +5,8 @@
 
 namespace ferrolune {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int promptTitleLength = 80;
@@ -43,17 +45,20 @@ bool PromptTitle::isMarkup(const QString& prompt)
     const qsizetype close = line.indexOf(u'>');
     if (close < 2)
         return false;
-    // The agents' records use tags of lower-case words joined by hyphens, without attributes.
+    // The agents' records use tags of lower-case words joined by hyphens (<command-name>) or
+    // underscores (<environment_context>), without attributes,
     const QStringView name = line.mid(1, close - 1);
-    bool hyphen = false;
+    const auto joins = [](QChar c) { return c == u'-' || c == u'_'; };
+    bool joined = false;
     for (qsizetype at = 0; at < name.size(); ++at) {
         const QChar c = name[at];
-        if (c == u'-' && at > 0 && at + 1 < name.size() && name[at - 1] != u'-')
-            hyphen = true;
+        if (joins(c) && at > 0 && at + 1 < name.size() && !joins(name[at - 1]))
+            joined = true;
         else if (c < u'a' || c > u'z')
             return false;
     }
-    return hyphen;
+    // and close what they open; a prompt about <file_name> opens no record.
+    return joined && prompt.contains(u"</"_s + name.toString() + u'>');
 }
 
 } // namespace ferrolune

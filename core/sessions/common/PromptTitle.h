@@ -19,8 +19,9 @@ public:
     // and the first eight characters of its session, wherever the log is shown.
     static QString ofUntitledLog(const QString& projectName, const QString& sessionID);
     // Whether a user's turn is an agent's own record (a command's, a reminder), not a prompt
-    // typed: its first line opens with a bare hyphenated tag such as <command-name>. A user's own
-    // text that starts with markup (<img src=x>) stays a message.
+    // typed: its first line opens with a bare tag of joined words such as <command-name> or
+    // <environment_context>, which the text closes. A user's own text that starts with markup
+    // (<img src=x>, <file_name> is unset) stays a message.
     static bool isMarkup(const QString& prompt);
 };
 

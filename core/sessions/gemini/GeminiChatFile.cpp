@@ -40,6 +40,18 @@ bool mayDescribeSession(std::string_view line)
            line.find('\\') != std::string_view::npos;
 }
 
+// Hands each non-empty line of `content` to `take` until it returns false.
+template <typename Take> void eachLine(std::string_view content, Take take)
+{
+    while (!content.empty()) {
+        const std::size_t end = content.find('\n');
+        const std::string_view line = content.substr(0, end);
+        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        if (!line.empty() && !take(line))
+            return;
+    }
+}
+
 } // namespace
 
 JsonLineScanner GeminiChatFile::scanner()
@@ -66,22 +78,30 @@ GeminiChatFile GeminiChatFile::decodeDocument(std::string_view content, JsonLine
 std::optional<GeminiChatFile> GeminiChatFile::decodeLog(std::string_view content, JsonLineScanner& scanner)
 {
     std::optional<GeminiChatFile> metadata;
-    while (!content.empty()) {
-        const std::size_t end = content.find('\n');
-        const std::string_view line = content.substr(0, end);
-        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
-        if (line.empty() || !mayDescribeSession(line) || scanner.scan(line) != JsonKind::object)
-            continue;
+    eachLine(content, [&](std::string_view line) {
+        if (!mayDescribeSession(line) || scanner.scan(line) != JsonKind::object)
+            return true;
         if (auto found = metadataAt(scanner, rootMetadata); found && found->sessionId && found->projectHash) {
             metadata = std::move(found);
-            continue;
+            return true;
         }
         if (!metadata || scanner.kind(setField) != JsonKind::object)
-            continue;
+            return true;
         if (const auto update = metadataAt(scanner, setMetadata); update && update->summary)
             metadata->summary = update->summary;
-    }
+        return true;
+    });
     return metadata;
+}
+
+bool GeminiChatFile::holdsRecords(std::string_view content, JsonLineScanner& scanner)
+{
+    bool found = false;
+    eachLine(content, [&](std::string_view line) {
+        found = scanner.scan(line) == JsonKind::object;
+        return !found;
+    });
+    return found;
 }
 
 } // namespace ferrolune

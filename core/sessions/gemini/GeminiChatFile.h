@@ -25,6 +25,9 @@ struct GeminiChatFile
     // A JSONL chat log: its last line naming a session, with the summaries of later "$set"
     // lines applied. Lines that do not decode are passed over without a cost beyond the scan.
     static std::optional<GeminiChatFile> decodeLog(std::string_view content, JsonLineScanner& scanner);
+    // Whether a line of a JSONL chat log decodes as a record at all: a log without one is
+    // malformed, not of a layout this build does not know.
+    static bool holdsRecords(std::string_view content, JsonLineScanner& scanner);
 };
 
 } // namespace ferrolune

@@ -48,6 +48,11 @@ GeminiSessionReader::geminiEntry(const LocalDirectory& chats, const LocalDirecto
                        : GeminiChatFile::decodeDocument(text, step.scanner);
         if (metadata)
             step.memo.store(key, *identity, *metadata);
+        // A log with no line yet holds no conversation; one of no record at all is malformed.
+        if (!metadata && log && text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            return std::nullopt;
+        if (!metadata && log && !GeminiChatFile::holdsRecords(text, step.scanner))
+            throw LocalDirectoryError(Case::invalidSessionMetadata);
     }
     if (!metadata || !metadata->sessionId)
         throw LocalDirectoryError(Case::unsupportedFormat);
@@ -82,18 +87,13 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
     Step step{*memo, GeminiChatFile::scanner()};
     int projectBudget = 200;
     int examined = 0;
-    // Entries that gave no session: those left unread and those holding no conversation.
-    int unlisted = 0;
     int succeeded = 0;
     bool processed = false;
     bool finished = false;
     const auto skip = [&](Case reason) {
         ++snapshot.skippedFiles;
-        ++unlisted;
         failures.insert(reason);
     };
-    // A project folder without chats or a file that is no chat: nothing there was left unread.
-    const auto passOver = [&] { ++unlisted; };
 
     for (const QString& root : roots) {
         const QString tmp = root + u"/tmp"_s;
@@ -109,18 +109,15 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
             if (QFileInfo(project).fileName() == u"bin")
                 continue;
             Files::validate(project, true);
+            // A project folder without chats, or a file that is no chat: nothing there was left unread.
             const QString chats = project + u"/chats"_s;
-            if (!PosixFile::exists(chats)) {
-                passOver();
+            if (!PosixFile::exists(chats))
                 continue;
-            }
             LocalDirectory folder = LocalDirectory::open(chats);
             for (const LocalDirectory::Entry& file : folder.list(500, snapshot.limited)) {
                 const QString extension = QFileInfo(file.path).suffix();
-                if (extension != u"json" && extension != u"jsonl") {
-                    passOver();
+                if (extension != u"json" && extension != u"jsonl")
                     continue;
-                }
                 if (examined >= chatFileBudget) {
                     snapshot.limited = true;
                     finished = true;
@@ -131,7 +128,6 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
                     auto entry = geminiEntry(folder, file, now, step);
                     if (!entry) {
                         ++snapshot.emptyFiles;
-                        passOver();
                         continue;
                     }
                     auto& [source, session] = *entry;
@@ -151,8 +147,8 @@ LocalDirectorySnapshot GeminiSessionReader::read(const AgentProvider& provider, 
         }
         if (finished)
             break;
-        if (succeeded == 0 && unlisted > 0)
-            throw LocalDirectoryError(failures.reason());
+        if (succeeded == 0)
+            failures.raise();
         projectBudget -= static_cast<int>(projects.size());
         processed = true;
     }

@@ -225,8 +225,13 @@ LocalDirectorySnapshot DeepSeekHarnessSessionReader::read(const AgentProvider& p
         seen.insert(candidate.id);
         const auto projection = projections.constFind(candidate.id);
         const DeepSeekHarnessProjection* known = projection != projections.cend() ? &*projection : nullptr;
-        if (archived.contains(candidate.id) || childIDs.contains(candidate.id) || (known && known->blank))
+        if (archived.contains(candidate.id))
             continue;
+        // A sub-agent's record or a session left blank: read, and no conversation of its own.
+        if (childIDs.contains(candidate.id) || (known && known->blank)) {
+            ++snapshot.emptyFiles;
+            continue;
+        }
         if (candidate.generation > newestGeneration) {
             skip(Case::unsupportedFormat);
             continue;
@@ -237,8 +242,8 @@ LocalDirectorySnapshot DeepSeekHarnessSessionReader::read(const AgentProvider& p
         }
         snapshot.sessions.append(harnessSession(candidate, known, now));
     }
-    if (snapshot.sessions.isEmpty() && snapshot.skippedFiles > 0)
-        throw LocalDirectoryError(failures.reason());
+    if (snapshot.sessions.isEmpty())
+        failures.raise();
     std::stable_sort(snapshot.sessions.begin(), snapshot.sessions.end(), newerThenByID);
     return snapshot;
 }

@@ -168,14 +168,20 @@ JsonlLogFacts JsonlLogFacts::parse(JsonLineScanner& scanner, const QByteArray& c
 {
     JsonlLogFacts facts;
     const std::string_view bytes(content.constData(), static_cast<std::size_t>(content.size()));
+    const auto blank = [](std::string_view lines) {
+        return lines.find_first_not_of(" \t\r\n") == lines.npos;
+    };
     // Only a line whose first byte after blanks opens an object can matter: each is found by
     // looking for its brace, so lines that are no JSON cost no more than a search through them.
     for (std::size_t from = 0; from < bytes.size();) {
         const std::size_t brace = bytes.find('{', from);
-        if (brace == std::string_view::npos)
+        if (brace == std::string_view::npos) {
+            facts.unreadLines = facts.unreadLines || !blank(bytes.substr(from));
             break;
+        }
         const std::size_t newline = bytes.rfind('\n', brace);
         const std::size_t start = newline == std::string_view::npos || newline < from ? from : newline + 1;
+        facts.unreadLines = facts.unreadLines || !blank(bytes.substr(from, start - from));
         std::size_t end = bytes.find('\n', brace);
         if (end == std::string_view::npos)
             end = bytes.size();
@@ -184,10 +190,14 @@ JsonlLogFacts JsonlLogFacts::parse(JsonLineScanner& scanner, const QByteArray& c
         std::string_view before = bytes.substr(start, brace - start);
         if (before.starts_with("\xEF\xBB\xBF"))
             before.remove_prefix(3);
-        if (before.find_first_not_of(" \t\r") != std::string_view::npos)
+        if (before.find_first_not_of(" \t\r") != std::string_view::npos) {
+            facts.unreadLines = true;
             continue;
+        }
         if (scanner.scan(bytes.substr(start, end - start)) == JsonKind::object && wellTyped(scanner))
             take(facts, scanner, stem, provider);
+        else
+            facts.unreadLines = true;
     }
     return facts;
 }

@@ -20,6 +20,8 @@ struct JsonlLogFacts
     SessionLogTitle titles;
     // The log may be a Qwen Code managed session, whose title is projected at every read.
     bool managed = false;
+    // A line that is not blank did not decode: what it held is unknown.
+    bool unreadLines = false;
     // The session as far as the log alone decides it: all but its update time (and a managed
     // session's title). Absent without a working directory.
     std::optional<AgentSession> session;

@@ -109,6 +109,9 @@ struct LogStep
         std::optional<Managed::Projection> projection;
         if (log.managed && qwenRuntimeRoot)
             projection = projectedTitle(entry.path, *qwenRuntimeRoot);
+        // A line that could not be read may have been the one holding the conversation.
+        if (!log.session && log.unreadLines)
+            throw LocalDirectoryError(Case::invalidSessionMetadata);
         if (!log.session)
             return std::nullopt;
         AgentSession session = std::move(*log.session);
@@ -185,9 +188,10 @@ LocalDirectorySnapshot JsonlSessionReader::read(const AgentProvider& provider, I
     }
     if (!sawProjects)
         throw LocalDirectoryError(Case::missingData);
-    // Logs that hold no conversation are not a directory of sessions either.
-    if (snapshot.sessions.isEmpty() && (snapshot.skippedFiles > 0 || snapshot.emptyFiles > 0))
-        throw LocalDirectoryError(failures.reason());
+    // Logs that hold no conversation leave a read with nothing to list; a log that failed
+    // fails a read that found nothing else.
+    if (snapshot.sessions.isEmpty())
+        failures.raise();
 
     QSet<QString> seen;
     snapshot.sessions.removeIf([&](const AgentSession& session) {

@@ -116,7 +116,7 @@ bool KimiDirectoryWalk::walkRoot(const QString& rootPath)
     buildCandidates(root);
 
     if (m_sessions.size() == sessionsBefore && m_skipped > skippedBefore)
-        fail(root.failures.reason());
+        root.failures.raise();
     return true;
 }
 
@@ -178,8 +178,9 @@ bool KimiDirectoryWalk::readIndex(Root& root, const QString& file)
         root.indexEntries.insert(line.sessionId, line);
         ++accepted;
     }
+    // Only a line still being written is no refusal: the index is read again once it is whole.
     if (!lines.isEmpty() && accepted == 0)
-        fail(root.failures.reason());
+        root.failures.raise();
     return true;
 }
 
@@ -309,8 +310,8 @@ void KimiDirectoryWalk::buildCandidates(Root& root)
 LocalDirectorySnapshot KimiDirectoryWalk::finish()
 {
     std::stable_sort(m_sessions.begin(), m_sessions.end(), newerThenByID);
-    if (m_sessions.isEmpty() && m_skipped > 0)
-        fail(m_failures.reason());
+    if (m_sessions.isEmpty())
+        m_failures.raise();
     LocalDirectorySnapshot snapshot;
     snapshot.sessions = m_sessions;
     snapshot.skippedFiles = m_skipped;
@@ -318,7 +319,7 @@ LocalDirectorySnapshot KimiDirectoryWalk::finish()
     snapshot.readAt = m_now;
     snapshot.keepFirst(m_sessionLimit);
     if (m_tombstonesSeen && m_skipped > 0)
-        fail(m_failures.reason());
+        m_failures.raise();
     // Cached copies of deleted sessions must not survive a partial read: the consumer takes
     // this list as it stands instead.
     snapshot.retainMissingCachedSessionsOnPartialRead = !(m_tombstonesSeen && snapshot.limited);

@@ -154,8 +154,8 @@ LocalDirectorySnapshot OpenCodeSessionReader::openCodeDirectories(const QString&
             break;
         }
     }
-    if (snapshot.sessions.isEmpty() && snapshot.skippedFiles > 0)
-        throw LocalDirectoryError(failures.reason());
+    if (snapshot.sessions.isEmpty())
+        failures.raise();
     snapshot.sortNewestFirst();
     return snapshot;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sessions/common/LocalDirectoryError.h"
+#include "core/sessions/common/LocalDirectorySnapshot.h"
 #include "hooksupport/Instant.h"
 #include "testsupport/StoredText.h"
 #include "testsupport/TemporaryDirectory.h"
@@ -30,6 +31,20 @@ template <typename Call> std::optional<LocalDirectoryError::Case> failureOf(Call
         return error.reason();
     }
     return std::nullopt;
+}
+
+// What a read made of the files it met: the case it failed with, or how many files gave a
+// session, were left unread (skipped) or were read whole holding no conversation (empty).
+template <typename Read> std::string outcomeOf(Read&& read)
+{
+    try {
+        const LocalDirectorySnapshot snapshot = read();
+        return "sessions=" + std::to_string(snapshot.sessions.size()) +
+               " skipped=" + std::to_string(snapshot.skippedFiles) +
+               " empty=" + std::to_string(snapshot.emptyFiles);
+    } catch (const LocalDirectoryError& error) {
+        return error.what();
+    }
 }
 
 // Runs `sql` on the database at `path`, creating it, as the agent itself would write it.

@@ -281,6 +281,33 @@ TEST(DirectoryReadWarning, OnlyRecordsLeftUnreadMakeAReadPartial)
                                                        std::chrono::hours(1));
          },
          true, 3},
+        // Malformed logs: their conversation may be in the lines that failed.
+        {"Claude Code, broken JSON on every line", AgentProvider::claude,
+         [&](const Road& road) {
+             jsonlHome(road, claude);
+             road.write(claude + later + ".jsonl", "{\"type\":\"user\",\n{{\n");
+         },
+         true, 3},
+        {"Claude Code, invalid UTF-8", AgentProvider::claude,
+         [&](const Road& road) {
+             jsonlHome(road, claude);
+             road.write(claude + later + ".jsonl",
+                        R"({"type":"user","sessionId":")" + later + "\",\"cwd\":\"/work/\xff\xfe\"}\n");
+         },
+         true, 3},
+        {"Claude Code, a working directory of the wrong type", AgentProvider::claude,
+         [&](const Road& road) {
+             jsonlHome(road, claude);
+             road.write(claude + later + ".jsonl",
+                        R"({"type":"user","sessionId":")" + later + R"(","cwd":42})");
+         },
+         true, 3},
+        {"Claude Code, binary garbage", AgentProvider::claude,
+         [&](const Road& road) {
+             jsonlHome(road, claude);
+             road.write(claude + later + ".jsonl", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\x01", 18));
+         },
+         true, 3},
         {"Qwen Code, every log read", AgentProvider::qwenCode,
          [&](const Road& road) { jsonlHome(road, qwen); }, false, 3},
         {"Qwen Code, a log that failed", AgentProvider::qwenCode,
@@ -303,6 +330,12 @@ TEST(DirectoryReadWarning, OnlyRecordsLeftUnreadMakeAReadPartial)
          [&](const Road& road) {
              road.write(gemini + "chats/session-1.json", geminiChat(conversation));
              road.write(gemini + "chats/session-3.json", "{");
+         },
+         true, 0},
+        {"Gemini CLI, a malformed log", AgentProvider::geminiCLI,
+         [&](const Road& road) {
+             road.write(gemini + "chats/session-1.json", geminiChat(conversation));
+             road.write(gemini + "chats/session-3.jsonl", "not json\n{\n");
          },
          true, 0},
         {"OpenCode, every file read", AgentProvider::openCode,
@@ -328,6 +361,71 @@ TEST(DirectoryReadWarning, OnlyRecordsLeftUnreadMakeAReadPartial)
         EXPECT_EQ(outcome.state.emptyFiles, row.empty);
         EXPECT_EQ(outcome.readAgain, row.partial);
         EXPECT_EQ(outcome.card.partialWarning, row.partial ? partial : QString());
+    }
+}
+
+// A home whose files hold no conversation is connected with nothing to list, and says why; a
+// home whose only file failed keeps what it listed and says what failed.
+TEST(DirectoryReadWarning, AHomeWithoutAConversationIsConnected)
+{
+    const test::SharedLanguage chinese(LuneLanguage::simplifiedChinese);
+    const std::string snapshotLine = R"({"type":"file-history-snapshot","messageId":"m1","snapshot":{}})"
+                                     "\n";
+    // A summary and a snapshot of the files touched, in one agent's project folder.
+    const auto noConversation = [&](const std::string& folder) {
+        return [=](const Road& road) {
+            road.write(folder + summaryOnly + ".jsonl", summaryLine());
+            road.write(folder + later + ".jsonl", snapshotLine);
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        const AgentProvider& provider;
+        std::function<void(const Road&)> home;
+        // The error the card shows; none when the agent is connected.
+        QString error;
+        QString emptyLogs;
+    };
+    const QString oneEmpty =
+        u"1 个日志文件未读出对话（例如只有摘要、子任务记录或没有工作目录），未列入目录。"_s;
+    const QString unreadable =
+        u"已找到会话库，但记录字段暂时无法读取。请确认系统时间正确，并复制连接检查结果反馈；已有记录保留。"_s;
+    const std::vector<Case> cases{
+        {"Claude Code", AgentProvider::claude, noConversation(".claude/projects/-work-app/"), QString(),
+         twoEmpty},
+        {"Qwen Code", AgentProvider::qwenCode, noConversation(".qwen/projects/-work-app/chats/"), QString(),
+         twoEmpty},
+        {"CodeBuddy", AgentProvider::codeBuddy, noConversation(".codebuddy/projects/-work-app/"), QString(),
+         twoEmpty},
+        {"Gemini CLI", AgentProvider::geminiCLI,
+         [](const Road& road) {
+             road.write(".gemini/tmp/abcdef0123456789/chats/session-1.json",
+                        geminiChat(summaryOnly, R"(,"kind":"subagent")"));
+             road.write(".gemini/tmp/0123456789abcdef/logs.json", "[]");
+         },
+         QString(), oneEmpty},
+        {"Claude Code, only a malformed log", AgentProvider::claude,
+         [](const Road& road) { road.log(later + ".jsonl", "{\"type\":\"user\",\n"); }, unreadable,
+         QString()},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Road road(row.provider, true);
+        row.home(road);
+
+        const Road::Outcome outcome = road.startAndRefresh();
+        const AgentConnectionCard& card = outcome.card;
+        EXPECT_EQ(card.error, row.error);
+        EXPECT_FALSE(card.showsUpdateCheck);
+        EXPECT_EQ(card.emptyLogs, row.emptyLogs);
+        EXPECT_EQ(card.partialWarning, QString());
+        // Connected, the session it no longer finds leaves; failed, what it listed stays.
+        EXPECT_EQ(outcome.state.connected, row.error.isEmpty());
+        EXPECT_EQ(outcome.state.sessions.size(), row.error.isEmpty() ? 0 : 1);
+        if (row.error.isEmpty()) {
+            EXPECT_EQ(card.sessionsRead, u"已读取 0 条对话"_s);
+        }
     }
 }
 

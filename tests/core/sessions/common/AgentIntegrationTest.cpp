@@ -3,6 +3,7 @@
 #include "../SessionsTestSupport.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/model/AgentCatalog.h"
+#include "tests/core/model/SharedLanguage.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -163,6 +164,56 @@ TEST(AgentIntegration, DescribesEachCardWithACatalogText)
                   localization.render({row.chinese}));
         EXPECT_EQ(localization.render({row.chinese}, LuneLanguage::english), row.english);
     }
+}
+
+// The cards of the agents whose quota comes from their account promise it only while this build
+// has the vendor's service to ask, which is what the usage reader asks too.
+TEST(AgentIntegration, PromisesAccountQuotaOnlyWhereItIsRead)
+{
+    struct Row
+    {
+        QString provider;
+        const char* service;
+        QString capability;
+        QString explanationStart;
+    };
+    const QList<Row> rows = {
+        {u"kimi-code"_s, nullptr, u"对话目录 · 可选轮次开始与中断事件"_s,
+         u"读取 Kimi Code CLI 的本地会话目录。这个版本不读取订阅额度"_s},
+        {u"kimi-code"_s, "kimi.example", u"对话目录 · 订阅额度 · 可选轮次开始与中断事件"_s,
+         u"读取 Kimi Code CLI 的本地会话目录，以及已有登录的订阅额度"_s},
+        {u"workbuddy"_s, nullptr, u"对话目录 · 运行状态"_s,
+         u"只读对话目录和活动状态；这个版本不读取积分余额"_s},
+        {u"workbuddy"_s, "billing.example", u"对话目录 · 运行状态 · 积分余额"_s,
+         u"只读对话目录、活动状态和账户积分余额"_s},
+    };
+    const test::SharedLanguage chinese(LuneLanguage::simplifiedChinese);
+    for (const Row& row : rows) {
+        const char* variable =
+            row.provider == u"kimi-code"_s ? "FerroluneKimiCodeUsageHost" : "FerroluneWorkBuddyUsageHost";
+        if (row.service)
+            qputenv(variable, row.service);
+        else
+            qunsetenv(variable);
+        const AgentProvider provider(row.provider);
+        EXPECT_EQ(AgentIntegration::readsAccountUsage(provider), row.service != nullptr)
+            << row.provider.toStdString();
+        EXPECT_EQ(AgentIntegration::capabilities(provider), row.capability) << row.provider.toStdString();
+        EXPECT_TRUE(AgentIntegration::explanation(provider).startsWith(row.explanationStart))
+            << AgentIntegration::explanation(provider).toStdString();
+        qunsetenv(variable);
+    }
+    // An agent without account quota is never read, whatever is configured.
+    qputenv("FerroluneKimiCodeUsageHost", "kimi.example");
+    EXPECT_FALSE(AgentIntegration::readsAccountUsage(AgentProvider::claude));
+    qunsetenv("FerroluneKimiCodeUsageHost");
+    // The English of the texts said without the quota.
+    const test::SharedLanguage english(LuneLanguage::english);
+    EXPECT_EQ(AgentIntegration::capabilities(AgentProvider::kimiCode),
+              u"Session list · Optional turn start and interruption events"_s);
+    EXPECT_EQ(AgentIntegration::explanation(AgentProvider::kimiCode),
+              u"Reads Kimi Code CLI's local session list. This build does not read its subscription quota. "
+              u"Kimi desktop is separate."_s);
 }
 
 } // namespace

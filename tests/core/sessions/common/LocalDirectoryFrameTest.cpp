@@ -213,18 +213,22 @@ TEST(LocalDirectoryFrame, ReportsTheWeightiestFailure)
     struct Row
     {
         QSet<Case> cases;
-        Case reason;
+        std::optional<Case> reason;
     };
     for (const Row& row : {
-             Row{{}, Case::unsupportedFormat},
+             // No file failed: the files held no conversation, which fails no read.
+             Row{{}, std::nullopt},
              Row{{Case::invalidSessionMetadata, Case::accessDenied}, Case::accessDenied},
              Row{{Case::accessDenied, Case::unsafePath, Case::readFailed}, Case::unsafePath},
              Row{{Case::invalidSessionMetadata, Case::readFailed}, Case::readFailed},
              Row{{Case::unsupportedFormat, Case::invalidSessionMetadata}, Case::invalidSessionMetadata},
+             // Files failed, for reasons that say nothing of their format.
              Row{{Case::missingData, Case::invalidArchive, Case::unsupportedDatabaseLocation},
-                 Case::unsupportedFormat},
-         })
+                 Case::readFailed},
+         }) {
         EXPECT_EQ(LocalDirectoryFailures{row.cases}.reason(), row.reason);
+        EXPECT_EQ(failureOf([&] { LocalDirectoryFailures{row.cases}.raise(); }), row.reason);
+    }
 }
 
 TEST(LocalDirectoryFrame, ClassifiesErrors)

@@ -151,10 +151,25 @@ TEST_F(GeminiSessionsTest, OrdersNewestFirstThenByIDAndKeepsTheLimit)
 TEST_F(GeminiSessionsTest, ReportsWhyNothingWasRead)
 {
     EXPECT_EQ(failureOf([&] { read(); }), Case::missingData);
+    // What holds no conversation fails no read: a project folder without chats, a subagent's
+    // record, a log with no line yet.
     std::filesystem::create_directories(m_home.file(".gemini/tmp/hash"));
-    EXPECT_EQ(failureOf([&] { read(); }), Case::unsupportedFormat);
+    const auto outcome = [&] { return test::outcomeOf([&] { return read(); }); };
+    EXPECT_EQ(outcome(), "sessions=0 skipped=0 empty=0");
+    chat("hash/chats/subagent.json", metadata(sessionB, R"(,"kind":"subagent")"));
+    chat("hash/chats/new.jsonl", "\n");
+    EXPECT_EQ(outcome(), "sessions=0 skipped=0 empty=2");
+    // Records of a layout this build does not know.
+    chat("hash/chats/other.jsonl", R"({"type":"message"})"
+                                   "\n");
+    EXPECT_EQ(outcome(), "unsupportedFormat");
+    // A malformed file weighs more: its records could not be read at all.
+    chat("hash/chats/garbage.jsonl", "not json\n{\n");
+    EXPECT_EQ(outcome(), "invalidSessionMetadata");
+    std::filesystem::remove(m_home.file(".gemini/tmp/hash/chats/garbage.jsonl"));
+    std::filesystem::remove(m_home.file(".gemini/tmp/hash/chats/other.jsonl"));
     chat("hash/chats/broken.json", "{");
-    EXPECT_EQ(failureOf([&] { read(); }), Case::invalidSessionMetadata);
+    EXPECT_EQ(outcome(), "invalidSessionMetadata");
 
     const LocalSessionDirectoryReader sandboxed(qs(m_home.path()), {{u"SANDBOX"_s, u"sandbox-exec"_s}}, 200);
     EXPECT_EQ(failureOf([&] { sandboxed.read(AgentProvider::geminiCLI, now); }), Case::missingData);

@@ -147,6 +147,10 @@ TEST_F(DeepSeekHarnessSessionsTest, ArchivedChildAndBlankSessionsAreLeftOut)
     EXPECT_EQ(snapshot.sessions[2].projectName, u"DeepSeek Harness"_s);
     EXPECT_FALSE(snapshot.sessions[2].workspaceKey.has_value());
     EXPECT_EQ(snapshot.sessions[2].provider, AgentProvider::deepSeekHarness);
+    // A child's record and a blank session hold no conversation of their own; the archived one
+    // was put away by the user.
+    EXPECT_EQ(snapshot.emptyFiles, 2);
+    EXPECT_EQ(snapshot.skippedFiles, 0);
 
     std::filesystem::remove_all(m_home.file(".dsh/storages"));
     const QString home = SessionText::systemHome();
@@ -157,6 +161,16 @@ TEST_F(DeepSeekHarnessSessionsTest, ArchivedChildAndBlankSessionsAreLeftOut)
     EXPECT_EQ(uncached.sessions[5].projectName, SessionText::lastPathComponent(home));
     EXPECT_EQ(uncached.sessions[5].workspaceKey, ProjectWorkspace::notAProjectKey);
     EXPECT_FALSE(uncached.sessions[5].workspacePath.has_value());
+}
+
+TEST_F(DeepSeekHarnessSessionsTest, AHomeOfOnlyChildAndBlankSessionsIsReadWithNothingToList)
+{
+    log("parent", "session.jsonl", 10);
+    log("child", "session.jsonl", 20);
+    // A blank session whose sub-agent ran.
+    cache("parent", R"({"rows":{"sessionListMetadata":{"ver":1,"val":{"blank":true}},)"
+                    R"("subagentCatalog":{"ver":3,"val":{"head":{"values":[{"childId":"child"}]}}}}})");
+    EXPECT_EQ(test::outcomeOf([&] { return read(); }), "sessions=0 skipped=0 empty=2");
 }
 
 TEST_F(DeepSeekHarnessSessionsTest, StoredTextsAreKeptAsStored)

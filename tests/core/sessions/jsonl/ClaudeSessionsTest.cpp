@@ -27,6 +27,8 @@ using test::nowUnix;
 
 const std::string sessionA = "0f8fad5b-d9cb-469f-a165-70867728950e";
 const std::string sessionB = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+// A home whose one log was read whole and holds no conversation: nothing to list, no failure.
+const std::string holdsNoConversation = "sessions=0 skipped=0 empty=1";
 
 // A line of `type` for session `id` in the working directory /work/app, with more members.
 std::string line(const std::string& type, const std::string& id = sessionA, const std::string& extra = {})
@@ -45,6 +47,11 @@ protected:
     std::optional<Case> readFailure(const AgentProvider& provider = AgentProvider::claude) const
     {
         return failureOf([&] { read(provider); });
+    }
+
+    std::string outcome(const AgentProvider& provider = AgentProvider::claude) const
+    {
+        return test::outcomeOf([&] { return read(provider); });
     }
 
     // Writes a log below `<home>/<root>/projects/` dated `age` seconds before now.
@@ -178,7 +185,7 @@ TEST_F(ClaudeSessionsTest, TakesTheTitleByPrecedence)
         reset();
         log("-work-app/" + sessionA + ".jsonl", row.content);
         if (!row.title) {
-            EXPECT_EQ(readFailure(), Case::unsupportedFormat);
+            EXPECT_EQ(outcome(), holdsNoConversation);
             continue;
         }
         const LocalDirectorySnapshot snapshot = read();
@@ -363,7 +370,7 @@ TEST_F(ClaudeSessionsTest, TitlesALogAsItsImportDoes)
     reset();
     const std::string file = log("-work-app/" + sessionA + ".jsonl",
                                  recordOf(sessionB, "user", R"("Theirs")") + customTitle(sessionA, "Mine"));
-    EXPECT_EQ(readFailure(), Case::unsupportedFormat);
+    EXPECT_EQ(outcome(), holdsNoConversation);
     EXPECT_EQ(imported(file).title, u"Theirs"_s);
 }
 
@@ -399,7 +406,7 @@ TEST_F(ClaudeSessionsTest, ReadsTheAlternativeKeysOfCodeBuddyAndQoderOnly)
             std::filesystem::remove_all(m_home.file(root));
         const std::string file = log("p/" + sessionA + ".jsonl", row.content, 60, row.root);
         if (!row.project) {
-            EXPECT_EQ(readFailure(row.provider), Case::unsupportedFormat);
+            EXPECT_EQ(outcome(row.provider), holdsNoConversation);
             continue;
         }
         const LocalDirectorySnapshot snapshot = read(row.provider);
@@ -477,6 +484,55 @@ TEST_F(ClaudeSessionsTest, CountsWhatYieldsNoSession)
     EXPECT_EQ(readFailure(), Case::invalidSessionMetadata);
 }
 
+// A log that could not be read is left unread, whatever its size: its conversation may be in
+// the lines that failed. Only a log read whole whose every line says nothing of one is empty.
+TEST_F(ClaudeSessionsTest, TellsALogItCannotReadFromOneWithoutAConversation)
+{
+    const std::string summary = R"({"type":"summary","summary":"Earlier work"})"
+                                "\n";
+    const std::string unread = "sessions=1 skipped=1 empty=0";
+    const std::string empty = "sessions=1 skipped=0 empty=1";
+    struct Row
+    {
+        const char* name;
+        std::string content;
+        // The read of a home holding only this log, and of one holding another session too.
+        std::string alone;
+        std::string beside;
+    };
+    const std::vector<Row> rows{
+        {"broken JSON on every line", "{\"type\":\"user\",\n{{\n", "invalidSessionMetadata", unread},
+        {"invalid UTF-8", R"({"type":"user","sessionId":")" + sessionA + "\",\"cwd\":\"/work/\xff\xfe\"}\n",
+         "invalidSessionMetadata", unread},
+        {"a working directory of the wrong type",
+         R"({"type":"user","sessionId":")" + sessionA + R"(","cwd":42})" + "\n", "invalidSessionMetadata",
+         unread},
+        {"binary garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\x01", 18), "invalidSessionMetadata",
+         unread},
+        {"a line that is no object", "[\"user\"]\n", "invalidSessionMetadata", unread},
+        {"a summary beside a line cut short", summary + R"({"type":"user","sessionId":")" + sessionA,
+         "invalidSessionMetadata", unread},
+        {"only a summary", summary, holdsNoConversation, empty},
+        {"only a snapshot of the files touched",
+         R"({"type":"file-history-snapshot","messageId":"m1","snapshot":{"trackedFileBackups":{}}})"
+         "\n",
+         holdsNoConversation, empty},
+        {"no line at all", "", holdsNoConversation, empty},
+        {"blank lines", "\n  \r\n\n", holdsNoConversation, empty},
+        // Lines that fail beside a conversation cost only themselves.
+        {"a conversation with a broken line", "{broken\n" + line("user"), "sessions=1 skipped=0 empty=0",
+         "sessions=2 skipped=0 empty=0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        reset();
+        log("p/" + sessionA + ".jsonl", row.content);
+        EXPECT_EQ(outcome(), row.alone);
+        log("p/" + sessionB + ".jsonl", line("user", sessionB));
+        EXPECT_EQ(outcome(), row.beside);
+    }
+}
+
 TEST_F(ClaudeSessionsTest, ReadsOnlyTheEndsOfALargeLog)
 {
     const std::string middle =
@@ -488,7 +544,8 @@ TEST_F(ClaudeSessionsTest, ReadsOnlyTheEndsOfALargeLog)
     while (content.size() < 140000)
         content += middle;
     log("p/" + sessionA + ".jsonl", content);
-    EXPECT_EQ(readFailure(), Case::unsupportedFormat);
+    // Its middle was left unread: not a log without a conversation.
+    EXPECT_EQ(outcome(), "sessions=0 skipped=1 empty=0");
 
     log("p/" + sessionA + ".jsonl", content + line("assistant", sessionA, R"(,"cwd":"/work/end")"));
     EXPECT_EQ(read().sessions.first().projectName, u"end"_s);

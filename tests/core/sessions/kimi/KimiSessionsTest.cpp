@@ -126,6 +126,9 @@ TEST_F(KimiSessionsTest, IndexLinesOfAnotherKindAndAHalfWrittenLine)
     const LocalDirectorySnapshot snapshot = read();
     EXPECT_EQ(snapshot.sessions.size(), 1);
     EXPECT_EQ(snapshot.skippedFiles, 0);
+    // An index whose one line is still being written refuses nothing: it is read once whole.
+    index(R"({"sessionId":"b","sessionD)");
+    EXPECT_EQ(test::outcomeOf([&] { return read(); }), "sessions=1 skipped=0 empty=0");
 
     std::string many;
     for (int line = 0; line < 5001; ++line)
