@@ -169,10 +169,12 @@ OfficialHookPlanSheet OfficialHookCardModel::plan() const
         return {};
     const bool removing = pending->operation == AgentConfigOperation::remove;
     const bool consentBlock = !removing || pending->requiresAction;
+    const bool statusLine =
+        AgentCatalog::descriptor(agentProvider(m_provider)).quota == AgentDescriptor::Quota::officialHook;
     QString limits;
     if (!removing)
         limits =
-            AgentCatalog::descriptor(agentProvider(m_provider)).quota == AgentDescriptor::Quota::officialHook
+            statusLine
                 ? LuneL(
                       u"单次输入超过 1 MiB、并发超过 4 或超时会丢弃本次事件。原状态栏命令最多运行 1 秒，输出上限 64 KiB；超限时可能暂时不显示。"_s)
                 : LuneL(
@@ -182,11 +184,13 @@ OfficialHookPlanSheet OfficialHookCardModel::plan() const
         noChange = removing ? LuneL(u"本次只撤销 Ferrolune 的本机接入记录，保留当前配置文件。"_s)
                             : LuneL(u"当前配置无需改动。确认后恢复本次观察，等待新的事件。"_s);
     OfficialHookPlanSheet sheet;
-    sheet.agent = agentProvider(m_provider).name();
-    sheet.heading = removing ? LuneL(u"移除预览"_s) : LuneL(u"接入预览"_s);
+    const QString agent = agentProvider(m_provider).name();
+    sheet.heading = removing ? LuneL(u"{0} 移除预览"_s, agent) : LuneL(u"{0} 接入预览"_s, agent);
     sheet.targetLabel = LuneL(u"将修改的配置文件"_s);
     sheet.targetPath = pending->targetPath;
-    sheet.ownChanges = LuneL(u"以下仅展示 Ferrolune 自有改动，原配置和原状态栏命令不会显示。"_s);
+    // Only Claude Code's change touches a status-line command.
+    sheet.ownChanges = statusLine ? LuneL(u"以下仅展示 Ferrolune 自有改动，原配置和原状态栏命令不会显示。"_s)
+                                  : LuneL(u"以下仅展示 Ferrolune 自有改动，原配置不会显示。"_s);
     sheet.limits = limits;
     const OfficialHookPreviewText preview = OfficialHookPreviewText::make(pending->preview);
     sheet.notes = preview.notes;

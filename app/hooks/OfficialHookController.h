@@ -78,7 +78,9 @@ public:
     }
     QList<AgentSession> sessionRows() const override { return m_sessionRows; }
     std::optional<UsageSnapshot> usageSnapshot() const override { return m_usageSnapshot; }
-    std::optional<QString> error() const override;
+    // The first provider's failure, in the providers' order.
+    std::optional<QString> error() const;
+    bool hasError() const override { return error().has_value(); }
     std::optional<QString> error(AgentHookProvider provider) const override;
     bool isBusy() const override { return m_isBusy; }
     std::optional<AgentConfigPlan> pendingPlan() const override { return m_pendingPlan; }

@@ -187,8 +187,7 @@ void CompactPanelModel::evaluate(std::optional<PanelStoreState> built)
     m_content.topInset = m_topInset;
     react(before, settingsMayHaveChanged);
     publish();
-    schedule(CompactPanelRefreshDeadline::next(m_content.store.decidedUntil,
-                                               m_content.store.codexResourcesObservedAt, m_observedAt));
+    schedule(CompactPanelRefreshDeadline::next(m_content.store.codexResourcesObservedAt, m_observedAt));
 }
 
 void CompactPanelModel::react(const CompactPanelContent& before, bool settingsMayHaveChanged)

@@ -198,11 +198,14 @@ QString LocalAgentConnections::agentConnectionCheck() const
               CodexInstallation::detect(SessionText::systemHome()).diagnosticSummary() + u"; lastIssue="_s +
               readings.codex.issueCode.value_or(u"none"_s);
 
-    const auto& runtime = live.runtimeActivities;
-    const auto fresh =
-        std::count_if(runtime.cbegin(), runtime.cend(), [now](const CodexActivitySnapshot& snapshot) {
-            return snapshot.phaseAt(now) != SessionPhase::unknown;
-        });
+    // The desktop app's reports that count now: those whose session the merge decided at a known
+    // phase.
+    const QHash<QString, LiveTaskDetail>& decided = m_uses.sessions.liveTasksByID();
+    const QList<QString> reported = live.runtimeActivities.keys();
+    const auto fresh = std::count_if(reported.cbegin(), reported.cend(), [&](const QString& id) {
+        const auto task = decided.constFind(id);
+        return task != decided.cend() && task->phase != SessionPhase::unknown;
+    });
     report += u"\ncodex-runtime: health="_s + latin(rawValue(live.runtimeHealth)) + u"; watched="_s +
               QString::number(live.runtimeIDs.size()) + u"; fresh="_s + QString::number(fresh) +
               u"; issue="_s + live.runtimeIssue.value_or(u"none"_s);
@@ -222,7 +225,7 @@ QString LocalAgentConnections::agentConnectionCheck() const
 
     const OfficialHookControllerInterface& hooks = m_uses.officialHookController;
     const QList<AgentHookSessionObservation> observations = hooks.observations();
-    const QString hookIssue = truth(hooks.error().has_value());
+    const QString hookIssue = truth(hooks.hasError());
     for (const AgentHookProvider hook : allCases<AgentHookProvider>()) {
         const auto freshEvents = std::count_if(observations.cbegin(), observations.cend(),
                                                [&](const AgentHookSessionObservation& seen) {

@@ -36,8 +36,8 @@ public:
     [[nodiscard]] virtual QList<AgentHookSessionObservation> notificationObservations() const = 0;
     [[nodiscard]] virtual QList<AgentSession> sessionRows() const = 0;
     [[nodiscard]] virtual std::optional<UsageSnapshot> usageSnapshot() const = 0;
-    // The first provider's failure, in the providers' order; what the connection check reports.
-    [[nodiscard]] virtual std::optional<QString> error() const = 0;
+    // Whether any provider failed; what the connection check reports.
+    [[nodiscard]] virtual bool hasError() const = 0;
     // The user text of the provider's last failure: its own card shows it, no other.
     [[nodiscard]] virtual std::optional<QString> error(AgentHookProvider provider) const = 0;
 

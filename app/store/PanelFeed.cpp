@@ -10,16 +10,6 @@
 
 namespace ferrolune {
 
-namespace {
-
-bool harnessEvidenceFresh(const std::optional<DeepSeekHarnessActivityEvidence>& evidence, Instant now)
-{
-    return evidence && evidence->observedAt <= now &&
-           now < evidence->observedAt + PanelFeed::harnessEvidenceLifetime;
-}
-
-} // namespace
-
 PanelFeed::PanelFeed(Uses uses, QObject* parent) : QObject(parent), m_uses(uses) {}
 
 std::optional<AgentResourceSnapshot> PanelFeed::codexResources(Instant date) const
@@ -103,7 +93,8 @@ AgentPanelInput PanelFeed::panelInput(const AgentProvider& agent, bool imported,
     const bool harnessCase = isHarness && harness.enabled();
     const std::optional<DeepSeekHarnessActivityEvidence> evidence =
         harnessCase ? harness.activityEvidence() : std::nullopt;
-    const bool evidenceFresh = harnessEvidenceFresh(evidence, now);
+    // The evidence's own window, the one its tasks' phases were decided by.
+    const bool evidenceFresh = evidence && evidence->isFresh(now);
 
     if (harnessCase || hookOn || openCodeOn)
         input.runtimeEnabled = true;

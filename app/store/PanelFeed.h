@@ -25,9 +25,6 @@ class PanelFeed final : public QObject
     Q_OBJECT
 
 public:
-    // How long the harness's activity evidence is believed.
-    static constexpr double harnessEvidenceLifetime = 40;
-
     // The services and parts it calls; parts are only called after the store is built.
     struct Uses
     {

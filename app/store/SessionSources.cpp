@@ -18,7 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr double decayMargin = 0.001;
+// How long past decidedUntil the decision's timer fires: a phase may change once the time is
+// beyond it.
+constexpr double decisionTimerMargin = 0.001;
 
 } // namespace
 
@@ -87,14 +89,13 @@ QList<LiveTaskDetail> SessionSources::liveTasksOf(const QList<AgentSession>& ses
 
 void SessionSources::decideAgainAt(std::optional<Instant> at)
 {
-    if (m_decayWait)
-        m_decayWait->cancel();
-    m_decayWait.reset();
+    if (m_decisionTimer)
+        m_decisionTimer->cancel();
+    m_decisionTimer.reset();
     if (!at || !std::isfinite(*at))
         return;
-    m_decayWait = std::make_shared<TaskCancellation>();
-    // Just past the instant: a phase may change once the time is beyond it.
-    waitToDecide(QPointer(this), std::max(*at - m_clock.now(), 0.0) + decayMargin, m_decayWait);
+    m_decisionTimer = std::make_shared<TaskCancellation>();
+    waitToDecide(QPointer(this), std::max(*at - m_clock.now(), 0.0) + decisionTimerMargin, m_decisionTimer);
 }
 
 QCoro::Task<void> SessionSources::waitToDecide(QPointer<SessionSources> self, double seconds,

@@ -104,6 +104,8 @@ public:
     void rebuildUsage();
     // Republishes both lists and resets the selections, after demo mode changed or an import.
     void refreshVisibleData();
+    // The examples anew, in the interface language a switch just chose; nothing outside demo mode.
+    void followLanguage();
     QList<AgentSession> filteredSessions() const;
     std::optional<AgentSession> selectedSession() const;
     // The listed real session `id` names: that session, or for a hook's row that landed on the row
@@ -189,7 +191,8 @@ private:
     QString m_search;
     QString m_sessionFilter;
     bool m_showingDemoData = true;
-    std::shared_ptr<TaskCancellation> m_decayWait;
+    // The decision's timer: the wait until just past decidedUntil, cancelled by the next decision.
+    std::shared_ptr<TaskCancellation> m_decisionTimer;
 };
 
 } // namespace ferrolune

@@ -14,14 +14,27 @@ DeepSeekHarnessActivityEvidence::DeepSeekHarnessActivityEvidence(
     }
 }
 
-bool DeepSeekHarnessActivityEvidence::isFresh(Instant at) const
+namespace {
+
+bool freshIn(PhaseDecision::Edges& edges, const DeepSeekHarnessActivityEvidence& evidence)
 {
-    return at >= observedAt && at < expiresAt();
+    return edges.from(evidence.observedAt) && edges.before(evidence.expiresAt());
 }
 
-SessionPhase DeepSeekHarnessActivityEvidence::phase(const QString& sessionID, Instant at) const
+} // namespace
+
+bool DeepSeekHarnessActivityEvidence::isFresh(Instant at) const
 {
-    return isFresh(at) && runningIDs.contains(sessionID) ? SessionPhase::running : SessionPhase::unknown;
+    PhaseDecision::Edges edges(at);
+    return freshIn(edges, *this);
+}
+
+PhaseDecision DeepSeekHarnessActivityEvidence::decideAt(const QString& sessionID, Instant now) const
+{
+    PhaseDecision::Edges edges(now);
+    // An id not running stays unknown whatever the time.
+    return edges.decide(runningIDs.contains(sessionID) && freshIn(edges, *this) ? SessionPhase::running
+                                                                                : SessionPhase::unknown);
 }
 
 } // namespace ferrolune

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/harness/DeepSeekHarnessSessionState.h"
+#include "core/model/PhaseDecision.h"
 #include "core/model/SessionPhase.h"
 #include "hooksupport/Instant.h"
 
@@ -30,9 +31,12 @@ struct DeepSeekHarnessActivityEvidence
     DeepSeekHarnessActivityEvidence(const QList<DeepSeekHarnessSessionState>& states, Instant observedAt);
 
     Instant expiresAt() const { return observedAt + lifetime; }
+    // From the read on, until `lifetime` after it.
     bool isFresh(Instant at) const;
-    // running only while fresh and listed as running; unknown otherwise.
-    SessionPhase phase(const QString& sessionID, Instant at) const;
+    // running only while fresh and listed as running, unknown otherwise; held until the
+    // freshness changes.
+    PhaseDecision decideAt(const QString& sessionID, Instant now) const;
+    SessionPhase phase(const QString& sessionID, Instant at) const { return decideAt(sessionID, at).phase; }
 
     friend bool operator==(const DeepSeekHarnessActivityEvidence&,
                            const DeepSeekHarnessActivityEvidence&) = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/hooks/AgentHookObservationUncertainty.h"
+#include "core/model/PhaseDecision.h"
 #include "core/model/SessionPhase.h"
 #include "hooksupport/AgentHookEventKind.h"
 #include "hooksupport/AgentHookProvider.h"
@@ -27,6 +28,10 @@ struct AgentHookSessionObservation
     bool supportsReliableNotification = false;
     // Present only when the waiting or end of this turn can be vouched for.
     std::optional<std::string> occurrenceID;
+
+    // The phase at `now`: the observed one from receivedAt until expiresAt, unknown at every
+    // instant while in doubt or unknown; held until the window opens or closes.
+    PhaseDecision decideAt(Instant now) const;
 
     // Field by field: the state machine reports a change exactly when this differs.
     friend bool operator==(const AgentHookSessionObservation&, const AgentHookSessionObservation&) = default;

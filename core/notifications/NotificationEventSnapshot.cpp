@@ -19,10 +19,13 @@ void appendHookEvents(const NotificationEventSnapshot::State& state, QList<LuneN
     for (const auto& observation : state.hookObservations) {
         if (!observation.supportsReliableNotification || !observation.occurrenceID)
             continue;
+        // The hook evidence's decision, the one its session's task shows: nothing before the
+        // event or past its expiry.
+        const SessionPhase phase = observation.decideAt(state.now).phase;
         // An aborted or ended session is no completed turn.
-        const bool completed = observation.phase == SessionPhase::turnEnded &&
-                               observation.lastEventKind == AgentHookEventKind::turnEnded;
-        if (!completed && !needsAttention(observation.phase))
+        const bool completed =
+            phase == SessionPhase::turnEnded && observation.lastEventKind == AgentHookEventKind::turnEnded;
+        if (!completed && !needsAttention(phase))
             continue;
         events.append({completed ? LuneNotificationKind::completed : LuneNotificationKind::needsAttention,
                        NotificationEventSnapshot::hookSourcePrefix + QString::fromStdString(observation.id),

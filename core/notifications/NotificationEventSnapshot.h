@@ -22,6 +22,7 @@ public:
         UserPreferences preferences;
         QList<IdleProject> idleProjects;
         int idleThresholdDays = 0;
+        // Each notified at the phase its own decision gives at `now`.
         QList<AgentHookSessionObservation> hookObservations;
         bool codexIsConnected = false;
         QList<AgentSession> sessions;

@@ -14,15 +14,13 @@ constexpr double hour = 3600;
 
 } // namespace
 
-Instant next(std::optional<Instant> decidedUntil, std::optional<Instant> resourcesObservedAt, Instant now)
+Instant next(std::optional<Instant> resourcesObservedAt, Instant now)
 {
     Instant deadline = now + longestWait;
     const auto offer = [&](std::optional<Instant> candidate) {
         if (candidate && std::isfinite(*candidate) && *candidate > now && *candidate < deadline)
             deadline = *candidate;
     };
-    if (decidedUntil)
-        offer(*decidedUntil + justAfter);
     if (resourcesObservedAt) {
         offer(*resourcesObservedAt + resourceFreshAfter + justAfter);
         offer(*resourcesObservedAt - resourceFreshBefore);

@@ -14,10 +14,11 @@ inline constexpr double longestWait = 15;
 // The longest a quota reset label waits.
 inline constexpr double longestQuotaWait = 60;
 
-// The first instant after `now` at which the sessions merge decides the tasks' phases again (just
-// past `decidedUntil`), or the Codex resource sample read at `resourcesObservedAt` turns fresh or
-// stale; at most now + 15 s.
-Instant next(std::optional<Instant> decidedUntil, std::optional<Instant> resourcesObservedAt, Instant now);
+// The first instant after `now` at which the Codex resource sample read at `resourcesObservedAt`
+// turns fresh or stale; at most now + 15 s. The tasks' phases need no wake of the panel's own: the
+// sessions merge decides them again on its own timer and the panel redraws as the store
+// publishes that decision.
+Instant next(std::optional<Instant> resourcesObservedAt, Instant now);
 // The next instant at which the countdown of a reset at `reset` changes; at most now + 60 s.
 Instant quotaReset(Instant reset, Instant now);
 

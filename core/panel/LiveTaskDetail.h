@@ -50,16 +50,12 @@ struct LiveTaskDetail
     // The phase is a hook's, also on a row that the hook's own row landed on.
     bool hookObserved = false;
 
-    // How long dsh evidence counts after it was read.
-    static constexpr double deepSeekHarnessLifetime = 40;
-    // How long a WorkBuddy row counts after its activity was read.
-    static constexpr double workBuddyLifetime = 10;
     // How far evidence may lie after `now` and still count (clock differences).
     static constexpr double futureTolerance = 5;
 
     // One record per session with live evidence, plus the dsh tasks running at the evidence's read
-    // that no session claims; running first, then newest first, then by id. Each phase is what its
-    // evidence says at `now` by that evidence's own rule, held until its `decidedUntil`.
+    // that no session claims; running first, then newest first, then by id. Each phase and its
+    // `decidedUntil` are the decision of its evidence at `now` (that evidence's `decideAt`).
     static QList<LiveTaskDetail>
     make(const QList<AgentSession>& sessions, const QHash<QString, CodexActivitySnapshot>& activities,
          Instant now, const QHash<QString, CodexModelConfiguration>& modelConfigurations,

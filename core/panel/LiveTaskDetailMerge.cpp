@@ -4,7 +4,6 @@
 #include "core/panel/LiveTaskDetail.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -26,48 +25,28 @@ LiveTaskDetail sessionRow(const AgentSession& session, const AgentProvider& prov
     return row;
 }
 
-// An instant at which the row's evidence starts or stops counting: the decision holds until the
-// first of them after `now`. A window that still holds at its last instant (`closesAfter`) changes
-// just past it, so that instant counts also when it is `now`.
-void holdsUntil(LiveTaskDetail& row, Instant now, std::optional<Instant> edge, bool closesAfter = false)
+// The row's phase is what its evidence decides at `now`, held until the decision's `until`.
+void decide(LiveTaskDetail& row, const PhaseDecision& decision)
 {
-    if (edge && std::isfinite(*edge) && (*edge > now || (closesAfter && *edge == now)) &&
-        (!row.decidedUntil || *edge < *row.decidedUntil))
-        row.decidedUntil = edge;
-}
-
-// Evidence read at `from` that counts strictly before `until`, with no tolerance for clocks.
-bool serviceHolds(Instant now, Instant from, Instant until)
-{
-    return now >= from && now < until;
+    row.phase = decision.phase;
+    row.decidedUntil = decision.until;
 }
 
 LiveTaskDetail deepSeekHarnessRow(LiveTaskDetail row, const DeepSeekHarnessActivityEvidence& evidence,
                                   Instant now)
 {
-    const Instant until = evidence.observedAt + LiveTaskDetail::deepSeekHarnessLifetime;
-    row.phase = serviceHolds(now, evidence.observedAt, until) && evidence.runningIDs.contains(row.id)
-                    ? SessionPhase::running
-                    : SessionPhase::unknown;
-    holdsUntil(row, now, evidence.observedAt);
-    holdsUntil(row, now, until);
+    decide(row, evidence.decideAt(row.id, now));
     row.observedAt = evidence.observedAt;
     row.runtimeObservedAt = evidence.observedAt;
-    row.expiresAt = until;
+    row.expiresAt = evidence.expiresAt();
     row.lastActivityAt = evidence.observedAt;
     row.evidenceLabel = LuneL(u"DSH 本机服务状态 · 只读"_s);
     return row;
 }
 
-// A phase in doubt reads unknown at every instant.
 LiveTaskDetail hookRow(LiveTaskDetail row, const AgentHookSessionObservation& observation, Instant now)
 {
-    if (!observation.uncertainty) {
-        row.phase = serviceHolds(now, observation.receivedAt, observation.expiresAt) ? observation.phase
-                                                                                     : SessionPhase::unknown;
-        holdsUntil(row, now, observation.receivedAt);
-        holdsUntil(row, now, observation.expiresAt);
-    }
+    decide(row, observation.decideAt(now));
     row.observedAt = observation.receivedAt;
     row.runtimeObservedAt = observation.receivedAt;
     row.expiresAt = observation.expiresAt;
@@ -81,9 +60,7 @@ LiveTaskDetail openCodeRow(LiveTaskDetail row, const std::optional<OpenCodeActiv
                            Instant now)
 {
     if (evidence) {
-        row.phase = evidence->phase(row.id, now);
-        holdsUntil(row, now, evidence->observedAt);
-        holdsUntil(row, now, evidence->expiresAt());
+        decide(row, evidence->decideAt(row.id, now));
         row.observedAt = evidence->observedAt;
         row.runtimeObservedAt = evidence->observedAt;
         row.expiresAt = evidence->expiresAt();
@@ -97,14 +74,7 @@ LiveTaskDetail openCodeRow(LiveTaskDetail row, const std::optional<OpenCodeActiv
 LiveTaskDetail workBuddyRow(LiveTaskDetail row, const WorkBuddyActivitySnapshot* activity, Instant now)
 {
     if (activity) {
-        row.phase = activity->phase(now);
-        // The activity says nothing until a second before its instants, and nothing after its
-        // expiry, which is the row's.
-        holdsUntil(row, now, activity->observedAt - 1);
-        holdsUntil(row, now, activity->sourceUpdatedAt - 1);
-        if (activity->lastActivityAt)
-            holdsUntil(row, now, *activity->lastActivityAt - 1);
-        holdsUntil(row, now, activity->expiresAt(), true);
+        decide(row, activity->decideAt(now));
         row.observedAt = activity->observedAt;
         row.runtimeObservedAt = activity->observedAt;
         row.expiresAt = activity->expiresAt();
@@ -125,10 +95,7 @@ LiveTaskDetail codexRow(LiveTaskDetail row, const AgentSession& session,
 {
     row.summary = session.summary;
     if (activity) {
-        // The activity's own rule: its expiry, and its reference instant less the tolerance.
-        row.phase = activity->phaseAt(now);
-        holdsUntil(row, now, activity->expiresAt, true);
-        holdsUntil(row, now, activity->referenceInstant() - CodexActivitySnapshot::futureToleranceSeconds);
+        decide(row, activity->decideAt(now));
         row.observedAt = activity->observedAt;
         row.runtimeObservedAt = activity->runtimeObservedAt;
         row.expiresAt = activity->expiresAt;

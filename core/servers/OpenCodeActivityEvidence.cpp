@@ -24,11 +24,15 @@ OpenCodeActivityEvidence OpenCodeActivityEvidence::make(const QList<AgentSession
     return evidence;
 }
 
-SessionPhase OpenCodeActivityEvidence::phase(const QString& id, Instant at) const
+PhaseDecision OpenCodeActivityEvidence::decideAt(const QString& id, Instant now) const
 {
-    if (!(at >= observedAt && at < expiresAt()))
-        return SessionPhase::unknown;
-    return phases.value(id, SessionPhase::unknown);
+    PhaseDecision::Edges edges(now);
+    const SessionPhase recorded = phases.value(id, SessionPhase::unknown);
+    // An unknown phase stays unknown whatever the time.
+    if (recorded == SessionPhase::unknown)
+        return edges.decide(recorded);
+    return edges.decide(edges.from(observedAt) && edges.before(expiresAt()) ? recorded
+                                                                            : SessionPhase::unknown);
 }
 
 } // namespace ferrolune

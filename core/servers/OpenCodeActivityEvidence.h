@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/AgentSession.h"
+#include "core/model/PhaseDecision.h"
 #include "core/model/SessionPhase.h"
 #include "hooksupport/Instant.h"
 
@@ -24,8 +25,10 @@ struct OpenCodeActivityEvidence
     static OpenCodeActivityEvidence make(const QList<AgentSession>& sessions, Instant observedAt);
 
     Instant expiresAt() const { return observedAt + lifetime; }
-    // The recorded phase while the read is fresh at `at`, otherwise unknown.
-    SessionPhase phase(const QString& id, Instant at) const;
+    // The recorded phase while the read is fresh at `now` (from the read until `lifetime` after
+    // it), otherwise unknown; held until the freshness changes.
+    PhaseDecision decideAt(const QString& id, Instant now) const;
+    SessionPhase phase(const QString& id, Instant at) const { return decideAt(id, at).phase; }
 
     friend bool operator==(const OpenCodeActivityEvidence&, const OpenCodeActivityEvidence&) = default;
 };

@@ -24,14 +24,14 @@ CodexActivitySnapshot CodexActivitySnapshot::make(Fields fields)
     return snapshot;
 }
 
-SessionPhase CodexActivitySnapshot::phaseAt(Instant now) const
+PhaseDecision CodexActivitySnapshot::decideAt(Instant now) const
 {
-    // Written so that a NaN instant fails every test.
-    if (!expiresAt || !(now <= *expiresAt))
-        return SessionPhase::unknown;
-    if (!(now >= referenceInstant() - futureToleranceSeconds))
-        return SessionPhase::unknown;
-    return phase;
+    PhaseDecision::Edges edges(now);
+    if (!expiresAt || !edges.through(*expiresAt))
+        return edges.decide(SessionPhase::unknown);
+    if (!edges.from(referenceInstant() - futureToleranceSeconds))
+        return edges.decide(SessionPhase::unknown);
+    return edges.decide(phase);
 }
 
 Instant CodexActivitySnapshot::referenceInstant() const

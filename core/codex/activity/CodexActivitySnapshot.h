@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/PhaseDecision.h"
 #include "core/model/SessionPhase.h"
 #include "hooksupport/Instant.h"
 
@@ -9,7 +10,7 @@
 namespace ferrolune {
 
 // What one Codex session is doing, as one witness (its session log or the desktop app) saw it.
-// Its phase is read through phaseAt, never the stored one, so a stale snapshot decays; the views
+// Its phase is read through decideAt, never the stored one, so a stale snapshot decays; the views
 // read the phase the sessions merge decided with it.
 struct CodexActivitySnapshot
 {
@@ -36,7 +37,7 @@ struct CodexActivitySnapshot
 
     static CodexActivitySnapshot make(Fields fields);
 
-    // The stored phase; readers use phaseAt.
+    // The stored phase; readers use decideAt.
     SessionPhase phase = SessionPhase::unknown;
     std::optional<Instant> lastActivityAt;
     Instant observedAt = 0;
@@ -51,8 +52,11 @@ struct CodexActivitySnapshot
     std::optional<QString> model;
     std::optional<Instant> modelReportedAt;
 
-    // The phase to show at `now`: unknown after expiresAt or well before the snapshot's time.
-    SessionPhase phaseAt(Instant now) const;
+    // The phase to show at `now`, held until the expiry or the snapshot's time less the
+    // tolerance, whichever comes first after `now`: unknown after expiresAt or well before the
+    // snapshot's time.
+    PhaseDecision decideAt(Instant now) const;
+    SessionPhase phaseAt(Instant now) const { return decideAt(now).phase; }
     // The snapshot's time: the desktop app's observation, else the last activity, else the read.
     Instant referenceInstant() const;
     // Whether both would show alike at `now`; observation and expiry times do not count.

@@ -1,3 +1,4 @@
+#include "app/store/LocalAgentConnections.h"
 #include "app/store/SystemStoreClock.h"
 #include "core/localization/LuneL.h"
 #include "tests/app/store/CodexStoreFixture.h"
@@ -454,6 +455,21 @@ TEST_F(CodexHubTest, ASessionAwaitingApprovalStaysFollowedAheadOfRecentOnes)
     for (int n = 12; n > 5; --n)
         expected.append(sessionID(n));
     EXPECT_TRUE(QTest::qWaitFor([&] { return live().codexRuntimeIDs() == expected; }, 5000));
+}
+
+// The connection check counts the followed conversations the desktop app reports whose session
+// the merge decided at a known phase: what every view shows of them.
+TEST_F(CodexHubTest, TheConnectionCheckCountsWhatTheMergeDecided)
+{
+    connect();
+    const auto check = [&] { return fakes.store().localAgentConnections()->agentConnectionCheck(); };
+    EXPECT_TRUE(check().contains(u"; watched=8; fresh=0;"_s)) << check().toStdString();
+    stream(12, "active", "inProgress", 1);
+    ASSERT_TRUE(runtimePhase(12, SessionPhase::running));
+    const QHash<QString, LiveTaskDetail>& decided = fakes.store().sessionSources()->liveTasksByID();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return decided.value(sessionID(12)).phase == SessionPhase::running; }, 5000));
+    EXPECT_TRUE(check().contains(u"; watched=8; fresh=1;"_s)) << check().toStdString();
 }
 
 TEST_F(CodexHubTest, ARunningLogIsFollowedAheadOfRecentOnesAnEndedOneIsNot)

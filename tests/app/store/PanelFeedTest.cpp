@@ -47,8 +47,7 @@ public:
     std::optional<DeepSeekHarnessActivityEvidence> evidence;
 };
 
-// A task seen a second ago whose evidence holds for ten more seconds at `now`, or, `stale`, ran
-// out a second ago.
+// A task as the merge decided it, at `phase`: the feed reads only that.
 LiveTaskDetail task(const QString& id, const AgentProvider& provider,
                     SessionPhase phase = SessionPhase::running)
 {
@@ -56,9 +55,6 @@ LiveTaskDetail task(const QString& id, const AgentProvider& provider,
     made.id = id;
     made.provider = provider;
     made.phase = phase;
-    made.lastActivityAt = taskTime - 1;
-    made.runtimeObservedAt = taskTime - 1;
-    made.expiresAt = taskTime + 10;
     return made;
 }
 
@@ -104,7 +100,6 @@ TEST_F(PanelFeedTest, OnlyAgentsWithARunningTaskGetAnInput)
     const QList<LiveTaskDetail> tasks = {task(u"c1"_s, AgentProvider::codex),
                                          task(u"c2"_s, AgentProvider::codex),
                                          task(u"k"_s, AgentProvider::claude, SessionPhase::turnEnded),
-                                         // Its evidence lapsed: the merge decided it unknown.
                                          task(u"q"_s, AgentProvider::qwenCode, SessionPhase::unknown)};
     const QList<AgentPanelInput> inputs = feed().panelInputs(tasks, now);
     ASSERT_EQ(inputs.size(), 1);

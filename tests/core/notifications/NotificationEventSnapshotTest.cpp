@@ -22,14 +22,18 @@ AgentSession codexSession(const QString& id)
     return session;
 }
 
-CodexActivitySnapshot activity(SessionPhase phase, std::optional<Instant> ended = runEnd,
-                               std::optional<QString> turn = u"t1"_s)
+// The live task of the Codex session "c" as the merge decided it: at `phase`, in `turn`.
+LiveTaskDetail decided(SessionPhase phase, std::optional<Instant> ended = runEnd,
+                       std::optional<QString> turn = u"t1"_s)
 {
-    return CodexActivitySnapshot::make({.phase = phase,
-                                        .lastActivityAt = runEnd,
-                                        .observedAt = runEnd,
-                                        .runEndedAt = ended,
-                                        .turnID = turn});
+    LiveTaskDetail task;
+    task.id = u"c"_s;
+    task.provider = AgentProvider::codex;
+    task.phase = phase;
+    task.turnID = std::move(turn);
+    task.runEndedAt = ended;
+    task.lastActivityAt = runEnd;
+    return task;
 }
 
 AgentHookSessionObservation hook(SessionPhase phase, AgentHookEventKind last, bool reliable = true,
@@ -40,6 +44,7 @@ AgentHookSessionObservation hook(SessionPhase phase, AgentHookEventKind last, bo
     observation.phase = phase;
     observation.lastEventKind = last;
     observation.receivedAt = runEnd;
+    observation.expiresAt = runEnd + 60;
     observation.supportsReliableNotification = reliable;
     observation.occurrenceID = occurrence;
     return observation;
@@ -56,19 +61,12 @@ State base()
     return state;
 }
 
-// The session's live task as the merge decides it from `snapshot` at the state's instant.
-State withCodex(CodexActivitySnapshot snapshot)
+// The Codex session "c" listed with its decided task.
+State withCodex(LiveTaskDetail task)
 {
     State state = base();
     state.sessions = {codexSession(u"c"_s)};
-    LiveTaskDetail task;
-    task.id = u"c"_s;
-    task.provider = AgentProvider::codex;
-    task.phase = snapshot.phaseAt(state.now);
-    task.turnID = snapshot.turnID;
-    task.runEndedAt = snapshot.runEndedAt;
-    task.lastActivityAt = snapshot.lastActivityAt;
-    state.liveTasks = {task};
+    state.liveTasks = {std::move(task)};
     return state;
 }
 
@@ -123,38 +121,32 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NotificationEventSnapshotTest,
     testing::Values(
         Case{"codexEndedWhole",
-             [] { return withCodex(activity(SessionPhase::turnEnded)); },
+             [] { return withCodex(decided(SessionPhase::turnEnded)); },
              {u"completed c t1:ended:1700000000.0"_s}},
         Case{"codexEndedQuarter",
-             [] { return withCodex(activity(SessionPhase::turnEnded, runEnd + 0.25)); },
+             [] { return withCodex(decided(SessionPhase::turnEnded, runEnd + 0.25)); },
              {u"completed c t1:ended:1700000000.25"_s}},
         Case{"codexWaiting",
-             [] { return withCodex(activity(SessionPhase::waitingForUser)); },
+             [] { return withCodex(decided(SessionPhase::waitingForUser)); },
              {u"needsAttention c t1:waitingForUser"_s}},
         Case{"codexEndedWithoutEnd",
-             [] { return withCodex(activity(SessionPhase::turnEnded, std::nullopt)); },
+             [] { return withCodex(decided(SessionPhase::turnEnded, std::nullopt)); },
              {}},
         Case{"codexNoTurn",
-             [] { return withCodex(activity(SessionPhase::waitingForUser, runEnd, std::nullopt)); },
+             [] { return withCodex(decided(SessionPhase::waitingForUser, runEnd, std::nullopt)); },
              {}},
-        Case{"codexRunningIsQuiet", [] { return withCodex(activity(SessionPhase::running)); }, {}},
-        Case{"codexDecidedUnknownIsQuiet",
-             [] {
-                 State state = withCodex(activity(SessionPhase::turnEnded));
-                 state.liveTasks.first().phase = SessionPhase::unknown;
-                 return state;
-             },
-             {}},
+        Case{"codexRunningIsQuiet", [] { return withCodex(decided(SessionPhase::running)); }, {}},
+        Case{"codexDecidedUnknownIsQuiet", [] { return withCodex(decided(SessionPhase::unknown)); }, {}},
         Case{"codexDisconnected",
              [] {
-                 State state = withCodex(activity(SessionPhase::turnEnded));
+                 State state = withCodex(decided(SessionPhase::turnEnded));
                  state.codexIsConnected = false;
                  return state;
              },
              {}},
         Case{"demoData",
              [] {
-                 State state = withCodex(activity(SessionPhase::turnEnded));
+                 State state = withCodex(decided(SessionPhase::turnEnded));
                  state.showingDemoData = true;
                  state.dueRecords = {record(u"r"_s, false)};
                  return state;
@@ -162,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
              {}},
         Case{"demoCodexSession",
              [] {
-                 State state = withCodex(activity(SessionPhase::turnEnded));
+                 State state = withCodex(decided(SessionPhase::turnEnded));
                  state.sessions.first().isDemo = true;
                  return state;
              },
@@ -174,6 +166,27 @@ INSTANTIATE_TEST_SUITE_P(
                  return state;
              },
              {u"completed official-hook:claude:s1 o1"_s}},
+        Case{"hookPastItsExpiryOrAheadOfTheClock",
+             [] {
+                 State state = base();
+                 AgentHookSessionObservation lapsed =
+                     hook(SessionPhase::waitingForUser, AgentHookEventKind::waitingForInput);
+                 lapsed.expiresAt = state.now;
+                 AgentHookSessionObservation ahead =
+                     hook(SessionPhase::turnEnded, AgentHookEventKind::turnEnded);
+                 ahead.receivedAt = state.now + 0.5;
+                 state.hookObservations = {lapsed, ahead};
+                 return state;
+             },
+             {}},
+        Case{"hookInDoubt",
+             [] {
+                 State state = base();
+                 state.hookObservations = {hook(SessionPhase::failed, AgentHookEventKind::failed)};
+                 state.hookObservations.first().uncertainty = AgentHookObservationUncertainty::noRunSignal;
+                 return state;
+             },
+             {}},
         Case{"hookAbortedOrEnded",
              [] {
                  State state = base();
@@ -220,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
              {}},
         Case{"orderOfKinds",
              [] {
-                 State state = withCodex(activity(SessionPhase::turnEnded));
+                 State state = withCodex(decided(SessionPhase::turnEnded));
                  state.dueRecords = {record(u"demo"_s, true), record(u"r"_s, false)};
                  state.idleProjects = {idle(runEnd - 8 * 86400), idle(runEnd - 7 * 86400 - 10)};
                  state.hookObservations = {hook(SessionPhase::failed, AgentHookEventKind::failed)};

@@ -57,31 +57,24 @@ TEST(CompactTaskSnapshotTest, GroupsByAgentAndInterleaves)
 struct DeadlineCase
 {
     const char* what;
-    std::optional<Instant> decidedUntil;
     std::optional<Instant> resources;
     double expectedOffset;
 };
 
-// The panel redraws when the merge decides again, not at the tasks' own windows.
+// The panel wakes by itself only for its resource sample's window, at least every 15 s; the tasks'
+// phases reach it when the merge publishes its next decision.
 TEST(CompactPanelRefreshDeadlineTest, NextTable)
 {
     const DeadlineCase cases[] = {
-        {"nothing", std::nullopt, std::nullopt, 15},
-        {"decided again in 3 s", now + 3, std::nullopt, 3.001},
-        {"decided again just now", now - 0.001, std::nullopt, 15},
-        {"decided again beyond 15 s", now + 30, std::nullopt, 15},
-        {"non-finite decision", HUGE_VAL, std::nullopt, 15},
-        {"NaN decision", nan, std::nullopt, 15},
-        {"sample 5 s ahead", std::nullopt, now + 5, 4},
-        {"sample 5 s ago", std::nullopt, now - 5, 7.001},
-        {"sample 20 s ago", std::nullopt, now - 20, 15},
-        {"NaN sample", std::nullopt, nan, 15},
-        {"the earlier of decision and sample", now + 9, now + 5, 4},
-        {"the decision before the sample", now + 2, now - 5, 2.001},
+        {"nothing", std::nullopt, 15},
+        {"sample 5 s ahead", now + 5, 4},
+        {"sample 5 s ago", now - 5, 7.001},
+        {"sample 20 s ago", now - 20, 15},
+        {"NaN sample", nan, 15},
+        {"infinite sample", HUGE_VAL, 15},
     };
     for (const DeadlineCase& item : cases)
-        EXPECT_NEAR(CompactPanelRefreshDeadline::next(item.decidedUntil, item.resources, now) - now,
-                    item.expectedOffset, 1e-6)
+        EXPECT_NEAR(CompactPanelRefreshDeadline::next(item.resources, now) - now, item.expectedOffset, 1e-6)
             << item.what;
 }
 

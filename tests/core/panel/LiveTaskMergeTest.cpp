@@ -372,16 +372,33 @@ TEST_F(LiveTaskMergeTest, EachDecisionHoldsUntilItsEvidenceSaysOtherwise)
     input.activities.insert(codexID, codexActivity(std::nullopt, now + 50, now + 12));
     input.harness = DeepSeekHarnessActivityEvidence{now + 3, {harnessA}, {harnessA}};
 
+    // When each row's evidence says its phase, worked out by hand; unknown outside.
+    struct Window
+    {
+        SessionPhase phase;
+        Instant from;
+        Instant to;
+        bool toIncluded;
+    };
+    const QHash<QString, Window> windows{
+        // Read at now: from a second before the read to 10 s after it, both included.
+        {u"workbuddy-local:now"_s, {SessionPhase::running, now - 1, now + 10, true}},
+        // Also from a second before its last activity.
+        {u"workbuddy-local:ahead"_s, {SessionPhase::running, now + 3, now + 10, true}},
+        // Also from a second before its source's update.
+        {u"workbuddy-local:done"_s, {SessionPhase::turnEnded, now + 1, now + 10, true}},
+        // Read at now - 2, for 30 s.
+        {u"opencode-official-1"_s, {SessionPhase::running, now - 2, now + 28, false}},
+        {u"official-hook:h"_s, {SessionPhase::waitingForUser, now - 2, now + 60, false}},
+        // From 5 s before its last activity to its expiry, included.
+        {codexID, {SessionPhase::running, now + 7, now + 50, true}},
+        // Read at now + 3, for 40 s.
+        {harnessA, {SessionPhase::running, now + 3, now + 43, false}},
+    };
     const auto expectedAt = [&](const LiveTaskDetail& row, Instant at) {
-        if (row.provider == AgentProvider::workBuddy)
-            return input.workBuddy.value(row.id).phase(at);
-        if (row.provider == AgentProvider::openCode)
-            return input.openCode->phase(row.id, at);
-        if (row.provider == AgentProvider::codex)
-            return input.activities.value(row.id).phaseAt(at);
-        if (row.provider == AgentProvider::deepSeekHarness)
-            return at >= now + 3 && at < now + 43 ? SessionPhase::running : SessionPhase::unknown;
-        return at >= now - 2 && at < now + 60 ? SessionPhase::waitingForUser : SessionPhase::unknown;
+        const Window window = windows.value(row.id);
+        const bool within = at >= window.from && (window.toIncluded ? at <= window.to : at < window.to);
+        return within ? window.phase : SessionPhase::unknown;
     };
     for (Instant at = now - 8; at <= now + 70; at += 0.5) {
         input.at = at;

@@ -30,10 +30,7 @@ public:
     QList<AgentHookSessionObservation> notificationObservations() const override { return notifiable; }
     QList<AgentSession> sessionRows() const override { return rows; }
     std::optional<UsageSnapshot> usageSnapshot() const override { return quota; }
-    std::optional<QString> error() const override
-    {
-        return failures.empty() ? std::nullopt : std::optional(failures.begin()->second);
-    }
+    bool hasError() const override { return !failures.empty(); }
     std::optional<QString> error(AgentHookProvider provider) const override
     {
         const auto found = failures.find(provider);

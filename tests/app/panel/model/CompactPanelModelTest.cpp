@@ -146,14 +146,6 @@ TEST_F(CompactPanelModelTest, RenewsAtLeastEveryFifteenSeconds)
     m_model.renew();
     EXPECT_EQ(m_model.observedAt(), start + 15);
     EXPECT_EQ(m_model.deadline(), start + 30);
-
-    // A task the merge decides again in 3 s brings the redraw forward.
-    m_store.setTasks([](Instant) {
-        LiveTaskDetail task = FakePanelStore::runningTask(u"t"_s, u"codex"_s, u"t"_s, start);
-        task.decidedUntil = start + 18;
-        return QList<LiveTaskDetail>{task};
-    });
-    EXPECT_NEAR(m_model.deadline(), start + 18.001, 1e-6);
 }
 
 // A renewal tells the views when time alone changed what they show ("1 minute ago" becoming

@@ -1,4 +1,5 @@
 #include "app/design/LuneAppSettings.h"
+#include "app/panel/CompactPanelModel.h"
 #include "app/panel/FerrolunePanelStore.h"
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/NotificationEventState.h"
@@ -28,8 +29,9 @@ namespace {
 const QString harnessID = u"local-directory:deepseek-harness:A"_s;
 
 // The real store over fakes (Codex over its scripted app-server when asked for), and every view
-// that shows a session's phase: the sessions list, the panel's tasks, the board, the workbench's
-// session detail and the notifications' snapshot.
+// that shows a session's phase: the sessions list, the panel's state and the panel itself (on the
+// store's clock, so it redraws only when the store tells it to), the board, the workbench's
+// session detail and the notifications.
 struct Views
 {
     test::TemporaryDirectory directory;
@@ -38,6 +40,7 @@ struct Views
     StoreOverFakes::WorkBuddyFeed& workBuddy = fakes.feedWorkBuddy();
     FerroluneStore& store;
     FerrolunePanelStore panel{store};
+    CompactPanelModel compact;
     LuneAppSettings settings{nullptr};
     FerroluneWorkbenchStore workbench{store, settings};
     BoardModel board;
@@ -47,6 +50,8 @@ struct Views
     {
         StoreOverFakes::settle();
         board.setStore(&workbench);
+        compact.setClock([clock = fakes.clock] { return clock->now(); });
+        compact.setStore(&panel);
     }
 
     std::optional<SessionPhase> listed(const QString& id) const
@@ -63,6 +68,27 @@ struct Views
         for (const LiveTaskDetail& task : panel.state(fakes.clock->now()).liveTasks) {
             if (task.id == id)
                 return task.phase;
+        }
+        return std::nullopt;
+    }
+
+    // The phase the panel shows for `id`, when it lists it (only agents with a running task).
+    std::optional<SessionPhase> shown(const QString& id) const
+    {
+        for (const LiveTaskDetail& task : compact.content().tasks.all) {
+            if (task.id == id)
+                return task.phase;
+        }
+        return std::nullopt;
+    }
+
+    // What the notifications raise for `id`, if anything.
+    std::optional<LuneNotificationKind> notified(const QString& id) const
+    {
+        const NotificationEventSnapshot::State state = notificationEventState(store, fakes.clock->now());
+        for (const LuneNotificationEvent& event : NotificationEventSnapshot::events(state)) {
+            if (event.sourceID == id)
+                return event.kind;
         }
         return std::nullopt;
     }
@@ -94,14 +120,16 @@ struct Views
     void expectAll(const QString& id, SessionPhase expected, const std::string& where) const
     {
         EXPECT_EQ(listed(id), expected) << where << ": the list";
-        EXPECT_EQ(task(id), expected) << where << ": the panel";
+        EXPECT_EQ(task(id), expected) << where << ": the panel's state";
+        EXPECT_EQ(shown(id), expected == SessionPhase::running ? std::optional(expected) : std::nullopt)
+            << where << ": the panel";
         EXPECT_EQ(column(id), boardColumnKey(expected)) << where << ": the board";
         EXPECT_EQ(detailUnconfirmed(id), expected == SessionPhase::unknown) << where << ": the detail";
-        const NotificationEventSnapshot::State state = notificationEventState(store, fakes.clock->now());
-        const auto decided = std::find_if(state.liveTasks.cbegin(), state.liveTasks.cend(),
-                                          [&](const LiveTaskDetail& task) { return task.id == id; });
-        ASSERT_NE(decided, state.liveTasks.cend()) << where << ": the notifications";
-        EXPECT_EQ(decided->phase, expected) << where << ": the notifications";
+        const std::optional<LuneNotificationKind> raised =
+            needsAttention(expected)              ? std::optional(LuneNotificationKind::needsAttention)
+            : expected == SessionPhase::turnEnded ? std::optional(LuneNotificationKind::completed)
+                                                  : std::nullopt;
+        EXPECT_EQ(notified(id), raised) << where << ": the notifications";
     }
 };
 
@@ -114,13 +142,17 @@ AgentHookSessionObservation hookObservation(Instant receivedAt, Instant expiresA
     hook.phase = SessionPhase::waitingForUser;
     hook.receivedAt = receivedAt;
     hook.expiresAt = expiresAt;
+    hook.supportsReliableNotification = true;
+    hook.occurrenceID = "claude:s1:turn";
     return hook;
 }
 
-// Hands the store one hook observation; the id of the row it lists.
+// Hands the store one hook observation, which may also raise a notification; the id of the row
+// it lists.
 QString observeHook(Views& views, AgentHookSessionObservation hook)
 {
     views.fakes.officialHooks->seen = {hook};
+    views.fakes.officialHooks->notifiable = {hook};
     views.fakes.officialHooks->publish({agentHookSessionRow(hook)});
     return agentHookSessionRow(hook).id;
 }
@@ -152,9 +184,11 @@ QString observeCodex(Views& views, const CodexActivitySnapshot& activity)
     return id;
 }
 
+// A Codex log's report, running unless the case says otherwise.
 CodexActivitySnapshot codexActivity(CodexActivitySnapshot::Fields fields)
 {
-    fields.phase = SessionPhase::running;
+    if (fields.phase == SessionPhase::unknown)
+        fields.phase = SessionPhase::running;
     fields.evidenceLabel = u"Codex 会话记录"_s;
     return CodexActivitySnapshot::make(std::move(fields));
 }
@@ -229,6 +263,15 @@ TEST(OnePhaseDecisionTest, EveryViewReadsTheMergesPhaseAcrossEachEdge)
                  views, codexActivity({.lastActivityAt = now - 1, .observedAt = now, .expiresAt = edge}));
          },
          running, unknown, true},
+        {"a Codex turn waiting for the user expiring", 30,
+         [](Views& views, Instant now, Instant edge) {
+             return observeCodex(views, codexActivity({.phase = SessionPhase::waitingForUser,
+                                                       .lastActivityAt = now - 1,
+                                                       .observedAt = now,
+                                                       .expiresAt = edge,
+                                                       .turnID = u"t1"_s}));
+         },
+         waitingForUser, unknown, true},
         {"a Codex activity with only its read time", 30,
          [](Views& views, Instant, Instant edge) {
              // Its lease runs from the read.
@@ -248,7 +291,8 @@ TEST(OnePhaseDecisionTest, EveryViewReadsTheMergesPhaseAcrossEachEdge)
          unknown, unknown, true},
         {"a WorkBuddy read outliving its lifetime", 5,
          [](Views& views, Instant now, Instant edge) {
-             return observeWorkBuddy(views, workBuddyActivity(edge - LiveTaskDetail::workBuddyLifetime, now));
+             return observeWorkBuddy(views,
+                                     workBuddyActivity(edge - WorkBuddyActivitySnapshot::lifetime, now));
          },
          running, unknown},
         {"a WorkBuddy read dated ahead of the clock", 5,

@@ -132,11 +132,10 @@ TEST_F(TaskPresentationTest, PhaseColourAndActivity)
     const TaskPresentation failed = present(task, {});
     EXPECT_EQ(failed.phaseTone, PanelTone::rgb(1.0, 0.54, 0.53));
     EXPECT_FALSE(failed.indicatorActive);
-    // The merge decided its evidence gone.
     task.phase = SessionPhase::unknown;
-    const TaskPresentation stale = present(task, {});
-    EXPECT_EQ(stale.phaseTone, PanelTone::of(LuneColor::muted)) << "evidence gone: unknown";
-    EXPECT_FALSE(stale.indicatorActive);
+    const TaskPresentation unknown = present(task, {});
+    EXPECT_EQ(unknown.phaseTone, PanelTone::of(LuneColor::muted)) << "an unknown phase is muted";
+    EXPECT_FALSE(unknown.indicatorActive);
     EXPECT_TRUE(present(m_codex, {}).indicatorActive);
 }
 
