@@ -1,5 +1,7 @@
 #include "app/design/LuneAppearanceStore.h"
 
+#include "platform/SettingsFile.h"
+
 #include <QQmlEngine>
 
 using namespace Qt::StringLiterals;
@@ -14,8 +16,7 @@ LuneAppearanceStore::~LuneAppearanceStore() = default;
 
 LuneAppearanceStore& LuneAppearanceStore::shared()
 {
-    static auto* store = new LuneAppearanceStore(std::make_unique<QSettings>(
-        QSettings::NativeFormat, QSettings::UserScope, u"Ferrolune"_s, u"Ferrolune"_s));
+    static auto* store = new LuneAppearanceStore(SettingsFile::open());
     return *store;
 }
 

@@ -9,6 +9,7 @@
 #include "app/store/FerroluneStore.h"
 #include "app/tools/LuneQuickActionsPage.h"
 #include "app/tools/LuneSavedViewsPage.h"
+#include "platform/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,7 +18,6 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QSettings>
 #include <algorithm>
 #include <malloc.h>
 
@@ -175,7 +175,7 @@ QList<SettingsScreen> WorkbenchWindow::settingsScreens()
 
 void WorkbenchWindow::restoreFrame()
 {
-    const QRect saved = QSettings().value(frameKey).toRect();
+    const QRect saved = SettingsFile::open()->value(frameKey).toRect();
     if (!saved.isValid())
         return;
     QRect frame(saved.topLeft(), saved.size().expandedTo(m_window->minimumSize()));
@@ -191,7 +191,7 @@ void WorkbenchWindow::restoreFrame()
 void WorkbenchWindow::saveFrame()
 {
     if (m_window && m_window->visibility() == QWindow::Windowed)
-        QSettings().setValue(frameKey, m_window->geometry());
+        SettingsFile::open()->setValue(frameKey, m_window->geometry());
 }
 
 void WorkbenchWindow::hideApplication()
