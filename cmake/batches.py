@@ -5,9 +5,10 @@ target, tab, batch number, tab, source path. Two sources share a batch only if n
 the other keeps to itself: a name in an anonymous namespace, a static or constant at namespace
 scope, or a macro. Otherwise one would redefine, shadow or change the meaning of the other's name
 once both are one translation unit. A test program's sources keep every name they declare at
-namespace scope, functions included, so that no helper overload captures another source's calls;
-a source joins a batch only if it has every using-directive of the sources before it, and never
-when it holds a Qt object. What a test source declares or directs inside a namespace that no other
+namespace scope, functions included, so that no helper overload captures another source's calls,
+and never joins a batch when it holds a Qt object. Any source joins a batch only if it has every
+using-directive of the sources before it: a library's `using namespace detail;` would otherwise
+let a later source's call find a better overload in `detail`. What a test source declares or directs inside a namespace that no other
 source of its program names stays its own: no other source can see it.
 
 So a test source keeps its helpers and tests in a namespace named after its file. What the language
@@ -248,7 +249,7 @@ def main():
         for source in sources:
             text, private = texts[source], frozenset(owned[source])
             scanned.append((source, *kept_names(text, strict, private),
-                            directives(text, private) if strict else frozenset(), strict and "Q_OBJECT" in text))
+                            directives(text, private), strict and "Q_OBJECT" in text))
         # Fewest using-directives first: a source joins a batch only if it has every directive the
         # sources before it brought in, so none of theirs changes what its names mean.
         scanned.sort(key=lambda entry: len(entry[4]))

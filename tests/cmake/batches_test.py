@@ -48,6 +48,9 @@ LIBRARY_PAIRS = [
     ("aliases of one name inside functions stay in their functions",
      "void first() { using Value = int; }",
      "void second() { using Value = long; }", True),
+    ("different using-directives would each reach the other source's calls",
+     "namespace ferrolune { namespace detail { int pick(int) { return 2; } } using namespace detail; }",
+     "namespace ferrolune { namespace other { int pick(int) { return 3; } } using namespace other; }", False),
     ("a comment or a string naming the other's helper is no use of it",
      "namespace { int helper() { return 1; } }",
      'const char* text() { return "helper"; } // helper', True),
@@ -101,6 +104,12 @@ TEST_PAIRS = [
 def plan(sources, strict, size=16):
     """The batches the planner makes of `sources` (name → text) as one target's: a list of sets of
     names."""
+    return [set(batch) for batch in ordered_plan(sources, strict, size)]
+
+
+def ordered_plan(sources, strict, size=16):
+    """The batches the planner makes: each a list of names in the order the batch file
+    includes them."""
     with tempfile.TemporaryDirectory() as scratch:
         root = pathlib.Path(scratch)
         listing = root / "sources.txt"
@@ -114,7 +123,7 @@ def plan(sources, strict, size=16):
         batches = {}
         for line in output.read_text(encoding="utf-8").splitlines():
             target, number, path = line.split("\t")
-            batches.setdefault((target, number), set()).add(pathlib.Path(path).name)
+            batches.setdefault((target, number), []).append(pathlib.Path(path).name)
         return list(batches.values())
 
 
@@ -146,6 +155,32 @@ class BatchPlanTest(unittest.TestCase):
             "B.cpp": "namespace ferrolune::bTest { void helper() {} }",
         }, strict=True)
         self.assertCountEqual(batches, [{"A.cpp", "B.cpp"}, {"Probe.cpp"}])
+
+
+class BatchedProgramTest(unittest.TestCase):
+    """Builds made-up library sources in the batches the planner makes, as the build includes
+    them, and runs the program: it must answer as the sources compiled one by one do."""
+
+    def test_a_library_using_directive_captures_no_later_call(self):
+        # Compiled alone, Second's call can only mean its own pick(long): the program exits 1.
+        # After First in one file, First's directive brings detail::pick(int), a better match.
+        sources = {
+            "First.cpp": "namespace ferrolune { namespace detail { int pick(int) { return 2; } }\n"
+                         "using namespace detail; }\n",
+            "Second.cpp": "namespace ferrolune { int pick(long) { return 1; } int choose() { return pick(0); } }\n",
+        }
+        batches = ordered_plan(sources, strict=False)
+        with tempfile.TemporaryDirectory() as scratch:
+            root = pathlib.Path(scratch)
+            units = [root / "main.cpp"]
+            units[0].write_text("namespace ferrolune { int choose(); }\nint main() { return ferrolune::choose(); }\n")
+            for name, text in sources.items():
+                (root / name).write_text(text)
+            for number, batch in enumerate(batches):
+                units.append(root / f"batch_{number}.cpp")
+                units[-1].write_text("".join(f'#include "{name}"\n' for name in batch))
+            subprocess.run(["c++", "-std=c++20", "-o", str(root / "program"), *map(str, units)], check=True)
+            self.assertEqual(subprocess.run([str(root / "program")]).returncode, 1, f"batches: {batches}")
 
 
 if __name__ == "__main__":
