@@ -99,8 +99,7 @@ void redraw(benchmark::State& state)
         const CompactTaskSnapshot snapshot(tasks);
         benchmark::DoNotOptimize(overview);
         benchmark::DoNotOptimize(snapshot);
-        benchmark::DoNotOptimize(
-            CompactPanelRefreshDeadline::next(LiveTaskDetail::nextDecision(tasks), now - 3, now));
+        benchmark::DoNotOptimize(CompactPanelRefreshDeadline::next(now - 3, now));
     }
     state.counters["peak_rss_kib"] = static_cast<double>(peakResidentKiB());
 }

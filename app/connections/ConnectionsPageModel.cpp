@@ -257,7 +257,7 @@ AgentConnectionCard ConnectionsPageModel::connectionCard(const AgentProvider& pr
     card.openTitle = AgentCardPolicy::openTitle(provider);
     if (connection.lastReadAt)
         card.lastRead = LuneL(u"上次读取："_s) + state.settings.dateTimeText(*connection.lastReadAt);
-    card.explanation = AgentCardPolicy::explanation(provider);
+    card.explanation = AgentIntegration::explanation(provider);
     if (directoryAgent && partial) {
         QStringList warning{LuneL(u"部分记录暂未读取，已有目录已保留。可复制连接检查结果反馈。"_s)};
         if (directory->limited)

@@ -59,14 +59,22 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
-        // Cards below the fold show a bar beside them.
-        ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        // A bar given to a ScrollView is placed by hand, as the style places its own.
+        ScrollBar.vertical: LuneScrollBar {
+            objectName: "pageScrollBar"
+            parent: scroll
+            x: scroll.mirrored ? 0 : scroll.width - width
+            y: scroll.topPadding
+            height: scroll.availableHeight
+        }
 
         ColumnLayout {
             id: content
 
-            // Clear of the bar, which would otherwise lie over the cards' right edges.
-            width: scroll.availableWidth - (scroll.ScrollBar.vertical.size < 1 ? 14 : 0)
+            // Clear of the bar, which would otherwise lie over the cards' right edges. The bar's
+            // room is always kept: a width that followed the bar would change the height, which
+            // decides the bar.
+            width: scroll.availableWidth - 14
             spacing: 18
 
             Item {
@@ -388,39 +396,63 @@ Item {
                 }
             }
 
-            ScrollView {
+            Flickable {
+                // Whether the card's end was in view when the user last pressed on the card or
+                // scrolled it; never set by the card loading.
+                property bool endShown: false
+                // Each opening starts at the card's top, whichever agent it shows.
+                readonly property bool sheetShown: details.visible
+
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                // A card taller than the sheet shows its bar, clear of the card's edge.
-                ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                // Attached to the Flickable itself, the bar lies along its right edge.
+                ScrollBar.vertical: LuneScrollBar {
+                    objectName: "detailsScrollBar"
+                }
+                // The bar's room is always kept: a width that followed the bar would change the
+                // card's height, which decides the bar.
+                contentWidth: width - 14
+                contentHeight: contentItem.childrenRect.height
+                boundsBehavior: Flickable.StopAtBounds
+                onMovementEnded: endShown = atYEnd
+                // What an action adds at the card's foot (the backup folder's button after
+                // enabling hooks) comes into view instead of below the fold.
+                onContentHeightChanged: if (endShown) contentY = Math.max(0, contentHeight - height)
+                onSheetShownChanged: {
+                    endShown = false
+                    contentY = 0
+                }
 
-                Flickable {
-                    // Whether the card's end was in view before it last grew.
-                    property bool endShown: false
+                // The scroll content is as wide as contentWidth; an id here would defeat the
+                // dialog's deferred contentItem.
+                LuneViewLoader {
+                    width: parent ? parent.width : 0
+                    active: pageModel.selectedProvider !== ""
+                    file: Qt.resolvedUrl("ConnectionCard.qml")
+                    properties: ({
+                        "model": view.card,
+                        "page": pageModel,
+                        "store": view.store,
+                        "harnessView": view.harnessView,
+                        "openCodeView": view.openCodeView
+                    })
 
-                    contentWidth: width - (visibleArea.heightRatio < 1 ? 14 : 0)
-                    contentHeight: contentItem.childrenRect.height
-                    boundsBehavior: Flickable.StopAtBounds
-                    onContentYChanged: endShown = atYEnd
-                    onHeightChanged: endShown = atYEnd
-                    // What an action adds at the card's foot (the backup folder's button after
-                    // enabling hooks) comes into view instead of below the fold.
-                    onContentHeightChanged: if (endShown) contentY = Math.max(0, contentHeight - height)
+                    // Over the card, so that it sees the presses its controls take: a press is
+                    // how an action starts, and one made with the end in view keeps the end in
+                    // view as the action's result grows the card.
+                    Item {
+                        anchors.fill: parent
+                        z: 1
 
-                    // The scroll content is as wide as contentWidth; an id here would defeat the
-                    // dialog's deferred contentItem.
-                    LuneViewLoader {
-                        width: parent ? parent.width : 0
-                        active: pageModel.selectedProvider !== ""
-                        file: Qt.resolvedUrl("ConnectionCard.qml")
-                        properties: ({
-                            "model": view.card,
-                            "page": pageModel,
-                            "store": view.store,
-                            "harnessView": view.harnessView,
-                            "openCodeView": view.openCodeView
-                        })
+                        PointHandler {
+                            onActiveChanged: if (active) {
+                                let flick = parent
+                                while (!(flick instanceof Flickable))
+                                    flick = flick.parent
+                                flick.endShown = flick.atYEnd
+                            }
+                        }
                     }
                 }
             }

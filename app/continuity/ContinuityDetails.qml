@@ -32,16 +32,15 @@ ColumnLayout {
         recordId: pane.recordId
     }
 
-    ScrollView {
+    LuneScrollView {
         id: scroll
 
         Layout.fillWidth: true
         Layout.fillHeight: true
-        contentWidth: availableWidth
         clip: true
 
         ColumnLayout {
-            width: scroll.availableWidth
+            width: scroll.contentWidth
             spacing: 0
 
             // Positioners, not layouts: the wrapping title reports its height for the width given.
@@ -172,9 +171,11 @@ ColumnLayout {
                             }
                         }
 
+                        // An empty note (a session saved without a summary) takes no line.
                         TextEdit {
                             objectName: "lastProgress"
                             Layout.fillWidth: true
+                            visible: text.length > 0
                             text: pane.header.lastProgress ?? ""
                             textFormat: TextEdit.PlainText
                             readOnly: true

@@ -105,6 +105,7 @@ SheetDialog {
 
                     LuneTextField {
                         objectName: "titleField"
+                        Accessible.name: Localized.text("标题")
                         font.pixelSize: 14
                         Layout.fillWidth: true
                         placeholderText: Localized.text("标题")

@@ -97,15 +97,17 @@ Rectangle {
                         clip: true
                         spacing: 3
                         leftMargin: 8
-                        rightMargin: 8
+                        rightMargin: 8 + listBar.room
                         topMargin: 4
                         bottomMargin: 8
                         model: page.records
                         boundsBehavior: Flickable.StopAtBounds
-                        ScrollBar.vertical: ScrollBar {}
+                        ScrollBar.vertical: LuneScrollBar {
+                            id: listBar
+                        }
 
                         delegate: ContinuityListRow {
-                            width: ListView.view.width - 16
+                            width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
                             onActivated: id => page.selectRecord(id)
                         }
 

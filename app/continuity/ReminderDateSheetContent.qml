@@ -117,7 +117,7 @@ ColumnLayout {
 
                     Text {
                         objectName: "monthTitle"
-                        text: grid.title
+                        text: content.dates.monthTitle
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         font.weight: Font.Medium
@@ -169,6 +169,7 @@ ColumnLayout {
 
                     SheetSpinBox {
                         objectName: "hourBox"
+                        Accessible.name: Localized.text("提醒小时")
                         from: 0
                         to: 23
                         value: content.parts.hour
@@ -183,6 +184,7 @@ ColumnLayout {
 
                     SheetSpinBox {
                         objectName: "minuteBox"
+                        Accessible.name: Localized.text("提醒分钟")
                         from: 0
                         to: 59
                         value: content.parts.minute

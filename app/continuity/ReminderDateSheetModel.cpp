@@ -5,6 +5,7 @@
 #include "core/localization/LuneLocalization.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <cmath>
 
 namespace ferrolune {
@@ -193,6 +194,20 @@ bool ReminderDateSheetModel::save()
 QString ReminderDateSheetModel::locale()
 {
     return LuneLocalization::shared().resolvedLanguage() == LuneLanguage::english ? u"en_US"_s : u"zh_CN"_s;
+}
+
+QString ReminderDateSheetModel::monthTitle() const
+{
+    const ReminderDateParts shown = parts();
+    return monthTitle(shown.year, shown.month);
+}
+
+QString ReminderDateSheetModel::monthTitle(int year, int month)
+{
+    // Qt's calendar writes the month's name before the year in every language ("十二月 2026").
+    if (LuneLocalization::shared().resolvedLanguage() != LuneLanguage::english)
+        return QString::number(year) + u'年' + QString::number(month) + u'月';
+    return QLocale(locale()).standaloneMonthName(month) + u' ' + QString::number(year);
 }
 
 } // namespace ferrolune

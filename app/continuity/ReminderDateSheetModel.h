@@ -45,6 +45,8 @@ class ReminderDateSheetModel : public ferrolune::ContinuityStoreModel
     Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
     // The calendar's locale name, of the interface language.
     Q_PROPERTY(QString locale READ locale NOTIFY changed)
+    // The shown month as the interface language writes it: "2026年12月", "December 2026".
+    Q_PROPERTY(QString monthTitle READ monthTitle NOTIFY changed)
 
 public:
     explicit ReminderDateSheetModel(QObject* parent = nullptr);
@@ -66,6 +68,8 @@ public:
     QString messageKind() const;
     bool canSave() const;
     static QString locale();
+    QString monthTitle() const;
+    static QString monthTitle(int year, int month);
 
     Q_INVOKABLE void setDay(int year, int month, int day);
     Q_INVOKABLE void setTime(int hour, int minute);

@@ -127,91 +127,96 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 8
 
-        SymbolButton {
-            objectName: "openLinked"
-            symbol: "arrow.turn.up.right"
-            visible: reminder.openTarget !== ""
-            prominent: true
-            text: Localized.text("查看关联对话")
-            onClicked: reminder.openLinked()
-        }
+        // The two buttons share a line while it holds both and wrap otherwise: a narrow pane
+        // keeps each whole and the notice in view.
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
 
-        AbstractButton {
-            id: menuButton
-
-            objectName: "followUpMenu"
-            enabled: reminder.canEdit
-            hoverEnabled: true
-            leftPadding: 10
-            rightPadding: 10
-            implicitHeight: 32
-            opacity: enabled ? 1 : 0.45
-            text: Localized.text("关注状态")
-            onClicked: followUp.popup(menuButton, 0, menuButton.height + 4)
-
-            background: Rectangle {
-                radius: 8
-                color: LuneTheme.faded(LuneTheme.raised, 0.6)
+            SymbolButton {
+                objectName: "openLinked"
+                symbol: "arrow.turn.up.right"
+                visible: reminder.openTarget !== ""
+                prominent: true
+                text: Localized.text("查看关联对话")
+                onClicked: reminder.openLinked()
             }
 
-            contentItem: RowLayout {
-                spacing: 6
+            AbstractButton {
+                id: menuButton
 
-                LuneSymbol {
-                    Layout.preferredWidth: 13
-                    Layout.preferredHeight: 13
-                    name: "ellipsis.circle"
-                    color: LuneTheme.blue
+                objectName: "followUpMenu"
+                enabled: reminder.canEdit
+                hoverEnabled: true
+                leftPadding: 10
+                rightPadding: 10
+                implicitHeight: 32
+                opacity: enabled ? 1 : 0.45
+                text: Localized.text("关注状态")
+                onClicked: followUp.popup(menuButton, 0, menuButton.height + 4)
+
+                background: Rectangle {
+                    radius: 8
+                    color: LuneTheme.faded(LuneTheme.raised, 0.6)
                 }
 
-                Text {
-                    text: menuButton.text
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: LuneTheme.blue
-                }
-            }
+                contentItem: RowLayout {
+                    spacing: 6
 
-            ContinuityMenu {
-                id: followUp
-                objectName: "followUpItems"
+                    LuneSymbol {
+                        Layout.preferredWidth: 13
+                        Layout.preferredHeight: 13
+                        name: "ellipsis.circle"
+                        color: LuneTheme.blue
+                    }
 
-                ContinuityMenuItem {
-                    text: reminder.menuItems[0]
-                    onTriggered: reminder.chooseMenuItem(0)
-                }
-                ContinuityMenuItem {
-                    text: reminder.menuItems[1]
-                    onTriggered: reminder.chooseMenuItem(1)
-                }
-                ContinuityMenuItem {
-                    text: reminder.menuItems[2]
-                    onTriggered: reminder.chooseMenuItem(2)
-                }
-                ContinuityMenuItem {
-                    text: reminder.menuItems[3]
-                    onTriggered: reminder.chooseMenuItem(3)
-                }
-                MenuSeparator {
-                    contentItem: Rectangle {
-                        implicitHeight: 1
-                        color: LuneTheme.line
+                    Text {
+                        text: menuButton.text
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: LuneTheme.blue
                     }
                 }
-                ContinuityMenuItem {
-                    text: reminder.menuItems[4]
-                    onTriggered: reminder.chooseMenuItem(4)
+
+                ContinuityMenu {
+                    id: followUp
+                    objectName: "followUpItems"
+
+                    ContinuityMenuItem {
+                        text: reminder.menuItems[0]
+                        onTriggered: reminder.chooseMenuItem(0)
+                    }
+                    ContinuityMenuItem {
+                        text: reminder.menuItems[1]
+                        onTriggered: reminder.chooseMenuItem(1)
+                    }
+                    ContinuityMenuItem {
+                        text: reminder.menuItems[2]
+                        onTriggered: reminder.chooseMenuItem(2)
+                    }
+                    ContinuityMenuItem {
+                        text: reminder.menuItems[3]
+                        onTriggered: reminder.chooseMenuItem(3)
+                    }
+                    MenuSeparator {
+                        contentItem: Rectangle {
+                            implicitHeight: 1
+                            color: LuneTheme.line
+                        }
+                    }
+                    ContinuityMenuItem {
+                        text: reminder.menuItems[4]
+                        onTriggered: reminder.chooseMenuItem(4)
+                    }
                 }
             }
-        }
-
-        Item {
-            Layout.fillWidth: true
         }
 
         LuneSymbol {
             id: notice
 
+            Layout.alignment: Qt.AlignTop | Qt.AlignRight
+            Layout.topMargin: 10
             Layout.preferredWidth: 12
             Layout.preferredHeight: 12
             name: "bell"

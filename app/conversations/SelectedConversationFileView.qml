@@ -133,7 +133,7 @@ Rectangle {
                     rowSpacing: 2
 
                     Text {
-                        text: Localized.text("上次检查") + "："
+                        text: Localized.text("上次检查：")
                         color: LuneTheme.secondary
                         font.pixelSize: 12
                         textFormat: Text.PlainText
@@ -150,7 +150,7 @@ Rectangle {
                         HoverHandler { id: checkedHover }
                     }
                     Text {
-                        text: Localized.text("保存时间") + "："
+                        text: Localized.text("保存时间：")
                         color: LuneTheme.secondary
                         font.pixelSize: 12
                         textFormat: Text.PlainText

@@ -58,6 +58,7 @@ T.ComboBox {
         rightPadding: 10
         hoverEnabled: true
         highlighted: control.highlightedIndex === index
+        Accessible.name: control.textRole ? row.modelData[control.textRole] : row.modelData
 
         contentItem: Text {
             text: control.textRole ? row.modelData[control.textRole] : row.modelData

@@ -20,6 +20,8 @@ T.TextField {
     placeholderTextColor: LuneTheme.secondary
     verticalAlignment: TextInput.AlignVCenter
     opacity: enabled ? 1 : 0.5
+    // Named by what it asks for, where it has no label of its own to be named by.
+    Accessible.name: control.placeholderText
 
     Text {
         id: placeholder

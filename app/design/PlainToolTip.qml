@@ -3,10 +3,11 @@ import QtQuick.Controls
 import Ferrolune.Design
 
 // A tooltip that shows its text literally (ToolTip would read it as rich text), in the theme's
-// colours. It opens just under the pointer, so it covers neither the control it explains nor
-// what lies above it (a list's tabs over its first row), and it closes once the pointer is no
-// longer over that control: the pointer left, the control moved away under a resting pointer
-// (a list scrolled, a row grew), or the control was hidden. Long texts wrap at a readable width
+// colours. It opens beside the pointer, inside the window: just under the pointer, so it covers
+// neither the control it explains nor what lies above it (a list's tabs over its first row), or
+// just above it where the window ends below. It closes once the pointer is no longer over that
+// control: the pointer left, the control moved (a list scrolled, a row grew, the page changed
+// under a resting pointer), or the control was hidden. Long texts wrap at a readable width
 // instead of running to the window's edge.
 ToolTip {
     id: tip
@@ -18,6 +19,11 @@ ToolTip {
     // control moves under a resting pointer too.
     property HoverHandler pointer: null
     readonly property bool pointerOver: pointer !== null && pointer.hovered
+    // The pointer as the tip opened, and the control then, in the window's coordinates.
+    property point pointerAt: Qt.point(0, 0)
+    property point ownerAt: Qt.point(0, 0)
+    // The window's content, which tips are placed in.
+    readonly property Item stage: tip.parent ? tip.parent.Window.contentItem : null
 
     onOwnerShownChanged: {
         if (!ownerShown)
@@ -27,17 +33,46 @@ ToolTip {
         if (!pointerOver)
             tip.close();
     }
-    // Placed once, where the pointer is as it opens: a tip that followed the pointer would
-    // slide over what the user reads.
-    onAboutToShow: {
-        if (!pointer)
+    // Placed once, by the pointer as it opens: a tip that followed the pointer would slide over
+    // what the user reads. Qt would flip a tip that does not fit around its control, far from
+    // the pointer, so it is kept inside the window here.
+    function place() {
+        if (!tip.stage)
             return;
-        const at = pointer.point.position;
-        tip.x = at.x;
-        tip.y = at.y + 20;
+        const edge = Math.max(tip.margins, 0);
+        const x = Math.max(edge, Math.min(tip.pointerAt.x, tip.stage.width - edge - tip.width));
+        let y = tip.pointerAt.y + 20;
+        if (y + tip.height > tip.stage.height - edge)
+            y = tip.pointerAt.y - 6 - tip.height;
+        const local = tip.parent.mapFromItem(tip.stage, x, Math.max(edge, y));
+        tip.x = local.x;
+        tip.y = local.y;
     }
+    onAboutToShow: {
+        if (!pointer || !tip.stage)
+            return;
+        pointerAt = pointer.point.scenePosition;
+        ownerAt = tip.parent.mapToItem(tip.stage, 0, 0);
+        place();
+    }
+    onWidthChanged: if (tip.visible) place()
+    onHeightChanged: if (tip.visible) place()
     onOpened: {
         if (!pointerOver)
+            tip.close();
+    }
+    // Qt moves an open tip with its control; a control that moved leaves the pointer behind.
+    Connections {
+        target: tip.visible ? tip.background.parent : null
+
+        function onXChanged() { tip.closeIfOwnerMoved(); }
+        function onYChanged() { tip.closeIfOwnerMoved(); }
+    }
+    function closeIfOwnerMoved() {
+        if (!tip.parent || !tip.stage)
+            return;
+        const at = tip.parent.mapToItem(tip.stage, 0, 0);
+        if (Math.abs(at.x - ownerAt.x) > 0.5 || Math.abs(at.y - ownerAt.y) > 0.5)
             tip.close();
     }
 

@@ -8,6 +8,7 @@
 #include "core/harness/DeepSeekHarnessURLSessionTransport.h"
 #include "core/localization/LuneL.h"
 #include "platform/BuildInfo.h"
+#include "platform/SettingsFile.h"
 
 #include <QSettings>
 #include <cmath>
@@ -100,17 +101,6 @@ DeepSeekHarnessServiceController::~DeepSeekHarnessServiceController()
     m_pool.waitForDone();
 }
 
-namespace {
-
-// The application's default settings file, opened by its name: the application names no
-// organisation, for which Qt reports every write to the default settings as failed.
-QString flagFile()
-{
-    return QSettings().fileName();
-}
-
-} // namespace
-
 std::unique_ptr<DeepSeekHarnessServiceController>
 DeepSeekHarnessServiceController::forApplication(StoreClock& clock)
 {
@@ -128,16 +118,12 @@ DeepSeekHarnessServiceController::forApplication(StoreClock& clock)
                 launchURL, std::make_unique<DeepSeekHarnessURLSessionTransport>());
         },
         clock, std::move(vault),
-        [] {
-            return QSettings(flagFile(), QSettings::NativeFormat)
-                .value(QLatin1String(autoRestoreKey), false)
-                .toBool();
-        },
+        [] { return SettingsFile::open()->value(QLatin1String(autoRestoreKey), false).toBool(); },
         [](bool allowed) {
-            QSettings settings(flagFile(), QSettings::NativeFormat);
-            settings.setValue(QLatin1String(autoRestoreKey), allowed);
-            settings.sync();
-            if (settings.status() != QSettings::NoError)
+            const std::unique_ptr<QSettings> settings = SettingsFile::open();
+            settings->setValue(QLatin1String(autoRestoreKey), allowed);
+            settings->sync();
+            if (settings->status() != QSettings::NoError)
                 throw DeepSeekHarnessConnectionVaultError(
                     DeepSeekHarnessConnectionVaultError::Case::unavailable);
         });

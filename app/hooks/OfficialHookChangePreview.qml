@@ -60,25 +60,14 @@ Popup {
         spacing: 14
         visible: sheet.card.showingPreview
 
-        RowLayout {
+        Text {
             Layout.fillWidth: true
-            spacing: 8
-
-            Text {
-                text: sheet.plan.agent ?? ""
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-                color: LuneTheme.text
-                textFormat: Text.PlainText
-            }
-            Text {
-                text: sheet.plan.heading ?? ""
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-                color: LuneTheme.text
-                textFormat: Text.PlainText
-            }
-            Item { Layout.fillWidth: true }
+            text: sheet.plan.heading ?? ""
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            color: LuneTheme.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
         }
 
         ScrollView {

@@ -12,7 +12,6 @@ struct OfficialHookPlanSheet
 {
     Q_GADGET
     QML_VALUE_TYPE(officialHookPlanSheet)
-    Q_PROPERTY(QString agent MEMBER agent)
     Q_PROPERTY(QString heading MEMBER heading)
     Q_PROPERTY(QString targetLabel MEMBER targetLabel)
     Q_PROPERTY(QString targetPath MEMBER targetPath)
@@ -30,7 +29,7 @@ struct OfficialHookPlanSheet
     Q_PROPERTY(QString confirm MEMBER confirm)
 
 public:
-    QString agent;
+    // The agent's name and what the sheet previews, as one title.
     QString heading;
     QString targetLabel;
     QString targetPath;

@@ -2,6 +2,7 @@
 
 #include "core/localization/LuneL.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
@@ -23,11 +24,37 @@ constexpr KnownSentence known[] = {
      u"启用官方本机状态事件，以及可选的状态栏额度。"},
     {"purpose", "Remove exact Ferrolune-owned entries; preserve later user changes",
      u"只移除 Ferrolune 自有的条目，保留你之后做的改动。"},
+    {"purpose", "Enable official local turn start and interruption hooks",
+     u"启用官方本机轮次开始与中断事件。"},
     {"formatting",
      "Changed hooks/statusLine are formatted with the existing indentation; unrelated top-level fields "
      "retain their bytes.",
      u"改动的 hooks 与 statusLine 沿用文件现有的缩进；其他顶层字段逐字节保持不变。"},
+    {"formatting",
+     "Only Ferrolune's [[hooks]] tables are appended or taken out; every other line keeps its bytes.",
+     u"只追加或取出 Ferrolune 自有的 [[hooks]] 表；其他各行逐字节保持不变。"},
 };
+
+// A TOML preview (Kimi Code's): its leading comment lines that are known sentences become notes.
+OfficialHookPreviewText fromComments(const QString& preview)
+{
+    OfficialHookPreviewText text{.entries = preview, .notes = {}};
+    const QStringList lines = preview.split(u'\n');
+    qsizetype taken = 0;
+    for (const QString& line : lines) {
+        const auto sentence =
+            std::find_if(std::begin(known), std::end(known), [&](const KnownSentence& each) {
+                return line == u"# "_s + QLatin1StringView(each.english);
+            });
+        if (sentence == std::end(known))
+            break;
+        text.notes.append(LuneL(QString::fromUtf16(sentence->source)));
+        ++taken;
+    }
+    if (taken > 0)
+        text.entries = lines.mid(taken).join(u'\n').trimmed();
+    return text;
+}
 
 } // namespace
 
@@ -36,7 +63,7 @@ OfficialHookPreviewText OfficialHookPreviewText::make(const QString& preview)
     OfficialHookPreviewText text{.entries = preview, .notes = {}};
     nlohmann::json document = nlohmann::json::parse(preview.toStdString(), nullptr, false);
     if (!document.is_object())
-        return text;
+        return fromComments(preview);
     bool moved = false;
     for (const KnownSentence& sentence : known) {
         const auto found = document.find(sentence.key);

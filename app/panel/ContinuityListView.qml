@@ -108,6 +108,8 @@ ColumnLayout {
             readonly property panelContinuityRow modelData: inbox.rowAt(inbox.rows, index)
 
             objectName: "continuityRow-" + modelData.id
+            Accessible.name: row.modelData.title
+            Accessible.description: row.modelData.detail
             Layout.fillWidth: true
             Layout.preferredHeight: 64 + topPadding + bottomPadding
             onClicked: inbox.openRow(modelData.id, modelData.isRecord)
@@ -166,6 +168,7 @@ ColumnLayout {
 
     AbstractButton {
         objectName: "continuityFooter"
+        Accessible.name: inbox.footerText
         Layout.alignment: Qt.AlignHCenter
         visible: inbox.footerText !== ""
         topPadding: 6

@@ -7,12 +7,14 @@
 #include "app/store/DeepSeekHarnessServiceControllerInterface.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/IdleProjects.h"
+#include "app/store/LocalAgentConnections.h"
 #include "app/store/LuneAppSettingsInterface.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/PanelFeed.h"
 #include "app/store/SessionSources.h"
 #include "app/store/SourceOpening.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/model/AgentCatalog.h"
 
 #include <QSet>
 #include <utility>
@@ -58,8 +60,11 @@ PanelStoreState FerrolunePanelStore::state(Instant at) const
     }
     const PanelFeed* feed = m_store.panelFeed();
     state.liveTasks = sessions->liveTasks();
-    state.decidedUntil = sessions->decidedUntil();
     state.overview = feed->panelOverview(state.liveTasks, at);
+    for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
+        if (m_store.localAgentConnections()->localConnection(descriptor.provider, false).isConnected)
+            ++state.connectedAgentCount;
+    }
     const DeepSeekHarnessServiceControllerInterface* harness =
         m_store.services().deepSeekHarnessServiceController.get();
     state.deepSeekHarnessConnected = harness->connected();
@@ -86,6 +91,12 @@ PanelStoreState FerrolunePanelStore::state(Instant at) const
 void FerrolunePanelStore::showPage(WorkbenchPage page)
 {
     m_store.showPage(page);
+}
+
+void FerrolunePanelStore::showUsageTrend()
+{
+    m_store.showPage(WorkbenchPage::usage);
+    m_store.setUsageTab(UsageTab::trend);
 }
 
 void FerrolunePanelStore::openSession(const QString& id)

@@ -56,6 +56,8 @@ Item {
             id: chip
 
             objectName: "headerChip"
+            Accessible.name: model.chipLabel + " " + model.chipValue
+            Accessible.description: model.chipToolTip
             visible: model.showsChip
             hoverEnabled: true
             Layout.maximumWidth: header.width * 0.5

@@ -20,6 +20,8 @@ public:
     [[nodiscard]] virtual PanelStoreState state(Instant at) const = 0;
     // Clears the utility page and the feature route, then sets the page.
     virtual void showPage(WorkbenchPage page) = 0;
+    // Shows the usage page on its trend tab.
+    virtual void showUsageTrend() = 0;
     virtual void openSession(const QString& id) = 0;
     // Asked once the panel opened, with the seconds after which a changed or idle Codex store
     // is read again.

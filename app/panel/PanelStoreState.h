@@ -20,11 +20,11 @@ struct PanelStoreState
 {
     // The live tasks as the sessions merge decided them; the examples while demo data is shown.
     QList<LiveTaskDetail> liveTasks;
-    // When the merge decides the tasks again by itself, if ever.
-    std::optional<Instant> decidedUntil;
     // The overview rows of those tasks at the instant.
     QList<AgentPanelOverview> overview;
     bool showingDemoData = false;
+    // How many agents are connected, running or not; none while demo data is shown.
+    int connectedAgentCount = 0;
     bool codexIsConnected = false;
     bool codexRuntimeNeedsAttention = false;
     // When the latest Codex resource sample was read, if there is one.

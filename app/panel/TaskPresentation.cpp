@@ -81,7 +81,7 @@ TaskPresentation TaskPresentation::make(const LiveTaskDetail& task, const PanelS
     } else if (ui.showModels) {
         const bool configured = task.modelSource == LiveTaskModelSource::directoryConfiguration;
         view.modelText = (configured ? LuneL(u"配置 · "_s) : LuneL(u"最近一轮 · "_s)) + *task.model;
-        view.modelToolTip = task.modelLabel() + u"："_s + *task.model;
+        view.modelToolTip = LuneL(u"{0}：{1}"_s, task.modelLabel(), *task.model);
         if (task.modelReportedAt) {
             const QDateTime reported = localTime(*task.modelReportedAt);
             view.modelToolTip += u" · "_s + locale.toString(reported.date(), u"MMM d"_s) + u' ' +

@@ -28,10 +28,14 @@ UsageSummary::Bar UsageSummary::bar(std::optional<double> usedPercent, bool rema
 }
 
 UsageSummary UsageSummary::make(const QList<AgentPanelOverview>& visibleProviders, bool showingDemoData,
-                                const LuneUIConfiguration& ui, bool dark)
+                                int connectedAgents, const LuneUIConfiguration& ui, bool dark)
 {
     UsageSummary summary;
     summary.empty = visibleProviders.isEmpty();
+    // Connected agents that run nothing need no connecting, only a task.
+    summary.offersConnect = connectedAgents == 0;
+    summary.emptyTitle = summary.offersConnect ? LuneL(u"当前没有运行中的 Agent"_s)
+                                               : LuneL(u"已连接的 Agent 当前都没有在运行"_s);
     const LuneLocalization& localization = LuneLocalization::shared();
     const QString prefix = ui.quotaRemaining ? LuneL(u"剩余 "_s) : LuneL(u"已用 "_s);
     for (const AgentPanelOverview& row : visibleProviders) {

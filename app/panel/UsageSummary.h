@@ -51,12 +51,15 @@ struct UsageSummary
     };
 
     bool empty = true;
+    // What the empty page says: that no agent runs, and whether any is connected at all.
+    QString emptyTitle;
+    bool offersConnect = true;
     QList<Card> cards;
     QList<Line> lines;
     QString caption;
 
     static UsageSummary make(const QList<AgentPanelOverview>& visibleProviders, bool showingDemoData,
-                             const LuneUIConfiguration& ui, bool dark);
+                             int connectedAgents, const LuneUIConfiguration& ui, bool dark);
     // The bar of a window: its length follows the setting, its colour the remaining share alone.
     static Bar bar(std::optional<double> usedPercent, bool remaining, bool dark);
 

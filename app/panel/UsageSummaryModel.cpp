@@ -56,10 +56,11 @@ UsageSummaryLineRow UsageSummaryModel::lineAt(const QList<UsageSummaryLineRow>& 
 void UsageSummaryModel::refresh()
 {
     const LuneUIConfiguration ui = configuration();
-    const UsageSummary summary = panel() ? UsageSummary::make(panel()->content().visibleProviders(),
-                                                              panel()->content().store.showingDemoData, ui,
-                                                              AppearanceRoot::shared().dark())
-                                         : UsageSummary{};
+    const CompactPanelContent* content = panel() ? &panel()->content() : nullptr;
+    const UsageSummary summary =
+        content ? UsageSummary::make(content->visibleProviders(), content->store.showingDemoData,
+                                     content->store.connectedAgentCount, ui, AppearanceRoot::shared().dark())
+                : UsageSummary{};
     if (summary == m_summary && ui.quotaCountdown == m_countdown)
         return;
     m_summary = summary;
@@ -77,7 +78,7 @@ void UsageSummaryModel::connectAgents()
 void UsageSummaryModel::viewTrends()
 {
     if (PanelStore* target = store())
-        target->showPage(WorkbenchPage::usage);
+        target->showUsageTrend();
     open();
 }
 

@@ -12,6 +12,9 @@ class UsageSummaryModel : public ferrolune::PanelPartModel
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
+    // No agent is connected: the empty page offers to connect one.
+    Q_PROPERTY(bool offersConnect READ offersConnect NOTIFY changed)
     Q_PROPERTY(QList<ferrolune::UsageSummaryCardRow> cards READ cards NOTIFY changed)
     Q_PROPERTY(QList<ferrolune::UsageSummaryLineRow> lines READ lines NOTIFY changed)
     Q_PROPERTY(QString caption READ caption NOTIFY changed)
@@ -22,6 +25,8 @@ public:
     using PanelPartModel::PanelPartModel;
 
     bool empty() const { return m_summary.empty; }
+    QString emptyTitle() const { return m_summary.emptyTitle; }
+    bool offersConnect() const { return m_summary.offersConnect; }
     QList<UsageSummaryCardRow> cards() const;
     QList<UsageSummaryLineRow> lines() const;
     QString caption() const { return m_summary.caption; }

@@ -36,7 +36,7 @@ ColumnLayout {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: Localized.text("当前没有运行中的 Agent")
+            text: usage.emptyTitle
             textFormat: Text.PlainText
             color: LuneTheme.text
             font.pixelSize: 15
@@ -54,6 +54,7 @@ ColumnLayout {
         PanelActionButton {
             objectName: "connectAgents"
             Layout.alignment: Qt.AlignHCenter
+            visible: usage.offersConnect
             text: Localized.text("连接 Agent")
             onClicked: usage.connectAgents()
         }

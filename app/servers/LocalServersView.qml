@@ -7,20 +7,21 @@ import Ferrolune.Design
 import Ferrolune.Servers
 
 // The local services page: listeners found on this computer, with open, copy and stop.
-ScrollView {
+LuneScrollView {
     id: root
 
     required property LocalServersPage page
 
-    contentWidth: availableWidth
-    // Shown whenever there is more to read, and only then.
-    ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    // The page's margins scroll with it.
+    contentHeight: services.implicitHeight + 48
 
     Component.onCompleted: root.page.shown()
     Component.onDestruction: root.page.hidden()
 
     ColumnLayout {
-        width: root.availableWidth - 48
+        id: services
+
+        width: root.contentWidth - 48
         x: 24
         y: 24
         spacing: 18

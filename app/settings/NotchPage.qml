@@ -57,6 +57,7 @@ Column {
 
             SettingsSlider {
                 objectName: "slider-hoverDelay"
+                Accessible.name: Localized.text("移出后收起延迟")
                 anchors.verticalCenter: parent.verticalCenter
                 width: 160
                 from: 0

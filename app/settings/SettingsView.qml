@@ -86,13 +86,30 @@ Rectangle {
                 boundsBehavior: Flickable.StopAtBounds
                 // In a short window the list runs under Quit: the bar says there is more.
                 ScrollBar.vertical: LuneScrollBar {
+                    id: pageBar
+
                     objectName: "pageScrollBar"
+                }
+
+                // The entry the list cuts fades out, rather than a sliver of it showing under the
+                // last whole one.
+                Rectangle {
+                    objectName: "pageListFade"
+                    parent: pageScroll
+                    anchors.bottom: parent.bottom
+                    width: pageList.width
+                    height: 18
+                    visible: pageBar.room > 0 && !pageScroll.atYEnd
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: LuneTheme.faded(view.color, 0) }
+                        GradientStop { position: 1; color: view.color }
+                    }
                 }
 
                 Column {
                     id: pageList
 
-                    width: pageScroll.width - (pageScroll.ScrollBar.vertical.size < 1 ? 14 : 0)
+                    width: pageScroll.width - pageBar.room
                     spacing: 3
 
                     Repeater {

@@ -6,6 +6,7 @@
 #include "app/store/SessionSources.h"
 #include "core/codex/CodexSessionID.h"
 #include "core/continuity/ReminderPolicy.h"
+#include "core/demo/DemoFixtures.h"
 #include "core/localization/LuneL.h"
 #include "core/storage/ArchiveWriteError.h"
 #include "core/storage/WorkspaceRepositoryError.h"
@@ -113,7 +114,7 @@ QList<ContinuityRecord> ContinuityRecords::visibleRecords() const
     QList<ContinuityRecord> visible;
     for (const ContinuityRecord& record : m_records) {
         if (record.isDemo == demo)
-            visible.append(record);
+            visible.append(DemoFixtures::shown(record));
     }
     return visible;
 }

@@ -146,8 +146,15 @@ void FerroluneStore::setUtilityPage(std::optional<WorkbenchUtilityPage> page)
     publish(this, m_utilityPage, page, &FerroluneStore::utilityPageChanged);
 }
 
+void FerroluneStore::setUsageTab(UsageTab tab)
+{
+    publish(this, m_usageTab, tab, &FerroluneStore::usageTabChanged);
+}
+
 void FerroluneStore::showPage(WorkbenchPage page)
 {
+    if (page != m_page)
+        setUsageTab(UsageTab::quota);
     setUtilityPage(std::nullopt);
     m_services.settings->setFeatureRoute(std::nullopt);
     setPage(page);

@@ -58,6 +58,9 @@ public:
     // Every navigation to a main page: the utility page and the settings' feature route go even
     // when `page` is already shown, so the page becomes visible.
     void showPage(WorkbenchPage page);
+    // The usage page's tab; a main page shown anew starts on the quota tab.
+    UsageTab usageTab() const { return m_usageTab; }
+    void setUsageTab(UsageTab tab);
     bool showSettings() const { return m_showSettings; }
     void setShowSettings(bool show);
     const std::optional<QString>& toast() const { return m_toast; }
@@ -89,6 +92,7 @@ public:
 Q_SIGNALS:
     void pageChanged();
     void utilityPageChanged();
+    void usageTabChanged();
     void showSettingsChanged();
     void toastChanged();
     // Explicit change announcements of state not held in a property (controllers' lists).
@@ -127,6 +131,7 @@ private:
 
     WorkbenchPage m_page = WorkbenchPage::usage;
     std::optional<WorkbenchUtilityPage> m_utilityPage;
+    UsageTab m_usageTab = UsageTab::quota;
     bool m_showSettings = false;
     std::optional<QString> m_toast;
     std::shared_ptr<TaskCancellation> m_toastTask;

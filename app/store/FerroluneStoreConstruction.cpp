@@ -10,6 +10,7 @@
 #include "app/store/SessionSources.h"
 #include "app/store/WorkBuddySource.h"
 #include "core/demo/DemoFixtures.h"
+#include "core/localization/LuneLocalization.h"
 
 #include <QMetaProperty>
 #include <algorithm>
@@ -49,6 +50,12 @@ void FerroluneStore::construct()
 
     m_continuity.loadWorkspace();
     takeImportedData();
+    // The examples are shown in the interface language, the stored demo records localized as
+    // they are read: a switch makes them anew and turns the store, so every view reads them again.
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, &m_sessions,
+            &SessionSources::followLanguage);
+    connect(&LuneLocalization::shared(), &LuneLocalization::languageDidChange, this,
+            &FerroluneStore::derivedStateChanged);
 
     // Whoever selects a session (an operation or a view), the desktop client follows it first:
     // the lifecycle commands it once the merge that moved the selection returned.
@@ -83,6 +90,7 @@ void FerroluneStore::wirePublishTurn()
     const QMetaMethod workbenchOnly[] = {
         QMetaMethod::fromSignal(&FerroluneStore::pageChanged),
         QMetaMethod::fromSignal(&FerroluneStore::utilityPageChanged),
+        QMetaMethod::fromSignal(&FerroluneStore::usageTabChanged),
         QMetaMethod::fromSignal(&FerroluneStore::showSettingsChanged),
         QMetaMethod::fromSignal(&FerroluneStore::toastChanged),
         QMetaMethod::fromSignal(&SessionSources::searchChanged),

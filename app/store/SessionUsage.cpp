@@ -65,6 +65,14 @@ void SessionSources::refreshVisibleData()
     Q_EMIT visibleDataRefreshed();
 }
 
+void SessionSources::followLanguage()
+{
+    if (!m_showingDemoData)
+        return;
+    setSessions(DemoFixtures::sessions(m_clock.now()));
+    rebuildUsage();
+}
+
 QList<AgentSession> SessionSources::filteredSessions() const
 {
     enum class Filter

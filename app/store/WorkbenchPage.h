@@ -22,6 +22,13 @@ enum class WorkbenchUtilityPage
     gettingStarted
 };
 
+// The usage page's tabs.
+enum class UsageTab
+{
+    quota,
+    trend
+};
+
 // "对话", "用量", "看板", "接着做".
 QString rawValue(WorkbenchPage page);
 // Exactly the four raw values; nothing for any other text.

@@ -8,22 +8,18 @@ import Ferrolune.Tools
 
 // The quick commands page: saved commands with run, stop, edit, delete and restore, and under
 // each its latest run's status and output.
-ScrollView {
+LuneScrollView {
     id: root
 
     required property LuneQuickActionsPage page
 
-    contentWidth: availableWidth
     // The page's margins scroll with it, the bottom one included.
     contentHeight: commands.implicitHeight + 48
-    // Shown whenever the page is taller than the window, as on the other pages; the cards keep
-    // clear of it.
-    ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
     ColumnLayout {
         id: commands
 
-        width: root.availableWidth - 48 - (root.ScrollBar.vertical.size < 1 ? 14 : 0)
+        width: root.contentWidth - 48
         x: 24
         y: 24
         spacing: 16
@@ -284,6 +280,7 @@ ScrollView {
                 Layout.preferredHeight: 130
                 LuneTextArea {
                     objectName: "commandText"
+                    Accessible.name: Localized.text("命令")
                     text: root.page.editorCommand
                     onTextChanged: if (text !== root.page.editorCommand) root.page.editorCommand = text
                     font.family: "monospace"

@@ -107,6 +107,13 @@ QString LuneSavedViewsPage::statusText() const
                                             : QString();
 }
 
+QString LuneSavedViewsPage::emptyText() const
+{
+    if (!m_listed.isEmpty())
+        return {};
+    return m_showingDeleted ? LuneL(u"没有已删除的工作区"_s) : LuneL(u"还没有保存的工作区"_s);
+}
+
 bool LuneSavedViewsPage::terminalAvailable() const
 {
     return m_service && m_service->terminalAvailable();

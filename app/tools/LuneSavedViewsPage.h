@@ -20,6 +20,8 @@ class LuneSavedViewsPage final : public QAbstractListModel
     Q_PROPERTY(bool showingDeleted READ showingDeleted WRITE setShowingDeleted NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
+    // Said in place of the list while it is empty.
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY stateChanged)
     Q_PROPERTY(bool canOpen READ canOpen NOTIFY stateChanged)
     Q_PROPERTY(bool terminalAvailable READ terminalAvailable NOTIFY stateChanged)
     Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorChanged)
@@ -51,6 +53,7 @@ public:
     void setShowingDeleted(bool showing);
     QString errorText() const;
     QString statusText() const;
+    QString emptyText() const;
     // "预览并打开" is enabled: no opening runs and a terminal is found.
     bool canOpen() const;
     bool terminalAvailable() const;

@@ -8,22 +8,18 @@ import Ferrolune.Tools
 
 // The terminal workspaces page: saved sets of directories, edited in a sheet and opened as
 // terminal windows only after a preview of what will run.
-ScrollView {
+LuneScrollView {
     id: root
 
     required property LuneSavedViewsPage page
 
-    contentWidth: availableWidth
     // The page's margins scroll with it, the bottom one included.
     contentHeight: workspaces.implicitHeight + 48
-    // Shown whenever the page is taller than the window, as on the other pages; the cards keep
-    // clear of it.
-    ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
     ColumnLayout {
         id: workspaces
 
-        width: root.availableWidth - 48 - (root.ScrollBar.vertical.size < 1 ? 14 : 0)
+        width: root.contentWidth - 48
         x: 24
         y: 24
         spacing: 16
@@ -162,35 +158,42 @@ ScrollView {
                             onClicked: row.page.preview(row.index)
                         }
                     }
-                    Repeater {
-                        model: row.panes
-                        delegate: ColumnLayout {
-                            id: pane
-                            required property var modelData
-                            Layout.fillWidth: true
-                            spacing: 4
+                    // Positioners, not layouts: a wrapped folder or command reports its height
+                    // for the width given at once, so no pane is placed over the next one.
+                    Column {
+                        Layout.fillWidth: true
+                        spacing: 10
 
-                            TextEdit {
-                                Layout.fillWidth: true
-                                text: pane.modelData.directory
-                                readOnly: true
-                                selectByMouse: true
-                                font.pixelSize: 13
-                                color: LuneTheme.text
-                                wrapMode: Text.WrapAnywhere
-                                textFormat: TextEdit.PlainText
-                            }
-                            TextEdit {
-                                visible: pane.modelData.command.length > 0
-                                Layout.fillWidth: true
-                                text: pane.modelData.command
-                                readOnly: true
-                                selectByMouse: true
-                                font.family: "monospace"
-                                font.pixelSize: 12
-                                color: LuneTheme.secondary
-                                wrapMode: Text.WrapAnywhere
-                                textFormat: TextEdit.PlainText
+                        Repeater {
+                            model: row.panes
+                            delegate: Column {
+                                id: pane
+                                required property var modelData
+                                width: parent.width
+                                spacing: 4
+
+                                TextEdit {
+                                    width: parent.width
+                                    text: pane.modelData.directory
+                                    readOnly: true
+                                    selectByMouse: true
+                                    font.pixelSize: 13
+                                    color: LuneTheme.text
+                                    wrapMode: Text.WrapAnywhere
+                                    textFormat: TextEdit.PlainText
+                                }
+                                TextEdit {
+                                    visible: pane.modelData.command.length > 0
+                                    width: parent.width
+                                    text: pane.modelData.command
+                                    readOnly: true
+                                    selectByMouse: true
+                                    font.family: "monospace"
+                                    font.pixelSize: 12
+                                    color: LuneTheme.secondary
+                                    wrapMode: Text.WrapAnywhere
+                                    textFormat: TextEdit.PlainText
+                                }
                             }
                         }
                     }
@@ -198,6 +201,16 @@ ScrollView {
             }
         }
 
+        Text {
+            visible: root.page.emptyText.length > 0
+            objectName: "emptyText"
+            Layout.fillWidth: true
+            text: root.page.emptyText
+            font.pixelSize: 13
+            color: LuneTheme.secondary
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
         Text {
             Layout.fillWidth: true
             text: Localized.text("保存或重开 Ferrolune 不会执行命令。关闭此功能只取消后续打开；已打开的终端会话由你关闭。")

@@ -22,19 +22,31 @@ UsagePageModel::UsagePageModel(QObject* parent) : QObject(parent)
 void UsagePageModel::setStore(WorkbenchStore* store)
 {
     if (!followStore(this, m_store, store, (parts<&pageState<UsageIntents>, &WorkbenchState::settings>),
-                     &UsagePageModel::changed))
+                     &UsagePageModel::storeDidChange))
         return;
     Q_EMIT storeChanged();
+    storeDidChange();
+}
+
+void UsagePageModel::storeDidChange()
+{
+    if (const QString shown = page(); shown != m_page) {
+        m_page = shown;
+        Q_EMIT pageChanged();
+    }
     Q_EMIT changed();
+}
+
+QString UsagePageModel::page() const
+{
+    const UsageIntents::State* usage = state();
+    return usage && usage->tab == UsageTab::trend ? u"trend"_s : u"quota"_s;
 }
 
 void UsagePageModel::setPage(const QString& page)
 {
-    if (m_page == page || !pages().contains(page))
-        return;
-    m_page = page;
-    Q_EMIT pageChanged();
-    Q_EMIT changed();
+    if (m_store && page != this->page() && pages().contains(page))
+        m_store->usage().setUsageTab(page == u"trend" ? UsageTab::trend : UsageTab::quota);
 }
 
 const UsageIntents::State* UsagePageModel::state() const
@@ -136,10 +148,12 @@ UsageEmptyState UsagePageModel::emptyState() const
     UsageEmptyState empty;
     empty.connectCodexVisible = !connected;
     empty.connectCodexEnabled = usage && !usage->codexIsRefreshing;
-    if (m_page == u"trend") {
+    if (page() == u"trend") {
         empty.icon = u"chart.xyaxis.line"_s;
         empty.title = LuneL(u"暂无 Token 趋势"_s);
-        empty.detail = LuneL(u"此来源还未提供用量记录"_s);
+        // Without a connection no source was asked, so none can have failed to answer.
+        empty.detail =
+            connected ? LuneL(u"此来源还未提供用量记录"_s) : LuneL(u"连接来源后，查看它的用量趋势"_s);
         return empty;
     }
     empty.icon = u"gauge.with.dots.needle.0percent"_s;
@@ -151,7 +165,7 @@ UsageEmptyState UsagePageModel::emptyState() const
 bool UsagePageModel::noticeVisible() const
 {
     const UsageIntents::State* usage = state();
-    return usage && m_page == u"trend" && !usage->showingDemoData && usage->codexIsConnected &&
+    return usage && page() == u"trend" && !usage->showingDemoData && usage->codexIsConnected &&
            !usage->usage.isEmpty();
 }
 

@@ -16,7 +16,7 @@ class UsagePageModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ferrolune::WorkbenchStore* store READ store WRITE setStore NOTIFY storeChanged)
-    // "quota" or "trend"; a new page starts on the quota tab.
+    // "quota" or "trend": the store's tab, which the panel's trend button sets too.
     Q_PROPERTY(QString page READ page WRITE setPage NOTIFY pageChanged)
     // The pages the tab offers, in tab order.
     Q_PROPERTY(QStringList pages READ pages CONSTANT)
@@ -38,7 +38,7 @@ public:
 
     WorkbenchStore* store() const { return m_store; }
     void setStore(WorkbenchStore* store);
-    QString page() const { return m_page; }
+    QString page() const;
     void setPage(const QString& page);
 
     static QStringList pages() { return {QStringLiteral("quota"), QStringLiteral("trend")}; }
@@ -73,7 +73,10 @@ private:
     // arranges it: the rows change only when they differ.
     void publishProviders();
 
+    void storeDidChange();
+
     QPointer<WorkbenchStore> m_store;
+    // The tab last announced, to tell a change of it from the store's other changes.
     QString m_page = QStringLiteral("quota");
     QList<UsageAccountConnection> m_providers;
 };

@@ -9,7 +9,7 @@ import Ferrolune.Workbench
 
 // The usage page: tabs, the Codex line, the account rows, the quota sample chooser, then the
 // quota cards or the trend.
-ScrollView {
+LuneScrollView {
     id: root
 
     required property WorkbenchStore store
@@ -19,9 +19,8 @@ ScrollView {
 
     readonly property UsagePageModel model: pageModel
 
-    contentWidth: availableWidth
-    // Shown whenever there is more to read, and only then.
-    ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    // The page's margins scroll with it: what lies at its foot is reached by the wheel.
+    contentHeight: content.implicitHeight + 56
 
     UsagePageModel {
         id: pageModel
@@ -33,7 +32,7 @@ ScrollView {
     ColumnLayout {
         id: content
 
-        width: root.availableWidth - 56
+        width: root.contentWidth - 56
         x: 28
         y: 28
         spacing: 26

@@ -14,7 +14,7 @@ Rectangle {
     required property string title
     required property string providerId
     required property string providerName
-    required property bool isDemo
+    required property string marker
     required property string phase
     required property string attention
     required property string project
@@ -29,9 +29,17 @@ Rectangle {
     implicitHeight: column.implicitHeight
     clip: true
     radius: 16
+    // Only opening and closing the detail is animated: a head that grows (a longer title, a
+    // language switch) takes its height at once instead of being cut while the row catches up.
+    property bool toggling: false
+    onExpandedChanged: toggling = workspace.animationDuration > 0
     Behavior on implicitHeight {
-        enabled: row.workspace.animationDuration > 0
-        NumberAnimation { duration: row.workspace.animationDuration; easing.type: Easing.InOutQuad }
+        enabled: row.toggling
+        NumberAnimation {
+            duration: row.workspace.animationDuration
+            easing.type: Easing.InOutQuad
+            onRunningChanged: if (!running) row.toggling = false
+        }
     }
     readonly property bool highlighted: selected || expanded
     color: highlighted ? Qt.alpha(LuneTheme.blue, 0.1)
@@ -128,8 +136,10 @@ Rectangle {
                             color: LuneTheme.secondary
                         }
                         Text {
-                            visible: row.isDemo
-                            text: Localized.text("示例")
+                            objectName: "marker"
+                            visible: row.marker.length > 0
+                            text: row.marker
+                            textFormat: Text.PlainText
                             font.pixelSize: 12
                             color: LuneTheme.muted
                         }

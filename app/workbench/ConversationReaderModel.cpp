@@ -196,6 +196,11 @@ QString ConversationReaderModel::emptyDetail() const
     return m_shown.facts.sourceAction.detail;
 }
 
+QString ConversationReaderModel::noMatchText() const
+{
+    return m_rows.isEmpty() && !m_query.isEmpty() && hasMessages() ? LuneL(u"没有匹配的内容"_s) : QString();
+}
+
 int ConversationReaderModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());

@@ -32,6 +32,8 @@ class ConversationReaderModel : public QAbstractListModel
     Q_PROPERTY(bool partialHistory READ partialHistory NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(QString emptyDetail READ emptyDetail NOTIFY stateChanged)
+    // What the list says when the search matches none of the messages; empty otherwise.
+    Q_PROPERTY(QString noMatchText READ noMatchText NOTIFY stateChanged)
 
 public:
     enum Role
@@ -67,6 +69,7 @@ public:
     bool partialHistory() const;
     QString errorText() const;
     QString emptyDetail() const;
+    QString noMatchText() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

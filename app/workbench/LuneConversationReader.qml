@@ -156,19 +156,28 @@ Rectangle {
             }
         }
 
+        EmptyState {
+            objectName: "noMatches"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: readerModel.noMatchText.length > 0
+            icon: "text.bubble"
+            title: readerModel.noMatchText
+        }
+
         ListView {
             id: messages
 
             objectName: "messages"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: readerModel.hasMessages
+            visible: readerModel.hasMessages && readerModel.noMatchText.length === 0
             clip: true
             spacing: 18
             topMargin: 18
             bottomMargin: 18
             model: readerModel
-            ScrollBar.vertical: ScrollBar { id: bar; policy: bar.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+            ScrollBar.vertical: LuneScrollBar {}
 
             delegate: Rectangle {
                 id: card

@@ -78,6 +78,9 @@ Rectangle {
                 implicitHeight: rowLayout.implicitHeight + 32
                 radius: 12
                 color: LuneTheme.faded(LuneTheme.raised, rowArea.containsMouse ? 0.5 : 0.3)
+                Accessible.role: Accessible.Button
+                Accessible.name: row.title
+                Accessible.onPressAction: chooserModel.open(row.index)
 
                 RowLayout {
                     id: rowLayout

@@ -20,13 +20,12 @@ Rectangle {
         store: page.store
     }
 
-    ScrollView {
+    LuneScrollView {
         id: scroll
         anchors.fill: parent
-        contentWidth: availableWidth
 
         ColumnLayout {
-            width: scroll.availableWidth
+            width: scroll.contentWidth
             spacing: 20
 
             RowLayout {

@@ -55,7 +55,7 @@ SessionDetail SessionDetail::make(const WorkbenchState& state, const AgentSessio
         detail.activity = LuneL(u"已保存的进展，当前状态以来源为准"_s);
     }
     if (task && task->model && !task->model->isEmpty()) {
-        detail.model = task->modelLabel() + u"："_s + *task->model;
+        detail.model = LuneL(u"{0}：{1}"_s, task->modelLabel(), *task->model);
         if (after1970(task->modelReportedAt)) {
             detail.modelTimeTooltip = settings.dateTimeText(*task->modelReportedAt);
             detail.modelTime = detail.modelTimeTooltip + LuneL(u" 记录"_s);

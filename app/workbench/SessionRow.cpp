@@ -50,6 +50,13 @@ std::optional<Instant> SessionRow::lastActiveAt() const
     return session.updatedAt;
 }
 
+QString SessionRow::marker() const
+{
+    if (session.isDemo)
+        return LuneL(u"示例"_s);
+    return session.evidence == EvidenceKind::imported ? LuneL(u"已导入"_s) : QString();
+}
+
 QString SessionRow::projectText() const
 {
     const QString project = session.projectName.trimmed();

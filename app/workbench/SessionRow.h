@@ -29,6 +29,9 @@ struct SessionRow
     // When the session was last active: its last live activity, else the session's own update
     // time; only after 1970.
     std::optional<Instant> lastActiveAt() const;
+    // What the row is besides a session of its source: "示例" for an example, "已导入" for a
+    // copy saved from a file (it may be listed beside the source's own); empty otherwise.
+    QString marker() const;
     // The project shown beside the title; empty when the title already begins with it.
     QString projectText() const;
     // Title, agent name and phase label joined by the full-width comma.

@@ -129,8 +129,8 @@ QVariant SessionWorkspaceModel::data(const QModelIndex& index, int role) const
         return row.session.provider.rawValue();
     case ProviderNameRole:
         return row.session.provider.name();
-    case IsDemoRole:
-        return row.session.isDemo;
+    case MarkerRole:
+        return row.marker();
     case PhaseRole:
         return QString::fromLatin1(rawValue(row.phase));
     case PhaseLabelRole:
@@ -173,7 +173,7 @@ QHash<int, QByteArray> SessionWorkspaceModel::roleNames() const
             {TitleRole, "title"},
             {ProviderIdRole, "providerId"},
             {ProviderNameRole, "providerName"},
-            {IsDemoRole, "isDemo"},
+            {MarkerRole, "marker"},
             {PhaseRole, "phase"},
             {PhaseLabelRole, "phaseLabel"},
             {AttentionRole, "attention"},

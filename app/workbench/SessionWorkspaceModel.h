@@ -38,8 +38,8 @@ public:
         TitleRole,
         ProviderIdRole,
         ProviderNameRole,
-        IsDemoRole,
-        PhaseRole, // raw phase name, for the badge's colour
+        MarkerRole, // "示例", "已导入" or empty
+        PhaseRole,  // raw phase name, for the badge's colour
         PhaseLabelRole,
         AttentionRole, // empty when nothing is needed
         ProjectRole,   // the project beside the title, empty when the title names it

@@ -33,6 +33,10 @@ Rectangle {
             spacing: 16
 
             Rectangle {
+                // Gives way at the minimum size, so the filter keeps its margin and the list's
+                // bar stays inside the window.
+                Layout.fillWidth: true
+                Layout.minimumWidth: 160
                 Layout.preferredWidth: 340
                 Layout.maximumWidth: 340
                 implicitHeight: 34
@@ -101,7 +105,7 @@ Rectangle {
             topMargin: 4
             bottomMargin: 24
             model: workspaceModel
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: LuneScrollBar {}
 
             // Not bound (Qt 6.4 will not create a bound list header or footer): the header, rows and
             // footer reach the list and its model through the view they are in, not by id.

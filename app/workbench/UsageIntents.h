@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/store/WorkbenchPage.h"
 #include "core/model/AgentProvider.h"
 #include "core/model/UsageSnapshot.h"
 #include "core/usage/AccountUsageState.h"
@@ -23,6 +24,7 @@ public:
     struct State
     {
         QList<UsageSnapshot> usage;
+        UsageTab tab = UsageTab::quota;
         bool showingDemoData = false;
         QHash<AgentProvider, AccountUsageState> accountUsageStates;
         // Per account-quota provider: whether its credential file is readable.
@@ -51,6 +53,7 @@ public:
     // Shown: a Codex read when one is due, then every account not read within the last minute.
     virtual void usagePageShown() = 0;
     virtual void refreshCodex(bool force) = 0;
+    virtual void setUsageTab(UsageTab tab) = 0;
     virtual void refreshAccountUsage(const AgentProvider& provider) = 0;
     // Saves the setting, then rebuilds the usage list, which switches the token history to match.
     virtual void setLocalTokenHistory(bool enabled) = 0;

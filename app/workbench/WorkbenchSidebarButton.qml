@@ -17,6 +17,8 @@ AbstractButton {
     property int weight: Font.Normal
 
     Layout.fillWidth: true
+    // The sidebar's margin, where the features' scroll bar runs.
+    Layout.rightMargin: 12
     padding: 11
     hoverEnabled: true
     Accessible.role: Accessible.Button

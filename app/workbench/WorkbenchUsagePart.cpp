@@ -19,6 +19,7 @@ void WorkbenchUsagePart::build(WorkbenchState& state) const
     UsageIntents::State& usage = state.page<UsageIntents>();
     usage = {
         .usage = sources.usage(),
+        .tab = store().usageTab(),
         .showingDemoData = sources.showingDemoData(),
         .accountUsageStates = sources.accountUsageStates(),
         .isAvailable = {},
@@ -51,6 +52,12 @@ void WorkbenchUsagePart::refreshCodex(bool force)
 {
     const Publishing publishing(turn());
     store().codexConnection()->refreshCodex(force);
+}
+
+void WorkbenchUsagePart::setUsageTab(UsageTab tab)
+{
+    const Publishing publishing(turn());
+    store().setUsageTab(tab);
 }
 
 void WorkbenchUsagePart::refreshAccountUsage(const AgentProvider& provider)

@@ -16,6 +16,7 @@ public:
 
     void usagePageShown() override;
     void refreshCodex(bool force) override;
+    void setUsageTab(UsageTab tab) override;
     void refreshAccountUsage(const AgentProvider& provider) override;
     void setLocalTokenHistory(bool enabled) override;
     void connectLocalAgent(const AgentProvider& provider) override { connectAgent(provider); }

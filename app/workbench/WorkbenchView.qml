@@ -64,9 +64,13 @@ Rectangle {
                 Layout.preferredWidth: workbench.sidebarWidth
                 Layout.fillHeight: true
 
+                // No right margin of its own: each entry keeps it, so the features' bar runs in
+                // it, beside the entries, and every entry keeps the same width.
                 ColumnLayout {
                     anchors.fill: parent
-                    anchors.margins: 12
+                    anchors.leftMargin: 12
+                    anchors.topMargin: 12
+                    anchors.bottomMargin: 12
                     spacing: 5
 
                     WorkbenchSidebarButton {
@@ -83,13 +87,14 @@ Rectangle {
                         Layout.fillWidth: true
                         Layout.topMargin: 6
                         Layout.bottomMargin: 6
+                        Layout.rightMargin: 12
                         implicitHeight: 1
                         color: LuneTheme.line
                     }
 
                     // The features scroll when the window is too short for all of them, with a
                     // bar beside them; the entries above and below, "接着做" included, stay in view.
-                    ScrollView {
+                    LuneScrollView {
                         id: features
 
                         objectName: "sidebarFeatures"
@@ -99,11 +104,9 @@ Rectangle {
                         Layout.maximumHeight: implicitHeight
                         contentWidth: availableWidth
                         clip: true
-                        ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn
-                                                                               : ScrollBar.AlwaysOff
 
                         ColumnLayout {
-                            width: features.availableWidth
+                            width: features.contentWidth
                             spacing: 5
 
                             Repeater {
@@ -133,6 +136,7 @@ Rectangle {
                         Layout.fillWidth: true
                         Layout.topMargin: 6
                         Layout.bottomMargin: 6
+                        Layout.rightMargin: 12
                         implicitHeight: 1
                         color: LuneTheme.line
                     }
@@ -180,6 +184,8 @@ Rectangle {
         }
 
         Rectangle {
+            id: footerBar
+
             objectName: "footer"
             Layout.fillWidth: true
             implicitHeight: 32
@@ -330,13 +336,15 @@ Rectangle {
         id: settingsSheet
         objectName: "settingsSheet"
         parent: Overlay.overlay
-        anchors.centerIn: parent
         // Modal but for one item: a modal pop-up would take the menu button's clicks too.
         modal: false
         dim: true
-        // 850 × 660, or the window less 20 a side when it is smaller.
+        // 850 × 660, or less in a smaller window, centred above the footer at least 20 from it:
+        // centred on the whole window it left a sliver of the page between it and the footer.
         width: Math.min(parent.width - 40, 850)
-        height: Math.min(parent.height - 40, 660)
+        height: Math.min(parent.height - footerBar.height - 40, 660)
+        x: (parent.width - width) / 2
+        y: (parent.height - footerBar.height - height) / 2
         padding: 0
         closePolicy: Popup.CloseOnEscape
         focus: true

@@ -22,7 +22,7 @@ WorkbenchWindowPart::WorkbenchWindowPart(const Inputs& inputs) : WorkbenchPart(i
         turn.publish();
     };
     for (const auto signal : {&FerroluneStore::pageChanged, &FerroluneStore::utilityPageChanged,
-                              &FerroluneStore::showSettingsChanged})
+                              &FerroluneStore::usageTabChanged, &FerroluneStore::showSettingsChanged})
         QObject::connect(&store(), signal, &inputs.context, navigated);
     QObject::connect(&settings(), &LuneAppSettings::featureRouteChanged, &inputs.context, navigated);
 }

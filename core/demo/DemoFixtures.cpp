@@ -1,6 +1,7 @@
 #include "core/demo/DemoFixtures.h"
 
 #include "core/localization/LuneL.h"
+#include "core/localization/LuneLocalization.h"
 
 namespace ferrolune {
 
@@ -109,6 +110,20 @@ QList<ContinuityRecord> DemoFixtures::records(Instant now)
                               {u"一天只安排一个主要区域"_s, u"保留书店和散步的时间"_s},
                               {u"确定出行日期"_s, u"确认后再核对交通与预约信息"_s}));
     return records;
+}
+
+ContinuityRecord DemoFixtures::shown(ContinuityRecord record)
+{
+    if (!record.isDemo)
+        return record;
+    const LuneLocalization& localization = LuneLocalization::shared();
+    for (QString* text : {&record.title, &record.goal, &record.lastProgress})
+        *text = localization.display(*text);
+    for (QStringList* texts : {&record.decisions, &record.pendingItems}) {
+        for (QString& text : *texts)
+            text = localization.display(text);
+    }
+    return record;
 }
 
 } // namespace ferrolune

@@ -19,7 +19,11 @@ public:
     static QList<AgentSession> sessions(Instant now);
     // Codex first, then Claude Code.
     static QList<UsageSnapshot> usage(Instant now);
+    // Kept in workspace.json in the language of the first start, and editable there.
     static QList<ContinuityRecord> records(Instant now);
+    // A stored record as it is shown: an example's texts in the current interface language,
+    // whichever language they were stored in; what a person wrote stays as written.
+    static ContinuityRecord shown(ContinuityRecord record);
 };
 
 } // namespace ferrolune

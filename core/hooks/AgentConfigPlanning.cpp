@@ -2,6 +2,7 @@
 #include "core/hooks/AgentConfigError.h"
 #include "core/hooks/AgentConfigIntegration.h"
 #include "core/hooks/ConfigurationDocument.h"
+#include "core/hooks/KimiHookDocument.h"
 #include "hooksupport/Uuid.h"
 
 #include <algorithm>
@@ -18,6 +19,20 @@ bool strictlyInside(const std::string& path, const std::string& directory)
 {
     return path.size() > directory.size() + 1 && path.compare(0, directory.size(), directory) == 0 &&
            path[directory.size()] == '/';
+}
+
+// Kimi Code's change as it stands in config.toml: its sentences as comments, then the
+// [[hooks]] tables it appends or takes out.
+std::string kimiPreview(bool enable, const std::vector<AgentConfigOwnedHook>& hooks)
+{
+    std::string text = enable ? "# Enable official local turn start and interruption hooks\n"
+                              : "# Remove exact Ferrolune-owned entries; preserve later user changes\n";
+    text += "# Only Ferrolune's [[hooks]] tables are appended or taken out; every other line keeps its "
+            "bytes.\n\n";
+    // As they are appended: one table after another.
+    for (const auto& hook : hooks)
+        text += KimiHookDocument::render(json::parse(hook.value, nullptr, false)) + "\n";
+    return text;
 }
 
 std::string newGeneration()
@@ -163,29 +178,36 @@ AgentConfigPlan AgentConfigIntegration::makePlan(AgentConfigProvider provider, A
         transformation = transform(bytes, provider, operation, statusLine, generation, ownership);
     }
 
-    json hooks = json::array();
     const auto& listed = enable ? transformation.ownedHooks
                                 : (ownership ? ownership->hooks : std::vector<AgentConfigOwnedHook>{});
-    for (const auto& hook : listed) {
-        json entry = json::parse(hook.value, nullptr, false);
-        hooks.push_back({{"event", hook.event}, {"entry", entry.is_discarded() ? json() : entry}});
+    // Kimi Code's file is TOML: its change is shown as it will stand there.
+    std::string preview;
+    if (provider == AgentConfigProvider::kimi) {
+        preview = kimiPreview(enable, listed);
+    } else {
+        json hooks = json::array();
+        for (const auto& hook : listed) {
+            json entry = json::parse(hook.value, nullptr, false);
+            hooks.push_back({{"event", hook.event}, {"entry", entry.is_discarded() ? json() : entry}});
+        }
+        const bool showsStatusLine =
+            enable ? transformation.statusLineEnabled : ownership && ownership->statusLine;
+        const json document = {
+            {"provider", rawValue(provider)},
+            {"operation", rawValue(operation)},
+            {"purpose", enable ? "Enable official local status hooks and optional status-line quota"
+                               : "Remove exact Ferrolune-owned entries; preserve later user changes"},
+            {"hooks", hooks},
+            {"statusLine", showsStatusLine ? json{{"type", "command"},
+                                                  {"command", command(provider, "statusline", generation)}}
+                                           : json()},
+            {"formatting",
+             "Changed hooks/statusLine are formatted with the existing indentation; unrelated top-level "
+             "fields retain their bytes."},
+            {"privateBackupRequired", true},
+        };
+        preview = document.dump(2, ' ', false, json::error_handler_t::replace);
     }
-    const bool showsStatusLine =
-        enable ? transformation.statusLineEnabled : ownership && ownership->statusLine;
-    const json preview = {
-        {"provider", rawValue(provider)},
-        {"operation", rawValue(operation)},
-        {"purpose", enable ? "Enable official local status hooks and optional status-line quota"
-                           : "Remove exact Ferrolune-owned entries; preserve later user changes"},
-        {"hooks", hooks},
-        {"statusLine",
-         showsStatusLine ? json{{"type", "command"}, {"command", command(provider, "statusline", generation)}}
-                         : json()},
-        {"formatting",
-         "Changed hooks/statusLine are formatted with the existing indentation; unrelated top-level "
-         "fields retain their bytes."},
-        {"privateBackupRequired", true},
-    };
 
     AgentConfigPlan plan;
     plan.id = newGeneration();
@@ -195,7 +217,7 @@ AgentConfigPlan AgentConfigIntegration::makePlan(AgentConfigProvider provider, A
     if (file)
         plan.originalSHA256 = file->fingerprint();
     plan.generation = generation;
-    plan.preview = preview.dump(2, ' ', false, json::error_handler_t::replace);
+    plan.preview = std::move(preview);
     plan.warnings = transformation.warnings;
     plan.hasChanges = transformation.changed;
     plan.requiresAction = transformation.changed || (!enable && active);

@@ -4,6 +4,7 @@
 #include "core/localization/LuneEnglishCatalog.h"
 #include "core/localization/LuneReverseCatalog.h"
 #include "core/localization/LuneTemplate.h"
+#include "platform/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -27,10 +28,7 @@ LuneLocalization& LuneLocalization::shared()
 {
     // Never destroyed: texts may be rendered while the process winds down.
     static LuneLocalization* const instance = [] {
-        auto* created =
-            new LuneLocalization(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                             u"Ferrolune"_s, u"Ferrolune"_s),
-                                 systemPreferredLanguages());
+        auto* created = new LuneLocalization(SettingsFile::open(), systemPreferredLanguages());
         // Whichever thread asks first, the object lives with the application.
         if (const auto* application = QCoreApplication::instance())
             created->moveToThread(application->thread());

@@ -132,7 +132,10 @@ QList<AgentDescriptor> catalog()
          .quotaFollowsDirectory = true,
          .opening = Opening::kimiCodeConsole,
          .explanation =
-             u"读取 Kimi Code CLI 的本地会话目录，以及已有登录的订阅额度。Kimi 桌面是独立来源；登录过期请先在 Kimi Code 重新登录。"_s},
+             u"读取 Kimi Code CLI 的本地会话目录，以及已有登录的订阅额度。Kimi 桌面是独立来源；登录过期请先在 Kimi Code 重新登录。"_s,
+         .capabilityWithoutQuota = u"对话目录 · 可选轮次开始与中断事件"_s,
+         .explanationWithoutQuota =
+             u"读取 Kimi Code CLI 的本地会话目录。这个版本不读取订阅额度；Kimi 桌面是独立来源。"_s},
         {.provider = AgentProvider(u"qwen-code"_s),
          .displayName = u"Qwen Code"_s,
          .order = 3,
@@ -173,6 +176,9 @@ QList<AgentDescriptor> catalog()
          .opening = Opening::workBuddyApplication,
          .sourceApplication = SourceApplication::workBuddy,
          .explanation = u"只读对话目录、活动状态和账户积分余额。WorkBuddy 运行时自动更新任务；不读取正文。"_s,
+         .capabilityWithoutQuota = u"对话目录 · 运行状态"_s,
+         .explanationWithoutQuota =
+             u"只读对话目录和活动状态；这个版本不读取积分余额。WorkBuddy 运行时自动更新任务；不读取正文。"_s,
          .searchAlias = u"工作伙伴腾讯workbuddy"_s},
         {.provider = AgentProvider(u"codebuddy"_s),
          .displayName = u"CodeBuddy"_s,

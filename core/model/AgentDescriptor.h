@@ -127,6 +127,10 @@ struct AgentDescriptor
     SourceApplication sourceApplication = SourceApplication::codex;
     // The explanation line of its connection card, in the source language ({0} is its name).
     QString explanation{};
+    // The capability line and explanation said instead where this build reads no account
+    // usage for it (AgentIntegration::readsAccountUsage); empty where the texts above promise none.
+    QString capabilityWithoutQuota{};
+    QString explanationWithoutQuota{};
     // Further names the connections page's search finds it by, without spaces, in lower case.
     QString searchAlias{};
 

@@ -25,6 +25,15 @@ QUrl httpsService(const QString& host)
 
 } // namespace
 
+bool AccountUsageEndpoints::reads(const AgentProvider& provider) const
+{
+    if (provider == AgentProvider::workBuddy)
+        return !workBuddyService.isEmpty();
+    if (provider == AgentProvider::kimiCode)
+        return !kimiCodeService.isEmpty();
+    return false;
+}
+
 AccountUsageEndpoints AccountUsageEndpoints::configured()
 {
     AccountUsageEndpoints endpoints;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/model/AgentProvider.h"
+
 #include <QStringList>
 #include <QUrl>
 
@@ -15,6 +17,9 @@ struct AccountUsageEndpoints
     QUrl kimiCodeService;
     // The service domains a WorkBuddy credential may name.
     QStringList workBuddyDomains;
+
+    // Whether the provider's quota service is configured: the one rule on what this build reads.
+    bool reads(const AgentProvider& provider) const;
 
     // The values built into this binary ("FerroluneWorkBuddyUsageHost",
     // "FerroluneKimiCodeUsageHost", "FerroluneWorkBuddyDomains", comma-separated).

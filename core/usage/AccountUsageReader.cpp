@@ -193,7 +193,7 @@ QCoro::Task<UsageSnapshot> AccountUsageReader::read(AgentProvider provider,
     co_await onWorker([&] {
         location = self.credentialURL(provider);
         // A vendor this build knows no service for is never asked, its credential never read.
-        if ((workBuddy ? self.m_endpoints.workBuddyService : self.m_endpoints.kimiCodeService).isEmpty())
+        if (!self.m_endpoints.reads(provider))
             throw AccountUsageReadError(Case::unsupported);
         credential = self.readCredential(location);
         const Json object = AccountUsageValues::object(credential);

@@ -130,6 +130,32 @@ TEST_F(AgentConfigApplyTest, BacksUpKimiAsToml)
     EXPECT_EQ(KimiHookDocument(readFile(m_home.file(".kimi-code/config.toml"))).entries().size(), 3u);
 }
 
+// Kimi Code's change is previewed as it stands in its TOML file: the tables the enable appends
+// and the removal takes out, after the two sentences on what it does, and no status line.
+TEST_F(AgentConfigApplyTest, PreviewsKimiInItsFilesFormat)
+{
+    ::mkdir(m_home.file(".kimi-code").c_str(), 0700);
+    writeFile(m_home.file(".kimi-code/config.toml"), "model = 'k2'\n");
+    const std::string formatting =
+        "# Only Ferrolune's [[hooks]] tables are appended or taken out; every other line keeps its bytes.\n";
+    const auto plan = editor().plan(Provider::kimi, false, false);
+    const std::string enableHead =
+        "# Enable official local turn start and interruption hooks\n" + formatting + "\n";
+    ASSERT_TRUE(plan.preview.starts_with(enableHead)) << plan.preview;
+    const std::string tables = plan.preview.substr(enableHead.size());
+    EXPECT_EQ(plan.preview.find("statusLine"), std::string::npos);
+    EXPECT_EQ(plan.preview.find('{'), std::string::npos);
+    EXPECT_EQ(KimiHookDocument(tables).entries().size(), 3u);
+    editor().apply(plan, consent(plan));
+    // What the preview showed is what the file now ends with.
+    const std::string written = readFile(m_home.file(".kimi-code/config.toml"));
+    EXPECT_TRUE(written.ends_with(tables)) << written;
+
+    const auto removal = editor().removalPlan(Provider::kimi);
+    EXPECT_EQ(removal.preview, "# Remove exact Ferrolune-owned entries; preserve later user changes\n" +
+                                   formatting + "\n" + tables);
+}
+
 TEST_F(AgentConfigApplyTest, RefusesAConsentThatDoesNotMatch)
 {
     const auto plan = editor().plan(Provider::claude, false, false);

@@ -55,8 +55,6 @@ PanelStoreState FakePanelStore::state(Instant at) const
     if (m_demo)
         return state;
     state.liveTasks = m_tasks(at);
-    // As the merge does: it decides again at the earliest instant a task's decision holds until.
-    state.decidedUntil = LiveTaskDetail::nextDecision(state.liveTasks);
     if (m_sample) {
         state.codexResources = m_sample;
         state.codexResources->observedAt = at;
@@ -104,6 +102,12 @@ void FakePanelStore::showPage(WorkbenchPage page)
 {
     record(u"showPage"_s, rawValue(page));
     shownPages.append(page);
+}
+
+void FakePanelStore::showUsageTrend()
+{
+    record(u"showUsageTrend"_s);
+    shownPages.append(WorkbenchPage::usage);
 }
 
 void FakePanelStore::openSession(const QString& id)

@@ -29,6 +29,7 @@ public:
 
     PanelStoreState state(Instant at) const override;
     void showPage(WorkbenchPage page) override;
+    void showUsageTrend() override;
     void openSession(const QString& id) override;
     void refreshCodexWhenChanged(double changed, double idle) override;
     void openRecord(const QString& id) override;

@@ -457,6 +457,13 @@ void FakeWorkbenchStore::setLocalTokenHistory(bool on)
     publish();
 }
 
+void FakeWorkbenchStore::setUsageTab(UsageTab tab)
+{
+    note(Intent::setUsageTab, {tab == UsageTab::trend});
+    next.page<UsageIntents>().tab = tab;
+    publish();
+}
+
 void FakeWorkbenchStore::setContinuityFilter(const QString& value)
 {
     next.page<ContinuityIntents>().filter = value;

@@ -98,6 +98,7 @@ public:
         refreshCodex,
         refreshAccountUsage,
         setLocalTokenHistory,
+        setUsageTab,
         setContinuityFilter,
         setSelectedRecordID,
         updateRecord,
@@ -229,6 +230,7 @@ public:
     void refreshCodex(bool force) override;
     void refreshAccountUsage(const AgentProvider& provider) override;
     void setLocalTokenHistory(bool on) override;
+    void setUsageTab(UsageTab tab) override;
     void setContinuityFilter(const QString& value) override;
     void setSelectedRecordID(const std::optional<QString>& id) override;
     bool updateRecord(const ContinuityRecord& record) override;

@@ -6,6 +6,7 @@
 #include "app/connections/ConversationImportModel.h"
 #include "app/connections/DoubaoWorkOpenButtonModel.h"
 #include "core/model/AgentCatalog.h"
+#include "core/sessions/common/AgentIntegration.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
@@ -138,8 +139,8 @@ TEST(AgentCardPolicyTest, ButtonsAndBorder)
     EXPECT_EQ(AgentCardPolicy::detailTitle(AgentProvider::openCode), u"官方接入与详情"_s);
     EXPECT_EQ(AgentCardPolicy::detailTitle(AgentProvider::geminiCLI), u"详情"_s);
     EXPECT_TRUE(
-        AgentCardPolicy::explanation(AgentProvider::geminiCLI).contains(AgentProvider::geminiCLI.name()));
-    EXPECT_TRUE(AgentCardPolicy::explanation(AgentProvider::qwenCode).isEmpty());
+        AgentIntegration::explanation(AgentProvider::geminiCLI).contains(AgentProvider::geminiCLI.name()));
+    EXPECT_TRUE(AgentIntegration::explanation(AgentProvider::qwenCode).isEmpty());
 }
 
 TEST(AgentVersionEvidenceTest, DecisionList)

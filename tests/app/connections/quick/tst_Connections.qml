@@ -235,15 +235,122 @@ TestCase {
         }
     }
 
+    // The agent's card in the page's grid, shown with every agent.
+    function sourceCard(page, provider) {
+        const detectedOnly = findChild(page, "detectedOnly")
+        if (detectedOnly.checked)
+            mouseClick(detectedOnly)
+        const grid = findChild(page, "sourceGrid")
+        let source = null
+        tryVerify(() => {
+            for (let index = 0; index < grid.children.length; ++index) {
+                const card = grid.children[index]
+                if (card.model && card.model.provider === provider)
+                    source = card
+            }
+            return source !== null
+        })
+        return source
+    }
+
+    // Opens the agent's details sheet and answers the Flickable that scrolls its card.
+    function openDetails(page, source) {
+        // The card may lie below the page's fold.
+        findChild(source, "detailButton").clicked()
+        const sheet = findChild(page, "connectionDetails")
+        tryCompare(sheet, "opened", true)
+        tryVerify(() => findChild(sheet.contentItem, "cardConnect") !== null)
+        let flick = findChild(sheet.contentItem, "cardConnect")
+        while (!(flick instanceof Flickable))
+            flick = flick.parent
+        waitForRendering(page)
+        return flick
+    }
+
+    // Whether the item lies whole inside the sheet's visible part.
+    function inView(item, flick) {
+        const top = item.mapToItem(flick, 0, 0).y
+        return item.visible && top >= 0 && top + item.height <= flick.height + 0.5
+    }
+
+    // The bar is drawn along the scrolled view's right edge, its whole height, clear of the content.
+    function verifyBesideTheContent(bar, flick, contentWidth) {
+        tryVerify(() => bar.visible && bar.size < 1, 5000, "the bar shows")
+        const at = bar.mapToItem(flick, 0, 0)
+        verify(at.x >= contentWidth - 0.5 && at.x + bar.width <= flick.width + 0.5,
+               "the bar spans " + at.x + "–" + (at.x + bar.width) + " beside content " + contentWidth + " of " + flick.width)
+        verify(Math.abs(at.y) < 1 && Math.abs(bar.height - flick.height) < 1, "the bar is " + bar.height + " of " + flick.height)
+    }
+
+    function test_detailsOpenAtTheirTop_data() {
+        let rows = []
+        for (const english of [false, true]) {
+            for (const size of [[1060, 730], [880, 610]])
+                rows.push({ tag: (english ? "en-" : "zh-") + size[0], english: english, width: size[0], height: size[1],
+                            other: size[0] === 880 ? [1060, 730] : [880, 610] })
+        }
+        return rows
+    }
+
+    // Claude Code's and Kimi Code's cards are taller than the sheet: opened, resized and opened
+    // for the other agent, the sheet shows each card's top with its name, state and Connect, and
+    // nothing is printed on the way.
+    function test_detailsOpenAtTheirTop(data) {
+        failOnWarning(/.*/)
+        TestStores.setLook(data.english, false)
+        const store = TestStores.found()
+        const page = createTemporaryObject(pageComponent, testCase, {
+            "store": store,
+            "width": data.width,
+            "height": data.height
+        })
+        waitForRendering(page)
+        const sheet = findChild(page, "connectionDetails")
+        // Every agent listed: the page is taller than the window.
+        sourceCard(page, "claude")
+        let pageFlick = findChild(page, "sourceGrid")
+        while (!(pageFlick instanceof Flickable))
+            pageFlick = pageFlick.parent
+        verifyBesideTheContent(findChild(page, "pageScrollBar"), pageFlick, pageFlick.contentItem.childrenRect.width)
+        for (const provider of ["claude", "kimi-code", "claude"]) {
+            const flick = openDetails(page, sourceCard(page, provider))
+            if (provider === "claude")
+                verify(flick.contentHeight > flick.height, "the card fits the sheet")
+            compare(flick.contentY, 0, provider)
+            for (const name of ["enableSwitch", "cardConnect"])
+                verify(inView(findChild(sheet.contentItem, name), flick), provider + ": " + name)
+            if (provider === "claude")
+                verifyBesideTheContent(findChild(sheet.contentItem, "detailsScrollBar"), flick, flick.contentWidth)
+            grabImage(page).save(TestStores.screenshotPath("connection-top-" + provider + "-" + data.tag))
+            page.width = data.other[0]
+            page.height = data.other[1]
+            waitForRendering(page)
+            compare(flick.contentY, 0, provider + " resized")
+            page.width = data.width
+            page.height = data.height
+            // Scrolled away before closing: the next opening still starts at the top.
+            if (flick.contentHeight > flick.height) {
+                mouseWheel(flick, flick.width / 2, flick.height / 2, 0, -120)
+                tryVerify(() => flick.contentY > 0 && !flick.moving)
+            }
+            mouseClick(findChild(sheet.contentItem, "detailsDone"))
+            tryCompare(sheet, "visible", false)
+        }
+        TestStores.setLook(false, false)
+    }
+
     function test_backupFolderShowsWholeAfterEnabling_data() {
         let rows = []
         for (const agent of [["claude", "claude"], ["qwen-code", "qwen"], ["kimi-code", "kimi"]]) {
             for (const english of [false, true]) {
                 for (const dark of [false, true])
                     rows.push({ tag: agent[1] + (english ? "-en" : "-zh") + (dark ? "-dark" : "-light"),
-                                provider: agent[0], hook: agent[1], english: english, dark: dark })
+                                provider: agent[0], hook: agent[1], english: english, dark: dark, bar: false })
             }
         }
+        // The end reached through the scroll bar, which moves the sheet without a flick.
+        rows.push({ tag: "claude-bar", provider: "claude", hook: "claude", english: true, dark: false, bar: true })
+        rows.push({ tag: "kimi-bar", provider: "kimi-code", hook: "kimi", english: false, dark: true, bar: true })
         return rows
     }
 
@@ -251,6 +358,7 @@ TestCase {
     // preview, as the sheet must be in the smallest window, the sheet shows the backup folder's
     // new button whole right after enabling, with no more scrolling.
     function test_backupFolderShowsWholeAfterEnabling(data) {
+        failOnWarning(/.*/)
         TestStores.setLook(data.english, data.dark)
         const store = TestStores.found()
         const page = createTemporaryObject(pageComponent, testCase, {
@@ -259,32 +367,24 @@ TestCase {
             "height": 610
         })
         waitForRendering(page)
-        mouseClick(findChild(page, "detectedOnly"))
-        const grid = findChild(page, "sourceGrid")
-        let source = null
-        tryVerify(() => {
-            for (let index = 0; index < grid.children.length; ++index) {
-                const card = grid.children[index]
-                if (card.model && card.model.provider === data.provider)
-                    source = card
-            }
-            return source !== null
-        })
-        // The card may lie below the page's fold.
-        findChild(source, "detailButton").clicked()
+        const flick = openDetails(page, sourceCard(page, data.provider))
         const sheet = findChild(page, "connectionDetails")
-        tryCompare(sheet, "opened", true)
-        tryVerify(() => findChild(sheet.contentItem, "previewButton") !== null)
-        let flick = findChild(sheet.contentItem, "previewButton")
-        while (!(flick instanceof Flickable))
-            flick = flick.parent
-        waitForRendering(page)
-        // The user's wheel, until the sheet goes no further.
-        while (!flick.atYEnd) {
-            const before = flick.contentY
-            mouseWheel(flick, flick.width / 2, flick.height / 2, 0, -120)
-            tryVerify(() => flick.contentY > before && !flick.moving, 5000, "scrolled from " + before)
+        if (data.bar) {
+            const bar = findChild(sheet.contentItem, "detailsScrollBar")
+            verify(bar.visible)
+            mouseDrag(bar, bar.width / 2, bar.height * bar.position + 4, 0, bar.height)
+            tryVerify(() => flick.atYEnd)
+        } else {
+            // The user's wheel, until the sheet goes no further.
+            while (!flick.atYEnd) {
+                const before = flick.contentY
+                mouseWheel(flick, flick.width / 2, flick.height / 2, 0, -120)
+                tryVerify(() => flick.contentY > before && !flick.moving, 5000, "scrolled from " + before)
+            }
         }
+        const preview = findChild(sheet.contentItem, "previewButton")
+        verify(inView(preview, flick))
+        mouseClick(preview)
         TestStores.pendHookPlan(store, data.hook)
         tryVerify(() => findChild(page, "previewBox") !== null)
         waitForRendering(page)

@@ -1,7 +1,9 @@
 #include "ContinuityFixture.h"
 #include "app/continuity/ReminderDateSheetModel.h"
+#include "tests/core/storage/ScopedLanguage.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 
 namespace ferrolune::test::reminderDateSheetTest {
 namespace {
@@ -56,6 +58,21 @@ TEST_F(ReminderDateSheetTest, PickedTimesDropTheirSeconds)
     sheet.setDay(2026, 3, 20);
     EXPECT_EQ(sheet.selectedDate(), at(20, 18, 45));
     EXPECT_EQ(sheet.parts().minute, 45);
+}
+
+// The calendar's header is written as each language writes a month, and follows a switch.
+TEST_F(ReminderDateSheetTest, TheMonthTitleFollowsTheLanguage)
+{
+    sheet.setDay(2026, 12, 5);
+    EXPECT_EQ(sheet.monthTitle(), u"2026年12月"_s);
+    QSignalSpy changed(&sheet, &ReminderDateSheetModel::changed);
+    {
+        const ScopedLanguage english(LuneLanguage::english);
+        EXPECT_FALSE(changed.isEmpty());
+        EXPECT_EQ(sheet.monthTitle(), u"December 2026"_s);
+    }
+    sheet.setDay(2027, 1, 5);
+    EXPECT_EQ(sheet.monthTitle(), u"2027年1月"_s);
 }
 
 TEST_F(ReminderDateSheetTest, APassingMinuteDisablesSave)

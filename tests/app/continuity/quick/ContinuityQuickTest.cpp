@@ -116,6 +116,12 @@ public:
         fake(store)->publish();
     }
 
+    Q_INVOKABLE void setProgress(ferrolune::WorkbenchStore* store, int index, const QString& progress)
+    {
+        fake(store)->next.detail.visibleRecords[index].lastProgress = progress;
+        fake(store)->publish();
+    }
+
     Q_INVOKABLE void select(ferrolune::WorkbenchStore* store, const QString& id)
     {
         store->continuity().setSelectedRecordID(id);

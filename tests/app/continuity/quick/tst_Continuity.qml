@@ -122,6 +122,20 @@ TestCase {
         verify(!findNamed(view, "decisionsGroup").expanded)
     }
 
+    // A record saved from a session without a summary has no progress note: the evidence line
+    // follows the label directly, with no empty line between.
+    function test_anEmptyProgressNoteTakesNoLine() {
+        const store = TestStores.records("全部")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        waitForRendering(view)
+        const note = findNamed(view, "lastProgress")
+        verify(note.visible)
+        const full = note.parent.implicitHeight
+        TestStores.setProgress(store, 0, "")
+        tryVerify(() => !findNamed(view, "lastProgress").visible)
+        tryVerify(() => findNamed(view, "lastProgress").parent.implicitHeight < full - 20)
+    }
+
     // The workbench shows the page its routing table names, over its store.
     function test_theWorkbenchShowsThePageInItsSlot() {
         const view = createTemporaryObject(workbenchComponent, test, { store: TestStores.onPage() })

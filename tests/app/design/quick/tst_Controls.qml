@@ -246,6 +246,8 @@ Item {
             return [
                 { tag: "the pointer leaves", leave: owner => mouseMove(stage, 390, 290) },
                 { tag: "the control moves from under the resting pointer", leave: owner => owner.y = 200 },
+                // Qt would carry the tip along with its control, away from the pointer.
+                { tag: "the control moves a little under the resting pointer", leave: owner => owner.y = 48 },
                 { tag: "the control is hidden", leave: owner => owner.visible = false },
             ];
         }
@@ -262,6 +264,44 @@ Item {
             data.leave(owner);
             tryCompare(tip, "opened", false);
             verify(owner.wanted);
+        }
+
+        // The pointer near each edge of the 400 × 300 window, on a control that reaches it.
+        function test_aTipOpensBesideThePointerInsideTheWindow_data() {
+            return [
+                { tag: "mid-window", owner: [20, 40, 360, 40], at: [200, 60] },
+                { tag: "near the right edge", owner: [20, 40, 378, 40], at: [392, 60] },
+                { tag: "near the left edge", owner: [0, 40, 200, 40], at: [2, 60] },
+                { tag: "near the top", owner: [20, 0, 360, 40], at: [200, 2] },
+                { tag: "near the bottom of a tall control", owner: [20, 60, 360, 238], at: [200, 292] },
+                { tag: "in the bottom right corner", owner: [200, 200, 198, 98], at: [394, 294] },
+            ];
+        }
+
+        function test_aTipOpensBesideThePointerInsideTheWindow(data) {
+            const owner = createTemporaryObject(wantedTipComponent, stage, {
+                    "x": data.owner[0],
+                    "y": data.owner[1],
+                    "width": data.owner[2],
+                    "height": data.owner[3]
+                });
+            const tip = owner.tip;
+            tip.text = "一条说明这个控件做什么的提示";
+            mouseMove(stage, data.at[0], data.at[1]);
+            owner.wanted = true;
+            tryCompare(tip, "opened", true);
+            // The tip as drawn, in the window.
+            const drawn = tip.background.parent;
+            const left = drawn.mapToItem(stage, 0, 0).x;
+            const top = drawn.mapToItem(stage, 0, 0).y;
+            const where = "tip at " + left + "," + top + " " + drawn.width + "×" + drawn.height;
+            verify(left >= 0 && top >= 0 && left + drawn.width <= stage.width
+                   && top + drawn.height <= stage.height, where);
+            verify(data.at[0] >= left - 8 && data.at[0] <= left + drawn.width + 8, where);
+            const under = top >= data.at[1] + 8 && top <= data.at[1] + 30;
+            const above = top + drawn.height <= data.at[1] - 2 && top + drawn.height >= data.at[1] - 20;
+            verify(under || above, where);
+            mouseMove(stage, 1, 1);
         }
 
         function test_aTipAskedForAwayFromThePointerStaysClosed() {

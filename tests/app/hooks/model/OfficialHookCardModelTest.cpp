@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace officialHookCardModelTest {
 
@@ -178,11 +179,11 @@ TEST_F(CardModelTest, ShowsEachPlanKindWithItsTexts)
         QString confirm;
     };
     const QList<Case> cases = {
-        {Provider::claude, AgentConfigOperation::enable, false, true, u"接入预览"_s,
+        {Provider::claude, AgentConfigOperation::enable, false, true, u"Claude Code 接入预览"_s,
          u"当前配置无需改动。确认后恢复本次观察，等待新的事件。"_s, true, u"确认启用"_s},
-        {Provider::qwen, AgentConfigOperation::remove, false, true, u"移除预览"_s,
+        {Provider::qwen, AgentConfigOperation::remove, false, true, u"Qwen Code 移除预览"_s,
          u"本次只撤销 Ferrolune 的本机接入记录，保留当前配置文件。"_s, false, u"确认移除"_s},
-        {Provider::kimi, AgentConfigOperation::remove, true, true, u"移除预览"_s, QString(), false,
+        {Provider::kimi, AgentConfigOperation::remove, true, true, u"Kimi Code 移除预览"_s, QString(), false,
          u"确认移除"_s},
     };
     for (const Case& row : cases) {
@@ -199,6 +200,23 @@ TEST_F(CardModelTest, ShowsEachPlanKindWithItsTexts)
         EXPECT_EQ(shown.noChange, row.noChange);
         EXPECT_EQ(!shown.limits.isEmpty(), row.limits);
         EXPECT_EQ(shown.confirm, row.confirm);
+    }
+    // One title names the agent and the preview; only Claude Code's change has a status line.
+    for (const auto& [provider, heading, ownChanges] :
+         {std::tuple{
+              Provider::kimi, u"Kimi Code integration preview"_s,
+              u"Only Ferrolune's changes are shown below. Your original configuration is not displayed."_s},
+          std::tuple{Provider::claude, u"Claude Code integration preview"_s,
+                     u"Only Ferrolune's changes are shown below. Your original configuration and status-line "
+                     "command are not displayed."_s}}) {
+        m_store.next.page<HookIntents>().pendingPlan = planOf(provider, AgentConfigOperation::enable);
+        m_store.publish();
+        OfficialHookCardModel shown;
+        shown.setStore(&m_store);
+        shown.setProvider(QString::fromLatin1(rawValue(provider)));
+        const SharedLanguage english(LuneLanguage::english);
+        EXPECT_EQ(shown.plan().heading, heading);
+        EXPECT_EQ(shown.plan().ownChanges, ownChanges);
     }
     m_store.next.page<HookIntents>().pendingPlan = planOf(Provider::cursor, AgentConfigOperation::enable);
     m_store.publish();

@@ -73,10 +73,42 @@ TEST(OfficialHookPreviewTextTest, FixedSentencesBecomeNotesInTheInterfaceLanguag
     }
 }
 
+// Kimi Code's preview is TOML: its sentences come as the leading comments.
+TEST(OfficialHookPreviewTextTest, TomlCommentSentencesBecomeNotes)
+{
+    const QString tables =
+        u"[[hooks]]\nevent = \"TurnStarted\"\ncommand = \"'/h/ferrolune-hook' --event TurnStarted\"\n"
+        u"timeout = 5"_s;
+    const QString preview =
+        u"# Enable official local turn start and interruption hooks\n"
+        u"# Only Ferrolune's [[hooks]] tables are appended or taken out; every other line keeps its bytes.\n\n"_s +
+        tables + u"\n"_s;
+    struct Case
+    {
+        LuneLanguage language;
+        QStringList notes;
+    };
+    const Case cases[] = {
+        {LuneLanguage::simplifiedChinese,
+         {u"启用官方本机轮次开始与中断事件。"_s,
+          u"只追加或取出 Ferrolune 自有的 [[hooks]] 表；其他各行逐字节保持不变。"_s}},
+        {LuneLanguage::english,
+         {u"Enables the official local turn start and interruption hooks."_s,
+          u"Only Ferrolune's own [[hooks]] tables are appended or taken out; every other line stays byte for byte."_s}},
+    };
+    for (const Case& item : cases) {
+        const SharedLanguage language(item.language);
+        const OfficialHookPreviewText text = OfficialHookPreviewText::make(preview);
+        EXPECT_EQ(text.notes, item.notes);
+        EXPECT_EQ(text.entries, tables);
+    }
+}
+
 TEST(OfficialHookPreviewTextTest, WhatItDoesNotKnowStaysVerbatim)
 {
     const SharedLanguage language(LuneLanguage::simplifiedChinese);
     for (const QString& preview : {u"{\n  \"hooks\": [...]\n}\n<b>not JSON</b>"_s, u"[]"_s,
+                                   u"# Another sentence\n[[hooks]]\nevent = \"Stop\""_s,
                                    withSentences(u"Another purpose"_s).remove(u"Changed"_s)}) {
         SCOPED_TRACE(preview.toStdString());
         const OfficialHookPreviewText text = OfficialHookPreviewText::make(preview);

@@ -163,6 +163,32 @@ TEST_P(HookScreenshots, ChangePreview)
     EXPECT_GT(distinctColours(image), 20);
 }
 
+// Kimi Code's change as it stands in its TOML file.
+TEST_P(HookScreenshots, KimiChangePreview)
+{
+    m_store.next.page<HookIntents>().busy = false;
+    QString tables;
+    for (const QString& event : {u"TurnStarted"_s, u"Interrupt"_s, u"StopFailure"_s})
+        tables += u"[[hooks]]\nevent = \"%1\"\ncommand = "
+                  u"\"'/home/someone/.local/share/Ferrolune/official-hooks/bin/"
+                  "ferrolune-hook' '--provider' 'kimi' '--event' '%1'\"\ntimeout = 2\n"_s.arg(event);
+    m_store.next.page<HookIntents>().pendingPlan = HookIntents::Plan{
+        .id = u"p"_s,
+        .provider = AgentHookProvider::kimi,
+        .operation = AgentConfigOperation::enable,
+        .targetPath = u"/home/someone/.kimi-code/config.toml"_s,
+        .preview =
+            u"# Enable official local turn start and interruption hooks\n"
+            "# Only Ferrolune's [[hooks]] tables are appended or taken out; every other line keeps its "
+            "bytes.\n\n"_s +
+            tables,
+        .warnings = {},
+        .hasChanges = true,
+        .requiresAction = true};
+    const QImage image = shoot(cards, m_store, QSize(1320, 900), u"sheet-kimi-"_s + variant().name);
+    EXPECT_GT(distinctColours(image), 20);
+}
+
 TEST_P(HookScreenshots, QuotaCard)
 {
     m_store.next.page<HookIntents>().enabled = {AgentHookProvider::claude};

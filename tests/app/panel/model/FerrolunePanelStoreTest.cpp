@@ -68,6 +68,12 @@ TEST_F(FerrolunePanelStoreTest, ReadsAndMovesTheRealStore)
     panel.showPage(WorkbenchPage::board);
     EXPECT_EQ(store.page(), WorkbenchPage::board);
     EXPECT_EQ(store.utilityPage(), std::nullopt);
+    store.setUtilityPage(WorkbenchUtilityPage::connections);
+    panel.showUsageTrend();
+    EXPECT_EQ(store.page(), WorkbenchPage::usage);
+    EXPECT_EQ(store.usageTab(), UsageTab::trend);
+    EXPECT_EQ(store.utilityPage(), std::nullopt);
+    panel.showPage(WorkbenchPage::board);
 
     panel.openSession(u"no-such-session"_s);
     EXPECT_EQ(store.page(), WorkbenchPage::board) << "an unknown session changes nothing";
@@ -79,6 +85,34 @@ TEST_F(FerrolunePanelStoreTest, ReadsAndMovesTheRealStore)
         EXPECT_EQ(store.sessionSources()->selectedSessionID(), listed.first().id);
         EXPECT_EQ(store.sessionSources()->search(), QString());
     }
+}
+
+// The panel knows how many agents are connected, running or not, as their cards say; the
+// examples count none.
+TEST_F(FerrolunePanelStoreTest, CountsTheConnectedAgents)
+{
+    FerroluneStore& store = build();
+    EXPECT_EQ(panel().state(currentInstant()).connectedAgentCount, 0);
+    for (const AgentProvider& provider :
+         {AgentProvider::claude, AgentProvider::geminiCLI, AgentProvider::qwenCode}) {
+        fakes.directory->currentStates[provider].enabled = true;
+        fakes.directory->currentStates[provider].connected = provider != AgentProvider::qwenCode;
+    }
+    // A session of the user's own ends demo mode; it ran yesterday.
+    AgentSession ended;
+    ended.id = u"hook-ended"_s;
+    ended.title = u"An older session"_s;
+    ended.provider = AgentProvider::cursor;
+    ended.phase = SessionPhase::turnEnded;
+    ended.updatedAt = fakes.clock->now() - 86400;
+    QSignalSpy changed(&panel(), &PanelStore::changed);
+    fakes.officialHooks->publish({ended});
+    ASSERT_TRUE(changed.wait());
+    StoreOverFakes::settle();
+    ASSERT_FALSE(store.sessionSources()->showingDemoData());
+    const PanelStoreState state = panel().state(fakes.clock->now());
+    EXPECT_EQ(state.connectedAgentCount, 2);
+    EXPECT_TRUE(state.overview.isEmpty()) << "none of them runs";
 }
 
 // One hook change moves several of the store's parts; the panel hears of it after the change

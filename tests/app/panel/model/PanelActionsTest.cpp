@@ -112,7 +112,7 @@ TEST_F(PanelActionsTest, TaskAndPageActions)
     auto usage = attach<UsageSummaryModel>();
     usage->connectAgents();
     usage->viewTrends();
-    EXPECT_EQ(take(), (QStringList{u"showConnections"_s, u"open"_s, u"showPage:用量"_s, u"open"_s}));
+    EXPECT_EQ(take(), (QStringList{u"showConnections"_s, u"open"_s, u"showUsageTrend"_s, u"open"_s}));
 
     m_store.setNeedsAttention(true);
     auto preview = attach<HoverPreviewModel>();

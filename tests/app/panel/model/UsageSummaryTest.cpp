@@ -61,7 +61,7 @@ TEST(UsageSummaryTest, CardsComeBeforePlainLines)
     const QList<AgentPanelOverview> rows{
         Fixture::row(u"kimi-code"_s),
         Fixture::row(u"codex"_s, Fixture::usage(u"codex"_s, {80.0, std::nullopt}))};
-    const UsageSummary summary = UsageSummary::make(rows, false, Fixture::configuration(), true);
+    const UsageSummary summary = UsageSummary::make(rows, false, 0, Fixture::configuration(), true);
     ASSERT_EQ(summary.cards.size(), 1);
     EXPECT_EQ(summary.cards.first().provider, u"codex"_s);
     ASSERT_EQ(summary.cards.first().windows.size(), 2);
@@ -70,15 +70,43 @@ TEST(UsageSummaryTest, CardsComeBeforePlainLines)
     ASSERT_EQ(summary.lines.size(), 1);
     EXPECT_EQ(summary.lines.first().quotaText, u"额度未读取"_s);
     EXPECT_EQ(summary.caption, u"账户共享额度 · 非单项任务用量"_s);
-    EXPECT_EQ(UsageSummary::make(rows, false, Fixture::configuration(true, true, false), true)
+    EXPECT_EQ(UsageSummary::make(rows, false, 0, Fixture::configuration(true, true, false), true)
                   .cards.first()
                   .windows.first()
                   .valueText,
               u"已用 80%"_s);
 
-    const UsageSummary examples = UsageSummary::make({}, true, Fixture::configuration(), true);
+    const UsageSummary examples = UsageSummary::make({}, true, 0, Fixture::configuration(), true);
     EXPECT_TRUE(examples.empty);
     EXPECT_EQ(examples.caption, u"示例账户用量"_s);
+}
+
+// With nothing running the page says so; it offers to connect an agent only when none is.
+TEST(UsageSummaryTest, AnEmptyPageSaysWhetherAnyAgentIsConnected)
+{
+    const struct
+    {
+        LuneLanguage language;
+        bool demo;
+        int connected;
+        QString title;
+        bool offersConnect;
+    } cases[] = {
+        {LuneLanguage::simplifiedChinese, false, 0, u"当前没有运行中的 Agent"_s, true},
+        {LuneLanguage::simplifiedChinese, true, 0, u"当前没有运行中的 Agent"_s, true},
+        {LuneLanguage::simplifiedChinese, false, 5, u"已连接的 Agent 当前都没有在运行"_s, false},
+        {LuneLanguage::english, false, 1, u"None of your connected agents is running"_s, false},
+        {LuneLanguage::english, false, 0, u"No agents are running"_s, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.connected);
+        SharedLanguage language(test.language);
+        const UsageSummary summary =
+            UsageSummary::make({}, test.demo, test.connected, Fixture::configuration(), true);
+        EXPECT_TRUE(summary.empty);
+        EXPECT_EQ(summary.emptyTitle, test.title);
+        EXPECT_EQ(summary.offersConnect, test.offersConnect);
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
+#include "PageReach.h"
 #include "WorkbenchWindowFixture.h"
 #include "app/connections/ConnectionsPageTexts.h"
+#include "app/continuity/ContinuityPage.h"
+#include "app/design/LuneAppearanceStore.h"
 #include "app/settings/SettingsWindowModel.h"
 #include "app/shell/WorkbenchWindow.h"
 #include "app/shell/startup/NamedItem.h"
@@ -8,7 +11,9 @@
 #include "app/workbench/WorkbenchModel.h"
 #include "core/localization/LuneEnglishCatalog.h"
 #include "core/localization/LuneL.h"
+#include "core/tools/LuneSavedView.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QMouseEvent>
 #include <QQuickItem>
@@ -35,7 +40,11 @@ using namespace Qt::StringLiterals;
 class LayoutWalk
 {
 public:
-    explicit LayoutWalk(QString where) : m_where(std::move(where)) {}
+    // `data`: texts shown that come from records, which a catalogue entry may equal (the demo
+    // records are written in the catalogue's words).
+    explicit LayoutWalk(QString where, QSet<QString> data = {})
+        : m_where(std::move(where)), m_data(std::move(data))
+    {}
 
     QStringList findings(QQuickItem* root)
     {
@@ -43,27 +52,6 @@ public:
         walk(root,
              {Limit{all.left(), all.right(), u"window"_s}, Limit{all.top(), all.bottom(), u"window"_s}});
         return m_findings;
-    }
-
-    // A drawn box with something in it: a rounded rectangle holding items, a pop-up's frame, the
-    // page area.
-    static bool isBox(QQuickItem* item)
-    {
-        if (item->objectName() == u"pageArea"_s || item->inherits("QQuickPopupItem"))
-            return true;
-        return item->inherits("QQuickRectangle") && item->property("radius").toDouble() >= 4 &&
-               !item->childItems().isEmpty();
-    }
-
-    static QString describe(QQuickItem* item)
-    {
-        QString name = QString::fromLatin1(item->metaObject()->className()).section(u"_QML"_s, 0, 0);
-        if (!item->objectName().isEmpty())
-            name += u" \""_s + item->objectName() + u'"';
-        const QString text = item->property("text").toString();
-        if (!text.isEmpty())
-            name += u" «"_s + text.left(60) + u'»';
-        return name;
     }
 
 private:
@@ -105,7 +93,7 @@ private:
         if (item->property("truncated").toBool()) {
             if (!elides)
                 report(item, u"is cut without eliding"_s);
-            else if (isCatalogueLabel(text))
+            else if (isCatalogueLabel(text) && !m_data.contains(text))
                 report(item, u"is an elided label"_s);
             return;
         }
@@ -172,6 +160,7 @@ private:
     }
 
     QString m_where;
+    QSet<QString> m_data;
     QStringList m_findings;
 };
 
@@ -223,53 +212,43 @@ QStringList hiddenSidebarEntries(QQuickItem* root, const QString& where)
     return findings;
 }
 
-// Cards a scroll view's bar lies over: the bar hides their right edge and what is there.
-QStringList cardsUnderBars(QQuickItem* root, const QString& where)
-{
-    QStringList findings;
-    const std::function<void(QQuickItem*, const QRectF&, const QRectF&)> cards =
-        [&](QQuickItem* item, const QRectF& bar, const QRectF& shown) {
-            if (!item->isVisible() || item->inherits("QQuickScrollBar"))
-                return;
-            if (LayoutWalk::isBox(item) && sceneRect(item).intersected(shown).intersects(bar))
-                findings << where + u": "_s + LayoutWalk::describe(item) + u" in "_s +
-                                LayoutWalk::describe(item->parentItem()) + u" lies under its scroll bar"_s;
-            const QList<QQuickItem*> children = item->childItems();
-            for (QQuickItem* child : children)
-                cards(child, bar, shown);
-        };
-    const std::function<void(QQuickItem*)> views = [&](QQuickItem* item) {
-        if (!item->isVisible())
-            return;
-        const QList<QQuickItem*> children = item->childItems();
-        if (item->inherits("QQuickScrollView")) {
-            for (QQuickItem* bar : children) {
-                if (bar->inherits("QQuickScrollBar") && bar->isVisible() &&
-                    bar->property("orientation").toInt() == Qt::Vertical)
-                    cards(item, sceneRect(bar), sceneRect(item));
-            }
-        }
-        for (QQuickItem* child : children)
-            views(child);
-    };
-    views(root);
-    return findings;
-}
-
 // The workbench window at its minimum size.
 class WorkbenchLayout : public WorkbenchWindowFixture
 {};
 
-TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLanguage)
+// Every page, sheet and editor in both languages, drawn at the first size, the minimum and back,
+// and judged at the minimum: nothing cut, out of its card or page, out of reach or lying over
+// another; the fixture fails on any QML warning meanwhile.
+TEST_F(WorkbenchLayout, EveryPageFitsOrScrollsAtTheMinimumSizeInEitherLanguage)
 {
     // Kimi Code's folder: its card shows as found, with more lines than a card not found.
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(temporary.file("home/.kimi"))));
     const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
+    // A workspace of panes with commands, one that wraps at the minimum width only.
+    ASSERT_TRUE(
+        views.save(LuneSavedView{QUuid::createUuid(),
+                                 u"Release"_s,
+                                 {LuneSavedPane{QUuid::createUuid(), u"/srv/app"_s,
+                                                u"make check && make install DESTDIR=/tmp/stage "
+                                                u"PREFIX=/usr/local && ./publish --dry-run --verbose"_s},
+                                  LuneSavedPane{QUuid::createUuid(), u"/srv/docs"_s, u"make html"_s},
+                                  LuneSavedPane{QUuid::createUuid(), u"/srv/site"_s, {}}},
+                                 std::nullopt}));
     FerroluneApplicationDelegate* launched = nullptr;
     ASSERT_NO_FATAL_FAILURE(launch(launched));
-    window()->resize(window()->minimumSize());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window()->size() == window()->minimumSize(); }, 5000));
+    const QSize defaultSize = window()->size();
+    ASSERT_NE(defaultSize, window()->minimumSize());
+    // Each page is drawn at the window's first size, then at the minimum and back, and is judged
+    // at the minimum.
+    const auto resized = [this](QSize size) {
+        window()->resize(size);
+        // The window takes the size at once, its content on the resize event.
+        return QTest::qWaitFor([&] { return window()->contentItem()->size() == QSizeF(size); }, 5000) &&
+               QQuickTest::qWaitForPolish(window(), 10000);
+    };
     FerroluneStore& store = *launched->store();
+    if (qEnvironmentVariableIsSet("VISUAL_APPEARANCE"))
+        LuneAppearanceStore::shared().select(qEnvironmentVariable("VISUAL_APPEARANCE"));
 
     // Each step says whether it reached what the scene shows.
     const auto feature = [this](const QString& name) {
@@ -339,6 +318,55 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
             return true;
         };
     };
+    // The continuity page with `filter` chosen; with every record listed, the first one shown.
+    const auto continuity = [this](const QString& filter) {
+        QObject* page = nullptr;
+        if (!QTest::qWaitFor([&] { return (page = pageObject("selectRecord(QString)")) != nullptr; },
+                             10000) ||
+            !QMetaObject::invokeMethod(page, "chooseFilter", Q_ARG(QString, filter)))
+            return false;
+        if (filter != ContinuityPage::filterOptions().constLast())
+            return true;
+        const auto* records = page->property("records").value<QAbstractItemModel*>();
+        if (!records || records->rowCount() == 0)
+            return false;
+        const int idRole = records->roleNames().key("recordId");
+        const QString id = records->index(0, 0).data(idRole).toString();
+        return QMetaObject::invokeMethod(page, "selectRecord", Q_ARG(QString, id)) &&
+               QTest::qWaitFor([&] { return page->property("pane").toString() == u"record"_s; }, 5000);
+    };
+    // Demo data (0) or this computer's, where nothing is connected (1), as the connections page
+    // switches them.
+    const auto dataMode = [this, &store](int mode) {
+        store.setUtilityPage(WorkbenchUtilityPage::connections);
+        QObject* page = nullptr;
+        return QTest::qWaitFor([&] { return (page = pageObject("setDataMode(int)")) != nullptr; }, 10000) &&
+               QMetaObject::invokeMethod(page, "setDataMode", Q_ARG(int, mode));
+    };
+    // The titles and progress notes of the continuity records the page lists.
+    const auto recordTexts = [this] {
+        QSet<QString> texts;
+        const QObject* page = pageObject("selectRecord(QString)");
+        const auto* records = page ? page->property("records").value<QAbstractItemModel*>() : nullptr;
+        for (int row = 0; records && row < records->rowCount(); ++row) {
+            for (const QByteArray& role : {QByteArrayLiteral("title"), QByteArrayLiteral("lastProgress")})
+                texts << records->index(row, 0).data(records->roleNames().key(role)).toString();
+        }
+        return texts;
+    };
+    // The settings sheet ends on the footer or well clear of it: a gap of a few pixels shows a
+    // sliver of the page behind.
+    const auto sliverBesideTheSheet = [this](const QString& where) {
+        const auto* sheet = window()->findChild<QObject*>(u"settingsSheet"_s);
+        const QQuickItem* footer = namedItem(window()->contentItem(), u"footer"_s);
+        if (!sheet || !footer || !sheet->property("opened").toBool())
+            return QStringList();
+        const double gap = footer->mapToScene(QPointF(0, 0)).y() -
+                           (sheet->property("y").toDouble() + sheet->property("height").toDouble());
+        return gap > 0.5 && gap < 8 ? QStringList{where + u": a %1 px sliver of the page shows between the "
+                                                          u"settings sheet and the footer"_s.arg(gap)}
+                                    : QStringList();
+    };
     const auto closeMenu = [formatMenu] { QMetaObject::invokeMethod(formatMenu(), "close"); };
     const auto closeSettings = [&store] { store.setShowSettings(false); };
     const auto showPage = [&store](WorkbenchPage shown) {
@@ -355,6 +383,24 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
         {u"sessions"_s, [&] { return showPage(WorkbenchPage::sessions); }},
         {u"usage"_s, [&] { return showPage(WorkbenchPage::usage); }},
         {u"continuity"_s, [&] { return showPage(WorkbenchPage::continuity); }},
+        {u"continuity: a record"_s,
+         [&] {
+             return showPage(WorkbenchPage::continuity) &&
+                    continuity(ContinuityPage::filterOptions().constLast());
+         },
+         [&] { continuity(ContinuityPage::filterOptions().constFirst()); }},
+        {u"usage: nothing connected"_s, [&] { return dataMode(1) && showPage(WorkbenchPage::usage); },
+         [&] { dataMode(0); }},
+        // A desktop without a tray: its message above the pages leaves them less height.
+        {u"usage: nothing connected, no tray"_s,
+         [&] {
+             workbench->setTrayHostMissing(true);
+             return dataMode(1) && showPage(WorkbenchPage::usage);
+         },
+         [&] {
+             workbench->setTrayHostMissing(false);
+             dataMode(0);
+         }},
         {u"connections: all agents, import formats"_s, connections, closeMenu},
         {u"getting started"_s, guideStep(0)},
         {u"getting started: connect agents"_s, guideStep(1), [&] { guideStep(0)(); }},
@@ -407,17 +453,28 @@ TEST_F(WorkbenchLayout, NothingIsCutOrLeavesItsCardAtTheMinimumSizeInEitherLangu
         LuneLocalization::shared().setSelection(language);
         for (const Scene& scene : scenes) {
             qmlWarnings->setScene(name + u" "_s + scene.name);
-            ASSERT_TRUE(scene.show() && settled()) << name.toStdString() << " " << scene.name.toStdString();
+            ASSERT_TRUE(resized(defaultSize) && scene.show() && settled() &&
+                        resized(window()->minimumSize()) && resized(defaultSize))
+                << name.toStdString() << " " << scene.name.toStdString();
+            findings << sliverBesideTheSheet(name + u" "_s + scene.name + u" at the first size"_s);
+            ASSERT_TRUE(resized(window()->minimumSize()))
+                << name.toStdString() << " " << scene.name.toStdString();
+            findings << sliverBesideTheSheet(name + u" "_s + scene.name);
             ASSERT_EQ(namedItem(window()->contentItem(), u"settingsEntry"_s)->property("text").toString(),
                       settingsTitle)
                 << name.toStdString() << " " << scene.name.toStdString();
-            findings << LayoutWalk(name + u" "_s + scene.name).findings(window()->contentItem());
+            findings
+                << LayoutWalk(name + u" "_s + scene.name, recordTexts()).findings(window()->contentItem());
             findings << hiddenSidebarEntries(window()->contentItem(), name + u" "_s + scene.name);
-            findings << cardsUnderBars(window()->contentItem(), name + u" "_s + scene.name);
-            if (qEnvironmentVariableIsSet("VISUAL_SHOTS"))
-                window()->grabWindow().save(
-                    qEnvironmentVariable("VISUAL_SHOTS") + u"/"_s + name + u"-"_s +
-                    QString(scene.name).replace(u' ', u'_').remove(u':').remove(u',') + u".png"_s);
+            findings << unreachable(window()->contentItem(), name + u" "_s + scene.name);
+            // For a person to look at: the scene at the minimum, then at the first size.
+            if (qEnvironmentVariableIsSet("VISUAL_SHOTS")) {
+                const QString shot = qEnvironmentVariable("VISUAL_SHOTS") + u"/"_s + name + u"-"_s +
+                                     QString(scene.name).replace(u' ', u'_').remove(u':').remove(u',');
+                window()->grabWindow().save(shot + u".png"_s);
+                ASSERT_TRUE(resized(defaultSize));
+                window()->grabWindow().save(shot + u"-default.png"_s);
+            }
             scene.hide();
         }
     }

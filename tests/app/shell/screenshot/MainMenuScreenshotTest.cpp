@@ -1,6 +1,8 @@
 #include "ApplicationUnderX.h"
 #include "testsupport/shell/ScreenshotHarness.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -154,6 +156,12 @@ TEST_F(MainMenuUnderX, SettingsOpenOnCtrlCommaAndTheFrameIsKeptAcrossRuns)
     key(window, u"Escape"_s);
     key(window, u"ctrl+q"_s);
     ASSERT_TRUE(waitForExit());
+    // The configuration home started empty; after a quit every file Ferrolune keeps there lies
+    // under its own name.
+    const QString config = QString::fromStdString(temporary.file("home-zh_CN")) + u"/.config"_s;
+    EXPECT_EQ(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{u"Ferrolune"_s});
+    EXPECT_TRUE(QFileInfo::exists(config + u"/Ferrolune/Ferrolune.conf"_s));
 
     start(u"zh_CN"_s);
     window = workbenchWindow();

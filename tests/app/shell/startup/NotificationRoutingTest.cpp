@@ -101,7 +101,9 @@ TEST_F(NotificationRouting, ACompletedHookTurnNoLongerCurrentIsStillNotified)
     completed.id = "claude:s1";
     completed.phase = SessionPhase::turnEnded;
     completed.lastEventKind = AgentHookEventKind::turnEnded;
-    completed.receivedAt = 800000000;
+    // Within its window at the snapshot's instant, as a kept completion is.
+    completed.receivedAt = currentInstant() - 1;
+    completed.expiresAt = completed.receivedAt + 600;
     completed.supportsReliableNotification = true;
     completed.occurrenceID = "turn-1";
     AgentHookSessionObservation current = completed;

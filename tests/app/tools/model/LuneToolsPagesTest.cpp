@@ -94,6 +94,10 @@ TEST(LuneSavedViewsPageTest, editorPaneLimitsAndPreview)
     LuneSavedViewsPage page(service);
     EXPECT_FALSE(page.terminalAvailable());
     EXPECT_FALSE(page.canOpen());
+    EXPECT_EQ(page.emptyText(), u"还没有保存的工作区"_s);
+    page.setShowingDeleted(true);
+    EXPECT_EQ(page.emptyText(), u"没有已删除的工作区"_s);
+    page.setShowingDeleted(false);
 
     page.add();
     LuneSavedPanesModel& panes = *page.editorPanes();
@@ -119,6 +123,7 @@ TEST(LuneSavedViewsPageTest, editorPaneLimitsAndPreview)
     page.saveEditor();
     EXPECT_FALSE(page.editorOpen());
     ASSERT_EQ(page.rowCount(), 1);
+    EXPECT_EQ(page.emptyText(), QString());
 
     page.preview(0);
     EXPECT_TRUE(page.previewOpen());

@@ -114,9 +114,11 @@ TEST_F(ConversationReaderModelTest, FiltersByQueryAndFollowsTheStoreList)
 
     model.setQuery(u"parser"_s);
     EXPECT_EQ(texts(model), QStringList{u"Fix the Parser"_s});
+    EXPECT_TRUE(model.noMatchText().isEmpty());
     model.setQuery(u"nothing"_s);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_TRUE(model.hasMessages());
+    EXPECT_EQ(model.noMatchText(), u"没有匹配的内容"_s);
 
     store->next.sessions.sessions.clear();
     store->publish();
@@ -138,21 +140,28 @@ TEST_F(ConversationReaderModelTest, CommandMarkupInTheUsersTurnIsNotShown)
         message(u"2"_s, ConversationMessage::Role::user, u"Why does <div> wrap?"_s),
         message(u"3"_s, ConversationMessage::Role::assistant, u"<b>Because</b>"_s),
         message(u"4"_s, ConversationMessage::Role::user, u"<img src=x> breaks the page"_s),
-        message(u"5"_s, ConversationMessage::Role::user, u"<system-reminder>x</system-reminder>"_s)};
+        message(u"5"_s, ConversationMessage::Role::user, u"<system-reminder>x</system-reminder>"_s),
+        // Codex's context turns, tags joined by underscores.
+        message(u"6"_s, ConversationMessage::Role::user,
+                u"<environment_context>\n  <cwd>/src</cwd>\n</environment_context>"_s),
+        message(u"7"_s, ConversationMessage::Role::user, u"<user_instructions>x</user_instructions>"_s),
+        message(u"8"_s, ConversationMessage::Role::user, u"<file_name> is unset"_s)};
     store->next.sessions.sessions = {session};
     ConversationReaderModel model;
     model.setStore(store.get());
     model.setSessionID(u"s"_s);
     EXPECT_EQ(texts(model), (QStringList{u"Why does <div> wrap?"_s, u"<b>Because</b>"_s,
-                                         u"<img src=x> breaks the page"_s}));
+                                         u"<img src=x> breaks the page"_s, u"<file_name> is unset"_s}));
     EXPECT_TRUE(model.hasMessages());
 
     // Only the agent's own records: a conversation without messages, not a search that found none.
-    session.messages = {session.messages.first(), session.messages.last()};
+    session.messages = {session.messages.at(0), session.messages.at(4), session.messages.at(5)};
     store->next.sessions.sessions = {session};
     store->publish();
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_FALSE(model.hasMessages());
+    model.setQuery(u"x"_s);
+    EXPECT_TRUE(model.noMatchText().isEmpty());
 }
 
 TEST_F(ConversationReaderModelTest, ReadLineErrorAndEmptyDetail)

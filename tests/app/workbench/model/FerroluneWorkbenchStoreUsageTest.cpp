@@ -1,9 +1,11 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/store/CodexConnection.h"
+#include "app/usage/UsagePageModel.h"
 #include "app/workbench/FerroluneWorkbenchStore.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/StoreOverFakes.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace ferrolune::test::ferroluneWorkbenchStoreUsageTest {
@@ -53,6 +55,37 @@ TEST(FerroluneWorkbenchStoreUsage, StateFollowsTheControllers)
     const int before = fakes.accountUsage->refreshAllCalls;
     workbench.usage().usagePageShown();
     EXPECT_EQ(fakes.accountUsage->refreshAllCalls, before + 1);
+}
+
+// The usage page's tab is the store's, so whoever asks for the trend (the panel's "查看趋势")
+// finds the page on it; the page's own picker moves it, and a page shown anew starts on quota.
+TEST(FerroluneWorkbenchStoreUsage, TheTabIsTheStoresAndAPageShownAnewStartsOnQuota)
+{
+    TemporaryDirectory directory;
+    StoreOverFakes fakes{QString::fromStdString(directory.path())};
+    FerroluneStore& store = fakes.build();
+    LuneAppSettings settings(nullptr);
+    FerroluneWorkbenchStore workbench(store, settings);
+    UsagePageModel page;
+    page.setStore(&workbench);
+    EXPECT_EQ(page.page(), u"quota"_s);
+    QSignalSpy pageChanged(&page, &UsagePageModel::pageChanged);
+
+    store.showPage(WorkbenchPage::sessions);
+    store.showPage(WorkbenchPage::usage);
+    store.setUsageTab(UsageTab::trend);
+    EXPECT_EQ(page.page(), u"trend"_s);
+    EXPECT_EQ(pageChanged.count(), 1);
+    EXPECT_EQ(page.emptyState().title, u"暂无 Token 趋势"_s);
+    store.showPage(WorkbenchPage::usage);
+    EXPECT_EQ(page.page(), u"trend"_s) << "the page shown stays as it is";
+
+    page.setPage(u"quota"_s);
+    EXPECT_EQ(store.usageTab(), UsageTab::quota);
+    page.setPage(u"trend"_s);
+    store.showPage(WorkbenchPage::board);
+    store.showPage(WorkbenchPage::usage);
+    EXPECT_EQ(page.page(), u"quota"_s);
 }
 
 } // namespace

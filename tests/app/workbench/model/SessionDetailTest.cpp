@@ -2,6 +2,7 @@
 
 #include "WorkbenchFixture.h"
 #include "app/workbench/SessionDetailModel.h"
+#include "tests/core/model/SharedLanguage.h"
 
 namespace ferrolune::test::sessionDetailTest {
 namespace {
@@ -149,6 +150,11 @@ TEST_F(SessionDetailTest, ModelLineTimeOnlyAfter1970)
     SessionDetail shown = detail(claude);
     EXPECT_EQ(shown.model, u"最近一轮模型：gpt-5"_s);
     EXPECT_TRUE(shown.modelTime.isEmpty());
+    {
+        // English joins its label with its own colon, not the full-width one.
+        const SharedLanguage english(LuneLanguage::english);
+        EXPECT_EQ(detail(claude).model, u"Latest turn's model: gpt-5"_s);
+    }
     store->next.sessions.liveTasks[claude.id].modelReportedAt = store->clock;
     EXPECT_TRUE(detail(claude).modelTime.endsWith(u" 记录"_s));
 }

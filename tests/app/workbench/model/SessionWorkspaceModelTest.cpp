@@ -233,6 +233,25 @@ TEST_F(SessionWorkspaceModelTest, ProjectBesideTheTitleUnlessTheTitleNamesIt)
     }
 }
 
+// A log imported from a file may be listed beside the source's own reading of it, with the
+// same title: the copy says what it is, as an example does.
+TEST_F(SessionWorkspaceModelTest, TheMarkerSaysWhichRowIsAnImportedCopyOrAnExample)
+{
+    AgentSession read = makeSession(u"claude-directory:s"_s, AgentProvider::claude);
+    AgentSession imported = read;
+    imported.id = u"import:claude:s"_s;
+    imported.evidence = EvidenceKind::imported;
+    AgentSession example = makeSession(u"demo-video"_s, AgentProvider::claude);
+    example.isDemo = true;
+    example.evidence = EvidenceKind::agentReported;
+    store->next.sessions.sessions = {read, imported, example};
+    model.setStore(store.get());
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(role(0, SessionWorkspaceModel::MarkerRole), QString());
+    EXPECT_EQ(role(1, SessionWorkspaceModel::MarkerRole), u"已导入"_s);
+    EXPECT_EQ(role(2, SessionWorkspaceModel::MarkerRole), u"示例"_s);
+}
+
 TEST_F(SessionWorkspaceModelTest, DemoFixturesKeepTheirOwnPhases)
 {
     store.reset(FakeWorkbenchStore::demo(800'000'000));

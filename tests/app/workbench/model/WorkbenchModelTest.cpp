@@ -69,13 +69,24 @@ TEST(WorkbenchPageArea, UtilityThenEnabledRouteThenPage)
 // switched-off page and the settings sheet mark none.
 TEST(WorkbenchPageArea, TheMarkedEntryOpensTheAreaShown)
 {
-    for (const WorkbenchRoute& route : WorkbenchRoutes::rows()) {
-        const bool marksNone =
-            route.area == WorkbenchRoutes::disabledArea || route.area == WorkbenchRoutes::settingsArea;
-        EXPECT_EQ(WorkbenchRoutes::sidebarEntry(route.area), marksNone ? QString() : route.area)
-            << route.area.toStdString();
-    }
-    EXPECT_EQ(WorkbenchRoutes::sidebarEntry(u"nowhere"_s), QString());
+    const std::pair<QString, QString> cases[] = {
+        {u"gettingStarted"_s, u"gettingStarted"_s},
+        {u"connections"_s, u"connections"_s},
+        {u"usage"_s, u"usage"_s},
+        {u"sessions"_s, u"sessions"_s},
+        {u"continuity"_s, u"continuity"_s},
+        {u"popout"_s, u"popout"_s},
+        {u"routes"_s, u"routes"_s},
+        {u"actions"_s, u"actions"_s},
+        {u"views"_s, u"views"_s},
+        {u"servers"_s, u"servers"_s},
+        {u"kanban"_s, u"kanban"_s},
+        {u"disabled"_s, QString()},
+        {u"settings"_s, QString()},
+        {u"nowhere"_s, QString()},
+    };
+    for (const auto& [area, entry] : cases)
+        EXPECT_EQ(WorkbenchRoutes::sidebarEntry(area), entry) << area.toStdString();
 }
 
 TEST_F(WorkbenchModelTest, SidebarAndSegmentsFollowTheEnabledSet)

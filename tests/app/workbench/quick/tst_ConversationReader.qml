@@ -72,6 +72,25 @@ TestCase {
         verify(!chinese.equals(english), "the two languages differ")
     }
 
+    // A search that matches no message says so where the messages were, and the messages come
+    // back with the search cleared.
+    function test_searchWithoutMatchSaysSo() {
+        const store = TestStores.demo()
+        const id = TestStores.sessionWithMessages(store)
+        const reader = createTemporaryObject(readerComponent, test, { store: store, sessionId: id })
+        waitForRendering(reader)
+        const noMatches = findChild(reader, "noMatches")
+        verify(!noMatches.visible)
+        reader.model.query = "zzz-nothing-like-this"
+        tryVerify(() => noMatches.visible)
+        compare(noMatches.title, "没有匹配的内容")
+        verify(!findChild(reader, "messages").visible)
+        verify(findChild(reader, "queryField").visible)
+        reader.model.query = ""
+        tryVerify(() => findChild(reader, "messages").visible)
+        verify(!noMatches.visible)
+    }
+
     // With nothing to read and no source to return to, the reader says why instead of asking for
     // a click; the disabled button still tells it on hover.
     function test_emptyReaderNamesNoMissingControl() {

@@ -1,0 +1,19 @@
+import QtQuick
+import QtQuick.Controls
+
+// A page that scrolls up and down with the application's bar, drawn whenever the page is cut;
+// its content takes `contentWidth` (the width less the bar's room) and never scrolls sideways.
+ScrollView {
+    id: control
+
+    contentWidth: availableWidth - bar.room
+    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+    ScrollBar.vertical: LuneScrollBar {
+        id: bar
+
+        parent: control
+        x: control.mirrored ? 0 : control.width - width
+        y: control.topPadding
+        height: control.availableHeight
+    }
+}

@@ -1,0 +1,336 @@
+#include "PageReach.h"
+#include "WorkbenchWindowFixture.h"
+#include "app/panel/PanelPagesModel.h"
+#include "app/settings/SettingsWindowModel.h"
+#include "app/shell/CompactPanelHost.h"
+#include "app/shell/FerrolunePanel.h"
+#include "app/shell/WorkbenchWindow.h"
+#include "app/shell/startup/NamedItem.h"
+#include "app/store/FerroluneStore.h"
+#include "app/store/WorkbenchPage.h"
+#include "app/workbench/WorkbenchModel.h"
+#include "core/json/JsonEnum.h"
+
+#include <QAccessible>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
+#include <QMetaMethod>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+#include <algorithm>
+#include <functional>
+
+namespace ferrolune::test::accessibleControlsTest {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// Roles of what a person acts on; a control announced with any other role (a pane, a group, no
+// role) is one assistive technology cannot offer as a control.
+bool actsOn(QAccessible::Role role)
+{
+    static const QSet<QAccessible::Role> roles{
+        QAccessible::Button,     QAccessible::CheckBox,       QAccessible::RadioButton,
+        QAccessible::ComboBox,   QAccessible::SpinBox,        QAccessible::Slider,
+        QAccessible::Dial,       QAccessible::EditableText,   QAccessible::MenuItem,
+        QAccessible::ListItem,   QAccessible::PageTab,        QAccessible::Link,
+        QAccessible::ButtonMenu, QAccessible::ButtonDropDown, QAccessible::Cell,
+        QAccessible::Row,        QAccessible::TreeItem,       QAccessible::HotkeyField};
+    return roles.contains(role);
+}
+
+// Whether a QML handler (or anything else) listens to one of `signalNames` of `object`:
+// `QObject::isSignalConnected` is open to QObject's heirs only, not to a test.
+class SignalPeek : public QObject
+{
+public:
+    static bool listened(const QObject* object, const QSet<QByteArray>& signalNames)
+    {
+        const QMetaObject* meta = object->metaObject();
+        for (int index = 0; index < meta->methodCount(); ++index) {
+            const QMetaMethod method = meta->method(index);
+            if (method.methodType() == QMetaMethod::Signal && signalNames.contains(method.name()) &&
+                (object->*(&SignalPeek::isSignalConnected))(method))
+                return true;
+        }
+        return false;
+    }
+};
+
+// What a person can press or type into, or nothing: controls, text that is not read-only, and a
+// mouse area or tap handler that does something when pressed.
+QString controlKind(const QQuickItem* item)
+{
+    for (const char* control : {"QQuickAbstractButton", "QQuickSpinBox", "QQuickComboBox", "QQuickSlider",
+                                "QQuickRangeSlider", "QQuickDial"}) {
+        if (item->inherits(control))
+            return QString::fromLatin1(control);
+    }
+    if ((item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) &&
+        !item->property("readOnly").toBool())
+        return u"editable text"_s;
+    static const QSet<QByteArray> mouseSignals{"clicked", "pressed", "released", "doubleClicked",
+                                               "pressAndHold"};
+    if (item->inherits("QQuickMouseArea") && item->isEnabled() &&
+        item->property("acceptedButtons").toInt() != 0 && SignalPeek::listened(item, mouseSignals))
+        return u"mouse area"_s;
+    static const QSet<QByteArray> tapSignals{"tapped", "singleTapped", "doubleTapped", "longPressed"};
+    const QObjectList& objects = item->children();
+    for (const QObject* object : objects) {
+        if (object->inherits("QQuickTapHandler") && object->property("enabled").toBool() &&
+            SignalPeek::listened(object, tapSignals))
+            return u"tap handler"_s;
+    }
+    return {};
+}
+
+// Whether assistive technology sees `item` at all: Qt Quick exposes only items with accessible
+// properties, set in QML or by a control itself.
+bool exposed(const QQuickItem* item)
+{
+    const QObjectList& objects = item->children();
+    return std::any_of(objects.begin(), objects.end(), [](const QObject* object) {
+        return object->inherits("QQuickAccessibleAttached") && !object->property("ignored").toBool();
+    });
+}
+
+// The item as a finding names it, with the nearest named item above it.
+QString describeWithin(QQuickItem* item)
+{
+    const QString name = describe(item);
+    for (const QQuickItem* above = item->parentItem(); above; above = above->parentItem()) {
+        if (!above->objectName().isEmpty())
+            return name + u" in \""_s + above->objectName() + u'"';
+    }
+    return name;
+}
+
+// Every control shown under `item` that assistive technology announces without a role a person
+// acts on or without a name: the control itself, or the nearest item above it that it acts for
+// (a row that a mouse area fills, a spin box around its text).
+void collectUnnamed(QQuickItem* item, const QString& where, QStringList& found)
+{
+    if (!item->isVisible() || item->opacity() < 0.01)
+        return;
+    if (const QString kind = controlKind(item); !kind.isEmpty() && item->width() > 0 && item->height() > 0) {
+        QAccessibleInterface* announced = nullptr;
+        for (QQuickItem* at = item; at && !announced; at = at->parentItem()) {
+            QAccessibleInterface* face = exposed(at) ? QAccessible::queryAccessibleInterface(at) : nullptr;
+            if (face && actsOn(face->role()))
+                announced = face;
+        }
+        if (!announced)
+            found << where + u": "_s + kind + u" "_s + describeWithin(item) +
+                         u" has no role a person acts on"_s;
+        else if (announced->text(QAccessible::Name).trimmed().isEmpty())
+            found << where + u": "_s + kind + u" "_s + describeWithin(item) + u" has no name"_s;
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        collectUnnamed(child, where, found);
+}
+
+// The application with its top panel opened beside the workbench window.
+class AccessibleControls : public WorkbenchWindowFixture
+{
+protected:
+    AccessibleControls() { withPanel = true; }
+
+    // On the X display and session bus the run provides, where Qt's bridge to assistive
+    // technology starts as it does on a desktop with a screen reader.
+    static void SetUpTestSuite()
+    {
+        if (QCoreApplication::instance() != nullptr)
+            return;
+        // As a screen reader that is running asks; Qt's bridge then talks to the accessibility
+        // bus as soon as that bus is up.
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        static int argc = 1;
+        static char name[] = "layout_tests";
+        static char* argv[] = {name, nullptr};
+        new QGuiApplication(argc, argv);
+    }
+
+    QQuickItem* panelContent() const { return panel->panel()->contentItem(); }
+
+    // What `root` shows now, as assistive technology meets it. The offscreen platform has no
+    // accessibility of its own, so each control is told afresh that a reader is listening, as Qt
+    // tells it when one starts.
+    QStringList unnamed(QQuickItem* root, const QString& where) const
+    {
+        QAccessible::setActive(true);
+        QStringList found;
+        collectUnnamed(root, where, found);
+        return found;
+    }
+
+    // Shows `page` of the settings sheet once it has loaded.
+    bool showSettings(FerroluneStore& store, const QString& page)
+    {
+        store.setShowSettings(true);
+        if (!QTest::qWaitFor([this] { return settingsModel() != nullptr; }, 10000))
+            return false;
+        settingsModel()->choosePage(page);
+        return true;
+    }
+
+    // Calls `method` (a signature, with one string argument `argument` if it takes one) on the
+    // shown page's object that answers it.
+    bool callPage(const char* method, const QString& argument = {})
+    {
+        QObject* page = nullptr;
+        if (!QTest::qWaitFor([&] { return (page = pageObject(method)) != nullptr; }, 10000))
+            return false;
+        const QByteArray name = QByteArray(method).left(QByteArray(method).indexOf('('));
+        return argument.isNull()
+                   ? QMetaObject::invokeMethod(page, name.constData())
+                   : QMetaObject::invokeMethod(page, name.constData(), Q_ARG(QString, argument));
+    }
+
+    // Opens the popup of the combo box named `name` and waits until its rows show.
+    bool openList(const QString& name)
+    {
+        QQuickItem* box = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (box = namedItem(window()->contentItem(), name, true)) != nullptr; }, 10000))
+            return false;
+        auto* popup = box->property("popup").value<QObject*>();
+        return popup && QMetaObject::invokeMethod(popup, "open") &&
+               QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 5000);
+    }
+};
+
+// Every workbench page with its sheets and lists open, each settings page, and each of the top
+// panel's pages, in both languages: every control a person can press or type into is announced
+// with a role and a name.
+TEST_F(AccessibleControls, EveryControlOfEveryPageHasARoleAndAName)
+{
+    const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
+    QDBusConnection::sessionBus().interface()->startService(u"org.a11y.Bus"_s);
+    ASSERT_TRUE(QTest::qWaitFor(&QAccessible::isActive, 10000))
+        << "Qt's bridge to assistive technology never started";
+    FerroluneApplicationDelegate* launched = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launch(launched));
+    FerroluneStore& store = *launched->store();
+    panel->positionAndOrderFront();
+
+    const auto page = [&store](WorkbenchPage shown) {
+        return [&store, shown] {
+            store.showPage(shown);
+            return true;
+        };
+    };
+    const auto utility = [&store](WorkbenchUtilityPage shown) {
+        return [&store, shown] {
+            store.setUtilityPage(shown);
+            return true;
+        };
+    };
+    const auto feature = [this](const QString& name) {
+        return [this, name] {
+            model()->chooseFeature(name);
+            return true;
+        };
+    };
+    // The continuity page with a sheet for its current record open.
+    const auto recordSheet = [this, &store](const char* method) {
+        return [this, &store, method] {
+            store.showPage(WorkbenchPage::continuity);
+            QObject* continuity = nullptr;
+            if (!QTest::qWaitFor([&] { return (continuity = pageObject(method)) != nullptr; }, 10000))
+                return false;
+            const QString record = continuity->property("currentRecordId").toString();
+            return !record.isEmpty() && callPage(method, record);
+        };
+    };
+    const auto closeRecordSheets = [this] {
+        callPage("editRecord(QString)", u""_s);
+        callPage("scheduleRecord(QString)", u""_s);
+    };
+    struct Scene
+    {
+        QString name;
+        std::function<bool()> show;
+        std::function<void()> hide = [] {};
+    };
+    std::vector<Scene> scenes{
+        {u"sessions"_s, page(WorkbenchPage::sessions)},
+        {u"board"_s, page(WorkbenchPage::board)},
+        {u"usage"_s, page(WorkbenchPage::usage)},
+        {u"continuity"_s, page(WorkbenchPage::continuity)},
+        {u"continuity: idle projects"_s,
+         [&] {
+             return page(WorkbenchPage::continuity)() && callPage("chooseFilter(QString)", u"闲置项目"_s);
+         },
+         [this] { callPage("chooseFilter(QString)", u"全部"_s); }},
+        {u"continuity: record editor"_s, recordSheet("editRecord(QString)"), closeRecordSheets},
+        {u"continuity: reminder date"_s, recordSheet("scheduleRecord(QString)"), closeRecordSheets},
+        {u"connections"_s, utility(WorkbenchUtilityPage::connections)},
+        {u"getting started"_s, utility(WorkbenchUtilityPage::gettingStarted)},
+        {u"actions: command editor"_s, [&] { return feature(u"actions"_s)() && callPage("add()"); },
+         [this] { callPage("cancelEditor()"); }},
+        {u"views: workspace editor"_s, [&] { return feature(u"views"_s)() && callPage("add()"); },
+         [this] { callPage("cancelEditor()"); }},
+        {u"settings: language list"_s,
+         [this, &store] { return showSettings(store, u"options"_s) && openList(u"languagePicker"_s); },
+         [&store] { store.setShowSettings(false); }},
+    };
+    for (const QString& name : featurePages())
+        scenes.push_back({name, feature(name)});
+    for (const QString& settingsPage :
+         {u"options"_s, u"shortcuts"_s, u"advanced"_s, u"style"_s, u"notch"_s, u"displays"_s, u"agents"_s,
+          u"usage"_s, u"notifications"_s, u"doctor"_s, u"about"_s})
+        scenes.push_back({u"settings: "_s + settingsPage,
+                          [this, &store, settingsPage] { return showSettings(store, settingsPage); },
+                          [&store] { store.setShowSettings(false); }});
+
+    QStringList findings;
+    for (const LuneLanguage language : {LuneLanguage::simplifiedChinese, LuneLanguage::english}) {
+        LuneLocalization::shared().setSelection(language);
+        const QString tongue = rawValueString(language);
+        for (const Scene& scene : scenes) {
+            const QString where = tongue + u" "_s + scene.name;
+            qmlWarnings->setScene(where);
+            ASSERT_TRUE(scene.show() && settled()) << where.toStdString();
+            findings << unnamed(window()->contentItem(), where);
+            scene.hide();
+        }
+        // The top panel, collapsed and then open on each of its pages.
+        findings << unnamed(panelContent(), tongue + u" panel, collapsed"_s);
+        if (panel->phase() != CompactPanelInterface::Phase::expanded)
+            panel->performCompactToggle();
+        ASSERT_EQ(panel->phase(), CompactPanelInterface::Phase::expanded);
+        for (const auto& shownPage : {std::pair{WorkbenchPage::usage, u"usage"_s},
+                                      std::pair{WorkbenchPage::sessions, u"concurrent"_s},
+                                      std::pair{WorkbenchPage::continuity, u"continuity"_s}}) {
+            // Named, not bound: the lambdas below take them.
+            const WorkbenchPage dockPage = shownPage.first;
+            const QString& kind = shownPage.second;
+            QQuickItem* dock = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return (dock = namedItem(panelContent(), u"dock-"_s + rawValue(dockPage))) != nullptr;
+                },
+                10000));
+            QMetaObject::invokeMethod(dock, "clicked");
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const auto models = panelContent()->findChildren<PanelPagesModel*>();
+                    return !models.isEmpty() && models.constFirst()->kind() == kind &&
+                           QQuickTest::qWaitForPolish(panel->panel(), 0);
+                },
+                5000));
+            findings << unnamed(panelContent(), tongue + u" panel: "_s + kind);
+        }
+        panel->performCompactToggle();
+    }
+    findings.removeDuplicates();
+    EXPECT_TRUE(findings.isEmpty()) << findings.size() << " controls:\n"
+                                    << findings.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace ferrolune::test::accessibleControlsTest
