@@ -53,20 +53,14 @@ Item {
     Component.onCompleted: pageModel.scan()
     Component.onDestruction: importModel.leave()
 
-    ScrollView {
+    LuneScrollView {
         id: scroll
 
         anchors.fill: parent
+        // The content keeps the bar's room itself, drawn or not (below).
         contentWidth: availableWidth
+        barName: "pageScrollBar"
         clip: true
-        // A bar given to a ScrollView is placed by hand, as the style places its own.
-        ScrollBar.vertical: LuneScrollBar {
-            objectName: "pageScrollBar"
-            parent: scroll
-            x: scroll.mirrored ? 0 : scroll.width - width
-            y: scroll.topPadding
-            height: scroll.availableHeight
-        }
 
         ColumnLayout {
             id: content

@@ -6,6 +6,9 @@ import QtQuick.Controls
 ScrollView {
     id: control
 
+    // The bar's name, for a view whose tests look for it.
+    property alias barName: bar.objectName
+
     contentWidth: availableWidth - bar.room
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
     ScrollBar.vertical: LuneScrollBar {
