@@ -259,6 +259,28 @@ exec "@moc@" "$@"
   endforeach()
 endfunction()
 
+# The QML compiler's C++ differs from one build folder to the next only in the order of
+# declarations (cmake/qmlcachegen-in-order.py); in order, the release build reuses the test build's
+# objects from the compiler cache. Call it after Qt's Qml package is found, before any QML module.
+function(ferrolune_qmlcachegen_in_order)
+  if(NOT TARGET Qt6::qmlcachegen)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  get_target_property(qmlcachegen Qt6::qmlcachegen LOCATION)
+  set(script "${PROJECT_BINARY_DIR}/qmlcachegen-in-order")
+  file(WRITE "${script}.in" [=[#!/bin/sh
+exec "@Python3_EXECUTABLE@" "@PROJECT_SOURCE_DIR@/cmake/qmlcachegen-in-order.py" "@qmlcachegen@" "$@"
+]=])
+  configure_file("${script}.in" "${script}" @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  get_target_property(configurations Qt6::qmlcachegen IMPORTED_CONFIGURATIONS)
+  foreach(configuration IN LISTS configurations)
+    set_target_properties(Qt6::qmlcachegen PROPERTIES IMPORTED_LOCATION_${configuration} "${script}")
+  endforeach()
+  set_target_properties(Qt6::qmlcachegen PROPERTIES IMPORTED_LOCATION "${script}")
+endfunction()
+
 # The C++ the QML compiler writes is Qt's, not ours: our warnings stay on our own sources. Each of
 # its files includes the same Qt headers and keeps its code in a namespace of its own, so where
 # the C++ need not be optimized, a library compiles them all as one file: a sixth of a build's
@@ -270,6 +292,14 @@ function(_ferrolune_generated_qml targets)
       continue()
     endif()
     get_target_property(sources ${target} SOURCES)
+    # The type registrations run once at start-up: unoptimized, they build in two thirds of the
+    # time, and a header precompiled at another optimization level would only be refused.
+    set(registrations ${sources})
+    list(FILTER registrations INCLUDE REGEX "_qmltyperegistrations\\.cpp$")
+    foreach(registration IN LISTS registrations)
+      set_property(SOURCE "${registration}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS "-O0")
+      set_source_files_properties("${registration}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endforeach()
     list(FILTER sources INCLUDE REGEX "/\\.rcc/qmlcache/[^/]*\\.cpp$")
     if(NOT sources)
       continue()
