@@ -32,11 +32,12 @@ def main():
         return status
     output = arguments[arguments.index("-o") + 1]
     if output.endswith(".cpp"):
-        with open(output, encoding="utf-8") as file:
+        # Whatever bytes the C++ holds come back unchanged.
+        with open(output, encoding="utf-8", errors="surrogateescape", newline="") as file:
             text = file.read()
         ordered = in_order(text)
         if ordered != text:
-            with open(output, "w", encoding="utf-8") as file:
+            with open(output, "w", encoding="utf-8", errors="surrogateescape", newline="") as file:
                 file.write(ordered)
     return 0
 
