@@ -18,7 +18,13 @@ namespace {
 char stateIn(const std::string& statPath)
 {
     std::ifstream stat(statPath);
-    const std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string content;
+    try {
+        content.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // A task that ends between the open and the read fails the read with ESRCH.
+        return '\0';
+    }
     const std::size_t end = content.rfind(')');
     return end == std::string::npos || end + 2 >= content.size() ? '\0' : content[end + 2];
 }
