@@ -4,13 +4,15 @@
 # so a fresh clone in another folder hits what an earlier one compiled. Precompiled headers are
 # cached only when their defines and time macros are not held against them. The depend mode takes
 # the headers from the compiler's own dependency file instead of running the preprocessor again
-# on each miss, which is most of a cold build's ccache overhead.
+# on each miss, which is most of a cold build's ccache overhead. The inode cache keeps each file's
+# digest between compiles: without it every source using a precompiled header hashed its 100-250
+# MB again, about a second each, miss or hit.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   get_filename_component(FERROLUNE_CCACHE_BASEDIR "${PROJECT_SOURCE_DIR}" DIRECTORY)
   set(CMAKE_CXX_COMPILER_LAUNCHER
     "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${FERROLUNE_CCACHE_BASEDIR}" CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime "${CCACHE_PROGRAM}")
+    CCACHE_INODECACHE=1 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime "${CCACHE_PROGRAM}")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Clang's precompiled header holds the paths it was built in, so ccache hashes a digest of
     # its inputs instead, and sources name the header by an option ccache makes relative (the
