@@ -267,10 +267,13 @@ function(ferrolune_qmlcachegen_in_order)
     return()
   endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # The interpreter itself: a version manager's shim (pyenv's) costs half a second each start.
+  execute_process(COMMAND "${Python3_EXECUTABLE}" -c "import sys; print(sys.executable)" OUTPUT_VARIABLE python
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   get_target_property(qmlcachegen Qt6::qmlcachegen LOCATION)
   set(script "${PROJECT_BINARY_DIR}/qmlcachegen-in-order")
   file(WRITE "${script}.in" [=[#!/bin/sh
-exec "@Python3_EXECUTABLE@" "@PROJECT_SOURCE_DIR@/cmake/qmlcachegen-in-order.py" "@qmlcachegen@" "$@"
+exec "@python@" "@PROJECT_SOURCE_DIR@/cmake/qmlcachegen-in-order.py" "@qmlcachegen@" "$@"
 ]=])
   configure_file("${script}.in" "${script}" @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
