@@ -1,9 +1,10 @@
 #include "testsupport/Processes.h"
 
+#include "testsupport/TemporaryDirectory.h"
+
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <sched.h>
 #include <string>
 #include <sys/syscall.h>
@@ -17,14 +18,9 @@ namespace {
 // command name, which ends with the last ")".
 char stateIn(const std::string& statPath)
 {
-    std::ifstream stat(statPath);
-    std::string content;
-    try {
-        content.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        // A task that ends between the open and the read fails the read with ESRCH.
-        return '\0';
-    }
+    // A task that ends between the open and the read fails the read (ESRCH); readFile gives
+    // nothing then, where a stream iterator would throw.
+    const std::string content = readFile(statPath);
     const std::size_t end = content.rfind(')');
     return end == std::string::npos || end + 2 >= content.size() ? '\0' : content[end + 2];
 }
