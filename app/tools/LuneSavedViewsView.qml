@@ -161,6 +161,7 @@ LuneScrollView {
                     // Positioners, not layouts: a wrapped folder or command reports its height
                     // for the width given at once, so no pane is placed over the next one.
                     Column {
+                        id: paneList
                         Layout.fillWidth: true
                         spacing: 10
 
@@ -169,7 +170,8 @@ LuneScrollView {
                             delegate: Column {
                                 id: pane
                                 required property var modelData
-                                width: parent.width
+                                // By id: a pane being destroyed has no parent.
+                                width: paneList.width
                                 spacing: 4
 
                                 TextEdit {

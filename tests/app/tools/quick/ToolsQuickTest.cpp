@@ -73,6 +73,27 @@ public:
         return page;
     }
 
+    // Two saved workspaces of two panes in temporary folders, opened by the tests' terminal,
+    // which runs each window's script without a window.
+    Q_INVOKABLE ferrolune::LuneSavedViewsPage* openingPage()
+    {
+        const QString fake = QString::fromStdString(test::testDataDirectory() + "/tools/fake-terminal");
+        auto service = std::make_unique<LuneSavedViewsService>(newDirectory(), [fake] {
+            return TerminalLauncher::Terminal{fake, {u"-e"_s}};
+        });
+        for (const QString& name : {u"前端与后端 web"_s, u"文档 docs"_s}) {
+            const QString folder = newDirectory();
+            service->save(
+                LuneSavedView{QUuid::createUuid(),
+                              name,
+                              {{QUuid::createUuid(), folder, u"true"_s}, {QUuid::createUuid(), folder, {}}},
+                              {}});
+        }
+        auto* page = new LuneSavedViewsPage(*service, this);
+        m_views.push_back(std::move(service));
+        return page;
+    }
+
     // The listed workspace `name` as the page's model gives it: directory and command of each pane.
     Q_INVOKABLE QStringList savedPanes(ferrolune::LuneSavedViewsPage* page, const QString& name) const
     {

@@ -132,6 +132,32 @@ TestCase {
                 ["/home/user/code/webshop", "npm run dev", "/srv/api", ""])
     }
 
+    // Saving one more workspace and opening one rebuild the listed cards and their panes;
+    // nothing prints a warning meanwhile.
+    function test_savingAndOpeningPrintNothing() {
+        failOnWarning(/.*/)
+        const page = TestObjects.openingPage()
+        const item = createTemporaryObject(viewsComponent, test, { page: page })
+        waitForRendering(item)
+        mouseClick(findChild(item, "addWorkspace"))
+        const editor = findChild(item, "workspaceEditor")
+        tryVerify(() => editor.opened)
+        const child = name => findChild(editor.contentItem, name)
+        tryVerify(() => child("workspaceName") !== null)
+        typeInto(child("workspaceName"), "third")
+        mouseClick(child("saveWorkspace"))
+        tryVerify(() => !page.editorOpen, 2000, page.errorText)
+        compare(page.rowCount(), 3)
+        waitForRendering(item)
+        mouseClick(findChild(item, "previewWorkspace"))
+        const preview = findChild(item, "workspacePreview")
+        tryVerify(() => preview.opened)
+        mouseClick(findChild(preview.contentItem, "openInTerminal"))
+        tryVerify(() => page.statusText === "已将 2/2 个目录交给终端；实际窗口和命令结果请在终端中查看。", 20000,
+                  page.statusText + page.errorText)
+        waitForRendering(item)
+    }
+
     function test_typedQuickCommandFieldsAreKept() {
         const page = TestObjects.quickPage(false)
         const item = createTemporaryObject(quickComponent, test, { page: page })
