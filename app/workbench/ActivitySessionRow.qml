@@ -32,7 +32,9 @@ Rectangle {
     // Only opening and closing the detail is animated: a head that grows (a longer title, a
     // language switch) takes its height at once instead of being cut while the row catches up.
     property bool toggling: false
-    onExpandedChanged: toggling = workspace.animationDuration > 0
+    // A row made already expanded (a list rebuilt around it) hears its state before its
+    // workspace is bound: it takes its height at once.
+    onExpandedChanged: toggling = row.workspace !== null && row.workspace.animationDuration > 0
     Behavior on implicitHeight {
         enabled: row.toggling
         NumberAnimation {

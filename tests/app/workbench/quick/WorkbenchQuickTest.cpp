@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QtQuickTest>
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
@@ -103,6 +104,22 @@ public:
     Q_INVOKABLE void select(ferrolune::WorkbenchStore* store, const QString& id)
     {
         store->sessions().setSelectedSessionID(id);
+    }
+
+    // A hook event on session `id`: it takes `phase` (a raw value) and moves to the top of the
+    // list, as the store orders sessions by their last activity.
+    Q_INVOKABLE void hookEvent(ferrolune::WorkbenchStore* store, const QString& id, const QString& phase)
+    {
+        QList<AgentSession>& sessions = fake(store)->next.sessions.sessions;
+        const auto found = std::find_if(sessions.begin(), sessions.end(),
+                                        [&id](const AgentSession& session) { return session.id == id; });
+        if (found == sessions.end())
+            return;
+        AgentSession session = *found;
+        sessions.erase(found);
+        session.phase = enumFromRawValue<SessionPhase>(phase.toStdString()).value_or(SessionPhase::unknown);
+        sessions.prepend(session);
+        fake(store)->publish();
     }
 
     // Another view asked to show the session (the top panel, a notification), as the store's

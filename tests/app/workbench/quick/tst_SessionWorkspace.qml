@@ -130,6 +130,26 @@ TestCase {
         compare(row.selected, true)
     }
 
+    // Hook events move sessions through their phases and up the list while a row is open;
+    // nothing prints a warning meanwhile.
+    function test_hookEventsReorderingAnOpenListPrintNothing() {
+        failOnWarning(/.*/)
+        const store = TestStores.many(5)
+        const page = createTemporaryObject(pageComponent, test, { store: store })
+        const list = findNamed(page, "sessionList")
+        waitForRendering(page)
+        const row = rowAt(list, 1)
+        mouseClick(findNamed(row, "head"), 60, 20)
+        tryCompare(row, "expanded", true)
+        for (const [id, phase] of [["s1", "running"], ["s3", "running"], ["s1", "waitingForApproval"],
+                                   ["s3", "turnEnded"], ["s1", "turnEnded"]]) {
+            TestStores.hookEvent(store, id, phase)
+            tryVerify(() => list.itemAtIndex(0) !== null && list.itemAtIndex(0).sessionId === id)
+            waitForRendering(page)
+        }
+        tryVerify(() => list.itemAtIndex(0).expanded, 2000, "the open row stays open")
+    }
+
     function test_selectionElsewhereScrollsWithoutExpanding() {
         const store = TestStores.many(150)
         const page = createTemporaryObject(pageComponent, test, { store: store })
