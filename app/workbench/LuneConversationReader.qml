@@ -176,6 +176,9 @@ Rectangle {
             spacing: 18
             topMargin: 18
             bottomMargin: 18
+            // No rows built ahead of the viewport: a keystroke that resets the list while one is
+            // half-made has Qt cancel it by a row the list no longer holds.
+            cacheBuffer: 0
             model: readerModel
             ScrollBar.vertical: LuneScrollBar {}
 

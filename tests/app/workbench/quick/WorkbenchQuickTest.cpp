@@ -7,8 +7,11 @@
 
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQmlIncubationController>
+#include <QQuickItem>
 #include <QtQuickTest>
 #include <algorithm>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
@@ -75,6 +78,48 @@ public:
         first.messages.clear();
         fake(store)->publish();
         return first.id;
+    }
+
+    // One Codex conversation of `count` numbered messages, taller than a pop-out window.
+    Q_INVOKABLE ferrolune::WorkbenchStore* codexConversation(int count)
+    {
+        auto* store = new FakeWorkbenchStore(this);
+        store->clock = now;
+        AgentSession session;
+        session.id = u"codex-live:11111111-2222-3333-4444-555555555555"_s;
+        session.title = u"重构导入 refactor the import"_s;
+        session.provider = AgentProvider::codex;
+        session.phase = SessionPhase::turnEnded;
+        for (int index = 0; index < count; ++index) {
+            ConversationMessage message;
+            message.id = u"m"_s + QString::number(index);
+            message.role =
+                index % 2 == 0 ? ConversationMessage::Role::user : ConversationMessage::Role::assistant;
+            message.text =
+                u"第 %1 条 · message %1: 检查导入的文件并写下结果。\nCheck the imported file."_s.arg(index);
+            session.messages.append(message);
+        }
+        store->next.sessions.sessions.append(session);
+        return store;
+    }
+
+    // From now on the engine of `item` builds nothing asynchronously until released: a row a
+    // view builds ahead of its viewport stays half-made, as it is while a person types.
+    Q_INVOKABLE void holdIncubation(QQuickItem* item)
+    {
+        QQmlEngine* engine = qmlEngine(item);
+        m_released = engine->incubationController();
+        engine->setIncubationController(&m_held);
+    }
+
+    // Finishes what was held and gives the engine its own controller back.
+    Q_INVOKABLE void releaseIncubation(QQuickItem* item)
+    {
+        if (!m_released)
+            return;
+        while (m_held.incubatingObjectCount() > 0)
+            m_held.incubateFor(100);
+        qmlEngine(item)->setIncubationController(std::exchange(m_released, nullptr));
     }
 
     Q_INVOKABLE ferrolune::FakeWorkbenchStore* many(int count)
@@ -220,6 +265,10 @@ public:
     {
         return QString::fromStdString(test::screenshotDirectory()) + u'/' + name + u".png"_s;
     }
+
+private:
+    QQmlIncubationController m_held;
+    QQmlIncubationController* m_released = nullptr;
 };
 
 class Setup final : public QObject

@@ -91,6 +91,30 @@ TestCase {
         verify(!noMatches.visible)
     }
 
+    // A person scrolls a long Codex conversation and types a search that matches nothing
+    // while the rows below the window are still being built: nothing prints a warning.
+    function test_typingWhileRowsAreBuiltPrintsNothing() {
+        failOnWarning(/.*/)
+        const store = TestStores.codexConversation(40)
+        TestStores.holdIncubation(test)
+        const reader = createTemporaryObject(readerComponent, test,
+                                             { store: store, sessionId: TestStores.sessionWithMessages(store) })
+        waitForRendering(reader)
+        const messages = findChild(reader, "messages")
+        tryVerify(() => messages.itemAtIndex(0) !== null)
+        messages.contentY += 40
+        const field = findChild(reader, "queryField")
+        mouseClick(field)
+        tryVerify(() => field.activeFocus)
+        for (const character of "zq")
+            keyClick(character)
+        tryVerify(() => findChild(reader, "noMatches").visible)
+    }
+
+    function cleanup() {
+        TestStores.releaseIncubation(test)
+    }
+
     // With nothing to read and no source to return to, the reader says why instead of asking for
     // a click; the disabled button still tells it on hover.
     function test_emptyReaderNamesNoMissingControl() {
