@@ -72,6 +72,7 @@ Rectangle {
                 required property int index
                 required property string title
                 required property string provider
+                required property string marker
 
                 // Clear of the scroll bar.
                 width: ListView.view.width - 14
@@ -80,6 +81,7 @@ Rectangle {
                 color: LuneTheme.faded(LuneTheme.raised, rowArea.containsMouse ? 0.5 : 0.3)
                 Accessible.role: Accessible.Button
                 Accessible.name: row.title
+                Accessible.description: row.marker
                 Accessible.onPressAction: chooserModel.open(row.index)
 
                 RowLayout {
@@ -102,6 +104,15 @@ Rectangle {
                         elide: Text.ElideRight
                         font.pixelSize: 14
                         color: LuneTheme.text
+                    }
+                    // As the session list marks it: an imported copy beside its source's row.
+                    Text {
+                        objectName: "marker"
+                        visible: row.marker.length > 0
+                        text: row.marker
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: LuneTheme.muted
                     }
                     LuneSymbol {
                         Layout.preferredWidth: 16

@@ -1,12 +1,21 @@
 #include "app/workbench/PopoutChooserModel.h"
 
+#include "app/workbench/SessionRow.h"
 #include "app/workbench/WorkbenchStoreFollower.h"
+#include "core/localization/LuneLocalization.h"
 
 using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
-PopoutChooserModel::PopoutChooserModel(QObject* parent) : QAbstractListModel(parent) {}
+PopoutChooserModel::PopoutChooserModel(QObject* parent) : QAbstractListModel(parent)
+{
+    // Only the marker is in the interface language: the rows and their delegates stay.
+    connect(&LuneLocalization::shared(), &LuneLocalization::revisionChanged, this, [this] {
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {MarkerRole});
+    });
+}
 
 QList<AgentSession> PopoutChooserModel::listed(const QList<AgentSession>& sessions, const QString& search,
                                                qint64 limit)
@@ -72,6 +81,8 @@ QVariant PopoutChooserModel::data(const QModelIndex& index, int role) const
         return session.title;
     case ProviderRole:
         return session.provider.rawValue();
+    case MarkerRole:
+        return SessionRow::markerOf(session);
     default:
         return {};
     }
@@ -79,7 +90,10 @@ QVariant PopoutChooserModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> PopoutChooserModel::roleNames() const
 {
-    return {{SessionIdRole, "sessionId"}, {TitleRole, "title"}, {ProviderRole, "provider"}};
+    return {{SessionIdRole, "sessionId"},
+            {TitleRole, "title"},
+            {ProviderRole, "provider"},
+            {MarkerRole, "marker"}};
 }
 
 void PopoutChooserModel::open(int row)

@@ -25,6 +25,7 @@ public:
         SessionIdRole = Qt::UserRole + 1,
         TitleRole,
         ProviderRole, // the provider's raw value, for its mark
+        MarkerRole,   // as the session list marks the session: "已导入", "示例" or empty
     };
 
     explicit PopoutChooserModel(QObject* parent = nullptr);

@@ -50,7 +50,7 @@ std::optional<Instant> SessionRow::lastActiveAt() const
     return session.updatedAt;
 }
 
-QString SessionRow::marker() const
+QString SessionRow::markerOf(const AgentSession& session)
 {
     if (session.isDemo)
         return LuneL(u"示例"_s);

@@ -31,7 +31,9 @@ struct SessionRow
     std::optional<Instant> lastActiveAt() const;
     // What the row is besides a session of its source: "示例" for an example, "已导入" for a
     // copy saved from a file (it may be listed beside the source's own); empty otherwise.
-    QString marker() const;
+    QString marker() const { return markerOf(session); }
+    // The same for any list of sessions, so that every list tells a copy from its source alike.
+    static QString markerOf(const AgentSession& session);
     // The project shown beside the title; empty when the title already begins with it.
     QString projectText() const;
     // Title, agent name and phase label joined by the full-width comma.

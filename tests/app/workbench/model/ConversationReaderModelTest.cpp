@@ -2,7 +2,11 @@
 
 #include "WorkbenchFixture.h"
 #include "app/workbench/PopoutChooserModel.h"
+#include "app/workbench/SessionWorkspaceModel.h"
 #include "core/localization/LuneLocalization.h"
+
+#include <QSignalSpy>
+#include <iterator>
 
 namespace ferrolune::test::conversationReaderModelTest {
 namespace {
@@ -255,6 +259,54 @@ TEST_F(ConversationReaderModelTest, ChooserPlaceholderOnlyForAnEmptyStore)
     chooser.setSearch({});
     chooser.open(0);
     EXPECT_TRUE(store->calls.contains({WorkbenchIntent::openPopout, {u"a"_s}}));
+}
+
+// An imported copy listed beside its source's log, and an example, are told apart in the
+// chooser as in the session list, in either language and after a switch.
+TEST_F(ConversationReaderModelTest, ChooserMarksRowsAsTheSessionListDoes)
+{
+    AgentSession log = makeSession(u"claude:5a4b3c2d"_s);
+    log.title = u"修复导入 fix the import"_s;
+    AgentSession copy = log;
+    copy.id = u"imported:5a4b3c2d"_s;
+    copy.evidence = EvidenceKind::imported;
+    AgentSession example = makeSession(u"demo-1"_s, AgentProvider::codex);
+    example.isDemo = true;
+    struct Row
+    {
+        AgentSession session;
+        QString chinese;
+        QString english;
+    };
+    const Row rows[] = {
+        {log, {}, {}},
+        {copy, u"已导入"_s, u"Imported"_s},
+        {example, u"示例"_s, u"Example"_s},
+    };
+    for (const Row& row : rows)
+        store->next.sessions.sessions.append(row.session);
+    store->publish();
+    PopoutChooserModel chooser;
+    chooser.setStore(store.get());
+    SessionWorkspaceModel sessions;
+    sessions.setStore(store.get());
+    ASSERT_EQ(chooser.rowCount(), std::size(rows));
+    ASSERT_EQ(sessions.rowCount(), std::size(rows));
+    for (const LuneLanguage language : {LuneLanguage::english, LuneLanguage::simplifiedChinese}) {
+        QSignalSpy changed(&chooser, &QAbstractItemModel::dataChanged);
+        LuneLocalization::shared().setSelection(language);
+        EXPECT_FALSE(changed.isEmpty()) << "the drawn markers follow the switch";
+        for (int index = 0; index < chooser.rowCount(); ++index) {
+            const Row& row = rows[index];
+            const QModelIndex at = chooser.index(index);
+            EXPECT_EQ(at.data(PopoutChooserModel::SessionIdRole).toString(), row.session.id);
+            EXPECT_EQ(at.data(PopoutChooserModel::MarkerRole).toString(),
+                      language == LuneLanguage::english ? row.english : row.chinese)
+                << row.session.id.toStdString();
+            EXPECT_EQ(at.data(PopoutChooserModel::MarkerRole).toString(),
+                      sessions.index(index).data(SessionWorkspaceModel::MarkerRole).toString());
+        }
+    }
 }
 
 } // namespace

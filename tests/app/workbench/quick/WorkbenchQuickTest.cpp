@@ -1,4 +1,5 @@
 // The workbench's views under Qt Quick Test, over fake stores fed from the demo fixtures.
+#include "app/design/LuneAppearanceStore.h"
 #include "app/workbench/QuickRoutesModel.h"
 #include "core/demo/DemoFixtures.h"
 #include "core/localization/LuneLocalization.h"
@@ -138,6 +139,17 @@ public:
         return store;
     }
 
+    // A copy of the first session imported from a file, listed beside it.
+    Q_INVOKABLE void importCopy(ferrolune::WorkbenchStore* store)
+    {
+        AgentSession copy = fake(store)->next.sessions.sessions.first();
+        copy.id = u"imported:"_s + copy.id;
+        copy.evidence = EvidenceKind::imported;
+        copy.isDemo = false;
+        fake(store)->next.sessions.sessions.append(copy);
+        fake(store)->publish();
+    }
+
     // One session whose title is markup and 10,000 characters long.
     Q_INVOKABLE ferrolune::WorkbenchStore* longTitle()
     {
@@ -180,6 +192,11 @@ public:
     {
         LuneLocalization::shared().setSelection(english ? LuneLanguage::english
                                                         : LuneLanguage::simplifiedChinese);
+    }
+
+    Q_INVOKABLE void setDark(bool dark)
+    {
+        LuneAppearanceStore::shared().setSelection(dark ? LuneAppearance::black : LuneAppearance::glass);
     }
 
     // The demo store with the workbench on `page` ("sessions", "board", "continuity") and the

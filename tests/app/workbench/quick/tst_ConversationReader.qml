@@ -27,18 +27,29 @@ TestCase {
         }
     }
 
+    // The examples, and a session beside the copy of it imported from a file.
     function test_chooserScreenshots() {
-        for (const english of [false, true]) {
-            TestStores.setEnglish(english)
-            const chooser = createTemporaryObject(chooserComponent, test, { store: TestStores.demo() })
-            waitForRendering(chooser)
-            verify(chooser.model.rowCount() > 0)
-            verify(!chooser.model.showsPlaceholder)
-            const image = grabImage(chooser)
-            image.save(TestStores.screenshotPath(english ? "popout-chooser-en" : "popout-chooser-zh"))
-            verify(colourCount(image) > 3)
+        for (const dark of [false, true]) {
+            for (const english of [false, true]) {
+                TestStores.setDark(dark)
+                TestStores.setEnglish(english)
+                const imported = TestStores.many(3)
+                TestStores.importCopy(imported)
+                for (const [kind, store] of [["", TestStores.demo()], ["-imported", imported]]) {
+                    const chooser = createTemporaryObject(chooserComponent, test, { store: store })
+                    waitForRendering(chooser)
+                    verify(chooser.model.rowCount() > 0)
+                    verify(!chooser.model.showsPlaceholder)
+                    const image = grabImage(chooser)
+                    image.save(TestStores.screenshotPath("popout-chooser" + kind + (english ? "-en" : "-zh")
+                                                         + (dark ? "-dark" : "")))
+                    verify(colourCount(image) > 3)
+                    chooser.destroy()
+                }
+            }
         }
         TestStores.setEnglish(false)
+        TestStores.setDark(false)
     }
 
     function colourCount(image) {
