@@ -30,6 +30,9 @@ ColumnLayout {
         id: detailButton
         required property sessionDetailButton spec
         visible: spec.label.length > 0
+        // A session without this action keeps the button hidden and unnamed: no control for
+        // assistive technology to offer.
+        Accessible.ignored: !visible
         text: spec.label
         enabled: spec.enabled
         prominent: spec.prominent
@@ -95,6 +98,7 @@ ColumnLayout {
         LuneButton {
             objectName: "popoutButton"
             visible: root.detail.popoutLabel.length > 0
+            Accessible.ignored: !visible
             text: root.detail.popoutLabel
             onClicked: model.popout()
         }

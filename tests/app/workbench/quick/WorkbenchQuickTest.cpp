@@ -6,10 +6,15 @@
 #include "testsupport/BuildPaths.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
+#include <QAccessible>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQmlIncubationController>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QtQuickTest>
 #include <algorithm>
 #include <utility>
@@ -278,12 +283,43 @@ public:
         return fake(store)->next.window.showSettings;
     }
 
+    // Starts the accessibility bus on the session bus the run provides and waits until Qt's
+    // bridge talks to it, as when a screen reader runs: the controls made from then on tell it
+    // their role and name.
+    Q_INVOKABLE bool startScreenReader()
+    {
+        QDBusConnection::sessionBus().interface()->startService(u"org.a11y.Bus"_s);
+        return QTest::qWaitFor(&QAccessible::isActive, 10000);
+    }
+
+    // The buttons, shown or hidden, that the window of `item` offers assistive technology
+    // without a name, as a screen reader walking its tree meets them.
+    Q_INVOKABLE QStringList unnamedButtons(QQuickItem* item) const
+    {
+        QStringList found;
+        collectUnnamedButtons(QAccessible::queryAccessibleInterface(item->window()), found);
+        return found;
+    }
+
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
         return QString::fromStdString(test::screenshotDirectory()) + u'/' + name + u".png"_s;
     }
 
 private:
+    static void collectUnnamedButtons(QAccessibleInterface* face, QStringList& found)
+    {
+        if (!face)
+            return;
+        if (face->role() == QAccessible::Button && face->text(QAccessible::Name).trimmed().isEmpty()) {
+            const QObject* object = face->object();
+            found << (object ? object->objectName() + u' ' + QString::fromLatin1(object->metaObject()->className())
+                             : u"?"_s);
+        }
+        for (int index = 0; index < face->childCount(); ++index)
+            collectUnnamedButtons(face->child(index), found);
+    }
+
     QQmlIncubationController m_held;
     QQmlIncubationController* m_released = nullptr;
 };
