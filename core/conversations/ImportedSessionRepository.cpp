@@ -35,6 +35,30 @@ bool startsWith(const QList<ConversationMessage>& messages, const QList<Conversa
     return prefix.size() <= messages.size() && std::equal(prefix.begin(), prefix.end(), messages.begin());
 }
 
+template <typename Part> void shareIfEqual(Part& kept, const Part& incoming)
+{
+    if (!kept.isSharedWith(incoming) && kept == incoming)
+        kept = incoming;
+}
+
+// The session reconcile keeps, holding the incoming copy's values wherever the two are equal:
+// the caller holds that copy already, so no second decoded copy of a long text stays alive.
+AgentSession reconciled(const AgentSession& stored, const AgentSession& incoming)
+{
+    AgentSession kept = ImportedSessionRepository::reconcile(stored, incoming);
+    // Unless the incoming copy was kept, its messages begin the kept ones unchanged.
+    if (!kept.messages.isSharedWith(incoming.messages) && !incoming.messages.isEmpty())
+        std::copy(incoming.messages.begin(), incoming.messages.end(), kept.messages.begin());
+    shareIfEqual(kept.title, incoming.title);
+    shareIfEqual(kept.projectName, incoming.projectName);
+    shareIfEqual(kept.summary, incoming.summary);
+    shareIfEqual(kept.steps, incoming.steps);
+    shareIfEqual(kept.artifacts, incoming.artifacts);
+    shareIfEqual(kept.storedSteps, incoming.storedSteps);
+    shareIfEqual(kept.storedArtifacts, incoming.storedArtifacts);
+    return kept;
+}
+
 // The stored sessions with the incoming ones reconciled in, newest first. Of two equal copies the
 // incoming one stays: the caller holds it already, and the other can go.
 QList<AgentSession> combined(const QList<AgentSession>& stored, const QList<AgentSession>& incoming)
@@ -49,7 +73,7 @@ QList<AgentSession> combined(const QList<AgentSession>& stored, const QList<Agen
         else if (*found == session)
             *found = session;
         else
-            *found = ImportedSessionRepository::reconcile(*found, session);
+            *found = reconciled(*found, session);
     }
     QList<AgentSession> sessions = byID.values();
     std::stable_sort(sessions.begin(), sessions.end(), [](const AgentSession& a, const AgentSession& b) {
