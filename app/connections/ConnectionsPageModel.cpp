@@ -142,7 +142,9 @@ ConnectionsPageTexts ConnectionsPageModel::pageTexts() const
     page.dataModeTitle = LuneL(u"工作台内容"_s);
     page.dataModes = QStringList{LuneL(u"示例"_s), LuneL(u"我的记录"_s)};
     page.dataMode = state.sessions.showingDemoData ? 0 : 1;
-    page.dataModeError = display(m_dataModeError);
+    page.dataModeError = state.window.demoSwitchError ? LuneL(u"未能切换工作台内容，仍显示原来的模式。{0}"_s,
+                                                              display(state.window.demoSwitchError))
+                                                      : display(m_dataModeError);
     page.importTitle = LuneL(u"导入与已保存的对话"_s);
     page.importedCount = LuneL(u"文件导入 {0} 条"_s, connections.importedSessionCount);
     page.importStorageError = display(state.window.importStorageError);
@@ -310,9 +312,11 @@ void ConnectionsPageModel::setDataMode(int mode)
     if (!m_store)
         return;
     const bool switched = m_store->connections().setShowingDemoData(mode == 0);
+    // A refusal the store says why of is shown from its state, for as long as that holds.
     m_dataModeError =
-        switched ? std::nullopt
-                 : std::optional(LuneL(u"未能切换工作台内容，仍显示原来的模式。请检查本机存储后重试。"_s));
+        switched || m_store->state().window.demoSwitchError
+            ? std::nullopt
+            : std::optional(LuneL(u"未能切换工作台内容，仍显示原来的模式。请检查本机存储后重试。"_s));
     redraw();
 }
 

@@ -37,6 +37,7 @@ std::optional<bool> ConversationFiles::loadImported()
                 &ConversationFiles::importStorageErrorChanged);
         return std::nullopt;
     }
+    clearDemoSwitchError();
     if (!archive)
         return std::nullopt;
     m_importedSessions = archive->sessions;
@@ -51,6 +52,7 @@ void ConversationFiles::importConversations(const ImportedConversationBatch& bat
     const bool demo = !selectImported && m_demoShown;
     // What the file held, and what only this copy holds, is saved with the batch and listed.
     m_importedSessions = m_importedRepository->save(m_importedRepository->merging(batch, demo)).sessions;
+    clearDemoSwitchError();
 
     if (selectImported) {
         Q_EMIT importSelected(batch.sessions.isEmpty() ? std::nullopt
@@ -75,11 +77,24 @@ void ConversationFiles::setShowingDemoData(bool value)
     try {
         m_importedSessions =
             m_importedRepository->save(ImportedSessionArchive{1, m_importedSessions, value}).sessions;
+    } catch (const ImportedSessionRepositoryError& error) {
+        publish(this, m_demoSwitchError, std::optional(error.message()),
+                &ConversationFiles::demoSwitchErrorChanged);
+        Q_EMIT toastRequested(LuneL(u"切换失败，原记录已保留。{0}"_s, error.message()));
+        return;
     } catch (...) {
+        // Not one of the archive's refusals: the last one's reason is no longer known to hold.
+        clearDemoSwitchError();
         Q_EMIT toastRequested(LuneL(u"切换失败，原记录已保留"_s));
         return;
     }
+    clearDemoSwitchError();
     Q_EMIT demoModeChosen(value);
+}
+
+void ConversationFiles::clearDemoSwitchError()
+{
+    publish(this, m_demoSwitchError, std::nullopt, &ConversationFiles::demoSwitchErrorChanged);
 }
 
 } // namespace ferrolune

@@ -19,6 +19,7 @@ class ConversationFiles final : public QObject
     Q_PROPERTY(bool fileOperationRunning READ fileOperationRunning NOTIFY fileOperationRunningChanged)
     Q_PROPERTY(
         std::optional<QString> importStorageError READ importStorageError NOTIFY importStorageErrorChanged)
+    Q_PROPERTY(std::optional<QString> demoSwitchError READ demoSwitchError NOTIFY demoSwitchErrorChanged)
 
 public:
     // The services and parts it calls; parts are only called after the store is built.
@@ -47,6 +48,9 @@ public:
     // Set once when imported-conversations.json cannot be read; never cleared.
     const std::optional<QString>& importStorageError() const { return m_importStorageError; }
     const QList<AgentSession>& importedSessions() const { return m_importedSessions; }
+    // Why the last demo switch could not be saved (the archive's own message); cleared once a
+    // load or a save of the archive succeeds.
+    const std::optional<QString>& demoSwitchError() const { return m_demoSwitchError; }
 
     // One step of the chosen file's connection, worked off the main thread.
     struct FileOperation
@@ -93,6 +97,7 @@ Q_SIGNALS:
     void fileConnectionChanged();
     void fileOperationRunningChanged();
     void importStorageErrorChanged();
+    void demoSwitchErrorChanged();
     // For the merge: the user chose demo or real data;
     void demoModeChosen(bool showing);
     // an import the user confirmed was saved, to be shown and selected (its first session);
@@ -109,6 +114,7 @@ private:
     // Saves what the worked copy holds and publishes it.
     void finishOperation(Connection worked, FileOperation::Kind kind);
     void publishConnection(Connection connection);
+    void clearDemoSwitchError();
 
     Uses m_uses;
     std::unique_ptr<ConversationFileConnectionInterface> m_fileConnection;
@@ -116,6 +122,7 @@ private:
     QList<AgentSession> m_importedSessions;
     bool m_operationRunning = false;
     std::optional<QString> m_importStorageError;
+    std::optional<QString> m_demoSwitchError;
     bool m_demoShown = true;
     QUuid m_operationID = QUuid::createUuid();
     std::shared_ptr<TaskCancellation> m_task;

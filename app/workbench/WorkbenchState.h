@@ -103,6 +103,8 @@ struct WorkbenchWindowState
     std::optional<LuneFeature> featureRoute;
     std::optional<QString> toast;
     std::optional<QString> importStorageError;
+    // Why the last demo switch was not saved, while that still holds.
+    std::optional<QString> demoSwitchError;
     std::optional<QString> sourceOpenError;
     std::optional<Instant> codexLastReadAt;
     bool codexIsConnected = false;

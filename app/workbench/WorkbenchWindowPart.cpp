@@ -38,6 +38,7 @@ void WorkbenchWindowPart::build(WorkbenchState& state) const
         .featureRoute = settings().featureRoute(),
         .toast = store().toast(),
         .importStorageError = store().conversationFiles()->importStorageError(),
+        .demoSwitchError = store().conversationFiles()->demoSwitchError(),
         .sourceOpenError = store().sourceOpening()->sourceOpenError(),
         .codexLastReadAt = codex.codexLastReadAt(),
         .codexIsConnected = codex.codexIsConnected(),

@@ -170,7 +170,7 @@ TEST_F(ConversationFilesTest, TheModeIsSavedEvenWhenUnchangedAndKeptWhenTheSaveF
     fakes.importedLoad->unwritable = true;
     files().setShowingDemoData(false);
     EXPECT_TRUE(fakes.store().sessionSources()->showingDemoData());
-    EXPECT_EQ(fakes.store().toast(), u"切换失败，原记录已保留"_s);
+    EXPECT_EQ(fakes.store().toast(), u"切换失败，原记录已保留。导入记录无法读取或校验失败，原文件已保留。"_s);
 }
 
 TEST_F(ConversationFilesTest, DisconnectingTheFileSaysWhatIsKept)
@@ -227,6 +227,11 @@ struct ReplacedArchive : ConversationStore
     {
         writeFile(path, mine);
         files();
+        replace(theirs);
+    }
+    // Renames `theirs` over the file, as another writer does.
+    void replace(const std::string& theirs)
+    {
         writeFile(path + ".other", theirs);
         ASSERT_EQ(std::rename((path + ".other").c_str(), path.c_str()), 0);
     }
@@ -238,27 +243,44 @@ struct ReplacedArchive : ConversationStore
     std::string path = directory.file("imported-conversations.json");
 };
 
-// Every road by which the store saves imported-conversations.json.
+// Every road by which the store saves imported-conversations.json; each returns what it tells the
+// user of a refused save, nothing when it saved.
 const struct
 {
     const char* name;
-    std::function<void(ConversationStore&)> save;
+    std::function<std::optional<QString>(ConversationStore&)> save;
     QStringList added;
 } storeRoads[] = {
     {"import of a chosen file",
-     [](ConversationStore& store) {
+     [](ConversationStore& store) -> std::optional<QString> {
          const ImportedConversationBatch batch{{imported(u"new"_s, 1, 9)},
                                                ConversationImportFormat::codexJSONL};
-         store.files().importConversations(batch, true);
+         try {
+             store.files().importConversations(batch, true);
+         } catch (const ImportedSessionRepositoryError& error) {
+             return error.message();
+         }
+         return std::nullopt;
      },
      {u"import:new"_s}},
     {"confirmed preview of a followed file",
-     [](ConversationStore& store) { store.saveFollowed(Kind::confirm, imported(u"new"_s, 1, 9)); },
+     [](ConversationStore& store) {
+         store.saveFollowed(Kind::confirm, imported(u"new"_s, 1, 9));
+         return store.connection().saveError;
+     },
      {u"import:new"_s}},
     {"refresh of the followed file",
-     [](ConversationStore& store) { store.saveFollowed(Kind::refresh, imported(u"s1"_s, 3, 8)); },
+     [](ConversationStore& store) {
+         store.saveFollowed(Kind::refresh, imported(u"s1"_s, 3, 8));
+         return store.connection().saveError;
+     },
      {}},
-    {"demo switch", [](ConversationStore& store) { store.files().setShowingDemoData(true); }, {}},
+    {"demo switch",
+     [](ConversationStore& store) {
+         store.files().setShowingDemoData(true);
+         return store.files().demoSwitchError();
+     },
+     {}},
 };
 
 // The store loads {s1, s3}; another writer renames {s1, other} over the file; each road keeps s3,
@@ -273,7 +295,7 @@ TEST(ReplacedArchive, EverySaveRoadKeepsThisCopysSessionsAndTheOtherWriters)
         SCOPED_TRACE(road.name);
         ReplacedArchive store;
         store.loadThenReplace(mine, theirs);
-        road.save(store);
+        EXPECT_EQ(road.save(store), std::nullopt);
         QStringList expected{u"import:other"_s, u"import:s1"_s, u"import:s3"_s};
         expected.append(road.added);
         expected.sort();
@@ -306,6 +328,32 @@ TEST(ReplacedArchive, AUnionPastTheLimitIsRefusedOnEveryRoad)
         }
         EXPECT_EQ(readFile(store.path), theirs);
         EXPECT_EQ(store.files().importedSessions(), listed);
+    }
+}
+
+// The store loads s1; the other writer renames over the file an s1 whose last message was
+// rewritten. A demo switch says why it was not saved, again at each try while that holds; once
+// the other writer's file can be merged, the next save on any road ends the message.
+TEST(ReplacedArchive, ADemoSwitchSaysWhyUntilTheOtherWritersFileCanBeMerged)
+{
+    const std::string mine = archiveText({imported(u"s1"_s, 2, 5)});
+    const std::string rewritten = archiveText({imported(u"s1"_s, 2, 5)},
+                                              [](Json& d) { d["sessions"][0]["messages"][1]["text"] = "x"; });
+    const QString conflict =
+        u"同一会话的文件包含不同分支、缺少开头或改写过的消息，无法安全合并。本批未导入，现有档案和原始文件均未改动。"_s;
+    for (const auto& road : storeRoads) {
+        SCOPED_TRACE(road.name);
+        ReplacedArchive store;
+        store.loadThenReplace(mine, rewritten);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            store.files().setShowingDemoData(true);
+            EXPECT_EQ(store.files().demoSwitchError(), conflict);
+            EXPECT_EQ(store.fakes.store().toast(), u"切换失败，原记录已保留。"_s + conflict);
+            EXPECT_FALSE(store.fakes.store().sessionSources()->showingDemoData());
+        }
+        store.replace(mine);
+        EXPECT_EQ(road.save(store), std::nullopt);
+        EXPECT_EQ(store.files().demoSwitchError(), std::nullopt);
     }
 }
 

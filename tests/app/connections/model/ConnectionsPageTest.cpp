@@ -264,6 +264,24 @@ TEST(ConnectionsPageModelTest, RefusedDemoSwitchSaysSo)
     EXPECT_FALSE(model.page().dataModeError.isEmpty());
 }
 
+// The store's reason for a refused switch is shown for as long as the store holds it.
+TEST(ConnectionsPageModelTest, RefusedDemoSwitchSaysWhyWhileThatHolds)
+{
+    application();
+    FakeWorkbenchStore store;
+    store.next.sessions.showingDemoData = true;
+    store.next.window.demoSwitchError = u"导入记录无法读取或校验失败，原文件已保留。"_s;
+    store.refuseDemoSwitch = true;
+    ConnectionsPageModel model;
+    model.setStore(&store);
+    model.setDataMode(1);
+    EXPECT_EQ(model.page().dataModeError,
+              u"未能切换工作台内容，仍显示原来的模式。导入记录无法读取或校验失败，原文件已保留。"_s);
+    store.next.window.demoSwitchError.reset();
+    store.publish();
+    EXPECT_EQ(model.page().dataModeError, QString());
+}
+
 TEST(DoubaoWorkOpenButtonModelTest, OneRequestAtATimeAndOneFailureText)
 {
     application();
