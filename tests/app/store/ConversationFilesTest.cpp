@@ -321,11 +321,7 @@ TEST(ReplacedArchive, AUnionPastTheLimitIsRefusedOnEveryRoad)
         ReplacedArchive store;
         store.loadThenReplace(mine, theirs);
         const QList<AgentSession> listed = store.files().importedSessions();
-        try {
-            road.save(store);
-        } catch (const ImportedSessionRepositoryError& error) {
-            EXPECT_EQ(error.reason(), ImportedSessionRepositoryError::Case::limitExceeded);
-        }
+        EXPECT_EQ(road.save(store), u"导入记录超过本地预览容量，请减少会话或消息数量。"_s);
         EXPECT_EQ(readFile(store.path), theirs);
         EXPECT_EQ(store.files().importedSessions(), listed);
     }
