@@ -4,6 +4,7 @@
 #include "app/settings/SettingsWindowModel.h"
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/FerrolunePanel.h"
+#include "app/shell/LunePopoutWindows.h"
 #include "app/shell/WorkbenchWindow.h"
 #include "app/shell/startup/NamedItem.h"
 #include "app/store/FerroluneStore.h"
@@ -137,7 +138,11 @@ void collectUnnamed(QQuickItem* item, const QString& where, QStringList& found)
 class AccessibleControls : public WorkbenchWindowFixture
 {
 protected:
-    AccessibleControls() { withPanel = true; }
+    AccessibleControls()
+    {
+        withPanel = true;
+        withRealisticHome = true;
+    }
 
     // On the X display and session bus the run provides, where Qt's bridge to assistive
     // technology starts as it does on a desktop with a screen reader.
@@ -203,9 +208,9 @@ protected:
     }
 };
 
-// Every workbench page with its sheets and lists open, each settings page, and each of the top
-// panel's pages, in both languages: every control a person can press or type into is announced
-// with a role and a name.
+// Over a person's home, every workbench page with its sheets and lists open, each settings page,
+// each of the top panel's pages and a pop-out conversation, in both languages: every control a
+// person can press or type into is announced with a role and a name.
 TEST_F(AccessibleControls, EveryControlOfEveryPageHasARoleAndAName)
 {
     const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
@@ -235,15 +240,11 @@ TEST_F(AccessibleControls, EveryControlOfEveryPageHasARoleAndAName)
             return true;
         };
     };
-    // The continuity page with a sheet for its current record open.
-    const auto recordSheet = [this, &store](const char* method) {
-        return [this, &store, method] {
-            store.showPage(WorkbenchPage::continuity);
-            QObject* continuity = nullptr;
-            if (!QTest::qWaitFor([&] { return (continuity = pageObject(method)) != nullptr; }, 10000))
-                return false;
-            const QString record = continuity->property("currentRecordId").toString();
-            return !record.isEmpty() && callPage(method, record);
+    // The continuity page with a sheet for its first record open.
+    const auto recordSheet = [this](const char* method) {
+        return [this, method] {
+            const std::optional<QString> record = showFirstRecord();
+            return record && callPage(method, *record);
         };
     };
     const auto closeRecordSheets = [this] {
@@ -274,6 +275,24 @@ TEST_F(AccessibleControls, EveryControlOfEveryPageHasARoleAndAName)
          [this] { callPage("cancelEditor()"); }},
         {u"views: workspace editor"_s, [&] { return feature(u"views"_s)() && callPage("add()"); },
          [this] { callPage("cancelEditor()"); }},
+        {u"views: a saved workspace's preview"_s,
+         [&] {
+             QObject* workspaces = nullptr;
+             return feature(u"views"_s)() &&
+                    QTest::qWaitFor([&] { return (workspaces = pageObject("preview(int)")) != nullptr; },
+                                    10000) &&
+                    QMetaObject::invokeMethod(workspaces, "preview", Q_ARG(int, 0));
+         },
+         [this] { callPage("cancelPreview()"); }},
+        {u"sessions: a row expanded"_s,
+         [&] {
+             const std::optional<AgentSession> hooked = listed(u"Fix the flaky pop-out search test"_s);
+             return hooked && page(WorkbenchPage::sessions)() && callPage("toggle(QString)", hooked->id);
+         },
+         [this] {
+             if (const std::optional<AgentSession> hooked = listed(u"Fix the flaky pop-out search test"_s))
+                 callPage("toggle(QString)", hooked->id);
+         }},
         {u"settings: language list"_s,
          [this, &store] { return showSettings(store, u"options"_s) && openList(u"languagePicker"_s); },
          [&store] { store.setShowSettings(false); }},
@@ -298,14 +317,18 @@ TEST_F(AccessibleControls, EveryControlOfEveryPageHasARoleAndAName)
             findings << unnamed(window()->contentItem(), where);
             scene.hide();
         }
+        for (QWindow* shown : popouts->windows()) {
+            if (auto* popout = qobject_cast<QQuickWindow*>(shown))
+                findings << unnamed(popout->contentItem(), tongue + u" pop-out"_s);
+        }
         // The top panel, collapsed and then open on each of its pages.
         findings << unnamed(panelContent(), tongue + u" panel, collapsed"_s);
         if (panel->phase() != CompactPanelInterface::Phase::expanded)
             panel->performCompactToggle();
         ASSERT_EQ(panel->phase(), CompactPanelInterface::Phase::expanded);
-        for (const auto& shownPage : {std::pair{WorkbenchPage::usage, u"usage"_s},
-                                      std::pair{WorkbenchPage::sessions, u"concurrent"_s},
-                                      std::pair{WorkbenchPage::continuity, u"continuity"_s}}) {
+        for (const auto& shownPage :
+             {std::pair{WorkbenchPage::usage, u"usage"_s}, std::pair{WorkbenchPage::sessions, u"sessions"_s},
+              std::pair{WorkbenchPage::continuity, u"continuity"_s}}) {
             // Named, not bound: the lambdas below take them.
             const WorkbenchPage dockPage = shownPage.first;
             const QString& kind = shownPage.second;

@@ -1,8 +1,10 @@
 #include "WorkbenchWindowFixture.h"
+#include "app/continuity/ContinuityPage.h"
 #include "app/panel/PanelPagesModel.h"
 #include "app/settings/SettingsWindowModel.h"
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/FerrolunePanel.h"
+#include "app/shell/LunePopoutWindows.h"
 #include "app/shell/WorkbenchWindow.h"
 #include "app/shell/startup/NamedItem.h"
 #include "app/store/FerroluneStore.h"
@@ -16,6 +18,7 @@
 #include "core/localization/LuneTemplate.h"
 #include "hooksupport/Instant.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QPointer>
 #include <QQuickWindow>
@@ -23,6 +26,7 @@
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <span>
 
@@ -67,7 +71,7 @@ struct CatalogueTexts
                 if (const auto translated = LuneReversePattern::build(row.key, row.english))
                     built.englishPatterns << *translated;
             }
-            built.data = demoTexts();
+            built.data = demoTexts() + RealisticHome::texts();
             built.either = keys & english;
             built.englishTexts = english;
             for (const LuneLanguage language : {LuneLanguage::system, LuneLanguage::simplifiedChinese})
@@ -257,7 +261,24 @@ void collectLaidOut(QQuickItem* item, QList<LaidOut>& found)
 class LanguageSwitchReplay : public WorkbenchWindowFixture
 {
 protected:
-    LanguageSwitchReplay() { withPanel = true; }
+    LanguageSwitchReplay()
+    {
+        withPanel = true;
+        withRealisticHome = true;
+    }
+
+    // Calls `method` (a signature; with one string argument `argument` unless it is null) on the
+    // shown page's object that answers it, once there is one.
+    bool callPage(const char* method, const QString& argument = {})
+    {
+        QObject* page = nullptr;
+        if (!QTest::qWaitFor([&] { return (page = pageObject(method)) != nullptr; }, 10000))
+            return false;
+        const QByteArray name = QByteArray(method).left(QByteArray(method).indexOf('('));
+        return argument.isNull()
+                   ? QMetaObject::invokeMethod(page, name.constData())
+                   : QMetaObject::invokeMethod(page, name.constData(), Q_ARG(QString, argument));
+    }
 
     QQuickItem* panelContent() const { return panel->panel()->contentItem(); }
 
@@ -347,6 +368,10 @@ protected:
                     return false;
                 collectStale(window()->contentItem(), language, where + u" (workbench)"_s, stale);
                 collectStale(panelContent(), language, where + u" (panel)"_s, stale);
+                for (QWindow* shown : popouts->windows()) {
+                    if (auto* popout = qobject_cast<QQuickWindow*>(shown))
+                        collectStale(popout->contentItem(), language, where + u" (pop-out)"_s, stale);
+                }
                 collectCut(panelContent(), where + u" (panel)"_s, stale);
                 return stale.isEmpty();
             },
@@ -357,19 +382,16 @@ protected:
     }
 };
 
-// The language switched back and forth with each workbench page and each settings page behind
-// and each of the top panel's pages open: no item a layout holds is destroyed, no QML warning is
-// printed, every text either window shows, reads out or holds in a tool tip follows every
-// switch, and each settings page then holds what it holds when built afresh.
+// Over a person's home, the language switched back and forth with each workbench page, each of
+// its tabs, details, sheets and dialogs and each settings page behind, each of the top panel's
+// pages open and a pop-out conversation beside: no item a layout holds is destroyed, no QML
+// warning is printed, every text the windows show, read out or hold in a tool tip follows every
+// switch, and each settings page then holds what it holds when built afresh. Each switch is
+// named on the output before it happens, so a crash names its scene.
 TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
 {
     const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
     LuneLocalization::shared().setSelection(LuneLanguage::simplifiedChinese);
-    // A terminal workspace, so that page lists a row through the switches.
-    ASSERT_TRUE(views.save(LuneSavedView{QUuid::createUuid(),
-                                         u"build"_s,
-                                         {LuneSavedPane{QUuid::createUuid(), QDir::homePath(), u"make"_s}},
-                                         std::nullopt}));
     FerroluneApplicationDelegate* launched = nullptr;
     ASSERT_NO_FATAL_FAILURE(launch(launched));
     FerroluneStore& store = *launched->store();
@@ -398,20 +420,113 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
             [this] { return namedItem(window()->contentItem(), u"openInTerminal"_s, true) != nullptr; },
             10000));
     };
+    // The continuity page on the tab `filter`, its first record shown when it lists one, or the
+    // idle project's recent conversations on the idle tab.
+    const auto continuityTab = [this, &store](const QString& filter) {
+        return [this, &store, filter] {
+            store.showPage(WorkbenchPage::continuity);
+            ASSERT_TRUE(callPage("chooseFilter(QString)", filter));
+            if (filter == ContinuityPage::filterOptions().constFirst()) {
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [this] {
+                        return namedItem(window()->contentItem(), u"idleSessionRow"_s, true) != nullptr;
+                    },
+                    10000))
+                    << "the idle project shows no recent conversation";
+                return;
+            }
+            QObject* continuity = pageObject("selectRecord(QString)");
+            ASSERT_NE(continuity, nullptr);
+            const auto* records = continuity->property("records").value<QAbstractItemModel*>();
+            if (records && records->rowCount() > 0) {
+                const QString id = records->index(0, 0).data(records->roleNames().key("recordId")).toString();
+                ASSERT_TRUE(callPage("selectRecord(QString)", id));
+            }
+        };
+    };
+    // The continuity page with a sheet of its first record open over it.
+    const auto recordSheet = [this](const char* method) {
+        return [this, method] {
+            const std::optional<QString> record = showFirstRecord();
+            ASSERT_TRUE(record);
+            ASSERT_TRUE(callPage(method, *record));
+        };
+    };
+    const auto closeRecordSheets = [this] {
+        callPage("editRecord(QString)", u""_s);
+        callPage("scheduleRecord(QString)", u""_s);
+        callPage("chooseFilter(QString)", ContinuityPage::filterOptions().constFirst());
+    };
     struct Scene
     {
         QString name;
         std::function<void()> show;
         // The settings page shown, whose sheet is compared with one built afresh.
         QString settingsPage;
+        // A state within a page: one switch each way beside one panel page.
+        bool once = false;
+        std::function<void()> hide = [] {};
     };
     const auto settingsScene = [this, &store](const QString& shown) {
         return Scene{u"settings: "_s + shown, [this, &store, shown] { showSettings(store, shown); }, shown};
     };
+    const auto closeSettings = [&store] { store.setShowSettings(false); };
     std::vector<Scene> scenes{
         {u"sessions"_s, page(WorkbenchPage::sessions), {}},
         {u"usage"_s, page(WorkbenchPage::usage), {}},
-        {u"continuity"_s, page(WorkbenchPage::continuity), {}},
+        // The page opens on its idle tab, showing the idle project and its recent conversations.
+        {u"continuity: idle tab, a project with recent conversations"_s,
+         continuityTab(ContinuityPage::filterOptions().constFirst()),
+         {}},
+        {u"continuity: record editor"_s, recordSheet("editRecord(QString)"), {}, true, closeRecordSheets},
+        {u"continuity: reminder calendar"_s,
+         recordSheet("scheduleRecord(QString)"),
+         {},
+         true,
+         closeRecordSheets},
+        {u"usage: trend"_s,
+         [&] {
+             store.showPage(WorkbenchPage::usage);
+             ASSERT_TRUE(settled());
+             QObject* usage = pageObject("pressCodex()");
+             ASSERT_NE(usage, nullptr);
+             usage->setProperty("page", u"trend"_s);
+         },
+         {},
+         true,
+         [this] {
+             if (QObject* usage = pageObject("pressCodex()"))
+                 usage->setProperty("page", u"quota"_s);
+         }},
+        {u"sessions: a row expanded"_s,
+         [&] {
+             store.showPage(WorkbenchPage::sessions);
+             const std::optional<AgentSession> hooked = listed(u"Fix the flaky pop-out search test"_s);
+             ASSERT_TRUE(hooked);
+             ASSERT_TRUE(callPage("toggle(QString)", hooked->id));
+         },
+         {},
+         true},
+        {u"actions: command editor"_s,
+         [&] {
+             model()->chooseFeature(u"actions"_s);
+             ASSERT_TRUE(callPage("add()"));
+         },
+         {},
+         true,
+         [this] { callPage("cancelEditor()"); }},
+        // A saved workspace of three panes in the editor.
+        {u"views: workspace editor"_s,
+         [&] {
+             model()->chooseFeature(u"views"_s);
+             QObject* workspaces = nullptr;
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return (workspaces = pageObject("edit(int)")) != nullptr; }, 10000));
+             ASSERT_TRUE(QMetaObject::invokeMethod(workspaces, "edit", Q_ARG(int, 0)));
+         },
+         {},
+         true,
+         [this] { callPage("cancelEditor()"); }},
         {u"connections"_s, utility(WorkbenchUtilityPage::connections), {}},
         {u"getting started"_s, utility(WorkbenchUtilityPage::gettingStarted), {}},
         {u"views with the preview open"_s, preview, {}},
@@ -434,19 +549,31 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
     const auto guide = std::find_if(scenes.begin(), scenes.end(),
                                     [](const Scene& scene) { return scene.name == u"getting started"_s; });
     scenes.insert(guide + 1, features.begin(), features.end());
-    // The demo runs two tasks at once, so the sessions page shows their cards.
+    // Every other tab of the continuity page, with its first record shown.
+    for (const QString& filter : ContinuityPage::filterOptions().mid(1))
+        scenes.insert(
+            scenes.begin() + 3,
+            Scene{u"continuity: tab "_s + filter, continuityTab(filter), {}, true, closeRecordSheets});
+    // The views page's preview is a sheet like the others.
+    for (Scene& scene : scenes) {
+        if (scene.name == u"views with the preview open"_s)
+            scene.hide = [this] { callPage("cancelPreview()"); };
+        if (!scene.settingsPage.isEmpty())
+            scene.hide = closeSettings;
+    }
+    // No task of the home runs, so the sessions page lists its sessions.
     const std::vector<std::pair<WorkbenchPage, QString>> panelPages{
         {WorkbenchPage::usage, u"usage"_s},
-        {WorkbenchPage::sessions, u"concurrent"_s},
+        {WorkbenchPage::sessions, u"sessions"_s},
         {WorkbenchPage::continuity, u"continuity"_s}};
 
     int switches = 0;
-    for (const auto& [name, show, settingsPage] : scenes) {
+    for (const auto& [name, show, settingsPage, once, hide] : scenes) {
         ASSERT_NO_FATAL_FAILURE(show()) << name.toStdString();
         ASSERT_TRUE(settled()) << name.toStdString();
-        // The panel's pages and the repeats already met every workbench page: a settings page
-        // needs one switch each way beside one of them.
-        const bool inSettings = !settingsPage.isEmpty();
+        // The panel's pages and the repeats already met every workbench page: a settings page or
+        // a state within a page needs one switch each way beside one of them.
+        const bool inSettings = !settingsPage.isEmpty() || once;
         for (const auto& [dockPage, panelPage] :
              std::span(panelPages).first(inSettings ? 1 : panelPages.size())) {
             ASSERT_TRUE(showPanelPage(dockPage, panelPage)) << panelPage.toStdString();
@@ -460,10 +587,12 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
                     collectLaidOut(window()->contentItem(), laidOut);
                     collectLaidOut(panelContent(), laidOut);
                     qmlWarnings->setScene(where);
+                    std::printf("[ switch   ] %s\n", qPrintable(where));
+                    std::fflush(stdout);
                     LuneLocalization::shared().setSelection(language);
                     const QStringList stale = afterSwitch(language, where);
                     ASSERT_TRUE(stale.isEmpty()) << stale.join(u'\n').toStdString();
-                    if (inSettings) {
+                    if (!settingsPage.isEmpty()) {
                         const QStringList afresh = settingsAfresh(store, settingsPage, where);
                         ASSERT_TRUE(afresh.isEmpty()) << afresh.join(u'\n').toStdString();
                     }
@@ -478,6 +607,7 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
                 }
             }
         }
+        hide();
     }
 }
 

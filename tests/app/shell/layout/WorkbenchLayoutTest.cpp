@@ -212,9 +212,12 @@ QStringList hiddenSidebarEntries(QQuickItem* root, const QString& where)
     return findings;
 }
 
-// The workbench window at its minimum size.
+// The workbench window at its minimum size, over a person's home.
 class WorkbenchLayout : public WorkbenchWindowFixture
-{};
+{
+protected:
+    WorkbenchLayout() { withRealisticHome = true; }
+};
 
 // Every page, sheet and editor in both languages, drawn at the first size, the minimum and back,
 // and judged at the minimum: nothing cut, out of its card or page, out of reach or lying over
@@ -274,6 +277,34 @@ TEST_F(WorkbenchLayout, EveryPageFitsOrScrollsAtTheMinimumSizeInEitherLanguage)
                 return false;
             return QMetaObject::invokeMethod(page, QByteArray(method).chopped(2).constData());
         };
+    };
+    // Shows a page, then calls `method` (a signature taking one string) with `argument`.
+    const auto onPageWith = [this](std::function<bool()> show, const char* method, const QString& argument) {
+        return [this, show = std::move(show), method, argument] {
+            QObject* page = nullptr;
+            if (!show() || !QTest::qWaitFor([&] { return (page = pageObject(method)) != nullptr; }, 10000))
+                return false;
+            const QByteArray name = QByteArray(method).left(QByteArray(method).indexOf('('));
+            return QMetaObject::invokeMethod(page, name.constData(), Q_ARG(QString, argument));
+        };
+    };
+    // The continuity page with a sheet of its first record open over it.
+    const auto recordSheet = [this](const char* method) {
+        return [this, method] {
+            const std::optional<QString> record = showFirstRecord();
+            QObject* page = pageObject(method);
+            const QByteArray name = QByteArray(method).left(QByteArray(method).indexOf('('));
+            return record && page &&
+                   QMetaObject::invokeMethod(page, name.constData(), Q_ARG(QString, *record));
+        };
+    };
+    const auto closeRecordSheets = [this] {
+        if (QObject* page = pageObject("editRecord(QString)")) {
+            QMetaObject::invokeMethod(page, "editRecord", Q_ARG(QString, QString()));
+            QMetaObject::invokeMethod(page, "scheduleRecord", Q_ARG(QString, QString()));
+            QMetaObject::invokeMethod(page, "chooseFilter",
+                                      Q_ARG(QString, ContinuityPage::filterOptions().constFirst()));
+        }
     };
     // The import format menu of the connections page.
     const auto formatMenu = [this]() -> QObject* {
@@ -335,8 +366,7 @@ TEST_F(WorkbenchLayout, EveryPageFitsOrScrollsAtTheMinimumSizeInEitherLanguage)
         return QMetaObject::invokeMethod(page, "selectRecord", Q_ARG(QString, id)) &&
                QTest::qWaitFor([&] { return page->property("pane").toString() == u"record"_s; }, 5000);
     };
-    // Demo data (0) or this computer's, where nothing is connected (1), as the connections page
-    // switches them.
+    // Demo data (0) or this computer's (1), as the connections page switches them.
     const auto dataMode = [this, &store](int mode) {
         store.setUtilityPage(WorkbenchUtilityPage::connections);
         QObject* page = nullptr;
@@ -389,17 +419,39 @@ TEST_F(WorkbenchLayout, EveryPageFitsOrScrollsAtTheMinimumSizeInEitherLanguage)
                     continuity(ContinuityPage::filterOptions().constLast());
          },
          [&] { continuity(ContinuityPage::filterOptions().constFirst()); }},
-        {u"usage: nothing connected"_s, [&] { return dataMode(1) && showPage(WorkbenchPage::usage); },
-         [&] { dataMode(0); }},
+        {u"continuity: idle project with recent conversations"_s,
+         [&] {
+             return showPage(WorkbenchPage::continuity) &&
+                    continuity(ContinuityPage::filterOptions().constFirst()) &&
+                    QTest::qWaitFor(
+                        [this] {
+                            return namedItem(window()->contentItem(), u"idleSessionRow"_s, true) != nullptr;
+                        },
+                        10000);
+         }},
+        {u"continuity: record editor"_s, recordSheet("editRecord(QString)"), closeRecordSheets},
+        {u"continuity: reminder calendar"_s, recordSheet("scheduleRecord(QString)"), closeRecordSheets},
+        {u"sessions: a row expanded"_s,
+         [&] {
+             const std::optional<AgentSession> hooked = listed(u"Fix the flaky pop-out search test"_s);
+             return hooked && onPageWith([&] { return showPage(WorkbenchPage::sessions); }, "toggle(QString)",
+                                         hooked->id)();
+         },
+         [&] {
+             if (const std::optional<AgentSession> hooked = listed(u"Fix the flaky pop-out search test"_s))
+                 onPageWith([] { return true; }, "toggle(QString)", hooked->id)();
+         }},
+        {u"usage: demo data"_s, [&] { return dataMode(0) && showPage(WorkbenchPage::usage); },
+         [&] { dataMode(1); }},
         // A desktop without a tray: its message above the pages leaves them less height.
-        {u"usage: nothing connected, no tray"_s,
+        {u"usage: demo data, no tray"_s,
          [&] {
              workbench->setTrayHostMissing(true);
-             return dataMode(1) && showPage(WorkbenchPage::usage);
+             return dataMode(0) && showPage(WorkbenchPage::usage);
          },
          [&] {
              workbench->setTrayHostMissing(false);
-             dataMode(0);
+             dataMode(1);
          }},
         {u"connections: all agents, import formats"_s, connections, closeMenu},
         {u"getting started"_s, guideStep(0)},
@@ -409,6 +461,14 @@ TEST_F(WorkbenchLayout, EveryPageFitsOrScrollsAtTheMinimumSizeInEitherLanguage)
          [onPage, feature] { onPage(feature(u"actions"_s), "cancelEditor()")(); }},
         {u"views: workspace editor"_s, onPage(feature(u"views"_s), "add()"),
          [onPage, feature] { onPage(feature(u"views"_s), "cancelEditor()")(); }},
+        {u"views: a saved workspace's preview"_s,
+         [&] {
+             QObject* page = nullptr;
+             return feature(u"views"_s)() &&
+                    QTest::qWaitFor([&] { return (page = pageObject("preview(int)")) != nullptr; }, 10000) &&
+                    QMetaObject::invokeMethod(page, "preview", Q_ARG(int, 0));
+         },
+         [onPage, feature] { onPage(feature(u"views"_s), "cancelPreview()")(); }},
         {u"settings: options"_s, settingsPage(u"options"_s), closeSettings},
         {u"settings: shortcuts"_s, settingsPage(u"shortcuts"_s), closeSettings},
         {u"settings: advanced"_s, settingsPage(u"advanced"_s), closeSettings},

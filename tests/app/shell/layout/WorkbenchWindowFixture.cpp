@@ -1,19 +1,33 @@
 #include "WorkbenchWindowFixture.h"
 
+#include "app/continuity/ContinuityPage.h"
+#include "app/hooks/OfficialHookController.h"
 #include "app/panel/FerrolunePanelStore.h"
 #include "app/settings/SettingsWindowModel.h"
 #include "app/shell/CompactPanelHost.h"
 #include "app/shell/LuneMainMenu.h"
+#include "app/shell/LunePopoutWindows.h"
 #include "app/shell/WorkbenchWindow.h"
 #include "app/shell/startup/NamedItem.h"
+#include "app/store/ConversationFiles.h"
+#include "app/store/FerroluneStore.h"
+#include "app/store/LocalAgentConnections.h"
+#include "app/store/SessionSources.h"
 #include "app/workbench/WorkbenchModel.h"
 #include "app/workbench/WorkbenchRoutes.h"
+#include "core/conversations/ConversationFileConnection.h"
 #include "tests/app/notifications/FakeNotificationTransport.h"
+#include "testsupport/TemporaryDirectory.h"
 
+#include <QAbstractItemModel>
+#include <QCoroTask>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUrl>
 #include <QtQuickTest/quicktest.h>
 #include <algorithm>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace ferrolune::test {
 
@@ -29,6 +43,18 @@ void WorkbenchWindowFixture::SetUp()
 {
     qmlWarnings = std::make_unique<QmlWarnings>();
     sharedSettings = true;
+    if (withRealisticHome) {
+        home = std::make_unique<RealisticHome>(QString::fromStdString(temporary.file("home")), dataDirectory,
+                                               currentInstant());
+        actions.reload();
+        views.reload();
+        hookBundle = std::make_unique<HookBundle>();
+        adjustStoreServices = [this](StoreServices& services) {
+            auto controller = std::make_unique<OfficialHookController>(hookBundle->location(), true);
+            hookController = controller.get();
+            services.officialHookController = std::move(controller);
+        };
+    }
     adjustShellServices = [this](ShellServices& services) {
         // The main menu the delegate configures again on a switch of language, as main hands it
         // to the window.
@@ -39,6 +65,11 @@ void WorkbenchWindowFixture::SetUp()
         workbench->setToolServices([this] { return &actions; }, [this] { return &views; });
         workbench->setNotificationCoordinator([this] { return &notifications; });
         services.workbench = std::move(window);
+        // As the application opens pop-out conversations.
+        popouts = std::make_unique<LunePopoutWindows>(
+            [] { return LuneAppSettings::shared().configuration().enabled.contains(LuneFeature::popout); },
+            [this](const AgentSession& session) { return workbench->createPopout(session); });
+        workbench->setPopoutOpener([this](const AgentSession& session) { popouts->open(session); });
         if (!withPanel)
             return;
         // As the application assembles it, over the delegate's store.
@@ -65,6 +96,7 @@ void WorkbenchWindowFixture::TearDown()
     EXPECT_TRUE(printed.isEmpty()) << printed.size() << " QML warnings:\n"
                                    << printed.join(u'\n').toStdString();
     qmlWarnings.reset();
+    popouts.reset();
     delegate.reset();
     LuneLocalization::shared().setSelection(startLanguage);
 }
@@ -118,6 +150,108 @@ void WorkbenchWindowFixture::launch(FerroluneApplicationDelegate*& launched)
     launched->presentWorkbench();
     ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    if (!withRealisticHome)
+        return;
+    FerroluneStore& store = *launched->store();
+    for (const AgentProvider& agent : RealisticHome::directoryAgents())
+        store.localAgentConnections()->connectLocalAgent(agent);
+    SessionSources* sources = store.sessionSources();
+    const auto titles = [sources] {
+        QStringList all;
+        for (const AgentSession& session : sources->sessions())
+            all << session.provider.rawValue() + u": "_s + session.title;
+        return all.join(u'\n').toStdString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !sources->showingDemoData() && sources->sessions().size() >= RealisticHome::sessionCount();
+        },
+        20000))
+        << titles();
+
+    // Claude Code's and Qwen Code's official hooks, consented to with a backup of their settings.
+    ASSERT_TRUE(hookController && hookController->context())
+        << hookController->error().value_or(QString()).toStdString();
+    for (const auto& [provider, folder] :
+         {std::pair{AgentHookProvider::claude, "/.claude"}, std::pair{AgentHookProvider::qwen, "/.qwen"}}) {
+        const std::string directory = hookBundle->testHome() + folder;
+        ::mkdir(hookBundle->testHome().c_str(), 0700);
+        ::mkdir(directory.c_str(), 0700);
+        writeFile(directory + "/settings.json", "{\"model\": \"opus\"}\n");
+        QCoro::waitFor(hookController->preview(provider, false, false));
+        ASSERT_TRUE(hookController->pendingPlan())
+            << hookController->error().value_or(QString()).toStdString();
+        QCoro::waitFor(hookController->applyPending(true));
+        ASSERT_TRUE(hookController->isEnabled(provider))
+            << hookController->error().value_or(QString()).toStdString();
+    }
+    relayHook("SessionStart");
+
+    // A copy of a listed log imported, and a log exported by hand followed.
+    ConversationFileConnection copy;
+    copy.prepareSelection(QUrl::fromLocalFile(home->hookedSessionLog()).toString(),
+                          ConversationImportFormat::claudeJSONL, false);
+    ASSERT_TRUE(copy.preview()) << copy.selectionError().value_or(QString()).toStdString();
+    ConversationFiles& files = *store.conversationFiles();
+    files.importConversations(copy.preview()->batch, false);
+    files.runFileOperation(ConversationFiles::FileOperation::select(
+        QUrl::fromLocalFile(home->looseLog()).toString(), ConversationImportFormat::claudeJSONL));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !files.fileOperationRunning() && files.fileConnection().previewURL(); }, 10000));
+    files.runFileOperation(
+        ConversationFiles::FileOperation::of(ConversationFiles::FileOperation::Kind::confirm));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !files.fileOperationRunning() && files.fileConnection().canRefresh(); }, 10000));
+
+    // The imported copy, whose messages the archive holds, open in a window of its own.
+    const std::optional<AgentSession> popped = listed(u"Fix the flaky pop-out search test"_s, true);
+    ASSERT_TRUE(popped) << titles();
+    popoutSessionID = popped->id;
+    popouts->open(*popped);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popouts->window(popped->id) != nullptr; }, 10000));
+    QQuickWindow* popout = popouts->window(popped->id);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popout));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return namedItem(popout->contentItem(), u"queryField"_s, true) != nullptr; }, 10000))
+        << "the pop-out never showed the conversation";
+}
+
+std::optional<QString> WorkbenchWindowFixture::showFirstRecord()
+{
+    delegate->store()->showPage(WorkbenchPage::continuity);
+    QObject* page = nullptr;
+    if (!QTest::qWaitFor([&] { return (page = pageObject("selectRecord(QString)")) != nullptr; }, 10000) ||
+        !QMetaObject::invokeMethod(page, "chooseFilter",
+                                   Q_ARG(QString, ContinuityPage::filterOptions().constLast())))
+        return std::nullopt;
+    const auto* records = page->property("records").value<QAbstractItemModel*>();
+    if (!records || records->rowCount() == 0)
+        return std::nullopt;
+    const QString id = records->index(0, 0).data(records->roleNames().key("recordId")).toString();
+    if (!QMetaObject::invokeMethod(page, "selectRecord", Q_ARG(QString, id)) ||
+        !QTest::qWaitFor([&] { return page->property("currentRecordId").toString() == id; }, 5000))
+        return std::nullopt;
+    return id;
+}
+
+void WorkbenchWindowFixture::relayHook(const std::string& event, const std::string& extra)
+{
+    nlohmann::json input{{"hook_event_name", event},
+                         {"session_id", RealisticHome::hookedSessionID().toStdString()},
+                         {"prompt_id", "p1"},
+                         {"cwd", home->projectFolder(0).toStdString()}};
+    if (!extra.empty())
+        input.update(nlohmann::json::parse(extra));
+    HookBundle::runHook(*hookController, hookBundle->claudeSettings(), event, input.dump());
+}
+
+std::optional<AgentSession> WorkbenchWindowFixture::listed(const QString& title, bool imported) const
+{
+    for (const AgentSession& session : delegate->store()->sessionSources()->sessions()) {
+        if (session.title.startsWith(title) && session.id.startsWith(u"local-directory:"_s) != imported)
+            return session;
+    }
+    return std::nullopt;
 }
 
 QStringList WorkbenchWindowFixture::featurePages()
