@@ -212,17 +212,21 @@ QStringList hiddenSidebarEntries(QQuickItem* root, const QString& where)
     return findings;
 }
 
-// The workbench window at its minimum size, over a person's home.
+// The workbench window at its minimum size.
 class WorkbenchLayout : public WorkbenchWindowFixture
+{};
+
+// The same over a person's home.
+class WorkbenchLayoutOverAHome : public WorkbenchLayout
 {
 protected:
-    WorkbenchLayout() { withRealisticHome = true; }
+    WorkbenchLayoutOverAHome() { withRealisticHome = true; }
 };
 
-// Every page, sheet and editor in both languages, drawn at the first size, the minimum and back,
-// and judged at the minimum: nothing cut, out of its card or page, out of reach or lying over
-// another; the fixture fails on any QML warning meanwhile.
-TEST_F(WorkbenchLayout, EveryPageFitsOrScrollsAtTheMinimumSizeInEitherLanguage)
+// Over a person's home, every page, sheet and editor in both languages, drawn at the first size,
+// the minimum and back, and judged at the minimum: nothing cut, out of its card or page, out of
+// reach or lying over another; the fixture fails on any QML warning meanwhile.
+TEST_F(WorkbenchLayoutOverAHome, EveryPageFitsOrScrollsAtTheMinimumSizeInEitherLanguage)
 {
     // Kimi Code's folder: its card shows as found, with more lines than a card not found.
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(temporary.file("home/.kimi"))));
