@@ -46,6 +46,9 @@ struct CatalogueTexts
     QList<LuneReversePattern> chinesePatterns;
     QList<LuneReversePattern> englishPatterns;
     QSet<QString> data;
+    // The same, longest first: a name within a title ("数据仓库迁移" in "数据仓库迁移的口径核对")
+    // goes with the title, not before it.
+    QStringList dataLongestFirst;
     // Texts the same in both languages: the catalogue's own, and the languages' native names.
     QSet<QString> either;
     // Every English text of the catalogue, some with Chinese in them on purpose.
@@ -72,6 +75,9 @@ struct CatalogueTexts
                     built.englishPatterns << *translated;
             }
             built.data = demoTexts() + RealisticHome::texts();
+            built.dataLongestFirst = QStringList(built.data.cbegin(), built.data.cend());
+            std::sort(built.dataLongestFirst.begin(), built.dataLongestFirst.end(),
+                      [](const QString& one, const QString& other) { return one.size() > other.size(); });
             built.either = keys & english;
             built.englishTexts = english;
             for (const LuneLanguage language : {LuneLanguage::system, LuneLanguage::simplifiedChinese})
@@ -106,7 +112,7 @@ struct CatalogueTexts
     // its state.
     QString withoutData(QString text) const
     {
-        for (const QString& content : data) {
+        for (const QString& content : dataLongestFirst) {
             if (!content.isEmpty())
                 text.remove(content);
         }
