@@ -414,7 +414,11 @@ TEST_F(WorkbenchLayoutOverAHome, EveryPageFitsOrScrollsAtTheMinimumSizeInEitherL
         std::function<void()> hide = [] {};
     };
     std::vector<Scene> scenes{
-        {u"sessions"_s, [&] { return showPage(WorkbenchPage::sessions); }},
+        {u"sessions"_s,
+         [&] {
+             return showPage(WorkbenchPage::sessions) &&
+                    QTest::qWaitFor([this] { return sessionRowsAtRest(); }, 5000);
+         }},
         {u"usage"_s, [&] { return showPage(WorkbenchPage::usage); }},
         {u"continuity"_s, [&] { return showPage(WorkbenchPage::continuity); }},
         {u"continuity: a record"_s,
@@ -438,8 +442,10 @@ TEST_F(WorkbenchLayoutOverAHome, EveryPageFitsOrScrollsAtTheMinimumSizeInEitherL
         {u"sessions: a row expanded"_s,
          [&] {
              const std::optional<AgentSession> hooked = listed(u"Fix the flaky pop-out search test"_s);
-             return hooked && onPageWith([&] { return showPage(WorkbenchPage::sessions); }, "toggle(QString)",
-                                         hooked->id)();
+             return hooked &&
+                    onPageWith([&] { return showPage(WorkbenchPage::sessions); }, "toggle(QString)",
+                               hooked->id)() &&
+                    QTest::qWaitFor([this] { return sessionRowsAtRest(); }, 5000);
          },
          [&] {
              if (const std::optional<AgentSession> hooked = listed(u"Fix the flaky pop-out search test"_s))

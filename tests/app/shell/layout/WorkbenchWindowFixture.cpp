@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <QtQuickTest/quicktest.h>
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
@@ -232,6 +233,19 @@ std::optional<QString> WorkbenchWindowFixture::showFirstRecord()
         !QTest::qWaitFor([&] { return page->property("currentRecordId").toString() == id; }, 5000))
         return std::nullopt;
     return id;
+}
+
+bool WorkbenchWindowFixture::sessionRowsAtRest() const
+{
+    const std::function<bool(const QQuickItem*)> atRest = [&](const QQuickItem* item) {
+        // A session row animates its height while it opens or closes.
+        if (item->property("toggling").isValid() &&
+            (item->property("toggling").toBool() || qAbs(item->height() - item->implicitHeight()) >= 0.5))
+            return false;
+        const QList<QQuickItem*> children = item->childItems();
+        return std::all_of(children.cbegin(), children.cend(), atRest);
+    };
+    return atRest(window()->contentItem());
 }
 
 void WorkbenchWindowFixture::relayHook(const std::string& event, const std::string& extra)

@@ -77,6 +77,9 @@ protected:
     // Shows the continuity page on the tab that lists every record, its first record selected;
     // that record's id, or nothing.
     std::optional<QString> showFirstRecord();
+    // Whether every row of the sessions list has finished opening or closing: each row's height
+    // is its own.
+    bool sessionRowsAtRest() const;
     // Relays the hook event `event` of the hooked Claude Code session, as the agent would.
     void relayHook(const std::string& event, const std::string& extra = {});
     // The listed session of the realistic home whose title starts with `title`, read from an
