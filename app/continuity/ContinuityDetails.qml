@@ -298,7 +298,7 @@ ColumnLayout {
 
                         LinkedSessions {
                             Layout.fillWidth: true
-                            entries: details.linkedEntries
+                            detailsModel: details
                             note: Localized.text("查看已保存的内容，不代表 Agent 当前的工作进度。")
                             emptyText: Localized.text("还没有关联对话，可在编辑时选择")
                             onOpened: id => details.openSession(id)

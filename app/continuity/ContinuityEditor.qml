@@ -165,11 +165,15 @@ SheetDialog {
                         color: LuneTheme.secondary
                     }
 
+                    // Counted rather than listed: a toggle or a language switch publishes new
+                    // rows of equal number, so the boxes take their state in place and this
+                    // layout never holds one they destroyed.
                     Repeater {
-                        model: editor.sessions
+                        model: editor.sessions.length
 
                         SheetCheckBox {
-                            required property var modelData
+                            required property int index
+                            readonly property linkableSessionRow modelData: editor.sessionAt(editor.sessions, index)
 
                             Layout.fillWidth: true
                             text: modelData.title

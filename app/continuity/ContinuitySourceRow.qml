@@ -12,6 +12,7 @@ AbstractButton {
     id: row
 
     required property var entry
+    readonly property var lines: row.entry.kind === "session" ? [row.entry.updateLine].concat(row.entry.codexLines) : []
 
     objectName: "sourceRow"
     hoverEnabled: true
@@ -51,15 +52,16 @@ AbstractButton {
                 color: LuneTheme.text
             }
 
+            // Counted, as the entries are.
             Repeater {
-                model: row.entry.kind === "session" ? [row.entry.updateLine].concat(row.entry.codexLines) : []
+                model: row.lines.length
 
                 Text {
-                    required property string modelData
+                    required property int index
 
                     objectName: "sourceLine"
                     Layout.fillWidth: true
-                    text: modelData
+                    text: row.lines[index] ?? ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 11

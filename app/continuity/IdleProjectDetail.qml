@@ -237,23 +237,31 @@ ScrollView {
                     color: LuneTheme.text
                 }
 
+                // Counted rather than listed: a language switch publishes new rows of equal
+                // number, so the rows take their texts in place and this layout never holds a
+                // row the switch destroyed.
                 Repeater {
-                    model: detail.recentSessions
+                    model: detail.recentSessions.length
 
                     AbstractButton {
                         id: sessionRow
 
-                        required property var modelData
+                        required property int index
+                        readonly property idleSessionRow modelData: detail.sessionAt(detail.recentSessions, index)
 
                         objectName: "idleSessionRow"
                         Layout.fillWidth: true
                         topPadding: 6
                         bottomPadding: 6
                         hoverEnabled: true
+                        Accessible.name: modelData.accessibleName
+                        Accessible.description: tip.text
                         onClicked: detail.openSession(modelData.id)
                         background: Item {}
 
                         PlainToolTip {
+                            id: tip
+
                             visible: sessionRow.hovered
                             delay: 600
                             text: Localized.text("在动态中查看这条对话")

@@ -47,12 +47,20 @@ QList<IdleSessionRow> IdleProjectDetailModel::recentSessions() const
     if (!shown)
         return sessions;
     for (const AgentSession& session : shown->recentSessions) {
-        sessions.append({.id = session.id,
-                         .title = session.title,
-                         .provider = session.provider.rawValue(),
-                         .age = LuneDateTexts::relativeTime(session.updatedAt, m_store->now())});
+        const QString age = LuneDateTexts::relativeTime(session.updatedAt, m_store->now());
+        sessions.append(
+            {.id = session.id,
+             .title = session.title,
+             .provider = session.provider.rawValue(),
+             .age = age,
+             .accessibleName = QStringList{session.title, session.provider.name(), age}.join(u", ")});
     }
     return sessions;
+}
+
+IdleSessionRow IdleProjectDetailModel::sessionAt(const QList<IdleSessionRow>& rows, int index) const
+{
+    return rows.value(index);
 }
 
 bool IdleProjectDetailModel::canDecide() const

@@ -37,12 +37,15 @@ struct IdleSessionRow
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString provider MEMBER provider)
     Q_PROPERTY(QString age MEMBER age)
+    // What a screen reader says of the row: its title, agent and age.
+    Q_PROPERTY(QString accessibleName MEMBER accessibleName)
 
 public:
     QString id;
     QString title;
     QString provider;
     QString age;
+    QString accessibleName;
 };
 
 // One snooze or threshold choice: a number of days and its label; `checked` marks the current one.
@@ -86,6 +89,10 @@ public:
     QList<IdleDayChoice> snoozeChoices() const;
     QList<IdleDayChoice> thresholdChoices() const;
     QString thresholdTitle() const;
+    // The row at `index` of a list this model published, or a blank row once the list is
+    // shorter: a delegate may read its row before its Repeater drops it.
+    Q_INVOKABLE ferrolune::IdleSessionRow sessionAt(const QList<ferrolune::IdleSessionRow>& rows,
+                                                    int index) const;
 
     Q_INVOKABLE void resume();
     Q_INVOKABLE void snooze(int days);

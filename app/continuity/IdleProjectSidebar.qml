@@ -38,16 +38,19 @@ ScrollView {
             onReload: idle.reload()
         }
 
+        // Each list counted rather than listed: a language switch publishes new rows of equal
+        // number, so the rows take their texts in place and no layout here holds a row the
+        // switch destroyed.
         Repeater {
-            model: idle.recent
+            model: idle.recent.length
 
             IdleProjectListRow {
-                required property var modelData
+                required property int index
 
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
-                project: modelData
+                project: idle.rowAt(idle.recent, index)
                 onActivated: id => idle.select(id)
             }
         }
@@ -65,13 +68,13 @@ ScrollView {
             titleColor: LuneTheme.secondary
 
             Repeater {
-                model: idle.longIdle
+                model: idle.longIdle.length
 
                 IdleProjectListRow {
-                    required property var modelData
+                    required property int index
 
                     Layout.fillWidth: true
-                    project: modelData
+                    project: idle.rowAt(idle.longIdle, index)
                     onActivated: id => idle.select(id)
                 }
             }
@@ -123,12 +126,13 @@ ScrollView {
             contentSpacing: 4
 
             Repeater {
-                model: idle.dropped
+                model: idle.dropped.length
 
                 RowLayout {
                     id: droppedRow
 
-                    required property var modelData
+                    required property int index
+                    readonly property droppedProjectRow modelData: idle.droppedAt(idle.dropped, index)
 
                     objectName: "droppedRow"
                     Layout.fillWidth: true

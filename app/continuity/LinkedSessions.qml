@@ -10,7 +10,8 @@ import Ferrolune.Design
 ColumnLayout {
     id: section
 
-    required property var entries
+    required property ContinuityDetailsModel detailsModel
+    readonly property var entries: section.detailsModel.linkedEntries
     required property string note
     required property string emptyText
 
@@ -40,13 +41,16 @@ ColumnLayout {
         color: LuneTheme.secondary
     }
 
+    // Counted rather than listed: a language switch publishes new entries of equal number, so
+    // the entries take their texts in place and this layout never holds one the switch destroyed.
     Repeater {
-        model: section.entries
+        model: section.entries.length
 
         ColumnLayout {
             id: entry
 
-            required property var modelData
+            required property int index
+            readonly property linkedSessionEntry modelData: section.detailsModel.linkedAt(section.detailsModel.linkedEntries, index)
 
             Layout.fillWidth: true
             spacing: 0

@@ -5,9 +5,14 @@
 #include "testsupport/BuildPaths.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
+#include <QMutex>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQuickTest>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_ContinuityPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
@@ -22,6 +27,37 @@ FakeWorkbenchStore* fake(WorkbenchStore* store)
 {
     return static_cast<FakeWorkbenchStore*>(store);
 }
+
+// What the QML engine and Qt Quick print while the tests run; each still reaches the log.
+class QmlWarningLog final
+{
+public:
+    static void install() { previous = qInstallMessageHandler(&QmlWarningLog::handle); }
+
+    static QStringList taken()
+    {
+        const QMutexLocker locker(&lock);
+        return std::exchange(warnings, {});
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        const QLatin1StringView category(context.category ? context.category : "default");
+        if (type == QtWarningMsg &&
+            (category == "default"_L1 || category == "qml"_L1 || category == "js"_L1 ||
+             category.startsWith("qt.qml"_L1) || category.startsWith("qt.quick"_L1))) {
+            const QMutexLocker locker(&lock);
+            warnings << message;
+        }
+        if (previous)
+            previous(type, context, message);
+    }
+
+    static inline QtMessageHandler previous = nullptr;
+    static inline QMutex lock;
+    static inline QStringList warnings;
+};
 
 // What the QML tests ask of C++: stores in a given shape, changes made elsewhere, the language.
 class ContinuityTestStores final : public QObject
@@ -145,10 +181,57 @@ public:
         LuneAppearanceStore::shared().select(dark ? u"black"_s : u"codex"_s);
     }
 
+    // Notes every item a layout arranges in `item`'s window, popups included.
+    Q_INVOKABLE void watchLayouts(QQuickItem* item)
+    {
+        m_laidOut.clear();
+        watch(item->window()->contentItem());
+    }
+
+    // The noted items destroyed while the layout arranging them lives on: Qt 6.4's layouts read
+    // such an item after it is freed. A language switch only changes texts, so it destroys none.
+    Q_INVOKABLE QStringList destroyedInLayouts() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList destroyed;
+        for (const auto& [item, layout, name] : m_laidOut) {
+            if (item.isNull() && !layout.isNull())
+                destroyed << name;
+        }
+        return destroyed;
+    }
+
+    // Installed once the test case runs, beside the handler Qt Quick Test installs for it.
+    Q_INVOKABLE void listenForWarnings() const { QmlWarningLog::install(); }
+    Q_INVOKABLE QStringList takeWarnings() const { return QmlWarningLog::taken(); }
+
     Q_INVOKABLE QString screenshotPath(const QString& name) const
     {
         return QString::fromStdString(test::screenshotDirectory()) + u'/' + name + u".png"_s;
     }
+
+private:
+    struct LaidOut
+    {
+        QPointer<QQuickItem> item;
+        QPointer<QQuickItem> layout;
+        QString name;
+    };
+
+    void watch(QQuickItem* item)
+    {
+        const bool layout = item->inherits("QQuickLayout");
+        for (QQuickItem* child : item->childItems()) {
+            if (layout)
+                m_laidOut.append({child, item,
+                                  QString::fromUtf8(child->metaObject()->className()) + u" «"_s +
+                                      child->objectName() + u"» in "_s +
+                                      QString::fromUtf8(item->metaObject()->className())});
+            watch(child);
+        }
+    }
+
+    QList<LaidOut> m_laidOut;
 };
 
 class Setup final : public QObject

@@ -77,9 +77,14 @@ TestCase {
         verify(colourCount(image) > 3, "rendered " + colourCount(image) + " colours")
     }
 
+    function initTestCase() {
+        TestStores.listenForWarnings()
+    }
+
     function cleanup() {
         TestStores.setEnglish(false)
         TestStores.setDark(false)
+        compare(TestStores.takeWarnings(), [], "QML warnings")
     }
 
     function toolTipOf(item) {
@@ -88,6 +93,41 @@ TestCase {
                 return item.data[index]
         }
         return null
+    }
+
+    // Every view of the page holding what a person's page holds, each sheet open in turn: a
+    // language switch changes its texts in place and destroys nothing a layout arranges.
+    function test_aLanguageSwitchKeepsWhatLayoutsHold_data() {
+        return [{ tag: "idle" }, { tag: "record" }, { tag: "editor" }, { tag: "dates" }]
+    }
+
+    function test_aLanguageSwitchKeepsWhatLayoutsHold(data) {
+        const store = data.tag === "idle" ? TestStores.idle() : TestStores.records("全部")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        if (data.tag === "idle") {
+            findNamed(view, "longIdleGroup").expanded = true
+            findNamed(view, "droppedGroup").expanded = true
+            tryVerify(() => findNamed(view, "idleSessionRow") !== null)
+        } else {
+            for (const name of ["goalGroup", "decisionsGroup", "linkedGroup"])
+                findNamed(view, name).expanded = true
+            tryVerify(() => findNamed(view, "sourceRow") !== null)
+        }
+        const sheet = data.tag === "editor" ? ownObject(view, "continuityEditor")
+                    : data.tag === "dates" ? ownObject(view, "reminderDateSheet") : null
+        if (sheet) {
+            sheet.recordId = TestStores.recordID(store, 0)
+            tryVerify(() => sheet.opened)
+        }
+        waitForRendering(view)
+        TestStores.watchLayouts(view)
+        for (const english of [true, false]) {
+            TestStores.setEnglish(english)
+            waitForRendering(view)
+        }
+        compare(TestStores.destroyedInLayouts(), [])
+        if (sheet)
+            sheet.close()
     }
 
     // A row's tip opens under the pointer, inside the list: the filter tabs above stay in view.
