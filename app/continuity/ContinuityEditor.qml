@@ -19,7 +19,8 @@ SheetDialog {
 
     objectName: "continuityEditor"
     width: 600
-    height: 640
+    // Never taller than the window: the fields scroll, the buttons below them stay in view.
+    height: Math.min(640, parent.height - 32)
 
     function trySave() {
         if (editor.canSave && editor.save())
@@ -78,10 +79,11 @@ SheetDialog {
             color: LuneTheme.line
         }
 
-        ScrollView {
+        LuneScrollView {
+            objectName: "editorFields"
+            barName: "editorBar"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: availableWidth
             clip: true
 
             ColumnLayout {

@@ -130,6 +130,50 @@ TestCase {
             sheet.close()
     }
 
+    // At the window's smallest size and at its default the editor stays inside the window: the
+    // fields scroll under a drawn bar while Cancel and Save stay whole below them.
+    function test_editorKeepsItsButtonsInTheWindow_data() {
+        const rows = []
+        for (const size of [[880, 610], [1060, 730]])
+            for (const english of [false, true])
+                for (const dark of [false, true])
+                    rows.push({ tag: size.join("x") + (english ? "-en" : "-zh") + (dark ? "-dark" : "-light"),
+                                width: size[0], height: size[1], english: english, dark: dark })
+        return rows
+    }
+
+    function test_editorKeepsItsButtonsInTheWindow(data) {
+        TestStores.setEnglish(data.english)
+        TestStores.setDark(data.dark)
+        const window = test.Window.window
+        const size = { width: window.width, height: window.height }
+        window.width = data.width
+        window.height = data.height
+        const store = TestStores.records("全部")
+        const view = createTemporaryObject(viewComponent, test,
+                                           { store: store, width: data.width, height: data.height })
+        const editor = ownObject(view, "continuityEditor")
+        editor.recordId = TestStores.recordID(store, 0)
+        tryVerify(() => editor.opened)
+        waitForRendering(view)
+        const fields = findNamed(editor.contentItem, "editorFields")
+        const bar = findNamed(editor.contentItem, "editorBar")
+        verify(bar.visible && bar.size < 1, "the fields are cut with no bar drawn")
+        fields.contentItem.contentY = fields.contentItem.contentHeight - fields.contentItem.height
+        waitForRendering(view)
+        for (const name of ["cancelButton", "saveButton"]) {
+            const button = findNamed(editor.contentItem, name)
+            const bottom = button.mapToItem(null, 0, button.height).y
+            verify(button.visible && bottom <= data.height - 8, name + " ends at " + bottom)
+            verify(button.mapToItem(fields, 0, 0).y >= fields.height, name + " scrolls with the fields")
+        }
+        shoot(view, "continuity-editor-" + data.tag)
+        editor.close()
+        tryVerify(() => !editor.visible)
+        window.width = size.width
+        window.height = size.height
+    }
+
     // A row's tip opens under the pointer, inside the list: the filter tabs above stay in view.
     function test_aRowsTipLeavesTheTabsAboveClear() {
         const view = createTemporaryObject(viewComponent, test, { store: TestStores.records("全部") })
