@@ -106,8 +106,10 @@ ColumnLayout {
                     }
 
                     LuneButton {
+                        objectName: "previousMonth"
                         text: "‹"
                         implicitWidth: 32
+                        Accessible.name: Localized.text("上个月")
                         onClicked: {
                             const month = content.parts.month === 1 ? 12 : content.parts.month - 1
                             const year = content.parts.month === 1 ? content.parts.year - 1 : content.parts.year
@@ -125,8 +127,10 @@ ColumnLayout {
                     }
 
                     LuneButton {
+                        objectName: "nextMonth"
                         text: "›"
                         implicitWidth: 32
+                        Accessible.name: Localized.text("下个月")
                         onClicked: {
                             const month = content.parts.month === 12 ? 1 : content.parts.month + 1
                             const year = content.parts.month === 12 ? content.parts.year + 1 : content.parts.year

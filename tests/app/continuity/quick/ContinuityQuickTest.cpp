@@ -5,6 +5,7 @@
 #include "testsupport/BuildPaths.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
+#include <QAccessible>
 #include <QMutex>
 #include <QPointer>
 #include <QQmlEngine>
@@ -201,6 +202,34 @@ public:
         return destroyed;
     }
 
+    // `item` as assistive technology meets it, with its children: role, name, and whether each
+    // is selectable and selected.
+    Q_INVOKABLE QVariantMap accessible(QQuickItem* item) const
+    {
+        QAccessible::setActive(true);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+        if (!face)
+            return {};
+        QVariantList children;
+        for (int index = 0; index < face->childCount(); ++index)
+            children << described(face->child(index));
+        QVariantMap seen = described(face);
+        seen.insert(u"children"_s, children);
+        return seen;
+    }
+
+    // Presses the accessible child `index` of `item` as a screen reader does.
+    Q_INVOKABLE bool pressAccessibleChild(QQuickItem* item, int index) const
+    {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+        QAccessibleInterface* child = face ? face->child(index) : nullptr;
+        QAccessibleActionInterface* actions = child ? child->actionInterface() : nullptr;
+        if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+
     // Installed once the test case runs, beside the handler Qt Quick Test installs for it.
     Q_INVOKABLE void listenForWarnings() const { QmlWarningLog::install(); }
     Q_INVOKABLE QStringList takeWarnings() const { return QmlWarningLog::taken(); }
@@ -211,6 +240,14 @@ public:
     }
 
 private:
+    static QVariantMap described(const QAccessibleInterface* face)
+    {
+        return {{u"role"_s, int(face->role())},
+                {u"name"_s, face->text(QAccessible::Name)},
+                {u"selectable"_s, bool(face->state().selectable)},
+                {u"selected"_s, bool(face->state().selected)}};
+    }
+
     struct LaidOut
     {
         QPointer<QQuickItem> item;

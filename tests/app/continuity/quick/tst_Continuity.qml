@@ -174,6 +174,62 @@ TestCase {
         window.height = size.height
     }
 
+    // The reminder calendar as a screen reader meets it: a named grid of named, selectable days,
+    // the chosen one selected, between named month buttons.
+    function test_theCalendarIsNamedDayByDay_data() {
+        return [{ tag: "zh", english: false, grid: "提醒日期", previous: "上个月", next: "下个月" },
+                { tag: "en", english: true, grid: "Reminder date", previous: "Previous month", next: "Next month" }]
+    }
+
+    function test_theCalendarIsNamedDayByDay(data) {
+        TestStores.setEnglish(data.english)
+        tryCompare(Localized, "language", data.english ? "en_US" : "zh_CN")
+        const store = TestStores.records("全部")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        const sheet = ownObject(view, "reminderDateSheet")
+        sheet.recordId = TestStores.recordID(store, 0)
+        tryVerify(() => sheet.opened)
+        const parts = sheet.contentItem.dates.parts
+        const grid = TestStores.accessible(findNamed(sheet.contentItem, "monthGrid"))
+        compare(grid.name, data.grid)
+        compare(grid.children.length, 42)
+        for (const day of grid.children)
+            verify(day.role === Accessible.ListItem && day.selectable && day.name !== "", JSON.stringify(day))
+        const chosen = grid.children.filter(day => day.selected).map(day => day.name)
+        const months = ["January", "February", "March", "April", "May", "June", "July", "August",
+                        "September", "October", "November", "December"]
+        const written = data.english ? months[parts.month - 1] + " " + parts.day + ", " + parts.year
+                                     : parts.year + "年" + parts.month + "月" + parts.day + "日"
+        compare(chosen.length, 1)
+        verify(chosen[0].includes(written), chosen[0] + " is not " + written)
+        // A press on the next day (or the one before, at a month's end) chooses it.
+        const step = parts.day < 28 ? 1 : -1
+        const day = parts.day
+        const index = grid.children.findIndex(seen => seen.selected) + step
+        verify(TestStores.pressAccessibleChild(findNamed(sheet.contentItem, "monthGrid"), index))
+        tryVerify(() => sheet.contentItem.dates.parts.day === day + step, 5000, "the press chose no day")
+        compare(TestStores.accessible(findNamed(sheet.contentItem, "previousMonth")).name, data.previous)
+        compare(TestStores.accessible(findNamed(sheet.contentItem, "nextMonth")).name, data.next)
+        sheet.close()
+    }
+
+    // Each recent conversation of an idle project is a button named by what it shows.
+    function test_recentConversationsAreNamedButtons() {
+        const view = createTemporaryObject(viewComponent, test, { store: TestStores.idle() })
+        tryVerify(() => findNamed(view, "idleSessionRow") !== null)
+        const row = findNamed(view, "idleSessionRow")
+        const seen = TestStores.accessible(row)
+        compare(seen.role, Accessible.Button)
+        const shown = []
+        for (let index = 0; index < row.contentItem.children.length; ++index) {
+            if (row.contentItem.children[index] instanceof Text)
+                shown.push(row.contentItem.children[index].text)
+        }
+        compare(shown.length, 2)
+        for (const text of shown)
+            verify(text !== "" && seen.name.includes(text), seen.name + " leaves out " + text)
+    }
+
     // A row's tip opens under the pointer, inside the list: the filter tabs above stay in view.
     function test_aRowsTipLeavesTheTabsAboveClear() {
         const view = createTemporaryObject(viewComponent, test, { store: TestStores.records("全部") })
