@@ -137,8 +137,12 @@ ColumnLayout {
                 Layout.margins: 24
                 spacing: 26
 
+                // Shown with a progress note only: a record saved from a session without a summary
+                // has nothing to say here but where its note would have come from.
                 Rectangle {
+                    objectName: "progressCard"
                     Layout.fillWidth: true
+                    visible: lastProgress.text.length > 0
                     implicitHeight: note.implicitHeight + 36
                     radius: 14
                     color: LuneTheme.faded(LuneTheme.accent, 0.045)
@@ -171,11 +175,11 @@ ColumnLayout {
                             }
                         }
 
-                        // An empty note (a session saved without a summary) takes no line.
                         TextEdit {
+                            id: lastProgress
+
                             objectName: "lastProgress"
                             Layout.fillWidth: true
-                            visible: text.length > 0
                             text: pane.header.lastProgress ?? ""
                             textFormat: TextEdit.PlainText
                             readOnly: true

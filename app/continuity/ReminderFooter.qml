@@ -212,26 +212,41 @@ ColumnLayout {
             }
         }
 
-        LuneSymbol {
+        // The bell opens the notification settings, where system notifications are chosen: its tip
+        // is true whether they are on or off. Its glyph keeps the place it had as a label.
+        AbstractButton {
             id: notice
 
+            objectName: "notificationSettings"
             Layout.alignment: Qt.AlignTop | Qt.AlignRight
-            Layout.topMargin: 10
-            Layout.preferredWidth: 12
-            Layout.preferredHeight: 12
-            name: "bell"
-            color: LuneTheme.secondary
-            Accessible.role: Accessible.StaticText
-            Accessible.name: Localized.text("提醒在工作台内展示，可单独开启系统通知；返回查看不会自动发送消息或启动 Agent")
-
-            HoverHandler {
-                id: noticeHover
+            Layout.topMargin: 4
+            implicitWidth: 24
+            implicitHeight: 24
+            hoverEnabled: true
+            text: Localized.text("通知设置")
+            Accessible.name: notice.text
+            Accessible.description: noticeTip.text
+            onClicked: reminder.openNotificationSettings()
+            background: Rectangle {
+                radius: 6
+                color: notice.hovered ? LuneTheme.faded(LuneTheme.raised, 0.8) : "transparent"
+            }
+            contentItem: Item {
+                LuneSymbol {
+                    anchors.centerIn: parent
+                    width: 12
+                    height: 12
+                    name: "bell"
+                    color: notice.hovered ? LuneTheme.text : LuneTheme.secondary
+                }
             }
 
             PlainToolTip {
-                visible: noticeHover.hovered
+                id: noticeTip
+
+                visible: notice.hovered
                 delay: 500
-                text: Localized.text("提醒在工作台内展示；开启系统通知后可收到提示。返回查看不会自动发送消息或启动 Agent。")
+                text: Localized.text("提醒在工作台内展示；是否同时发送系统通知，在通知设置中选择。返回查看不会自动发送消息或启动 Agent。")
             }
         }
     }

@@ -143,6 +143,14 @@ void ReminderSectionModel::openLinked()
         m_store->continuity().openSession(target);
 }
 
+void ReminderSectionModel::openNotificationSettings()
+{
+    if (!m_store)
+        return;
+    m_store->window().setSettingsDestination(LuneSettingsPage::notifications);
+    m_store->window().setShowSettings(true);
+}
+
 void ReminderSectionModel::chooseMenuItem(int index)
 {
     const auto record = storedRecord();

@@ -57,6 +57,8 @@ public:
     Q_INVOKABLE void restore();
     Q_INVOKABLE void reload();
     Q_INVOKABLE void openLinked();
+    // Shows the settings on their notifications page, where system notifications are chosen.
+    Q_INVOKABLE void openNotificationSettings();
     // The follow-up menu's item at `index` (the separator is not counted); the item that
     // chooses a time asks the page for the date sheet.
     Q_INVOKABLE void chooseMenuItem(int index);

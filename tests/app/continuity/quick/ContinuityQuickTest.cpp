@@ -169,6 +169,11 @@ public:
         return fake(store)->next.detail.visibleRecords.at(index).id;
     }
 
+    Q_INVOKABLE bool settingsShown(ferrolune::WorkbenchStore* store) const
+    {
+        return store->state().window.showSettings;
+    }
+
     Q_INVOKABLE QStringList calls(ferrolune::WorkbenchStore* store) const { return fake(store)->callLines(); }
 
     Q_INVOKABLE void setEnglish(bool english)

@@ -230,6 +230,20 @@ TestCase {
             verify(text !== "" && seen.name.includes(text), seen.name + " leaves out " + text)
     }
 
+    // The bell beside the follow-up menu is a button that opens the notification settings.
+    function test_theBellOpensTheNotificationSettings() {
+        const store = TestStores.records("全部")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        waitForRendering(view)
+        const bell = findNamed(view, "notificationSettings")
+        const seen = TestStores.accessible(bell)
+        compare(seen.role, Accessible.Button)
+        compare(seen.name, "通知设置")
+        mouseClick(bell)
+        compare(TestStores.calls(store), ["setSettingsDestination notifications"])
+        verify(TestStores.settingsShown(store))
+    }
+
     // A row's tip opens under the pointer, inside the list: the filter tabs above stay in view.
     function test_aRowsTipLeavesTheTabsAboveClear() {
         const view = createTemporaryObject(viewComponent, test, { store: TestStores.records("全部") })
@@ -262,18 +276,21 @@ TestCase {
         verify(!findNamed(view, "decisionsGroup").expanded)
     }
 
-    // A record saved from a session without a summary has no progress note: the evidence line
-    // follows the label directly, with no empty line between.
-    function test_anEmptyProgressNoteTakesNoLine() {
+    // A record saved from a session without a summary has no progress note: "Where you left
+    // off" is not shown with only its evidence label under it, and comes back with a note.
+    function test_anEmptyProgressNoteHidesItsSection() {
         const store = TestStores.records("全部")
         const view = createTemporaryObject(viewComponent, test, { store: store })
         waitForRendering(view)
-        const note = findNamed(view, "lastProgress")
-        verify(note.visible)
-        const full = note.parent.implicitHeight
+        const card = findNamed(view, "progressCard")
+        const next = card.parent.children[card.parent.children.length - 1]
+        verify(card.visible && card.height > 0)
+        const below = next.mapToItem(view, 0, 0).y
         TestStores.setProgress(store, 0, "")
-        tryVerify(() => !findNamed(view, "lastProgress").visible)
-        tryVerify(() => findNamed(view, "lastProgress").parent.implicitHeight < full - 20)
+        tryVerify(() => !card.visible)
+        tryVerify(() => next.mapToItem(view, 0, 0).y < below - card.height, 5000, "the space stayed")
+        TestStores.setProgress(store, 0, "Halfway through the outline")
+        tryVerify(() => card.visible && findNamed(view, "lastProgress").text === "Halfway through the outline")
     }
 
     // The workbench shows the page its routing table names, over its store.
@@ -454,5 +471,26 @@ TestCase {
         tryVerify(() => dates.opened)
         shoot(sheets, "continuity-date-sheet" + suffix)
         dates.close()
+    }
+
+    // The page at the window's smallest size, in each language and appearance.
+    function test_screenshotsAtTheSmallestSize_data() {
+        return test_screenshots_data()
+    }
+
+    function test_screenshotsAtTheSmallestSize(data) {
+        TestStores.setEnglish(data.english)
+        TestStores.setDark(data.dark)
+        const window = test.Window.window
+        const size = { width: window.width, height: window.height }
+        window.width = 880
+        window.height = 610
+        for (const [name, store] of [["records", TestStores.records("待续接")], ["idle", TestStores.idle()]]) {
+            const view = createTemporaryObject(viewComponent, test, { store: store, width: 880, height: 610 })
+            shoot(view, "continuity-" + name + "-880x610-" + data.tag)
+            view.destroy()
+        }
+        window.width = size.width
+        window.height = size.height
     }
 }
