@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -152,13 +154,17 @@ Rectangle {
             }
         }
 
+        // Counted, so a language switch changes the lines in place: lines made anew while this
+        // column measures them leave it holding destroyed items.
         Repeater {
-            model: card.model.evidence
+            model: card.model.evidence.length
 
             Line {
-                required property string modelData
+                id: evidenceLine
 
-                text: modelData
+                required property int index
+
+                text: card.model.evidence[evidenceLine.index] ?? ""
                 font.pixelSize: 11
             }
         }

@@ -212,16 +212,18 @@ Item {
                 columnSpacing: 12
                 rowSpacing: 12
 
+                // Counted, so a language switch or a refresh changes the cards in place: cards made
+                // anew while this grid measures them leave it holding destroyed items.
                 Repeater {
-                    model: pageModel.sources
+                    model: pageModel.sources.length
 
                     SourceCard {
-                        required property var modelData
+                        required property int index
 
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.preferredWidth: 245
-                        model: modelData
+                        model: pageModel.sourceAt(pageModel.sources, index)
                         page: pageModel
                         store: view.store
                         harnessForm: view.harnessForm

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -143,14 +145,18 @@ Popup {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                 }
+                // Counted, so a language switch changes the lines in place: lines made anew while
+                // this column measures them leave it holding destroyed items.
                 Repeater {
-                    model: sheet.plan.notes ?? []
+                    model: (sheet.plan.notes ?? []).length
 
                     Text {
-                        required property string modelData
+                        id: noteLine
+
+                        required property int index
 
                         Layout.fillWidth: true
-                        text: modelData
+                        text: (sheet.plan.notes ?? [])[noteLine.index] ?? ""
                         font.pixelSize: 11
                         color: LuneTheme.secondary
                         wrapMode: Text.Wrap
@@ -195,14 +201,17 @@ Popup {
                         }
                     }
                 }
+                // Counted, as the notes are.
                 Repeater {
-                    model: sheet.card.warnings
+                    model: sheet.card.warnings.length
 
                     Text {
-                        required property string modelData
+                        id: warningLine
+
+                        required property int index
 
                         Layout.fillWidth: true
-                        text: modelData
+                        text: sheet.card.warnings[warningLine.index] ?? ""
                         font.pixelSize: 11
                         color: LuneTheme.amber
                         wrapMode: Text.Wrap

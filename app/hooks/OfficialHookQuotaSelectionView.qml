@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Ferrolune.Design
@@ -96,14 +98,18 @@ Item {
             color: LuneTheme.secondary
             textFormat: Text.PlainText
         }
+        // Counted, so a language switch changes the lines in place: lines made anew while this
+        // column measures them leave it holding destroyed items.
         Repeater {
-            model: quota.hasSamples ? quota.overLimitLines : []
+            model: quota.hasSamples ? quota.overLimitLines.length : 0
 
             Text {
-                required property string modelData
+                id: overLimitLine
+
+                required property int index
 
                 Layout.fillWidth: true
-                text: modelData
+                text: quota.overLimitLines[overLimitLine.index] ?? ""
                 font.pixelSize: 12
                 color: LuneTheme.amber
                 wrapMode: Text.Wrap
