@@ -8,8 +8,12 @@ once both are one translation unit. A test program's sources keep every name the
 namespace scope, functions included, so that no helper overload captures another source's calls,
 and never joins a batch when it holds a Qt object. Any source joins a batch only if it has every
 using-directive of the sources before it: a library's `using namespace detail;` would otherwise
-let a later source's call find a better overload in `detail`. What a test source declares or directs inside a namespace that no other
-source of its program names stays its own: no other source can see it.
+let a later source's call find a better overload in `detail`. A using-enum outside functions and
+types counts as a directive. A using-declaration outside functions and types (`using
+detail::pick;`) would add to a later source's overloads in the same way: another source naming
+`pick` joins its batch only if it makes the same declarations of `pick` in the same namespace. What
+a test source declares or directs inside a namespace that no other source of its program names
+stays its own: no other source can see it.
 
 So a test source keeps its helpers and tests in a namespace named after its file. What the language
 needs elsewhere stays there, and is judged like any other name:
@@ -173,23 +177,66 @@ def kept_names(text, strict=False, private=frozenset()):
         functions.add(match.group(1) + "=" + " ".join(match.group(2).split()) + "@" + kind)
         if strict and kind != "local":
             kept.add(match.group(1))
-    if strict:
-        # A using-declaration at namespace scope brings its name into every later source.
-        kept |= {match.group(1) for match in
-                 re.finditer(r"^\s*using\s+(?:typename\s+)?[\w:]*::(\w+)\s*;", text, re.M)
-                 if scope_at(match.start()) != "private"}
     return kept, functions, tokens
+
+
+def namespace_scopes(text, pattern, private):
+    """Each match of `pattern` in `text` (without comments and literals) with where it stands: the
+    names of the namespaces around it ("" for an anonymous one), or None inside a function or type
+    or inside a namespace named in `private`."""
+    text = COMMENT_OR_LITERAL.sub(" ", text)
+    scopes = []
+    for match in re.finditer(r"[{}]|" + pattern, text):
+        if match.group() == "{":
+            head = re.search(r"\bnamespace(\s+[\w:]+)?\s*$", text[max(0, match.start() - 200):match.start()])
+            names = head.group(1).strip().split("::") if head and head.group(1) else [""] if head else None
+            scopes.append(names if names is None or not set(names) & private else None)
+        elif match.group() == "}":
+            if scopes:
+                scopes.pop()
+        else:
+            yield match, None if None in scopes else "::".join(name for names in scopes for name in names)
+
+
+def declarations(text, private=frozenset()):
+    """What the using-declarations of `text` at namespace scope bring in, each as name=what@where:
+    a later source of the batch that names it would find it, a better overload say, where alone it
+    would not. One inside a function or type, or inside a namespace named in `private`, reaches no
+    other source."""
+    found = set()
+    pattern = r"\busing\s+(?!namespace\b|enum\b)([\w:\s,<>~]+?)\s*;"
+    for match, where in namespace_scopes(text, pattern, private):
+        if where is None:
+            continue
+        for part in match.group(1).split(","):
+            what = re.sub(r"^typename\s+|\s+", "", part.strip())
+            if "::" in what:
+                name = re.match(r"~?\w*", what.rsplit("::", 1)[1]).group().lstrip("~")
+                found.add(f"{name}={what}@{where}")
+    return frozenset(found)
+
+
+def declarations_agree(declared, tokens, other_declared):
+    """Whether a source that declares `declared` leaves alone one that mentions `tokens` and
+    declares `other_declared`: every name it brings in that the other names, the other brings in
+    alike."""
+    for name in {entry.split("=")[0] for entry in declared} & tokens:
+        mine = {entry for entry in declared if entry.startswith(name + "=")}
+        if mine != {entry for entry in other_declared if entry.startswith(name + "=")}:
+            return False
+    return True
 
 
 def directives(text, private=frozenset()):
     """The using-directives of `text`, each with where it stands: at file scope, in a named
     namespace or in a function or type. One reaches the later sources of a batch from where it
     stands, so two of one name count as the same only where they stand alike. One inside a
-    namespace named in `private` reaches no other source."""
+    namespace named in `private` reaches no other source. A using-enum outside functions and types
+    counts as one: it brings in names (the enumerators) the text does not spell."""
     text = COMMENT_OR_LITERAL.sub(" ", text)
     found = set()
     scopes = []
-    for match in re.finditer(r"[{}]|\busing\s+namespace\s+([\w:\s]+);", text):
+    for match in re.finditer(r"[{}]|\busing\s+(namespace|enum)\s+([\w:\s]+);", text):
         if match.group() == "{":
             # An anonymous namespace's directive reaches the whole file, as one outside it does.
             head = re.search(r"\bnamespace(\s+[\w:]+)?\s*$", text[max(0, match.start() - 200):match.start()])
@@ -200,7 +247,10 @@ def directives(text, private=frozenset()):
                 scopes.pop()
         elif "private" not in scopes:
             where = "local" if "local" in scopes else "namespace" if "namespace" in scopes else "file"
-            found.add(where + " " + " ".join(match.group(1).split()))
+            if match.group(1) == "enum" and where != "local":
+                found.add(where + " enum " + " ".join(match.group(2).split()))
+            elif match.group(1) == "namespace":
+                found.add(where + " " + " ".join(match.group(2).split()))
     return frozenset(found)
 
 
@@ -236,7 +286,7 @@ def main():
     lines = []
     for target, sources in targets.items():
         strict = target in strict_targets
-        batches = []  # [sources, kept, functions, tokens, directives]
+        batches = []  # [sources, kept, functions, tokens, directives, [(declarations, tokens)]]
         texts = {source: open(source, encoding="utf-8").read() for source in sources}
         # A namespace a test source opens and no other source of its program names is its own.
         owned = {source: set() for source in sources}
@@ -248,19 +298,21 @@ def main():
         scanned = []
         for source in sources:
             text, private = texts[source], frozenset(owned[source])
-            scanned.append((source, *kept_names(text, strict, private),
-                            directives(text, private), strict and "Q_OBJECT" in text))
+            scanned.append((source, *kept_names(text, strict, private), directives(text, private),
+                            declarations(text, private), strict and "Q_OBJECT" in text))
         # Fewest using-directives first: a source joins a batch only if it has every directive the
         # sources before it brought in, so none of theirs changes what its names mean.
         scanned.sort(key=lambda entry: len(entry[4]))
-        for source, kept, functions, tokens, using, alone in scanned:
+        for source, kept, functions, tokens, using, declared, alone in scanned:
             for batch in [] if alone else batches:
                 if len(batch[0]) < size and batch[4] is not None and batch[4] <= using and fits(
-                        kept, functions, tokens, *batch[1:4]):
+                        kept, functions, tokens, *batch[1:4]) and all(
+                        declarations_agree(declared, other[1], other[0]) and
+                        declarations_agree(other[0], tokens, declared) for other in batch[5]):
                     break
             else:
                 # A source that must stay alone gets a batch nothing else matches.
-                batch = [[], set(), set(), set(), None if alone else frozenset()]
+                batch = [[], set(), set(), set(), None if alone else frozenset(), []]
                 batches.append(batch)
             batch[0].append(source)
             batch[1] |= kept
@@ -268,6 +320,7 @@ def main():
             batch[3] |= tokens
             if batch[4] is not None:
                 batch[4] |= using
+            batch[5].append((declared, tokens))
         for number, batch in enumerate(batches):
             lines.extend(f"{target}\t{number}\t{source}\n" for source in batch[0])
     with open(output, "w", encoding="utf-8") as file:

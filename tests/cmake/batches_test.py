@@ -51,6 +51,27 @@ LIBRARY_PAIRS = [
     ("different using-directives would each reach the other source's calls",
      "namespace ferrolune { namespace detail { int pick(int) { return 2; } } using namespace detail; }",
      "namespace ferrolune { namespace other { int pick(int) { return 3; } } using namespace other; }", False),
+    ("a using-declaration would add its function to the other source's overloads",
+     "namespace ferrolune { namespace detail { int pick(int) { return 2; } } using detail::pick; }",
+     "namespace ferrolune { int pick(long) { return 1; } int choose() { return pick(0); } }", False),
+    ("a using-declaration in an anonymous namespace reaches the names around it",
+     "namespace ferrolune { namespace { using detail::pick; } }",
+     "namespace ferrolune { int choose() { return pick(0); } }", False),
+    ("a using-declaration of a name the other source does not mention",
+     "namespace ferrolune { using detail::pick; }",
+     "namespace ferrolune { int choose() { return 1; } }", True),
+    ("the same using-declaration in both means the same in both",
+     "namespace ferrolune { using nlohmann::json; json first(); }",
+     "namespace ferrolune { using nlohmann::json; json second(); }", True),
+    ("using-declarations of one name for different things",
+     "namespace ferrolune { using std::swap; void first() { swap(a, b); } }",
+     "namespace ferrolune { using detail::swap; void second() { swap(a, b); } }", False),
+    ("using-declarations inside functions stay in their functions",
+     "void first() { using detail::pick; pick(0); }",
+     "int pick(long) { return 1; }", True),
+    ("using-enums at namespace scope bring enumerators the text does not spell",
+     "namespace ferrolune { using enum Colour; int first() { return red; } }",
+     "namespace ferrolune { using enum Shade; int second() { return dark; } }", False),
     ("a comment or a string naming the other's helper is no use of it",
      "namespace { int helper() { return 1; } }",
      'const char* text() { return "helper"; } // helper', True),
@@ -75,6 +96,9 @@ TEST_PAIRS = [
     ("using-directives inside each source's own namespace reach no other source",
      "namespace ferrolune::firstTest { using namespace std::chrono; }",
      "namespace ferrolune::secondTest { using namespace std::literals; }", True),
+    ("a using-declaration on one line with its namespace reaches the other source's call",
+     "namespace ferrolune { using detail::pick; }",
+     "namespace ferrolune::secondTest { int call() { return pick(0); } }", False),
     ("a Qt object's generated code must stay in its own unit",
      "namespace ferrolune::firstTest { class Probe : public QObject { Q_OBJECT }; }",
      "namespace ferrolune::secondTest { int second() { return 2; } }", False),
@@ -157,30 +181,40 @@ class BatchPlanTest(unittest.TestCase):
         self.assertCountEqual(batches, [{"A.cpp", "B.cpp"}, {"Probe.cpp"}])
 
 
+# (what the pair shows, the first source, the second source): compiled one by one, Second's call
+# can only mean its own pick(long) and the program exits 1; after First in one file, First brings
+# detail::pick(int), a better match, and the program would exit 2.
+CAPTURING_PAIRS = [
+    ("a using-directive",
+     "namespace ferrolune { namespace detail { int pick(int) { return 2; } }\nusing namespace detail; }\n",
+     "namespace ferrolune { int pick(long) { return 1; } int choose() { return pick(0); } }\n"),
+    ("a using-declaration",
+     "namespace ferrolune { namespace detail { int pick(int) { return 2; } }\nusing detail::pick; }\n",
+     "namespace ferrolune { int pick(long) { return 1; } int choose() { return pick(0); } }\n"),
+]
+
+
 class BatchedProgramTest(unittest.TestCase):
     """Builds made-up library sources in the batches the planner makes, as the build includes
     them, and runs the program: it must answer as the sources compiled one by one do."""
 
-    def test_a_library_using_directive_captures_no_later_call(self):
-        # Compiled alone, Second's call can only mean its own pick(long): the program exits 1.
-        # After First in one file, First's directive brings detail::pick(int), a better match.
-        sources = {
-            "First.cpp": "namespace ferrolune { namespace detail { int pick(int) { return 2; } }\n"
-                         "using namespace detail; }\n",
-            "Second.cpp": "namespace ferrolune { int pick(long) { return 1; } int choose() { return pick(0); } }\n",
-        }
-        batches = ordered_plan(sources, strict=False)
-        with tempfile.TemporaryDirectory() as scratch:
-            root = pathlib.Path(scratch)
-            units = [root / "main.cpp"]
-            units[0].write_text("namespace ferrolune { int choose(); }\nint main() { return ferrolune::choose(); }\n")
-            for name, text in sources.items():
-                (root / name).write_text(text)
-            for number, batch in enumerate(batches):
-                units.append(root / f"batch_{number}.cpp")
-                units[-1].write_text("".join(f'#include "{name}"\n' for name in batch))
-            subprocess.run(["c++", "-std=c++20", "-o", str(root / "program"), *map(str, units)], check=True)
-            self.assertEqual(subprocess.run([str(root / "program")]).returncode, 1, f"batches: {batches}")
+    def test_what_one_source_brings_in_captures_no_later_call(self):
+        for what, first, second in CAPTURING_PAIRS:
+            with self.subTest(what):
+                sources = {"First.cpp": first, "Second.cpp": second}
+                batches = ordered_plan(sources, strict=False)
+                with tempfile.TemporaryDirectory() as scratch:
+                    root = pathlib.Path(scratch)
+                    units = [root / "main.cpp"]
+                    units[0].write_text("namespace ferrolune { int choose(); }\n"
+                                        "int main() { return ferrolune::choose(); }\n")
+                    for name, text in sources.items():
+                        (root / name).write_text(text)
+                    for number, batch in enumerate(batches):
+                        units.append(root / f"batch_{number}.cpp")
+                        units[-1].write_text("".join(f'#include "{name}"\n' for name in batch))
+                    subprocess.run(["c++", "-std=c++20", "-o", str(root / "program"), *map(str, units)], check=True)
+                    self.assertEqual(subprocess.run([str(root / "program")]).returncode, 1, f"batches: {batches}")
 
 
 if __name__ == "__main__":
