@@ -1,14 +1,22 @@
 // The six hook cards, the change preview and the quota card rendered offscreen in both
 // languages and both appearances, kept as PNGs for a person to look at.
 #include "app/design/AppearanceRoot.h"
+#include "core/hooks/AgentConfigIntegration.h"
+#include "tests/core/hooks/RelayStub.h"
 #include "tests/core/model/SharedLanguage.h"
 #include "tests/testsupport/panel/OffscreenScene.h"
 #include "tests/testsupport/workbench/FakeWorkbenchStore.h"
 #include "testsupport/BuildPaths.h"
+#include "testsupport/TemporaryDirectory.h"
 
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_HooksPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
@@ -91,15 +99,64 @@ const QList<Variant> variants = {
     {LuneLanguage::english, true, u"en-dark"_s},
 };
 
+void keep(const QImage& image, const QString& name)
+{
+    const QString directory = QString::fromStdString(test::binaryDirectory()) + u"/screenshots"_s;
+    QDir().mkpath(directory);
+    image.save(directory + u"/hooks-"_s + name + u".png"_s);
+}
+
 QImage shoot(const QByteArray& scene, FakeWorkbenchStore& store, QSize size, const QString& name)
 {
     const QImage image =
         renderScene(scene, {{u"store"_s, QVariant::fromValue(static_cast<QObject*>(&store))}}, size);
-    const QString directory = QString::fromStdString(test::binaryDirectory()) + u"/screenshots"_s;
-    QDir().mkpath(directory);
-    image.save(directory + u"/hooks-"_s + name + u".png"_s);
+    keep(image, name);
     return image;
 }
+
+// The cards in a window that stays, so that a test can read what the change preview shows.
+class CardsWindow
+{
+public:
+    explicit CardsWindow(FakeWorkbenchStore& store)
+    {
+        m_engine.addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(&m_engine);
+        component.setData(cards, QUrl(u"qrc:/scene.qml"_s));
+        m_root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{u"store"_s, QVariant::fromValue(static_cast<QObject*>(&store))}})));
+        if (!m_root) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return;
+        }
+        m_window.resize(1320, 900);
+        m_root->setParentItem(m_window.contentItem());
+        m_root->setSize(QSizeF(1320, 900));
+        m_window.show();
+        QCoreApplication::processEvents();
+    }
+
+    QImage grab() { return m_window.grabWindow(); }
+
+    // The text the item named `name` shows, in the cards or in the sheet over them.
+    QString text(const QString& name) const
+    {
+        QList<QQuickItem*> items{m_window.contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem* item = items.takeFirst();
+            if (item->objectName() == name)
+                return item->property("text").toString();
+            items.append(item->childItems());
+        }
+        ADD_FAILURE() << "no item named " << name.toStdString();
+        return {};
+    }
+
+private:
+    QQmlEngine m_engine;
+    QQuickWindow m_window;
+    std::unique_ptr<QQuickItem> m_root;
+};
 
 class HookScreenshots : public ::testing::TestWithParam<int>
 {
@@ -163,30 +220,42 @@ TEST_P(HookScreenshots, ChangePreview)
     EXPECT_GT(distinctColours(image), 20);
 }
 
-// Kimi Code's change as it stands in its TOML file.
+// Kimi Code's change as it stands in its TOML file: the plan the editor makes over a config.toml
+// of the user's, shown in the sheet, is what the file gains when the plan is applied.
 TEST_P(HookScreenshots, KimiChangePreview)
 {
+    TemporaryDirectory home;
+    const std::string root = home.file("data");
+    placeRelayStub(root);
+    ::mkdir(home.file(".kimi-code").c_str(), 0700);
+    const std::string before = "model = 'k2'\n";
+    writeFile(home.file(".kimi-code/config.toml"), before);
+    const AgentConfigIntegration editor(home.path(), root, root + "/bin/ferrolune-hook");
+    const AgentConfigPlan plan = editor.plan(AgentConfigProvider::kimi, false, false);
+    QStringList warnings;
+    for (const std::string& warning : plan.warnings)
+        warnings.append(QString::fromStdString(warning));
     m_store.next.page<HookIntents>().busy = false;
-    QString tables;
-    for (const QString& event : {u"TurnStarted"_s, u"Interrupt"_s, u"StopFailure"_s})
-        tables += u"[[hooks]]\nevent = \"%1\"\ncommand = "
-                  u"\"'/home/someone/.local/share/Ferrolune/official-hooks/bin/"
-                  "ferrolune-hook' '--provider' 'kimi' '--event' '%1'\"\ntimeout = 2\n"_s.arg(event);
-    m_store.next.page<HookIntents>().pendingPlan = HookIntents::Plan{
-        .id = u"p"_s,
-        .provider = AgentHookProvider::kimi,
-        .operation = AgentConfigOperation::enable,
-        .targetPath = u"/home/someone/.kimi-code/config.toml"_s,
-        .preview =
-            u"# Enable official local turn start and interruption hooks\n"
-            "# Only Ferrolune's [[hooks]] tables are appended or taken out; every other line keeps its "
-            "bytes.\n\n"_s +
-            tables,
-        .warnings = {},
-        .hasChanges = true,
-        .requiresAction = true};
-    const QImage image = shoot(cards, m_store, QSize(1320, 900), u"sheet-kimi-"_s + variant().name);
+    m_store.next.page<HookIntents>().pendingPlan =
+        HookIntents::Plan{.id = QString::fromStdString(plan.id),
+                          .provider = plan.provider,
+                          .operation = plan.operation,
+                          .targetPath = QString::fromStdString(plan.targetPath),
+                          .preview = QString::fromStdString(plan.preview),
+                          .warnings = warnings,
+                          .hasChanges = plan.hasChanges,
+                          .requiresAction = plan.requiresAction};
+    CardsWindow window(m_store);
+    const QImage image = window.grab();
+    keep(image, u"sheet-kimi-"_s + variant().name);
     EXPECT_GT(distinctColours(image), 20);
+    const QString shown = window.text(u"previewText"_s);
+
+    editor.apply(plan, {plan.id, plan.provider, true});
+    const std::string after = readFile(home.file(".kimi-code/config.toml"));
+    ASSERT_TRUE(after.starts_with(before)) << after;
+    // The file gains the lines the box shows, each ended by a line break.
+    EXPECT_EQ(after.substr(before.size()), shown.toStdString() + "\n");
 }
 
 TEST_P(HookScreenshots, QuotaCard)
