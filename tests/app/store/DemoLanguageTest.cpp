@@ -59,7 +59,7 @@ TEST(DemoLanguage, ExamplesFollowALanguageSwitchAndTheFileKeepsItsBytes)
         const ScopedLanguage english(LuneLanguage::english);
         const Shown now = shown(store);
         EXPECT_EQ(now.record, u"Episode 1, paused at the opening choice"_s);
-        EXPECT_EQ(now.step, LuneLocalization::shared().display(chinese.step));
+        EXPECT_EQ(now.step, u"Choose a story or demonstration opening"_s);
         EXPECT_NE(now.step, chinese.step);
         EXPECT_EQ(now.session, u"Episode 1: Trying AI tools"_s);
         EXPECT_FALSE(sessionsChanged.isEmpty()) << "the views hear of the switch";
