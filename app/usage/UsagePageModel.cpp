@@ -151,9 +151,10 @@ UsageEmptyState UsagePageModel::emptyState() const
     if (page() == u"trend") {
         empty.icon = u"chart.xyaxis.line"_s;
         empty.title = LuneL(u"暂无 Token 趋势"_s);
-        // Without a connection no source was asked, so none can have failed to answer.
-        empty.detail =
-            connected ? LuneL(u"此来源还未提供用量记录"_s) : LuneL(u"连接来源后，查看它的用量趋势"_s);
+        // The trend is Codex's token history: other connected agents do not feed it. Without a
+        // connection Codex was not asked, so it cannot have failed to answer.
+        empty.detail = connected ? LuneL(u"此来源还未提供用量记录"_s)
+                                 : LuneL(u"Token 趋势来自 Codex 的用量记录，连接 Codex 后即可查看"_s);
         return empty;
     }
     empty.icon = u"gauge.with.dots.needle.0percent"_s;

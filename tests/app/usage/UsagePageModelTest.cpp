@@ -166,7 +166,8 @@ TEST_F(UsagePageModelTest, EmptyStateByTabAndCodexConnection)
     const Case cases[] = {
         {u"quota"_s, false, u"暂无可用额度"_s, u"连接来源后，查看它提供的额度"_s, true},
         {u"quota"_s, true, u"暂无可用额度"_s, u"来源暂未提供可用额度"_s, false},
-        {u"trend"_s, false, u"暂无 Token 趋势"_s, u"连接来源后，查看它的用量趋势"_s, true},
+        {u"trend"_s, false, u"暂无 Token 趋势"_s, u"Token 趋势来自 Codex 的用量记录，连接 Codex 后即可查看"_s,
+         true},
         {u"trend"_s, true, u"暂无 Token 趋势"_s, u"此来源还未提供用量记录"_s, false},
     };
     for (const Case& item : cases) {
