@@ -9,15 +9,18 @@ using namespace Qt::StringLiterals;
 
 namespace ferrolune {
 
-namespace {
-
-bool detected(const ConnectionsIntents::State& state, const AgentProvider& provider)
+bool ConnectionsPage::detected(const ConnectionsIntents::State& state, const AgentProvider& provider)
 {
-    const auto found = state.installations.constFind(provider);
-    return found != state.installations.constEnd() && found->isDetected();
+    return state.connection(provider).isInstalled;
 }
 
-} // namespace
+int ConnectionsPage::detectedCount(const ConnectionsIntents::State& state)
+{
+    const QList<AgentDescriptor>& catalog = AgentCatalog::all();
+    return static_cast<int>(
+        std::count_if(catalog.cbegin(), catalog.cend(),
+                      [&](const AgentDescriptor& agent) { return detected(state, agent.provider); }));
+}
 
 QString ConnectionsPage::normalized(const QString& text)
 {

@@ -26,6 +26,11 @@ public:
 
     // The search text lowercased, without any whitespace.
     static QString normalized(const QString& text);
+    // Whether the agent was found on this computer, as its card says: the one decision the
+    // count, the order and the "found only" filter read.
+    static bool detected(const ConnectionsIntents::State& state, const AgentProvider& provider);
+    // The catalog agents found on this computer.
+    static int detectedCount(const ConnectionsIntents::State& state);
     // Catalog agents that pass the region, detection (or an enabled connection) and search
     // filters; detected ones first, each group in catalog order.
     static QList<AgentProvider> visibleSources(const ConnectionsIntents::State& state, const Filter& filter);

@@ -130,7 +130,7 @@ ConnectionsPageTexts ConnectionsPageModel::pageTexts() const
     page.scanTitle = LuneL(u"重新检测"_s);
     page.scanning = connections.scanning;
     page.detected = LuneL(u"已发现 {0} 个 Agent。直接点击卡片上的连接，即可开始；无需安装额外脚本。"_s,
-                          connections.detectedAgentCount);
+                          ConnectionsPage::detectedCount(connections));
     page.detectedOnlyTitle = LuneL(u"仅看本机发现"_s);
     page.copyTitle = copyTitle(m_checkCopied);
     page.privacy = LuneL(u"检查结果不包含对话、路径、账号或密钥，由你决定是否发送给支持人员。"_s);

@@ -42,7 +42,6 @@ public:
         QHash<AgentProvider, AgentInstallation> installations;
         QHash<AgentProvider, Directory> directories;
         bool scanning = false;
-        int detectedAgentCount = 0;
         bool observationSessionsEnabled = true;
         QString codexRuntimeStatusLabel;
         bool codexRuntimeNeedsAttention = false;

@@ -43,7 +43,6 @@ void WorkbenchConnectionsPart::build(WorkbenchState& built) const
                                  {it->enabled, it->error ? std::optional(it->error->reason()) : std::nullopt,
                                   it->skippedFiles, it->emptyFiles, it->limited});
     state.scanning = services.directoryController->scanning();
-    state.detectedAgentCount = agents.detectedAgentCount();
     state.observationSessionsEnabled = store().observationLifecycle()->observationSessionsEnabled();
     state.codexRuntimeStatusLabel = live.codexRuntimeStatusLabel();
     state.codexRuntimeNeedsAttention = live.codexRuntimeNeedsAttention();

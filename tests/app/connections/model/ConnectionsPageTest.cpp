@@ -56,12 +56,12 @@ QStringList raw(const QList<AgentProvider>& providers)
 TEST(ConnectionsPageTest, FiltersAndOrdersTheCatalog)
 {
     ConnectionsIntents::State state = catalogState();
-    state.installations.insert(AgentProvider::cursor, found(AgentProvider::cursor));
-    state.installations.insert(AgentProvider::kimiCode, found(AgentProvider::kimiCode));
     // Enabled but not found: stays listed, after every detected agent.
     for (LocalAgentConnection& connection : state.connections) {
         if (connection.provider == AgentProvider::claude)
             connection.isEnabled = true;
+        connection.isInstalled =
+            connection.provider == AgentProvider::cursor || connection.provider == AgentProvider::kimiCode;
     }
     using Filter = ConnectionsPage::Filter;
     struct Case
@@ -85,6 +85,37 @@ TEST(ConnectionsPageTest, FiltersAndOrdersTheCatalog)
         EXPECT_EQ(raw(ConnectionsPage::visibleSources(state, each.filter)), each.expected);
     }
     EXPECT_EQ(ConnectionsPage::visibleSources(state, Filter{{}, std::nullopt, false}).size(), 22);
+}
+
+// Codex's data folder without a command the store can start: its card says no installation was
+// found, so the count, the order and the "found only" list leave it out as well.
+TEST(ConnectionsPageModelTest, TheCountAndTheCardsReadOneDecision)
+{
+    application();
+    FakeWorkbenchStore store;
+    ConnectionsIntents::State& state = store.next.page<ConnectionsIntents>() = catalogState();
+    for (const AgentProvider& provider : {AgentProvider::codex, AgentProvider::claude, AgentProvider::cursor})
+        state.installations.insert(provider, found(provider));
+    for (LocalAgentConnection& connection : state.connections) {
+        connection.isSupported = connection.provider == AgentProvider::codex ||
+                                 connection.provider == AgentProvider::claude ||
+                                 connection.provider == AgentProvider::cursor;
+        connection.isInstalled =
+            connection.provider == AgentProvider::claude || connection.provider == AgentProvider::cursor;
+    }
+    ConnectionsPageModel model;
+    model.setStore(&store);
+
+    EXPECT_EQ(model.page().detected,
+              u"已发现 2 个 Agent。直接点击卡片上的连接，即可开始；无需安装额外脚本。"_s);
+    QStringList listed;
+    for (const AgentSourceCard& card : model.sources())
+        listed << card.provider + u": "_s + card.status;
+    EXPECT_EQ(listed, (QStringList{u"claude: 已发现 · 未连接"_s, u"cursor: 已发现 · 未连接"_s}));
+    model.setDetectedOnly(false);
+    ASSERT_GT(model.sources().size(), 2);
+    EXPECT_EQ(model.sources().at(2).provider, u"codex"_s);
+    EXPECT_EQ(model.sources().at(2).status, u"未发现安装"_s);
 }
 
 TEST(ConnectionsPageTest, ColumnsFitTheWidth)

@@ -6,8 +6,10 @@
 #include "testsupport/BuildPaths.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
+#include <QAccessible>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Ferrolune_ConnectionsPlugin)
@@ -41,6 +43,8 @@ public:
             connection.isSupported = descriptor.provider == AgentProvider::codex ||
                                      descriptor.provider == AgentProvider::claude ||
                                      descriptor.provider == AgentProvider::kimiCode;
+            connection.isInstalled =
+                descriptor.provider == AgentProvider::codex || descriptor.provider == AgentProvider::claude;
             state.connections.append(connection);
         }
         for (const AgentProvider& provider : {AgentProvider::claude, AgentProvider::codex}) {
@@ -52,7 +56,6 @@ public:
             installation.versionIssue = AgentVersionIssue::none;
             state.installations.insert(provider, installation);
         }
-        state.detectedAgentCount = 2;
         store->publish();
         return store;
     }
@@ -124,6 +127,14 @@ public:
         LuneLocalization::shared().setSelection(english ? LuneLanguage::english
                                                         : LuneLanguage::simplifiedChinese);
         LuneAppearanceStore::shared().setSelection(dark ? LuneAppearance::black : LuneAppearance::codex);
+    }
+
+    // The name a screen reader reads for `item`, as Qt's bridge hands it on.
+    Q_INVOKABLE QString accessibleName(QQuickItem* item) const
+    {
+        QAccessible::setActive(true);
+        QAccessibleInterface* face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return face ? face->text(QAccessible::Name) : QString();
     }
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const

@@ -10,9 +10,11 @@
 #include "testsupport/BuildPaths.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -46,6 +48,7 @@ public:
             LocalAgentConnection connection(descriptor.provider);
             connection.isSupported =
                 descriptor.provider == AgentProvider::codex || descriptor.provider == AgentProvider::claude;
+            connection.isInstalled = connection.isSupported;
             connections.connections.append(connection);
             if (connection.isSupported)
                 store->next.page<SettingsIntents>().diagnostics.append(connection);
@@ -56,7 +59,6 @@ public:
             installation.commandFound = true;
             connections.installations.insert(provider, installation);
         }
-        connections.detectedAgentCount = 2;
         store->publish();
         return store;
     }
@@ -102,6 +104,14 @@ public:
         if (found == stored.end() || !found->is_boolean())
             return {};
         return found->get<bool>();
+    }
+
+    // The name a screen reader reads for `item`, as Qt's bridge hands it on.
+    Q_INVOKABLE QString accessibleName(QQuickItem* item) const
+    {
+        QAccessible::setActive(true);
+        QAccessibleInterface* face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return face ? face->text(QAccessible::Name) : QString();
     }
 
     Q_INVOKABLE QString screenshotPath(const QString& name) const
