@@ -9,6 +9,7 @@
 #include "core/localization/LuneLocalization.h"
 #include "core/model/AgentCatalog.h"
 #include "core/sessions/common/AgentIntegration.h"
+#include "core/usage/AccountUsageEndpoints.h"
 
 #include <QStringList>
 
@@ -278,7 +279,8 @@ AgentConnectionCard ConnectionsPageModel::connectionCard(const AgentProvider& pr
     if (agent.quotaFollowsDirectory) {
         card.kimiQuota =
             connections.kimiQuotaReadable ? LuneL(u"账户额度：可读取"_s) : LuneL(u"账户额度：暂不可用"_s);
-        card.kimiQuotaError = display(connections.kimiQuotaError);
+        const auto unread = AccountUsageEndpoints::unreadNotice(provider);
+        card.kimiQuotaError = unread ? *unread : display(connections.kimiQuotaError);
     }
     if (agent.reader == Reader::workBuddy && connections.workBuddyCreditsError)
         card.credits = LuneL(u"积分："_s) + display(connections.workBuddyCreditsError);

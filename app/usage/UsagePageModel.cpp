@@ -5,6 +5,7 @@
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/model/AgentCatalog.h"
+#include "core/usage/AccountUsageEndpoints.h"
 #include "core/usage/AccountUsageReader.h"
 
 namespace ferrolune {
@@ -107,7 +108,9 @@ QList<UsageAccountConnection> UsagePageModel::makeProviders() const
             row.status = account.snapshot ? LuneL(u"额度已更新"_s) : LuneL(u"额度暂不可用"_s);
         row.button = account.enabled ? LuneL(u"刷新"_s) : LuneL(u"连接"_s);
         row.buttonEnabled = !account.refreshing && usage->observationUsageEnabled;
-        if (account.error)
+        if (const auto unread = AccountUsageEndpoints::unreadNotice(provider))
+            row.error = *unread;
+        else if (account.error)
             row.error = LuneLocalization::shared().display(*account.error);
         if (account.recovery == AccountUsageRecovery::kimiCodeLogin) {
             row.recovery = u"kimiCodeLogin"_s;

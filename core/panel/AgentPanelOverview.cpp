@@ -1,6 +1,7 @@
 #include "core/panel/AgentPanelOverview.h"
 
 #include "core/localization/LuneL.h"
+#include "core/usage/AccountUsageEndpoints.h"
 
 #include <QSet>
 #include <algorithm>
@@ -72,7 +73,9 @@ std::optional<AgentPanelOverview> row(const AgentPanelInput& input, const QList<
     overview.activeCount = static_cast<int>(count);
     overview.activityLabel = LuneL(u"{0} 项进行中"_s, overview.activeCount);
     bool readsQuota = false;
-    if (!input.quotaSupported) {
+    if (const auto unread = AccountUsageEndpoints::unreadNotice(provider)) {
+        overview.quotaFallback = *unread;
+    } else if (!input.quotaSupported) {
         overview.quotaFallback = LuneL(u"额度未接入"_s);
     } else if (!input.quotaEnabled) {
         overview.quotaFallback = LuneL(u"额度未启用"_s);

@@ -1,5 +1,7 @@
 #include "core/usage/AccountUsageEndpoints.h"
 
+#include "core/model/AgentCatalog.h"
+#include "core/usage/AccountUsageReadError.h"
 #include "platform/BuildInfo.h"
 
 using namespace Qt::StringLiterals;
@@ -32,6 +34,15 @@ bool AccountUsageEndpoints::reads(const AgentProvider& provider) const
     if (provider == AgentProvider::kimiCode)
         return !kimiCodeService.isEmpty();
     return false;
+}
+
+std::optional<QString> AccountUsageEndpoints::unreadNotice(const AgentProvider& provider)
+{
+    if (AgentCatalog::descriptor(provider).quota != AgentDescriptor::Quota::accountUsage ||
+        configured().reads(provider))
+        return std::nullopt;
+    // The words of the refusal a read of it meets.
+    return AccountUsageReadError(AccountUsageReadError::Case::unsupported).message();
 }
 
 AccountUsageEndpoints AccountUsageEndpoints::configured()

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QUrl>
+#include <optional>
 
 namespace ferrolune {
 
@@ -20,6 +21,10 @@ struct AccountUsageEndpoints
 
     // Whether the provider's quota service is configured: the one rule on what this build reads.
     bool reads(const AgentProvider& provider) const;
+
+    // What the usage page, the connection details and the panel's card say of an agent whose
+    // account quota this build does not read; nothing for one it reads or without such a quota.
+    static std::optional<QString> unreadNotice(const AgentProvider& provider);
 
     // The values built into this binary ("FerroluneWorkBuddyUsageHost",
     // "FerroluneKimiCodeUsageHost", "FerroluneWorkBuddyDomains", comma-separated).

@@ -3,6 +3,7 @@
 #include "app/usage/AccountUsageController.h"
 #include "app/usage/UsageCardsModel.h"
 #include "core/localization/LuneLocalization.h"
+#include "core/panel/AgentPanelOverview.h"
 #include "core/usage/AccountUsageHTTP.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/StoreOverFakes.h"
@@ -58,6 +59,23 @@ AccountUsageState account(bool enabled, bool refreshing = false,
     state.recovery = recovery;
     return state;
 }
+
+// A build that names the vendors' quota services, as one that reads their quota is made.
+class QuotaServicesNamed
+{
+public:
+    QuotaServicesNamed()
+    {
+        qputenv("FerroluneKimiCodeUsageHost", "usage.kimi.example");
+        qputenv("FerroluneWorkBuddyUsageHost", "billing.workbuddy.example");
+    }
+    ~QuotaServicesNamed()
+    {
+        qunsetenv("FerroluneKimiCodeUsageHost");
+        qunsetenv("FerroluneWorkBuddyUsageHost");
+    }
+    Q_DISABLE_COPY_MOVE(QuotaServicesNamed)
+};
 
 // A row shows for a provider whose credential file is readable or whose connection is on.
 TEST_F(UsagePageModelTest, RowsFollowTheReadersCredentialFiles)
@@ -138,6 +156,7 @@ TEST_F(UsagePageModelTest, StatusAndButtonOfARow)
 
 TEST_F(UsagePageModelTest, RecoveryActions)
 {
+    const QuotaServicesNamed named;
     store.next.page<UsageIntents>().accountUsageStates = {
         {AgentProvider::workBuddy,
          account(true, false, std::nullopt, u"积分"_s, AccountUsageRecovery::workBuddyCredits)},
@@ -151,6 +170,44 @@ TEST_F(UsagePageModelTest, RecoveryActions)
     model.copyKimiLogin();
     EXPECT_EQ(store.calls, (QList<WorkbenchCall>{{WorkbenchIntent::openLocalAgent, {u"workbuddy"_s}},
                                                  {WorkbenchIntent::copyText, {u"kimi login"_s}}}));
+}
+
+// A build that names no Kimi Code quota service does not read its quota: the page's row and the
+// panel's card say so in the same words, whatever the account's last error; a build that names
+// one shows the account's own error and the card its own fallback.
+TEST_F(UsagePageModelTest, AQuotaThisBuildDoesNotReadIsSaidAlikeOnThePageAndThePanel)
+{
+    const QString notRead = u"此来源暂未支持账户额度。"_s;
+    const QString failed = u"额度读取失败，请稍后刷新。"_s;
+    store.next.page<UsageIntents>().accountUsageStates = {
+        {AgentProvider::kimiCode, account(true, false, std::nullopt, failed)}};
+    store.publish();
+    AgentPanelInput kimi;
+    kimi.connection = LocalAgentConnection(AgentProvider::kimiCode);
+    kimi.connection.isEnabled = true;
+    kimi.runtimeEnabled = true;
+    kimi.quotaSupported = true;
+    kimi.quotaEnabled = true;
+    kimi.quotaIssue = failed;
+    LiveTaskDetail running;
+    running.id = u"k"_s;
+    running.provider = AgentProvider::kimiCode;
+    running.phase = SessionPhase::running;
+    const auto card = [&] {
+        const QList<AgentPanelOverview> rows = AgentPanelOverview::make({kimi}, {}, {running}, 0);
+        return rows.size() == 1 ? rows.front().quotaFallback : QString();
+    };
+
+    EXPECT_EQ(rowField(&UsageAccountConnection::error), QStringList{notRead});
+    EXPECT_EQ(card(), notRead);
+
+    const QuotaServicesNamed named;
+    const QString changed = u"来源返回的额度格式已变化，未显示旧余额。"_s;
+    store.next.page<UsageIntents>().accountUsageStates = {
+        {AgentProvider::kimiCode, account(true, false, std::nullopt, changed)}};
+    store.publish();
+    EXPECT_EQ(rowField(&UsageAccountConnection::error), QStringList{changed});
+    EXPECT_EQ(card(), u"额度读取失败"_s);
 }
 
 TEST_F(UsagePageModelTest, EmptyStateByTabAndCodexConnection)

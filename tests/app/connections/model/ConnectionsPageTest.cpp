@@ -118,6 +118,20 @@ TEST(ConnectionsPageModelTest, TheCountAndTheCardsReadOneDecision)
     EXPECT_EQ(model.sources().at(2).status, u"未发现安装"_s);
 }
 
+// This build names no Kimi Code quota service: the details say what the usage page and the
+// panel's card say, whatever the account's last error was.
+TEST(ConnectionsPageModelTest, TheDetailsSayAQuotaThisBuildDoesNotRead)
+{
+    application();
+    FakeWorkbenchStore store;
+    ConnectionsIntents::State& state = store.next.page<ConnectionsIntents>() = catalogState();
+    state.kimiQuotaError = u"额度读取失败，请稍后刷新。"_s;
+    ConnectionsPageModel model;
+    model.setStore(&store);
+    model.showDetails(u"kimi-code"_s);
+    EXPECT_EQ(model.card().kimiQuotaError, u"此来源暂未支持账户额度。"_s);
+}
+
 TEST(ConnectionsPageTest, ColumnsFitTheWidth)
 {
     EXPECT_EQ(ConnectionsPage::columns(0), 1);
