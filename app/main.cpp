@@ -3,6 +3,7 @@
 #include "app/design/LuneAppSettings.h"
 #include "app/design/LuneAppearanceStore.h"
 #include "app/design/LuneQtTranslations.h"
+#include "app/design/LuneTypography.h"
 #include "app/notifications/LuneSystemNotificationTransport.h"
 #include "app/panel/FerrolunePanelStore.h"
 #include "app/shell/CompactPanelHost.h"
@@ -135,6 +136,7 @@ int main(int argc, char* argv[])
     // A tray application: closing the workbench leaves it running.
     QApplication::setQuitOnLastWindowClosed(false);
     const LuneQtTranslations qtTranslations(LuneLocalization::shared());
+    const LuneTypography typography(LuneLocalization::shared());
 
     FerroluneApplicationDelegate::Environment environment;
     environment.dataDirectory = DataDirectory::path();

@@ -1,0 +1,75 @@
+import QtQuick
+import QtTest
+import Ferrolune.Design
+import Ferrolune.DesignTests
+
+// The interface's own type, in both languages.
+Item {
+    id: stage
+
+    width: 500
+    height: 400
+
+    TestCase {
+        name: "Typography"
+        when: windowShown
+
+        Component {
+            id: quoteComponent
+
+            // U+201C at 100 px: half an em in a Latin font, a whole one in a CJK font.
+            Text {
+                font.pixelSize: 100
+                text: "\u201C"
+            }
+        }
+
+        Component {
+            id: sentenceComponent
+
+            Rectangle {
+                width: 460
+                height: 60
+                color: LuneTheme.background
+
+                Text {
+                    x: 10
+                    y: 10
+                    font.pixelSize: 15
+                    color: LuneTheme.text
+                    text: Localized.text("保存后，状态设为“稍后提醒”。")
+                }
+            }
+        }
+
+        function cleanup() {
+            Support.setEnglish(false)
+        }
+
+        // English quotes are drawn with a Latin font's glyphs and Chinese ones with the CJK font's
+        // full-width glyphs; a text already shown follows each switch.
+        function test_quotesTakeTheGlyphsOfTheLanguage() {
+            Support.setEnglish(true)
+            const quote = createTemporaryObject(quoteComponent, stage)
+            verify(quote.implicitWidth < 75, "an English quote is " + quote.implicitWidth + " wide")
+            Support.setEnglish(false)
+            tryVerify(() => quote.implicitWidth >= 90, 5000, "a Chinese quote is " + quote.implicitWidth + " wide")
+            Support.setEnglish(true)
+            tryVerify(() => quote.implicitWidth < 75, 5000, "back in English the quote is " + quote.implicitWidth + " wide")
+        }
+
+        // For a developer to look at: the sentence in each language, as a person reads it.
+        function test_sentencePictures() {
+            for (const english of [false, true]) {
+                Support.setEnglish(english)
+                const sentence = createTemporaryObject(sentenceComponent, stage)
+                waitForRendering(sentence)
+                const image = grabImage(sentence)
+                verify(image.width === 460)
+                const path = Support.screenshotPath("quotes-" + (english ? "en" : "zh"))
+                if (path !== "")
+                    image.save(path)
+            }
+        }
+    }
+}
