@@ -122,6 +122,10 @@ Rectangle {
 
                             width: parent ? parent.width : 0
                             spacing: 3
+                            // An entry the list's foot cuts shows nothing of itself until it is
+                            // scrolled whole into view: under the fade the top of its label
+                            // still showed as a stray line.
+                            opacity: y + height - pageScroll.contentY <= pageScroll.height + 0.5 ? 1 : 0
 
                             Text {
                                 visible: entry.modelData.section !== ""

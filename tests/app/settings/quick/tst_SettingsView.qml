@@ -443,6 +443,51 @@ TestCase {
         verify(!toggle.checked)
     }
 
+    // In the sheet of an 880 × 610 workbench (840 × 538) the sidebar's list is cut: of an entry
+    // it cuts not a pixel shows until the list is scrolled to it, in either language.
+    function test_aCutSidebarEntryShowsNothing_data() {
+        return [
+            { tag: "zh", english: false },
+            { tag: "en", english: true },
+        ]
+    }
+
+    function test_aCutSidebarEntryShowsNothing(data) {
+        Support.setLook(data.english, false)
+        const view = makeView({ width: 840, height: 538 })
+        const pages = findNamed(view, "pageScroll")
+        verify(pages.contentHeight > pages.height, "the list fits")
+        wait(150)
+        const image = grabImage(view)
+        image.save(Support.screenshotPath("sidebar-880x610-" + data.tag))
+        const bar = findNamed(view, "pageScrollBar")
+        const left = pages.mapToItem(view, 0, 0)
+        const right = bar.mapToItem(view, 0, 0).x - 1
+        let hidden = null
+        for (const entry of view.settingsWindow.sidebar) {
+            const button = findNamed(view, "page-" + entry.page)
+            if (button.mapToItem(pages, 0, button.height).y > pages.height + 0.5) {
+                hidden = button
+                break
+            }
+        }
+        verify(hidden !== null, "no entry is cut")
+        // From the top of the first entry the list cuts (its section title included) to the
+        // list's foot, the sheet's colour alone.
+        const from = Math.max(left.y, Math.ceil(hidden.parent.mapToItem(view, 0, 0).y))
+        const to = Math.floor(left.y + pages.height)
+        for (let y = from; y < to; ++y) {
+            for (let x = Math.ceil(left.x); x < right; ++x) {
+                // The fade's steps may round a channel by a unit or two.
+                const shown = image.pixel(x, y)
+                if (Math.max(Math.abs(shown.r - view.color.r), Math.abs(shown.g - view.color.g),
+                             Math.abs(shown.b - view.color.b)) > 3 / 255)
+                    fail(hidden.objectName + " shows at " + x + ", " + (y - left.y) + " of the list: " + image.pixel(x, y))
+            }
+        }
+        Support.setLook(false, false)
+    }
+
     function test_screenshots_data() {
         return [
             { tag: "options", page: "options" },
