@@ -361,6 +361,7 @@ Item {
         id: details
 
         objectName: "connectionDetails"
+        announcedTitle: view.texts.detailsTitle
         width: 560
         height: 510
         visible: pageModel.showingDetails
@@ -457,6 +458,7 @@ Item {
 
     LuneDialog {
         objectName: "importReview"
+        announcedTitle: Localized.text("确认导入对话")
         width: 520
         visible: view.importReview.shown
         onClosed: if (view.importReview.shown) importModel.cancelReview()

@@ -294,6 +294,12 @@ Rectangle {
             color: LuneTheme.background
             radius: 12
         }
+        // Held here, not among the content the review replaces.
+        readonly property PopupName accessibleTitle: PopupName {
+            popup: sheet
+            title: view.model.review.title ?? ""
+        }
+
         contentItem: SelectedConversationFileReview {
             model: view.model
         }

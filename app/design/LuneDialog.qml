@@ -7,6 +7,15 @@ import Ferrolune.Design
 T.Dialog {
     id: control
 
+    // What assistive technology announces the dialog by: its title, or the heading its content
+    // shows in place of one.
+    property string announcedTitle: title
+    // Held here, not among the content a caller replaces.
+    readonly property PopupName accessibleTitle: PopupName {
+        popup: control
+        title: control.announcedTitle
+    }
+
     anchors.centerIn: T.Overlay.overlay
     modal: true
     padding: 24

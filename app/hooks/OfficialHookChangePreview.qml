@@ -29,6 +29,11 @@ Popup {
 
     background: LuneSurface {}
 
+    PopupName {
+        popup: sheet
+        title: sheet.plan.heading ?? ""
+    }
+
     // Shown whenever there is more to read, not only while scrolling, in the theme's colours.
     component BoxScrollBar: ScrollBar {
         id: bar

@@ -57,6 +57,8 @@ Item {
 
             objectName: "headerChip"
             Accessible.name: model.chipLabel + " " + model.chipValue
+            // Hidden without a quota to show, and then it has nothing to say.
+            Accessible.ignored: !model.showsChip
             Accessible.description: model.chipToolTip
             visible: model.showsChip
             hoverEnabled: true

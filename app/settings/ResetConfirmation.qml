@@ -18,6 +18,8 @@ Rectangle {
 
     Rectangle {
         objectName: "resetAlert"
+        Accessible.role: Accessible.Dialog
+        Accessible.name: heading.text
         anchors.centerIn: parent
         width: 360
         height: box.implicitHeight + 40
@@ -34,6 +36,8 @@ Rectangle {
             spacing: 12
 
             Text {
+                id: heading
+
                 Layout.fillWidth: true
                 text: Localized.text("恢复界面默认设置？")
                 textFormat: Text.PlainText

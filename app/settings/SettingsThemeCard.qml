@@ -20,7 +20,7 @@ T.Button {
     padding: 10
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    Accessible.name: name + Localized.text("主题")
+    Accessible.name: name
     Accessible.description: Localized.text(selected ? "已选择" : "未选择")
     Accessible.checked: selected
 

@@ -78,6 +78,11 @@ ColumnLayout {
                 border.color: LuneTheme.line
             }
 
+            PopupName {
+                popup: kimiHelp
+                title: recovery.text
+            }
+
             ColumnLayout {
                 width: 340
                 spacing: 12

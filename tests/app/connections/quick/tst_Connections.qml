@@ -317,6 +317,8 @@ TestCase {
             if (provider === "claude")
                 verify(flick.contentHeight > flick.height, "the card fits the sheet")
             compare(flick.contentY, 0, provider)
+            // A screen reader announces the sheet by the title it shows.
+            compare(TestStores.accessibleName(sheet.background.parent), data.english ? "Connection details" : "连接详情")
             for (const name of ["enableSwitch", "cardConnect"])
                 verify(inView(findChild(sheet.contentItem, name), flick), provider + ": " + name)
             if (provider === "claude")

@@ -3,7 +3,7 @@ import QtTest
 import Ferrolune.Design
 import Ferrolune.DesignTests
 
-// The interface's own type, in both languages.
+// What the interface's own type and dialogs show a reader, in both languages.
 Item {
     id: stage
 
@@ -21,6 +21,18 @@ Item {
             Text {
                 font.pixelSize: 100
                 text: "\u201C"
+            }
+        }
+
+        Component {
+            id: dialogComponent
+
+            LuneDialog {
+                title: "无法导入对话"
+                width: 300
+                contentItem: Item {
+                    implicitHeight: 40
+                }
             }
         }
 
@@ -70,6 +82,19 @@ Item {
                 if (path !== "")
                     image.save(path)
             }
+        }
+
+        // A screen reader announces the dialog by its title, and by the new one once it changes.
+        function test_aDialogIsNamedByItsTitle() {
+            const dialog = createTemporaryObject(dialogComponent, stage)
+            dialog.open()
+            tryVerify(() => dialog.opened)
+            const announced = dialog.background.parent
+            compare(Support.accessibleName(announced), "无法导入对话")
+            dialog.title = "停止这个进程？"
+            compare(Support.accessibleName(announced), "停止这个进程？")
+            dialog.announcedTitle = "确认导入对话"
+            compare(Support.accessibleName(announced), "确认导入对话")
         }
     }
 }

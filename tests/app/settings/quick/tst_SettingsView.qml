@@ -443,6 +443,31 @@ TestCase {
         verify(!toggle.checked)
     }
 
+    // The theme cards are read by the names they show, and the reset alert by its question, in
+    // both languages.
+    function test_cardsAndTheAlertAreReadByTheirShownNames_data() {
+        return [
+            { tag: "zh", english: false, themes: ["玻璃", "黑色", "Codex"], alert: "恢复界面默认设置？" },
+            { tag: "en", english: true, themes: ["Glass", "Black", "Codex"], alert: "Reset interface defaults?" },
+        ]
+    }
+
+    function test_cardsAndTheAlertAreReadByTheirShownNames(data) {
+        Support.setLook(data.english, false)
+        const view = makeView()
+        view.settingsWindow.choosePage("style")
+        tryVerify(() => findNamed(view, "theme-glass") !== null)
+        const read = ["glass", "black", "codex"].map(theme => Support.accessibleName(findNamed(view, "theme-" + theme)))
+        compare(read, data.themes)
+        view.settingsWindow.choosePage("advanced")
+        tryVerify(() => findNamed(view, "resetButton") !== null)
+        mouseClick(findNamed(view, "resetButton"))
+        tryVerify(() => findNamed(view, "resetAlert") !== null)
+        compare(Support.accessibleName(findNamed(view, "resetAlert")), data.alert)
+        mouseClick(findNamed(view, "cancelReset"))
+        Support.setLook(false, false)
+    }
+
     // In the sheet of an 880 × 610 workbench (840 × 538) the sidebar's list is cut: of an entry
     // it cuts not a pixel shows until the list is scrolled to it, in either language.
     function test_aCutSidebarEntryShowsNothing_data() {
