@@ -231,6 +231,10 @@ TEST(AgentDescriptorTest, ReadersAndScannerUseTheDescribedRoots)
     for (const AgentProvider& provider : AgentIntegration::directoryProviders())
         directoryAgents.insert(provider);
 
+    // The agents whose sessions Ferrolune reads, by their own files or their own client.
+    const QSet<QString> connectable{u"codex"_s,     u"claude"_s,     u"kimi-code"_s, u"qwen-code"_s,
+                                    u"workbuddy"_s, u"codebuddy"_s,  u"qoder"_s,     u"deepseek-harness"_s,
+                                    u"cursor"_s,    u"gemini-cli"_s, u"opencode"_s};
     const LocalDirectoryRoots readerRoots(homePath, environment);
     const LocalSessionDirectoryReader reader(homePath, environment, 10);
     for (const AgentDescriptor& agent : AgentCatalog::all()) {
@@ -242,7 +246,7 @@ TEST(AgentDescriptorTest, ReadersAndScannerUseTheDescribedRoots)
             EXPECT_TRUE(QDir().mkpath(root));
         }
         EXPECT_EQ(readerRoots.dataRoots(agent.provider), roots);
-        EXPECT_EQ(AgentIntegration::supportsConnection(agent.provider), agent.supportsConnection());
+        EXPECT_EQ(AgentIntegration::supportsConnection(agent.provider), connectable.contains(agent.id()));
         const bool directory = agent.reader == Reader::sessionDirectory;
         EXPECT_EQ(directoryAgents.contains(agent.provider), directory);
         // Every directory agent has a reader of its family; the others are refused.
