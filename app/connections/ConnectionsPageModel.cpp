@@ -279,8 +279,10 @@ AgentConnectionCard ConnectionsPageModel::connectionCard(const AgentProvider& pr
     if (agent.quotaFollowsDirectory) {
         card.kimiQuota =
             connections.kimiQuotaReadable ? LuneL(u"账户额度：可读取"_s) : LuneL(u"账户额度：暂不可用"_s);
+        // An error of a quota this build does not read is that it does not read it.
         const auto unread = AccountUsageEndpoints::unreadNotice(provider);
-        card.kimiQuotaError = unread ? *unread : display(connections.kimiQuotaError);
+        card.kimiQuotaError =
+            unread && connections.kimiQuotaError ? *unread : display(connections.kimiQuotaError);
     }
     if (agent.reader == Reader::workBuddy && connections.workBuddyCreditsError)
         card.credits = LuneL(u"积分："_s) + display(connections.workBuddyCreditsError);

@@ -108,10 +108,10 @@ QList<UsageAccountConnection> UsagePageModel::makeProviders() const
             row.status = account.snapshot ? LuneL(u"额度已更新"_s) : LuneL(u"额度暂不可用"_s);
         row.button = account.enabled ? LuneL(u"刷新"_s) : LuneL(u"连接"_s);
         row.buttonEnabled = !account.refreshing && usage->observationUsageEnabled;
-        if (const auto unread = AccountUsageEndpoints::unreadNotice(provider))
-            row.error = *unread;
-        else if (account.error)
-            row.error = LuneLocalization::shared().display(*account.error);
+        // An error of a quota this build does not read is that it does not read it.
+        if (account.error)
+            row.error = AccountUsageEndpoints::unreadNotice(provider).value_or(
+                LuneLocalization::shared().display(*account.error));
         if (account.recovery == AccountUsageRecovery::kimiCodeLogin) {
             row.recovery = u"kimiCodeLogin"_s;
             row.recoveryText = LuneL(u"恢复 Kimi Code 额度"_s);
