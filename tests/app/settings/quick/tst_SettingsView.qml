@@ -472,13 +472,15 @@ TestCase {
     // it cuts not a pixel shows until the list is scrolled to it, in either language.
     function test_aCutSidebarEntryShowsNothing_data() {
         return [
-            { tag: "zh", english: false },
-            { tag: "en", english: true },
+            { tag: "zh-light", english: false, dark: false },
+            { tag: "en-light", english: true, dark: false },
+            { tag: "zh-dark", english: false, dark: true },
+            { tag: "en-dark", english: true, dark: true },
         ]
     }
 
     function test_aCutSidebarEntryShowsNothing(data) {
-        Support.setLook(data.english, false)
+        Support.setLook(data.english, data.dark)
         const view = makeView({ width: 840, height: 538 })
         const pages = findNamed(view, "pageScroll")
         verify(pages.contentHeight > pages.height, "the list fits")
