@@ -18,6 +18,7 @@ SheetDialog {
     readonly property var fields: editor.fields
 
     objectName: "continuityEditor"
+    announcedTitle: Localized.text("记下进度")
     width: 600
     // Never taller than the window: the fields scroll, the buttons below them stay in view.
     height: Math.min(640, parent.height - 32)

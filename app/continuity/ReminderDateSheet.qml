@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import Ferrolune.Continuity
+import Ferrolune.Design
 import Ferrolune.Workbench
 
 // The reminder date sheet, open while `recordId` names a record: a month calendar with hour and
@@ -13,6 +14,7 @@ SheetDialog {
     required property string recordId
 
     objectName: "reminderDateSheet"
+    announcedTitle: Localized.text("选择提醒时间")
     width: 520
 
     function trySave() {

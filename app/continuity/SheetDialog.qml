@@ -7,6 +7,13 @@ import Ferrolune.Design
 Dialog {
     id: sheet
 
+    // What assistive technology announces the sheet by: the heading its content shows.
+    property string announcedTitle
+    readonly property PopupName accessibleTitle: PopupName {
+        popup: sheet
+        title: sheet.announcedTitle
+    }
+
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true

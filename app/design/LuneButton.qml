@@ -19,6 +19,8 @@ T.Button {
     font.pixelSize: 13
     font.weight: Font.Medium
     opacity: !enabled ? 0.45 : (down ? 0.7 : 1.0)
+    // A hidden button is no control a person can reach; Qt would still offer it unnamed.
+    Accessible.ignored: !visible
 
     contentItem: Text {
         text: control.text

@@ -76,13 +76,17 @@ ColumnLayout {
     }
 
     AbstractButton {
+        id: viewAll
+
         objectName: "viewAllActivity"
         Layout.alignment: Qt.AlignHCenter
         topPadding: 8
+        // The button's own text, so a screen reader reads what is shown.
+        text: Localized.text("查看全部动态")
         onClicked: list.pages.viewAllActivity()
 
         contentItem: Text {
-            text: Localized.text("查看全部动态")
+            text: viewAll.text
             textFormat: Text.PlainText
             color: LuneTheme.secondary
             font.pixelSize: 12

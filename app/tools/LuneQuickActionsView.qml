@@ -239,6 +239,7 @@ LuneScrollView {
     ToolSheet {
         id: editor
         objectName: "commandEditor"
+        announcedTitle: Localized.text("保存快捷命令")
 
         shown: root.page.editorOpen
         onClosed: if (root.page.editorOpen) root.page.cancelEditor()

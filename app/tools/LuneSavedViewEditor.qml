@@ -14,6 +14,7 @@ ToolSheet {
     required property LuneSavedViewsPage page
 
     objectName: "workspaceEditor"
+    announcedTitle: Localized.text("保存终端工作区")
     shown: editor.page.editorOpen
     onClosed: if (editor.page.editorOpen) editor.page.cancelEditor()
     width: 600

@@ -231,6 +231,7 @@ LuneScrollView {
     ToolSheet {
         id: previewSheet
         objectName: "workspacePreview"
+        announcedTitle: root.page.previewTitle
 
         shown: root.page.previewOpen
         onClosed: if (root.page.previewOpen) root.page.cancelPreview()

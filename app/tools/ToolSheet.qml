@@ -8,6 +8,12 @@ Popup {
 
     // Whether the page wants the sheet open; closing it by Escape leaves this to the page.
     property bool shown: false
+    // What assistive technology announces the sheet by: the heading its content shows.
+    property string announcedTitle
+    readonly property PopupName accessibleTitle: PopupName {
+        popup: sheet
+        title: sheet.announcedTitle
+    }
 
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()

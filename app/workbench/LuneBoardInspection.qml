@@ -13,6 +13,11 @@ Popup {
     readonly property boardInspection session: board.inspection
 
     objectName: "inspection"
+
+    PopupName {
+        popup: sheet
+        title: sheet.session.found ? sheet.session.title : Localized.text("此任务当前不可用")
+    }
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true

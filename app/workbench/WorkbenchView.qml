@@ -351,6 +351,11 @@ Rectangle {
         onOpened: workbench.settingsSheetShown()
         // Every close runs the dismissal steps, a programmatic one too.
         onClosed: workbench.settingsSheetDismissed()
+
+        PopupName {
+            popup: settingsSheet
+            title: Localized.text("设置")
+        }
         background: Rectangle {
             radius: 14
             color: LuneTheme.surface
