@@ -135,6 +135,8 @@ LocalDirectorySnapshot CursorSessionReader::cursorDatabase(const QString& databa
                 project.startsWith(u'/') ? SessionText::lastPathComponent(project) : u"Cursor"_s;
             session.provider = AgentProvider::cursor;
             session.updatedAt = instantFromUnix(stamp / 1000);
+            // The composer id is the conversation id Cursor's hooks name the session by.
+            session.sourceSessionID = id;
             snapshot.sessions.append(session.withWorkspace(project, SessionText::systemHome()));
         }
         if (snapshot.sessions.isEmpty() && snapshot.skippedFiles > 0)

@@ -41,6 +41,8 @@ AgentSession kimiSession(const QString& directory, const QString& title, const Q
     session.projectName = projectName;
     session.provider = AgentProvider::kimiCode;
     session.updatedAt = updated;
+    // The session directory's name is Kimi Code's own id of the session: its hooks name it so too.
+    session.sourceSessionID = SessionText::lastPathComponent(directory);
     return session.withWorkspace(workspace, SessionText::systemHome());
 }
 
