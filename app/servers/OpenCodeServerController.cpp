@@ -173,13 +173,10 @@ void OpenCodeServerController::accept(const OpenCodeServerSnapshot& snapshot, In
     const Instant now = m_clock.now();
     const OpenCodeActivityEvidence evidence =
         OpenCodeActivityEvidence::make(snapshot.sessions, std::min(now, startedAt));
-    const bool lapsed =
-        m_activityEvidence && (now < m_activityEvidence->observedAt ||
-                               now >= m_activityEvidence->observedAt + OpenCodeActivityEvidence::lifetime);
+    const bool lapsed = m_activityEvidence && !m_activityEvidence->isFresh(now);
     const bool anyRunning = std::any_of(evidence.phases.begin(), evidence.phases.end(),
                                         [](SessionPhase phase) { return phase == SessionPhase::running; });
-    const bool revived =
-        lapsed && anyRunning && now < evidence.observedAt + OpenCodeActivityEvidence::lifetime;
+    const bool revived = lapsed && anyRunning && evidence.isFresh(now);
     const bool versionChanged =
         m_version != snapshot.version || m_versionVerified != snapshot.isVerifiedVersion;
     const bool rowsChanged = m_sessionRows != snapshot.sessions;

@@ -1,5 +1,7 @@
 #include "core/servers/OpenCodeActivityEvidence.h"
 
+#include "core/servers/OpenCodeServerClient.h"
+
 using namespace Qt::StringLiterals;
 
 namespace ferrolune {
@@ -13,7 +15,7 @@ OpenCodeActivityEvidence OpenCodeActivityEvidence::make(const QList<AgentSession
     for (qsizetype index = 0; index < count; ++index) {
         const AgentSession& session = sessions.at(index);
         if (session.isDemo || session.provider != AgentProvider::openCode ||
-            !session.id.startsWith(u"opencode-official-"_s))
+            !session.id.startsWith(OpenCodeServerClient::sessionIDPrefix))
             continue;
         const SessionPhase phase =
             session.phase == SessionPhase::running ? SessionPhase::running : SessionPhase::unknown;
@@ -24,6 +26,21 @@ OpenCodeActivityEvidence OpenCodeActivityEvidence::make(const QList<AgentSession
     return evidence;
 }
 
+namespace {
+
+bool freshIn(PhaseDecision::Edges& edges, const OpenCodeActivityEvidence& evidence)
+{
+    return edges.from(evidence.observedAt) && edges.before(evidence.expiresAt());
+}
+
+} // namespace
+
+bool OpenCodeActivityEvidence::isFresh(Instant at) const
+{
+    PhaseDecision::Edges edges(at);
+    return freshIn(edges, *this);
+}
+
 PhaseDecision OpenCodeActivityEvidence::decideAt(const QString& id, Instant now) const
 {
     PhaseDecision::Edges edges(now);
@@ -31,8 +48,7 @@ PhaseDecision OpenCodeActivityEvidence::decideAt(const QString& id, Instant now)
     // An unknown phase stays unknown whatever the time.
     if (recorded == SessionPhase::unknown)
         return edges.decide(recorded);
-    return edges.decide(edges.from(observedAt) && edges.before(expiresAt()) ? recorded
-                                                                            : SessionPhase::unknown);
+    return edges.decide(freshIn(edges, *this) ? recorded : SessionPhase::unknown);
 }
 
 } // namespace ferrolune

@@ -25,8 +25,10 @@ struct OpenCodeActivityEvidence
     static OpenCodeActivityEvidence make(const QList<AgentSession>& sessions, Instant observedAt);
 
     Instant expiresAt() const { return observedAt + lifetime; }
-    // The recorded phase while the read is fresh at `now` (from the read until `lifetime` after
-    // it), otherwise unknown; held until the freshness changes.
+    // From the read until `lifetime` after it.
+    bool isFresh(Instant at) const;
+    // The recorded phase while the read is fresh at `now`, otherwise unknown; held until the
+    // freshness changes.
     PhaseDecision decideAt(const QString& id, Instant now) const;
     SessionPhase phase(const QString& id, Instant at) const { return decideAt(id, at).phase; }
 
