@@ -1,14 +1,13 @@
 #include "core/panel/CompactPanelRefreshDeadline.h"
 
+#include "core/codex/resources/AgentResourceSnapshot.h"
+
 #include <cmath>
 
 namespace ferrolune::CompactPanelRefreshDeadline {
 
 namespace {
 
-// How long a resource sample counts after, and before, the instant it was read.
-constexpr double resourceFreshAfter = 12;
-constexpr double resourceFreshBefore = 1;
 constexpr double justAfter = 0.001;
 constexpr double hour = 3600;
 
@@ -22,8 +21,14 @@ Instant next(std::optional<Instant> resourcesObservedAt, Instant now)
             deadline = *candidate;
     };
     if (resourcesObservedAt) {
-        offer(*resourcesObservedAt + resourceFreshAfter + justAfter);
-        offer(*resourcesObservedAt - resourceFreshBefore);
+        // The sample's own window says where it turns: at an edge it turns fresh on, or just past
+        // one it stays fresh through.
+        AgentResourceSnapshot sample;
+        sample.observedAt = *resourcesObservedAt;
+        PhaseDecision::Edges edges(now);
+        const bool fresh = sample.isFresh(edges);
+        if (const std::optional<Instant> edge = edges.decide(SessionPhase::unknown).until)
+            offer(sample.isFresh(*edge) != fresh ? *edge : *edge + justAfter);
     }
     return deadline;
 }

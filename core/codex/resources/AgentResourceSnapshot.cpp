@@ -8,7 +8,13 @@ namespace ferrolune {
 
 bool AgentResourceSnapshot::isFresh(Instant now) const
 {
-    return observedAt - earlyToleranceSeconds <= now && now <= expiresAt();
+    PhaseDecision::Edges edges(now);
+    return isFresh(edges);
+}
+
+bool AgentResourceSnapshot::isFresh(PhaseDecision::Edges& edges) const
+{
+    return edges.from(observedAt - earlyToleranceSeconds) && edges.through(expiresAt());
 }
 
 QString AgentResourceSnapshot::scopeLabel()

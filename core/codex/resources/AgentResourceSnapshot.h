@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/AgentProvider.h"
+#include "core/model/PhaseDecision.h"
 #include "hooksupport/Instant.h"
 
 #include <QString>
@@ -25,7 +26,10 @@ struct AgentResourceSnapshot
     Instant observedAt = 0;
 
     Instant expiresAt() const { return observedAt + lifetimeSeconds; }
+    // From `earlyToleranceSeconds` before the sample through its expiry.
     bool isFresh(Instant now) const;
+    // The same, keeping in `edges` the edge of that window still ahead.
+    bool isFresh(PhaseDecision::Edges& edges) const;
     // What the figures cover, in the interface language.
     static QString scopeLabel();
     // No network rate is measured.
