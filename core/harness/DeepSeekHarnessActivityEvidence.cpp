@@ -1,5 +1,7 @@
 #include "core/harness/DeepSeekHarnessActivityEvidence.h"
 
+#include "core/sessions/harness/DeepSeekHarnessSessionReader.h"
+
 namespace ferrolune {
 
 DeepSeekHarnessActivityEvidence::DeepSeekHarnessActivityEvidence(
@@ -7,7 +9,8 @@ DeepSeekHarnessActivityEvidence::DeepSeekHarnessActivityEvidence(
     : observedAt(observed)
 {
     for (const DeepSeekHarnessSessionState& state : states) {
-        const QString id = idPrefix + state.sessionID;
+        // The directory reader's id of the session.
+        const QString id = DeepSeekHarnessSessionReader::sessionIDPrefix + state.sessionID;
         knownIDs.insert(id);
         if (state.running && state.available)
             runningIDs.insert(id);

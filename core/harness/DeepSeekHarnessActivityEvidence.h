@@ -16,8 +16,6 @@ namespace ferrolune {
 struct DeepSeekHarnessActivityEvidence
 {
     static constexpr double lifetime = 40;
-    // Session ids here are full directory-session ids: this prefix and the dsh id.
-    static inline const QString idPrefix = QStringLiteral("local-directory:deepseek-harness:");
 
     Instant observedAt = 0;
     QSet<QString> runningIDs;

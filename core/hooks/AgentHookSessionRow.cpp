@@ -16,6 +16,11 @@ const QString officialHookRowPrefix = u"official-hook:"_s;
 
 } // namespace
 
+QString agentHookRowID(const AgentHookSessionObservation& observation)
+{
+    return officialHookRowPrefix + QString::fromStdString(observation.id);
+}
+
 AgentSession agentHookSessionRow(const AgentHookSessionObservation& observation)
 {
     const AgentProvider provider = agentProvider(observation.provider);
@@ -26,7 +31,7 @@ AgentSession agentHookSessionRow(const AgentHookSessionObservation& observation)
         cut += source.at(cut).isHighSurrogate() && cut + 1 < source.size() ? 2 : 1;
 
     AgentSession row;
-    row.id = officialHookRowPrefix + QString::fromStdString(observation.id);
+    row.id = agentHookRowID(observation);
     row.title = provider.name() + u" · "_s + source.first(cut);
     row.projectName = LuneL(u"官方事件观测"_s);
     row.provider = provider;

@@ -5,6 +5,9 @@
 
 namespace ferrolune {
 
+// The id of the session row of a hook observation, "official-hook:" and the observation's id.
+QString agentHookRowID(const AgentHookSessionObservation& observation);
+
 // The session row the store lists for one live hook observation. A phase the state machine
 // cannot vouch for reads unknown, so the list, its filters and the board agree with the merge.
 AgentSession agentHookSessionRow(const AgentHookSessionObservation& observation);

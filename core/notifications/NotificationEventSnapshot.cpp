@@ -1,6 +1,7 @@
 #include "core/notifications/NotificationEventSnapshot.h"
 
 #include "core/continuity/ReminderPolicy.h"
+#include "core/hooks/AgentHookSessionRow.h"
 #include "core/model/SecondsText.h"
 
 namespace ferrolune {
@@ -28,8 +29,8 @@ void appendHookEvents(const NotificationEventSnapshot::State& state, QList<LuneN
         if (!completed && !needsAttention(phase))
             continue;
         events.append({completed ? LuneNotificationKind::completed : LuneNotificationKind::needsAttention,
-                       NotificationEventSnapshot::hookSourcePrefix + QString::fromStdString(observation.id),
-                       QString::fromStdString(*observation.occurrenceID), observation.receivedAt, false});
+                       agentHookRowID(observation), QString::fromStdString(*observation.occurrenceID),
+                       observation.receivedAt, false});
     }
 }
 

@@ -32,8 +32,6 @@ public:
         QTimeZone calendar = QTimeZone::systemTimeZone();
     };
 
-    static inline const QString hookSourcePrefix = QStringLiteral("official-hook:");
-
     static QList<LuneNotificationEvent> events(const State& state);
 };
 

@@ -1,7 +1,11 @@
 #include "core/codex/CodexSessionID.h"
 #include "core/hooks/AgentHookProviderMapping.h"
+#include "core/hooks/AgentHookSessionRow.h"
 #include "core/localization/LuneL.h"
 #include "core/panel/LiveTaskDetail.h"
+#include "core/servers/OpenCodeServerClient.h"
+#include "core/sessions/harness/DeepSeekHarnessSessionReader.h"
+#include "core/sessions/workbuddy/WorkBuddyRows.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,9 +15,6 @@ using namespace Qt::StringLiterals;
 namespace ferrolune {
 
 namespace {
-
-const QString hookPrefix = u"official-hook:"_s;
-const QString deepSeekHarnessPrefix = u"local-directory:deepseek-harness:"_s;
 
 LiveTaskDetail sessionRow(const AgentSession& session, const AgentProvider& provider)
 {
@@ -153,7 +154,7 @@ LiveTaskDetail::make(const QList<AgentSession>& sessions,
     QHash<QString, const AgentHookSessionObservation*> landedHooks;
     hooks.reserve(officialHookObservations.size());
     for (const AgentHookSessionObservation& observation : officialHookObservations) {
-        const QString key = hookPrefix + QString::fromStdString(observation.id);
+        const QString key = agentHookRowID(observation);
         if (!hooks.contains(key))
             hooks.insert(key, &observation);
         const QString source = AgentSession::sourceKey(agentProvider(observation.provider),
@@ -171,7 +172,7 @@ LiveTaskDetail::make(const QList<AgentSession>& sessions,
         if (session.isDemo)
             continue;
         if (session.provider == AgentProvider::deepSeekHarness &&
-            session.id.startsWith(deepSeekHarnessPrefix) && deepSeekHarnessActivity &&
+            session.id.startsWith(DeepSeekHarnessSessionReader::sessionIDPrefix) && deepSeekHarnessActivity &&
             deepSeekHarnessActivity->knownIDs.contains(session.id)) {
             unclaimedRunning.remove(session.id);
             rows.append(deepSeekHarnessRow(sessionRow(session, AgentProvider::deepSeekHarness),
@@ -187,11 +188,13 @@ LiveTaskDetail::make(const QList<AgentSession>& sessions,
             rows.append(hookRow(sessionRow(session, session.provider), *landedHooks.take(*source), now));
             continue;
         }
-        if (session.provider == AgentProvider::openCode && session.id.startsWith(u"opencode-official-"_s)) {
+        if (session.provider == AgentProvider::openCode &&
+            session.id.startsWith(OpenCodeServerClient::sessionIDPrefix)) {
             rows.append(openCodeRow(sessionRow(session, AgentProvider::openCode), openCodeActivity, now));
             continue;
         }
-        if (session.provider == AgentProvider::workBuddy && session.id.startsWith(u"workbuddy-local:"_s)) {
+        if (session.provider == AgentProvider::workBuddy &&
+            session.id.startsWith(WorkBuddyRows::sessionIDPrefix)) {
             const auto activity = workBuddyActivities.constFind(session.id);
             rows.append(workBuddyRow(sessionRow(session, AgentProvider::workBuddy),
                                      activity == workBuddyActivities.cend() ? nullptr : &*activity, now));

@@ -85,7 +85,7 @@ QString OpenCodeServerClient::sessionID(const QString& baseText, const QString& 
 {
     const QByteArray digest =
         QCryptographicHash::hash(baseText.toUtf8() + '\n' + sourceID.toUtf8(), QCryptographicHash::Sha256);
-    return u"opencode-official-"_s + QString::fromLatin1(digest.toHex());
+    return sessionIDPrefix + QString::fromLatin1(digest.toHex());
 }
 
 QCoro::Task<OpenCodeServerSnapshot>

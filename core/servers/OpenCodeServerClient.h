@@ -37,7 +37,9 @@ public:
     const std::optional<QByteArray>& authorization() const { return m_authorization; }
     QUuid clientID() const { return m_clientID; }
 
-    // "opencode-official-" and the SHA-256 of the address text, a line feed and the server's id.
+    // The prefix of the ids of the sessions a server lists.
+    static inline const QString sessionIDPrefix = QStringLiteral("opencode-official-");
+    // The prefix and the SHA-256 of the address text, a line feed and the server's id.
     static QString sessionID(const QString& baseText, const QString& sourceID);
 
     static constexpr qsizetype bodyLimit = 1048576;

@@ -79,7 +79,7 @@ AgentSession harnessSession(const Candidate& candidate, const DeepSeekHarnessPro
     }
 
     AgentSession session;
-    session.id = u"local-directory:deepseek-harness:"_s + candidate.id;
+    session.id = DeepSeekHarnessSessionReader::sessionIDPrefix + candidate.id;
     session.projectName = cwd ? SessionText::lastPathComponent(*cwd) : u"DeepSeek Harness"_s;
     session.title = Files::label(projection ? projection->title : std::nullopt)
                         .value_or(SessionText::fallbackTitle(session.projectName, shortID(candidate.id)));

@@ -16,6 +16,9 @@ class DeepSeekHarnessSessionReader final : public LocalSessionReader
 public:
     using LocalSessionReader::LocalSessionReader;
 
+    // The prefix of the ids of dsh sessions, before dsh's own id.
+    static inline const QString sessionIDPrefix = QStringLiteral("local-directory:deepseek-harness:");
+
     LocalDirectorySnapshot read(const AgentProvider& provider, Instant now) const override;
 
     // The generation of a session log's name ("session.jsonl" is 0, "session.v3.jsonl.zstd" 3);

@@ -4,6 +4,7 @@
 #include "core/sessions/common/PosixFile.h"
 #include "core/sessions/workbuddy/LocalAgentArchiveFile.h"
 #include "core/sessions/workbuddy/WorkBuddyReadError.h"
+#include "core/sessions/workbuddy/WorkBuddyRows.h"
 #include "core/storage/ArchiveWriteError.h"
 #include "core/storage/DurableArchiveWriter.h"
 
@@ -29,10 +30,11 @@ bool plausible(Instant instant, Instant now)
 
 bool fromReader(const AgentSession& session, Instant now)
 {
-    return session.provider == AgentProvider::workBuddy && session.id.startsWith(u"workbuddy-local:"_s) &&
-           session.phase == SessionPhase::unknown && !session.nextStep && plausible(session.updatedAt, now) &&
-           session.messages.isEmpty() && session.summary.isEmpty() && session.steps.isEmpty() &&
-           session.artifacts.isEmpty() && !session.isDemo;
+    return session.provider == AgentProvider::workBuddy &&
+           session.id.startsWith(WorkBuddyRows::sessionIDPrefix) && session.phase == SessionPhase::unknown &&
+           !session.nextStep && plausible(session.updatedAt, now) && session.messages.isEmpty() &&
+           session.summary.isEmpty() && session.steps.isEmpty() && session.artifacts.isEmpty() &&
+           !session.isDemo;
 }
 
 } // namespace

@@ -100,7 +100,7 @@ std::optional<QString> usableModel(const QString& model)
 AgentSession session(const QString& id, const QString& title, const QString& cwd, Instant updatedAt)
 {
     AgentSession result;
-    result.id = u"workbuddy-local:"_s + id;
+    result.id = WorkBuddyRows::sessionIDPrefix + id;
     result.title = title.isEmpty() ? LuneL(u"未命名对话"_s) : title;
     result.projectName = cwd.isEmpty() ? u"WorkBuddy"_s : SessionText::lastPathComponent(cwd);
     result.provider = AgentProvider::workBuddy;

@@ -3,6 +3,7 @@
 #include "core/sessions/workbuddy/WorkBuddyReadSnapshot.h"
 #include "hooksupport/Instant.h"
 
+#include <QString>
 #include <optional>
 
 struct sqlite3;
@@ -15,6 +16,9 @@ class WorkBuddyRows
 {
 public:
     WorkBuddyRows() = delete;
+
+    // The prefix of the ids of the sessions read from WorkBuddy, before WorkBuddy's own id.
+    static inline const QString sessionIDPrefix = QStringLiteral("workbuddy-local:");
 
     static WorkBuddyReadSnapshot read(sqlite3* handle, std::optional<Instant> applicationLaunchedAt,
                                       Instant now);

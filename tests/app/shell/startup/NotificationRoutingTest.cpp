@@ -118,7 +118,7 @@ TEST_F(NotificationRouting, ACompletedHookTurnNoLongerCurrentIsStillNotified)
     const QList<LuneNotificationEvent> events = log->snapshot();
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events.first().kind, LuneNotificationKind::completed);
-    EXPECT_EQ(events.first().sourceID, NotificationEventSnapshot::hookSourcePrefix + u"claude:s1"_s);
+    EXPECT_EQ(events.first().sourceID, u"official-hook:claude:s1"_s);
     EXPECT_EQ(events.first().occurrenceID, u"turn-1"_s);
 }
 
