@@ -4,7 +4,6 @@
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/NotificationEventState.h"
 #include "app/store/SessionSources.h"
-#include "app/workbench/BoardColumns.h"
 #include "app/workbench/BoardModel.h"
 #include "app/workbench/FerroluneWorkbenchStore.h"
 #include "app/workbench/SessionDetail.h"
@@ -27,6 +26,20 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString harnessID = u"local-directory:deepseek-harness:A"_s;
+
+// What every view shows of a session at one phase, written out by hand.
+struct Shown
+{
+    SessionPhase phase;
+    // The board's column.
+    QString column;
+    // What the notifications raise.
+    std::optional<LuneNotificationKind> notified;
+};
+
+const Shown waitingShown{SessionPhase::waitingForUser, u"需关注"_s, LuneNotificationKind::needsAttention};
+const Shown runningShown{SessionPhase::running, u"进行中"_s, std::nullopt};
+const Shown unknownShown{SessionPhase::unknown, u"未知"_s, std::nullopt};
 
 // The real store over fakes (Codex over its scripted app-server when asked for), and every view
 // that shows a session's phase: the sessions list, the panel's state and the panel itself (on the
@@ -117,19 +130,16 @@ struct Views
     }
 
     // Every view shows `expected` for `id`.
-    void expectAll(const QString& id, SessionPhase expected, const std::string& where) const
+    void expectAll(const QString& id, const Shown& expected, const std::string& where) const
     {
-        EXPECT_EQ(listed(id), expected) << where << ": the list";
-        EXPECT_EQ(task(id), expected) << where << ": the panel's state";
-        EXPECT_EQ(shown(id), expected == SessionPhase::running ? std::optional(expected) : std::nullopt)
+        const SessionPhase phase = expected.phase;
+        EXPECT_EQ(listed(id), phase) << where << ": the list";
+        EXPECT_EQ(task(id), phase) << where << ": the panel's state";
+        EXPECT_EQ(shown(id), phase == SessionPhase::running ? std::optional(phase) : std::nullopt)
             << where << ": the panel";
-        EXPECT_EQ(column(id), boardColumnKey(expected)) << where << ": the board";
-        EXPECT_EQ(detailUnconfirmed(id), expected == SessionPhase::unknown) << where << ": the detail";
-        const std::optional<LuneNotificationKind> raised =
-            needsAttention(expected)              ? std::optional(LuneNotificationKind::needsAttention)
-            : expected == SessionPhase::turnEnded ? std::optional(LuneNotificationKind::completed)
-                                                  : std::nullopt;
-        EXPECT_EQ(notified(id), raised) << where << ": the notifications";
+        EXPECT_EQ(column(id), expected.column) << where << ": the board";
+        EXPECT_EQ(detailUnconfirmed(id), phase == SessionPhase::unknown) << where << ": the detail";
+        EXPECT_EQ(notified(id), expected.notified) << where << ": the notifications";
     }
 };
 
@@ -225,8 +235,8 @@ struct EdgeCase
     double lead;
     // Hands the store its evidence at `now`, with its next window edge at `edge`; the id listed.
     std::function<QString(Views&, Instant now, Instant edge)> observe;
-    SessionPhase before;
-    SessionPhase after;
+    Shown before;
+    Shown after;
     bool readsCodex = false;
 };
 
@@ -235,34 +245,34 @@ struct EdgeCase
 // only when a phase moved).
 TEST(OnePhaseDecisionTest, EveryViewReadsTheMergesPhaseAcrossEachEdge)
 {
-    using enum SessionPhase;
     const EdgeCase cases[] = {
         {"a hook observation expiring", 30,
          [](Views& views, Instant, Instant edge) {
              return observeHook(views, hookObservation(edge - 31, edge));
          },
-         waitingForUser, unknown},
+         waitingShown, unknownShown},
         {"a hook observation 601 s old at its edge", 30,
          [](Views& views, Instant, Instant edge) {
              return observeHook(views, hookObservation(edge - 601, edge));
          },
-         waitingForUser, unknown},
+         waitingShown, unknownShown},
         {"a hook observation dated ahead of the clock", 30,
          [](Views& views, Instant, Instant edge) {
              return observeHook(views, hookObservation(edge, edge + 60));
          },
-         unknown, waitingForUser},
+         unknownShown, waitingShown},
         {"dsh evidence outliving its lifetime", 30,
-         [](Views& views, Instant, Instant edge) { return observeHarness(views, edge - 40); }, running,
-         unknown},
+         [](Views& views, Instant, Instant edge) { return observeHarness(views, edge - 40); }, runningShown,
+         unknownShown},
         {"dsh evidence dated ahead of the clock", 30,
-         [](Views& views, Instant, Instant edge) { return observeHarness(views, edge); }, unknown, running},
+         [](Views& views, Instant, Instant edge) { return observeHarness(views, edge); }, unknownShown,
+         runningShown},
         {"a Codex activity expiring", 30,
          [](Views& views, Instant now, Instant edge) {
              return observeCodex(
                  views, codexActivity({.lastActivityAt = now - 1, .observedAt = now, .expiresAt = edge}));
          },
-         running, unknown, true},
+         runningShown, unknownShown, true},
         {"a Codex turn waiting for the user expiring", 30,
          [](Views& views, Instant now, Instant edge) {
              return observeCodex(views, codexActivity({.phase = SessionPhase::waitingForUser,
@@ -271,14 +281,14 @@ TEST(OnePhaseDecisionTest, EveryViewReadsTheMergesPhaseAcrossEachEdge)
                                                        .expiresAt = edge,
                                                        .turnID = u"t1"_s}));
          },
-         waitingForUser, unknown, true},
+         waitingShown, unknownShown, true},
         {"a Codex activity with only its read time", 30,
          [](Views& views, Instant, Instant edge) {
              // Its lease runs from the read.
              return observeCodex(
                  views, codexActivity({.observedAt = edge - CodexActivitySnapshot::runningLeaseSeconds}));
          },
-         running, unknown, true},
+         runningShown, unknownShown, true},
         // Codex's live activity fixes a lone log report's phase when it is reported, so the
         // merge finds it unknown on both sides.
         {"a Codex activity dated ahead of the clock", 30,
@@ -288,19 +298,34 @@ TEST(OnePhaseDecisionTest, EveryViewReadsTheMergesPhaseAcrossEachEdge)
                                        .observedAt = now,
                                        .expiresAt = edge + 100}));
          },
-         unknown, unknown, true},
+         unknownShown, unknownShown, true},
         {"a WorkBuddy read outliving its lifetime", 5,
          [](Views& views, Instant now, Instant edge) {
              return observeWorkBuddy(views,
                                      workBuddyActivity(edge - WorkBuddyActivitySnapshot::lifetime, now));
          },
-         running, unknown},
+         runningShown, unknownShown},
         {"a WorkBuddy read dated ahead of the clock", 5,
          [](Views& views, Instant now, Instant edge) {
              // It counts from a second before the read.
              return observeWorkBuddy(views, workBuddyActivity(edge + 1, now));
          },
-         unknown, running},
+         unknownShown, runningShown},
+        // Two live rows whose edges differ: the merge decides again at the earlier one, whichever
+        // row it belongs to.
+        {"a hook observation expiring while dsh evidence lasts", 30,
+         [](Views& views, Instant now, Instant edge) {
+             // Read now, it lapses 40 s on, after the hook's edge.
+             observeHarness(views, now);
+             return observeHook(views, hookObservation(edge - 31, edge));
+         },
+         waitingShown, unknownShown},
+        {"dsh evidence lapsing while a hook observation lasts", 30,
+         [](Views& views, Instant, Instant edge) {
+             observeHook(views, hookObservation(edge - 31, edge + 20));
+             return observeHarness(views, edge - 40);
+         },
+         runningShown, unknownShown},
     };
     for (const EdgeCase& item : cases) {
         Views views(item.readsCodex);
@@ -319,7 +344,7 @@ TEST(OnePhaseDecisionTest, EveryViewReadsTheMergesPhaseAcrossEachEdge)
         clock.advance(0.02);
         StoreOverFakes::settle();
         EXPECT_EQ(tasks.size(), 1) << item.what << ": the tasks published once, by the store itself";
-        EXPECT_EQ(sessions.size(), item.before == item.after ? 0 : 1)
+        EXPECT_EQ(sessions.size(), item.before.phase == item.after.phase ? 0 : 1)
             << item.what << ": the list published once when it moved, by the store itself";
         views.expectAll(id, item.after, std::string(item.what) + ", just after");
     }
