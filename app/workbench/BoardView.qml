@@ -28,7 +28,9 @@ Rectangle {
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
-        clip: true
+        // Only a board that scrolls sideways needs cutting at the page's edge; one that fits
+        // leaves each column's list to cut its own cards.
+        clip: contentWidth > width + 0.5
         // Shown while the columns run past the page, in the margin below them, as the other
         // pages show theirs: a column cut at the edge reads as more to scroll to.
         ScrollBar.horizontal: LuneScrollBar {
@@ -51,10 +53,10 @@ Rectangle {
                     required property boardColumn modelData
 
                     objectName: "column-" + modelData.key
-                    // The four columns share the page; below 180 each the board scrolls sideways.
-                    // 180 keeps all four, with the page's margin, in the default window in
+                    // The four columns share the page; below 140 each the board scrolls sideways.
+                    // 140 keeps all four, with the page's margin, in the smallest window in
                     // English, whose sidebar is wider.
-                    width: Math.max(180, (boardFlick.width - 48 - 3 * columnsRow.spacing) / 4)
+                    width: Math.max(140, (boardFlick.width - 48 - 3 * columnsRow.spacing) / 4)
                     height: columnsRow.height
                     radius: 17
                     // The palette's raised tone alone barely shows on the light background.
@@ -71,9 +73,13 @@ Rectangle {
                             Layout.rightMargin: 6
 
                             Text {
+                                objectName: "title"
                                 Layout.fillWidth: true
                                 text: column.modelData.title
                                 textFormat: Text.PlainText
+                                // A narrow column wraps its title rather than cut it.
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
                                 elide: Text.ElideRight
                                 font.pixelSize: 14
                                 font.weight: Font.DemiBold

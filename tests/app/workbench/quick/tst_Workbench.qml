@@ -286,6 +286,29 @@ TestCase {
         verify(last.mapToItem(board, 0, last.height).y <= bar.mapToItem(board, 0, 0).y + 0.5)
     }
 
+    // The page at the window's smallest size holds the four columns whole, titles and all, with
+    // no bar: a board that scrolls there leaves its last column's cards and bar out of the window.
+    function test_theSmallestWindowHoldsTheFourColumns_data() {
+        // The English sidebar is wider.
+        return [{ tag: "zh", english: false, width: 722 }, { tag: "en", english: true, width: 686 }]
+    }
+
+    function test_theSmallestWindowHoldsTheFourColumns(data) {
+        TestStores.setEnglish(data.english)
+        const store = TestStores.window("board", "kanban")
+        TestStores.setEnabled(store, ["kanban"])
+        const board = createTemporaryObject(boardComponent, test, { store: store, width: data.width, height: 530 })
+        waitForRendering(board)
+        compare(findNamed(board, "boardScrollBar").policy, ScrollBar.AlwaysOff)
+        for (const column of board.board.columns) {
+            const item = findNamed(board, "column-" + column.key)
+            verify(item.mapToItem(board, item.width, 0).x <= board.width + 0.5, column.key)
+            const title = findNamed(item, "title")
+            verify(!title.truncated, title.text)
+        }
+        TestStores.setEnglish(false)
+    }
+
     function test_doneClosesTheInspection() {
         const store = TestStores.window("board", "kanban")
         TestStores.setEnabled(store, ["kanban"])
