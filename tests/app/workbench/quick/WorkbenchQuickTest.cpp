@@ -313,7 +313,8 @@ private:
             return;
         if (face->role() == QAccessible::Button && face->text(QAccessible::Name).trimmed().isEmpty()) {
             const QObject* object = face->object();
-            found << (object ? object->objectName() + u' ' + QString::fromLatin1(object->metaObject()->className())
+            found << (object ? object->objectName() + u' ' +
+                                   QString::fromLatin1(object->metaObject()->className())
                              : u"?"_s);
         }
         for (int index = 0; index < face->childCount(); ++index)
