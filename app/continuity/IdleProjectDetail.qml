@@ -9,7 +9,7 @@ import Ferrolune.Workbench
 
 // The decision page of the current idle project: how long it has been quiet, continue, remind
 // later or let go, and its recent conversations.
-ScrollView {
+LuneScrollView {
     id: page
 
     required property WorkbenchStore store
@@ -17,7 +17,6 @@ ScrollView {
     readonly property var project: detail.project
 
     objectName: "idleDetail"
-    contentWidth: availableWidth
     clip: true
     background: Rectangle {
         color: LuneTheme.surface
@@ -29,7 +28,7 @@ ScrollView {
     }
 
     ColumnLayout {
-        width: page.availableWidth
+        width: page.contentWidth
         spacing: 0
 
         ColumnLayout {
