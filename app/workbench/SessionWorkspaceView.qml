@@ -104,6 +104,9 @@ Rectangle {
             spacing: 8
             topMargin: 4
             bottomMargin: 24
+            // No rows built ahead of the viewport: a search or a demo switch that resets the
+            // list while one is half-made has Qt cancel it by a row the list no longer holds.
+            cacheBuffer: 0
             model: workspaceModel
             ScrollBar.vertical: LuneScrollBar {}
 
