@@ -239,15 +239,13 @@ CodexActivitySnapshot CodexActivityReducer::snapshot(Instant now) const
 {
     const double lease =
         m_phase == SessionPhase::running ? m_leaseSeconds : CodexActivitySnapshot::settledLeaseSeconds;
-    const bool fresh = m_eventAt && now - *m_eventAt >= -CodexActivitySnapshot::futureToleranceSeconds &&
-                       now - *m_eventAt <= lease;
     const bool validModel = m_modelContext && (!m_turnID || m_modelContext->turn == *m_turnID) &&
                             m_modelContext->at <= now + CodexActivitySnapshot::futureToleranceSeconds;
-    return CodexActivitySnapshot::make({
-        .phase = fresh ? m_phase : SessionPhase::unknown,
+    CodexActivitySnapshot snapshot = CodexActivitySnapshot::make({
+        .phase = m_phase,
         .lastActivityAt = m_eventAt,
         .observedAt = now,
-        .evidenceLabel = fresh ? m_label : LuneL(u"近期活动尚未确认"_s),
+        .evidenceLabel = m_label,
         .model = validModel ? std::optional(m_modelContext->model) : std::nullopt,
         .modelReportedAt = validModel ? std::optional(m_modelContext->at) : std::nullopt,
         .expiresAt = m_eventAt ? std::optional(*m_eventAt + lease) : std::nullopt,
@@ -256,6 +254,12 @@ CodexActivitySnapshot CodexActivityReducer::snapshot(Instant now) const
         .runtimeObservedAt = std::nullopt,
         .turnID = m_turnID ? std::optional(qstring(*m_turnID)) : std::nullopt,
     });
+    // The last event's window is the snapshot's own: outside it, the phase is not confirmed.
+    if (!snapshot.isFresh(now)) {
+        snapshot.phase = SessionPhase::unknown;
+        snapshot.evidenceLabel = LuneL(u"近期活动尚未确认"_s);
+    }
+    return snapshot;
 }
 
 void CodexActivityReducer::invalidate()

@@ -24,14 +24,26 @@ CodexActivitySnapshot CodexActivitySnapshot::make(Fields fields)
     return snapshot;
 }
 
+namespace {
+
+bool freshIn(PhaseDecision::Edges& edges, const CodexActivitySnapshot& snapshot)
+{
+    return snapshot.expiresAt && edges.through(*snapshot.expiresAt) &&
+           edges.from(snapshot.referenceInstant() - CodexActivitySnapshot::futureToleranceSeconds);
+}
+
+} // namespace
+
+bool CodexActivitySnapshot::isFresh(Instant now) const
+{
+    PhaseDecision::Edges edges(now);
+    return freshIn(edges, *this);
+}
+
 PhaseDecision CodexActivitySnapshot::decideAt(Instant now) const
 {
     PhaseDecision::Edges edges(now);
-    if (!expiresAt || !edges.through(*expiresAt))
-        return edges.decide(SessionPhase::unknown);
-    if (!edges.from(referenceInstant() - futureToleranceSeconds))
-        return edges.decide(SessionPhase::unknown);
-    return edges.decide(phase);
+    return edges.decide(freshIn(edges, *this) ? phase : SessionPhase::unknown);
 }
 
 Instant CodexActivitySnapshot::referenceInstant() const

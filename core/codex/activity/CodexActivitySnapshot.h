@@ -52,9 +52,10 @@ struct CodexActivitySnapshot
     std::optional<QString> model;
     std::optional<Instant> modelReportedAt;
 
-    // The phase to show at `now`, held until the expiry or the snapshot's time less the
-    // tolerance, whichever comes first after `now`: unknown after expiresAt or well before the
-    // snapshot's time.
+    // From the snapshot's time less the tolerance through the expiry; never without an expiry.
+    bool isFresh(Instant now) const;
+    // The phase to show at `now` while fresh, otherwise unknown; held until the expiry or the
+    // snapshot's time less the tolerance, whichever comes first after `now`.
     PhaseDecision decideAt(Instant now) const;
     SessionPhase phaseAt(Instant now) const { return decideAt(now).phase; }
     // The snapshot's time: the desktop app's observation, else the last activity, else the read.
