@@ -229,7 +229,7 @@ QString LocalAgentConnections::agentConnectionCheck() const
     for (const AgentHookProvider hook : allCases<AgentHookProvider>()) {
         const auto freshEvents = std::count_if(observations.cbegin(), observations.cend(),
                                                [&](const AgentHookSessionObservation& seen) {
-                                                   return seen.provider == hook && seen.expiresAt > now;
+                                                   return seen.provider == hook && seen.isFresh(now);
                                                });
         report += u'\n' + latin(rawValue(hook)) + u"-official: enabled="_s + truth(hooks.isEnabled(hook)) +
                   u"; quotaOptIn="_s + truth(hooks.isQuotaEnabled(hook)) + u"; freshEvents="_s +

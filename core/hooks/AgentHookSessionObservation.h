@@ -29,8 +29,10 @@ struct AgentHookSessionObservation
     // Present only when the waiting or end of this turn can be vouched for.
     std::optional<std::string> occurrenceID;
 
-    // The phase at `now`: the observed one from receivedAt until expiresAt, unknown at every
-    // instant while in doubt or unknown; held until the window opens or closes.
+    // From receivedAt until expiresAt, whatever the phase or doubt.
+    bool isFresh(Instant now) const;
+    // The phase at `now`: the observed one while fresh, unknown at every instant while in doubt or
+    // unknown; held until the window opens or closes.
     PhaseDecision decideAt(Instant now) const;
 
     // Field by field: the state machine reports a change exactly when this differs.

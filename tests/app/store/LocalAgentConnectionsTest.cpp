@@ -282,12 +282,16 @@ TEST_F(LocalAgentConnectionsTest, ConnectionCheckWritesFlagsCountsAndCodesOnly)
 {
     fakes.officialHooks->enabled = {AgentHookProvider::kimi};
     fakes.officialHooks->quotaEnabled = {AgentHookProvider::kimi};
+    // Only an event received by now and not yet expired counts, as for its phase.
     AgentHookSessionObservation fresh;
     fresh.provider = AgentHookProvider::kimi;
+    fresh.receivedAt = fakes.clock->now();
     fresh.expiresAt = fakes.clock->now() + 10;
     AgentHookSessionObservation stale = fresh;
     stale.expiresAt = fakes.clock->now();
-    fakes.officialHooks->seen = {fresh, stale};
+    AgentHookSessionObservation ahead = fresh;
+    ahead.receivedAt = fakes.clock->now() + 1;
+    fakes.officialHooks->seen = {fresh, stale, ahead};
     fakes.build();
     agents().copyAgentConnectionCheck();
 
