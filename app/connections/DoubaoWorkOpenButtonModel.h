@@ -21,11 +21,11 @@ class DoubaoWorkOpenButtonModel : public QObject
     Q_PROPERTY(QString help READ help NOTIFY changed)
 
 public:
-    explicit DoubaoWorkOpenButtonModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit DoubaoWorkOpenButtonModel(QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(DoubaoWorkOpenButtonModel)
 
     bool opening() const { return m_opening; }
-    const QString& error() const { return m_error; }
+    QString error() const;
     QString title() const;
     QString help() const;
 
@@ -39,7 +39,7 @@ private:
     QPointer<WorkbenchStore> m_store;
     bool m_installed = false;
     bool m_opening = false;
-    QString m_error;
+    bool m_failed = false;
 };
 
 } // namespace ferrolune
