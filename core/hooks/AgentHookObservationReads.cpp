@@ -46,7 +46,7 @@ std::vector<AgentHookSessionObservation> AgentHookObservation::completionObserva
     if (!readable(now))
         return result;
     for (const auto& [turn, observation] : m_recentCompletions) {
-        if (observation.expiresAt > now)
+        if (observation.isFresh(now))
             result.push_back(observation);
     }
     return result;

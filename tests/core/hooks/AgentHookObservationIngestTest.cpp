@@ -267,6 +267,8 @@ TEST_F(AgentHookObservationIngest, CompletionIsRememberedUntilFailureOrExpiry)
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(completions[0].sourceTurnID, "t1");
     EXPECT_TRUE(completions[0].occurrenceID);
+    // Its window is the observation's own: not before it was received, not past its expiry.
+    EXPECT_TRUE(m_observation.completionObservations(hookEpoch + 9).empty());
     EXPECT_TRUE(m_observation.completionObservations(hookEpoch + 310).empty());
 
     ingest({HookEvent(Kind::failed, 11).turn("t1")}, 11);
