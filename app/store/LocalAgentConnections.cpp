@@ -173,15 +173,6 @@ LocalAgentConnection LocalAgentConnections::storedConnection(const AgentProvider
     return connection;
 }
 
-int LocalAgentConnections::detectedAgentCount() const
-{
-    const auto installations = m_uses.directoryController.installations();
-    return static_cast<int>(
-        std::count_if(installations.cbegin(), installations.cend(), [](const auto& found) {
-            return found.applicationFound || found.commandFound || found.dataFound;
-        }));
-}
-
 void LocalAgentConnections::copyAgentConnectionCheck()
 {
     m_uses.clipboard.setText(agentConnectionCheck());

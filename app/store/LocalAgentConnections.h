@@ -57,8 +57,6 @@ public:
     // The card of one provider, composed from the sources the store owns. With
     // `inspectInstallation`, WorkBuddy and Kimi Code are also looked for beyond the scan.
     LocalAgentConnection localConnection(const AgentProvider& provider, bool inspectInstallation) const;
-    // Agents the installation scan found anything of.
-    int detectedAgentCount() const;
     // Puts the plain-text connection check on the clipboard: flags, counts and codes, no paths.
     void copyAgentConnectionCheck();
     QString agentConnectionCheck() const;

@@ -270,14 +270,6 @@ TEST_F(LocalAgentConnectionsTest, CardsAreComposedFromTheSourcesTheStoreOwns)
     }
 }
 
-TEST_F(LocalAgentConnectionsTest, DetectedAgentsCountAnyFlag)
-{
-    fakes.directory->currentInstallations = {{AgentProvider::claude, found(true, false, false)},
-                                             {AgentProvider::cursor, found(false, false, true)},
-                                             {AgentProvider::trae, found(false, false, false)}};
-    EXPECT_EQ(agents().detectedAgentCount(), 2);
-}
-
 TEST_F(LocalAgentConnectionsTest, ConnectionCheckWritesFlagsCountsAndCodesOnly)
 {
     fakes.officialHooks->enabled = {AgentHookProvider::kimi};
