@@ -182,19 +182,6 @@ protected:
         return true;
     }
 
-    // Calls `method` (a signature, with one string argument `argument` if it takes one) on the
-    // shown page's object that answers it.
-    bool callPage(const char* method, const QString& argument = {})
-    {
-        QObject* page = nullptr;
-        if (!QTest::qWaitFor([&] { return (page = pageObject(method)) != nullptr; }, 10000))
-            return false;
-        const QByteArray name = QByteArray(method).left(QByteArray(method).indexOf('('));
-        return argument.isNull()
-                   ? QMetaObject::invokeMethod(page, name.constData())
-                   : QMetaObject::invokeMethod(page, name.constData(), Q_ARG(QString, argument));
-    }
-
     // Opens the popup of the combo box named `name` and waits until its rows show.
     bool openList(const QString& name)
     {

@@ -273,19 +273,6 @@ protected:
         withRealisticHome = true;
     }
 
-    // Calls `method` (a signature; with one string argument `argument` unless it is null) on the
-    // shown page's object that answers it, once there is one.
-    bool callPage(const char* method, const QString& argument = {})
-    {
-        QObject* page = nullptr;
-        if (!QTest::qWaitFor([&] { return (page = pageObject(method)) != nullptr; }, 10000))
-            return false;
-        const QByteArray name = QByteArray(method).left(QByteArray(method).indexOf('('));
-        return argument.isNull()
-                   ? QMetaObject::invokeMethod(page, name.constData())
-                   : QMetaObject::invokeMethod(page, name.constData(), Q_ARG(QString, argument));
-    }
-
     QQuickItem* panelContent() const { return panel->panel()->contentItem(); }
 
     // Chooses the opened panel's page by its dock button, as a click does, and waits until the

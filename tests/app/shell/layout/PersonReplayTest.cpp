@@ -55,19 +55,6 @@ protected:
         stderrLines.reset();
     }
 
-    // Calls `method` (a signature; with `argument` when it takes a string) on the shown page's
-    // object that answers it, once there is one.
-    bool callPage(const char* method, const QString& argument = {})
-    {
-        QObject* page = nullptr;
-        if (!QTest::qWaitFor([&] { return (page = pageObject(method)) != nullptr; }, 10000))
-            return false;
-        const QByteArray name = QByteArray(method).left(QByteArray(method).indexOf('('));
-        return argument.isNull()
-                   ? QMetaObject::invokeMethod(page, name.constData())
-                   : QMetaObject::invokeMethod(page, name.constData(), Q_ARG(QString, argument));
-    }
-
     // The hooked session as the list shows it now.
     std::optional<AgentSession> hookedRow() const { return listed(u"Fix the flaky pop-out search test"_s); }
 

@@ -138,6 +138,16 @@ QObject* WorkbenchWindowFixture::pageObject(const char* method) const
     return found == objects.end() ? nullptr : *found;
 }
 
+bool WorkbenchWindowFixture::callPage(const char* method, const QString& argument)
+{
+    QObject* page = nullptr;
+    if (!QTest::qWaitFor([&] { return (page = pageObject(method)) != nullptr; }, 10000))
+        return false;
+    const QByteArray name = QByteArray(method).left(QByteArray(method).indexOf('('));
+    return argument.isNull() ? QMetaObject::invokeMethod(page, name.constData())
+                             : QMetaObject::invokeMethod(page, name.constData(), Q_ARG(QString, argument));
+}
+
 bool WorkbenchWindowFixture::settled()
 {
     return QTest::qWaitFor([this] { return pageView() != nullptr; }, 10000) &&

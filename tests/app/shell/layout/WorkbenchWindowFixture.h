@@ -65,6 +65,9 @@ protected:
     // The page's object that answers `method` (the view's page, or a model the view holds), once
     // the page area shows one.
     QObject* pageObject(const char* method) const;
+    // Calls `method` (a signature; with one string argument `argument` unless it is null) on the
+    // shown page's object that answers it, once there is one.
+    bool callPage(const char* method, const QString& argument = {});
     // Waits until the page area (or the settings sheet) holds a loaded page and every layout has
     // settled.
     bool settled();
