@@ -3,7 +3,7 @@
 scripts/compile-alone and scripts/tidy: every C++ source and header any commit after the base
 changed, added or renamed, and none it deleted, left alone or keeps as test data. And
 scripts/submission-base, which finds that base in a fresh clone: the last commit before the four
-hours that end with the last one.
+hours that end with the last one, or the later commit .ci/checked names.
 
 Usage: changed_sources_test.py [unittest arguments]
 """
@@ -113,6 +113,24 @@ class ChangedSourcesTest(unittest.TestCase):
         first = self.commit("first", write=["core/First.cpp"])
         self.commit("second", write=["core/Second.cpp"])
         self.assertEqual(self.base(), first)
+
+    def test_a_checked_commit_inside_the_four_hours_moves_the_base_forward(self):
+        old = self.commit("old", write=["core/Old.cpp"])
+        before = self.commit("before", write=["core/Before.cpp"])
+        checked = self.commit("landed", write=["core/Landed.cpp"], after=5 * HOUR)
+        self.git("checkout", "-q", "-b", "elsewhere")
+        elsewhere = self.commit("not in the submission's history", write=["core/Elsewhere.cpp"])
+        self.git("checkout", "-q", "main")
+        # What .ci/checked names: (the commit, the base it gives).
+        cases = [(checked, checked), (old, before),
+                 (elsewhere, before), ("0" * 40, before), ("not-a-commit", before)]
+        for named, expected in cases:
+            with self.subTest(named=named):
+                (self.root / ".ci").mkdir(exist_ok=True)
+                (self.root / ".ci/checked").write_text(f"# what a landed run checked\n{named}\n")
+                self.commit("name it", after=60)
+                self.assertEqual(self.base(), expected)
+        self.assertEqual(self.changed(checked), [])
 
 
 if __name__ == "__main__":
