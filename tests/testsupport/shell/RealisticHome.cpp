@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -65,6 +66,12 @@ const QList<Project>& projects()
     };
     return all;
 }
+
+// The Codex threads' names and the projects they ran in.
+const QList<std::pair<QString, int>> codexThreads{
+    {u"把 Codex 的会话日志改成按字节上限增量读取，大文件也不整段载入内存"_s, 0},
+    {u"Trim the token history cache when the seven-day window moves past midnight"_s, 2},
+    {u"为对账脚本补上幂等键和重试上限"_s, 1}};
 
 const QString hookedPrompt = u"Fix the flaky pop-out search test that only fails on the second run"_s;
 const QString loosePrompt = u"导出的对话：梳理结算服务的重试策略和告警阈值"_s;
@@ -211,6 +218,66 @@ QString RealisticHome::hookedSessionID()
     return uuidOf(u"hooked"_s);
 }
 
+QString RealisticHome::qwenSessionID()
+{
+    // The first project's second conversation, which Qwen Code holds.
+    return uuidOf(projects().constFirst().folder + projects().constFirst().conversations.at(1).first);
+}
+
+QStringList RealisticHome::codexTitles()
+{
+    QStringList titles;
+    for (const auto& [title, project] : codexThreads)
+        titles << title;
+    return titles;
+}
+
+nlohmann::json RealisticHome::codexAnswers() const
+{
+    // The newest rollouts of the corpus, as the threads' logs.
+    QStringList rollouts;
+    QDirIterator files(m_home + u"/.codex/sessions"_s, {u"rollout-*.jsonl"_s}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        rollouts << files.next();
+    std::sort(rollouts.begin(), rollouts.end(), [](const QString& one, const QString& other) {
+        return QFileInfo(one).fileName() > QFileInfo(other).fileName();
+    });
+    nlohmann::json threads = nlohmann::json::array();
+    for (qsizetype index = 0; index < codexThreads.size() && index < rollouts.size(); ++index) {
+        const QString& rollout = rollouts.at(index);
+        const QString id = rollout.section(u'/', -1).chopped(6).right(36);
+        threads.push_back({{"id", id.toStdString()},
+                           {"updatedAt", unixFromInstant(m_now) - 600.0 * double(index + 1)},
+                           {"name", codexThreads.at(index).first.toStdString()},
+                           {"preview", codexThreads.at(index).first.toStdString()},
+                           {"cwd", projectFolder(codexThreads.at(index).second).toStdString()},
+                           {"path", rollout.toStdString()}});
+    }
+    nlohmann::json turns = nlohmann::json::array();
+    for (int turn = 0; turn < 4; ++turn)
+        turns.push_back({{"id", "turn-" + std::to_string(4 - turn)},
+                         {"completedAt", unixFromInstant(m_now) - 600.0 * turn},
+                         {"items",
+                          {{{"type", "userMessage"},
+                            {"id", "u"},
+                            {"content", {{{"type", "text"}, {"text", followUps.at(turn).toStdString()}}}}},
+                           {{"type", "agentMessage"}, {"id", "a"}, {"text", answer.toStdString()}}}}});
+    nlohmann::json answers;
+    answers["account/read"] = nlohmann::json::array(
+        {{{"result", {{"account", {{"type", "chatgpt"}, {"email", "someone@example.com"}}}}}}});
+    answers["thread/list"] = nlohmann::json::array({{{"result", {{"data", threads}}}}});
+    answers["account/rateLimits/read"] = nlohmann::json::array(
+        {{{"result",
+           {{"rateLimits",
+             {{"primary", {{"usedPercent", 42}, {"windowDurationMins", 300}}},
+              {"secondary", {{"usedPercent", 17}, {"windowDurationMins", 10080}}}}}}}}});
+    answers["thread/read"] =
+        nlohmann::json::array({{{"result", {{"thread", {{"updatedAt", unixFromInstant(m_now) - 600.0}}}}}}});
+    answers["thread/turns/list"] = nlohmann::json::array({{{"result", {{"data", turns}}}}});
+    return answers;
+}
+
 QString RealisticHome::hookedSessionLog() const
 {
     return m_home + u"/.claude/projects/-"_s + QString(projectFolder(0)).mid(1).replace(u'/', u'-') + u'/' +
@@ -348,6 +415,8 @@ QSet<QString> RealisticHome::texts()
         all.unite(QSet<QString>(list->cbegin(), list->cend()));
     for (const Tool& action : quickActions)
         all << action.name << action.command;
+    for (const QString& title : codexTitles())
+        all << title;
     for (const auto& [name, panes] : workspaces) {
         all << name;
         for (const Tool& pane : panes)

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <nlohmann/json.hpp>
 
 namespace ferrolune::test {
 
@@ -36,6 +37,13 @@ public:
     QString projectFolder(int index) const;
     // How many sessions the agents' folders hold.
     static int sessionCount();
+    // The hooked Qwen Code session, in the first project.
+    static QString qwenSessionID();
+    // What the home's `codex app-server` answers: an account, its rate limits, a few threads
+    // over the projects (their logs among the home's rollouts) and their latest turns.
+    nlohmann::json codexAnswers() const;
+    // The titles of the Codex threads, newest first.
+    static QStringList codexTitles();
     // Every text the home holds that a page may show: project names, conversation titles,
     // records, commands and workspace names.
     static QSet<QString> texts();

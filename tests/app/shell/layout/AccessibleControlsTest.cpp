@@ -1,3 +1,4 @@
+#include "ControlKinds.h"
 #include "PageReach.h"
 #include "WorkbenchWindowFixture.h"
 #include "app/panel/PanelPagesModel.h"
@@ -29,86 +30,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// Roles of what a person acts on; a control announced with any other role (a pane, a group, no
-// role) is one assistive technology cannot offer as a control.
-bool actsOn(QAccessible::Role role)
-{
-    static const QSet<QAccessible::Role> roles{
-        QAccessible::Button,     QAccessible::CheckBox,       QAccessible::RadioButton,
-        QAccessible::ComboBox,   QAccessible::SpinBox,        QAccessible::Slider,
-        QAccessible::Dial,       QAccessible::EditableText,   QAccessible::MenuItem,
-        QAccessible::ListItem,   QAccessible::PageTab,        QAccessible::Link,
-        QAccessible::ButtonMenu, QAccessible::ButtonDropDown, QAccessible::Cell,
-        QAccessible::Row,        QAccessible::TreeItem,       QAccessible::HotkeyField};
-    return roles.contains(role);
-}
-
-// Whether a QML handler (or anything else) listens to one of `signalNames` of `object`:
-// `QObject::isSignalConnected` is open to QObject's heirs only, not to a test.
-class SignalPeek : public QObject
-{
-public:
-    static bool listened(const QObject* object, const QSet<QByteArray>& signalNames)
-    {
-        const QMetaObject* meta = object->metaObject();
-        for (int index = 0; index < meta->methodCount(); ++index) {
-            const QMetaMethod method = meta->method(index);
-            if (method.methodType() == QMetaMethod::Signal && signalNames.contains(method.name()) &&
-                (object->*(&SignalPeek::isSignalConnected))(method))
-                return true;
-        }
-        return false;
-    }
-};
-
-// What a person can press or type into, or nothing: controls, text that is not read-only, and a
-// mouse area or tap handler that does something when pressed.
-QString controlKind(const QQuickItem* item)
-{
-    for (const char* control : {"QQuickAbstractButton", "QQuickSpinBox", "QQuickComboBox", "QQuickSlider",
-                                "QQuickRangeSlider", "QQuickDial"}) {
-        if (item->inherits(control))
-            return QString::fromLatin1(control);
-    }
-    if ((item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) &&
-        !item->property("readOnly").toBool())
-        return u"editable text"_s;
-    static const QSet<QByteArray> mouseSignals{"clicked", "pressed", "released", "doubleClicked",
-                                               "pressAndHold"};
-    if (item->inherits("QQuickMouseArea") && item->isEnabled() &&
-        item->property("acceptedButtons").toInt() != 0 && SignalPeek::listened(item, mouseSignals))
-        return u"mouse area"_s;
-    static const QSet<QByteArray> tapSignals{"tapped", "singleTapped", "doubleTapped", "longPressed"};
-    const QObjectList& objects = item->children();
-    for (const QObject* object : objects) {
-        if (object->inherits("QQuickTapHandler") && object->property("enabled").toBool() &&
-            SignalPeek::listened(object, tapSignals))
-            return u"tap handler"_s;
-    }
-    return {};
-}
-
-// Whether assistive technology sees `item` at all: Qt Quick exposes only items with accessible
-// properties, set in QML or by a control itself.
-bool exposed(const QQuickItem* item)
-{
-    const QObjectList& objects = item->children();
-    return std::any_of(objects.begin(), objects.end(), [](const QObject* object) {
-        return object->inherits("QQuickAccessibleAttached") && !object->property("ignored").toBool();
-    });
-}
-
-// The item as a finding names it, with the nearest named item above it.
-QString describeWithin(QQuickItem* item)
-{
-    const QString name = describe(item);
-    for (const QQuickItem* above = item->parentItem(); above; above = above->parentItem()) {
-        if (!above->objectName().isEmpty())
-            return name + u" in \""_s + above->objectName() + u'"';
-    }
-    return name;
-}
-
 // Every control shown under `item` that assistive technology announces without a role a person
 // acts on or without a name: the control itself, or the nearest item above it that it acts for
 // (a row that a mouse area fills, a spin box around its text).
@@ -117,12 +38,7 @@ void collectUnnamed(QQuickItem* item, const QString& where, QStringList& found)
     if (!item->isVisible() || item->opacity() < 0.01)
         return;
     if (const QString kind = controlKind(item); !kind.isEmpty() && item->width() > 0 && item->height() > 0) {
-        QAccessibleInterface* announced = nullptr;
-        for (QQuickItem* at = item; at && !announced; at = at->parentItem()) {
-            QAccessibleInterface* face = exposed(at) ? QAccessible::queryAccessibleInterface(at) : nullptr;
-            if (face && actsOn(face->role()))
-                announced = face;
-        }
+        QAccessibleInterface* announced = announcedFor(item);
         if (!announced)
             found << where + u": "_s + kind + u" "_s + describeWithin(item) +
                          u" has no role a person acts on"_s;
@@ -146,18 +62,7 @@ protected:
 
     // On the X display and session bus the run provides, where Qt's bridge to assistive
     // technology starts as it does on a desktop with a screen reader.
-    static void SetUpTestSuite()
-    {
-        if (QCoreApplication::instance() != nullptr)
-            return;
-        // As a screen reader that is running asks; Qt's bridge then talks to the accessibility
-        // bus as soon as that bus is up.
-        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        static int argc = 1;
-        static char name[] = "layout_tests";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { startOnDesktop(true); }
 
     QQuickItem* panelContent() const { return panel->panel()->contentItem(); }
 

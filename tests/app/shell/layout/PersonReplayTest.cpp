@@ -29,36 +29,16 @@ protected:
 
     // On the X display the run provides, as a person's desktop: the offscreen platform prints
     // notes of its own on standard error.
-    static void SetUpTestSuite()
-    {
-        if (QCoreApplication::instance() != nullptr)
-            return;
-        static int argc = 1;
-        static char name[] = "layout_tests";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { startOnDesktop(false); }
 
     void SetUp() override
     {
-        // Named on the output, for a run that crashes before the lines are reported.
-        const QString captured = QString::fromStdString(temporary.file("stderr.txt"));
-        std::printf("[ stderr   ] captured in %s\n", qPrintable(captured));
-        std::fflush(stdout);
-        stderrLines = std::make_unique<StderrLines>(captured);
+        captureStderr();
         WorkbenchWindowFixture::SetUp();
-    }
-
-    void TearDown() override
-    {
-        WorkbenchWindowFixture::TearDown();
-        stderrLines.reset();
     }
 
     // The hooked session as the list shows it now.
     std::optional<AgentSession> hookedRow() const { return listed(u"Fix the flaky pop-out search test"_s); }
-
-    std::unique_ptr<StderrLines> stderrLines;
 };
 
 // A person's afternoon: a hook-driven session moves through running, waiting for approval and

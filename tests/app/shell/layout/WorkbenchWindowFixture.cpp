@@ -9,6 +9,7 @@
 #include "app/shell/LunePopoutWindows.h"
 #include "app/shell/WorkbenchWindow.h"
 #include "app/shell/startup/NamedItem.h"
+#include "app/store/CodexConnection.h"
 #include "app/store/ConversationFiles.h"
 #include "app/store/FerroluneStore.h"
 #include "app/store/LocalAgentConnections.h"
@@ -21,11 +22,13 @@
 
 #include <QAbstractItemModel>
 #include <QCoroTask>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
 #include <QUrl>
 #include <QtQuickTest/quicktest.h>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -50,16 +53,37 @@ void WorkbenchWindowFixture::SetUp()
         actions.reload();
         views.reload();
         hookBundle = std::make_unique<HookBundle>();
+        codexScript = std::make_unique<FakeCodexScript>(nlohmann::json{{"answers", home->codexAnswers()}});
         adjustStoreServices = [this](StoreServices& services) {
             auto controller = std::make_unique<OfficialHookController>(hookBundle->location(), true);
             hookController = controller.get();
             services.officialHookController = std::move(controller);
+            services.codexExecutable = QString::fromStdString(FakeCodexScript::executable());
+            services.environment.insert(u"CODEX_HOME"_s,
+                                        QString::fromStdString(temporary.file("home/.codex")));
+            services.environment.insert(u"HOME"_s, QString::fromStdString(temporary.file("home")));
         };
     }
     adjustShellServices = [this](ShellServices& services) {
         // The main menu the delegate configures again on a switch of language, as main hands it
         // to the window.
-        auto mainMenu = std::make_unique<LuneMainMenu>(LuneMainMenu::Actions{});
+        LuneMainMenu::Actions menuActions;
+        if (withMenuActions) {
+            menuActions.showWorkbench = [this] { delegate->presentWorkbench(); };
+            menuActions.showSettings = [this] { delegate->showSettings(); };
+            menuActions.toggleCompactPanel = [this] {
+                if (panel)
+                    panel->toggleExpansion();
+            };
+            menuActions.hide = [this] { workbench->hideApplication(); };
+            menuActions.quit = [this] { ++quitRequests; };
+            menuActions.workbench = [this]() -> QWindow* { return workbench->window(); };
+            menuActions.settingsShown = [this] {
+                return delegate->store() && delegate->store()->showSettings();
+            };
+            menuActions.popouts = [this] { return popouts ? popouts->windows() : QList<QWindow*>(); };
+        }
+        auto mainMenu = std::make_unique<LuneMainMenu>(std::move(menuActions));
         auto window = std::make_unique<WorkbenchWindow>([] {}, *mainMenu);
         services.mainMenu = std::move(mainMenu);
         workbench = window.get();
@@ -91,6 +115,26 @@ void WorkbenchWindowFixture::SetUp()
     };
 }
 
+void WorkbenchWindowFixture::startOnDesktop(bool accessibility)
+{
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    if (accessibility)
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    static int argc = 1;
+    static char name[] = "layout_tests";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+void WorkbenchWindowFixture::captureStderr()
+{
+    const QString captured = QString::fromStdString(temporary.file("stderr.txt"));
+    std::printf("[ stderr   ] captured in %s\n", qPrintable(captured));
+    std::fflush(stdout);
+    stderrLines = std::make_unique<StderrLines>(captured);
+}
+
 void WorkbenchWindowFixture::TearDown()
 {
     const QStringList printed = qmlWarnings->taken();
@@ -100,6 +144,7 @@ void WorkbenchWindowFixture::TearDown()
     popouts.reset();
     delegate.reset();
     LuneLocalization::shared().setSelection(startLanguage);
+    stderrLines.reset();
 }
 
 QQuickWindow* WorkbenchWindowFixture::window() const
@@ -161,9 +206,14 @@ void WorkbenchWindowFixture::launch(FerroluneApplicationDelegate*& launched)
     launched->presentWorkbench();
     ASSERT_TRUE(QTest::qWaitFor([&] { return workbench->window() != nullptr; }, 10000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-    if (!withRealisticHome)
-        return;
-    FerroluneStore& store = *launched->store();
+    if (withRealisticHome && !deferHome) {
+        ASSERT_NO_FATAL_FAILURE(connectHome());
+    }
+}
+
+void WorkbenchWindowFixture::connectHome()
+{
+    FerroluneStore& store = *delegate->store();
     for (const AgentProvider& agent : RealisticHome::directoryAgents())
         store.localAgentConnections()->connectLocalAgent(agent);
     SessionSources* sources = store.sessionSources();
@@ -197,6 +247,23 @@ void WorkbenchWindowFixture::launch(FerroluneApplicationDelegate*& launched)
             << hookController->error().value_or(QString()).toStdString();
     }
     relayHook("SessionStart");
+    relayHook("UserPromptSubmit", {}, true);
+
+    // Codex, connected from its card: its threads listed beside the agents' sessions.
+    CodexConnection& codexConnection = *store.codexConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !codexConnection.codexIsRefreshing(); }, 10000));
+    codexConnection.refreshCodex(true);
+    const auto codexThread = [sources]() -> std::optional<AgentSession> {
+        for (const AgentSession& session : sources->sessions()) {
+            if (session.provider == AgentProvider::codex &&
+                session.title == RealisticHome::codexTitles().constFirst())
+                return session;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return codexConnection.codexIsConnected() && codexThread(); }, 20000))
+        << codexConnection.codexConnectionError().value_or(QString()).toStdString() << "\n"
+        << titles();
 
     // A copy of a listed log imported, and a log exported by hand followed.
     ConversationFileConnection copy;
@@ -225,6 +292,14 @@ void WorkbenchWindowFixture::launch(FerroluneApplicationDelegate*& launched)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return namedItem(popout->contentItem(), u"queryField"_s, true) != nullptr; }, 10000))
         << "the pop-out never showed the conversation";
+
+    // A Codex thread's window, which reads its latest turns from the app-server.
+    const std::optional<AgentSession> thread = codexThread();
+    ASSERT_TRUE(thread);
+    codexPopoutSessionID = thread->id;
+    popouts->open(*thread);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popouts->window(thread->id) != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popouts->window(thread->id)));
 }
 
 std::optional<QString> WorkbenchWindowFixture::showFirstRecord()
@@ -258,15 +333,18 @@ bool WorkbenchWindowFixture::sessionRowsAtRest() const
     return atRest(window()->contentItem());
 }
 
-void WorkbenchWindowFixture::relayHook(const std::string& event, const std::string& extra)
+void WorkbenchWindowFixture::relayHook(const std::string& event, const std::string& extra, bool qwen)
 {
+    const QString session = qwen ? RealisticHome::qwenSessionID() : RealisticHome::hookedSessionID();
     nlohmann::json input{{"hook_event_name", event},
-                         {"session_id", RealisticHome::hookedSessionID().toStdString()},
+                         {"session_id", session.toStdString()},
                          {"prompt_id", "p1"},
                          {"cwd", home->projectFolder(0).toStdString()}};
     if (!extra.empty())
         input.update(nlohmann::json::parse(extra));
-    HookBundle::runHook(*hookController, hookBundle->claudeSettings(), event, input.dump());
+    HookBundle::runHook(*hookController,
+                        qwen ? hookBundle->testHome() + "/.qwen/settings.json" : hookBundle->claudeSettings(),
+                        event, input.dump());
 }
 
 std::optional<AgentSession> WorkbenchWindowFixture::listed(const QString& title, bool imported) const
