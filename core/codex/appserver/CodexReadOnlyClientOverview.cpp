@@ -21,16 +21,18 @@ constexpr int threadPages = 5;
 constexpr int threadsPerPage = 100;
 constexpr qsizetype maximumActivityFiles = 100;
 
-QString durationLabel(const Json& window)
+// The window's label: its limit's name and its length, as one text of the catalogue, so that a
+// view shows it in the language of the moment.
+QString windowLabel(const QString& limitName, const Json& window)
 {
     const std::optional<qint64> minutes = Fields::integer(window, "windowDurationMins");
     if (!minutes)
-        return LuneL(u"额度窗口"_s);
+        return LuneL(u"{0} · 额度窗口"_s, limitName);
     if (*minutes == 300)
-        return LuneL(u"5 小时"_s);
+        return LuneL(u"{0} · 5 小时"_s, limitName);
     if (*minutes == 10080)
-        return LuneL(u"每周"_s);
-    return LuneL(u"{0} 分钟"_s, QString::number(*minutes));
+        return LuneL(u"{0} · 每周"_s, limitName);
+    return LuneL(u"{0} · {1} 分钟"_s, limitName, QString::number(*minutes));
 }
 
 std::optional<double> finite(std::optional<double> value)
@@ -100,7 +102,7 @@ UsageSnapshot CodexReadOnlyClient::decodeUsage(const Json& response, Instant rea
                 continue;
             QuotaWindow quota;
             quota.id = limitID + u':' + QString::fromLatin1(windowName);
-            quota.label = limitName + u" · "_s + durationLabel(*window);
+            quota.label = windowLabel(limitName, *window);
             quota.usedPercent = finite(Fields::number(*window, "usedPercent"));
             if (const std::optional<double> resetsAt = finite(Fields::number(*window, "resetsAt")))
                 quota.resetsAt = instantFromUnix(*resetsAt);

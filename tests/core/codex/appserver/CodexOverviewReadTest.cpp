@@ -1,4 +1,5 @@
 #include "core/codex/appserver/CodexAnswerFields.h"
+#include "core/localization/LuneLocalization.h"
 #include "tests/core/codex/appserver/CodexClientFixture.h"
 
 #include <QDir>
@@ -210,6 +211,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {"codex:primary|codex · 额度窗口|-1|-1"}},
         UsageCase{"noWindows", R"({"rateLimits":{"primary":3}})", {}}),
     usageCaseName);
+
+// A window's label is read once and shown in whichever language the interface has since.
+TEST(CodexUsageDecodingTest, windowLabelsFollowTheLanguage)
+{
+    const UsageSnapshot usage = CodexReadOnlyClient::decodeUsage(
+        Json::parse(R"({"rateLimitsByLimitId":{"codex":{"primary":{"windowDurationMins":300},
+            "secondary":{"windowDurationMins":10080}},"z":{"limitName":"Extra","primary":{"windowDurationMins":60},
+            "secondary":{}}}})"),
+        0);
+    QStringList english;
+    for (const QuotaWindow& window : usage.windows)
+        english << LuneLocalization::shared().display(window.label, LuneLanguage::english);
+    EXPECT_EQ(english, (QStringList{QStringLiteral("codex · 5 hours"), QStringLiteral("codex · Weekly"),
+                                    QStringLiteral("Extra · 60 minutes"), QStringLiteral("Extra · Quota window")}));
+}
 
 TEST(CodexUsageDecodingTest, withoutLimitsIsInvalid)
 {
