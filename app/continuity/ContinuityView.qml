@@ -89,7 +89,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
 
-                    ListView {
+                    LuneListView {
                         id: list
                         anchors.fill: parent
                         visible: !page.idleFilter

@@ -83,7 +83,7 @@ T.ComboBox {
         implicitHeight: Math.min(contentItem.implicitHeight + 8, 320)
         padding: 4
 
-        contentItem: ListView {
+        contentItem: LuneListView {
             clip: true
             implicitHeight: contentHeight
             implicitWidth: control.width

@@ -16,7 +16,7 @@ T.Menu {
 
     delegate: LuneMenuItem {}
 
-    contentItem: ListView {
+    contentItem: LuneListView {
         implicitHeight: contentHeight
         model: control.contentModel
         interactive: Window.window ? contentHeight + control.topPadding + control.bottomPadding > Window.window.height : false

@@ -66,7 +66,7 @@ T.ComboBox {
             border.width: 1
             border.color: LuneTheme.line
         }
-        contentItem: ListView {
+        contentItem: LuneListView {
             clip: true
             implicitHeight: contentHeight
             model: control.popup.visible ? control.delegateModel : null

@@ -94,7 +94,7 @@ Rectangle {
                             }
                         }
 
-                        ListView {
+                        LuneListView {
                             id: cardList
 
                             objectName: "cards"

@@ -70,7 +70,7 @@ Rectangle {
                 HoverHandler { id: returnHover }
                 PlainToolTip {
                     objectName: "returnTip"
-                    visible: returnHover.hovered && readerModel.returnDetail.length > 0
+                    shown: returnHover.hovered && readerModel.returnDetail.length > 0
                     text: readerModel.returnDetail
                 }
                 LuneButton {
@@ -165,7 +165,7 @@ Rectangle {
             title: readerModel.noMatchText
         }
 
-        ListView {
+        LuneListView {
             id: messages
 
             objectName: "messages"
@@ -176,9 +176,6 @@ Rectangle {
             spacing: 18
             topMargin: 18
             bottomMargin: 18
-            // No rows built ahead of the viewport: a keystroke that resets the list while one is
-            // half-made has Qt cancel it by a row the list no longer holds.
-            cacheBuffer: 0
             model: readerModel
             ScrollBar.vertical: LuneScrollBar {}
 

@@ -75,7 +75,7 @@ Rectangle {
                         font.pixelSize: 11
                         Accessible.name: Localized.text("清除搜索")
                         PlainToolTip {
-                            visible: clearSearchButton.hovered
+                            shown: clearSearchButton.hovered
                             text: Localized.text("清除搜索")
                         }
                         onClicked: workspaceModel.clearSearch()
@@ -95,7 +95,7 @@ Rectangle {
             }
         }
 
-        ListView {
+        LuneListView {
             id: list
             objectName: "sessionList"
             Layout.fillWidth: true
@@ -104,9 +104,6 @@ Rectangle {
             spacing: 8
             topMargin: 4
             bottomMargin: 24
-            // No rows built ahead of the viewport: a search or a demo switch that resets the
-            // list while one is half-made has Qt cancel it by a row the list no longer holds.
-            cacheBuffer: 0
             model: workspaceModel
             ScrollBar.vertical: LuneScrollBar {}
 
@@ -133,7 +130,7 @@ Rectangle {
                     color: LuneTheme.secondary
                     HoverHandler { id: limitHover }
                     PlainToolTip {
-                        visible: limitHover.hovered
+                        shown: limitHover.hovered
                         text: Localized.text("Codex 最多载入最近 500 条未归档对话，搜索与筛选仅包含已载入内容")
                     }
                 }

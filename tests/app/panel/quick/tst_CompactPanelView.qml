@@ -94,8 +94,9 @@ Item {
         function test_cardClickSelectsAndExpands() {
             store.useRunningTasks(["codex", "claude"], 1)
             const view = createView(LuneCompactPhase.Preview)
+            // The grid makes its cards once it is laid out, none ahead of its view.
+            tryVerify(() => findChild(view, "providerCard-claude"))
             const card = findChild(view, "providerCard-claude")
-            verify(card)
             verify(!card.selected)
             mouseClick(card)
             compare(toggles.count, 1)
@@ -168,6 +169,7 @@ Item {
             store.addRunningTask("a", "<b>x</b>", "<i>title</i>")
             store.addRunningTask("b", "y".repeat(10000), "label")
             const view = createView(LuneCompactPhase.Preview)
+            tryVerify(() => findChild(view, "providerCard-<b>x</b>"))
             const tagged = findChild(findChild(view, "providerCard-<b>x</b>"), "cardName")
             verify(tagged)
             compare(tagged.text, "<b>x</b>")
