@@ -61,10 +61,11 @@ QString AgentCardPolicy::cardConnectTitle(const LocalAgentConnection& connection
     return !connection.isEnabled || directoryOff ? LuneL(u"连接"_s) : LuneL(u"刷新"_s);
 }
 
-QString AgentCardPolicy::connectAccessibleName(const AgentProvider& provider)
+QString AgentCardPolicy::connectAccessibleName(const AgentProvider& provider, const QString& title)
 {
+    // The list's button says only what it does: its name says whose list, after the words shown.
     if (harnessCard(provider))
-        return LuneL(u"连接或刷新 DSH 目录"_s);
+        return LuneL(u"{0}：DSH 目录"_s, title);
     return LuneL(u"连接或刷新 "_s) + provider.name();
 }
 

@@ -25,7 +25,8 @@ public:
     // The connection card's connect button, never "retry"; an agent whose quota follows its
     // directory connects while that directory is off.
     static QString cardConnectTitle(const LocalAgentConnection& connection, bool directoryOff);
-    static QString connectAccessibleName(const AgentProvider& provider);
+    // The connect button's name: `title`, the words it shows, with whose sessions it reads.
+    static QString connectAccessibleName(const AgentProvider& provider, const QString& title);
     static QString enableAccessibleName(const AgentProvider& provider);
     static QString detailTitle(const AgentProvider& provider);
     // A connected card other than dsh's is outlined in mint.

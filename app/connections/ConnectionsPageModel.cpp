@@ -196,7 +196,7 @@ AgentSourceCard ConnectionsPageModel::sourceCard(const AgentProvider& provider) 
     card.connectTitle = AgentCardPolicy::sourceConnectTitle(connection);
     card.connectProminent = !connection.isConnected;
     card.connectEnabled = !paused && !connection.isRefreshing;
-    card.connectAccessible = AgentCardPolicy::connectAccessibleName(provider);
+    card.connectAccessible = AgentCardPolicy::connectAccessibleName(provider, card.connectTitle);
     card.connects = !connection.isEnabled;
     card.detailTitle = AgentCardPolicy::detailTitle(provider);
     card.mint = AgentCardPolicy::mintBorder(connection);

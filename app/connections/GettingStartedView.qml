@@ -113,6 +113,14 @@ Item {
                 contentWidth: availableWidth
                 // Cards below the fold show a bar beside them.
                 ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                // The style's bars, named as properties: a child would join the view's content.
+                readonly property ScrollBarName verticalBarName: ScrollBarName {
+                    view: introScroll
+                }
+                readonly property ScrollBarName horizontalBarName: ScrollBarName {
+                    view: introScroll
+                    horizontal: true
+                }
 
                 ColumnLayout {
                     width: introScroll.availableWidth - (introScroll.ScrollBar.vertical.size < 1 ? 14 : 0)
@@ -185,6 +193,14 @@ Item {
                 contentWidth: availableWidth
                 // Cards below the fold show a bar beside them.
                 ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                // The style's bars, named as properties: a child would join the view's content.
+                readonly property ScrollBarName verticalBarName: ScrollBarName {
+                    view: nextScroll
+                }
+                readonly property ScrollBarName horizontalBarName: ScrollBarName {
+                    view: nextScroll
+                    horizontal: true
+                }
 
                 ColumnLayout {
                     width: nextScroll.availableWidth - (nextScroll.ScrollBar.vertical.size < 1 ? 14 : 0)

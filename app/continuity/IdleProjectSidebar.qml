@@ -17,6 +17,14 @@ ScrollView {
     objectName: "idleSidebar"
     contentWidth: availableWidth
     clip: true
+    // The style's bars, named as properties: a child would join the view's content.
+    readonly property ScrollBarName verticalBarName: ScrollBarName {
+        view: sidebar
+    }
+    readonly property ScrollBarName horizontalBarName: ScrollBarName {
+        view: sidebar
+        horizontal: true
+    }
 
     IdleProjectsModel {
         id: idle
@@ -90,7 +98,7 @@ ScrollView {
                 onClicked: idle.dropAllLongIdle()
 
                 PlainToolTip {
-                    visible: dropAll.hovered
+                    shown: dropAll.hovered
                     delay: 600
                     text: Localized.text("不再提醒这些项目；它们有新动静时会重新判断。")
                 }

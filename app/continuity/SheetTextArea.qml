@@ -23,7 +23,7 @@ ColumnLayout {
         color: LuneTheme.text
     }
 
-    ScrollView {
+    NestedScrollView {
         Layout.fillWidth: true
         Layout.preferredHeight: 100
         clip: true

@@ -46,7 +46,7 @@ Item {
             wrapMode: TextEdit.Wrap
         }
 
-        ScrollView {
+        NestedScrollView {
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(330, details.implicitHeight)
             contentWidth: availableWidth

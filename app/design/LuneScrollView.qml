@@ -11,6 +11,12 @@ ScrollView {
 
     contentWidth: availableWidth - bar.room
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+    // Never drawn, but named: assistive technology lists it.
+    Binding {
+        target: control.ScrollBar.horizontal
+        property: "Accessible.name"
+        value: Localized.text("水平滚动条")
+    }
     ScrollBar.vertical: LuneScrollBar {
         id: bar
 

@@ -35,10 +35,9 @@ Popup {
     }
 
     // Shown whenever there is more to read, not only while scrolling, in the theme's colours.
-    component BoxScrollBar: ScrollBar {
+    component BoxScrollBar: LuneScrollBar {
         id: bar
 
-        policy: bar.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         contentItem: Rectangle {
             implicitWidth: 6
             implicitHeight: 6
@@ -86,6 +85,11 @@ Popup {
             contentWidth: availableWidth
             clip: true
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            // Named as a property: a child would join the view's content.
+            readonly property ScrollBarName horizontalBarName: ScrollBarName {
+                view: scroller
+                horizontal: true
+            }
             ScrollBar.vertical: BoxScrollBar {
                 objectName: "sheetScrollBar"
                 parent: scroller

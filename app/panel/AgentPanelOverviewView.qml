@@ -17,10 +17,20 @@ ScrollView {
     visible: rows.count > 0
     clip: true
     ScrollBar.vertical.policy: rows.count > 6 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+    // The style's bars, named as properties: a child would join the view's content.
+    readonly property ScrollBarName verticalBarName: ScrollBarName {
+        view: grid
+    }
+    readonly property ScrollBarName horizontalBarName: ScrollBarName {
+        view: grid
+        horizontal: true
+    }
 
     GridView {
         id: cards
 
+        // As every list of the application: no cards made ahead of the view (LuneListView).
+        cacheBuffer: 0
         topMargin: 4
         bottomMargin: 4
         cellWidth: Math.floor((grid.availableWidth + 8) / 3)
@@ -47,7 +57,7 @@ ScrollView {
             onClicked: grid.model.selectProvider(provider)
 
             PlainToolTip {
-                visible: card.hovered
+                shown: card.hovered
                 delay: 600
                 text: card.toolTip
             }

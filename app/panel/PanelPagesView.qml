@@ -48,6 +48,14 @@ ColumnLayout {
         // Whenever the page is cut (its height held under the pointer, or past the tallest
         // content area) the bar shows what is left to scroll to.
         ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        // The style's bars, named as properties: a child would join the view's content.
+        readonly property ScrollBarName verticalBarName: ScrollBarName {
+            view: scroller
+        }
+        readonly property ScrollBarName horizontalBarName: ScrollBarName {
+            view: scroller
+            horizontal: true
+        }
 
         LuneViewLoader {
             objectName: "pageContent"

@@ -60,6 +60,8 @@ ColumnLayout {
             objectName: "sessionRow-" + modelData
             Layout.fillWidth: true
             Layout.minimumHeight: 72
+            Accessible.name: rowTask.title
+            Accessible.description: rowTask.phaseLabel
             onClicked: list.pages.focusTask(modelData)
 
             TaskViewModel {

@@ -188,7 +188,7 @@ LuneScrollView {
                         color: row.failed ? LuneTheme.amber : LuneTheme.secondary
                         textFormat: Text.PlainText
                     }
-                    ScrollView {
+                    NestedScrollView {
                         visible: row.hasRun
                         Layout.fillWidth: true
                         Layout.preferredHeight: Math.min(160, output.implicitHeight)
@@ -200,6 +200,7 @@ LuneScrollView {
                         LuneTextArea {
                             id: output
                             objectName: "runOutput"
+                            Accessible.name: Localized.text("命令输出")
                             text: row.outputText
                             readOnly: true
                             selectByMouse: true
@@ -276,7 +277,7 @@ LuneScrollView {
                 color: LuneTheme.text
                 textFormat: Text.PlainText
             }
-            ScrollView {
+            NestedScrollView {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 130
                 LuneTextArea {

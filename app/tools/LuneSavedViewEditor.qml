@@ -49,6 +49,14 @@ ToolSheet {
             Layout.preferredHeight: Math.min(300, panes.implicitHeight)
             ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             clip: true
+            // The style's bars, named as properties: a child would join the view's content.
+            readonly property ScrollBarName verticalBarName: ScrollBarName {
+                view: paneScroll
+            }
+            readonly property ScrollBarName horizontalBarName: ScrollBarName {
+                view: paneScroll
+                horizontal: true
+            }
 
             ColumnLayout {
                 id: panes

@@ -258,7 +258,7 @@ LuneScrollView {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
             }
-            ScrollView {
+            NestedScrollView {
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(300, previewList.implicitHeight)
                 ScrollBar.vertical.policy: ScrollBar.AsNeeded

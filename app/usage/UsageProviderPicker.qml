@@ -55,8 +55,10 @@ T.ComboBox {
 
         width: picker.width
         highlighted: picker.highlightedIndex === index
+        // What assistive technology names the option by.
+        text: option.modelData.label
         contentItem: Text {
-            text: option.modelData.label
+            text: option.text
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: LuneTheme.text
@@ -72,7 +74,7 @@ T.ComboBox {
         implicitHeight: contentItem.implicitHeight + 8
         padding: 4
 
-        contentItem: ListView {
+        contentItem: LuneListView {
             clip: true
             implicitHeight: contentHeight
             model: picker.popup.visible ? picker.delegateModel : null

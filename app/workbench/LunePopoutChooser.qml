@@ -55,7 +55,7 @@ Rectangle {
             detail: Localized.text("连接 Agent 或导入对话后再打开")
         }
 
-        ListView {
+        LuneListView {
             id: list
 
             Layout.fillWidth: true
@@ -64,7 +64,7 @@ Rectangle {
             spacing: 10
             clip: true
             model: chooserModel
-            ScrollBar.vertical: ScrollBar { id: bar; policy: bar.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+            ScrollBar.vertical: LuneScrollBar {}
 
             delegate: Rectangle {
                 id: row

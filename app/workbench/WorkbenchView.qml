@@ -260,10 +260,12 @@ Rectangle {
                     objectName: "reminderButton"
                     readonly property color foreground: view.footer.reminder === "error" ? LuneTheme.amber : LuneTheme.secondary
                     visible: (view.footer.reminder ?? "") !== ""
+                    // Hidden, it is no control a screen reader should list.
+                    Accessible.ignored: !visible
                     text: view.footer.reminderText ?? ""
                     hoverEnabled: true
                     PlainToolTip {
-                        visible: reminder.hovered
+                        shown: reminder.hovered
                         text: view.footer.reminderTooltip ?? ""
                     }
                     onClicked: workbench.openReminder()
