@@ -364,11 +364,11 @@ Item {
         announcedTitle: view.texts.detailsTitle
         width: 560
         height: 510
-        visible: pageModel.showingDetails
+        shown: pageModel.showingDetails
         // Qt 6.4's overlay drops wheel events meant for a modal sheet stacked over another modal
         // one; the hook preview blocks the page itself while it is up.
         modal: !pageModel.showingHookPreview
-        onClosed: pageModel.showingDetails = false
+        onDismissed: pageModel.showingDetails = false
         padding: 24
 
         contentItem: ColumnLayout {
@@ -460,8 +460,8 @@ Item {
         objectName: "importReview"
         announcedTitle: Localized.text("确认导入对话")
         width: 520
-        visible: view.importReview.shown
-        onClosed: if (view.importReview.shown) importModel.cancelReview()
+        shown: view.importReview.shown
+        onDismissed: importModel.cancelReview()
 
         contentItem: ImportReview {
             model: importModel
@@ -472,8 +472,8 @@ Item {
         objectName: "importFailure"
         width: 420
         title: Localized.text("无法导入对话")
-        visible: importModel.failure !== ""
-        onClosed: importModel.dismissFailure()
+        shown: importModel.failure !== ""
+        onDismissed: importModel.dismissFailure()
 
         contentItem: ColumnLayout {
             spacing: 16

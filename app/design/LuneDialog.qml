@@ -16,6 +16,32 @@ T.Dialog {
         title: control.announcedTitle
     }
 
+    // Whether the caller's state shows the dialog. It shows while its view is in a window (a sheet
+    // that holds it may close and open again): asked to open before, it would find none.
+    property bool shown: false
+    // The view's window, taken at once when it goes and a turn after it comes: the dialog learns
+    // of its window after the view does.
+    property bool inWindow: false
+    readonly property bool viewInWindow: control.parent !== null && control.parent.Window.window !== null
+    onViewInWindowChanged: {
+        if (viewInWindow)
+            windowLater.restart();
+        else
+            inWindow = false;
+    }
+    readonly property Timer windowLater: Timer {
+        interval: 0
+        onTriggered: control.inWindow = control.viewInWindow
+    }
+    Component.onCompleted: inWindow = viewInWindow
+    // The person closed the dialog (Escape, a press outside) while the caller's state still shows
+    // it in its window: the caller lets that state go. Told only then, the caller never changes
+    // the state the dialog's visibility reads while the dialog closes because of it, which loops.
+    signal dismissed()
+
+    visible: shown && inWindow
+    onClosed: if (shown && inWindow) dismissed()
+
     anchors.centerIn: T.Overlay.overlay
     modal: true
     padding: 24

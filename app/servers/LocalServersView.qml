@@ -153,7 +153,7 @@ LuneScrollView {
 
                         HoverHandler { id: stopHover }
                         PlainToolTip {
-                            visible: stopHover.hovered
+                            shown: stopHover.hovered
                             text: row.stopToolTip
                         }
                     }
@@ -194,9 +194,9 @@ LuneScrollView {
         objectName: "stopConfirmation"
         parent: Overlay.overlay
         width: Math.min(420, root.width - 48)
-        visible: root.page.confirmationVisible
+        shown: root.page.confirmationVisible
         title: Localized.text("停止这个进程？")
-        onClosed: root.page.cancelStop()
+        onDismissed: root.page.cancelStop()
 
         contentItem: Text {
             text: Localized.text("会向所选进程发送终止请求，它监听的全部端口都会受影响。Ferrolune 会再次核对进程身份。")
