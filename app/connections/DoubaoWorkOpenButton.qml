@@ -29,7 +29,7 @@ ColumnLayout {
         onClicked: button.open()
 
         PlainToolTip {
-            visible: openButton.hovered
+            shown: openButton.hovered
             text: button.help
         }
     }

@@ -118,7 +118,7 @@ ColumnLayout {
                         }
 
                         PlainToolTip {
-                            visible: progressHover.hovered
+                            shown: progressHover.hovered
                             delay: 500
                             text: pane.header.progressHelp ?? ""
                         }
@@ -201,7 +201,7 @@ ColumnLayout {
                             }
 
                             PlainToolTip {
-                                visible: evidenceHover.hovered
+                                shown: evidenceHover.hovered
                                 delay: 500
                                 text: pane.header.evidenceHelp ?? ""
                             }

@@ -44,7 +44,7 @@ Rectangle {
     }
 
     PlainToolTip {
-        visible: hover.hovered && row.title !== ""
+        shown: hover.hovered && row.title !== ""
         delay: 600
         text: row.title
     }

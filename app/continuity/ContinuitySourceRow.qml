@@ -20,7 +20,7 @@ AbstractButton {
     Accessible.name: row.entry.title
 
     PlainToolTip {
-        visible: row.hovered
+        shown: row.hovered
         delay: 600
         text: row.entry.help
     }

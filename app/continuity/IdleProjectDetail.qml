@@ -210,7 +210,7 @@ LuneScrollView {
                             onClicked: detail.drop()
 
                             PlainToolTip {
-                                visible: dropButton.hovered
+                                shown: dropButton.hovered
                                 delay: 600
                                 text: Localized.text("不再提醒这个项目；项目有新动静时会重新判断。")
                             }
@@ -261,7 +261,7 @@ LuneScrollView {
                         PlainToolTip {
                             id: tip
 
-                            visible: sessionRow.hovered
+                            shown: sessionRow.hovered
                             delay: 600
                             text: Localized.text("在动态中查看这条对话")
                         }

@@ -34,7 +34,7 @@ Rectangle {
     }
 
     PlainToolTip {
-        visible: hover.hovered
+        shown: hover.hovered
         delay: 600
         text: row.project.displayName
     }

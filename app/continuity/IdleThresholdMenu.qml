@@ -25,7 +25,7 @@ AbstractButton {
     }
 
     PlainToolTip {
-        visible: button.hovered
+        shown: button.hovered
         delay: 600
         text: Localized.text("多少天没有新的对话，算作闲置项目")
     }

@@ -55,7 +55,7 @@ ColumnLayout {
             }
 
             PlainToolTip {
-                visible: titleHover.hovered
+                shown: titleHover.hovered
                 delay: 600
                 text: recordTitle.text
             }
@@ -222,7 +222,7 @@ ColumnLayout {
             }
 
             PlainToolTip {
-                visible: noteHover.hovered
+                shown: noteHover.hovered
                 delay: 600
                 text: Localized.text("应用退出后需再次打开才能检查到期；开启系统通知后，可收到回看提示。不会安排 Agent 工作。")
             }

@@ -144,7 +144,7 @@ Rectangle {
                         font.pixelSize: 12
                         textFormat: Text.PlainText
                         PlainToolTip {
-                            visible: view.card.lastCheckedTip !== "" && checkedHover.hovered
+                            shown: view.card.lastCheckedTip !== "" && checkedHover.hovered
                             text: view.card.lastCheckedTip
                         }
                         HoverHandler { id: checkedHover }
@@ -161,7 +161,7 @@ Rectangle {
                         font.pixelSize: 12
                         textFormat: Text.PlainText
                         PlainToolTip {
-                            visible: view.card.lastSavedTip !== "" && savedHover.hovered
+                            shown: view.card.lastSavedTip !== "" && savedHover.hovered
                             text: view.card.lastSavedTip
                         }
                         HoverHandler { id: savedHover }
@@ -178,7 +178,7 @@ Rectangle {
                     id: disconnectButton
                     text: Localized.text("断开")
                     PlainToolTip {
-                        visible: disconnectButton.hovered
+                        shown: disconnectButton.hovered
                         text: Localized.text("断开文件读取，保留已保存的对话与进度记录")
                     }
                     onClicked: view.model.disconnectFile()

@@ -14,6 +14,12 @@ ToolTip {
 
     width: Math.min(implicitWidth, 360)
 
+    // Whether the caller would show the tip (its control hovered): it shows while its control is
+    // in a window. A tip asked to open as its control leaves the window (a page unloaded under a
+    // resting pointer) would find none to open in.
+    property bool shown: false
+    visible: shown && tip.parent !== null && tip.parent.Window.window !== null
+
     readonly property bool ownerShown: tip.parent !== null && tip.parent.visible
     // Whether the pointer is over the control the tip explains; Qt keeps it current when the
     // control moves under a resting pointer too.

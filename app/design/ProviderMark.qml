@@ -38,7 +38,7 @@ Item {
         }
 
         PlainToolTip {
-            visible: hover.hovered
+            shown: hover.hovered
             text: mark.missingIconHelp
         }
     }

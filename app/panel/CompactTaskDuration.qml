@@ -25,7 +25,7 @@ Text {
     HoverHandler { id: hover }
 
     PlainToolTip {
-        visible: hover.hovered
+        shown: hover.hovered
         delay: 600
         text: label.toolTip
     }

@@ -36,7 +36,7 @@ AbstractButton {
     PlainToolTip {
         id: help
 
-        visible: card.hovered
+        shown: card.hovered
         delay: 600
         text: Localized.text("点按查看任务简报")
     }

@@ -66,7 +66,7 @@ AbstractButton {
     }
 
     PlainToolTip {
-        visible: action.hovered && action.help !== ""
+        shown: action.hovered && action.help !== ""
         delay: 600
         text: action.help
     }

@@ -83,7 +83,7 @@ Item {
                     }
 
                     PlainToolTip {
-                        visible: pageButton.hovered
+                        shown: pageButton.hovered
                         delay: 600
                         text: pageButton.modelData.title
                     }

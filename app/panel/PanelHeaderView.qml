@@ -46,7 +46,7 @@ Item {
 
             HoverHandler { id: countHover }
             PlainToolTip {
-                visible: countHover.hovered
+                shown: countHover.hovered
                 delay: 600
                 text: Localized.text("统计已确认正在执行的任务")
             }
@@ -90,7 +90,7 @@ Item {
             }
 
             PlainToolTip {
-                visible: chip.hovered
+                shown: chip.hovered
                 delay: 600
                 text: model.chipToolTip
             }

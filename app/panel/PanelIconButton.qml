@@ -28,7 +28,7 @@ AbstractButton {
     }
 
     PlainToolTip {
-        visible: button.hovered && button.help !== ""
+        shown: button.hovered && button.help !== ""
         delay: 600
         text: button.help
     }

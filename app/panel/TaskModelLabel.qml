@@ -33,7 +33,7 @@ Row {
 
         HoverHandler { id: hover }
         PlainToolTip {
-            visible: hover.hovered && label.task.modelToolTip !== ""
+            shown: hover.hovered && label.task.modelToolTip !== ""
             delay: 600
             text: label.task.modelToolTip
         }

@@ -45,7 +45,7 @@ Item {
 
                     HoverHandler { id: titleHover }
                     PlainToolTip {
-                        visible: titleHover.hovered
+                        shown: titleHover.hovered
                         delay: 600
                         text: overview.task.title
                     }

@@ -19,7 +19,7 @@ Row {
 
         HoverHandler { id: scopeHover }
         PlainToolTip {
-            visible: scopeHover.hovered
+            shown: scopeHover.hovered
             delay: 600
             text: metrics.task.scopeToolTip
         }
@@ -45,7 +45,7 @@ Row {
 
             HoverHandler { id: cpuHover }
             PlainToolTip {
-                visible: cpuHover.hovered
+                shown: cpuHover.hovered
                 delay: 600
                 text: Localized.text("执行进程整体 CPU，多核合计可超过 100%")
             }
@@ -70,7 +70,7 @@ Row {
 
             HoverHandler { id: memoryHover }
             PlainToolTip {
-                visible: memoryHover.hovered
+                shown: memoryHover.hovered
                 delay: 600
                 text: Localized.text("执行进程整体常驻内存")
             }

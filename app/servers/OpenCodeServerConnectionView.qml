@@ -50,7 +50,7 @@ Rectangle {
 
             HoverHandler { id: versionHover }
             PlainToolTip {
-                visible: versionHover.hovered && form.versionToolTip.length > 0
+                shown: versionHover.hovered && form.versionToolTip.length > 0
                 text: form.versionToolTip
             }
         }

@@ -18,7 +18,7 @@ AbstractButton {
     Accessible.name: text
 
     PlainToolTip {
-        visible: control.hovered && control.toolTipText !== ""
+        shown: control.hovered && control.toolTipText !== ""
         text: control.toolTipText
         delay: 600
     }

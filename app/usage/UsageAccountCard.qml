@@ -123,7 +123,7 @@ Rectangle {
                     id: readHover
                 }
                 PlainToolTip {
-                    visible: readHover.hovered
+                    shown: readHover.hovered
                     text: card.readToolTip
                 }
             }
@@ -142,7 +142,7 @@ Rectangle {
                     id: tokenHover
                 }
                 PlainToolTip {
-                    visible: tokenHover.hovered
+                    shown: tokenHover.hovered
                     text: card.tokenToolTip
                 }
             }

@@ -42,7 +42,7 @@ ColumnLayout {
                 id: readHover
             }
             PlainToolTip {
-                visible: readHover.hovered
+                shown: readHover.hovered
                 text: line.codex.readToolTip
             }
         }

@@ -37,7 +37,7 @@ ColumnLayout {
         enabled: spec.enabled
         prominent: spec.prominent
         PlainToolTip {
-            visible: detailButton.hovered && detailButton.spec.help.length > 0
+            shown: detailButton.hovered && detailButton.spec.help.length > 0
             text: detailButton.spec.help
         }
     }
@@ -58,7 +58,7 @@ ColumnLayout {
         text: root.detail.activity
         HoverHandler { id: activityHover }
         PlainToolTip {
-            visible: activityHover.hovered && root.detail.activityTooltip.length > 0
+            shown: activityHover.hovered && root.detail.activityTooltip.length > 0
             text: root.detail.activityTooltip
         }
     }
@@ -72,7 +72,7 @@ ColumnLayout {
             width: implicitWidth
             HoverHandler { id: modelHover }
             PlainToolTip {
-                visible: modelHover.hovered
+                shown: modelHover.hovered
                 text: root.detail.modelTimeTooltip
             }
         }

@@ -72,7 +72,7 @@ Rectangle {
             property bool tipDismissed: false
             onHoveredChanged: if (!hovered) tipDismissed = false
             PlainToolTip {
-                visible: head.hovered && !head.tipDismissed && row.headTooltip !== ""
+                shown: head.hovered && !head.tipDismissed && row.headTooltip !== ""
                 text: row.headTooltip
                 delay: 600
             }
@@ -124,7 +124,7 @@ Rectangle {
                             color: LuneTheme.secondary
                             HoverHandler { id: timeHover }
                             PlainToolTip {
-                                visible: timeHover.hovered
+                                shown: timeHover.hovered
                                 text: row.timeTooltip
                             }
                         }

@@ -129,7 +129,7 @@ Rectangle {
                             text: Localized.text("复制路径")
                             font.pixelSize: 12
                             PlainToolTip {
-                                visible: copyButton.hovered
+                                shown: copyButton.hovered
                                 text: Localized.text("复制路径")
                             }
                             onClicked: routes.copy(route.relativePath)

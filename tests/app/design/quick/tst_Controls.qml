@@ -86,7 +86,7 @@ Item {
                 PlainToolTip {
                     id: tip
 
-                    visible: parent.wanted
+                    shown: parent.wanted
                     text: "提示"
                 }
             }
