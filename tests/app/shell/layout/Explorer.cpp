@@ -228,18 +228,19 @@ void Explorer::explorePlace(const Place& place)
                 m_queue.push_front(
                     Place{place.name + u" › "_s + identity,
                           [from = place, shape, this] { return pressOpener(from, shape, this); }, find,
-                          [find] { return find() != nullptr; }, place.depth + 1});
+                          [find] { return find() != nullptr; }, place.depth + 1, place.rank});
             }
             for (QQuickWindow* window : shownWindows()) {
                 if (windowsBefore.contains(window))
                     continue;
                 opened = true;
                 const QPointer<QQuickWindow> shownWindow(window);
-                m_queue.push_front(Place{
-                    place.name + u" › window "_s + window->title(),
-                    [from = place, shape, this] { return pressOpener(from, shape, this); },
-                    [shownWindow] { return shownWindow ? shownWindow->contentItem() : nullptr; },
-                    [shownWindow] { return shownWindow && shownWindow->isVisible(); }, place.depth + 1});
+                m_queue.push_front(
+                    Place{place.name + u" › window "_s + window->title(),
+                          [from = place, shape, this] { return pressOpener(from, shape, this); },
+                          [shownWindow] { return shownWindow ? shownWindow->contentItem() : nullptr; },
+                          [shownWindow] { return shownWindow && shownWindow->isVisible(); }, place.depth + 1,
+                          place.rank});
             }
         }
         if (const QString whereAfter = m_hooks.whereabouts(); whereAfter != whereBefore) {
@@ -248,10 +249,15 @@ void Explorer::explorePlace(const Place& place)
             } else if (!opened) {
                 m_placesSeen.insert(whereAfter);
                 const QString shape = control.shape;
-                m_queue.push_back(
+                const int rank = m_hooks.rank(whereAfter);
+                // After every place of its rank or lower.
+                const auto at = std::find_if(m_queue.begin(), m_queue.end(),
+                                             [rank](const Place& queued) { return queued.rank > rank; });
+                m_queue.insert(
+                    at,
                     Place{whereAfter, [from = place, shape, this] { return pressOpener(from, shape, this); },
                           place.root, [this, whereAfter] { return m_hooks.whereabouts() == whereAfter; },
-                          place.depth});
+                          place.depth, rank});
             }
         }
         judge(place, label);

@@ -36,6 +36,7 @@ public:
         // Whether the application still shows this place.
         std::function<bool()> here;
         int depth = 0;
+        int rank = 0;
     };
 
     struct Hooks
@@ -53,6 +54,9 @@ public:
         // Whether operating `item` means the same wherever it is met (the sidebar, the header),
         // so that it is operated once for all places.
         std::function<bool(QQuickItem*)> shared;
+        // How late a place reached by navigating is explored: those that can take away what the
+        // others show (disconnecting an agent, switching a page off) come last.
+        std::function<int(const QString& whereabouts)> rank = [](const QString&) { return 0; };
         // Texts that come from the home (titles, names, paths), which interface text may quote.
         QSet<QString> data;
         // The interface is English: shown interface text holds no Chinese.

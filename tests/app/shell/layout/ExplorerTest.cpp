@@ -175,9 +175,21 @@ protected:
             }
             return true;
         };
+        // A window that follows its content's height (the top panel) stands still.
+        QHash<QWindow*, QRect> last;
+        const auto windowsStill = [&last] {
+            bool still = true;
+            for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+                if (shown->isVisible() && last.value(shown) != shown->geometry())
+                    still = false;
+                last.insert(shown, shown->geometry());
+            }
+            return still;
+        };
         QCoreApplication::processEvents();
         bool settledAll = QTest::qWaitFor(popupsAtRest, 5000) &&
-                          QTest::qWaitFor([this] { return sessionRowsAtRest(); }, 5000);
+                          QTest::qWaitFor([this] { return sessionRowsAtRest(); }, 5000) &&
+                          QTest::qWaitFor(windowsStill, 5000);
         QList<QPointer<QQuickWindow>> windows;
         for (QWindow* shown : QGuiApplication::topLevelWindows()) {
             if (auto* quick = qobject_cast<QQuickWindow*>(shown); quick && quick->isVisible())
@@ -306,29 +318,6 @@ TEST_P(Explorations, EveryControlOfEveryPlaceDoesWhatAPersonExpects)
     std::printf("[ launched ] %s\n", walk.name);
     std::fflush(stdout);
 
-    // The workbench: every page its sidebar reaches, the settings and what they open.
-    {
-        hooks.whereabouts = [this] { return workbenchWhereabouts(); };
-        hooks.shared = [this](QQuickItem* item) {
-            const QQuickItem* area = namedItem(window()->contentItem(), u"pageArea"_s);
-            for (const QQuickItem* above = item; above; above = above->parentItem()) {
-                if (above == area || above->inherits("QQuickPopupItem"))
-                    return false;
-            }
-            return true;
-        };
-        Explorer explorer(hooks);
-        explorer.explore({u"workbench"_s,
-                          [&] {
-                              store.setShowSettings(false);
-                              store.showPage(WorkbenchPage::sessions);
-                              return true;
-                          },
-                          [this] { return window()->contentItem(); },
-                          [this] { return workbenchWhereabouts() == u"workbench: SessionWorkspaceView"_s; }});
-        findings << explorer.findings();
-        std::printf("[ explored ] the workbench in %d operations\n", explorer.operations());
-    }
     // The top panel, opened, on each page its dock reaches.
     {
         hooks.whereabouts = [this] { return panelWhereabouts(); };
@@ -362,6 +351,37 @@ TEST_P(Explorations, EveryControlOfEveryPlaceDoesWhatAPersonExpects)
                           [window] { return window ? window->contentItem() : nullptr; },
                           [window] { return window && window->isVisible(); }});
         findings << explorer.findings();
+    }
+    // The workbench: every page its sidebar reaches, the settings and what they open.
+    {
+        hooks.whereabouts = [this] { return workbenchWhereabouts(); };
+        // The pages that can take away what the others show, last: connecting and disconnecting
+        // agents, the guide's connections, the settings' switches of whole pages.
+        hooks.rank = [](const QString& where) {
+            return where.contains(u"Connections"_s) || where.contains(u"Guide"_s) ||
+                           where.contains(u"settings"_s)
+                       ? 1
+                       : 0;
+        };
+        hooks.shared = [this](QQuickItem* item) {
+            const QQuickItem* area = namedItem(window()->contentItem(), u"pageArea"_s);
+            for (const QQuickItem* above = item; above; above = above->parentItem()) {
+                if (above == area || above->inherits("QQuickPopupItem"))
+                    return false;
+            }
+            return true;
+        };
+        Explorer explorer(hooks);
+        explorer.explore({u"workbench"_s,
+                          [&] {
+                              store.setShowSettings(false);
+                              store.showPage(WorkbenchPage::sessions);
+                              return true;
+                          },
+                          [this] { return window()->contentItem(); },
+                          [this] { return workbenchWhereabouts() == u"workbench: SessionWorkspaceView"_s; }});
+        findings << explorer.findings();
+        std::printf("[ explored ] the workbench in %d operations\n", explorer.operations());
     }
     findings.removeDuplicates();
     EXPECT_TRUE(findings.isEmpty()) << findings.size() << " findings:\n"
