@@ -62,20 +62,32 @@ TestCase {
         return null
     }
 
-    function colourCount(image) {
-        const seen = {}
+    // Samples of `image` on a grid, as colours.
+    function samples(image) {
+        const found = []
         for (let x = 5; x < image.width; x += image.width / 24)
             for (let y = 5; y < image.height; y += image.height / 24)
-                seen[String(image.pixel(x, y))] = true
-        return Object.keys(seen).length
+                found.push(Qt.color(image.pixel(x, y)))
+        return found
     }
 
+    function colourCount(image) {
+        return new Set(samples(image).map(String)).size
+    }
+
+    // Saves the picture for a developer and checks that it drew, in the look chosen: the page's
+    // own surfaces dark in the dark look and light in the light one, nearly every sample on
+    // that side (text and marks are the rest).
     function shoot(item, name) {
         waitForRendering(item)
         wait(100)
         const image = grabImage(item)
         image.save(TestStores.screenshotPath(name))
         verify(colourCount(image) > 3, "rendered " + colourCount(image) + " colours")
+        const all = samples(image)
+        const offside = all.filter(colour => (colour.hslLightness > 0.5) === Lune.dark).length
+        verify(offside <= all.length / 8, name + ": " + offside + " of " + all.length + " samples are "
+               + (Lune.dark ? "light in the dark look" : "dark in the light look"))
     }
 
     function initTestCase() {
@@ -559,7 +571,7 @@ TestCase {
         dates.close()
     }
 
-    // The page at the window's smallest size, in each language and appearance.
+    // The page at the window's smallest size, in each language and appearance, drawn in its look.
     function test_screenshotsAtTheSmallestSize_data() {
         return test_screenshots_data()
     }
