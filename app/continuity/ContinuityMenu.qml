@@ -5,7 +5,13 @@ import Ferrolune.Design
 // The application's menu with the page's items, which can show a check mark. Its background is
 // the page's colour made opaque: glass colours are translucent, and the page would show through.
 LuneMenu {
+    id: menu
+
+    // Shown only with the control it drops from: a page or pane hidden under it takes it along.
+    readonly property bool anchorShown: menu.parent?.visible ?? false
+
     delegate: ContinuityMenuItem {}
+    onAnchorShownChanged: if (!menu.anchorShown) menu.close()
 
     background: Rectangle {
         implicitWidth: 200

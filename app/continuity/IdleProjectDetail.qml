@@ -15,6 +15,9 @@ LuneScrollView {
     required property WorkbenchStore store
     // The project's lines.
     readonly property var project: detail.project
+    // A menu opened over one project never decides for the next.
+    readonly property string projectId: detail.project.id
+    onProjectIdChanged: snoozeMenu.close()
 
     objectName: "idleDetail"
     clip: true

@@ -27,6 +27,7 @@ IdleProjectCard IdleProjectDetailModel::project() const
     // One instant for every day count of the page.
     const int days = shown->idleDays(m_store->now());
     return {
+        .id = shown->id,
         .displayName = shown->displayName,
         .idleDays = LuneL(u"{0} 天没动"_s, days),
         .lastActive = LuneL(u"最后活动 {0}"_s, ContinuityTexts::shortDateShortTime(shown->lastActivityAt)),

@@ -12,6 +12,8 @@ struct IdleProjectCard
 {
     Q_GADGET
     QML_VALUE_TYPE(idleProjectCard)
+    // The project's folder, which names it: empty when no project is shown.
+    Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString displayName MEMBER displayName)
     Q_PROPERTY(QString idleDays MEMBER idleDays)
     Q_PROPERTY(QString lastActive MEMBER lastActive)
@@ -20,6 +22,7 @@ struct IdleProjectCard
     Q_PROPERTY(QString count MEMBER count)
 
 public:
+    QString id;
     QString displayName;
     QString idleDays;
     QString lastActive;

@@ -262,14 +262,16 @@ TEST_F(AgentHookObservationIngest, InvalidGenerationIngestsNothing)
 
 TEST_F(AgentHookObservationIngest, CompletionIsRememberedUntilFailureOrExpiry)
 {
-    ingest({running("s1", "t1", 0), ended("s1", "t1", 10)}, 10);
+    // The relay's clock is a second ahead of ours: the end, received at 10, is folded in at 9.
+    ingest({running("s1", "t1", 0), ended("s1", "t1", 10)}, 9);
     const auto completions = m_observation.completionObservations(hookEpoch + 10);
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(completions[0].sourceTurnID, "t1");
     EXPECT_TRUE(completions[0].occurrenceID);
-    // Its window is the observation's own: not before it was received, not past its expiry.
-    EXPECT_TRUE(m_observation.completionObservations(hookEpoch + 9).empty());
-    EXPECT_TRUE(m_observation.completionObservations(hookEpoch + 310).empty());
+    // Its window is the observation's own: from when it was received until its expiry. Every
+    // read comes after the ingestion, so none is refused for the clock.
+    for (const auto& [at, count] : {std::pair{9.0, 0u}, {9.5, 0u}, {10.0, 1u}, {309.5, 1u}, {310.0, 0u}})
+        EXPECT_EQ(m_observation.completionObservations(hookEpoch + at).size(), count) << "read at " << at;
 
     ingest({HookEvent(Kind::failed, 11).turn("t1")}, 11);
     EXPECT_TRUE(m_observation.completionObservations(hookEpoch + 11).empty());

@@ -219,17 +219,13 @@ TEST(AgentDescriptorTest, UnknownAgentOffersNothingButImport)
     EXPECT_EQ(unknown.capability, AgentCatalog::descriptor(AgentProvider::windsurf).capability);
 }
 
-// The session-directory readers, the directory list and the installation scanner all follow the
-// descriptors' readers and data roots.
+// The session-directory readers and the installation scanner follow the descriptors' readers and
+// data roots; AgentIntegrationTest spells out each agent's roots and the directory agents.
 TEST(AgentDescriptorTest, ReadersAndScannerUseTheDescribedRoots)
 {
     const test::TemporaryDirectory home;
     const QString homePath = QString::fromStdString(home.path());
     const AgentIntegration::Environment environment;
-
-    QSet<AgentProvider> directoryAgents;
-    for (const AgentProvider& provider : AgentIntegration::directoryProviders())
-        directoryAgents.insert(provider);
 
     // The agents whose sessions Ferrolune reads, by their own files or their own client.
     const QSet<QString> connectable{u"codex"_s,     u"claude"_s,     u"kimi-code"_s, u"qwen-code"_s,
@@ -240,7 +236,6 @@ TEST(AgentDescriptorTest, ReadersAndScannerUseTheDescribedRoots)
     for (const AgentDescriptor& agent : AgentCatalog::all()) {
         SCOPED_TRACE(idOf(agent));
         const QStringList roots = AgentIntegration::dataRoots(agent.provider, homePath, environment);
-        EXPECT_EQ(roots.size(), agent.dataRoots.defaults.size());
         for (const QString& root : roots) {
             EXPECT_TRUE(root.startsWith(homePath + u'/')) << root.toStdString();
             EXPECT_TRUE(QDir().mkpath(root));
@@ -248,7 +243,6 @@ TEST(AgentDescriptorTest, ReadersAndScannerUseTheDescribedRoots)
         EXPECT_EQ(readerRoots.dataRoots(agent.provider), roots);
         EXPECT_EQ(AgentIntegration::supportsConnection(agent.provider), connectable.contains(agent.id()));
         const bool directory = agent.reader == Reader::sessionDirectory;
-        EXPECT_EQ(directoryAgents.contains(agent.provider), directory);
         // Every directory agent has a reader of its family; the others are refused.
         std::optional<LocalDirectoryError::Case> refusal;
         try {
@@ -258,7 +252,6 @@ TEST(AgentDescriptorTest, ReadersAndScannerUseTheDescribedRoots)
         }
         EXPECT_EQ(refusal == LocalDirectoryError::Case::unsupportedFormat, !directory);
     }
-    EXPECT_EQ(directoryAgents.size(), AgentIntegration::directoryProviders().size());
 
     const AgentInstallationScanner scanner(homePath, QStringList{}, QStringList{}, environment);
     for (const AgentInstallation& installation : scanner.scan()) {

@@ -147,6 +147,55 @@ public:
         fake(store)->snoozeRemovesProject = true;
     }
 
+    // The shown idle project (the first) let go from another view: it moves to the dropped ones.
+    Q_INVOKABLE void letGoShownIdleProject(ferrolune::WorkbenchStore* store)
+    {
+        auto& idle = fake(store)->next.page<ContinuityIntents>();
+        const IdleProject project = idle.idleProjects.takeFirst();
+        idle.droppedIdleProjects.append({.key = project.id,
+                                         .kind = IdleProjectDecision::Kind::dropped,
+                                         .decidedAt = now,
+                                         .activityAtDecision = now,
+                                         .until = std::nullopt,
+                                         .displayName = project.displayName});
+        fake(store)->publish();
+    }
+
+    // The shown idle project has a new conversation: it is idle no longer.
+    Q_INVOKABLE void wakeShownIdleProject(ferrolune::WorkbenchStore* store)
+    {
+        fake(store)->next.page<ContinuityIntents>().idleProjects.removeFirst();
+        fake(store)->publish();
+    }
+
+    // The shown idle project's row and page built again with what changed: one more conversation.
+    Q_INVOKABLE void countAnotherConversation(ferrolune::WorkbenchStore* store)
+    {
+        ++fake(store)->next.page<ContinuityIntents>().idleProjects.first().sessionCount;
+        fake(store)->publish();
+    }
+
+    // Another view chose the idle project at `index`.
+    Q_INVOKABLE void selectIdleProject(ferrolune::WorkbenchStore* store, int index)
+    {
+        auto& idle = fake(store)->next.page<ContinuityIntents>();
+        idle.selectedIdleProjectID = idle.idleProjects.at(index).id;
+        fake(store)->publish();
+    }
+
+    Q_INVOKABLE void setFilter(ferrolune::WorkbenchStore* store, const QString& filter)
+    {
+        fake(store)->next.page<ContinuityIntents>().filter = filter;
+        fake(store)->publish();
+    }
+
+    // The workbench shows the continuity page, or the sessions page.
+    Q_INVOKABLE void showContinuityPage(ferrolune::WorkbenchStore* store, bool shown)
+    {
+        fake(store)->next.window.page = shown ? WorkbenchPage::continuity : WorkbenchPage::sessions;
+        fake(store)->publish();
+    }
+
     Q_INVOKABLE void setTitle(ferrolune::WorkbenchStore* store, int index, const QString& title)
     {
         fake(store)->next.detail.visibleRecords[index].title = title;

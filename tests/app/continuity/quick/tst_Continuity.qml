@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import QtTest
 import Ferrolune.Continuity
 import Ferrolune.Design
@@ -61,20 +62,32 @@ TestCase {
         return null
     }
 
-    function colourCount(image) {
-        const seen = {}
+    // Samples of `image` on a grid, as colours.
+    function samples(image) {
+        const found = []
         for (let x = 5; x < image.width; x += image.width / 24)
             for (let y = 5; y < image.height; y += image.height / 24)
-                seen[String(image.pixel(x, y))] = true
-        return Object.keys(seen).length
+                found.push(Qt.color(image.pixel(x, y)))
+        return found
     }
 
+    function colourCount(image) {
+        return new Set(samples(image).map(String)).size
+    }
+
+    // Saves the picture for a developer and checks that it drew, in the look chosen: the page's
+    // own surfaces dark in the dark look and light in the light one, nearly every sample on
+    // that side (text and marks are the rest).
     function shoot(item, name) {
         waitForRendering(item)
         wait(100)
         const image = grabImage(item)
         image.save(TestStores.screenshotPath(name))
         verify(colourCount(image) > 3, "rendered " + colourCount(image) + " colours")
+        const all = samples(image)
+        const offside = all.filter(colour => (colour.hslLightness > 0.5) === Lune.dark).length
+        verify(offside <= all.length / 8, name + ": " + offside + " of " + all.length + " samples are "
+               + (Lune.dark ? "light in the dark look" : "dark in the light look"))
     }
 
     function initTestCase() {
@@ -368,23 +381,108 @@ TestCase {
         tryVerify(() => gap() >= 0 && gap() < 24, 5000, "the note is " + gap() + " below the resume button")
     }
 
-    // A snooze takes the project off the list; the menu closes rather than stay over the next.
-    function test_snoozeMenuClosesWithTheDecision() {
+    // The snooze menu belongs to the project it was opened over. Whichever way a person closes
+    // it, and whenever the page leaves that project behind, no menu stays over what is shown
+    // next, and nothing is decided but a choice, for that project. A rebuilt row or a language
+    // switch keeps it open over the same project, in the language shown.
+    function test_theSnoozeMenuLeavesWithItsProject_data() {
+        return [
+            { tag: "a choice", decides: true },
+            { tag: "Escape" },
+            { tag: "a press outside" },
+            { tag: "the project let go elsewhere" },
+            { tag: "the project woken" },
+            { tag: "another project chosen elsewhere" },
+            { tag: "the records chosen elsewhere" },
+            { tag: "another workbench page" },
+            { tag: "the row rebuilt", decides: true, stays: ["3 天后", "1 周后", "2 周后"] },
+            { tag: "a language switch", decides: true, stays: ["In 3 days", "In 1 week", "In 2 weeks"] }
+        ]
+    }
+
+    function test_theSnoozeMenuLeavesWithItsProject(data) {
         const store = TestStores.idle()
-        TestStores.snoozeRemovesProject(store)
-        const view = createTemporaryObject(viewComponent, test, { store: store })
-        const name = findNamed(view, "idleName")
-        const first = name.text
+        if (data.tag === "a choice")
+            TestStores.snoozeRemovesProject(store)
+        const onWorkbench = data.tag === "another workbench page"
+        if (onWorkbench)
+            TestStores.showContinuityPage(store, true)
+        const view = createTemporaryObject(onWorkbench ? workbenchComponent : viewComponent, test, { store: store })
+        tryVerify(() => findNamed(view, "snoozeMenu") !== null)
         waitForRendering(view)
         const later = findNamed(view, "snoozeMenu")
-        verify(later.enabled)
-        later.clicked()
         const menu = ownObject(later, "snoozeItems")
+        const name = findNamed(view, "idleName")
+        const shown = () => name.visible === true ? name.text : "a page without it"
+        compare(shown(), "ferrolune")
+        mouseClick(later)
         tryVerify(() => menu.opened)
-        mouseClick(menu.itemAt(0))
-        tryVerify(() => !menu.visible)
-        tryVerify(() => name.text !== first, 5000, "still showing " + first)
-        compare(TestStores.calls(store), ["snoozeIdleProject /home/me/" + first + " 3"])
+        waitForRendering(menu.contentItem)
+
+        switch (data.tag) {
+        case "a choice": mouseClick(menu.itemAt(0)); break
+        case "Escape": keyClick(Qt.Key_Escape); break
+        case "a press outside": mouseClick(name); break
+        case "the project let go elsewhere": TestStores.letGoShownIdleProject(store); break
+        case "the project woken": TestStores.wakeShownIdleProject(store); break
+        case "another project chosen elsewhere": TestStores.selectIdleProject(store, 1); break
+        case "the records chosen elsewhere": TestStores.setFilter(store, "全部"); break
+        case "another workbench page": TestStores.showContinuityPage(store, false); break
+        case "the row rebuilt": TestStores.countAnotherConversation(store); break
+        case "a language switch": TestStores.setEnglish(true); break
+        }
+        if (data.stays) {
+            waitForRendering(menu.contentItem)
+            verify(menu.opened, data.tag + " closed the snooze menu over the same project")
+            compare(shown(), "ferrolune")
+            const labels = []
+            for (let index = 0; index < menu.count; ++index)
+                labels.push(menu.itemAt(index).text)
+            compare(labels, data.stays, "the snooze choices after " + data.tag)
+            mouseClick(menu.itemAt(0))
+        }
+        tryVerify(() => menu.visible !== true, 5000,
+                  "after " + data.tag + " the snooze menu of ferrolune is still open over " + shown())
+        if (data.tag === "a choice")
+            tryVerify(() => shown() !== "ferrolune", 5000, "still showing ferrolune after its snooze")
+        // The choice decides once the menu has closed.
+        tryVerify(() => TestStores.calls(store).length === (data.decides ? 1 : 0))
+        compare(TestStores.calls(store), data.decides ? ["snoozeIdleProject /home/me/ferrolune 3"] : [],
+                "what " + data.tag + " decided")
+    }
+
+    // Every menu the page shows, found by walking it, closes when another view turns the page to
+    // the other filter: none is left over a pane it no longer belongs to.
+    function test_everyMenuLeavesWithItsPane_data() {
+        return [{ tag: "idle projects", from: "闲置项目", to: "全部" },
+                { tag: "records", from: "全部", to: "闲置项目" }]
+    }
+
+    function test_everyMenuLeavesWithItsPane(data) {
+        const store = data.from === "全部" ? TestStores.records("全部") : TestStores.idle()
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        waitForRendering(view)
+        const menus = []
+        const walk = node => {
+            if (node instanceof T.Menu) {
+                if (node.parent.visible)
+                    menus.push(node)
+                return
+            }
+            const children = node.data ?? []
+            for (let index = 0; index < children.length; ++index)
+                walk(children[index])
+        }
+        walk(view)
+        verify(menus.length > 0, "no menu on the " + data.tag + " page")
+        for (const menu of menus) {
+            menu.parent.clicked()
+            tryVerify(() => menu.opened, 5000, menu.objectName + " did not open")
+            TestStores.setFilter(store, data.to)
+            tryVerify(() => menu.visible !== true, 5000, menu.objectName + " stayed open over the other pane")
+            TestStores.setFilter(store, data.from)
+            waitForRendering(view)
+        }
     }
 
     // Each message takes the room of the one it replaces, whether it needs one line or two:
@@ -473,7 +571,7 @@ TestCase {
         dates.close()
     }
 
-    // The page at the window's smallest size, in each language and appearance.
+    // The page at the window's smallest size, in each language and appearance, drawn in its look.
     function test_screenshotsAtTheSmallestSize_data() {
         return test_screenshots_data()
     }

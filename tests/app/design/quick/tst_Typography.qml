@@ -70,18 +70,37 @@ Item {
             tryVerify(() => quote.implicitWidth < 75, 5000, "back in English the quote is " + quote.implicitWidth + " wide")
         }
 
-        // For a developer to look at: the sentence in each language, as a person reads it.
-        function test_sentencePictures() {
-            for (const english of [false, true]) {
-                Support.setEnglish(english)
-                const sentence = createTemporaryObject(sentenceComponent, stage)
-                waitForRendering(sentence)
-                const image = grabImage(sentence)
-                verify(image.width === 460)
-                const path = Support.screenshotPath("quotes-" + (english ? "en" : "zh"))
-                if (path !== "")
-                    image.save(path)
-            }
+        TextMetrics {
+            id: metrics
+        }
+
+        // The sentence as a person reads it in each language, kept as a picture for a developer:
+        // the catalog's words, whole in their frame, their quotation marks the language's glyphs
+        // inside the sentence as alone (a whole em each in Chinese, under three quarters in
+        // English).
+        function test_aSentenceReadsInItsLanguage_data() {
+            return [{ tag: "zh", english: false, text: "保存后，状态设为“稍后提醒”。" },
+                    { tag: "en", english: true, text: "Saving sets the status to “Remind me later”." }]
+        }
+
+        function test_aSentenceReadsInItsLanguage(data) {
+            Support.setEnglish(data.english)
+            const sentence = createTemporaryObject(sentenceComponent, stage)
+            const line = sentence.children[0]
+            tryCompare(line, "text", data.text)
+            verify(line.x + line.implicitWidth <= sentence.width - line.x,
+                   "the sentence ends at " + (line.x + line.implicitWidth) + " of " + sentence.width)
+            metrics.font = line.font
+            metrics.text = line.text
+            const quoted = metrics.advanceWidth
+            metrics.text = line.text.replace(/[“”]/g, "")
+            const mark = (quoted - metrics.advanceWidth) / 2 / line.font.pixelSize
+            verify(data.english ? mark < 0.75 : mark >= 0.9,
+                   "a quotation mark of the " + data.tag + " sentence is " + mark + " em wide")
+            waitForRendering(sentence)
+            const path = Support.screenshotPath("quotes-" + data.tag)
+            if (path !== "")
+                grabImage(sentence).save(path)
         }
 
         // A screen reader announces the dialog by its title, and by the new one once it changes.

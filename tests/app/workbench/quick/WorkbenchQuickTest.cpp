@@ -144,6 +144,14 @@ public:
         return store;
     }
 
+    // Demo mode switched on, as the store does it: the demo sessions replace the listed ones.
+    Q_INVOKABLE void switchToDemo(ferrolune::WorkbenchStore* store)
+    {
+        fake(store)->next.sessions.sessions = DemoFixtures::sessions(now);
+        fake(store)->next.sessions.showingDemoData = true;
+        fake(store)->publish();
+    }
+
     // A copy of the first session imported from a file, listed beside it.
     Q_INVOKABLE void importCopy(ferrolune::WorkbenchStore* store)
     {

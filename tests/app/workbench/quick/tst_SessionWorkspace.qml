@@ -150,6 +150,40 @@ TestCase {
         tryVerify(() => list.itemAtIndex(0).expanded, 2000, "the open row stays open")
     }
 
+    // A person types a search letter by letter, and switches to the demo sessions, while rows
+    // below the list's view are still being made: each resets the list, and nothing prints a
+    // warning (a half-made row cancelled by a row the list no longer holds prints
+    // "DelegateModel::cancel: index out range").
+    function test_resettingTheListWhileRowsAreMadePrintsNothing() {
+        failOnWarning(/.*/)
+        const store = TestStores.many(60)
+        TestStores.holdIncubation(test)
+        const page = createTemporaryObject(pageComponent, test, { store: store })
+        const list = findNamed(page, "sessionList")
+        tryVerify(() => list.itemAtIndex(0) !== null)
+        verify(list.contentHeight > 2 * list.height, "the list is " + list.contentHeight + " tall in a view of "
+               + list.height)
+        const field = findNamed(page, "searchField")
+        mouseClick(field)
+        tryVerify(() => field.activeFocus)
+        // "1", "10", "1", "12": each keystroke lists other sessions.
+        for (const key of [Qt.Key_1, Qt.Key_0, Qt.Key_Backspace, Qt.Key_2]) {
+            const before = list.count
+            keyClick(key)
+            tryVerify(() => list.count !== before, 5000, "the search kept " + before + " rows")
+        }
+        compare(page.workspace.search, "12")
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Backspace)
+        tryCompare(list, "count", 60)
+        TestStores.switchToDemo(store)
+        tryVerify(() => list.count !== 60 && list.itemAtIndex(0) !== null)
+    }
+
+    function cleanup() {
+        TestStores.releaseIncubation(test)
+    }
+
     function test_selectionElsewhereScrollsWithoutExpanding() {
         const store = TestStores.many(150)
         const page = createTemporaryObject(pageComponent, test, { store: store })
