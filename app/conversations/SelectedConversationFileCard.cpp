@@ -4,6 +4,7 @@
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/sessions/common/SessionText.h"
+#include "hooksupport/Instant.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -17,8 +18,6 @@ namespace {
 using Kind = ConversationFileConnectionStatus::Kind;
 using Reason = LocalConversationFileConfirmationReason;
 
-constexpr qint64 unixOfReferenceDate = 978307200;
-
 QLocale interfaceLocale()
 {
     return LuneLocalization::shared().resolvedLanguage() == LuneLanguage::english
@@ -28,7 +27,7 @@ QLocale interfaceLocale()
 
 QDateTime localTime(Instant date)
 {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((date + unixOfReferenceDate) * 1000));
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(unixFromInstant(date) * 1000));
 }
 
 QString title(const ConversationImportIntents::State& file)

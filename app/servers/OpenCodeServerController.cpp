@@ -19,8 +19,9 @@ constexpr int backOffSteps = 5;
 } // namespace
 
 OpenCodeServerController::OpenCodeServerController(std::shared_ptr<OpenCodeServerTransport> transport,
-                                                   StoreClock& clock, QObject* parent)
-    : m_transport(std::move(transport)), m_clock(clock)
+                                                   StoreClock& clock, QObject* parent,
+                                                   double evidenceLifetime)
+    : m_transport(std::move(transport)), m_clock(clock), m_evidenceLifetime(evidenceLifetime)
 {
     setParent(parent);
 }
@@ -172,7 +173,7 @@ void OpenCodeServerController::accept(const OpenCodeServerSnapshot& snapshot, In
 {
     const Instant now = m_clock.now();
     const OpenCodeActivityEvidence evidence =
-        OpenCodeActivityEvidence::make(snapshot.sessions, std::min(now, startedAt));
+        OpenCodeActivityEvidence::make(snapshot.sessions, std::min(now, startedAt), m_evidenceLifetime);
     const bool lapsed = m_activityEvidence && !m_activityEvidence->isFresh(now);
     const bool anyRunning = std::any_of(evidence.phases.begin(), evidence.phases.end(),
                                         [](SessionPhase phase) { return phase == SessionPhase::running; });

@@ -15,8 +15,10 @@ class OpenCodeServerController final : public OpenCodeServerControllerInterface
     Q_OBJECT
 
 public:
+    // Each read's evidence lasts `evidenceLifetime`.
     OpenCodeServerController(std::shared_ptr<OpenCodeServerTransport> transport, StoreClock& clock,
-                             QObject* parent = nullptr);
+                             QObject* parent = nullptr,
+                             double evidenceLifetime = OpenCodeActivityEvidence::defaultLifetime);
     ~OpenCodeServerController() override;
     Q_DISABLE_COPY_MOVE(OpenCodeServerController)
 
@@ -46,6 +48,7 @@ private:
 
     std::shared_ptr<OpenCodeServerTransport> m_transport;
     StoreClock& m_clock;
+    double m_evidenceLifetime;
     std::optional<OpenCodeServerClient> m_client;
     bool m_enabled = false;
     std::optional<QString> m_version;

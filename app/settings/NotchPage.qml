@@ -21,8 +21,6 @@ Column {
             rowId: "width"
             target: page.target
             key: "notchWidth"
-            from: 600
-            to: 1100
         }
 
         SettingsSliderRow {
@@ -30,8 +28,6 @@ Column {
             rowId: "hoverWidth"
             target: page.target
             key: "hoverWidth"
-            from: 600
-            to: 1000
         }
 
         SettingsSliderRow {
@@ -39,8 +35,6 @@ Column {
             rowId: "resident"
             target: page.target
             key: "residentWidth"
-            from: 260
-            to: 420
         }
 
         SettingsToggleRow {
@@ -60,8 +54,8 @@ Column {
                 Accessible.name: Localized.text("移出后收起延迟")
                 anchors.verticalCenter: parent.verticalCenter
                 width: 160
-                from: 0
-                to: 2
+                from: SettingsChoices.lowest("hoverDelay")
+                to: SettingsChoices.highest("hoverDelay")
                 stepSize: 0.05
                 value: page.settings.hoverDelay
                 onMoved: {

@@ -1,9 +1,14 @@
 #include "app/settings/SettingsChoices.h"
 
 #include "app/store/LuneFeature.h"
+#include "app/store/LuneUIConfiguration.h"
+#include "app/store/LuneUISettingRule.h"
 #include "core/localization/LuneL.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -17,9 +22,45 @@ SettingsChoice choice(const QString& label, const QVariant& value)
 }
 
 // Plain digits: no grouping, whatever the locale.
-QString digits(qint64 number)
+QString digits(double number)
 {
-    return QString::number(number);
+    return QString::number(static_cast<qint64>(number));
+}
+
+// The menu's text of one offered value.
+QString label(const QString& field, double value, const LuneUISettingRule& rule)
+{
+    if (field == u"sessionLimit"_s)
+        return LuneL(u"{0} 条"_s, digits(value));
+    if (field == u"messageLimit"_s)
+        return value == rule.highest ? LuneL(u"最大 · 100K 字符"_s) : LuneL(u"{0} 字符"_s, digits(value));
+    if (field == u"finishedRetention"_s) {
+        if (value == 0)
+            return LuneL(u"立即隐藏"_s);
+        if (value == 3600)
+            return LuneL(u"1 小时"_s);
+        if (value == 86400)
+            return LuneL(u"1 天"_s);
+        if (value < 0)
+            return LuneL(u"永久"_s);
+    }
+    return LuneL(u"{0} 秒"_s, digits(value));
+}
+
+// The value as its field holds it: a whole number for an integer field.
+QVariant stored(const QString& field, double value)
+{
+    QVariant result = value;
+    const std::string key = field.toStdString();
+    const auto visit = [&](const char* name, const auto& member) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::int64_t>) {
+            if (key == name)
+                result = static_cast<qint64>(value);
+        }
+    };
+    const LuneUIConfiguration defaults;
+    LuneUIConfiguration::fields(visit, defaults);
+    return result;
 }
 
 } // namespace
@@ -34,28 +75,38 @@ QList<SettingsFeature> SettingsChoices::features()
 
 QList<SettingsChoice> SettingsChoices::clock()
 {
-    return {choice(LuneL(u"自动"_s), u"auto"_s), choice(LuneL(u"12 小时"_s), u"12"_s),
-            choice(LuneL(u"24 小时"_s), u"24"_s)};
+    QList<SettingsChoice> result;
+    for (const std::string_view raw : luneUIClockChoices) {
+        const QString value = QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+        const QString label = value == u"12"_s   ? LuneL(u"12 小时"_s)
+                              : value == u"24"_s ? LuneL(u"24 小时"_s)
+                                                 : LuneL(u"自动"_s);
+        result.append(choice(label, value));
+    }
+    return result;
 }
 
 QList<SettingsChoice> SettingsChoices::advanced(const QString& field)
 {
     QList<SettingsChoice> result;
-    if (field == u"sessionLimit"_s) {
-        for (const qint64 count : {25, 50, 100, 250, 500})
-            result.append(choice(LuneL(u"{0} 条"_s, digits(count)), count));
-    } else if (field == u"messageLimit"_s) {
-        for (const qint64 count : {1000, 5000, 20000})
-            result.append(choice(LuneL(u"{0} 字符"_s, digits(count)), count));
-        result.append(choice(LuneL(u"最大 · 100K 字符"_s), qint64(100000)));
-    } else if (field == u"refreshSeconds"_s) {
-        for (const qint64 seconds : {30, 60, 120, 300, 600})
-            result.append(choice(LuneL(u"{0} 秒"_s, digits(seconds)), double(seconds)));
-    } else if (field == u"finishedRetention"_s) {
-        result = {choice(LuneL(u"立即隐藏"_s), 0.0), choice(LuneL(u"1 小时"_s), 3600.0),
-                  choice(LuneL(u"1 天"_s), 86400.0), choice(LuneL(u"永久"_s), -1.0)};
-    }
+    const LuneUISettingRule* rule = luneUISettingRule(field.toStdString());
+    if (!rule)
+        return result;
+    for (const double value : rule->offered)
+        result.append(choice(label(field, value, *rule), stored(field, value)));
     return result;
+}
+
+double SettingsChoices::lowest(const QString& field)
+{
+    const LuneUISettingRule* rule = luneUISettingRule(field.toStdString());
+    return rule ? rule->lowest : 0;
+}
+
+double SettingsChoices::highest(const QString& field)
+{
+    const LuneUISettingRule* rule = luneUISettingRule(field.toStdString());
+    return rule ? rule->highest : 0;
 }
 
 QList<SettingsChoice> SettingsChoices::displays(const QList<SettingsScreen>& screens)

@@ -66,6 +66,9 @@ public:
     // The menu of one advanced field: "sessionLimit", "messageLimit", "refreshSeconds",
     // "finishedRetention"; empty for another key.
     Q_INVOKABLE static QList<ferrolune::SettingsChoice> advanced(const QString& field);
+    // The ends of a slider's setting, as a loaded file may hold it; 0 for a field without a rule.
+    Q_INVOKABLE static double lowest(const QString& field);
+    Q_INVOKABLE static double highest(const QString& field);
     // "跟随指针" ("automatic"), then each screen by its label.
     static QList<ferrolune::SettingsChoice> displays(const QList<ferrolune::SettingsScreen>& screens);
     // The same from QML, where the screens arrive as the shell's list or as {id, label} objects.

@@ -2,14 +2,14 @@ import QtQuick
 import Ferrolune.Design
 import Ferrolune.Settings
 
-// A setting row with a slider in steps of 10 over one number field, and the stored value as
-// a whole number.
+// A setting row with a slider in steps of 10 over one number field, across what a loaded
+// settings file may hold, and the stored value as a whole number.
 SettingsRow {
     id: row
 
     required property string key
-    required property real from
-    required property real to
+    readonly property real from: SettingsChoices.lowest(key)
+    readonly property real to: SettingsChoices.highest(key)
 
     SettingsSlider {
         id: slider

@@ -50,8 +50,8 @@ Column {
             SettingsSlider {
                 objectName: "slider-glassDepth"
                 width: 180
-                from: 0
-                to: 1
+                from: SettingsChoices.lowest("glassDepth")
+                to: SettingsChoices.highest("glassDepth")
                 stepSize: 0.05
                 value: LuneAppSettings.glassDepth
                 Accessible.name: Localized.text("玻璃深度")

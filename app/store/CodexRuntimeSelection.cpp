@@ -2,6 +2,7 @@
 #include "app/store/CodexLiveActivity.h"
 #include "core/codex/activity/CodexActivityFusion.h"
 #include "core/codex/appserver/CodexReadOnlyClient.h"
+#include "core/codex/ipc/CodexRuntimeRequests.h"
 
 #include <QSet>
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace ferrolune {
 
 namespace {
 
-constexpr qsizetype followedLimit = 8;
 constexpr double hintLifetime = 30;
 
 bool worthFollowing(SessionPhase phase)
@@ -77,7 +77,7 @@ void CodexLiveActivity::updateCodexRuntimeSelection(const QStringList& rearm)
 
     QStringList followed;
     for (const QString& id : std::as_const(candidates)) {
-        if (followed.size() == followedLimit)
+        if (followed.size() == CodexRuntimeRequests::maximumFollows)
             break;
         if (archiveIDs.contains(id) && !followed.contains(id))
             followed.append(id);

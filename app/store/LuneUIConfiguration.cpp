@@ -1,12 +1,15 @@
 #include "app/store/LuneUIConfiguration.h"
 
+#include "app/store/LuneUISettingRule.h"
 #include "core/json/JsonRecord.h"
 #include "core/json/JsonText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <type_traits>
 
 namespace ferrolune {
 
@@ -234,11 +237,6 @@ QVariant variantOf(const Json& value)
     return list;
 }
 
-bool within(double value, double low, double high)
-{
-    return value >= low && value <= high;
-}
-
 } // namespace
 
 QByteArray LuneUIConfiguration::encoded() const
@@ -294,13 +292,19 @@ std::optional<LuneUIConfiguration> LuneUIConfiguration::withField(const QString&
 
 bool LuneUIConfiguration::passesLoadChecks() const
 {
-    const bool knownClock = clock == u"auto" || clock == u"12" || clock == u"24";
-    const bool knownRetention = finishedRetention == -1 || finishedRetention == 0 ||
-                                finishedRetention == 3600 || finishedRetention == 86400;
-    return version == 1 && sessionLimit >= 10 && sessionLimit <= 500 && messageLimit >= 1000 &&
-           messageLimit <= 100000 && within(refreshSeconds, 30, 600) && within(notchWidth, 600, 1100) &&
-           within(hoverWidth, 600, 1000) && within(residentWidth, 260, 420) && within(glassDepth, 0, 1) &&
-           within(hoverDelay, 0, 2) && knownClock && knownRetention && keepsAnEntryPoint();
+    bool numbersKept = true;
+    const auto check = [&numbersKept](const char* key, const auto& value) {
+        using Value = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, std::int64_t> || std::is_same_v<Value, double>) {
+            if (const LuneUISettingRule* rule = luneUISettingRule(key))
+                numbersKept = numbersKept && rule->keeps(static_cast<double>(value));
+        }
+    };
+    fields(check, *this);
+    const bool knownClock = std::ranges::any_of(luneUIClockChoices, [this](std::string_view choice) {
+        return clock == QLatin1StringView(choice.data(), static_cast<qsizetype>(choice.size()));
+    });
+    return version == 1 && numbersKept && knownClock && keepsAnEntryPoint();
 }
 
 } // namespace ferrolune

@@ -94,7 +94,8 @@ struct LuneUIConfiguration
 
     // At least one way into the application stays: the top panel or the tray icon.
     bool keepsAnEntryPoint() const { return notchEnabled || menuBarEnabled; }
-    // The ranges a stored configuration must keep, the entry point included.
+    // What a stored configuration must keep: each setting's rule (LuneUISettingRule.h), the clock's
+    // choices and the entry point.
     bool passesLoadChecks() const;
 };
 

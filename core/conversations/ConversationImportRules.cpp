@@ -2,6 +2,7 @@
 
 #include "core/conversations/ConversationImporter.h"
 #include "core/conversations/ConversationTranscript.h"
+#include "core/json/InternetDateTime.h"
 #include "core/json/JsonDecodeError.h"
 #include "core/json/Utf8Text.h"
 #include "core/localization/LuneL.h"
@@ -16,70 +17,6 @@ namespace ferrolune {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr std::int64_t unixOfReferenceDate = 978307200;
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-int number(std::string_view digits)
-{
-    int value = 0;
-    for (const char c : digits)
-        value = value * 10 + (c - '0');
-    return value;
-}
-
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month)
-{
-    static constexpr std::array<int, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : days[static_cast<std::size_t>(month - 1)];
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date; Qt's zones stop short of the ±18 h
-// offsets files may carry, so the arithmetic is our own.
-std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
-// The shape "YYYY-MM-DDTHH:MM:SS(.f{1,9})?(Z|±HH:MM)" over the whole text.
-bool hasDateShape(std::string_view text)
-{
-    static constexpr std::string_view shape = "dddd-dd-ddTdd:dd:dd";
-    if (text.size() < shape.size() + 1)
-        return false;
-    for (std::size_t i = 0; i < shape.size(); ++i) {
-        if (shape[i] == 'd' ? !isDigit(text[i]) : text[i] != shape[i])
-            return false;
-    }
-    std::size_t at = shape.size();
-    if (text[at] == '.') {
-        std::size_t digits = 0;
-        while (at + 1 + digits < text.size() && isDigit(text[at + 1 + digits]))
-            ++digits;
-        if (digits < 1 || digits > 9)
-            return false;
-        at += 1 + digits;
-    }
-    const std::string_view zone = text.substr(at);
-    if (zone == "Z")
-        return true;
-    return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && isDigit(zone[1]) && isDigit(zone[2]) &&
-           zone[3] == ':' && isDigit(zone[4]) && isDigit(zone[5]);
-}
 
 bool isLineBreak(QChar c)
 {
@@ -190,46 +127,13 @@ QString ConversationImportRules::textContent(const Json* value, const FoldedCont
 Instant ConversationImportRules::parseDate(const QString& dateText, const QString& path)
 {
     const QByteArray utf8 = dateText.toUtf8();
-    const std::string_view text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    if (text.size() > 40 || !hasDateShape(text))
+    // The strict rule: at most nine digits of a fraction.
+    const auto parts =
+        InternetDateTime::parts(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), 9);
+    if (!parts)
         throw ConversationImportError::invalidDate(path);
-    const int year = number(text.substr(0, 4));
-    const int month = number(text.substr(5, 2));
-    const int day = number(text.substr(8, 2));
-    const int hour = number(text.substr(11, 2));
-    const int minute = number(text.substr(14, 2));
-    const int second = number(text.substr(17, 2));
-    std::int64_t offset = 0;
-    if (text.back() != 'Z') {
-        const std::string_view zone = text.substr(text.size() - 6);
-        const int offsetHours = number(zone.substr(1, 2));
-        const int offsetMinutes = number(zone.substr(4, 2));
-        if (offsetHours > 23 || offsetMinutes > 59)
-            throw ConversationImportError::invalidDate(path);
-        offset = offsetHours * 3600 + offsetMinutes * 60;
-        if (zone[0] == '-')
-            offset = -offset;
-        // No fixed-offset zone beyond eighteen hours exists.
-        if (offset > 18 * 3600 || offset < -18 * 3600)
-            throw ConversationImportError::invalidDate(path);
-    }
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59)
-        throw ConversationImportError::invalidDate(path);
-    double fraction = 0;
-    if (text.size() > 19 && text[19] == '.') {
-        std::size_t end = 20;
-        double scale = 0.1;
-        while (end < text.size() && isDigit(text[end])) {
-            fraction += (text[end] - '0') * scale;
-            scale /= 10;
-            ++end;
-        }
-    }
-    const std::int64_t unixSeconds =
-        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
-        minute * 60 + second - offset;
-    return static_cast<double>(unixSeconds - unixOfReferenceDate) + fraction;
+    // Whole seconds since the reference date first, then the fraction: the dates archives hold.
+    return instantFromUnix(static_cast<double>(parts->unixSeconds)) + parts->fraction;
 }
 
 QString ConversationImportRules::escaped(const QString& text)

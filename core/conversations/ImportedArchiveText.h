@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json/JsonLimits.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,7 +20,7 @@ public:
     {};
 
     // parseJson's nesting limit.
-    static constexpr std::size_t maximumDepth = 512;
+    static constexpr std::size_t maximumDepth = JsonLimits::depth;
 
     explicit ImportedArchiveText(std::string_view text);
 

@@ -1,5 +1,6 @@
 // Carrying out a confirmed plan: consent, both locks, re-check, backup, records, replacement.
 #include "core/hooks/AgentConfigError.h"
+#include "core/hooks/AgentConfigFiles.h"
 #include "core/hooks/AgentConfigIntegration.h"
 #include "hooksupport/AgentHookDirectory.h"
 
@@ -30,7 +31,8 @@ FileDescriptor lockFile(int directory, const char* name, bool checkACL)
     struct stat status
     {};
     if (::fstat(lock.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid() ||
-        status.st_nlink != 1 || (status.st_mode & 07777) != 0600 || status.st_size > 2'097'152 ||
+        status.st_nlink != 1 || (status.st_mode & 07777) != 0600 ||
+        static_cast<std::size_t>(status.st_size) > AgentConfigFiles::sizeLimit ||
         (checkACL && !AgentHookDirectory::restrictedACL(lock.get(), false)))
         throw AgentConfigError(Case::unsafePath);
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)

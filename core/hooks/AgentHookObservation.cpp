@@ -1,6 +1,7 @@
 #include "core/hooks/AgentHookObservation.h"
 
 #include "core/hooks/AgentHookSessionKey.h"
+#include "hooksupport/AgentHookLimits.h"
 #include "hooksupport/AgentHookProjection.h"
 #include "hooksupport/Uuid.h"
 
@@ -11,10 +12,7 @@ namespace ferrolune {
 namespace {
 using Kind = AgentHookEventKind;
 
-constexpr std::size_t batchLimit = 2000;
 constexpr std::size_t maximumQuotaSamples = 256;
-// Receipts, source events and session ends are remembered as long as an envelope stays valid.
-constexpr double memoryLifetime = 300;
 constexpr double sessionIdleLifetime = 3600;
 
 // Entries dated after `now` stay: only the age limit removes them.
@@ -72,7 +70,8 @@ AgentHookObservation::ingest(const std::vector<AgentHookEnvelope>& envelopes, In
     m_lastClock = now;
     prune(now);
 
-    const std::size_t count = std::min(envelopes.size(), batchLimit);
+    // A batch is one drain of the queue, which holds no more live records than this.
+    const std::size_t count = std::min(envelopes.size(), AgentHookLimits::eventCount);
     for (std::size_t index = 0; index < count; ++index) {
         const AgentHookEnvelope& envelope = envelopes[index];
         if (envelope.provider != m_provider || envelope.generation != m_generation ||
@@ -190,9 +189,10 @@ void AgentHookObservation::ingestQuota(const AgentHookEnvelope& envelope)
 
 void AgentHookObservation::prune(Instant now)
 {
-    forgetOlderThan(m_seenReceipts, now, memoryLifetime);
-    forgetOlderThan(m_seenSourceEvents, now, memoryLifetime);
-    forgetOlderThan(m_endedSessions, now, memoryLifetime);
+    // Receipts, source events and session ends are remembered as long as an envelope stays valid.
+    forgetOlderThan(m_seenReceipts, now, AgentHookLimits::eventLifetime);
+    forgetOlderThan(m_seenSourceEvents, now, AgentHookLimits::eventLifetime);
+    forgetOlderThan(m_endedSessions, now, AgentHookLimits::eventLifetime);
     std::erase_if(m_sessions,
                   [&](const auto& entry) { return now - entry.second.receivedAt > sessionIdleLifetime; });
     for (auto& [key, session] : m_sessions)

@@ -1,6 +1,7 @@
 #include "core/hooks/ConfigurationDocument.h"
 
 #include "core/hooks/AgentConfigError.h"
+#include "core/hooks/AgentConfigFiles.h"
 
 #include <QStringList>
 #include <string_view>
@@ -161,7 +162,7 @@ std::string detectIndentation(std::string_view bytes)
 
 ConfigurationDocument::ConfigurationDocument(std::string bytes) : m_bytes(std::move(bytes))
 {
-    if (m_bytes.size() > sizeLimit)
+    if (m_bytes.size() > AgentConfigFiles::sizeLimit)
         refuse();
     // The scan runs first: it bounds the nesting before the reader builds anything.
     ConfigJSONScanner scanner(m_bytes);

@@ -11,13 +11,12 @@ namespace ferrolune {
 
 // One agent's strict-JSON configuration file, held so that a few named top-level members can be
 // rewritten while every other byte (spacing, key order, number forms, escapes) stays as the user
-// wrote it. New and changed values are pretty-printed in the file's own indentation unit.
-// Refusals are AgentConfigError(invalidConfiguration).
+// wrote it. New and changed values are pretty-printed in the file's own indentation unit; a
+// document is no larger than AgentConfigFiles reads. Refusals are
+// AgentConfigError(invalidConfiguration).
 class ConfigurationDocument
 {
 public:
-    static constexpr std::size_t sizeLimit = 2'097'152;
-
     using Span = std::pair<std::size_t, std::size_t>;
     struct Member
     {

@@ -50,7 +50,8 @@ std::int64_t daysFromCivil(int year, int month, int day)
 
 } // namespace
 
-std::optional<Instant> InternetDateTime::parse(std::string_view text)
+std::optional<InternetDateTime::Parts> InternetDateTime::parts(std::string_view text,
+                                                               std::size_t maximumFractionDigits)
 {
     // "YYYY-MM-DDTHH:MM:SS" and at least a "Z" after it.
     if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
@@ -72,9 +73,9 @@ std::optional<Instant> InternetDateTime::parse(std::string_view text)
         const std::size_t first = ++at;
         while (at < text.size() && text[at] >= '0' && text[at] <= '9')
             ++at;
-        if (at == first)
-            return std::nullopt;
         const std::size_t count = at - first;
+        if (count == 0 || count > maximumFractionDigits)
+            return std::nullopt;
         if (count <= 15) {
             // Both exact in a double, so the quotient is the nearest double to the decimal, as
             // the general reading below gives, without its cost for the usual milliseconds.
@@ -108,9 +109,17 @@ std::optional<Instant> InternetDateTime::parse(std::string_view text)
             offsetMinutes = -offsetMinutes;
     }
 
-    const std::int64_t unixSeconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 +
-                                     second - std::int64_t{offsetMinutes} * 60;
-    return instantFromUnix(static_cast<double>(unixSeconds) + fraction);
+    return Parts{daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second -
+                     std::int64_t{offsetMinutes} * 60,
+                 fraction};
+}
+
+std::optional<Instant> InternetDateTime::parse(std::string_view text)
+{
+    const auto read = parts(text);
+    if (!read)
+        return std::nullopt;
+    return instantFromUnix(static_cast<double>(read->unixSeconds) + read->fraction);
 }
 
 std::optional<Instant> InternetDateTime::parse(QStringView text)

@@ -3,6 +3,9 @@
 #include "hooksupport/Instant.h"
 
 #include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +21,16 @@ public:
     // The moment, or nothing when the text is not of that form or names no real date or time.
     static std::optional<Instant> parse(std::string_view text);
     static std::optional<Instant> parse(QStringView text);
+
+    // The moment as whole seconds since 1970 and the fraction of a second, read as the nearest
+    // double; a stricter reader caps the fraction's digits.
+    struct Parts
+    {
+        std::int64_t unixSeconds = 0;
+        double fraction = 0;
+    };
+    static std::optional<Parts>
+    parts(std::string_view text, std::size_t maximumFractionDigits = std::numeric_limits<std::size_t>::max());
 };
 
 } // namespace ferrolune

@@ -1,15 +1,13 @@
 #include "core/json/JsonKeep.h"
 
 #include "core/json/JsonDecodeError.h"
+#include "core/json/JsonLimits.h"
 
 #include <algorithm>
 
 namespace ferrolune {
 
 namespace {
-
-// parseJson's nesting limit.
-constexpr std::size_t maximumDepth = 512;
 
 // Builds the document parseJson would, placing only the values `keep` asks for; the values
 // left out are read and checked by the library's parser and dropped at once.
@@ -145,7 +143,7 @@ private:
 
     bool enter(Json empty)
     {
-        if (m_frames.size() + m_skipped + m_textDepth >= maximumDepth)
+        if (m_frames.size() + m_skipped + m_textDepth >= JsonLimits::depth)
             return false;
         if (m_textDepth > 0) {
             separate();

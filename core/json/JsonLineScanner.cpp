@@ -1,5 +1,6 @@
 #include "core/json/JsonLineScanner.h"
 
+#include "core/json/JsonLimits.h"
 #include "core/json/JsonNumberToken.h"
 
 #include <algorithm>
@@ -18,8 +19,6 @@ namespace od = simdjson::ondemand;
 
 namespace {
 
-// parseJson's nesting limit.
-constexpr std::size_t maximumDepth = 512;
 constexpr std::size_t maximumFields = 64;
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
@@ -407,7 +406,7 @@ bool JsonLineScanner::Parser::walkValue(od::value& value, std::size_t depth, std
 // `node` holds the fields whose path leads into this object, or is none.
 bool JsonLineScanner::Parser::walkObject(od::object& object, std::size_t depth, std::size_t node)
 {
-    if (depth > maximumDepth)
+    if (depth > JsonLimits::depth)
         return false;
     for (auto member : object) {
         if (member.error())
@@ -474,7 +473,7 @@ bool JsonLineScanner::Parser::stringOf(od::value& value, std::string_view& text)
 // the last of repeated keys winning, so the parts cost one pass over the array.
 bool JsonLineScanner::Parser::walkParts(od::array& array, std::size_t depth, std::uint64_t fields)
 {
-    if (depth > maximumDepth)
+    if (depth > JsonLimits::depth)
         return false;
     std::vector<std::string_view>& texts = m_partTexts;
     texts.clear();
@@ -491,7 +490,7 @@ bool JsonLineScanner::Parser::walkParts(od::array& array, std::size_t depth, std
             continue;
         }
         od::object object;
-        if (value.get_object().get(object) || depth + 1 > maximumDepth)
+        if (value.get_object().get(object) || depth + 1 > JsonLimits::depth)
             return false;
         std::optional<std::string_view> partType;
         std::optional<std::string_view> partText;
@@ -528,7 +527,7 @@ bool JsonLineScanner::Parser::walkParts(od::array& array, std::size_t depth, std
 
 bool JsonLineScanner::Parser::walkArray(od::array& array, std::size_t depth)
 {
-    if (depth > maximumDepth)
+    if (depth > JsonLimits::depth)
         return false;
     for (auto element : array) {
         if (element.error() || !walkValue(element.value_unsafe(), depth, 0, none))

@@ -18,7 +18,6 @@ namespace {
 constexpr std::uint64_t numberTextSubtype = 0x4e554d; // "NUM"
 // Marks a binary value as the compact text of a value.
 constexpr std::uint64_t compactTextSubtype = 0x4a534e; // "JSN"
-constexpr std::size_t maximumDepth = 512;
 
 // json_sax_dom_parser is the library's own DOM builder, not part of its public interface, so
 // any release may change it. It is used only with the release it was checked against;
@@ -71,7 +70,7 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
 private:
-    bool enter() { return ++m_depth <= maximumDepth; }
+    bool enter() { return ++m_depth <= JsonLimits::depth; }
     bool leave()
     {
         --m_depth;

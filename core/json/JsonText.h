@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json/JsonLimits.h"
+
 #include <QByteArrayView>
 #include <concepts>
 #include <cstddef>
@@ -14,7 +16,7 @@ namespace ferrolune {
 using Json = nlohmann::json;
 
 // Reads JSON text (strict: no comments, no trailing commas, valid UTF-8, no raw NUL
-// byte, at most 512 levels of nesting). A number whose text a double would not
+// byte, at most JsonLimits::depth levels of nesting). A number whose text a double would not
 // reproduce exactly (more digits than a double holds, or too small for its
 // precision) is kept as its text, so that a decimal amount reaches its record
 // unchanged; read numbers through the coding helpers, which accept both forms. A

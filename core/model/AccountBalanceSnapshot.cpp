@@ -1,5 +1,7 @@
 #include "core/model/AccountBalanceSnapshot.h"
 
+#include "core/model/FutureTolerance.h"
+
 #include <QSet>
 #include <QStringList>
 #include <cmath>

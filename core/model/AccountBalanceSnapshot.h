@@ -2,6 +2,7 @@
 
 #include "core/json/Decimal.h"
 #include "core/model/AgentProvider.h"
+#include "core/model/FutureTolerance.h"
 #include "hooksupport/Instant.h"
 
 #include <QList>
@@ -20,8 +21,6 @@ struct AccountBalanceSnapshot
     };
 
     static constexpr qsizetype maximumAmounts = 32;
-    // How far in the future a reading may lie (clock differences).
-    static constexpr double futureTolerance = 5;
 
     AgentProvider provider;
     QList<Amount> amounts;
@@ -30,7 +29,7 @@ struct AccountBalanceSnapshot
     // "CNY 12.5 · USD 3"; not localized.
     QString valueText() const;
     // Plausible enough to show: 1 to 32 amounts of distinct currencies among CNY
-    // and USD, read at a finite time no later than `now` plus 5 s.
+    // and USD, read at a finite time no later than `now` plus futureTolerance.
     bool isValid(Instant now) const;
 
     friend bool operator==(const AccountBalanceSnapshot&, const AccountBalanceSnapshot&) = default;

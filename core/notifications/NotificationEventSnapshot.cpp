@@ -3,12 +3,11 @@
 #include "core/continuity/ReminderPolicy.h"
 #include "core/hooks/AgentHookSessionRow.h"
 #include "core/model/SecondsText.h"
+#include "hooksupport/Instant.h"
 
 namespace ferrolune {
 
 namespace {
-
-constexpr double unixOffset = 978307200;
 
 QString phaseName(SessionPhase phase)
 {
@@ -51,10 +50,10 @@ void appendCodexEvents(const NotificationEventSnapshot::State& state, QList<Lune
             continue;
         const SessionPhase phase = found->phase;
         if (phase == SessionPhase::turnEnded && found->runEndedAt) {
-            events.append(
-                {LuneNotificationKind::completed, session.id,
-                 *found->turnID + u":ended:"_qs + SecondsText::withFraction(*found->runEndedAt + unixOffset),
-                 *found->runEndedAt, false});
+            events.append({LuneNotificationKind::completed, session.id,
+                           *found->turnID + u":ended:"_qs +
+                               SecondsText::withFraction(unixFromInstant(*found->runEndedAt)),
+                           *found->runEndedAt, false});
         } else if (needsAttention(phase) && found->lastActivityAt) {
             events.append({LuneNotificationKind::needsAttention, session.id,
                            *found->turnID + u':' + phaseName(phase), *found->lastActivityAt, false});

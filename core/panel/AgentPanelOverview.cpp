@@ -1,6 +1,7 @@
 #include "core/panel/AgentPanelOverview.h"
 
 #include "core/localization/LuneL.h"
+#include "core/model/FutureTolerance.h"
 #include "core/usage/AccountUsageEndpoints.h"
 
 #include <QSet>
@@ -41,8 +42,7 @@ std::optional<UsageSnapshot> newestQuota(const QList<UsageSnapshot>& usage, cons
         if (!newest || snapshot.updatedAt > newest->updatedAt)
             newest = &snapshot;
     }
-    if (!newest || !std::isfinite(newest->updatedAt) ||
-        !(newest->updatedAt <= now + LiveTaskDetail::futureTolerance))
+    if (!newest || !std::isfinite(newest->updatedAt) || !(newest->updatedAt <= now + futureTolerance))
         return std::nullopt;
     UsageSnapshot shown = *newest;
     shown.windows.clear();

@@ -50,9 +50,6 @@ struct LiveTaskDetail
     // The phase is a hook's, also on a row that the hook's own row landed on.
     bool hookObserved = false;
 
-    // How far evidence may lie after `now` and still count (clock differences).
-    static constexpr double futureTolerance = 5;
-
     // One record per session with live evidence, plus the dsh tasks running at the evidence's read
     // that no session claims; running first, then newest first, then by id. Each phase and its
     // `decidedUntil` are the decision of its evidence at `now` (that evidence's `decideAt`).

@@ -7,10 +7,11 @@ using namespace Qt::StringLiterals;
 namespace ferrolune {
 
 OpenCodeActivityEvidence OpenCodeActivityEvidence::make(const QList<AgentSession>& sessions,
-                                                        Instant observedAt)
+                                                        Instant observedAt, double lifetime)
 {
     OpenCodeActivityEvidence evidence;
     evidence.observedAt = observedAt;
+    evidence.lifetime = lifetime;
     const qsizetype count = std::min(sessions.size(), sessionLimit);
     for (qsizetype index = 0; index < count; ++index) {
         const AgentSession& session = sessions.at(index);

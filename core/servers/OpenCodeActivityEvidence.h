@@ -14,15 +14,18 @@ namespace ferrolune {
 // The phases of the official OpenCode sessions at one read of the OpenCode server.
 struct OpenCodeActivityEvidence
 {
-    Instant observedAt = 0;
-    // Session id → phase; only running and unknown occur.
-    QHash<QString, SessionPhase> phases;
-
-    static constexpr double lifetime = 30;
+    static constexpr double defaultLifetime = 30;
     // How many sessions of one read are looked at, in their given order.
     static constexpr qsizetype sessionLimit = 100;
 
-    static OpenCodeActivityEvidence make(const QList<AgentSession>& sessions, Instant observedAt);
+    Instant observedAt = 0;
+    // Session id → phase; only running and unknown occur.
+    QHash<QString, SessionPhase> phases;
+    // How long the read counts.
+    double lifetime = defaultLifetime;
+
+    static OpenCodeActivityEvidence make(const QList<AgentSession>& sessions, Instant observedAt,
+                                         double lifetime = defaultLifetime);
 
     Instant expiresAt() const { return observedAt + lifetime; }
     // From the read until `lifetime` after it.

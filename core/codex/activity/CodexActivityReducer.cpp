@@ -4,6 +4,7 @@
 #include "core/json/JsonLineScanner.h"
 #include "core/json/Utf8Text.h"
 #include "core/localization/LuneL.h"
+#include "core/model/FutureTolerance.h"
 #include "core/sessions/common/SessionText.h"
 
 #include <algorithm>
@@ -240,7 +241,7 @@ CodexActivitySnapshot CodexActivityReducer::snapshot(Instant now) const
     const double lease =
         m_phase == SessionPhase::running ? m_leaseSeconds : CodexActivitySnapshot::settledLeaseSeconds;
     const bool validModel = m_modelContext && (!m_turnID || m_modelContext->turn == *m_turnID) &&
-                            m_modelContext->at <= now + CodexActivitySnapshot::futureToleranceSeconds;
+                            m_modelContext->at <= now + futureTolerance;
     CodexActivitySnapshot snapshot = CodexActivitySnapshot::make({
         .phase = m_phase,
         .lastActivityAt = m_eventAt,

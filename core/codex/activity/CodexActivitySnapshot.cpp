@@ -1,5 +1,7 @@
 #include "core/codex/activity/CodexActivitySnapshot.h"
 
+#include "core/model/FutureTolerance.h"
+
 namespace ferrolune {
 
 CodexActivitySnapshot CodexActivitySnapshot::make(Fields fields)
@@ -29,7 +31,7 @@ namespace {
 bool freshIn(PhaseDecision::Edges& edges, const CodexActivitySnapshot& snapshot)
 {
     return snapshot.expiresAt && edges.through(*snapshot.expiresAt) &&
-           edges.from(snapshot.referenceInstant() - CodexActivitySnapshot::futureToleranceSeconds);
+           edges.from(snapshot.referenceInstant() - futureTolerance);
 }
 
 } // namespace

@@ -32,8 +32,6 @@ struct CodexActivitySnapshot
 
     static constexpr double runningLeaseSeconds = 60;
     static constexpr double settledLeaseSeconds = 120;
-    // How far a snapshot may lie in the future before it is not believed.
-    static constexpr double futureToleranceSeconds = 5;
 
     static CodexActivitySnapshot make(Fields fields);
 

@@ -28,7 +28,6 @@ public:
     static constexpr std::int64_t largestCost = 0x80000;
     static constexpr std::int64_t costPerValue = 64;
     static constexpr double lifetimeSeconds = 12;
-    static constexpr double futureToleranceSeconds = 5;
 
     void reset();
     // Applies one `change` of the conversation `threadID`: true when the kept state changed in a

@@ -2,6 +2,7 @@
 #include "core/codex/CodexModelConfiguration.h"
 #include "core/codex/ipc/CodexIPCRuntimeProjection.h"
 #include "core/localization/LuneL.h"
+#include "core/model/FutureTolerance.h"
 
 #include <initializer_list>
 
@@ -133,7 +134,7 @@ std::optional<CodexActivitySnapshot> CodexIPCRuntimeProjection::snapshot(Instant
     const IPCValue* relevant = statusType == u"active"_s && turnStatus != u"inProgress"_s ? nullptr : turn;
     std::optional<Instant> runStartedAt;
     const auto startedMs = number(member(relevant, {u"turnStartedAtMs"}));
-    if (startedMs && *startedMs > 0 && *startedMs / 1000 <= unixFromInstant(now) + futureToleranceSeconds)
+    if (startedMs && *startedMs > 0 && *startedMs / 1000 <= unixFromInstant(now) + futureTolerance)
         runStartedAt = instantFromUnix(*startedMs / 1000);
     std::optional<Instant> runEndedAt;
     const auto durationMs = number(member(relevant, {u"durationMs"}));

@@ -1,5 +1,6 @@
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/SystemStoreClock.h"
+#include "core/codex/ipc/CodexRuntimeRequests.h"
 #include "core/localization/LuneL.h"
 #include "tests/app/store/CodexStoreFixture.h"
 #include "testsupport/CodexHubScript.h"
@@ -267,19 +268,22 @@ private:
     std::optional<std::string> m_home;
 };
 
-TEST_F(CodexDefaultObserversTest, TheNewestEightArchiveSessionsAreFollowedAndTheSelectedFirst)
+// As many as the desktop client follows.
+TEST_F(CodexDefaultObserversTest, TheNewestArchiveSessionsAreFollowedAndTheSelectedFirst)
 {
+    constexpr auto follows = static_cast<int>(CodexRuntimeRequests::maximumFollows);
+    static_assert(follows < 12);
     readTwelveThreads();
     ASSERT_TRUE(codex().codexIsConnected());
     QStringList newest;
-    for (int index = 12; index > 4; --index)
+    for (int index = 12; index > 12 - follows; --index)
         newest.append(sessionID(index));
     EXPECT_EQ(live().codexRuntimeIDs(), newest);
 
     SessionSources& sources = *fakes.store().sessionSources();
     sources.setSelectedSessionID(sessionID(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return live().codexRuntimeIDs().first() == sessionID(1); }, 5000));
-    EXPECT_EQ(live().codexRuntimeIDs().size(), 8);
+    EXPECT_EQ(live().codexRuntimeIDs().size(), follows);
 
     sources.setSelectedSessionID(u"claude:elsewhere"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return live().codexRuntimeIDs() == newest; }, 5000));
@@ -340,7 +344,7 @@ protected:
     static inline const std::string ownerID = "22222222-2222-4222-8222-222222222222";
 
     // Twelve archive sessions, `n` updated n seconds after the first; those in `logged` with a
-    // session log. Returns once the hub's client follows eight of them.
+    // session log. Returns once the hub's client follows as many of them as it may.
     void connect(const std::vector<int>& logged = {})
     {
         std::vector<Json> threads;
@@ -356,7 +360,8 @@ protected:
         ASSERT_TRUE(codex().codexIsConnected());
         client = hubscript::handshake(*hub, clientID);
         ASSERT_TRUE(client);
-        ASSERT_EQ(serve(8).size(), 8U);
+        const auto follows = static_cast<std::size_t>(CodexRuntimeRequests::maximumFollows);
+        ASSERT_EQ(serve(follows).size(), follows);
     }
 
     std::string logPath(int n) const

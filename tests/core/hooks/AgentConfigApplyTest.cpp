@@ -2,6 +2,7 @@
 #include "RelayStub.h"
 #include "TypedFailure.h"
 #include "core/hooks/AgentConfigError.h"
+#include "core/hooks/AgentConfigFiles.h"
 #include "core/hooks/AgentConfigIntegration.h"
 #include "core/hooks/KimiHookDocument.h"
 #include "testsupport/LockHolder.h"
@@ -182,6 +183,23 @@ TEST_F(AgentConfigApplyTest, FailsAtOnceWhileALockIsHeld)
         const LockHolder holder(privateFile(name));
         EXPECT_EQ(configFailure([&] { editor().apply(plan, consent(plan)); }), Case::busy) << name;
         EXPECT_NO_THROW(enable(Provider::cursor));
+    }
+    EXPECT_NO_THROW(editor().apply(plan, consent(plan)));
+}
+
+// A lock is a file like those the integration reads: larger than they may be, it is not taken.
+TEST_F(AgentConfigApplyTest, RefusesALockLargerThanAFileItReads)
+{
+    const auto plan = editor().plan(Provider::claude, false, false);
+    ::mkdir((root() + "/private").c_str(), 0700);
+    ::mkdir((root() + "/private/claude").c_str(), 0700);
+    for (const char* name : {".operation.lock", "connection.lock"}) {
+        const int lock = ::open(privateFile(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0) << name;
+        ASSERT_EQ(::ftruncate(lock, static_cast<off_t>(AgentConfigFiles::sizeLimit + 1)), 0);
+        EXPECT_EQ(configFailure([&] { editor().apply(plan, consent(plan)); }), Case::unsafePath) << name;
+        ASSERT_EQ(::ftruncate(lock, static_cast<off_t>(AgentConfigFiles::sizeLimit)), 0);
+        ::close(lock);
     }
     EXPECT_NO_THROW(editor().apply(plan, consent(plan)));
 }

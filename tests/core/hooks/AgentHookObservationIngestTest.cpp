@@ -1,5 +1,6 @@
 #include "HookEvents.h"
 #include "core/hooks/AgentHookObservation.h"
+#include "hooksupport/AgentHookLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -73,9 +74,10 @@ TEST_F(AgentHookObservationIngest, UnchangedObservationReportsNoChange)
     EXPECT_TRUE(ingest({HookEvent(Kind::sessionStarted, 5)}, 5).empty());
 }
 
-TEST_F(AgentHookObservationIngest, OnlyTheFirst2000EnvelopesOfABatchCount)
+// As many as the queue holds live records.
+TEST_F(AgentHookObservationIngest, OnlyTheFirstEnvelopesOfABatchCount)
 {
-    std::vector<AgentHookEnvelope> batch(2000, HookEvent(Kind::sessionStarted, 0));
+    std::vector<AgentHookEnvelope> batch(AgentHookLimits::eventCount, HookEvent(Kind::sessionStarted, 0));
     for (auto& envelope : batch)
         envelope.receiptID = test::nextReceiptID();
     const AgentHookEnvelope surplus = HookEvent(Kind::sessionStarted, 0).session("s2");
@@ -102,6 +104,16 @@ TEST_F(AgentHookObservationIngest, DuplicatesAreSkipped)
     // The same agent event id in another session is another event.
     ingest({running("s3", "t1", 4).source("e1")}, 4);
     EXPECT_EQ(session("claude:s3", 4)->phase, SessionPhase::running);
+
+    // A duplicate is known for as long as the queue would still deliver it.
+    const double lastValid = AgentHookLimits::eventLifetime;
+    const AgentHookEnvelope early = running("s4", "t1", 5).source("e2");
+    ingest({early}, 5);
+    AgentHookEnvelope lateReceipt = ended("s4", "t1", 5);
+    lateReceipt.receiptID = early.receiptID;
+    ASSERT_TRUE(lateReceipt.isValid(hookEpoch + 5 + lastValid, hookEpoch));
+    ingest({lateReceipt, ended("s4", "t1", 5).source("e2")}, 5 + lastValid);
+    EXPECT_EQ(session("claude:s4", 5 + lastValid)->lastEventKind, Kind::running);
 }
 
 TEST_F(AgentHookObservationIngest, ForeignOrInvalidEnvelopesAreSkippedAndNotRemembered)
@@ -173,9 +185,11 @@ TEST_F(AgentHookObservationIngest, KindsAProviderNeverSendsAreSkipped)
 
 TEST_F(AgentHookObservationIngest, FullReceiptMemoryRefusesUntilPruned)
 {
-    for (int batch = 0; batch < 3; ++batch) {
+    constexpr auto batchSize = static_cast<int>(AgentHookLimits::eventCount);
+    constexpr auto memory = static_cast<int>(AgentHookObservation::maximumRememberedEvents);
+    for (int batch = 0; batch * batchSize < memory; ++batch) {
         std::vector<AgentHookEnvelope> envelopes;
-        for (int index = 0; index < 2000 && batch * 2000 + index < 4096; ++index)
+        for (int index = 0; index < batchSize && batch * batchSize + index < memory; ++index)
             envelopes.push_back(
                 HookEvent(Kind::sessionStarted, 0).session("s" + std::to_string(index % 200)));
         ingest(envelopes, 0);
@@ -184,24 +198,27 @@ TEST_F(AgentHookObservationIngest, FullReceiptMemoryRefusesUntilPruned)
     ingest({late}, 100);
     EXPECT_FALSE(session("claude:late", 100));
 
-    AgentHookEnvelope again = HookEvent(Kind::sessionStarted, 301).session("late");
-    ingest({again}, 301);
-    EXPECT_TRUE(session("claude:late", 301));
+    const double pruned = AgentHookLimits::eventLifetime + 1;
+    AgentHookEnvelope again = HookEvent(Kind::sessionStarted, pruned).session("late");
+    ingest({again}, pruned);
+    EXPECT_TRUE(session("claude:late", pruned));
 }
 
-TEST_F(AgentHookObservationIngest, EndedSessionKeyIsBlockedFor300Seconds)
+// As long as an event of it could still arrive.
+TEST_F(AgentHookObservationIngest, EndedSessionKeyIsBlockedAsLongAsAnEventLives)
 {
+    const double lifetime = AgentHookLimits::eventLifetime;
     // An end for a session never seen reports nothing but still closes its key.
     EXPECT_TRUE(ingest({HookEvent(Kind::sessionEnded, 0)}, 0).empty());
-    ingest({running("s1", "t1", 299)}, 299);
-    EXPECT_TRUE(sessionIDs(299).empty());
-    ingest({running("s1", "t2", 301)}, 301);
-    EXPECT_EQ(sessionIDs(301), std::vector<std::string>{"claude:s1"});
+    ingest({running("s1", "t1", lifetime)}, lifetime);
+    EXPECT_TRUE(sessionIDs(lifetime).empty());
+    ingest({running("s1", "t2", lifetime + 1)}, lifetime + 1);
+    EXPECT_EQ(sessionIDs(lifetime + 1), std::vector<std::string>{"claude:s1"});
 
-    const auto changes = ingest({HookEvent(Kind::sessionEnded, 302)}, 302);
+    const auto changes = ingest({HookEvent(Kind::sessionEnded, lifetime + 2)}, lifetime + 2);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0], (AgentHookStateChange{"claude:s1", std::nullopt, true}));
-    EXPECT_TRUE(sessionIDs(302).empty());
+    EXPECT_TRUE(sessionIDs(lifetime + 2).empty());
 }
 
 TEST_F(AgentHookObservationIngest, The257thSessionIsSkippedUntilOneEnds)

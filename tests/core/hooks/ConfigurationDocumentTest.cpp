@@ -2,6 +2,7 @@
 #include "core/hooks/ConfigurationDocument.h"
 
 #include "core/hooks/AgentConfigError.h"
+#include "core/hooks/AgentConfigFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ std::string ofSize(std::size_t size)
 TEST(ConfigurationDocument, ReadsAtTheLimits)
 {
     EXPECT_NO_THROW(ConfigurationDocument(nested(63)));
-    EXPECT_NO_THROW(ConfigurationDocument(ofSize(ConfigurationDocument::sizeLimit)));
+    EXPECT_NO_THROW(ConfigurationDocument(ofSize(AgentConfigFiles::sizeLimit)));
     EXPECT_NO_THROW(ConfigurationDocument(" \t\r\n{} \n"));
 }
 
@@ -128,7 +129,7 @@ TEST(ConfigurationDocument, RefusesWhatItCannotKeep)
         {"not json", "{\"a\":tru}"},
         {"too deep", nested(64)},
         {"too deep in arrays", "{\"a\":" + std::string(64, '[') + std::string(64, ']') + "}"},
-        {"too large", ofSize(ConfigurationDocument::sizeLimit + 1)},
+        {"too large", ofSize(AgentConfigFiles::sizeLimit + 1)},
         {"empty", ""},
     };
     for (const auto& [name, bytes] : cases) {

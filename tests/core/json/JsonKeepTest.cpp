@@ -1,6 +1,7 @@
 #include "core/json/JsonKeep.h"
 
 #include "core/json/JsonDecodeError.h"
+#include "core/json/JsonLimits.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -40,8 +41,9 @@ TEST(JsonKeepTest, JudgesEveryTextAsParseJsonDoes)
         R"({"a":"\udc00x"})",
         R"({"a":"\ud83d\ude00","b":0.12345678901234567890123,"c":1e-400,"d":-0,"e":[true,null]})",
         R"({"a":1,"a":{"b":2}})",
-        R"({"x":[{},{"y":[)" + nested(508) + "]}]}",
-        R"({"x":[{},{"y":[)" + nested(509) + "]}]}",
+        // Four levels around the nested ones: the deepest parseJson takes, and one more.
+        R"({"x":[{},{"y":[)" + nested(JsonLimits::depth - 4) + "]}]}",
+        R"({"x":[{},{"y":[)" + nested(JsonLimits::depth - 3) + "]}]}",
         R"({"x":[{},{"y":[}]}]})",
         "  {\"a\" : [ 1 , 2 ] }  \n",
         "\"text\"",

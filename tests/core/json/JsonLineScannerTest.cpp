@@ -1,5 +1,6 @@
 #include "core/json/JsonLineScanner.h"
 
+#include "core/json/JsonLimits.h"
 #include "tests/core/json/JsonScanAgreement.h"
 
 #include <gtest/gtest.h>
@@ -202,11 +203,11 @@ const std::vector<Case> cases{
     {"[1] [2]", false},
     {R"({"type":"assistant","message":{"content":[{"text":"hal)", false},
     {R"({"type":"assistant","message":{"id":"m)", false},
-    // Nesting: parseJson takes 512 levels and no more.
-    {nested(512), true},
-    {nested(513), false},
-    {std::string(512, '[') + std::string(512, ']'), true},
-    {std::string(513, '[') + std::string(513, ']'), false},
+    // Nesting: parseJson takes JsonLimits::depth levels and no more.
+    {nested(JsonLimits::depth), true},
+    {nested(JsonLimits::depth + 1), false},
+    {std::string(JsonLimits::depth, '[') + std::string(JsonLimits::depth, ']'), true},
+    {std::string(JsonLimits::depth + 1, '[') + std::string(JsonLimits::depth + 1, ']'), false},
     {std::string(100000, '['), false},
     // A long line whose fields follow a large value.
     {R"({"s":")" + std::string(1 << 20, 'x') + R"(","type":"user","n":2})", true},
@@ -360,7 +361,7 @@ TEST(JsonLineScannerTest, ReadsTheTextPartsOfAContentArray)
          {R"({"message":{"content":[{"type":"text","text":"a"},{"type":}]}})"s,
           R"({"message":{"content":[{"type":"text","text":"\x"}]}})"s,
           R"({"message":{"content":[{"type":"text","text":"a")"s,
-          R"({"message":{"content":[{"type":"text","x":)"s + nested(510) + "}]}}"}) {
+          R"({"message":{"content":[{"type":"text","x":)"s + nested(JsonLimits::depth - 3) + "}]}}"}) {
         SCOPED_TRACE(broken.substr(0, 80));
         EXPECT_EQ(scanner.scan(broken), std::nullopt);
         EXPECT_TRUE(scanner.textParts(1).empty());

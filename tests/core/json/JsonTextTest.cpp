@@ -1,4 +1,5 @@
 #include "core/json/JsonCoding.h"
+#include "core/json/JsonLimits.h"
 #include "core/json/JsonUniqueKeys.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ TEST(JsonTextTest, KeepsTheTextOfNumbersADoubleWouldChange)
 
 TEST(JsonTextTest, RefusesWhatIsNotStrictJson)
 {
-    const std::string deep = std::string(513, '[') + std::string(513, ']');
+    const std::string deep =
+        std::string(JsonLimits::depth + 1, '[') + std::string(JsonLimits::depth + 1, ']');
     for (const std::string& text :
          {std::string(), std::string("{"), std::string("{\"a\":1,}"), std::string("// note\n{}"),
           std::string("{\"a\":\"\xff\"}"), std::string("[1] [2]"), std::string("NaN"), std::string("1e400"),
@@ -37,7 +39,7 @@ TEST(JsonTextTest, RefusesWhatIsNotStrictJson)
             EXPECT_EQ(error.kind(), JsonDecodeError::Kind::malformed);
         }
     }
-    EXPECT_NO_THROW(parseJson(std::string(512, '[') + std::string(512, ']')));
+    EXPECT_NO_THROW(parseJson(std::string(JsonLimits::depth, '[') + std::string(JsonLimits::depth, ']')));
 }
 
 TEST(JsonTextTest, RefusesRepeatedKeysOnlyWhenAsked)

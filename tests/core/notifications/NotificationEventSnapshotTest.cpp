@@ -1,5 +1,7 @@
 #include "core/notifications/NotificationEventSnapshot.h"
 
+#include "hooksupport/Instant.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -10,9 +12,8 @@ using namespace Qt::StringLiterals;
 using Kind = LuneNotificationKind;
 using State = NotificationEventSnapshot::State;
 
-constexpr double unixOffset = 978307200;
-// A whole number of seconds since 1970.
-constexpr double runEnd = 1'700'000'000 - unixOffset;
+// A whole number of seconds after 1970.
+constexpr double runEnd = instantFromUnix(1'700'000'000);
 
 AgentSession codexSession(const QString& id)
 {

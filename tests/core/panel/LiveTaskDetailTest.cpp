@@ -98,6 +98,12 @@ TEST(OpenCodeActivityEvidenceTest, PhaseHoldsThirtySeconds)
     EXPECT_EQ(evidence.phase(id, now - 0.001), SessionPhase::unknown);
     EXPECT_EQ(evidence.phase(id, nan), SessionPhase::unknown);
     EXPECT_EQ(evidence.phase(u"opencode-official-2"_s, now), SessionPhase::unknown);
+
+    // A read made to last another time holds for that time.
+    const auto shorter = OpenCodeActivityEvidence::make({openCodeSession(id)}, now, 12);
+    EXPECT_EQ(shorter.phase(id, now + 11.999), SessionPhase::running);
+    EXPECT_EQ(shorter.phase(id, now + 12), SessionPhase::unknown);
+    EXPECT_FALSE(shorter.isFresh(now + 12));
 }
 
 } // namespace

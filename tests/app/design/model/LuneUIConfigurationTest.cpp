@@ -1,9 +1,12 @@
 #include "app/store/LuneUIConfiguration.h"
 
 #include "SettingsFixture.h"
+#include "app/store/LuneUISettingRule.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <type_traits>
+#include <utility>
 
 namespace ferrolune::test::luneUIConfigurationTest {
 namespace {
@@ -119,6 +122,31 @@ TEST(LuneUIConfiguration, ViewsCannotSetAWrongTypeOrAnUnknownKey)
     };
     for (const auto& [key, value] : refused)
         EXPECT_FALSE(LuneUIConfiguration{}.withField(key, value)) << key.toStdString();
+}
+
+// A rule whose key is no number field of the file would leave that field unchecked on loading.
+TEST(LuneUIConfiguration, EverySettingRuleHoldsANumberFieldAtItsEnds)
+{
+    const LuneUIConfiguration defaults;
+    ASSERT_TRUE(defaults.passesLoadChecks());
+    for (const LuneUISettingRule& rule : luneUISettingRules) {
+        bool number = false;
+        const auto visit = [&](const char* name, const auto& member) {
+            using Value = std::decay_t<decltype(member)>;
+            number = number || (rule.key == name &&
+                                (std::is_same_v<Value, std::int64_t> || std::is_same_v<Value, double>));
+        };
+        LuneUIConfiguration::fields(visit, defaults);
+        EXPECT_TRUE(number) << rule.key;
+        const QString key = QString::fromLatin1(rule.key.data(), static_cast<qsizetype>(rule.key.size()));
+        for (const auto& [value, kept] :
+             {std::pair(rule.lowest, true), std::pair(rule.highest, true), std::pair(rule.lowest - 1, false),
+              std::pair(rule.highest + 1, false)}) {
+            const auto changed = defaults.withField(key, value);
+            ASSERT_TRUE(changed) << rule.key << " " << value;
+            EXPECT_EQ(changed->passesLoadChecks(), kept) << rule.key << " " << value;
+        }
+    }
 }
 
 // The reading rules: one key of a wrong type refuses the whole file; integer fields take whole

@@ -9,6 +9,7 @@
 #include "app/workbench/SessionDetail.h"
 #include "core/hooks/AgentHookSessionRow.h"
 #include "core/localization/LuneL.h"
+#include "core/model/FutureTolerance.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/CodexOverFake.h"
 #include "testsupport/store/StoreOverFakes.h"
@@ -293,10 +294,9 @@ TEST(OnePhaseDecisionTest, EveryViewReadsTheMergesPhaseAcrossEachEdge)
         // merge finds it unknown on both sides.
         {"a Codex activity dated ahead of the clock", 30,
          [](Views& views, Instant now, Instant edge) {
-             return observeCodex(
-                 views, codexActivity({.lastActivityAt = edge + CodexActivitySnapshot::futureToleranceSeconds,
-                                       .observedAt = now,
-                                       .expiresAt = edge + 100}));
+             return observeCodex(views, codexActivity({.lastActivityAt = edge + futureTolerance,
+                                                       .observedAt = now,
+                                                       .expiresAt = edge + 100}));
          },
          unknownShown, unknownShown, true},
         {"a WorkBuddy read outliving its lifetime", 5,

@@ -33,9 +33,14 @@ public:
     std::optional<Case> failure;
     std::string status = "running";
     Gate* gate = nullptr;
+    // The next read takes this long on `clock`.
+    FakeStoreClock* clock = nullptr;
+    double nextReadTakes = 0;
 
     QCoro::Task<QByteArray> read(QNetworkRequest request, QPointer<TaskCancellation>) override
     {
+        if (clock)
+            clock->setNow(clock->now() + std::exchange(nextReadTakes, 0.0));
         if (gate)
             co_await qCoro(gate, &Gate::opened);
         if (failure)
@@ -114,6 +119,39 @@ TEST_F(OpenCodeServerControllerTest, CallsIdenticalReadsNoChange)
     clock.setNow(clock.now() + 40);
     clock.advance(5);
     EXPECT_EQ(changed.size(), 1);
+}
+
+// Whether the last read lapsed, and whether a new one is live, are the evidence's to say: with a
+// lifetime other than the default, a running session revives the evidence exactly at the edge of
+// the last read, and not from a read that took longer than its lifetime.
+TEST_F(OpenCodeServerControllerTest, RevivesAtTheEdgesOfTheEvidencesOwnLifetime)
+{
+    constexpr double lifetime = 12;
+    static_assert(lifetime != OpenCodeActivityEvidence::defaultLifetime);
+    constexpr double poll = 5;
+    OpenCodeServerController shortLived(transport, clock, nullptr, lifetime);
+    shortLived.connectTo(u"http://127.0.0.1:4096"_s, OpenCodeServerProtocol::v2, {});
+    shortLived.configure(true);
+    QSignalSpy changed(&shortLived, &OpenCodeServerController::changed);
+    const auto pollAt = [&](Instant at) {
+        clock.setNow(at - poll);
+        clock.advance(poll);
+    };
+
+    pollAt(clock.now() + lifetime - 0.5);
+    EXPECT_EQ(changed.size(), 0) << "the last read is still live";
+    pollAt(clock.now() + lifetime);
+    EXPECT_EQ(changed.size(), 1) << "the last read lapsed";
+
+    const auto revivals = changed.size();
+    transport->clock = &clock;
+    transport->nextReadTakes = lifetime;
+    const Instant slowReadStart = clock.now() + 2 * lifetime;
+    pollAt(slowReadStart);
+    ASSERT_TRUE(shortLived.activityEvidence());
+    EXPECT_EQ(shortLived.activityEvidence()->observedAt, slowReadStart);
+    EXPECT_EQ(clock.now(), slowReadStart + lifetime);
+    EXPECT_EQ(changed.size(), revivals) << "a read as old as its lifetime revives nothing";
 }
 
 TEST_F(OpenCodeServerControllerTest, DropsASnapshotThatArrivesAfterDisconnect)

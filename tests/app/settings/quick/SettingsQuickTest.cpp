@@ -93,6 +93,13 @@ public:
         LuneAppSettings::shared().setSettingsDestination(LuneSettingsPage::options);
     }
 
+    // Whether a settings file holding `value` at `key`, and the defaults elsewhere, is loaded.
+    Q_INVOKABLE bool loads(const QString& key, const QVariant& value) const
+    {
+        const auto changed = LuneUIConfiguration().withField(key, value);
+        return changed && changed->passesLoadChecks();
+    }
+
     // A Boolean field of the settings file as it is on disk; undefined when absent or unreadable.
     Q_INVOKABLE QVariant storedFlag(const QString& key) const
     {

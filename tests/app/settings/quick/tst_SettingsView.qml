@@ -318,6 +318,45 @@ TestCase {
         compare(findNamed(view, "delayText").text, "2.00 秒")
     }
 
+    function namedControls(item, found) {
+        if (!item)
+            return found
+        if (item.objectName.startsWith("slider-") || item.objectName.startsWith("picker-"))
+            found.push(item)
+        const children = item.children ?? []
+        for (let index = 0; index < children.length; ++index)
+            namedControls(children[index], found)
+        return found
+    }
+
+    // Every slider and menu over a setting, on every page, offers only what a loaded settings
+    // file may hold; a slider spans all of it, so one step past either end is refused.
+    function test_everyControlOffersWhatALoadedFileMayHold() {
+        const view = makeView({ screens: test.screens })
+        let checked = 0
+        for (const row of view.settingsWindow.sidebar) {
+            view.settingsWindow.choosePage(row.page)
+            tryCompare(view.settingsWindow, "page", row.page)
+            waitForRendering(view)
+            for (const control of namedControls(view, [])) {
+                const name = control.objectName
+                const key = name.slice(name.indexOf("-") + 1)
+                if (name.startsWith("slider-")) {
+                    verify(Support.loads(key, control.from), name + " from " + control.from)
+                    verify(Support.loads(key, control.to), name + " to " + control.to)
+                    verify(!Support.loads(key, control.from - control.stepSize), name + " below " + control.from)
+                    verify(!Support.loads(key, control.to + control.stepSize), name + " above " + control.to)
+                } else {
+                    verify(control.count > 0, name)
+                    for (let index = 0; index < control.count; ++index)
+                        verify(Support.loads(key, control.model[index].value), name + " " + control.textAt(index))
+                }
+                ++checked
+            }
+        }
+        verify(checked > 0)
+    }
+
     function test_theEnglishDelayStaysBesideItsSlider() {
         Support.setLook(true, false)
         const view = makeView()
