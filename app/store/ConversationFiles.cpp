@@ -74,8 +74,9 @@ void ConversationFiles::importConversations(const ImportedConversationBatch& bat
         throw ImportedSessionRepositoryError(ImportedSessionRepositoryError::Case::invalidArchive);
     // A confirmed file is real data; a followed file's refresh keeps the mode it finds.
     const bool demo = !selectImported && m_demoShown;
-    // What the file held, and what only this copy holds, is saved with the batch and listed.
-    m_importedSessions = m_importedRepository->save(m_importedRepository->merging(batch, demo)).sessions;
+    // What the file held, and what only this copy holds, is saved with the batch and listed. The
+    // list is handed over while the save writes, so that no value is held twice.
+    m_importedRepository->saveListed(m_importedRepository->merging(batch, demo), m_importedSessions);
     clearDemoSwitchError();
 
     if (selectImported) {
@@ -99,8 +100,8 @@ void ConversationFiles::setShowingDemoData(bool value)
         return;
     }
     try {
-        m_importedSessions =
-            m_importedRepository->save(ImportedSessionArchive{1, m_importedSessions, value}).sessions;
+        m_importedRepository->saveListed(ImportedSessionArchive{1, m_importedSessions, value},
+                                         m_importedSessions);
     } catch (...) {
         // Its reason stays until a load or a save of the archive succeeds, or another switch fails.
         const std::optional<QString> reason = switchFailure(std::current_exception());

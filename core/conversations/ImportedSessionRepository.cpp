@@ -316,6 +316,22 @@ ImportedSessionArchive ImportedSessionRepository::save(const ImportedSessionArch
     return write(archive);
 }
 
+ImportedSessionArchive ImportedSessionRepository::saveListed(ImportedSessionArchive archive,
+                                                             QList<AgentSession>& listed)
+{
+    // The caller's list is this copy's sessions, which the repository holds as well.
+    listed = {};
+    try {
+        ImportedSessionArchive written = write(std::move(archive));
+        listed = written.sessions;
+        return written;
+    } catch (...) {
+        QMutexLocker locker(&m_state->lock);
+        listed = m_state->sessions;
+        throw;
+    }
+}
+
 ImportedSessionArchive ImportedSessionRepository::write(ImportedSessionArchive archive)
 {
     validate(archive);
@@ -328,10 +344,12 @@ ImportedSessionArchive ImportedSessionRepository::write(ImportedSessionArchive a
         if (!layout)
             throw Error(Error::Case::limitExceeded);
         // Nothing is refused from here on. This copy takes the file in, and what the merge replaced
-        // of its sessions goes before the text is built.
+        // of its sessions and of the archive goes before the text is built: the caller that handed
+        // its copy over holds no value twice while it is written.
         m_state->baseline = in.digest;
         m_state->sessions = std::move(in.sessions);
         m_state->kept = std::move(in.kept);
+        archive.sessions = written.sessions;
         const QByteArray text = ImportedSessionArchiveWriter::write(written, m_state->kept, *layout);
         try {
             DurableArchiveWriter::write(text, m_filePath,

@@ -39,6 +39,7 @@ public:
     // for its own copies of what the merge replaced are let go before the text is built. A full
     // disk (or quota) is thrown as std::system_error of its errno.
     ImportedSessionArchive save(const ImportedSessionArchive& archive) override;
+    ImportedSessionArchive saveListed(ImportedSessionArchive archive, QList<AgentSession>& listed) override;
 
     // Throws ImportedSessionRepositoryError when the archive breaks a rule or a limit.
     static void validate(const ImportedSessionArchive& archive);
@@ -60,7 +61,7 @@ private:
     // changed it since (and merging() has not just done so); changes nothing this copy holds.
     // Throws when the file is unreadable or the union breaks a rule or a limit.
     TakenIn takeIn() const;
-    // save() of an archive the call owns.
+    // save() of an archive the call owns, which it lets go of before the text is built.
     ImportedSessionArchive write(ImportedSessionArchive archive);
     // The digest of the file's bytes, read in pieces with the same caps.
     std::optional<QByteArray> readDigest() const;

@@ -174,6 +174,26 @@ const Road roads[] = {
          return copy.repository.save(copy.repository.merging(batchOf(theirs), false));
      },
      false, false},
+    // As the application saves: its list handed over, and given back as what was written.
+    {"their file, then an import of a handed-over list",
+     [](Copy& copy, const ImportedSessionArchive& loaded, const Json& theirs) {
+         copy.replace(theirs);
+         QList<AgentSession> listed = loaded.sessions;
+         const ImportedSessionArchive written = copy.repository.saveListed(
+             copy.repository.merging(batchOf(Json::array({added})), false), listed);
+         EXPECT_EQ(listed, written.sessions);
+         return written;
+     },
+     true, true},
+    {"their file, then a demo switch of a handed-over list",
+     [](Copy& copy, const ImportedSessionArchive& loaded, const Json& theirs) {
+         copy.replace(theirs);
+         QList<AgentSession> listed = loaded.sessions;
+         const ImportedSessionArchive written = copy.repository.saveListed({1, listed, false}, listed);
+         EXPECT_EQ(listed, written.sessions);
+         return written;
+     },
+     false, true},
 };
 
 // Each member of each session of `actual` against `expected`, in order.
