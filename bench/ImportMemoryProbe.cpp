@@ -4,25 +4,33 @@
 // process that started it, which a large parent holds until the exec.
 //
 //     import_memory_probe codex|claude|portable|archive|resave|import FILE
-//     import_memory_probe replaced-import|replaced-switch FILE THEIRS
+//     import_memory_probe replaced-import|replaced-switch DIRECTORY/imported-conversations.json THEIRS
 //
 // resave loads the archive FILE and saves it on its own path twice, as two changes of the demo-data
 // switch do (the second with its backup present); import loads it, merges one new session into it
-// and saves it, as an import into a full archive does. replaced-import and replaced-switch load FILE,
-// rename THEIRS over it as another writer does, then import one new session or change the demo-data
-// switch while the loaded archive lives, as the application's list keeps it: the save merges the
-// two copies. They print the sessions written, or the refusal and whether the file was left as the
-// other writer wrote it.
+// and saves it, as an import into a full archive does. replaced-import and replaced-switch build the
+// application's ConversationFiles over DIRECTORY and its real repository, load the archive, rename
+// THEIRS over it as another writer does, then import one new session or change the demo-data switch:
+// the save merges the two copies. They print the sessions written, or the refusal (its message in
+// English) and whether the file was left as the other writer wrote it; then what the process held
+// when the writer began to write the file, the merge's text built.
 
+#include "app/store/ConversationFiles.h"
+#include "app/store/SystemStoreClock.h"
 #include "bench/support/PeakMemory.h"
+#include "core/conversations/ConversationFileConnection.h"
 #include "core/conversations/ConversationImporter.h"
 #include "core/conversations/ImportedSessionRepository.h"
 #include "core/conversations/ImportedSessionRepositoryError.h"
+#include "core/localization/LuneLocalization.h"
+#include "core/storage/ArchiveWriteSeam.h"
 #include "core/storage/DurableArchiveWriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <optional>
 
 using namespace ferrolune;
@@ -92,32 +100,66 @@ int loadArchive(const char* path, ArchiveUse use)
     return 0;
 }
 
+// The bytes allocated and not yet freed when the durable writer opens its temporary file: what the
+// save holds while it writes, its text built.
+std::size_t heldWhileWriting = 0;
+
+bool noteHeld(ArchiveWriteSeam::Step step)
+{
+    if (step == ArchiveWriteSeam::Step::openTemporary && heldWhileWriting == 0) {
+        const struct mallinfo2 now = ::mallinfo2();
+        heldWhileWriting = now.uordblks + now.hblkhd;
+    }
+    return false;
+}
+
 int mergeReplaced(const char* path, const char* theirs, bool import)
 {
     const QString file = QString::fromLocal8Bit(path);
-    ImportedSessionRepository repository(file);
-    std::optional<ImportedSessionArchive> archive;
-    try {
-        archive = repository.load();
-    } catch (const ImportedSessionRepositoryError& error) {
-        std::printf("refused loading: case %d\n", static_cast<int>(error.reason()));
+    if (QFileInfo(file).fileName() != QStringLiteral("imported-conversations.json"))
+        return 2;
+    SystemStoreClock clock;
+    ConversationFiles files(
+        {clock, [](const QString& archive) { return std::make_unique<ImportedSessionRepository>(archive); },
+         [] { return std::make_unique<ConversationFileConnection>(); }, QFileInfo(file).absolutePath()});
+    files.openFiles();
+    const std::optional<bool> showing = files.loadImported();
+    if (files.importStorageError()) {
+        std::printf("refused loading\n");
         return 0;
     }
-    if (!archive || std::rename(theirs, path) != 0)
+    if (!showing || std::rename(theirs, path) != 0)
         return 2;
     const auto digest = [&] {
         return DurableArchiveWriter::readDigest(file, ImportedSessionRepository::maximumFileBytes);
     };
+    const auto english = [](const QString& text) {
+        return LuneLocalization::shared().display(text, LuneLanguage::english).toStdString();
+    };
     const std::optional<QByteArray> before = digest();
-    try {
-        const ImportedSessionArchive written =
-            import ? repository.save(repository.merging(oneNewSession(), false))
-                   : repository.save(ImportedSessionArchive{1, archive->sessions, !archive->showingDemoData});
-        std::printf("wrote %lld sessions\n", static_cast<long long>(written.sessions.size()));
-    } catch (const ImportedSessionRepositoryError& error) {
-        std::printf("refused: case %d, file %s\n", static_cast<int>(error.reason()),
-                    digest() == before ? "unchanged" : "changed");
+    std::optional<QString> refusal;
+    {
+        const ArchiveWriteSeam::Scope seam(ArchiveWriteSeam::handler, noteHeld);
+        if (import) {
+            try {
+                files.importConversations(oneNewSession(), true);
+            } catch (const ImportedSessionRepositoryError& error) {
+                refusal = error.message();
+            }
+        } else {
+            bool switched = false;
+            QObject::connect(&files, &ConversationFiles::demoModeChosen, [&switched] { switched = true; });
+            files.setShowingDemoData(!*showing);
+            if (!switched)
+                refusal = files.demoSwitchError().value_or(QStringLiteral("no reason"));
+        }
     }
+    if (refusal)
+        std::printf("refused: %s, file %s\n", english(*refusal).c_str(),
+                    digest() == before ? "unchanged" : "changed");
+    else
+        std::printf("wrote %lld sessions\n", static_cast<long long>(files.importedSessions().size()));
+    std::printf("held %zu KiB\n", heldWhileWriting / 1024);
     return 0;
 }
 

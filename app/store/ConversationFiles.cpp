@@ -6,10 +6,34 @@
 #include "core/localization/LuneL.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <system_error>
 
 namespace ferrolune {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Why a demo switch was not saved, in the user's words; nothing when that is not known.
+std::optional<QString> switchFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ImportedSessionRepositoryError& error) {
+        // A switch brings no batch: only the file another writer changed can refuse it.
+        return error.changedFileMessage();
+    } catch (const std::system_error& error) {
+        const int cause = error.code().value();
+        if (error.code().category() == std::generic_category() && (cause == ENOSPC || cause == EDQUOT))
+            return LuneL(u"磁盘已满，导入记录未能写入。原文件未改动。"_s);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 ConversationFiles::ConversationFiles(Uses uses, QObject* parent) : QObject(parent), m_uses(std::move(uses)) {}
 
@@ -50,8 +74,9 @@ void ConversationFiles::importConversations(const ImportedConversationBatch& bat
         throw ImportedSessionRepositoryError(ImportedSessionRepositoryError::Case::invalidArchive);
     // A confirmed file is real data; a followed file's refresh keeps the mode it finds.
     const bool demo = !selectImported && m_demoShown;
-    // What the file held, and what only this copy holds, is saved with the batch and listed.
-    m_importedSessions = m_importedRepository->save(m_importedRepository->merging(batch, demo)).sessions;
+    // What the file held, and what only this copy holds, is saved with the batch and listed. The
+    // list is handed over while the save writes, so that no value is held twice.
+    m_importedRepository->saveListed(m_importedRepository->merging(batch, demo), m_importedSessions);
     clearDemoSwitchError();
 
     if (selectImported) {
@@ -75,17 +100,14 @@ void ConversationFiles::setShowingDemoData(bool value)
         return;
     }
     try {
-        m_importedSessions =
-            m_importedRepository->save(ImportedSessionArchive{1, m_importedSessions, value}).sessions;
-    } catch (const ImportedSessionRepositoryError& error) {
-        publish(this, m_demoSwitchError, std::optional(error.message()),
-                &ConversationFiles::demoSwitchErrorChanged);
-        Q_EMIT toastRequested(LuneL(u"切换失败，原记录已保留。{0}"_s, error.message()));
-        return;
+        m_importedRepository->saveListed(ImportedSessionArchive{1, m_importedSessions, value},
+                                         m_importedSessions);
     } catch (...) {
-        // Not one of the archive's refusals: the last one's reason is no longer known to hold.
-        clearDemoSwitchError();
-        Q_EMIT toastRequested(LuneL(u"切换失败，原记录已保留"_s));
+        // Its reason stays until a load or a save of the archive succeeds, or another switch fails.
+        const std::optional<QString> reason = switchFailure(std::current_exception());
+        publish(this, m_demoSwitchError, reason, &ConversationFiles::demoSwitchErrorChanged);
+        Q_EMIT toastRequested(reason ? LuneL(u"切换失败，原记录已保留。{0}"_s, *reason)
+                                     : LuneL(u"切换失败，原记录已保留"_s));
         return;
     }
     clearDemoSwitchError();

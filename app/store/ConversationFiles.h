@@ -48,8 +48,9 @@ public:
     // Set once when imported-conversations.json cannot be read; never cleared.
     const std::optional<QString>& importStorageError() const { return m_importStorageError; }
     const QList<AgentSession>& importedSessions() const { return m_importedSessions; }
-    // Why the last demo switch could not be saved (the archive's own message); cleared once a
-    // load or a save of the archive succeeds.
+    // Why the last demo switch could not be saved: the change of another writer that refused it,
+    // or a full disk; nothing when the reason is not known. Cleared once a load or a save of the
+    // archive succeeds.
     const std::optional<QString>& demoSwitchError() const { return m_demoSwitchError; }
 
     // One step of the chosen file's connection, worked off the main thread.
@@ -83,8 +84,8 @@ public:
     void cancelFilePreview();
     void disconnectFile();
     // Merges the batch into imported-conversations.json and lists what was saved. Throws what the
-    // repository throws, ImportedSessionRepositoryError while the archive is unreadable;
-    // nothing in the store changes then.
+    // repository throws, ImportedSessionRepositoryError while the archive is unreadable; a refusal
+    // changes nothing in the store (see ImportedSessionRepository::save for a failed write).
     void importConversations(const ImportedConversationBatch& batch, bool selectImported);
     // Saved in the imported archive, also when unchanged, and the sessions saved listed; then
     // demoModeChosen.

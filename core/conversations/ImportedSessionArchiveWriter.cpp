@@ -265,25 +265,41 @@ private:
 
 } // namespace
 
-std::optional<QByteArray> ImportedSessionArchiveWriter::write(const ImportedSessionArchive& archive,
-                                                              const ImportedArchiveKeptMembers& kept,
-                                                              qsizetype maximumBytes)
+std::optional<ImportedSessionArchiveWriter::Layout>
+ImportedSessionArchiveWriter::layout(const ImportedSessionArchive& archive,
+                                     const ImportedArchiveKeptMembers& kept, qsizetype maximumBytes)
 {
     for (const int indent : {2, -1}) {
-        // Counted first, so that a text past the limit is never built and the one that fits is
-        // built in a buffer of its exact size.
+        // Counted, so that a text past the limit is never built and the one that fits is built in
+        // a buffer of its exact size.
         ArchiveWriter counter(nullptr, indent, maximumBytes);
         try {
             counter.document(archive, kept);
         } catch (const PastLimit&) {
             continue;
         }
-        QByteArray out;
-        out.reserve(counter.size());
-        ArchiveWriter(&out, indent, maximumBytes).document(archive, kept);
-        return out;
+        return Layout{indent, counter.size()};
     }
     return std::nullopt;
+}
+
+QByteArray ImportedSessionArchiveWriter::write(const ImportedSessionArchive& archive,
+                                               const ImportedArchiveKeptMembers& kept, Layout layout)
+{
+    QByteArray out;
+    out.reserve(layout.size);
+    ArchiveWriter(&out, layout.indent, layout.size).document(archive, kept);
+    return out;
+}
+
+std::optional<QByteArray> ImportedSessionArchiveWriter::write(const ImportedSessionArchive& archive,
+                                                              const ImportedArchiveKeptMembers& kept,
+                                                              qsizetype maximumBytes)
+{
+    const std::optional<Layout> form = layout(archive, kept, maximumBytes);
+    if (!form)
+        return std::nullopt;
+    return write(archive, kept, *form);
 }
 
 } // namespace ferrolune

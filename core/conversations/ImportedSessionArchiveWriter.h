@@ -18,8 +18,22 @@ class ImportedSessionArchiveWriter final
 public:
     ImportedSessionArchiveWriter() = delete;
 
-    // Nothing when even the compact text would pass `maximumBytes`: each form is measured before
-    // it is built, so a text past the limit is never held.
+    // The form a text takes and its size in bytes.
+    struct Layout
+    {
+        int indent = 2;
+        qsizetype size = 0;
+    };
+
+    // The form of the text within `maximumBytes`, measured without building it: nothing when even
+    // the compact text would pass it.
+    static std::optional<Layout> layout(const ImportedSessionArchive& archive,
+                                        const ImportedArchiveKeptMembers& kept, qsizetype maximumBytes);
+    // The text in `layout`, which layout() gave for the same archive and members.
+    static QByteArray write(const ImportedSessionArchive& archive, const ImportedArchiveKeptMembers& kept,
+                            Layout layout);
+    // Both in one: nothing when even the compact text would pass `maximumBytes`, so a text past the
+    // limit is never held.
     static std::optional<QByteArray> write(const ImportedSessionArchive& archive,
                                            const ImportedArchiveKeptMembers& kept, qsizetype maximumBytes);
 };

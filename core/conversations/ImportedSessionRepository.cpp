@@ -16,6 +16,7 @@
 #include <cmath>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 
 namespace ferrolune {
 
@@ -129,6 +130,15 @@ ImportedArchiveKeptMembers keptOfMerge(const QList<AgentSession>& written, const
 
 } // namespace
 
+// This copy's sessions united with a file on disk: the file's digest (nothing when there is none),
+// the sessions and what the files taken in held that their values leave out.
+struct ImportedSessionRepository::TakenIn
+{
+    std::optional<QByteArray> digest;
+    QList<AgentSession> sessions;
+    ImportedArchiveKeptMembers kept;
+};
+
 struct ImportedSessionRepository::State
 {
     QMutex lock;
@@ -140,6 +150,9 @@ struct ImportedSessionRepository::State
     // This copy's sessions: those of the files it loaded, merged in and saved. Every save writes
     // them with its change, so a session only this copy holds outlives another writer's file.
     QList<AgentSession> sessions;
+    // What merging() took in of a file another writer changed, for the save that follows, so that
+    // the file is decoded once; this copy's only once a save gets as far as writing it.
+    std::optional<TakenIn> pending;
 };
 
 ImportedSessionRepository::ImportedSessionRepository(QString filePath)
@@ -194,6 +207,7 @@ ImportedSessionRepository::readArchive(ImportedArchiveKeptMembers* kept) const
 std::optional<ImportedSessionArchive> ImportedSessionRepository::load() const
 {
     QMutexLocker locker(&m_state->lock);
+    m_state->pending.reset();
     const std::optional<QByteArray> bytes = readBytes();
     std::optional<ImportedSessionArchive> archive;
     ImportedArchiveKeptMembers kept;
@@ -255,24 +269,25 @@ AgentSession ImportedSessionRepository::reconcile(const AgentSession& existing, 
     throw Error(Error::Case::snapshotConflict);
 }
 
-std::optional<QByteArray> ImportedSessionRepository::takeInFile() const
+ImportedSessionRepository::TakenIn ImportedSessionRepository::takeIn() const
 {
     // Only the digest is read here: the file is read whole only when it changed.
     std::optional<QByteArray> onDisk = readDigest();
+    std::optional<TakenIn> pending = std::exchange(m_state->pending, std::nullopt);
     if (m_state->baseline && *m_state->baseline == onDisk)
-        return onDisk;
-    if (onDisk) {
-        // Decoded once: the sessions that stay are shared with the union from here on.
-        ImportedArchiveKeptMembers theirsKept;
-        const QList<AgentSession> theirs =
-            readArchive(&theirsKept).value_or(ImportedSessionArchive{}).sessions;
-        QList<AgentSession> sessions = combined(theirs, m_state->sessions);
-        validate(ImportedSessionArchive{1, sessions, false});
-        m_state->kept = keptOfMerge(sessions, theirs, theirsKept, m_state->sessions, m_state->kept);
-        m_state->sessions = std::move(sessions);
-    }
-    m_state->baseline = onDisk;
-    return onDisk;
+        return {std::move(onDisk), m_state->sessions, m_state->kept};
+    if (pending && pending->digest == onDisk)
+        return std::move(*pending);
+    if (!onDisk)
+        return {std::nullopt, m_state->sessions, m_state->kept};
+    // Decoded once: the sessions that stay are shared with the union from here on.
+    ImportedArchiveKeptMembers theirsKept;
+    const QList<AgentSession> theirs = readArchive(&theirsKept).value_or(ImportedSessionArchive{}).sessions;
+    QList<AgentSession> sessions = combined(theirs, m_state->sessions);
+    validate(ImportedSessionArchive{1, sessions, false});
+    ImportedArchiveKeptMembers kept =
+        keptOfMerge(sessions, theirs, theirsKept, m_state->sessions, m_state->kept);
+    return {std::move(onDisk), std::move(sessions), std::move(kept)};
 }
 
 ImportedSessionArchive ImportedSessionRepository::merging(const ImportedConversationBatch& batch,
@@ -280,9 +295,10 @@ ImportedSessionArchive ImportedSessionRepository::merging(const ImportedConversa
 {
     validate(ImportedSessionArchive{1, batch.sessions, false});
     QMutexLocker locker(&m_state->lock);
-    takeInFile();
-    ImportedSessionArchive merged{1, combined(m_state->sessions, batch.sessions), showingDemoData};
+    TakenIn in = takeIn();
+    ImportedSessionArchive merged{1, combined(in.sessions, batch.sessions), showingDemoData};
     validate(merged);
+    m_state->pending = std::move(in);
     return merged;
 }
 
@@ -297,20 +313,56 @@ QByteArray ImportedSessionRepository::encode(const ImportedSessionArchive& archi
 
 ImportedSessionArchive ImportedSessionRepository::save(const ImportedSessionArchive& archive)
 {
+    return write(archive);
+}
+
+ImportedSessionArchive ImportedSessionRepository::saveListed(ImportedSessionArchive archive,
+                                                             QList<AgentSession>& listed)
+{
+    // The caller's list is this copy's sessions, which the repository holds as well.
+    listed = {};
+    try {
+        ImportedSessionArchive written = write(std::move(archive));
+        listed = written.sessions;
+        return written;
+    } catch (...) {
+        QMutexLocker locker(&m_state->lock);
+        listed = m_state->sessions;
+        throw;
+    }
+}
+
+ImportedSessionArchive ImportedSessionRepository::write(ImportedSessionArchive archive)
+{
     validate(archive);
     QMutexLocker locker(&m_state->lock);
     for (int attempt = 0;; ++attempt) {
-        const std::optional<QByteArray> onDisk = takeInFile();
-        ImportedSessionArchive written{1, combined(m_state->sessions, archive.sessions),
-                                       archive.showingDemoData};
+        TakenIn in = takeIn();
+        ImportedSessionArchive written{1, combined(in.sessions, archive.sessions), archive.showingDemoData};
         validate(written);
-        const QByteArray text = encode(written, m_state->kept);
+        const auto layout = ImportedSessionArchiveWriter::layout(written, in.kept, maximumFileBytes);
+        if (!layout)
+            throw Error(Error::Case::limitExceeded);
+        // Nothing is refused from here on. This copy takes the file in, and what the merge replaced
+        // of its sessions and of the archive goes before the text is built: the caller that handed
+        // its copy over holds no value twice while it is written.
+        m_state->baseline = in.digest;
+        m_state->sessions = std::move(in.sessions);
+        m_state->kept = std::move(in.kept);
+        archive.sessions = written.sessions;
+        const QByteArray text = ImportedSessionArchiveWriter::write(written, m_state->kept, *layout);
         try {
-            DurableArchiveWriter::write(text, m_filePath, DurableArchiveWriter::Expectation::digest(onDisk));
+            DurableArchiveWriter::write(text, m_filePath,
+                                        DurableArchiveWriter::Expectation::digest(in.digest));
             m_state->baseline = DurableArchiveWriter::digest(text);
             m_state->sessions = written.sessions;
             return written;
         } catch (const ArchiveWriteError& error) {
+            // The writer's failing call left its cause.
+            const int cause = errno;
+            if (error.reason() == ArchiveWriteError::Case::unavailable &&
+                (cause == ENOSPC || cause == EDQUOT))
+                throw std::system_error(cause, std::generic_category(), "write");
             if (error.reason() != ArchiveWriteError::Case::changed || attempt > 0)
                 throw;
         }

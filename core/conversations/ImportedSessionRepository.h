@@ -23,7 +23,7 @@ public:
 
     std::optional<ImportedSessionArchive> load() const override;
     // This copy's sessions, those of the file on disk when another writer changed it since, and
-    // the batch, reconciled; writes nothing.
+    // the batch, reconciled; writes nothing and changes nothing this copy holds.
     ImportedSessionArchive merging(const ImportedConversationBatch& batch,
                                    bool showingDemoData) const override;
     // Writes the archive's sessions united with this copy's and, when another writer changed the
@@ -33,7 +33,13 @@ public:
     // it was. What the values leave out (see ImportedArchiveKeptMembers) is written back with
     // the sessions it belongs to, of every file taken in (the one on disk winning where the
     // document's own members of both have a key). Returns the archive written.
+    //
+    // A refusal changes nothing this copy holds. Once the text is measured within the limit, only
+    // writing it can fail: this copy then holds the file on disk taken in, as the save found it,
+    // for its own copies of what the merge replaced are let go before the text is built. A full
+    // disk (or quota) is thrown as std::system_error of its errno.
     ImportedSessionArchive save(const ImportedSessionArchive& archive) override;
+    ImportedSessionArchive saveListed(ImportedSessionArchive archive, QList<AgentSession>& listed) override;
 
     // Throws ImportedSessionRepositoryError when the archive breaks a rule or a limit.
     static void validate(const ImportedSessionArchive& archive);
@@ -47,13 +53,16 @@ public:
 
 private:
     struct State;
+    struct TakenIn;
 
     // The file's bytes read with the caps, nothing when it does not exist.
     std::optional<QByteArray> readBytes() const;
-    // Brings this copy's sessions up to the file on disk, decoding it only when another writer
-    // changed it since; returns its digest (nothing when there is no file). Throws, changing
-    // nothing, when the file is unreadable or the union breaks a rule or a limit.
-    std::optional<QByteArray> takeInFile() const;
+    // This copy's sessions united with the file on disk, decoding it only when another writer
+    // changed it since (and merging() has not just done so); changes nothing this copy holds.
+    // Throws when the file is unreadable or the union breaks a rule or a limit.
+    TakenIn takeIn() const;
+    // save() of an archive the call owns, which it lets go of before the text is built.
+    ImportedSessionArchive write(ImportedSessionArchive archive);
     // The digest of the file's bytes, read in pieces with the same caps.
     std::optional<QByteArray> readDigest() const;
     // The valid archive the file holds, nothing when there is none; what it leaves out goes to

@@ -25,4 +25,23 @@ QString ImportedSessionRepositoryError::message() const
     return {};
 }
 
+QString ImportedSessionRepositoryError::changedFileMessage() const
+{
+    switch (reason()) {
+    case Case::invalidArchive:
+    case Case::unsupportedVersion:
+        return message();
+    case Case::limitExceeded:
+        return LuneL(
+            u"导入记录已被另一程序改动，与本机的记录合起来超过本地预览容量，无法一并保存。原文件未改动。"_s);
+    case Case::snapshotConflict:
+        return LuneL(
+            u"导入记录已被另一程序改动，其中同一会话包含不同分支、缺少开头或改写过的消息，无法与本机的记录安全合并。原文件未改动。"_s);
+    case Case::timestampRegression:
+        return LuneL(
+            u"导入记录已被另一程序改动，其中一个会话新增了消息，更新时间却早于本机的记录，无法确认快照先后。原文件未改动。"_s);
+    }
+    return {};
+}
+
 } // namespace ferrolune

@@ -29,8 +29,12 @@ class ImportedSessionRepositoryError final : public TypedError<ImportedSessionRe
 public:
     using TypedError::TypedError;
 
-    // The user message in the interface language.
+    // The user message in the interface language, for a merge of a batch: a refused one imported
+    // nothing.
     QString message() const;
+    // The same for a save of this copy's own sessions, as the demo switch makes, which brings no
+    // batch: what refuses it can only be the file another writer changed, which that names.
+    QString changedFileMessage() const;
 };
 
 } // namespace ferrolune

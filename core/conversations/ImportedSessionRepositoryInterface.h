@@ -23,6 +23,15 @@ public:
     // Writes the archive united with what this copy and the file on disk hold, and returns what
     // it wrote; throws, the file left as it was.
     virtual ImportedSessionArchive save(const ImportedSessionArchive& archive) = 0;
+    // As save(archive), for a caller whose `listed` holds this copy's sessions as the last load or
+    // save gave them: the call may take that list and the archive over while it writes, so that no
+    // value is held twice, and puts this copy's sessions back in `listed`, also when it throws.
+    virtual ImportedSessionArchive saveListed(ImportedSessionArchive archive, QList<AgentSession>& listed)
+    {
+        ImportedSessionArchive written = save(archive);
+        listed = written.sessions;
+        return written;
+    }
 
 protected:
     ImportedSessionRepositoryInterface() = default;

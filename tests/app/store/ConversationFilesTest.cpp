@@ -2,6 +2,9 @@
 #include "core/conversations/ImportedSessionRepository.h"
 #include "core/conversations/ImportedSessionRepositoryError.h"
 #include "core/json/JsonRecord.h"
+#include "core/storage/ArchiveWriteSeam.h"
+#include "core/storage/DurableArchiveWriter.h"
+#include "tests/core/json/QStringPrinter.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/ScriptedConversationFileConnection.h"
 #include "testsupport/store/SessionBuilders.h"
@@ -10,14 +13,19 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string_view>
+#include <unistd.h>
 
 namespace ferrolune::test::conversationFilesTest {
 namespace {
 
 using namespace Qt::StringLiterals;
 using Kind = ConversationFiles::FileOperation::Kind;
+using Case = ImportedSessionRepositoryError::Case;
 
 // The store over fakes with a scripted file connection, and the steps a test takes on it.
 struct ConversationStore
@@ -198,9 +206,11 @@ AgentSession imported(const QString& id, int messages, Instant updatedAt)
 
 std::string archiveText(const QList<AgentSession>& sessions, const std::function<void(Json&)>& change = {})
 {
-    Json document = parseJson(ImportedSessionRepository::encode({1, sessions, false}).toStdString());
-    if (change)
-        change(document);
+    const std::string text = ImportedSessionRepository::encode({1, sessions, false}).toStdString();
+    if (!change)
+        return text;
+    Json document = parseJson(text);
+    change(document);
     return dumpJson(document);
 }
 
@@ -306,6 +316,22 @@ TEST(ReplacedArchive, EverySaveRoadKeepsThisCopysSessionsAndTheOtherWriters)
     }
 }
 
+// What a refused save tells the user: an import names the batch it did not import; the demo switch,
+// which brings none, the other writer's change that stopped it.
+QString refusal(const char* road, Case reason)
+{
+    if (std::string_view(road) != "demo switch")
+        return ImportedSessionRepositoryError(reason).message();
+    switch (reason) {
+    case Case::limitExceeded:
+        return u"导入记录已被另一程序改动，与本机的记录合起来超过本地预览容量，无法一并保存。原文件未改动。"_s;
+    case Case::snapshotConflict:
+        return u"导入记录已被另一程序改动，其中同一会话包含不同分支、缺少开头或改写过的消息，无法与本机的记录安全合并。原文件未改动。"_s;
+    default:
+        return ImportedSessionRepositoryError(reason).message();
+    }
+}
+
 // The store loads 1,000 sessions; the other writer's file replaces one of them by another: every
 // road refuses the union of 1,001, leaves that file byte for byte and the list as it was.
 TEST(ReplacedArchive, AUnionPastTheLimitIsRefusedOnEveryRoad)
@@ -321,9 +347,56 @@ TEST(ReplacedArchive, AUnionPastTheLimitIsRefusedOnEveryRoad)
         ReplacedArchive store;
         store.loadThenReplace(mine, theirs);
         const QList<AgentSession> listed = store.files().importedSessions();
-        EXPECT_EQ(road.save(store), u"导入记录超过本地预览容量，请减少会话或消息数量。"_s);
+        EXPECT_EQ(road.save(store), refusal(road.name, Case::limitExceeded));
         EXPECT_EQ(readFile(store.path), theirs);
         EXPECT_EQ(store.files().importedSessions(), listed);
+    }
+}
+
+// The archive of `sessions` in which the session `id` carries a member this version does not read,
+// of about `size` bytes: kept as its text, it costs a save its bytes and no decoding.
+std::string withFiller(const QList<AgentSession>& sessions, const std::string& id, qsizetype size)
+{
+    std::string text = archiveText(sessions);
+    const std::string key = "\"id\": \"" + id + "\"";
+    const std::size_t at = text.find(key);
+    EXPECT_NE(at, std::string::npos);
+    return text.insert(at + key.size(),
+                       ",\"filler\":\"" + std::string(static_cast<std::size_t>(size), 'x') + '"');
+}
+
+// The store loads s1 and a session that carries 300 KiB; the other writer renames over the file s1
+// and a session that carries the rest of the limit, so that the union's text passes it only once it
+// is written out. An import or a switch refuses, and changes nothing: the list, and what the store
+// holds, are what they were. Once the other writer puts this copy's file back, both save again at
+// once, and what they write holds nothing of the refused file. (The roads of a followed file save
+// as the import does; their scripted connection keeps the last refusal's message.)
+TEST(ReplacedArchive, ARefusedSaveChangesNothingSoTheNextSavesOnceTheCauseIsGone)
+{
+    const std::string mine =
+        withFiller({imported(u"s1"_s, 2, 5), imported(u"mine"_s, 1, 1)}, "import:mine", 300 * 1024);
+    const std::string theirs =
+        withFiller({imported(u"s1"_s, 2, 5), imported(u"other"_s, 1, 1)}, "import:other",
+                   ImportedSessionRepository::maximumFileBytes - 200 * 1024);
+    const auto& import = storeRoads[0];
+    const auto& demoSwitch = storeRoads[3];
+    for (const auto* road : {&import, &demoSwitch}) {
+        SCOPED_TRACE(road->name);
+        ReplacedArchive store;
+        store.loadThenReplace(mine, theirs);
+        const QList<AgentSession> listed = store.files().importedSessions();
+        EXPECT_EQ(road->save(store), refusal(road->name, Case::limitExceeded));
+        // Compared by digest: the file is 30 MiB.
+        EXPECT_EQ(DurableArchiveWriter::readDigest(QString::fromStdString(store.path)),
+                  DurableArchiveWriter::digest(QByteArray::fromStdString(theirs)));
+        EXPECT_EQ(store.files().importedSessions(), listed);
+
+        store.replace(mine);
+        EXPECT_EQ(demoSwitch.save(store), std::nullopt);
+        EXPECT_EQ(import.save(store), std::nullopt);
+        QStringList expected{u"import:mine"_s, u"import:new"_s, u"import:s1"_s};
+        EXPECT_EQ(store.storedIDs(), expected);
+        EXPECT_EQ(sortedIDs(store.files().importedSessions()), expected);
     }
 }
 
@@ -335,8 +408,7 @@ TEST(ReplacedArchive, ADemoSwitchSaysWhyUntilTheOtherWritersFileCanBeMerged)
     const std::string mine = archiveText({imported(u"s1"_s, 2, 5)});
     const std::string rewritten = archiveText({imported(u"s1"_s, 2, 5)},
                                               [](Json& d) { d["sessions"][0]["messages"][1]["text"] = "x"; });
-    const QString conflict =
-        u"同一会话的文件包含不同分支、缺少开头或改写过的消息，无法安全合并。本批未导入，现有档案和原始文件均未改动。"_s;
+    const QString conflict = refusal("demo switch", Case::snapshotConflict);
     for (const auto& road : storeRoads) {
         SCOPED_TRACE(road.name);
         ReplacedArchive store;
@@ -351,6 +423,48 @@ TEST(ReplacedArchive, ADemoSwitchSaysWhyUntilTheOtherWritersFileCanBeMerged)
         EXPECT_EQ(road.save(store), std::nullopt);
         EXPECT_EQ(store.files().demoSwitchError(), std::nullopt);
     }
+}
+
+// Makes the temporary file the durable writer is about to fill write to a full disk: the kernel
+// answers its writes with ENOSPC, as a full file system does.
+bool writeToAFullDisk(ArchiveWriteSeam::Step step)
+{
+    if (step != ArchiveWriteSeam::Step::writeTemporary)
+        return false;
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target.filename().string().starts_with(DurableArchiveWriter::temporaryPrefix))
+            ::dup2(full, std::stoi(entry.path().filename().string()));
+    }
+    ::close(full);
+    return false;
+}
+
+// On a full disk the demo switch says so, in its toast and on the page, and leaves the file, the
+// list and the mode as they were; the next switch that is saved ends the message.
+TEST(ReplacedArchive, ADemoSwitchOnAFullDiskSaysTheDiskIsFull)
+{
+    const std::string mine = archiveText({imported(u"s1"_s, 2, 5)});
+    ReplacedArchive store;
+    writeFile(store.path, mine);
+    const QList<AgentSession> listed = store.files().importedSessions();
+    ASSERT_EQ(listed.size(), 1);
+    {
+        const ArchiveWriteSeam::Scope seam(ArchiveWriteSeam::handler, writeToAFullDisk);
+        store.files().setShowingDemoData(true);
+    }
+    const QString full = u"磁盘已满，导入记录未能写入。原文件未改动。"_s;
+    EXPECT_EQ(store.fakes.store().toast(), u"切换失败，原记录已保留。"_s + full);
+    EXPECT_EQ(store.files().demoSwitchError(), full);
+    EXPECT_EQ(readFile(store.path), mine);
+    EXPECT_EQ(store.files().importedSessions(), listed);
+    EXPECT_FALSE(store.fakes.store().sessionSources()->showingDemoData());
+
+    store.files().setShowingDemoData(true);
+    EXPECT_EQ(store.files().demoSwitchError(), std::nullopt);
+    EXPECT_TRUE(store.fakes.store().sessionSources()->showingDemoData());
 }
 
 } // namespace
