@@ -86,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                              u"{99999999999999999999} 项"_s, u"{99999999999999999999} 项"_s)),
     caseName);
 
-const QString discovered = u"已发现 {0} 个 Agent。选择后点连接；接入能力已内置，无需安装额外脚本。"_s;
+const QString discovered = u"已发现 {0} 个 Agent。直接点击卡片上的连接，即可开始；无需安装额外脚本。"_s;
 const QString discoveredEnglish =
-    u"Agents detected: 3. Select one to connect. Supported integrations are built in; no extra scripts are needed."_s;
+    u"Agents detected: 3. Click Connect on a card to get started. No extra scripts are needed."_s;
 
 TextCase shownAsData(const char* name, const QString& text, const QString& chinese, const QString& english)
 {
