@@ -347,32 +347,29 @@ void publish(FakeWorkbenchStore& store, const EmptyPage& page)
 // in both languages.
 TEST_F(UsagePageModelTest, EveryEmptyStateNamesItsRealCause)
 {
-    for (const EmptyPage& page : everyEmptyPage()) {
-        SCOPED_TRACE(::testing::PrintToString(page));
-        // A build reads Kimi Code's quota only when it names the vendor's service.
-        std::optional<QuotaServicesNamed> named;
-        if (page.kimi != KimiFact::unsupported)
-            named.emplace();
-        publish(store, page);
-        const UsageEmptyState empty = model.emptyState();
-        EXPECT_FALSE(model.hasUsage());
-        EXPECT_EQ(empty.title.toStdString(), page.trend ? "暂无 Token 趋势" : "暂无可用额度");
-        EXPECT_EQ(empty.detail.toStdString(),
-                  (page.trend ? trendCause(page) : quotaCause(page)).toStdString());
-        EXPECT_EQ(empty.connectCodexVisible, !page.codexConnected());
-        EXPECT_EQ(empty.connectCodexEnabled, page.codex != CodexFact::reading);
-        // Without a snapshot the trend tab shows no token history notice.
-        EXPECT_FALSE(model.noticeVisible());
-    }
-    const ScopedLanguage english(LuneLanguage::english);
-    for (const EmptyPage& page : everyEmptyPage()) {
-        SCOPED_TRACE(::testing::PrintToString(page));
-        std::optional<QuotaServicesNamed> named;
-        if (page.kimi != KimiFact::unsupported)
-            named.emplace();
-        publish(store, page);
-        const UsageEmptyState empty = model.emptyState();
-        EXPECT_FALSE(hasChinese(empty.title + empty.detail)) << empty.detail.toStdString();
+    for (const LuneLanguage language : {LuneLanguage::simplifiedChinese, LuneLanguage::english}) {
+        const ScopedLanguage shown(language);
+        for (const EmptyPage& page : everyEmptyPage()) {
+            SCOPED_TRACE(::testing::PrintToString(page));
+            // A build reads Kimi Code's quota only when it names the vendor's service.
+            std::optional<QuotaServicesNamed> named;
+            if (page.kimi != KimiFact::unsupported)
+                named.emplace();
+            publish(store, page);
+            const UsageEmptyState empty = model.emptyState();
+            if (language == LuneLanguage::english) {
+                EXPECT_FALSE(hasChinese(empty.title + empty.detail)) << empty.detail.toStdString();
+                continue;
+            }
+            EXPECT_FALSE(model.hasUsage());
+            EXPECT_EQ(empty.title.toStdString(), page.trend ? "暂无 Token 趋势" : "暂无可用额度");
+            EXPECT_EQ(empty.detail.toStdString(),
+                      (page.trend ? trendCause(page) : quotaCause(page)).toStdString());
+            EXPECT_EQ(empty.connectCodexVisible, !page.codexConnected());
+            EXPECT_EQ(empty.connectCodexEnabled, page.codex != CodexFact::reading);
+            // Without a snapshot the trend tab shows no token history notice.
+            EXPECT_FALSE(model.noticeVisible());
+        }
     }
     store.next.page<UsageIntents>() = {};
     store.next.page<UsageIntents>().tab = UsageTab::trend;

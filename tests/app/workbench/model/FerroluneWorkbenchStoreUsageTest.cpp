@@ -58,16 +58,23 @@ TEST(FerroluneWorkbenchStoreUsage, StateFollowsTheControllers)
     EXPECT_EQ(fakes.accountUsage->refreshAllCalls, before + 1);
 }
 
-// Agents connected that give no quota are what an empty quota tab names, not a missing connection.
-TEST(FerroluneWorkbenchStoreUsage, AnEmptyQuotaTabNamesConnectedSourcesWithoutQuota)
+// The usage page over the real store, the services of later subsystems faked.
+class UsagePageOverStore : public ::testing::Test
 {
+protected:
+    UsagePageOverStore() { page.setStore(&workbench); }
+
     TemporaryDirectory directory;
     StoreOverFakes fakes{QString::fromStdString(directory.path())};
     FerroluneStore& store = fakes.build();
-    LuneAppSettings settings(nullptr);
-    FerroluneWorkbenchStore workbench(store, settings);
+    LuneAppSettings settings{nullptr};
+    FerroluneWorkbenchStore workbench{store, settings};
     UsagePageModel page;
-    page.setStore(&workbench);
+};
+
+// Agents connected that give no quota are what an empty quota tab names, not a missing connection.
+TEST_F(UsagePageOverStore, AnEmptyQuotaTabNamesConnectedSourcesWithoutQuota)
+{
     // The store's first Codex read finds no Codex.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.state().page<UsageIntents>().codexIsRefreshing; }));
     EXPECT_EQ(page.emptyState().detail.toStdString(), "连接来源后，查看它提供的额度");
@@ -83,15 +90,8 @@ TEST(FerroluneWorkbenchStoreUsage, AnEmptyQuotaTabNamesConnectedSourcesWithoutQu
 
 // The usage page's tab is the store's, so whoever asks for the trend (the panel's "查看趋势")
 // finds the page on it; the page's own picker moves it, and a page shown anew starts on quota.
-TEST(FerroluneWorkbenchStoreUsage, TheTabIsTheStoresAndAPageShownAnewStartsOnQuota)
+TEST_F(UsagePageOverStore, TheTabIsTheStoresAndAPageShownAnewStartsOnQuota)
 {
-    TemporaryDirectory directory;
-    StoreOverFakes fakes{QString::fromStdString(directory.path())};
-    FerroluneStore& store = fakes.build();
-    LuneAppSettings settings(nullptr);
-    FerroluneWorkbenchStore workbench(store, settings);
-    UsagePageModel page;
-    page.setStore(&workbench);
     EXPECT_EQ(page.page(), u"quota"_s);
     QSignalSpy pageChanged(&page, &UsagePageModel::pageChanged);
 
