@@ -55,6 +55,22 @@ TEST_F(IdleProjectsTest, DropAllOfTheLongIdleGroupIsOneCall)
                                                    {QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}}}}));
 }
 
+// In English a count takes the number form of its noun.
+TEST_F(IdleProjectsTest, EnglishCountsTakeTheirNumberForm)
+{
+    const ScopedLanguage english(LuneLanguage::english);
+    IdleProject one = makeProject(u"a"_s, true);
+    one.idleSince = store->clock - 86400;
+    store->next.page<ContinuityIntents>().idleProjects = {one};
+    store->publish();
+    EXPECT_EQ(list.dropAllTitle().toStdString(), "Let go of the 1 project");
+    EXPECT_EQ(list.longIdle().constFirst().idleDays.toStdString(), "Idle 1 day");
+
+    store->next.page<ContinuityIntents>().idleProjects = {one, makeProject(u"b"_s, true)};
+    store->publish();
+    EXPECT_EQ(list.dropAllTitle().toStdString(), "Let go of all 2 projects");
+}
+
 TEST_F(IdleProjectsTest, RowsShowWholeIdleDaysAndThreeMarks)
 {
     IdleProject project = makeProject(u"p"_s);
