@@ -1,6 +1,7 @@
 #include "app/workbench/SessionRow.h"
 
 #include "core/localization/LuneL.h"
+#include "core/localization/LuneList.h"
 
 namespace ferrolune {
 
@@ -68,7 +69,7 @@ QString SessionRow::projectText() const
 
 QString SessionRow::accessibilityLabel() const
 {
-    return LuneL(u"{0}，{1}，{2}"_s, session.title, session.provider.name(), label(phase));
+    return LuneList::join({session.title, session.provider.name(), label(phase)});
 }
 
 bool operator==(const SessionRow& left, const SessionRow& right)

@@ -1,9 +1,6 @@
 #include "SourceLiterals.h"
 #include "core/localization/LuneEnglishCatalog.h"
-#include "testsupport/BuildPaths.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -55,24 +52,9 @@ TEST(SourceLiterals, ScriptReadsBothQuotesAndSkipsComments)
 QSet<QString> literalsOfTheCode()
 {
     QSet<QString> literals;
-    const QString root = QString::fromStdString(sourceDirectory());
-    for (const QString& folder : {u"app"_s, u"core"_s, u"platform"_s}) {
-        QDirIterator files(root + u'/' + folder, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            const bool cpp = path.endsWith(u".cpp"_s) || path.endsWith(u".h"_s) || path.endsWith(u".ipp"_s);
-            const bool script = path.endsWith(u".qml"_s) || path.endsWith(u".js"_s);
-            if (!cpp && !script)
-                continue;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                ADD_FAILURE() << "unreadable: " << path.toStdString();
-                continue;
-            }
-            const QString text = QString::fromUtf8(file.readAll());
-            for (const QString& literal : cpp ? cppStringLiterals(text) : scriptStringLiterals(text))
-                literals.insert(literal);
-        }
+    for (const ProgramSource& source : programSources()) {
+        for (const QString& literal : source.literals())
+            literals.insert(literal);
     }
     return literals;
 }

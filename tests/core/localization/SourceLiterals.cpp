@@ -1,7 +1,12 @@
 #include "SourceLiterals.h"
 
+#include "testsupport/BuildPaths.h"
+
+#include <QDirIterator>
+#include <QFile>
 #include <QString>
 #include <optional>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -216,6 +221,35 @@ QStringList scriptStringLiterals(QStringView source)
             reader.advance();
     }
     return literals;
+}
+
+QStringList ProgramSource::literals() const
+{
+    return cpp ? cppStringLiterals(text) : scriptStringLiterals(text);
+}
+
+const QList<ProgramSource>& programSources()
+{
+    static const QList<ProgramSource> sources = [] {
+        QList<ProgramSource> read;
+        const QString root = QString::fromStdString(sourceDirectory());
+        for (const QString& folder : {u"app"_s, u"core"_s, u"platform"_s}) {
+            QDirIterator files(root + u'/' + folder, QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                const bool cpp =
+                    path.endsWith(u".cpp"_s) || path.endsWith(u".h"_s) || path.endsWith(u".ipp"_s);
+                if (!cpp && !path.endsWith(u".qml"_s) && !path.endsWith(u".js"_s))
+                    continue;
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly))
+                    throw std::runtime_error("unreadable source: " + path.toStdString());
+                read.append({path.mid(root.size() + 1), QString::fromUtf8(file.readAll()), cpp});
+            }
+        }
+        return read;
+    }();
+    return sources;
 }
 
 } // namespace ferrolune::test

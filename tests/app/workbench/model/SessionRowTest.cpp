@@ -80,7 +80,7 @@ TEST(SessionRow, AccessibilityLabelJoinsInTheInterfaceLanguage)
     row.session = makeSession(u"Fix {1} build"_s, AgentProvider::claude);
     row.phase = SessionPhase::waitingForUser;
     EXPECT_EQ(row.accessibilityLabel(),
-              u"Fix {1} build，Claude Code，"_s + label(SessionPhase::waitingForUser));
+              u"Fix {1} build、Claude Code、"_s + label(SessionPhase::waitingForUser));
     LuneLocalization::shared().setSelection(LuneLanguage::english);
     const QString english = row.accessibilityLabel();
     const QString phase = label(SessionPhase::waitingForUser);
