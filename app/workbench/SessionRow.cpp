@@ -67,9 +67,18 @@ QString SessionRow::projectText() const
     return project;
 }
 
+QStringList SessionRow::spokenParts(const AgentSession& session)
+{
+    QStringList parts{session.title};
+    if (const QString marker = markerOf(session); !marker.isEmpty())
+        parts.append(marker);
+    parts.append(session.provider.name());
+    return parts;
+}
+
 QString SessionRow::accessibilityLabel() const
 {
-    return LuneList::join({session.title, session.provider.name(), label(phase)});
+    return LuneList::join(spokenParts(session) << label(phase));
 }
 
 bool operator==(const SessionRow& left, const SessionRow& right)
