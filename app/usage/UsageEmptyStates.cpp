@@ -18,7 +18,7 @@ struct Row
     const char16_t* detail;
 };
 
-const char16_t* const pausedDetail = u"用量观察已暂停，在功能设置开启用量后可读取。";
+constexpr const char16_t* pausedDetail = u"用量观察已暂停，在功能设置开启用量后可读取。";
 
 // Every state an empty tab can be in, and the words of its detail.
 constexpr Row table[] = {
