@@ -7,6 +7,7 @@
 #include "core/conversations/ConversationImportError.h"
 #include "core/conversations/ConversationImporter.h"
 #include "core/localization/LuneL.h"
+#include "core/localization/LuneList.h"
 #include "core/localization/LuneLocalization.h"
 #include "core/sessions/common/AgentIntegration.h"
 #include "platform/FileChooser.h"
@@ -158,7 +159,7 @@ ConversationImportReview ConversationImportModel::review() const
     const qsizetype count = m_batch->sessions.size();
     return {true,
             m_filename,
-            names.join(u"、"_s),
+            LuneList::join(names),
             LuneL(u"{0} 条对话"_s, count),
             rows,
             count > 3 ? LuneL(u"另有 {0} 条对话"_s, count - 3) : QString(),

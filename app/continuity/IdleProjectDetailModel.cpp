@@ -4,6 +4,7 @@
 #include "app/continuity/ContinuityTexts.h"
 #include "app/design/LuneDateTexts.h"
 #include "core/localization/LuneL.h"
+#include "core/localization/LuneList.h"
 #include "core/localization/LuneLocalization.h"
 
 #include <array>
@@ -49,12 +50,11 @@ QList<IdleSessionRow> IdleProjectDetailModel::recentSessions() const
         return sessions;
     for (const AgentSession& session : shown->recentSessions) {
         const QString age = LuneDateTexts::relativeTime(session.updatedAt, m_store->now());
-        sessions.append(
-            {.id = session.id,
-             .title = session.title,
-             .provider = session.provider.rawValue(),
-             .age = age,
-             .accessibleName = QStringList{session.title, session.provider.name(), age}.join(u", ")});
+        sessions.append({.id = session.id,
+                         .title = session.title,
+                         .provider = session.provider.rawValue(),
+                         .age = age,
+                         .accessibleName = LuneList::join({session.title, session.provider.name(), age})});
     }
     return sessions;
 }

@@ -1,6 +1,7 @@
 #include "app/panel/ResidentStrip.h"
 
 #include "core/localization/LuneL.h"
+#include "core/localization/LuneList.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +23,7 @@ QString accessibilityText(const CompactPanelContent& content, const QString& hov
         QStringList names;
         for (const AgentPanelOverview& row : visible)
             names.append(row.provider.name() + u" · "_s + row.activityLabel);
-        who = names.join(u"、"_s);
+        who = LuneList::join(names);
     } else if (const auto provider = content.residentProvider()) {
         who = provider->name();
     } else {
@@ -31,7 +32,7 @@ QString accessibilityText(const CompactPanelContent& content, const QString& hov
     QString detail;
     if (content.phase == LuneCompactPhase::Preview &&
         !(!active.isEmpty() && content.tasks.providers.size() >= 2))
-        detail = u", "_s + (primary ? primary->title : hoverQuotaTitle);
+        detail = LuneL(u"，{0}"_s, primary ? primary->title : hoverQuotaTitle);
     const QString action = primary ? LuneL(u"查看任务简报"_s) : LuneL(u"查看账户用量"_s);
     return LuneL(u"{0}，{1} 项活动任务{2}{3}，点按{4}"_s, who, active.size(), detail, QString(), action);
 }

@@ -187,11 +187,8 @@ void LuneQuickActionsPage::remove(int row)
 
 void LuneQuickActionsPage::restore(int row)
 {
-    if (const LuneQuickAction* action = listed(row); action && m_service) {
-        LuneQuickAction restored = *action;
-        restored.deletedAt.reset();
-        m_service->save(restored);
-    }
+    if (const LuneQuickAction* action = listed(row); action && m_service)
+        m_service->restore(*action);
 }
 
 void LuneQuickActionsPage::run(int row)

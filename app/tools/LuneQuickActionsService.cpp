@@ -1,6 +1,7 @@
 #include "app/tools/LuneQuickActionsService.h"
 
 #include "core/localization/LuneL.h"
+#include "core/storage/LuneLocalToolError.h"
 #include "core/tools/LuneLocalToolValidation.h"
 
 #include <QDir>
@@ -45,6 +46,17 @@ void LuneQuickActionsService::reload()
 
 bool LuneQuickActionsService::save(const LuneQuickAction& action)
 {
+    // A store that cannot save, or a record without its fields, says so first.
+    if (m_list.ready() && LuneLocalToolValidation::valid(action) &&
+        !LuneLocalToolValidation::directoryExists(action.directory)) {
+        setError(LuneLocalToolError(LuneLocalToolError::Case::badDirectory).message());
+        return false;
+    }
+    return write(action);
+}
+
+bool LuneQuickActionsService::write(const LuneQuickAction& action)
+{
     std::optional<QString> failure = m_list.save(action, LuneL(u"请填写名称、命令与绝对工作目录。"_s));
     const bool saved = !failure;
     setError(std::move(failure));
@@ -59,7 +71,14 @@ void LuneQuickActionsService::archive(const LuneQuickAction& action)
     }
     LuneQuickAction deleted = action;
     deleted.deletedAt = currentInstant();
-    save(deleted);
+    write(deleted);
+}
+
+void LuneQuickActionsService::restore(const LuneQuickAction& action)
+{
+    LuneQuickAction restored = action;
+    restored.deletedAt.reset();
+    write(restored);
 }
 
 void LuneQuickActionsService::run(const LuneQuickAction& action)

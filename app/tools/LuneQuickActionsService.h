@@ -37,10 +37,13 @@ public:
     quint64 revision() const { return m_revision; }
 
     void reload();
-    // Adds or replaces one record; true when written.
+    // Adds or replaces one record as the editor saves it; true when written. A working directory
+    // that is not a folder now is refused; a run checks again, as a folder may go later.
     bool save(const LuneQuickAction& action);
     // Deletes softly, unless the command runs.
     void archive(const LuneQuickAction& action);
+    // Brings a deleted record back as it was saved, its folder gone or not.
+    void restore(const LuneQuickAction& action);
     // Runs the stored, active copy that equals `action` field by field; nothing otherwise.
     void run(const LuneQuickAction& action);
     void stop(const QUuid& id);
@@ -54,6 +57,8 @@ private:
     void pollRuns();
     void beginPolling();
     void setError(std::optional<QString> error);
+    // Adds or replaces one record as it stands; true when written.
+    bool write(const LuneQuickAction& action);
 
     LuneLocalToolList<LuneQuickAction> m_list;
     std::optional<QString> m_error;

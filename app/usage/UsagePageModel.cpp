@@ -1,6 +1,7 @@
 #include "app/usage/UsagePageModel.h"
 
 #include "app/design/LuneDateTexts.h"
+#include "app/usage/UsageEmptyStates.h"
 #include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
 #include "core/localization/LuneLocalization.h"
@@ -146,23 +147,13 @@ bool UsagePageModel::hasUsage() const
 
 UsageEmptyState UsagePageModel::emptyState() const
 {
+    // The tab first: a store may build its state anew on every read.
+    const UsageTab tab = page() == u"trend" ? UsageTab::trend : UsageTab::quota;
     const UsageIntents::State* usage = state();
-    const bool connected = usage && usage->codexIsConnected;
-    UsageEmptyState empty;
-    empty.connectCodexVisible = !connected;
+    const UsageIntents::State none;
+    UsageEmptyState empty = UsageEmptyStates::words(tab, UsageEmptyStates::cause(usage ? *usage : none, tab));
+    empty.connectCodexVisible = !(usage && usage->codexIsConnected);
     empty.connectCodexEnabled = usage && !usage->codexIsRefreshing;
-    if (page() == u"trend") {
-        empty.icon = u"chart.xyaxis.line"_s;
-        empty.title = LuneL(u"暂无 Token 趋势"_s);
-        // The trend is Codex's token history: other connected agents do not feed it. Without a
-        // connection Codex was not asked, so it cannot have failed to answer.
-        empty.detail = connected ? LuneL(u"此来源还未提供用量记录"_s)
-                                 : LuneL(u"Token 趋势来自 Codex 的用量记录，连接 Codex 后即可查看"_s);
-        return empty;
-    }
-    empty.icon = u"gauge.with.dots.needle.0percent"_s;
-    empty.title = LuneL(u"暂无可用额度"_s);
-    empty.detail = connected ? LuneL(u"来源暂未提供可用额度"_s) : LuneL(u"连接来源后，查看它提供的额度"_s);
     return empty;
 }
 

@@ -1,8 +1,10 @@
 #include "app/workbench/BoardModel.h"
 
 #include "app/workbench/BoardColumns.h"
+#include "app/workbench/SessionRow.h"
 #include "app/workbench/WorkbenchStoreFollower.h"
 #include "core/localization/LuneL.h"
+#include "core/localization/LuneList.h"
 #include "core/localization/LuneLocalization.h"
 
 namespace ferrolune {
@@ -81,8 +83,9 @@ void BoardModel::refresh()
     for (const QString& key : boardColumnKeys()) {
         BoardColumn column{key, LuneLocalization::shared().display(key), {}};
         for (const AgentSession& session : visibleSessions(key, at))
-            column.cards.append(
-                {session.id, session.title, session.provider.id(), session.provider.name(), session.isDemo});
+            column.cards.append({session.id, session.title, session.provider.id(), session.provider.name(),
+                                 SessionRow::markerOf(session),
+                                 LuneList::join(SessionRow::spokenParts(session))});
         m_columns.append(column);
     }
     if (m_store)

@@ -15,14 +15,19 @@ struct BoardCard
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString providerId MEMBER providerId)
     Q_PROPERTY(QString providerName MEMBER providerName)
-    Q_PROPERTY(bool isDemo MEMBER isDemo)
+    Q_PROPERTY(QString marker MEMBER marker)
+    Q_PROPERTY(QString accessibleName MEMBER accessibleName)
 
 public:
     QString sessionId;
     QString title;
     QString providerId;
     QString providerName;
-    bool isDemo = false;
+    // What the card is besides a session of its source, as every list marks it: "示例",
+    // "已导入" or empty.
+    QString marker;
+    // The title, the mark and the agent, spoken as one.
+    QString accessibleName;
     friend bool operator==(const BoardCard&, const BoardCard&) = default;
 };
 

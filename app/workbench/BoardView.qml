@@ -133,7 +133,7 @@ Rectangle {
                                 padding: 14
                                 hoverEnabled: true
                                 Accessible.role: Accessible.Button
-                                Accessible.name: modelData.title
+                                Accessible.name: modelData.accessibleName
                                 onClicked: boardModel.activate(modelData.sessionId)
                                 background: Rectangle {
                                     radius: 13
@@ -176,8 +176,9 @@ Rectangle {
                                     }
 
                                     Text {
-                                        visible: card.modelData.isDemo
-                                        text: Localized.text("示例")
+                                        objectName: "marker"
+                                        visible: card.modelData.marker.length > 0
+                                        text: card.modelData.marker
                                         textFormat: Text.PlainText
                                         font.pixelSize: 10
                                         color: LuneTheme.secondary

@@ -1,6 +1,7 @@
 #include "app/workbench/SessionRow.h"
 
 #include "core/localization/LuneL.h"
+#include "core/localization/LuneList.h"
 
 namespace ferrolune {
 
@@ -66,9 +67,18 @@ QString SessionRow::projectText() const
     return project;
 }
 
+QStringList SessionRow::spokenParts(const AgentSession& session)
+{
+    QStringList parts{session.title};
+    if (const QString marker = markerOf(session); !marker.isEmpty())
+        parts.append(marker);
+    parts.append(session.provider.name());
+    return parts;
+}
+
 QString SessionRow::accessibilityLabel() const
 {
-    return LuneL(u"{0}，{1}，{2}"_s, session.title, session.provider.name(), label(phase));
+    return LuneList::join(spokenParts(session) << label(phase));
 }
 
 bool operator==(const SessionRow& left, const SessionRow& right)

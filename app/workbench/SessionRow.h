@@ -36,7 +36,10 @@ struct SessionRow
     static QString markerOf(const AgentSession& session);
     // The project shown beside the title; empty when the title already begins with it.
     QString projectText() const;
-    // Title, agent name and phase label joined by the full-width comma.
+    // What names a session to a screen reader wherever it is listed: its title, its marker when
+    // it has one, and its agent's name.
+    static QStringList spokenParts(const AgentSession& session);
+    // The spoken parts and the phase label, joined as every list of names is.
     QString accessibilityLabel() const;
 
     // Whether the drawn row must be refreshed: a collapsed row ignores its live task but for the

@@ -29,6 +29,9 @@ public:
         QHash<AgentProvider, AccountUsageState> accountUsageStates;
         // Per account-quota provider: whether its credential file is readable.
         QHash<AgentProvider, bool> isAvailable;
+        // Every agent whose connection is on, Codex included, in catalog order: what tells an
+        // empty quota page with sources that give no quota from one with nothing connected.
+        QList<AgentProvider> connectedSources;
         bool observationUsageEnabled = true;
         bool codexIsConnected = false;
         bool codexIsRefreshing = false;

@@ -6,6 +6,7 @@
 #include "app/store/LocalAgentConnections.h"
 #include "app/store/ObservationLifecycle.h"
 #include "app/store/SessionSources.h"
+#include "core/model/AgentCatalog.h"
 #include "core/usage/AccountUsageReader.h"
 
 namespace ferrolune {
@@ -23,6 +24,7 @@ void WorkbenchUsagePart::build(WorkbenchState& state) const
         .showingDemoData = sources.showingDemoData(),
         .accountUsageStates = sources.accountUsageStates(),
         .isAvailable = {},
+        .connectedSources = {},
         .observationUsageEnabled = store().observationLifecycle()->observationUsageEnabled(),
         .codexIsConnected = codex.codexIsConnected(),
         .codexIsRefreshing = codex.codexIsRefreshing(),
@@ -39,6 +41,12 @@ void WorkbenchUsagePart::build(WorkbenchState& state) const
     };
     for (const AgentProvider& provider : AccountUsageReader::providers())
         usage.isAvailable.insert(provider, services.accountUsageController->isAvailable(provider));
+    // The connections page's own decision of what is connected.
+    const LocalAgentConnections& agents = *store().localAgentConnections();
+    for (const AgentDescriptor& descriptor : AgentCatalog::all()) {
+        if (agents.localConnection(descriptor.provider, false).isEnabled)
+            usage.connectedSources.append(descriptor.provider);
+    }
 }
 
 void WorkbenchUsagePart::usagePageShown()

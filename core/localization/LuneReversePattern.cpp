@@ -11,9 +11,21 @@ namespace ferrolune {
 
 namespace {
 
+// A placeholder, or a number form with its two forms.
+const QRegularExpression& token()
+{
+    static const QRegularExpression expression = [] {
+        QRegularExpression built(u"\\{([0-9]+)(?::([^{}|]*)\\|([^{}|]*))?\\}"_s);
+        built.optimize();
+        return built;
+    }();
+    return expression;
+}
+
 qsizetype letterCount(const QString& text)
 {
     QString literal = text;
+    literal.replace(LuneTemplate::numberForm(), u"\\3"_s);
     literal.remove(LuneTemplate::placeholder());
     const auto scalars = literal.toUcs4();
     return std::count_if(scalars.cbegin(), scalars.cend(),
@@ -32,16 +44,22 @@ std::optional<LuneReversePattern> LuneReversePattern::build(const QString& key, 
 
     QString expression = u"^"_s;
     qsizetype cursor = 0;
-    auto matches = LuneTemplate::placeholder().globalMatch(source);
+    auto matches = token().globalMatch(source);
     while (matches.hasNext()) {
         const auto match = matches.next();
         const auto number = LuneTemplate::number(match);
         if (!number)
             return std::nullopt;
         expression += QRegularExpression::escape(source.mid(cursor, match.capturedStart() - cursor));
+        cursor = match.capturedEnd();
+        // A number form reads either of its forms and captures nothing.
+        if (match.hasCaptured(2)) {
+            expression += u"(?:"_s + QRegularExpression::escape(match.captured(2)) + u'|' +
+                          QRegularExpression::escape(match.captured(3)) + u')';
+            continue;
+        }
         expression += u"(.*?)"_s;
         pattern.indices.append(*number);
-        cursor = match.capturedEnd();
     }
     expression += QRegularExpression::escape(source.mid(cursor));
     expression += u'$';

@@ -1,5 +1,6 @@
 #include "core/tools/LuneTerminalScript.h"
 
+#include "core/localization/LuneL.h"
 #include "core/storage/LuneLocalToolError.h"
 #include "core/tools/LuneLocalToolValidation.h"
 #include "platform/LoginShell.h"
@@ -21,6 +22,17 @@ QString titleText(const QString& text)
             title.append(character);
     }
     return title;
+}
+
+// `text` inside double quotes, where the shell still expands `variable` and nothing else.
+QString doubleQuoted(const QString& text, const QString& variable)
+{
+    QStringList parts = text.split(variable);
+    for (QString& part : parts) {
+        for (const auto& special : {u"\\"_s, u"\""_s, u"$"_s, u"`"_s})
+            part.replace(special, u'\\' + special);
+    }
+    return u'"' + parts.join(variable) + u'"';
 }
 
 } // namespace
@@ -48,12 +60,14 @@ QString LuneTerminalScript::make(const LuneSavedPane& pane, const QString& shell
     // The window's title names the workspace and the directory, so its windows tell apart.
     text +=
         u"printf '\\033]0;%s\\007' "_s + LuneLocalToolValidation::shellQuote(title(workspace, pane)) + u'\n';
+    // The window's messages are in the interface language of the moment the script is written.
     text += u"cd -- "_s + LuneLocalToolValidation::shellQuote(pane.directory) + u" || { "_s + print +
-            u"'工作目录不可用'; exit 1; }\n"_s;
+            LuneLocalToolValidation::shellQuote(LuneL(u"工作目录不可用"_s)) + u"; exit 1; }\n"_s;
     if (!pane.command.trimmed().isEmpty()) {
+        const QString status = u"$lune_command_status"_s;
         text += shell + u" -lc "_s + LuneLocalToolValidation::shellQuote(pane.command) + u'\n';
         text += u"lune_command_status=$?\n"_s;
-        text += print + u"\"命令已结束 \u00b7 退出码 $lune_command_status\"\n"_s;
+        text += print + doubleQuoted(LuneL(u"命令已结束 · 退出码 {0}"_s, status), status) + u'\n';
     }
     text += u"exec "_s + shell + u" -l\n"_s;
     return text;

@@ -9,7 +9,8 @@ namespace ferrolune {
 // The launch script of one terminal-workspace window: title the window after the workspace and
 // the directory, change to the pane's directory, run its
 // command once in a login shell and print its status, then stay in an interactive login shell.
-// Written for the login shell that runs it (zsh or bash); never localized.
+// Written for the login shell that runs it (zsh or bash); its messages follow the interface
+// language.
 class LuneTerminalScript final
 {
 public:

@@ -17,6 +17,11 @@ std::string testDataDirectory()
     return FERROLUNE_TEST_DATA;
 }
 
+std::string sourceDirectory()
+{
+    return FERROLUNE_SOURCE_DIR;
+}
+
 std::string screenshotDirectory()
 {
     const char* directory = std::getenv("FERROLUNE_SCREENSHOT_DIR");

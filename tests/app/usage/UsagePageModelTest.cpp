@@ -5,6 +5,8 @@
 #include "core/localization/LuneLocalization.h"
 #include "core/panel/AgentPanelOverview.h"
 #include "core/usage/AccountUsageHTTP.h"
+#include "tests/core/localization/ChineseText.h"
+#include "tests/core/storage/ScopedLanguage.h"
 #include "testsupport/TemporaryDirectory.h"
 #include "testsupport/store/StoreOverFakes.h"
 #include "testsupport/workbench/FakeWorkbenchStore.h"
@@ -210,36 +212,168 @@ TEST_F(UsagePageModelTest, AQuotaThisBuildDoesNotReadIsSaidAlikeOnThePageAndTheP
     EXPECT_EQ(card(), u"额度读取失败"_s);
 }
 
-TEST_F(UsagePageModelTest, EmptyStateByTabAndCodexConnection)
+// What an empty page can hold of each source.
+enum class CodexFact
 {
-    struct Case
+    off,
+    reading,
+    failed,
+    connected,
+    historyReading,
+    historyFailed,
+};
+enum class KimiFact
+{
+    off,
+    waiting,
+    reading,
+    failed,
+    unsupported,
+};
+
+struct EmptyPage
+{
+    bool trend = false;
+    bool paused = false;
+    CodexFact codex = CodexFact::off;
+    KimiFact kimi = KimiFact::off;
+    bool claudeQuota = false;
+    // Agents connected that give no quota here.
+    bool others = false;
+
+    bool codexConnected() const
     {
-        QString page;
-        bool connected;
-        QString title;
-        QString detail;
-        bool connectCodex;
-    };
-    const Case cases[] = {
-        {u"quota"_s, false, u"暂无可用额度"_s, u"连接来源后，查看它提供的额度"_s, true},
-        {u"quota"_s, true, u"暂无可用额度"_s, u"来源暂未提供可用额度"_s, false},
-        {u"trend"_s, false, u"暂无 Token 趋势"_s, u"Token 趋势来自 Codex 的用量记录，连接 Codex 后即可查看"_s,
-         true},
-        {u"trend"_s, true, u"暂无 Token 趋势"_s, u"此来源还未提供用量记录"_s, false},
-    };
-    for (const Case& item : cases) {
-        SCOPED_TRACE((item.page + (item.connected ? u" connected"_s : u""_s)).toStdString());
-        model.setPage(item.page);
-        store.next.window.codexIsConnected = item.connected;
-        store.publish();
-        const UsageEmptyState empty = model.emptyState();
-        EXPECT_FALSE(model.hasUsage());
-        EXPECT_EQ(empty.title, item.title);
-        EXPECT_EQ(empty.detail, item.detail);
-        EXPECT_EQ(empty.connectCodexVisible, item.connectCodex);
-        // Without a snapshot the trend tab shows no token history notice.
-        EXPECT_FALSE(model.noticeVisible());
+        return codex == CodexFact::connected || codex == CodexFact::historyReading ||
+               codex == CodexFact::historyFailed;
     }
+};
+
+void PrintTo(const EmptyPage& page, std::ostream* out)
+{
+    *out << (page.trend ? "trend" : "quota") << " paused " << page.paused << " codex " << int(page.codex)
+         << " kimi " << int(page.kimi) << " claude quota " << page.claudeQuota << " others " << page.others;
+}
+
+QList<EmptyPage> everyEmptyPage()
+{
+    QList<EmptyPage> pages;
+    for (const bool trend : {false, true})
+        for (const bool paused : {false, true})
+            for (const CodexFact codex :
+                 {CodexFact::off, CodexFact::reading, CodexFact::failed, CodexFact::connected,
+                  CodexFact::historyReading, CodexFact::historyFailed})
+                for (const KimiFact kimi : {KimiFact::off, KimiFact::waiting, KimiFact::reading,
+                                            KimiFact::failed, KimiFact::unsupported})
+                    for (const bool claudeQuota : {false, true})
+                        for (const bool others : {false, true})
+                            pages.append({trend, paused, codex, kimi, claudeQuota, others});
+    return pages;
+}
+
+const QString pausedWords = u"用量观察已暂停，在功能设置开启用量后可读取。"_s;
+
+// What the quota tab must say: the first real cause, in the order a person can act on it.
+QString quotaCause(const EmptyPage& page)
+{
+    if (page.paused)
+        return pausedWords;
+    if (page.codex == CodexFact::reading || page.kimi == KimiFact::reading)
+        return u"正在读取账户用量"_s;
+    if (page.codex == CodexFact::failed || page.kimi == KimiFact::failed)
+        return u"额度读取失败，原因见上方。"_s;
+    if (page.codexConnected() || page.kimi == KimiFact::waiting || page.claudeQuota)
+        return u"来源暂未提供可用额度"_s;
+    if (page.kimi == KimiFact::unsupported)
+        return u"此来源暂未支持账户额度。"_s;
+    if (page.others)
+        return u"已连接的来源都未接入额度；仅支持目录的来源不会显示额度，这不代表连接失败。"_s;
+    return u"连接来源后，查看它提供的额度"_s;
+}
+
+// The trend is Codex's token history alone.
+QString trendCause(const EmptyPage& page)
+{
+    if (page.paused)
+        return pausedWords;
+    switch (page.codex) {
+    case CodexFact::reading:
+    case CodexFact::historyReading:
+        return u"正在读取 Codex 的用量记录"_s;
+    case CodexFact::failed:
+    case CodexFact::historyFailed:
+        return u"用量记录读取失败，原因见上方。"_s;
+    case CodexFact::connected:
+        return u"此来源还未提供用量记录"_s;
+    case CodexFact::off:
+        break;
+    }
+    return u"Token 趋势来自 Codex 的用量记录，连接 Codex 后即可查看"_s;
+}
+
+// The store's state for `page`, with no snapshot.
+void publish(FakeWorkbenchStore& store, const EmptyPage& page)
+{
+    UsageIntents::State& usage = store.next.page<UsageIntents>();
+    usage = {};
+    usage.tab = page.trend ? UsageTab::trend : UsageTab::quota;
+    usage.observationUsageEnabled = !page.paused;
+    store.next.window.codexIsConnected = page.codexConnected();
+    usage.codexIsRefreshing = page.codex == CodexFact::reading;
+    if (page.codex == CodexFact::failed)
+        usage.codexConnectionError = u"连接失败"_s;
+    if (page.codex == CodexFact::historyReading)
+        usage.historyBytesLeft = 4096;
+    if (page.codex == CodexFact::historyFailed)
+        usage.historyError = u"历史不可用"_s;
+    std::optional<QString> kimiError;
+    if (page.kimi == KimiFact::failed)
+        kimiError = u"额度读取失败，请检查网络后刷新。"_s;
+    else if (page.kimi == KimiFact::unsupported)
+        kimiError = u"此来源暂未支持账户额度。"_s;
+    if (page.kimi != KimiFact::off)
+        usage.accountUsageStates = {{AgentProvider::kimiCode,
+                                     account(true, page.kimi == KimiFact::reading, std::nullopt, kimiError)}};
+    usage.claudeQuotaEnabled = page.claudeQuota;
+    if (page.codexConnected())
+        usage.connectedSources.append(AgentProvider::codex);
+    if (page.kimi != KimiFact::off)
+        usage.connectedSources.append(AgentProvider::kimiCode);
+    if (page.others)
+        usage.connectedSources.append({AgentProvider::claude, AgentProvider::openCode});
+    store.publish();
+}
+
+// Every combination of what the page reads while it has no snapshot: each names its real cause,
+// in both languages.
+TEST_F(UsagePageModelTest, EveryEmptyStateNamesItsRealCause)
+{
+    for (const LuneLanguage language : {LuneLanguage::simplifiedChinese, LuneLanguage::english}) {
+        const ScopedLanguage shown(language);
+        for (const EmptyPage& page : everyEmptyPage()) {
+            SCOPED_TRACE(::testing::PrintToString(page));
+            // A build reads Kimi Code's quota only when it names the vendor's service.
+            std::optional<QuotaServicesNamed> named;
+            if (page.kimi != KimiFact::unsupported)
+                named.emplace();
+            publish(store, page);
+            const UsageEmptyState empty = model.emptyState();
+            if (language == LuneLanguage::english) {
+                EXPECT_FALSE(hasChinese(empty.title + empty.detail)) << empty.detail.toStdString();
+                continue;
+            }
+            EXPECT_FALSE(model.hasUsage());
+            EXPECT_EQ(empty.title.toStdString(), page.trend ? "暂无 Token 趋势" : "暂无可用额度");
+            EXPECT_EQ(empty.detail.toStdString(),
+                      (page.trend ? trendCause(page) : quotaCause(page)).toStdString());
+            EXPECT_EQ(empty.connectCodexVisible, !page.codexConnected());
+            EXPECT_EQ(empty.connectCodexEnabled, page.codex != CodexFact::reading);
+            // Without a snapshot the trend tab shows no token history notice.
+            EXPECT_FALSE(model.noticeVisible());
+        }
+    }
+    store.next.page<UsageIntents>() = {};
+    store.next.page<UsageIntents>().tab = UsageTab::trend;
+    store.next.window.codexIsConnected = true;
     store.next.page<UsageIntents>().usage = {snapshotOf(AgentProvider::codex)};
     store.publish();
     EXPECT_TRUE(model.noticeVisible());

@@ -1,9 +1,9 @@
 #include "core/demo/DemoFixtures.h"
 
+#include "tests/core/localization/ChineseText.h"
 #include "tests/core/storage/ScopedLanguage.h"
 
 #include <QSet>
-#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace demoFixturesTest {
@@ -39,15 +39,6 @@ QStringList allTexts()
         texts << record.title << record.goal << record.lastProgress << record.decisions
               << record.pendingItems;
     return texts;
-}
-
-bool hasChinese(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        const auto code = c.unicode();
-        return (code >= 0x4E00 && code <= 0x9FFF) || (code >= 0x3000 && code <= 0x303F) ||
-               (code >= 0xFF00 && code <= 0xFFEF);
-    });
 }
 
 TEST(DemoFixtures, SessionsAreDistinctDemoSessionsBuiltAfresh)

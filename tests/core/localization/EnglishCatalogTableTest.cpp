@@ -53,10 +53,41 @@ TEST(LocalizationCatalog, EnglishKeepsThePlaceholdersOfItsKeyInOrder)
         QStringList arguments;
         for (qsizetype i = 0; i < placeholders.size(); ++i)
             arguments.append(u"v"_s);
-        EXPECT_FALSE(LuneTemplate::substitute(row.english, arguments).contains(LuneTemplate::placeholder()))
+        const QString rendered = LuneTemplate::substitute(row.english, arguments);
+        EXPECT_FALSE(rendered.contains(LuneTemplate::placeholder()) ||
+                     rendered.contains(LuneTemplate::numberForm()))
             << row.english.toStdString();
     }
     EXPECT_GT(templated, 0);
+}
+
+// The placeholders a key counts with: each followed by a measure word ("{0} 个项目", "{1} 天"),
+// not an ordinal ("第 {0} 行").
+QList<qsizetype> countsOf(const QString& key)
+{
+    static const QRegularExpression count(
+        u"(?<!第)(?<!第 )\\{([0-9]+)\\} ?(?:个|项|条|件|天|小时|分钟|秒|字符|次|行|位)"_s);
+    QList<qsizetype> found;
+    auto matches = count.globalMatch(key);
+    while (matches.hasNext())
+        found.append(matches.next().captured(1).toLongLong());
+    return found;
+}
+
+// A count in English is followed by its noun's number form ("{0} {0:day|days}"), never by a
+// plural that would read "1 days"; a label ("Items: {0}") needs none.
+TEST(LocalizationCatalog, CountsTakeTheirNumberFormInEnglish)
+{
+    qsizetype counted = 0;
+    for (const auto& row : LuneEnglishCatalog::rows()) {
+        for (const qsizetype number : countsOf(row.key)) {
+            ++counted;
+            const QRegularExpression plural(
+                u"\\{%1\\}\\s+(?:[A-Za-z]+\\s+)?[A-Za-z]*[a-z]s\\b"_s.arg(number));
+            EXPECT_FALSE(row.english.contains(plural)) << row.english.toStdString();
+        }
+    }
+    EXPECT_GT(counted, 0);
 }
 
 TEST(LocalizationCatalog, FragmentsKeepTheirBlanksAndLabelsEndInAColon)

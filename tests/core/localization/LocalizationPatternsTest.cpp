@@ -25,9 +25,8 @@ TEST(LocalizationPatterns, SourcesWithTooFewLettersAreNotReversed)
                 unbuilt.insert(source);
         }
     }
-    const QSet<QString> expected{u"{0} 天"_s,        u"{0} 项"_s,        u"{0} {1} 项"_s,
-                                 u"{0} 条"_s,        u"{0} 秒"_s,        u"{0}: {1}"_s,
-                                 u"{0}，{1}，{2}"_s, u"{0}, {1}, {2}"_s, u"{0}：{1}"_s};
+    const QSet<QString> expected{u"{0} 天"_s,   u"{0} 项"_s,   u"{0} 条"_s, u"{0} 秒"_s, u"{0}: {1}"_s,
+                                 u"{0}、{1}"_s, u"{0}, {1}"_s, u"，{0}"_s,  u", {0}"_s,  u"{0}：{1}"_s};
     EXPECT_EQ(unbuilt, expected);
     EXPECT_EQ(LuneReverseCatalog::shared().patterns().size(), built);
 }

@@ -82,13 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
                     rendered("RepeatedAndReordered", {u"{1}{0}{1}"_s, {u"x"_s, u"y"_s}}, u"yxy"_s, u"yxy"_s),
                     rendered("ValueHoldingAPlaceholder", {u"在 {0} 中继续"_s, {u"{0}"_s}}, u"在 {0} 中继续"_s,
                              u"Continue in {0}"_s),
+                    // A count takes its noun's number form in English.
+                    rendered("CountOfOne", {u"{0} 天前"_s, {u"1"_s}}, u"1 天前"_s, u"1 day ago"_s),
+                    rendered("CountOfMany", {u"{0} 天前"_s, {u"3"_s}}, u"3 天前"_s, u"3 days ago"_s),
+                    rendered("CountOfNone", {u"{0} 天前"_s, {u"0"_s}}, u"0 天前"_s, u"0 days ago"_s),
                     rendered("UnrepresentableNumber", {u"{99999999999999999999} 项"_s, {u"a"_s}},
                              u"{99999999999999999999} 项"_s, u"{99999999999999999999} 项"_s)),
     caseName);
 
-const QString discovered = u"已发现 {0} 个 Agent。选择后点连接；接入能力已内置，无需安装额外脚本。"_s;
+const QString discovered = u"已发现 {0} 个 Agent。直接点击卡片上的连接，即可开始；无需安装额外脚本。"_s;
 const QString discoveredEnglish =
-    u"Agents detected: 3. Select one to connect. Supported integrations are built in; no extra scripts are needed."_s;
+    u"Agents detected: 3. Click Connect on a card to get started. No extra scripts are needed."_s;
 
 TextCase shownAsData(const char* name, const QString& text, const QString& chinese, const QString& english)
 {
@@ -105,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 QString(discovered).replace(u"{0}"_s, u"3"_s), discoveredEnglish),
                     shownAsData("TemplatedEnglish", discoveredEnglish,
                                 QString(discovered).replace(u"{0}"_s, u"3"_s), discoveredEnglish),
+                    shownAsData("EnglishCountOfOne", u"1 day ago"_s, u"1 天前"_s, u"1 day ago"_s),
+                    shownAsData("EnglishCountOfMany", u"4 days ago"_s, u"4 天前"_s, u"4 days ago"_s),
                     shownAsData("TwoValues", u"3 Codex quota"_s, u"3 Codex额度"_s, u"3 Codex quota"_s),
                     shownAsData("CaptureSpansLines", u"Continue in a\nb"_s, u"在 a\nb 中继续"_s,
                                 u"Continue in a\nb"_s),

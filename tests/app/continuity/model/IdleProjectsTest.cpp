@@ -55,6 +55,40 @@ TEST_F(IdleProjectsTest, DropAllOfTheLongIdleGroupIsOneCall)
                                                    {QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}}}}));
 }
 
+// In English a count takes the number form of its noun.
+TEST_F(IdleProjectsTest, EnglishCountsTakeTheirNumberForm)
+{
+    const ScopedLanguage english(LuneLanguage::english);
+    IdleProject one = makeProject(u"a"_s, true);
+    one.idleSince = store->clock - 86400;
+    store->next.page<ContinuityIntents>().idleProjects = {one};
+    store->publish();
+    EXPECT_EQ(list.dropAllTitle().toStdString(), "Let go of the 1 project");
+    EXPECT_EQ(list.longIdle().constFirst().idleDays.toStdString(), "Idle 1 day");
+
+    store->next.page<ContinuityIntents>().idleProjects = {one, makeProject(u"b"_s, true)};
+    store->publish();
+    EXPECT_EQ(list.dropAllTitle().toStdString(), "Let go of all 2 projects");
+}
+
+// A recent conversation's spoken name joins its parts in the interface language's way.
+TEST_F(IdleProjectsTest, RecentConversationNamesJoinInTheInterfaceLanguage)
+{
+    IdleProject project = makeProject(u"p"_s);
+    AgentSession session;
+    session.id = u"s"_s;
+    session.title = u"修复登录"_s;
+    session.provider = AgentProvider::codex;
+    session.updatedAt = store->clock - 3 * 86400;
+    project.recentSessions = {session};
+    store->next.page<ContinuityIntents>().idleProjects = {project};
+    store->publish();
+    EXPECT_EQ(detail.recentSessions().constFirst().accessibleName.toStdString(), "修复登录、Codex、3 天前");
+    const ScopedLanguage english(LuneLanguage::english);
+    EXPECT_EQ(detail.recentSessions().constFirst().accessibleName.toStdString(),
+              "修复登录, Codex, 3 days ago");
+}
+
 TEST_F(IdleProjectsTest, RowsShowWholeIdleDaysAndThreeMarks)
 {
     IdleProject project = makeProject(u"p"_s);

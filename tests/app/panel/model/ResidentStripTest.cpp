@@ -57,7 +57,7 @@ TEST_F(ResidentStripTest, LeftGroupAndAccessibilityTable)
          u"Codex · 1 项进行中、Claude Code · 1 项进行中，2 项活动任务，点按查看任务简报"},
         {"preview adds the task", content({u"codex"_s}, false, LuneCompactPhase::Preview),
          ResidentStrip::Layout::provider, u"1 项",
-         u"Codex · 1 项进行中，1 项活动任务, codex 1，点按查看任务简报"},
+         u"Codex · 1 项进行中，1 项活动任务，codex 1，点按查看任务简报"},
     };
     for (const auto& item : cases) {
         const ResidentStrip strip = ResidentStrip::make(item.content);
@@ -95,6 +95,11 @@ TEST_F(ResidentStripTest, EnglishTexts)
     EXPECT_EQ(strip.statusText, u"1 active"_s) << "a bare number says nothing";
     EXPECT_EQ(strip.accessibility, u"Codex · Active: 1, active tasks: 1, click to view task briefing"_s);
     EXPECT_EQ(strip.toolTip, u"Click for the task overview; hover to preview tasks"_s);
+    // Names and the previewed task join the English way.
+    EXPECT_EQ(ResidentStrip::make(content({u"codex"_s, u"claude"_s})).accessibility,
+              u"Codex · Active: 1, Claude Code · Active: 1, active tasks: 2, click to view task briefing"_s);
+    EXPECT_EQ(ResidentStrip::make(content({u"codex"_s}, false, LuneCompactPhase::Preview)).accessibility,
+              u"Codex · Active: 1, active tasks: 1, codex 1, click to view task briefing"_s);
 }
 
 TEST_F(ResidentStripTest, QuotaTextPrefersBalanceThenQuotaThenFallback)

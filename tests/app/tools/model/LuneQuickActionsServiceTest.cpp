@@ -3,6 +3,7 @@
 #include "core/localization/LuneL.h"
 #include "tests/app/tools/model/ToolsTestSupport.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace luneQuickActionsServiceTest {
@@ -155,8 +156,12 @@ TEST_F(LuneQuickActionsServiceTest, failedStartKeepsThePreviousRun)
     EXPECT_EQ(service.runOf(stored.id)->output(), u"hi\n"_s);
     const QUuid firstRun = service.runOf(stored.id)->id();
 
-    LuneQuickAction gone = action(u"true"_s, qPath(work) + u"/gone"_s);
+    // A folder that goes after the command was saved: the run finds it gone.
+    const QString later = qPath(work) + u"/later"_s;
+    ASSERT_TRUE(QDir().mkdir(later));
+    LuneQuickAction gone = action(u"true"_s, later);
     ASSERT_TRUE(service.save(gone));
+    ASSERT_TRUE(QDir().rmdir(later));
     service.run(gone);
     EXPECT_EQ(service.error(), u"工作目录不存在或不是文件夹。"_s);
     EXPECT_EQ(service.runOf(gone.id), nullptr);

@@ -4,6 +4,7 @@
 #include "tests/app/tools/model/ToolsTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace luneToolsPagesTest {
@@ -85,6 +86,41 @@ TEST(LuneQuickActionsPageTest, listsEditsAndFollowsARun)
     EXPECT_TRUE(page.index(0).data(LuneQuickActionsPage::HasRunRole).toBool()) << "its last run stays";
     page.restore(0);
     EXPECT_EQ(page.rowCount(), 0);
+}
+
+// The editor refuses a working directory that is not a folder there and then, in place and
+// before anything is written; a deleted command whose folder has gone still comes back.
+TEST(LuneQuickActionsPageTest, saveRefusesAWorkingDirectoryThatIsNoFolder)
+{
+    const TemporaryDirectory data;
+    const TemporaryDirectory work;
+    test::writeFile(work.file("file"), "x");
+    LuneQuickActionsService service(qPath(data));
+    LuneQuickActionsPage page(service);
+    page.add();
+    page.setEditorName(u"build"_s);
+    page.setEditorCommand(u"make"_s);
+    for (const QString& directory : {qPath(work, "gone"), qPath(work, "file")}) {
+        SCOPED_TRACE(directory.toStdString());
+        page.setEditorDirectory(directory);
+        page.saveEditor();
+        EXPECT_TRUE(page.editorOpen()) << "the refusal shows in the sheet";
+        EXPECT_EQ(page.errorText().toStdString(), "工作目录不存在或不是文件夹。");
+        EXPECT_TRUE(service.actions().isEmpty());
+        EXPECT_FALSE(QFile::exists(qPath(data, "quick-actions.json"))) << "nothing is written";
+    }
+    const QString project = qPath(work, "project");
+    ASSERT_TRUE(QDir().mkdir(project));
+    page.setEditorDirectory(project);
+    page.saveEditor();
+    ASSERT_FALSE(page.editorOpen()) << page.errorText().toStdString();
+    EXPECT_TRUE(page.errorText().isEmpty());
+
+    page.remove(0);
+    ASSERT_TRUE(QDir().rmdir(project));
+    page.setShowingDeleted(true);
+    page.restore(0);
+    EXPECT_EQ(page.rowCount(), 0) << "restoring keeps what was saved: " << page.errorText().toStdString();
 }
 
 TEST(LuneSavedViewsPageTest, editorPaneLimitsAndPreview)

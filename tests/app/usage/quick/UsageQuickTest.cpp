@@ -36,6 +36,17 @@ public:
         return store;
     }
 
+    // Five agents connected, none of them with its quota, and no usage to show.
+    Q_INVOKABLE ferrolune::FakeWorkbenchStore* connectedWithoutQuota()
+    {
+        auto* store = new FakeWorkbenchStore(this);
+        store->next.page<UsageIntents>().connectedSources = {AgentProvider::claude, AgentProvider::geminiCLI,
+                                                             AgentProvider::openCode, AgentProvider::qwenCode,
+                                                             AgentProvider::cursor};
+        store->publish();
+        return store;
+    }
+
     // A connected Codex whose token history is being read, with one account label in markup.
     Q_INVOKABLE ferrolune::FakeWorkbenchStore* scanning()
     {

@@ -109,6 +109,30 @@ TestCase {
         compare(label.textFormat, Text.PlainText)
     }
 
+    // An empty quota tab with agents connected names why it is empty, whole, in either language
+    // and look at the smallest window's width.
+    function test_anEmptyQuotaTabWithSourcesConnected() {
+        for (const look of ["codex", "black"]) {
+            TestObjects.setAppearance(look)
+            for (const english of [false, true]) {
+                TestObjects.setEnglish(english)
+                const page = createTemporaryObject(pageComponent, test,
+                                                   { store: TestObjects.connectedWithoutQuota(), width: 680 })
+                const empty = find(page, "usageEmpty")
+                verify(empty.visible)
+                const detail = page.view.model.emptyState.detail
+                verify(detail.length > 0)
+                verify(detail.indexOf(english ? "Connect a source" : "连接来源后") < 0, detail)
+                waitForRendering(page)
+                grabImage(page).save(TestObjects.screenshotPath("usage-quota-empty-connected" + (english ? "-en-" : "-zh-")
+                                                                + look))
+                page.destroy()
+            }
+        }
+        TestObjects.setEnglish(false)
+        TestObjects.setAppearance("codex")
+    }
+
     function test_screenshots_data() {
         return [
             { tag: "usage-quota", store: "demo", page: "quota" },

@@ -1,6 +1,7 @@
 #include "app/workbench/BoardModel.h"
 
 #include "WorkbenchFixture.h"
+#include "app/workbench/SessionRow.h"
 
 #include <QSignalSpy>
 
@@ -49,6 +50,35 @@ TEST_F(BoardModelTest, AnEndedRunLeavesOnTheNextRedrawWithoutAStoreChange)
     model.refresh();
     EXPECT_EQ(redrawn.size(), 1);
     EXPECT_TRUE(cards(2).isEmpty());
+}
+
+// An imported copy of a conversation beside the agent's own log of it: the two cards tell
+// apart as the session list does, on screen and for a screen reader.
+TEST_F(BoardModelTest, AnImportedCopyIsMarkedAsTheListMarksIt)
+{
+    AgentSession own = makeSession(u"a"_s, AgentProvider::codex, SessionPhase::running);
+    own.title = u"修复登录"_s;
+    AgentSession copy = own;
+    copy.id = u"imported:a"_s;
+    copy.evidence = EvidenceKind::imported;
+    AgentSession demo = makeSession(u"demo"_s, AgentProvider::codex, SessionPhase::running);
+    demo.title = u"示例对话"_s;
+    demo.isDemo = true;
+    store->next.sessions.sessions = {own, copy, demo};
+    model.setStore(store.get());
+    const QList<BoardCard> shown = column(0).cards;
+    ASSERT_EQ(shown.size(), 3);
+    const QHash<QString, QString> spoken{{own.id, u"修复登录、Codex"_s},
+                                         {copy.id, u"修复登录、已导入、Codex"_s},
+                                         {demo.id, u"示例对话、示例、Codex"_s}};
+    for (const BoardCard& card : shown) {
+        SCOPED_TRACE(card.sessionId.toStdString());
+        const AgentSession& session = card.sessionId == own.id    ? own
+                                      : card.sessionId == copy.id ? copy
+                                                                  : demo;
+        EXPECT_EQ(card.marker.toStdString(), SessionRow::markerOf(session).toStdString());
+        EXPECT_EQ(card.accessibleName.toStdString(), spoken.value(card.sessionId).toStdString());
+    }
 }
 
 TEST_F(BoardModelTest, CardOpensTheWorkspaceWhileSessionsAreEnabled)

@@ -6,6 +6,7 @@
 #include "testsupport/store/StoreOverFakes.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace ferrolune::test::ferroluneWorkbenchStoreUsageTest {
@@ -57,17 +58,40 @@ TEST(FerroluneWorkbenchStoreUsage, StateFollowsTheControllers)
     EXPECT_EQ(fakes.accountUsage->refreshAllCalls, before + 1);
 }
 
-// The usage page's tab is the store's, so whoever asks for the trend (the panel's "查看趋势")
-// finds the page on it; the page's own picker moves it, and a page shown anew starts on quota.
-TEST(FerroluneWorkbenchStoreUsage, TheTabIsTheStoresAndAPageShownAnewStartsOnQuota)
+// The usage page over the real store, the services of later subsystems faked.
+class UsagePageOverStore : public ::testing::Test
 {
+protected:
+    UsagePageOverStore() { page.setStore(&workbench); }
+
     TemporaryDirectory directory;
     StoreOverFakes fakes{QString::fromStdString(directory.path())};
     FerroluneStore& store = fakes.build();
-    LuneAppSettings settings(nullptr);
-    FerroluneWorkbenchStore workbench(store, settings);
+    LuneAppSettings settings{nullptr};
+    FerroluneWorkbenchStore workbench{store, settings};
     UsagePageModel page;
-    page.setStore(&workbench);
+};
+
+// Agents connected that give no quota are what an empty quota tab names, not a missing connection.
+TEST_F(UsagePageOverStore, AnEmptyQuotaTabNamesConnectedSourcesWithoutQuota)
+{
+    // The store's first Codex read finds no Codex.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workbench.state().page<UsageIntents>().codexIsRefreshing; }));
+    EXPECT_EQ(page.emptyState().detail.toStdString(), "连接来源后，查看它提供的额度");
+
+    fakes.directory->currentStates[AgentProvider::openCode].enabled = true;
+    fakes.directory->currentStates[AgentProvider::geminiCLI].enabled = true;
+    Q_EMIT fakes.directory->changed();
+    EXPECT_EQ(workbench.state().page<UsageIntents>().connectedSources,
+              (QList<AgentProvider>{AgentProvider::geminiCLI, AgentProvider::openCode}));
+    EXPECT_EQ(page.emptyState().detail.toStdString(),
+              "已连接的来源都未接入额度；仅支持目录的来源不会显示额度，这不代表连接失败。");
+}
+
+// The usage page's tab is the store's, so whoever asks for the trend (the panel's "查看趋势")
+// finds the page on it; the page's own picker moves it, and a page shown anew starts on quota.
+TEST_F(UsagePageOverStore, TheTabIsTheStoresAndAPageShownAnewStartsOnQuota)
+{
     EXPECT_EQ(page.page(), u"quota"_s);
     QSignalSpy pageChanged(&page, &UsagePageModel::pageChanged);
 

@@ -80,12 +80,16 @@ TEST(SessionRow, AccessibilityLabelJoinsInTheInterfaceLanguage)
     row.session = makeSession(u"Fix {1} build"_s, AgentProvider::claude);
     row.phase = SessionPhase::waitingForUser;
     EXPECT_EQ(row.accessibilityLabel(),
-              u"Fix {1} build，Claude Code，"_s + label(SessionPhase::waitingForUser));
+              u"Fix {1} build、Claude Code、"_s + label(SessionPhase::waitingForUser));
     LuneLocalization::shared().setSelection(LuneLanguage::english);
     const QString english = row.accessibilityLabel();
     const QString phase = label(SessionPhase::waitingForUser);
     LuneLocalization::shared().setSelection(LuneLanguage::simplifiedChinese);
     EXPECT_EQ(english, u"Fix {1} build, Claude Code, "_s + phase);
+    // A copy imported from a file says so, as its row shows it.
+    row.session.evidence = EvidenceKind::imported;
+    EXPECT_EQ(row.accessibilityLabel(),
+              u"Fix {1} build、已导入、Claude Code、"_s + label(SessionPhase::waitingForUser));
 }
 
 TEST(SessionRow, CollapsedRowIgnoresActivityButItsLastTime)

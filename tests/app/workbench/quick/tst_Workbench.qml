@@ -238,6 +238,42 @@ TestCase {
         compare(TestStores.settingsShown(store), false)
     }
 
+    // An imported copy's card carries the mark the session list shows, on screen and in its
+    // spoken name, so it tells apart from the agent's own log of the same conversation.
+    function test_anImportedCopysCardIsMarked() {
+        for (const english of [false, true]) {
+            for (const dark of [false, true]) {
+                TestStores.setEnglish(english)
+                TestStores.setDark(dark)
+                const store = TestStores.window("board", "kanban")
+                TestStores.setEnabled(store, ["kanban"])
+                TestStores.importCopy(store)
+                const board = createTemporaryObject(boardComponent, test, { store: store })
+                waitForRendering(board)
+                const mark = english ? "Imported" : "已导入"
+                let copies = 0
+                for (const column of board.board.columns) {
+                    for (const card of column.cards) {
+                        if (!card.sessionId.startsWith("imported:"))
+                            continue
+                        copies += 1
+                        const item = findNamed(board, "card-" + card.sessionId)
+                        const marker = findNamed(item, "marker")
+                        verify(marker.visible, card.sessionId)
+                        compare(marker.text, mark)
+                        verify(item.Accessible.name.indexOf(mark) >= 0, item.Accessible.name)
+                    }
+                }
+                compare(copies, 1)
+                grabImage(board).save(TestStores.screenshotPath("board-imported" + (english ? "-en" : "-zh")
+                                                                + (dark ? "-dark" : "")))
+                board.destroy()
+            }
+        }
+        TestStores.setEnglish(false)
+        TestStores.setDark(false)
+    }
+
     // A column whose cards run past its bottom shows its scroll bar, beside the cards: the cut
     // card reads as more to scroll to, and scrolled to the end the last card shows whole.
     function test_anOverflowingColumnShowsItsBar() {
