@@ -154,18 +154,26 @@ Rectangle {
             }
         }
 
-        // Counted, so a language switch changes the lines in place: lines made anew while this
-        // column measures them leave it holding destroyed items.
-        Repeater {
-            model: card.model.evidence.length
+        // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+        Column {
+            id: evidenceLines
 
-            Line {
-                id: evidenceLine
+            Layout.fillWidth: true
+            visible: evidenceRepeater.count > 0
+            spacing: column.spacing
 
-                required property int index
+            Repeater {
+                id: evidenceRepeater
 
-                text: card.model.evidence[evidenceLine.index] ?? ""
-                font.pixelSize: 11
+                model: card.model.evidence
+
+                Line {
+                    required property string modelData
+
+                    width: evidenceLines.width
+                    text: modelData
+                    font.pixelSize: 11
+                }
             }
         }
 

@@ -87,11 +87,6 @@ void ConnectionsPageModel::setShowingDetails(bool showing)
     Q_EMIT changed();
 }
 
-AgentSourceCard ConnectionsPageModel::sourceAt(const QList<AgentSourceCard>& sources, int index) const
-{
-    return sources.value(index);
-}
-
 int ConnectionsPageModel::columns(double width) const
 {
     return ConnectionsPage::columns(width);

@@ -48,10 +48,6 @@ public:
     bool detectedOnly() const { return m_detectedOnly; }
     void setDetectedOnly(bool detectedOnly);
     const QList<AgentSourceCard>& sources() const { return m_sources; }
-    // The card at `index` of a list this model published, or a blank card once the list is
-    // shorter: a delegate may read its card before its Repeater drops it.
-    Q_INVOKABLE ferrolune::AgentSourceCard sourceAt(const QList<ferrolune::AgentSourceCard>& sources,
-                                                    int index) const;
     const ConnectionsPageTexts& page() const { return m_page; }
     const QString& selectedProvider() const { return m_selectedProvider; }
     bool showingDetails() const { return m_showingDetails; }

@@ -201,29 +201,36 @@ Item {
                 }
             }
 
-            GridLayout {
+            // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+            Grid {
+                id: sourceGrid
+
                 objectName: "sourceGrid"
                 Layout.fillWidth: true
                 // An empty grid left the rest of the page unlaid out.
                 visible: pageModel.sources.length > 0
                 // From the column's width, which its own layout pass does not change: the grid's own width
-                // changed its rows inside that pass, and the column polished again in a loop.
-                columns: pageModel.columns(content.width)
+                // changed its rows inside that pass, and the column polished again in a loop. Fewer
+                // cards than that share the row between them.
+                columns: Math.min(pageModel.columns(content.width), Math.max(1, pageModel.sources.length))
                 columnSpacing: 12
                 rowSpacing: 12
 
-                // Counted, so a language switch or a refresh changes the cards in place: cards made
-                // anew while this grid measures them leave it holding destroyed items.
                 Repeater {
-                    model: pageModel.sources.length
+                    model: pageModel.sources
 
                     SourceCard {
+                        required property var modelData
                         required property int index
+                        readonly property int gridRow: Math.floor(index / sourceGrid.columns)
 
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.preferredWidth: 245
-                        model: pageModel.sourceAt(pageModel.sources, index)
+                        width: PixelShares.equalWidth(sourceGrid.width, sourceGrid.columnSpacing, sourceGrid.columns,
+                                                      index % sourceGrid.columns)
+                        // As tall as the tallest card of its row.
+                        height: Math.max(...Array.from(sourceGrid.children)
+                                                 .filter(card => card.gridRow === gridRow)
+                                                 .map(card => card.implicitHeight))
+                        model: modelData
                         page: pageModel
                         store: view.store
                         harnessForm: view.harnessForm

@@ -40,11 +40,6 @@ QList<GettingStartedRow> GettingStartedModel::introductionRows() const
     };
 }
 
-GettingStartedRow GettingStartedModel::rowAt(const QList<GettingStartedRow>& rows, int index) const
-{
-    return rows.value(index);
-}
-
 QList<GettingStartedRow> GettingStartedModel::nextStepRows() const
 {
     return {

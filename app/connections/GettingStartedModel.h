@@ -32,10 +32,6 @@ public:
     QString mainTitle() const;
     QList<GettingStartedRow> introductionRows() const;
     QList<GettingStartedRow> nextStepRows() const;
-    // The row at `index` of a list this model published, or a blank row once the list is
-    // shorter: a delegate may read its row before its Repeater drops it.
-    Q_INVOKABLE ferrolune::GettingStartedRow rowAt(const QList<ferrolune::GettingStartedRow>& rows,
-                                                   int index) const;
 
     // The main button: the next step, and at the last one the end of the guide.
     Q_INVOKABLE void advance();

@@ -156,15 +156,25 @@ Item {
                         color: LuneTheme.secondary
                     }
 
-                    // Counted rather than listed, as below: a language switch keeps the rows
-                    // and changes their texts in place.
-                    Repeater {
-                        model: guide.introductionRows.length
+                    // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+                    Column {
+                        id: introRows
 
-                        GuideRow {
-                            required property int index
+                        Layout.fillWidth: true
+                        visible: introRepeater.count > 0
+                        spacing: 22
 
-                            content: guide.rowAt(guide.introductionRows, index)
+                        Repeater {
+                            id: introRepeater
+
+                            model: guide.introductionRows
+
+                            GuideRow {
+                                required property gettingStartedRow modelData
+
+                                width: introRows.width
+                                content: modelData
+                            }
                         }
                     }
                 }
@@ -220,16 +230,25 @@ Item {
                         color: LuneTheme.text
                     }
 
-                    // Counted rather than listed: a language switch publishes new rows of equal
-                    // number, so the rows change their texts in place and this layout never
-                    // holds a row the switch destroyed.
-                    Repeater {
-                        model: guide.nextStepRows.length
+                    // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+                    Column {
+                        id: nextRows
 
-                        GuideRow {
-                            required property int index
+                        Layout.fillWidth: true
+                        visible: nextRepeater.count > 0
+                        spacing: 16
 
-                            content: guide.rowAt(guide.nextStepRows, index)
+                        Repeater {
+                            id: nextRepeater
+
+                            model: guide.nextStepRows
+
+                            GuideRow {
+                                required property gettingStartedRow modelData
+
+                                width: nextRows.width
+                                content: modelData
+                            }
                         }
                     }
 

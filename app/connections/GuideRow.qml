@@ -9,7 +9,6 @@ Rectangle {
 
     required property gettingStartedRow content
 
-    Layout.fillWidth: true
     implicitHeight: layout.implicitHeight + 28
     radius: 13
     color: LuneTheme.faded(LuneTheme.raised, 0.25)

@@ -69,31 +69,43 @@ ColumnLayout {
             anchors.margins: 16
             spacing: 12
 
-            Repeater {
-                model: review.preview.rows
+            // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+            Column {
+                id: sessionRows
 
-                RowLayout {
-                    id: sessionRow
+                Layout.fillWidth: true
+                visible: sessionRepeater.count > 0
+                spacing: rows.spacing
 
-                    required property var modelData
+                Repeater {
+                    id: sessionRepeater
 
-                    Layout.fillWidth: true
-                    spacing: 12
+                    model: review.preview.rows
 
-                    Text {
-                        text: sessionRow.modelData.position
-                        textFormat: Text.PlainText
-                        font.pixelSize: 14
-                        color: LuneTheme.secondary
-                    }
+                    RowLayout {
+                        id: sessionRow
 
-                    Text {
-                        Layout.fillWidth: true
-                        text: sessionRow.modelData.title
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 14
-                        color: LuneTheme.text
+                        required property var modelData
+
+                        // Guarded: a row being destroyed has no parent.
+                        width: parent?.width ?? 0
+                        spacing: 12
+
+                        Text {
+                            text: sessionRow.modelData.position
+                            textFormat: Text.PlainText
+                            font.pixelSize: 14
+                            color: LuneTheme.secondary
+                        }
+
+                        Text {
+                            Layout.fillWidth: true
+                            text: sessionRow.modelData.title
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 14
+                            color: LuneTheme.text
+                        }
                     }
                 }
             }

@@ -133,11 +133,6 @@ QList<LinkedSessionEntry> ContinuityDetailsModel::linkedEntries(const Continuity
     return entries;
 }
 
-LinkedSessionEntry ContinuityDetailsModel::linkedAt(const QList<LinkedSessionEntry>& entries, int index) const
-{
-    return entries.value(index);
-}
-
 void ContinuityDetailsModel::openSession(const QString& id)
 {
     if (m_store)

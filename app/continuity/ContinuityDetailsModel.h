@@ -97,10 +97,6 @@ public:
     static QList<LinkedSessionEntry> linkedEntries(const ContinuityRecord& record,
                                                    const WorkbenchState& state);
 
-    // The entry at `index` of a list this model published, or a blank one once the list is
-    // shorter: a delegate may read its entry before its Repeater drops it.
-    Q_INVOKABLE ferrolune::LinkedSessionEntry linkedAt(const QList<ferrolune::LinkedSessionEntry>& entries,
-                                                       int index) const;
     Q_INVOKABLE void openSession(const QString& id);
 
 Q_SIGNALS:

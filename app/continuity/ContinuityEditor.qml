@@ -168,21 +168,31 @@ SheetDialog {
                         color: LuneTheme.secondary
                     }
 
-                    // Counted rather than listed: a toggle or a language switch publishes new
-                    // rows of equal number, so the boxes take their state in place and this
-                    // layout never holds one they destroyed.
-                    Repeater {
-                        model: editor.sessions.length
+                    // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+                    // Counted, so a toggle, which publishes the list anew, keeps each box and the
+                    // keyboard focus on it. No ids here: they would make the sheet's content item
+                    // built at once.
+                    Column {
+                        Layout.fillWidth: true
+                        visible: editor.sessions.length > 0
+                        spacing: 10
 
-                        SheetCheckBox {
-                            required property int index
-                            readonly property linkableSessionRow modelData: editor.sessionAt(editor.sessions, index)
+                        Repeater {
+                            model: editor.sessions.length
 
-                            Layout.fillWidth: true
-                            text: modelData.title
-                            provider: modelData.provider
-                            checked: modelData.checked
-                            onToggled: editor.setLinked(modelData.id, checked)
+                            SheetCheckBox {
+                                required property int index
+                                // Undefined for a box its Repeater is about to drop.
+                                readonly property var session: editor.sessions[index]
+
+                                objectName: "linkedSession"
+                                // Guarded: a box being destroyed has no parent.
+                                width: parent?.width ?? 0
+                                text: session?.title ?? ""
+                                provider: session?.provider ?? ""
+                                checked: session?.checked ?? false
+                                onToggled: editor.setLinked(session?.id ?? "", checked)
+                            }
                         }
                     }
                 }

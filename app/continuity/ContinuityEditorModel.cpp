@@ -82,11 +82,6 @@ void ContinuityEditorModel::setField(const QString& name, const QString& value)
     Q_EMIT changed();
 }
 
-LinkableSessionRow ContinuityEditorModel::sessionAt(const QList<LinkableSessionRow>& rows, int index) const
-{
-    return rows.value(index);
-}
-
 QList<LinkableSessionRow> ContinuityEditorModel::sessions() const
 {
     QList<LinkableSessionRow> sessions;

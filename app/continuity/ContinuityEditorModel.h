@@ -71,10 +71,6 @@ public:
     QList<LinkableSessionRow> sessions() const;
     QString message() const;
     bool canSave() const;
-    // The row at `index` of a list this model published, or a blank row once the list is
-    // shorter: a delegate may read its row before its Repeater drops it.
-    Q_INVOKABLE ferrolune::LinkableSessionRow sessionAt(const QList<ferrolune::LinkableSessionRow>& rows,
-                                                        int index) const;
 
     Q_INVOKABLE void setField(const QString& name, const QString& value);
     Q_INVOKABLE void setLinked(const QString& sessionID, bool linked);

@@ -52,20 +52,28 @@ AbstractButton {
                 color: LuneTheme.text
             }
 
-            // Counted, as the entries are.
-            Repeater {
-                model: row.lines.length
+            // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+            // No ids here: they would make the button's content item built at once.
+            Column {
+                Layout.fillWidth: true
+                visible: row.lines.length > 0
+                spacing: 5
 
-                Text {
-                    required property int index
+                Repeater {
+                    model: row.lines
 
-                    objectName: "sourceLine"
-                    Layout.fillWidth: true
-                    text: row.lines[index] ?? ""
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 11
-                    color: LuneTheme.secondary
+                    Text {
+                        required property string modelData
+
+                        objectName: "sourceLine"
+                        // Guarded: a line being destroyed has no parent.
+                        width: parent?.width ?? 0
+                        text: modelData
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 11
+                        color: LuneTheme.secondary
+                    }
                 }
             }
         }

@@ -239,60 +239,67 @@ LuneScrollView {
                     color: LuneTheme.text
                 }
 
-                // Counted rather than listed: a language switch publishes new rows of equal
-                // number, so the rows take their texts in place and this layout never holds a
-                // row the switch destroyed.
-                Repeater {
-                    model: detail.recentSessions.length
+                // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+                Column {
+                    id: sessionRows
 
-                    AbstractButton {
-                        id: sessionRow
+                    Layout.fillWidth: true
+                    visible: sessionRepeater.count > 0
+                    spacing: 8
 
-                        required property int index
-                        readonly property idleSessionRow modelData: detail.sessionAt(detail.recentSessions, index)
+                    Repeater {
+                        id: sessionRepeater
 
-                        objectName: "idleSessionRow"
-                        Layout.fillWidth: true
-                        topPadding: 6
-                        bottomPadding: 6
-                        hoverEnabled: true
-                        Accessible.name: modelData.accessibleName
-                        Accessible.description: tip.text
-                        onClicked: detail.openSession(modelData.id)
-                        background: Item {}
+                        model: detail.recentSessions
 
-                        PlainToolTip {
-                            id: tip
+                        AbstractButton {
+                            id: sessionRow
 
-                            shown: sessionRow.hovered
-                            delay: 600
-                            text: Localized.text("在动态中查看这条对话")
-                        }
+                            required property idleSessionRow modelData
 
-                        contentItem: RowLayout {
-                            spacing: 9
+                            objectName: "idleSessionRow"
+                            width: sessionRows.width
+                            topPadding: 6
+                            bottomPadding: 6
+                            hoverEnabled: true
+                            Accessible.name: modelData.accessibleName
+                            Accessible.description: tip.text
+                            onClicked: detail.openSession(modelData.id)
+                            background: Item {}
 
-                            ProviderMark {
-                                provider: sessionRow.modelData.provider
-                                size: 18
+                            PlainToolTip {
+                                id: tip
+
+                                shown: sessionRow.hovered
+                                delay: 600
+                                text: Localized.text("在动态中查看这条对话")
                             }
 
-                            Text {
-                                Layout.fillWidth: true
-                                text: sessionRow.modelData.title
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                                font.pixelSize: 13
-                                color: LuneTheme.text
-                            }
+                            contentItem: RowLayout {
+                                spacing: 9
 
-                            Text {
-                                Layout.leftMargin: 8
-                                text: sessionRow.modelData.age
-                                textFormat: Text.PlainText
-                                font.pixelSize: 12
-                                color: LuneTheme.secondary
+                                ProviderMark {
+                                    provider: sessionRow.modelData.provider
+                                    size: 18
+                                }
+
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: sessionRow.modelData.title
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font.pixelSize: 13
+                                    color: LuneTheme.text
+                                }
+
+                                Text {
+                                    Layout.leftMargin: 8
+                                    text: sessionRow.modelData.age
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 12
+                                    color: LuneTheme.secondary
+                                }
                             }
                         }
                     }

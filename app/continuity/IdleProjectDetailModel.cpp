@@ -59,11 +59,6 @@ QList<IdleSessionRow> IdleProjectDetailModel::recentSessions() const
     return sessions;
 }
 
-IdleSessionRow IdleProjectDetailModel::sessionAt(const QList<IdleSessionRow>& rows, int index) const
-{
-    return rows.value(index);
-}
-
 bool IdleProjectDetailModel::canDecide() const
 {
     return m_store && !m_store->state().page<ContinuityIntents>().idleStorageError;

@@ -92,10 +92,6 @@ public:
     QList<IdleDayChoice> snoozeChoices() const;
     QList<IdleDayChoice> thresholdChoices() const;
     QString thresholdTitle() const;
-    // The row at `index` of a list this model published, or a blank row once the list is
-    // shorter: a delegate may read its row before its Repeater drops it.
-    Q_INVOKABLE ferrolune::IdleSessionRow sessionAt(const QList<ferrolune::IdleSessionRow>& rows,
-                                                    int index) const;
 
     Q_INVOKABLE void resume();
     Q_INVOKABLE void snooze(int days);

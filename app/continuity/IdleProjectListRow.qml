@@ -71,15 +71,23 @@ Rectangle {
                 color: LuneTheme.text
             }
 
-            Repeater {
-                model: row.project.providers
+            // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+            Row {
+                visible: markRepeater.count > 0
+                spacing: 7
 
-                ProviderMark {
-                    required property string modelData
+                Repeater {
+                    id: markRepeater
 
-                    objectName: "idleProviderMark"
-                    provider: modelData
-                    size: 14
+                    model: row.project.providers
+
+                    ProviderMark {
+                        required property string modelData
+
+                        objectName: "idleProviderMark"
+                        provider: modelData
+                        size: 14
+                    }
                 }
             }
         }

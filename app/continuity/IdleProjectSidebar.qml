@@ -32,6 +32,8 @@ ScrollView {
     }
 
     ColumnLayout {
+        id: rows
+
         width: sidebar.availableWidth
         spacing: 3
 
@@ -46,20 +48,28 @@ ScrollView {
             onReload: idle.reload()
         }
 
-        // Each list counted rather than listed: a language switch publishes new rows of equal
-        // number, so the rows take their texts in place and no layout here holds a row the
-        // switch destroyed.
-        Repeater {
-            model: idle.recent.length
+        // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+        Column {
+            id: recentRows
 
-            IdleProjectListRow {
-                required property int index
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            visible: recentRepeater.count > 0
+            spacing: rows.spacing
 
-                Layout.fillWidth: true
-                Layout.leftMargin: 8
-                Layout.rightMargin: 8
-                project: idle.rowAt(idle.recent, index)
-                onActivated: id => idle.select(id)
+            Repeater {
+                id: recentRepeater
+
+                model: idle.recent
+
+                IdleProjectListRow {
+                    required property idleProjectRow modelData
+
+                    width: recentRows.width
+                    project: modelData
+                    onActivated: id => idle.select(id)
+                }
             }
         }
 
@@ -75,15 +85,26 @@ ScrollView {
             weight: Font.Medium
             titleColor: LuneTheme.secondary
 
-            Repeater {
-                model: idle.longIdle.length
+            Column {
+                id: longIdleRows
 
-                IdleProjectListRow {
-                    required property int index
+                Layout.fillWidth: true
+                visible: longIdleRepeater.count > 0
+                // The group's spacing.
+                spacing: 8
 
-                    Layout.fillWidth: true
-                    project: idle.rowAt(idle.longIdle, index)
-                    onActivated: id => idle.select(id)
+                Repeater {
+                    id: longIdleRepeater
+
+                    model: idle.longIdle
+
+                    IdleProjectListRow {
+                        required property idleProjectRow modelData
+
+                        width: longIdleRows.width
+                        project: modelData
+                        onActivated: id => idle.select(id)
+                    }
                 }
             }
 
@@ -133,52 +154,59 @@ ScrollView {
             titleColor: LuneTheme.secondary
             contentSpacing: 4
 
-            Repeater {
-                model: idle.dropped.length
+            Column {
+                id: droppedRows
 
-                RowLayout {
-                    id: droppedRow
+                Layout.fillWidth: true
+                // The rows' margins of 3 above and below, and the group's spacing of 8 between them.
+                topPadding: 3
+                bottomPadding: 3
+                spacing: 8 + 3 + 3
 
-                    required property int index
-                    readonly property droppedProjectRow modelData: idle.droppedAt(idle.dropped, index)
+                Repeater {
+                    model: idle.dropped
 
-                    objectName: "droppedRow"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 3
-                    Layout.bottomMargin: 3
-                    spacing: 8
+                    RowLayout {
+                        id: droppedRow
 
-                    LuneSymbol {
-                        Layout.preferredWidth: 11
-                        Layout.preferredHeight: 11
-                        name: "archivebox"
-                        color: LuneTheme.secondary
-                    }
+                        required property droppedProjectRow modelData
 
-                    Text {
-                        Layout.fillWidth: true
-                        text: droppedRow.modelData.displayName
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font.pixelSize: 12
-                        color: LuneTheme.text
-                    }
+                        objectName: "droppedRow"
+                        width: droppedRows.width
+                        spacing: 8
 
-                    AbstractButton {
-                        id: restoreButton
+                        LuneSymbol {
+                            Layout.preferredWidth: 11
+                            Layout.preferredHeight: 11
+                            name: "archivebox"
+                            color: LuneTheme.secondary
+                        }
 
-                        Layout.leftMargin: 4
-                        enabled: idle.storageError === ""
-                        opacity: enabled ? 1 : 0.45
-                        text: Localized.text("恢复提醒")
-                        onClicked: idle.restore(droppedRow.modelData.key)
-                        background: Item {}
-                        contentItem: Text {
-                            text: restoreButton.text
+                        Text {
+                            Layout.fillWidth: true
+                            text: droppedRow.modelData.displayName
                             textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
                             font.pixelSize: 12
-                            color: LuneTheme.blue
+                            color: LuneTheme.text
+                        }
+
+                        AbstractButton {
+                            id: restoreButton
+
+                            Layout.leftMargin: 4
+                            enabled: idle.storageError === ""
+                            opacity: enabled ? 1 : 0.45
+                            text: Localized.text("恢复提醒")
+                            onClicked: idle.restore(droppedRow.modelData.key)
+                            background: Item {}
+                            contentItem: Text {
+                                text: restoreButton.text
+                                textFormat: Text.PlainText
+                                font.pixelSize: 12
+                                color: LuneTheme.blue
+                            }
                         }
                     }
                 }

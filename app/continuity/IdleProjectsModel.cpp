@@ -110,16 +110,6 @@ QString IdleProjectsModel::storageError() const
                    : QString();
 }
 
-IdleProjectRow IdleProjectsModel::rowAt(const QList<IdleProjectRow>& rows, int index) const
-{
-    return rows.value(index);
-}
-
-DroppedProjectRow IdleProjectsModel::droppedAt(const QList<DroppedProjectRow>& rows, int index) const
-{
-    return rows.value(index);
-}
-
 void IdleProjectsModel::select(const QString& id)
 {
     if (m_store)

@@ -75,12 +75,6 @@ public:
     QString droppedTitle() const;
     QString emptyText() const;
     QString storageError() const;
-    // The row at `index` of a list this model published, or a blank row once the list is
-    // shorter: a delegate may read its row before its Repeater drops it.
-    Q_INVOKABLE ferrolune::IdleProjectRow rowAt(const QList<ferrolune::IdleProjectRow>& rows,
-                                                int index) const;
-    Q_INVOKABLE ferrolune::DroppedProjectRow droppedAt(const QList<ferrolune::DroppedProjectRow>& rows,
-                                                       int index) const;
 
     Q_INVOKABLE void select(const QString& id);
     Q_INVOKABLE void dropAllLongIdle();

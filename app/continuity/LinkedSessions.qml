@@ -41,48 +41,56 @@ ColumnLayout {
         color: LuneTheme.secondary
     }
 
-    // Counted rather than listed: a language switch publishes new entries of equal number, so
-    // the entries take their texts in place and this layout never holds one the switch destroyed.
-    Repeater {
-        model: section.entries.length
+    // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+    Column {
+        id: entryRows
 
-        ColumnLayout {
-            id: entry
+        Layout.fillWidth: true
+        visible: entryRepeater.count > 0
+        spacing: section.spacing
 
-            required property int index
-            readonly property linkedSessionEntry modelData: section.detailsModel.linkedAt(section.detailsModel.linkedEntries, index)
+        Repeater {
+            id: entryRepeater
 
-            Layout.fillWidth: true
-            spacing: 0
+            model: section.detailsModel.linkedEntries
 
-            RowLayout {
-                objectName: "unavailableEntry"
-                Layout.fillWidth: true
-                visible: entry.modelData.kind !== "session"
-                spacing: 6
+            ColumnLayout {
+                id: entry
 
-                LuneSymbol {
-                    Layout.preferredWidth: 13
-                    Layout.preferredHeight: 13
-                    name: "link.badge.plus"
-                    color: LuneTheme.secondary
-                }
+                required property linkedSessionEntry modelData
 
-                Text {
+                width: entryRows.width
+                spacing: 0
+
+                RowLayout {
+                    objectName: "unavailableEntry"
                     Layout.fillWidth: true
-                    text: entry.modelData.title
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 13
-                    color: LuneTheme.secondary
-                }
-            }
+                    visible: entry.modelData.kind !== "session"
+                    spacing: 6
 
-            ContinuitySourceRow {
-                Layout.fillWidth: true
-                visible: entry.modelData.kind === "session"
-                entry: entry.modelData
-                onClicked: section.opened(entry.modelData.id)
+                    LuneSymbol {
+                        Layout.preferredWidth: 13
+                        Layout.preferredHeight: 13
+                        name: "link.badge.plus"
+                        color: LuneTheme.secondary
+                    }
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: entry.modelData.title
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 13
+                        color: LuneTheme.secondary
+                    }
+                }
+
+                ContinuitySourceRow {
+                    Layout.fillWidth: true
+                    visible: entry.modelData.kind === "session"
+                    entry: entry.modelData
+                    onClicked: section.opened(entry.modelData.id)
+                }
             }
         }
     }

@@ -6,8 +6,9 @@ import Ferrolune.Continuity
 import Ferrolune.Design
 
 // A list of texts, one row each behind a symbol; the empty text when there is none. Rows are
-// told apart by position, so equal texts are separate rows.
-ColumnLayout {
+// told apart by position, so equal texts are separate rows. A Column, not a layout: Qt 6.4's
+// layouts read the rows a new list released.
+Column {
     id: items
 
     required property var texts
@@ -19,7 +20,7 @@ ColumnLayout {
 
     Text {
         visible: items.texts.length === 0
-        Layout.fillWidth: true
+        width: items.width
         text: items.emptyText
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
@@ -28,12 +29,14 @@ ColumnLayout {
     }
 
     Repeater {
-        model: items.texts.length
+        model: items.texts
 
         RowLayout {
-            required property int index
+            id: item
 
-            Layout.fillWidth: true
+            required property string modelData
+
+            width: items.width
             spacing: 8
 
             LuneSymbol {
@@ -48,7 +51,7 @@ ColumnLayout {
             TextEdit {
                 objectName: "recordItem"
                 Layout.fillWidth: true
-                text: items.texts[parent.index]
+                text: item.modelData
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true

@@ -66,46 +66,57 @@ Item {
                     font.weight: Font.Medium
                     textFormat: Text.PlainText
                 }
-                Repeater {
-                    model: sheet.review.sessions ?? []
+                // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+                Column {
+                    id: sessionCards
 
-                    delegate: Rectangle {
-                        id: card
+                    Layout.fillWidth: true
+                    visible: cardRepeater.count > 0
+                    spacing: details.spacing
 
-                        required property var modelData
+                    Repeater {
+                        id: cardRepeater
 
-                        Layout.fillWidth: true
-                        implicitHeight: cardColumn.implicitHeight + 24
-                        radius: 12
-                        color: LuneTheme.surface
+                        model: sheet.review.sessions ?? []
 
-                        ColumnLayout {
-                            id: cardColumn
+                        delegate: Rectangle {
+                            id: card
 
-                            anchors.fill: parent
-                            anchors.margins: 12
-                            spacing: 6
+                            required property var modelData
 
-                            Text {
-                                Layout.fillWidth: true
-                                text: card.modelData.title
-                                color: LuneTheme.text
-                                font.pixelSize: 13
-                                font.weight: Font.Medium
-                                textFormat: Text.PlainText
-                                wrapMode: Text.Wrap
-                            }
-                            Text {
-                                Layout.fillWidth: true
-                                text: card.modelData.excerpt
-                                color: LuneTheme.secondary
-                                font.pixelSize: 12
-                                lineHeightMode: Text.FixedHeight
-                                lineHeight: font.pixelSize + 6
-                                maximumLineCount: 5
-                                elide: Text.ElideRight
-                                textFormat: Text.PlainText
-                                wrapMode: Text.Wrap
+                            width: sessionCards.width
+                            implicitHeight: cardColumn.implicitHeight + 24
+                            radius: 12
+                            color: LuneTheme.surface
+
+                            ColumnLayout {
+                                id: cardColumn
+
+                                anchors.fill: parent
+                                anchors.margins: 12
+                                spacing: 6
+
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: card.modelData.title
+                                    color: LuneTheme.text
+                                    font.pixelSize: 13
+                                    font.weight: Font.Medium
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: card.modelData.excerpt
+                                    color: LuneTheme.secondary
+                                    font.pixelSize: 12
+                                    lineHeightMode: Text.FixedHeight
+                                    lineHeight: font.pixelSize + 6
+                                    maximumLineCount: 5
+                                    elide: Text.ElideRight
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                }
                             }
                         }
                     }

@@ -99,6 +99,8 @@ Popup {
             }
 
             ColumnLayout {
+                id: sections
+
                 width: scroller.availableWidth - 12
                 spacing: 14
 
@@ -154,22 +156,29 @@ Popup {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                 }
-                // Counted, so a language switch changes the lines in place: lines made anew while
-                // this column measures them leave it holding destroyed items.
-                Repeater {
-                    model: (sheet.plan.notes ?? []).length
+                // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+                Column {
+                    id: noteLines
 
-                    Text {
-                        id: noteLine
+                    Layout.fillWidth: true
+                    visible: noteRepeater.count > 0
+                    spacing: sections.spacing
 
-                        required property int index
+                    Repeater {
+                        id: noteRepeater
 
-                        Layout.fillWidth: true
-                        text: (sheet.plan.notes ?? [])[noteLine.index] ?? ""
-                        font.pixelSize: 11
-                        color: LuneTheme.secondary
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
+                        model: sheet.plan.notes ?? []
+
+                        Text {
+                            required property string modelData
+
+                            width: noteLines.width
+                            text: modelData
+                            font.pixelSize: 11
+                            color: LuneTheme.secondary
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                        }
                     }
                 }
                 Rectangle {
@@ -210,21 +219,29 @@ Popup {
                         }
                     }
                 }
-                // Counted, as the notes are.
-                Repeater {
-                    model: sheet.card.warnings.length
+                // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+                Column {
+                    id: warningLines
 
-                    Text {
-                        id: warningLine
+                    Layout.fillWidth: true
+                    visible: warningRepeater.count > 0
+                    spacing: sections.spacing
 
-                        required property int index
+                    Repeater {
+                        id: warningRepeater
 
-                        Layout.fillWidth: true
-                        text: sheet.card.warnings[warningLine.index] ?? ""
-                        font.pixelSize: 11
-                        color: LuneTheme.amber
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
+                        model: sheet.card.warnings
+
+                        Text {
+                            required property string modelData
+
+                            width: warningLines.width
+                            text: modelData
+                            font.pixelSize: 11
+                            color: LuneTheme.amber
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                        }
                     }
                 }
                 ColumnLayout {

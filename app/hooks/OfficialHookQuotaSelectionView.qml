@@ -98,22 +98,29 @@ Item {
             color: LuneTheme.secondary
             textFormat: Text.PlainText
         }
-        // Counted, so a language switch changes the lines in place: lines made anew while this
-        // column measures them leave it holding destroyed items.
-        Repeater {
-            model: quota.hasSamples ? quota.overLimitLines.length : 0
+        // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+        Column {
+            id: overLimitLines
 
-            Text {
-                id: overLimitLine
+            Layout.fillWidth: true
+            visible: overLimitRepeater.count > 0
+            spacing: column.spacing
 
-                required property int index
+            Repeater {
+                id: overLimitRepeater
 
-                Layout.fillWidth: true
-                text: quota.overLimitLines[overLimitLine.index] ?? ""
-                font.pixelSize: 12
-                color: LuneTheme.amber
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
+                model: quota.hasSamples ? quota.overLimitLines : []
+
+                Text {
+                    required property string modelData
+
+                    width: overLimitLines.width
+                    text: modelData
+                    font.pixelSize: 12
+                    color: LuneTheme.amber
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                }
             }
         }
     }

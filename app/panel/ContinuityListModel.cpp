@@ -20,11 +20,6 @@ QList<PanelContinuityRow> ContinuityListModel::rows() const
     return rows;
 }
 
-PanelContinuityRow ContinuityListModel::rowAt(const QList<PanelContinuityRow>& rows, int index) const
-{
-    return rows.value(index);
-}
-
 void ContinuityListModel::refresh()
 {
     // Due-ness and idle days count at the moment of drawing.

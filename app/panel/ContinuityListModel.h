@@ -24,10 +24,6 @@ public:
     QList<PanelContinuityRow> rows() const;
     QString footerText() const { return m_list.footerText; }
     const ContinuityList& list() const { return m_list; }
-    // The row at `index` of a list this model published, or a blank row once the list is
-    // shorter: a delegate may read its row before its Repeater drops it.
-    Q_INVOKABLE ferrolune::PanelContinuityRow rowAt(const QList<ferrolune::PanelContinuityRow>& rows,
-                                                    int index) const;
 
     // The storage-error and the empty block's button.
     Q_INVOKABLE void openContinuityPage();

@@ -95,71 +95,78 @@ ColumnLayout {
         }
     }
 
-    // Counted rather than listed: a language switch publishes new rows of equal number, so
-    // the rows change their texts in place and this layout never holds a row the switch
-    // destroyed.
-    Repeater {
-        model: inbox.rows.length
+    // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+    Column {
+        id: inboxRows
 
-        delegate: PanelRowButton {
-            id: row
+        Layout.fillWidth: true
+        visible: rowRepeater.count > 0
+        spacing: continuity.spacing
 
-            required property int index
-            readonly property panelContinuityRow modelData: inbox.rowAt(inbox.rows, index)
+        Repeater {
+            id: rowRepeater
 
-            objectName: "continuityRow-" + modelData.id
-            Accessible.name: row.modelData.title
-            Accessible.description: row.modelData.detail
-            Layout.fillWidth: true
-            Layout.preferredHeight: 64 + topPadding + bottomPadding
-            onClicked: inbox.openRow(modelData.id, modelData.isRecord)
+            model: inbox.rows
 
-            // The stack is centred in the row's fixed height; a record without progress text
-            // leaves no empty line under its title.
-            contentItem: Item {
-                ColumnLayout {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width
-                    spacing: 7
+            delegate: PanelRowButton {
+                id: row
 
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 6
+                required property panelContinuityRow modelData
 
-                        LuneSymbol {
-                            Layout.preferredWidth: 11
-                            Layout.preferredHeight: 11
-                            name: row.modelData.isRecord ? "bookmark" : "folder"
-                            color: LuneTheme.secondary
+                objectName: "continuityRow-" + modelData.id
+                Accessible.name: row.modelData.title
+                Accessible.description: row.modelData.detail
+                width: inboxRows.width
+                height: 64 + topPadding + bottomPadding
+                onClicked: inbox.openRow(modelData.id, modelData.isRecord)
+
+                // The stack is centred in the row's fixed height; a record without progress text
+                // leaves no empty line under its title.
+                contentItem: Item {
+                    ColumnLayout {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        spacing: 7
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 6
+
+                            LuneSymbol {
+                                Layout.preferredWidth: 11
+                                Layout.preferredHeight: 11
+                                name: row.modelData.isRecord ? "bookmark" : "folder"
+                                color: LuneTheme.secondary
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.modelData.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                color: LuneTheme.text
+                                font.pixelSize: 14
+                                font.weight: Font.Medium
+                            }
+                            Text {
+                                text: row.modelData.trailing
+                                textFormat: Text.PlainText
+                                color: LuneTheme.amber
+                                font.pixelSize: 11
+                            }
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: row.modelData.title
+                            visible: text !== ""
+                            text: row.modelData.detail
                             textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
                             elide: Text.ElideRight
-                            maximumLineCount: 1
-                            color: LuneTheme.text
-                            font.pixelSize: 14
-                            font.weight: Font.Medium
+                            maximumLineCount: row.modelData.isRecord ? 2 : 1
+                            lineHeight: 1.2
+                            color: LuneTheme.secondary
+                            font.pixelSize: 12
                         }
-                        Text {
-                            text: row.modelData.trailing
-                            textFormat: Text.PlainText
-                            color: LuneTheme.amber
-                            font.pixelSize: 11
-                        }
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        visible: text !== ""
-                        text: row.modelData.detail
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        elide: Text.ElideRight
-                        maximumLineCount: row.modelData.isRecord ? 2 : 1
-                        lineHeight: 1.2
-                        color: LuneTheme.secondary
-                        font.pixelSize: 12
                     }
                 }
             }

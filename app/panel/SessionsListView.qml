@@ -49,30 +49,41 @@ ColumnLayout {
         Item { Layout.fillHeight: true }
     }
 
-    Repeater {
-        model: list.pages.taskIDs
+    // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+    Column {
+        id: taskRows
 
-        delegate: PanelRowButton {
-            id: row
+        Layout.fillWidth: true
+        visible: taskRepeater.count > 0
+        spacing: list.spacing
 
-            required property string modelData
+        Repeater {
+            id: taskRepeater
 
-            objectName: "sessionRow-" + modelData
-            Layout.fillWidth: true
-            Layout.minimumHeight: 72
-            Accessible.name: rowTask.title
-            Accessible.description: rowTask.phaseLabel
-            onClicked: list.pages.focusTask(modelData)
+            model: list.pages.taskIDs
 
-            TaskViewModel {
-                id: rowTask
+            delegate: PanelRowButton {
+                id: row
 
-                panel: list.panel
-                taskID: row.modelData
-            }
+                required property string modelData
 
-            contentItem: TaskOverviewView {
-                task: rowTask
+                objectName: "sessionRow-" + modelData
+                width: taskRows.width
+                height: Math.max(implicitHeight, 72)
+                Accessible.name: rowTask.title
+                Accessible.description: rowTask.phaseLabel
+                onClicked: list.pages.focusTask(modelData)
+
+                TaskViewModel {
+                    id: rowTask
+
+                    panel: list.panel
+                    taskID: row.modelData
+                }
+
+                contentItem: TaskOverviewView {
+                    task: rowTask
+                }
             }
         }
     }

@@ -28,31 +28,6 @@ QList<UsageSummaryLineRow> UsageSummaryModel::lines() const
     return lines;
 }
 
-namespace {
-
-template <typename Row> Row rowAt(const QList<Row>& rows, int index)
-{
-    return index >= 0 && index < rows.size() ? rows.at(index) : Row{};
-}
-
-} // namespace
-
-UsageSummaryCardRow UsageSummaryModel::cardAt(const QList<UsageSummaryCardRow>& cards, int index) const
-{
-    return rowAt(cards, index);
-}
-
-UsageSummaryWindowRow UsageSummaryModel::windowAt(const QList<UsageSummaryWindowRow>& windows,
-                                                  int index) const
-{
-    return rowAt(windows, index);
-}
-
-UsageSummaryLineRow UsageSummaryModel::lineAt(const QList<UsageSummaryLineRow>& lines, int index) const
-{
-    return rowAt(lines, index);
-}
-
 void UsageSummaryModel::refresh()
 {
     const LuneUIConfiguration ui = configuration();

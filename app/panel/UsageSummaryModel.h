@@ -33,15 +33,6 @@ public:
     bool countdown() const { return m_countdown; }
     const UsageSummary& summary() const { return m_summary; }
 
-    // The row at `index` of a list this model published, or a blank row once the list is
-    // shorter: a delegate may read its row before its Repeater drops it.
-    Q_INVOKABLE ferrolune::UsageSummaryCardRow cardAt(const QList<ferrolune::UsageSummaryCardRow>& cards,
-                                                      int index) const;
-    Q_INVOKABLE ferrolune::UsageSummaryWindowRow
-    windowAt(const QList<ferrolune::UsageSummaryWindowRow>& windows, int index) const;
-    Q_INVOKABLE ferrolune::UsageSummaryLineRow lineAt(const QList<ferrolune::UsageSummaryLineRow>& lines,
-                                                      int index) const;
-
     Q_INVOKABLE void connectAgents();
     Q_INVOKABLE void viewTrends();
 

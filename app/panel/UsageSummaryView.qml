@@ -60,127 +60,135 @@ ColumnLayout {
         }
     }
 
-    // Counted rather than listed: a new list of equal length, as a language switch publishes,
-    // keeps the delegates and changes their texts in place. A delegate destroyed while this
-    // layout arranges is left behind in it (Qt 6.4).
-    Repeater {
-        model: usage.cards.length
+    // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+    Column {
+        id: cardRows
 
-        delegate: RowLayout {
-            id: card
+        Layout.fillWidth: true
+        Layout.leftMargin: 9
+        Layout.rightMargin: 9
+        visible: cardRepeater.count > 0
+        spacing: summary.spacing
 
-            required property int index
-            readonly property usageSummaryCardRow modelData: usage.cardAt(usage.cards, index)
+        Repeater {
+            id: cardRepeater
 
-            objectName: "usageCard-" + modelData.provider
-            Layout.fillWidth: true
-            Layout.leftMargin: 9
-            Layout.rightMargin: 9
-            spacing: 18
+            model: usage.cards
 
-            RowLayout {
-                Layout.preferredWidth: 118
-                Layout.maximumWidth: 118
-                Layout.alignment: Qt.AlignTop
-                Layout.topMargin: 3
-                spacing: 7
+            delegate: RowLayout {
+                id: card
 
-                ProviderMark {
-                    provider: card.modelData.provider
-                    size: 23
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: card.modelData.name
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: LuneTheme.text
-                    font.pixelSize: 12
-                }
-            }
+                required property usageSummaryCardRow modelData
 
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignTop
-                spacing: 12
+                objectName: "usageCard-" + modelData.provider
+                width: cardRows.width
+                spacing: 18
 
-                Repeater {
-                    model: card.modelData.windows.length
+                RowLayout {
+                    Layout.preferredWidth: 118
+                    Layout.maximumWidth: 118
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 3
+                    spacing: 7
 
-                    delegate: ColumnLayout {
-                        id: block
-
-                        required property int index
-                        readonly property usageSummaryWindowRow modelData: usage.windowAt(card.modelData.windows, index)
-
+                    ProviderMark {
+                        provider: card.modelData.provider
+                        size: 23
+                    }
+                    Text {
                         Layout.fillWidth: true
-                        spacing: 6
+                        text: card.modelData.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: LuneTheme.text
+                        font.pixelSize: 12
+                    }
+                }
 
-                        // Positioned by bindings, not by a nested layout: Qt 6.4's layouts do not
-                        // arrange a row again when only its texts change in place (a language
-                        // switch), which left a window's name cut at its width before.
-                        Item {
-                            Layout.fillWidth: true
-                            implicitHeight: Math.max(names.implicitHeight, resetText.implicitHeight)
+                Column {
+                    id: windowRows
 
-                            Row {
-                                id: names
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 12
 
-                                spacing: 6
+                    Repeater {
+                        model: card.modelData.windows
 
-                                Text {
-                                    objectName: "windowLabel"
-                                    width: Math.min(implicitWidth, block.width * 0.45)
-                                    text: block.modelData.label
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                    color: LuneTheme.secondary
-                                    font.pixelSize: 11
+                        delegate: ColumnLayout {
+                            id: block
+
+                            required property usageSummaryWindowRow modelData
+
+                            width: windowRows.width
+                            spacing: 6
+
+                            // Positioned by bindings, not by a nested layout: Qt 6.4's layouts do not
+                            // arrange a row again when only its texts change in place (a language
+                            // switch), which left a window's name cut at its width before.
+                            Item {
+                                Layout.fillWidth: true
+                                implicitHeight: Math.max(names.implicitHeight, resetText.implicitHeight)
+
+                                Row {
+                                    id: names
+
+                                    spacing: 6
+
+                                    Text {
+                                        objectName: "windowLabel"
+                                        width: Math.min(implicitWidth, block.width * 0.45)
+                                        text: block.modelData.label
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                        color: LuneTheme.secondary
+                                        font.pixelSize: 11
+                                    }
+                                    Text {
+                                        text: block.modelData.valueText
+                                        textFormat: Text.PlainText
+                                        color: LuneTheme.text
+                                        font.pixelSize: 11
+                                    }
                                 }
                                 Text {
-                                    text: block.modelData.valueText
+                                    id: resetText
+
+                                    anchors.right: parent.right
+                                    visible: block.modelData.hasReset
+                                    text: reset.text
                                     textFormat: Text.PlainText
-                                    color: LuneTheme.text
+                                    color: LuneTheme.muted
                                     font.pixelSize: 11
+
+                                    CompactQuotaResetLabel {
+                                        id: reset
+
+                                        date: block.modelData.resetsAt
+                                        countdown: usage.countdown
+                                        // The settings' interface lives in the store library, which has no QML
+                                        // module, so qmllint cannot know its type.
+                                        settings: summary.panel.settings // qmllint disable type
+                                    }
                                 }
                             }
-                            Text {
-                                id: resetText
-
-                                anchors.right: parent.right
-                                visible: block.modelData.hasReset
-                                text: reset.text
-                                textFormat: Text.PlainText
-                                color: LuneTheme.muted
-                                font.pixelSize: 11
-
-                                CompactQuotaResetLabel {
-                                    id: reset
-
-                                    date: block.modelData.resetsAt
-                                    countdown: usage.countdown
-                                    // The settings' interface lives in the store library, which has no QML
-                                    // module, so qmllint cannot know its type.
-                                    settings: summary.panel.settings // qmllint disable type
-                                }
-                            }
-                        }
-
-                        Rectangle {
-                            objectName: "usageTrack"
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: 4
-                            radius: 2
-                            color: LuneTheme.line
 
                             Rectangle {
-                                objectName: "usageFill"
-                                visible: block.modelData.hasFill
-                                width: parent.width * block.modelData.fill
-                                height: parent.height
+                                objectName: "usageTrack"
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: 4
                                 radius: 2
-                                color: block.modelData.color
+                                color: LuneTheme.line
+
+                                Rectangle {
+                                    objectName: "usageFill"
+                                    visible: block.modelData.hasFill
+                                    width: parent.width * block.modelData.fill
+                                    height: parent.height
+                                    radius: 2
+                                    color: block.modelData.color
+                                }
                             }
                         }
                     }
@@ -189,38 +197,47 @@ ColumnLayout {
         }
     }
 
-    Repeater {
-        model: usage.lines.length
+    Column {
+        id: lineRows
 
-        delegate: RowLayout {
-            id: line
+        Layout.fillWidth: true
+        Layout.leftMargin: 9
+        Layout.rightMargin: 9
+        visible: lineRepeater.count > 0
+        spacing: summary.spacing
 
-            required property int index
-            readonly property usageSummaryLineRow modelData: usage.lineAt(usage.lines, index)
+        Repeater {
+            id: lineRepeater
 
-            Layout.fillWidth: true
-            Layout.leftMargin: 9
-            Layout.rightMargin: 9
-            spacing: 8
+            model: usage.lines
 
-            ProviderMark {
-                provider: line.modelData.provider
-                size: 23
-            }
-            Text {
-                text: line.modelData.name
-                textFormat: Text.PlainText
-                color: LuneTheme.text
-                font.pixelSize: 12
-            }
-            Item { Layout.fillWidth: true }
-            Text {
-                Layout.maximumWidth: summary.width * 0.6
-                text: line.modelData.quotaText
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: LuneTheme.secondary
-                font.pixelSize: 12
+            delegate: RowLayout {
+                id: line
+
+                required property usageSummaryLineRow modelData
+
+                width: lineRows.width
+                spacing: 8
+
+                ProviderMark {
+                    provider: line.modelData.provider
+                    size: 23
+                }
+                Text {
+                    text: line.modelData.name
+                    textFormat: Text.PlainText
+                    color: LuneTheme.text
+                    font.pixelSize: 12
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    Layout.maximumWidth: summary.width * 0.6
+                    text: line.modelData.quotaText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: LuneTheme.secondary
+                    font.pixelSize: 12
+                }
             }
         }
     }

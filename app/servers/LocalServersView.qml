@@ -74,87 +74,98 @@ LuneScrollView {
             onTextEdited: root.page.query = text
         }
 
-        Repeater {
-            model: root.page
+        // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+        Column {
+            id: serviceRows
 
-            delegate: Rectangle {
-                id: row
+            Layout.fillWidth: true
+            visible: serviceRepeater.count > 0
+            spacing: services.spacing
 
-                required property int index
-                required property string title
-                required property string detail
-                required property bool canStop
-                required property string stopToolTip
-                required property string refusal
+            Repeater {
+                id: serviceRepeater
 
-                Layout.fillWidth: true
-                implicitHeight: rowLayout.implicitHeight + 32
-                radius: 13
-                color: Qt.alpha(LuneTheme.raised, 0.35)
-                // The raised fill alone vanishes on light backgrounds.
-                border.width: 0.7
-                border.color: Qt.alpha(LuneTheme.line, 0.6)
+                model: root.page
 
-                RowLayout {
-                    id: rowLayout
+                delegate: Rectangle {
+                    id: row
 
-                    anchors.fill: parent
-                    anchors.margins: 16
-                    spacing: 14
+                    required property int index
+                    required property string title
+                    required property string detail
+                    required property bool canStop
+                    required property string stopToolTip
+                    required property string refusal
 
-                    LuneSymbol {
-                        visible: valid
-                        Layout.preferredWidth: 24
-                        Layout.preferredHeight: 24
-                        name: "server.rack"
-                        color: LuneTheme.blue
-                    }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 6
+                    width: serviceRows.width
+                    implicitHeight: rowLayout.implicitHeight + 32
+                    radius: 13
+                    color: Qt.alpha(LuneTheme.raised, 0.35)
+                    // The raised fill alone vanishes on light backgrounds.
+                    border.width: 0.7
+                    border.color: Qt.alpha(LuneTheme.line, 0.6)
 
-                        Text {
-                            Layout.fillWidth: true
-                            text: row.title
-                            font.pixelSize: 14
-                            font.weight: Font.Medium
-                            color: LuneTheme.text
-                            elide: Text.ElideRight
-                            textFormat: Text.PlainText
+                    RowLayout {
+                        id: rowLayout
+
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        spacing: 14
+
+                        LuneSymbol {
+                            visible: valid
+                            Layout.preferredWidth: 24
+                            Layout.preferredHeight: 24
+                            name: "server.rack"
+                            color: LuneTheme.blue
                         }
-                        Text {
+                        ColumnLayout {
                             Layout.fillWidth: true
-                            text: row.detail
-                            font.family: "monospace"
-                            font.pixelSize: 11
-                            color: LuneTheme.secondary
-                            elide: Text.ElideRight
-                            textFormat: Text.PlainText
-                        }
-                        OpenRefusalNote {
-                            Layout.fillWidth: true
-                            text: row.refusal
-                        }
-                    }
-                    LuneButton {
-                        text: Localized.text("打开")
-                        onClicked: root.page.open(row.index)
-                    }
-                    LuneButton {
-                        text: Localized.text("复制地址")
-                        onClicked: root.page.copyAddress(row.index)
-                    }
-                    LuneButton {
-                        id: stopButton
+                            spacing: 6
 
-                        text: Localized.text("停止…")
-                        enabled: row.canStop
-                        onClicked: root.page.askStop(row.index)
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.title
+                                font.pixelSize: 14
+                                font.weight: Font.Medium
+                                color: LuneTheme.text
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.detail
+                                font.family: "monospace"
+                                font.pixelSize: 11
+                                color: LuneTheme.secondary
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                            }
+                            OpenRefusalNote {
+                                Layout.fillWidth: true
+                                text: row.refusal
+                            }
+                        }
+                        LuneButton {
+                            text: Localized.text("打开")
+                            onClicked: root.page.open(row.index)
+                        }
+                        LuneButton {
+                            text: Localized.text("复制地址")
+                            onClicked: root.page.copyAddress(row.index)
+                        }
+                        LuneButton {
+                            id: stopButton
 
-                        HoverHandler { id: stopHover }
-                        PlainToolTip {
-                            shown: stopHover.hovered
-                            text: row.stopToolTip
+                            text: Localized.text("停止…")
+                            enabled: row.canStop
+                            onClicked: root.page.askStop(row.index)
+
+                            HoverHandler { id: stopHover }
+                            PlainToolTip {
+                                shown: stopHover.hovered
+                                text: row.stopToolTip
+                            }
                         }
                     }
                 }

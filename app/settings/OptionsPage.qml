@@ -55,7 +55,10 @@ Column {
         text: Localized.text("功能")
     }
 
-    GridLayout {
+    // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+    Grid {
+        id: featureTiles
+
         width: page.width
         columns: 2
         columnSpacing: 10
@@ -69,10 +72,11 @@ Column {
                 id: tile
 
                 required property settingsFeature modelData
+                required property int index
                 readonly property string rowId: modelData.id
 
-                Layout.fillWidth: true
-                Layout.minimumWidth: 10
+                width: PixelShares.equalWidth(featureTiles.width, featureTiles.columnSpacing, featureTiles.columns,
+                                              index % featureTiles.columns)
                 implicitHeight: tileRow.implicitHeight + 26
                 radius: 12
                 color: page.target === rowId ? LuneTheme.faded(LuneTheme.blue, 0.1)

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Layouts
 import Ferrolune.Design
 import Ferrolune.Settings
 
@@ -14,21 +13,28 @@ Column {
 
     spacing: 20
 
-    RowLayout {
+    // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+    Row {
+        id: themeCards
+
         property string rowId: "theme"
 
         width: page.width
         spacing: 10
 
         Repeater {
+            id: themeRepeater
+
             model: ["glass", "black", "codex"]
 
             SettingsThemeCard {
                 required property string modelData
+                required property int index
 
                 objectName: "theme-" + modelData
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                width: PixelShares.equalWidth(themeCards.width, themeCards.spacing, themeRepeater.count, index)
+                // Centred on a whole pixel, as a layout centres a card shorter than the others.
+                y: Math.round((themeCards.height - height) / 2)
                 theme: modelData
                 name: modelData === "glass" ? Localized.text("玻璃") : modelData === "black" ? Localized.text("黑色") : "Codex"
                 selected: LuneAppearanceStore.selection === modelData

@@ -80,147 +80,158 @@ LuneScrollView {
             onToggled: root.page.showingDeleted = checked
         }
 
-        Repeater {
-            model: root.page
-            delegate: Rectangle {
-                id: row
+        // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+        Column {
+            id: commandRows
 
-                required property int index
-                required property string name
-                required property string directory
-                required property string command
-                required property bool deleted
-                required property bool running
-                required property bool hasRun
-                required property string statusText
-                required property bool failed
-                required property string outputText
-                required property bool truncated
-                readonly property LuneQuickActionsPage page: root.page
+            Layout.fillWidth: true
+            visible: commandRepeater.count > 0
+            spacing: commands.spacing
 
-                Layout.fillWidth: true
-                implicitHeight: card.implicitHeight + 24
-                radius: 10
-                color: Qt.alpha(LuneTheme.raised, 0.35)
-                border.width: 0.7
-                border.color: Qt.alpha(LuneTheme.muted, 0.35)
+            Repeater {
+                id: commandRepeater
 
-                ColumnLayout {
-                    id: card
-                    x: 12
-                    y: 12
-                    width: row.width - 24
-                    spacing: 10
+                model: root.page
+                delegate: Rectangle {
+                    id: row
 
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 8
+                    required property int index
+                    required property string name
+                    required property string directory
+                    required property string command
+                    required property bool deleted
+                    required property bool running
+                    required property bool hasRun
+                    required property string statusText
+                    required property bool failed
+                    required property string outputText
+                    required property bool truncated
+                    readonly property LuneQuickActionsPage page: root.page
 
-                        Text {
+                    width: commandRows.width
+                    implicitHeight: card.implicitHeight + 24
+                    radius: 10
+                    color: Qt.alpha(LuneTheme.raised, 0.35)
+                    border.width: 0.7
+                    border.color: Qt.alpha(LuneTheme.muted, 0.35)
+
+                    ColumnLayout {
+                        id: card
+                        x: 12
+                        y: 12
+                        width: row.width - 24
+                        spacing: 10
+
+                        RowLayout {
                             Layout.fillWidth: true
-                            text: row.name
-                            font.pixelSize: 14
-                            font.weight: Font.DemiBold
-                            color: LuneTheme.text
-                            elide: Text.ElideRight
-                            textFormat: Text.PlainText
-                        }
-                        LuneButton {
-                            visible: row.deleted
-                            text: Localized.text("恢复")
-                            onClicked: row.page.restore(row.index)
-                        }
-                        LuneButton {
-                            visible: !row.deleted
-                            enabled: !row.running
-                            text: Localized.text("编辑")
-                            onClicked: row.page.edit(row.index)
-                        }
-                        LuneButton {
-                            visible: !row.deleted
-                            enabled: !row.running
-                            text: Localized.text("删除")
-                            onClicked: row.page.remove(row.index)
-                        }
-                        LuneButton {
-                            visible: !row.deleted && row.running
-                            objectName: "stopCommand"
-                            text: Localized.text("停止")
-                            onClicked: row.page.stop(row.index)
-                        }
-                        ToolSymbolButton {
-                            visible: !row.deleted && !row.running
-                            objectName: "runCommand"
-                            prominent: true
-                            symbol: "play.fill"
-                            text: Localized.text("运行")
-                            onClicked: row.page.run(row.index)
-                        }
-                    }
+                            spacing: 8
 
-                    TextEdit {
-                        Layout.fillWidth: true
-                        text: row.directory
-                        readOnly: true
-                        selectByMouse: true
-                        font.pixelSize: 12
-                        color: LuneTheme.secondary
-                        wrapMode: Text.WrapAnywhere
-                        textFormat: TextEdit.PlainText
-                    }
-                    TextEdit {
-                        Layout.fillWidth: true
-                        text: row.command
-                        readOnly: true
-                        selectByMouse: true
-                        font.family: "monospace"
-                        font.pixelSize: 13
-                        color: LuneTheme.text
-                        wrapMode: Text.WrapAnywhere
-                        textFormat: TextEdit.PlainText
-                    }
-                    Text {
-                        visible: row.hasRun
-                        objectName: "runStatus"
-                        text: row.statusText
-                        font.pixelSize: 12
-                        font.weight: row.failed ? Font.Medium : Font.Normal
-                        color: row.failed ? LuneTheme.amber : LuneTheme.secondary
-                        textFormat: Text.PlainText
-                    }
-                    NestedScrollView {
-                        visible: row.hasRun
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: Math.min(160, output.implicitHeight)
-                        ScrollBar.vertical.policy: ScrollBar.AsNeeded
-                        clip: true
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.name
+                                font.pixelSize: 14
+                                font.weight: Font.DemiBold
+                                color: LuneTheme.text
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                            }
+                            LuneButton {
+                                visible: row.deleted
+                                text: Localized.text("恢复")
+                                onClicked: row.page.restore(row.index)
+                            }
+                            LuneButton {
+                                visible: !row.deleted
+                                enabled: !row.running
+                                text: Localized.text("编辑")
+                                onClicked: row.page.edit(row.index)
+                            }
+                            LuneButton {
+                                visible: !row.deleted
+                                enabled: !row.running
+                                text: Localized.text("删除")
+                                onClicked: row.page.remove(row.index)
+                            }
+                            LuneButton {
+                                visible: !row.deleted && row.running
+                                objectName: "stopCommand"
+                                text: Localized.text("停止")
+                                onClicked: row.page.stop(row.index)
+                            }
+                            ToolSymbolButton {
+                                visible: !row.deleted && !row.running
+                                objectName: "runCommand"
+                                prominent: true
+                                symbol: "play.fill"
+                                text: Localized.text("运行")
+                                onClicked: row.page.run(row.index)
+                            }
+                        }
 
-                        // The design's text area, for its inner padding; its frame stays put
-                        // while the output scrolls.
-                        LuneTextArea {
-                            id: output
-                            objectName: "runOutput"
-                            Accessible.name: Localized.text("命令输出")
-                            text: row.outputText
+                        TextEdit {
+                            Layout.fillWidth: true
+                            text: row.directory
+                            readOnly: true
+                            selectByMouse: true
+                            font.pixelSize: 12
+                            color: LuneTheme.secondary
+                            wrapMode: Text.WrapAnywhere
+                            textFormat: TextEdit.PlainText
+                        }
+                        TextEdit {
+                            Layout.fillWidth: true
+                            text: row.command
                             readOnly: true
                             selectByMouse: true
                             font.family: "monospace"
-                            font.pixelSize: 12
+                            font.pixelSize: 13
+                            color: LuneTheme.text
                             wrapMode: Text.WrapAnywhere
-                            background: Rectangle {
-                                radius: 6
-                                color: Qt.alpha(LuneTheme.muted, 0.12)
+                            textFormat: TextEdit.PlainText
+                        }
+                        Text {
+                            visible: row.hasRun
+                            objectName: "runStatus"
+                            text: row.statusText
+                            font.pixelSize: 12
+                            font.weight: row.failed ? Font.Medium : Font.Normal
+                            color: row.failed ? LuneTheme.amber : LuneTheme.secondary
+                            textFormat: Text.PlainText
+                        }
+                        NestedScrollView {
+                            visible: row.hasRun
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: Math.min(160, output.implicitHeight)
+                            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+                            clip: true
+
+                            // The design's text area, for its inner padding; its frame stays put
+                            // while the output scrolls.
+                            LuneTextArea {
+                                id: output
+                                objectName: "runOutput"
+                                Accessible.name: Localized.text("命令输出")
+                                text: row.outputText
+                                readOnly: true
+                                selectByMouse: true
+                                font.family: "monospace"
+                                font.pixelSize: 12
+                                wrapMode: Text.WrapAnywhere
+                                background: Rectangle {
+                                    radius: 6
+                                    color: Qt.alpha(LuneTheme.muted, 0.12)
+                                }
                             }
                         }
-                    }
-                    Text {
-                        visible: row.hasRun && row.truncated
-                        Layout.fillWidth: true
-                        text: Localized.text("输出仅保留前 64 KiB，后续内容已丢弃。")
-                        font.pixelSize: 12
-                        color: LuneTheme.secondary
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
+                        Text {
+                            visible: row.hasRun && row.truncated
+                            Layout.fillWidth: true
+                            text: Localized.text("输出仅保留前 64 KiB，后续内容已丢弃。")
+                            font.pixelSize: 12
+                            color: LuneTheme.secondary
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                        }
                     }
                 }
             }

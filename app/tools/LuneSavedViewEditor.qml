@@ -58,7 +58,8 @@ ToolSheet {
                 horizontal: true
             }
 
-            ColumnLayout {
+            // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+            Column {
                 id: panes
                 width: paneScroll.availableWidth - paneScroll.barRoom
                 spacing: 8
@@ -71,7 +72,7 @@ ToolSheet {
                         required property string directory
                         required property string command
                         readonly property LuneSavedViewsPage page: editor.page
-                        Layout.fillWidth: true
+                        width: panes.width
                         spacing: 8
 
                         LuneTextField {

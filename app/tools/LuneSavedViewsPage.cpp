@@ -152,11 +152,6 @@ QList<LuneSavedPaneRow> LuneSavedViewsPage::previewPanes() const
     return m_previewing ? panesOf(*m_previewing, LuneL(u"不执行附加命令"_s)) : QList<LuneSavedPaneRow>();
 }
 
-LuneSavedPaneRow LuneSavedViewsPage::previewPaneAt(const QList<LuneSavedPaneRow>& panes, int index) const
-{
-    return panes.value(index);
-}
-
 void LuneSavedViewsPage::add()
 {
     m_editing = LuneSavedView{QUuid::createUuid(), {}, {}, std::nullopt};

@@ -66,10 +66,6 @@ public:
     bool previewOpen() const { return m_previewing.has_value(); }
     QString previewTitle() const;
     QList<LuneSavedPaneRow> previewPanes() const;
-    // The pane at `index` of a preview list this page published, or a blank pane once the list
-    // is shorter: a delegate may read its pane before its Repeater drops it.
-    Q_INVOKABLE ferrolune::LuneSavedPaneRow previewPaneAt(const QList<ferrolune::LuneSavedPaneRow>& panes,
-                                                          int index) const;
 
     Q_INVOKABLE void add();
     Q_INVOKABLE void edit(int row);

@@ -96,105 +96,119 @@ LuneScrollView {
             onToggled: root.page.showingDeleted = checked
         }
 
-        Repeater {
-            model: root.page
-            delegate: Rectangle {
-                id: row
+        // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+        Column {
+            id: workspaceRows
 
-                required property int index
-                required property string name
-                required property bool deleted
-                required property var panes
-                readonly property LuneSavedViewsPage page: root.page
+            Layout.fillWidth: true
+            visible: workspaceRepeater.count > 0
+            spacing: workspaces.spacing
 
-                Layout.fillWidth: true
-                implicitHeight: card.implicitHeight + 24
-                radius: 10
-                color: Qt.alpha(LuneTheme.raised, 0.35)
-                border.width: 0.7
-                border.color: Qt.alpha(LuneTheme.muted, 0.35)
+            Repeater {
+                id: workspaceRepeater
 
-                ColumnLayout {
-                    id: card
-                    x: 12
-                    y: 12
-                    width: row.width - 24
-                    spacing: 10
+                model: root.page
+                delegate: Rectangle {
+                    id: row
 
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 8
+                    required property int index
+                    required property string name
+                    required property bool deleted
+                    required property var panes
+                    readonly property LuneSavedViewsPage page: root.page
 
-                        Text {
-                            Layout.fillWidth: true
-                            text: row.name
-                            font.pixelSize: 14
-                            font.weight: Font.DemiBold
-                            color: LuneTheme.text
-                            elide: Text.ElideRight
-                            textFormat: Text.PlainText
-                        }
-                        LuneButton {
-                            visible: row.deleted
-                            text: Localized.text("恢复")
-                            onClicked: row.page.restore(row.index)
-                        }
-                        LuneButton {
-                            visible: !row.deleted
-                            text: Localized.text("编辑")
-                            onClicked: row.page.edit(row.index)
-                        }
-                        LuneButton {
-                            visible: !row.deleted
-                            text: Localized.text("删除")
-                            onClicked: row.page.remove(row.index)
-                        }
-                        LuneButton {
-                            visible: !row.deleted
-                            objectName: "previewWorkspace"
-                            prominent: true
-                            enabled: row.page.canOpen
-                            text: Localized.text("预览并打开")
-                            onClicked: row.page.preview(row.index)
-                        }
-                    }
-                    // Positioners, not layouts: a wrapped folder or command reports its height
-                    // for the width given at once, so no pane is placed over the next one.
+                    width: workspaceRows.width
+                    implicitHeight: card.implicitHeight + 24
+                    radius: 10
+                    color: Qt.alpha(LuneTheme.raised, 0.35)
+                    border.width: 0.7
+                    border.color: Qt.alpha(LuneTheme.muted, 0.35)
+
+                    // A Column: the title row, a layout of its own, arranges itself again when its
+                    // buttons' texts change (a language switch); inside another layout, Qt 6.4 left
+                    // it at the widths it had before.
                     Column {
-                        id: paneList
-                        Layout.fillWidth: true
+                        id: card
+                        x: 12
+                        y: 12
+                        width: row.width - 24
                         spacing: 10
 
-                        Repeater {
-                            model: row.panes
-                            delegate: Column {
-                                id: pane
-                                required property var modelData
-                                // By id: a pane being destroyed has no parent.
-                                width: paneList.width
-                                spacing: 4
+                        RowLayout {
+                            width: card.width
+                            spacing: 8
 
-                                TextEdit {
-                                    width: parent.width
-                                    text: pane.modelData.directory
-                                    readOnly: true
-                                    selectByMouse: true
-                                    font.pixelSize: 13
-                                    color: LuneTheme.text
-                                    wrapMode: Text.WrapAnywhere
-                                    textFormat: TextEdit.PlainText
-                                }
-                                TextEdit {
-                                    visible: pane.modelData.command.length > 0
-                                    width: parent.width
-                                    text: pane.modelData.command
-                                    readOnly: true
-                                    selectByMouse: true
-                                    font.family: "monospace"
-                                    font.pixelSize: 12
-                                    color: LuneTheme.secondary
-                                    wrapMode: Text.WrapAnywhere
-                                    textFormat: TextEdit.PlainText
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.name
+                                font.pixelSize: 14
+                                font.weight: Font.DemiBold
+                                color: LuneTheme.text
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                            }
+                            LuneButton {
+                                visible: row.deleted
+                                text: Localized.text("恢复")
+                                onClicked: row.page.restore(row.index)
+                            }
+                            LuneButton {
+                                visible: !row.deleted
+                                text: Localized.text("编辑")
+                                onClicked: row.page.edit(row.index)
+                            }
+                            LuneButton {
+                                visible: !row.deleted
+                                text: Localized.text("删除")
+                                onClicked: row.page.remove(row.index)
+                            }
+                            LuneButton {
+                                visible: !row.deleted
+                                objectName: "previewWorkspace"
+                                prominent: true
+                                enabled: row.page.canOpen
+                                text: Localized.text("预览并打开")
+                                onClicked: row.page.preview(row.index)
+                            }
+                        }
+                        // Positioners, not layouts: a wrapped folder or command reports its height
+                        // for the width given at once, so no pane is placed over the next one.
+                        Column {
+                            id: paneList
+                            width: card.width
+                            spacing: 10
+
+                            Repeater {
+                                model: row.panes
+                                delegate: Column {
+                                    id: pane
+                                    required property var modelData
+                                    // By id: a pane being destroyed has no parent.
+                                    width: paneList.width
+                                    spacing: 4
+
+                                    TextEdit {
+                                        width: parent.width
+                                        text: pane.modelData.directory
+                                        readOnly: true
+                                        selectByMouse: true
+                                        font.pixelSize: 13
+                                        color: LuneTheme.text
+                                        wrapMode: Text.WrapAnywhere
+                                        textFormat: TextEdit.PlainText
+                                    }
+                                    TextEdit {
+                                        visible: pane.modelData.command.length > 0
+                                        width: parent.width
+                                        text: pane.modelData.command
+                                        readOnly: true
+                                        selectByMouse: true
+                                        font.family: "monospace"
+                                        font.pixelSize: 12
+                                        color: LuneTheme.secondary
+                                        wrapMode: Text.WrapAnywhere
+                                        textFormat: TextEdit.PlainText
+                                    }
                                 }
                             }
                         }
@@ -264,21 +278,18 @@ LuneScrollView {
                 ScrollBar.vertical.policy: ScrollBar.AsNeeded
                 clip: true
 
-                ColumnLayout {
+                // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+                Column {
                     id: previewList
                     width: previewSheet.availableWidth - 16
                     spacing: 12
 
-                    // Counted rather than listed: a language switch publishes a new list of
-                    // equal length, so the panes change their texts in place and this layout
-                    // never holds a pane the switch destroyed.
                     Repeater {
-                        model: root.page.previewPanes.length
+                        model: root.page.previewPanes
                         delegate: ColumnLayout {
                             id: previewPane
-                            required property int index
-                            readonly property luneSavedPaneRow modelData: root.page.previewPaneAt(root.page.previewPanes, index)
-                            Layout.fillWidth: true
+                            required property luneSavedPaneRow modelData
+                            width: previewList.width
                             spacing: 6
 
                             Text {

@@ -71,16 +71,25 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 24
 
-            // By count, so new texts of the same windows update the rows in place: rows made anew
-            // while the card's layout measures them leave it holding destroyed items.
-            Repeater {
-                model: card.windows.length
+            // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+            Column {
+                id: windowRows
 
-                UsageQuotaRow {
-                    required property int index
+                Layout.fillWidth: true
+                visible: windowRepeater.count > 0
+                spacing: 24
 
-                    Layout.fillWidth: true
-                    quota: card.windows[index]
+                Repeater {
+                    id: windowRepeater
+
+                    model: card.windows
+
+                    UsageQuotaRow {
+                        required property usageQuotaWindowRow modelData
+
+                        width: windowRows.width
+                        quota: modelData
+                    }
                 }
             }
             Text {

@@ -63,46 +63,54 @@ ColumnLayout {
                 }
             }
 
-            // By count, so new texts update the notices in place: items made anew while the
-            // column measures them leave its layout holding destroyed items.
-            Repeater {
-                model: trendModel.notices.length
+            // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+            Column {
+                id: noticeRows
 
-                ColumnLayout {
-                    id: notice
+                Layout.fillWidth: true
+                visible: noticeRepeater.count > 0
+                spacing: card.spacing
 
-                    required property int index
-                    readonly property usageTrendNotice modelData: trendModel.notices[index]
+                Repeater {
+                    id: noticeRepeater
 
-                    objectName: "historyNotice"
-                    Layout.fillWidth: true
-                    spacing: 6
+                    model: trendModel.notices
 
-                    Text {
-                        text: notice.modelData.title
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        font.weight: Font.Medium
-                        color: notice.modelData.color
-                    }
-                    Text {
-                        objectName: "historyProgress"
-                        Layout.fillWidth: true
-                        visible: text !== ""
-                        text: notice.modelData.progress
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 12
-                        color: notice.modelData.color
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        visible: text !== ""
-                        text: notice.modelData.cache
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 12
-                        color: notice.modelData.color
+                    ColumnLayout {
+                        id: notice
+
+                        required property usageTrendNotice modelData
+
+                        objectName: "historyNotice"
+                        width: noticeRows.width
+                        spacing: 6
+
+                        Text {
+                            text: notice.modelData.title
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                            color: notice.modelData.color
+                        }
+                        Text {
+                            objectName: "historyProgress"
+                            Layout.fillWidth: true
+                            visible: text !== ""
+                            text: notice.modelData.progress
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 12
+                            color: notice.modelData.color
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            visible: text !== ""
+                            text: notice.modelData.cache
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 12
+                            color: notice.modelData.color
+                        }
                     }
                 }
             }
@@ -113,32 +121,38 @@ ColumnLayout {
                 visible: trendModel.hasPoints
                 spacing: 30
 
-                // By count, as the notices above.
-                Repeater {
-                    model: trendModel.figures.metrics.length
+                // Metrics in a Row, as the notices are in a Column.
+                Row {
+                    Layout.alignment: Qt.AlignTop
+                    visible: metricRepeater.count > 0
+                    spacing: 30
 
-                    ColumnLayout {
-                        id: metric
+                    Repeater {
+                        id: metricRepeater
 
-                        required property int index
-                        readonly property usageTrendMetric modelData: trendModel.figures.metrics[index]
+                        model: trendModel.figures.metrics
 
-                        Layout.alignment: Qt.AlignTop
-                        spacing: 5
+                        ColumnLayout {
+                            id: metric
 
-                        Text {
-                            text: metric.modelData.title
-                            textFormat: Text.PlainText
-                            font.pixelSize: 12
-                            color: LuneTheme.secondary
-                        }
-                        Text {
-                            objectName: metric.modelData.name
-                            text: metric.modelData.value
-                            textFormat: Text.PlainText
-                            font.pixelSize: 28
-                            font.weight: Font.Medium
-                            color: LuneTheme.text
+                            required property usageTrendMetric modelData
+
+                            spacing: 5
+
+                            Text {
+                                text: metric.modelData.title
+                                textFormat: Text.PlainText
+                                font.pixelSize: 12
+                                color: LuneTheme.secondary
+                            }
+                            Text {
+                                objectName: metric.modelData.name
+                                text: metric.modelData.value
+                                textFormat: Text.PlainText
+                                font.pixelSize: 28
+                                font.weight: Font.Medium
+                                color: LuneTheme.text
+                            }
                         }
                     }
                 }

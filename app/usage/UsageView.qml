@@ -68,21 +68,23 @@ LuneScrollView {
             model: pageModel
         }
 
-        ColumnLayout {
+        // Positioned, not laid out: Qt 6.4's layouts read rows a new list released. Counted, so a
+        // list published anew while a row's help is open keeps the row and its help.
+        Column {
+            id: providerRows
+
             objectName: "providerRows"
             Layout.fillWidth: true
             visible: pageModel.providers.length > 0
             spacing: 12
 
-            // By count, so new texts update the rows in place: rows made anew while the column
-            // measures them leave its layout holding destroyed items.
             Repeater {
                 model: pageModel.providers.length
 
                 UsageProviderRow {
                     required property int index
 
-                    Layout.fillWidth: true
+                    width: providerRows.width
                     connection: pageModel.providers[index]
                     model: pageModel
                 }
@@ -137,8 +139,12 @@ LuneScrollView {
             visible: pageModel.hasUsage && pageModel.page === "quota"
             spacing: 20
 
-            GridLayout {
+            // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+            Grid {
+                id: cardGrid
+
                 Layout.fillWidth: true
+                visible: cardRepeater.count > 0
                 // From the page's width, never the grid's own: a count that follows the width the
                 // grid is being given changes the grid while it arranges its cards.
                 columns: Math.max(1, Math.floor((content.width + 20) / 320))
@@ -146,15 +152,18 @@ LuneScrollView {
                 rowSpacing: 20
 
                 Repeater {
+                    id: cardRepeater
+
                     model: UsageCardsModel {
                         id: cards
                         store: root.store
                     }
 
                     UsageAccountCard {
-                        Layout.fillWidth: true
-                        Layout.minimumWidth: 300
-                        Layout.alignment: Qt.AlignTop
+                        required property int index
+
+                        width: PixelShares.equalWidth(cardGrid.width, cardGrid.columnSpacing, cardGrid.columns,
+                                                      index % cardGrid.columns)
                     }
                 }
             }
@@ -181,17 +190,20 @@ LuneScrollView {
             model: pageModel
         }
 
-        ColumnLayout {
+        // A Column, not a layout, as the rows above.
+        Column {
+            id: trendTab
+
             objectName: "trendTab"
             Layout.fillWidth: true
             visible: pageModel.hasUsage && pageModel.page === "trend"
 
             // A trend made anew each time the tab shows: every provider, lines, no selection.
             Repeater {
-                model: parent.visible ? 1 : 0
+                model: trendTab.visible ? 1 : 0
 
                 UsageTrendView {
-                    Layout.fillWidth: true
+                    width: trendTab.width
                     store: root.store
                 }
             }

@@ -55,88 +55,95 @@ Rectangle {
                 text: routes.query
                 onTextEdited: routes.query = text
             }
-            ColumnLayout {
+            // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+            Column {
+                id: routeRows
+
                 Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                visible: routeRepeater.count > 0
                 spacing: 8
-            Repeater {
-                model: routes
-                delegate: Rectangle {
-                    id: route
-                    objectName: "route"
-                    required property string relativePath
-                    required property string providerId
-                    required property string title
-                    required property string pathText
-                    required property bool exists
-                    required property string refusal
 
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 24
-                    Layout.rightMargin: 24
-                    implicitHeight: content.implicitHeight + 28
-                    radius: 12
-                    color: Qt.alpha(LuneTheme.raised, 0.3)
+                Repeater {
+                    id: routeRepeater
 
-                    RowLayout {
-                        id: content
-                        anchors.fill: parent
-                        anchors.margins: 14
-                        spacing: 12
-                        ProviderMark {
-                            provider: route.providerId
-                            size: 30
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 5
-                            Text {
-                                Layout.fillWidth: true
-                                text: route.title
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                font.weight: Font.Medium
-                                font.pixelSize: 13
-                                color: LuneTheme.text
+                    model: routes
+                    delegate: Rectangle {
+                        id: route
+                        objectName: "route"
+                        required property string relativePath
+                        required property string providerId
+                        required property string title
+                        required property string pathText
+                        required property bool exists
+                        required property string refusal
+
+                        width: routeRows.width
+                        implicitHeight: content.implicitHeight + 28
+                        radius: 12
+                        color: Qt.alpha(LuneTheme.raised, 0.3)
+
+                        RowLayout {
+                            id: content
+                            anchors.fill: parent
+                            anchors.margins: 14
+                            spacing: 12
+                            ProviderMark {
+                                provider: route.providerId
+                                size: 30
                             }
-                            TextEdit {
-                                text: route.pathText
-                                textFormat: TextEdit.PlainText
-                                readOnly: true
-                                selectByMouse: true
-                                font.pixelSize: 11
-                                font.family: "monospace"
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 5
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: route.title
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    font.weight: Font.Medium
+                                    font.pixelSize: 13
+                                    color: LuneTheme.text
+                                }
+                                TextEdit {
+                                    text: route.pathText
+                                    textFormat: TextEdit.PlainText
+                                    readOnly: true
+                                    selectByMouse: true
+                                    font.pixelSize: 11
+                                    font.family: "monospace"
+                                    color: LuneTheme.secondary
+                                }
+                                OpenRefusalNote {
+                                    Layout.fillWidth: true
+                                    text: route.refusal
+                                }
+                            }
+                            Text {
+                                visible: !route.exists
+                                text: Localized.text("尚不存在")
+                                font.pixelSize: 12
                                 color: LuneTheme.secondary
                             }
-                            OpenRefusalNote {
-                                Layout.fillWidth: true
-                                text: route.refusal
+                            LuneButton {
+                                objectName: "openRoute"
+                                text: Localized.text("打开")
+                                enabled: route.exists
+                                onClicked: routes.open(route.relativePath)
                             }
-                        }
-                        Text {
-                            visible: !route.exists
-                            text: Localized.text("尚不存在")
-                            font.pixelSize: 12
-                            color: LuneTheme.secondary
-                        }
-                        LuneButton {
-                            objectName: "openRoute"
-                            text: Localized.text("打开")
-                            enabled: route.exists
-                            onClicked: routes.open(route.relativePath)
-                        }
-                        LuneButton {
-                            id: copyButton
-                            text: Localized.text("复制路径")
-                            font.pixelSize: 12
-                            PlainToolTip {
-                                shown: copyButton.hovered
+                            LuneButton {
+                                id: copyButton
                                 text: Localized.text("复制路径")
+                                font.pixelSize: 12
+                                PlainToolTip {
+                                    shown: copyButton.hovered
+                                    text: Localized.text("复制路径")
+                                }
+                                onClicked: routes.copy(route.relativePath)
                             }
-                            onClicked: routes.copy(route.relativePath)
                         }
                     }
                 }
-            }
             }
             Text {
                 Layout.leftMargin: 24

@@ -5,27 +5,26 @@ import QtQuick.Layouts
 import Ferrolune.Design
 import Ferrolune.Workbench
 
-// The workbench's warnings above its pages, one row each.
-ColumnLayout {
+// The workbench's warnings above its pages, one row each. A Column, not a layout: Qt 6.4's
+// layouts read the rows a new list released.
+Column {
     id: banners
 
     required property WorkbenchModel model
 
     spacing: 0
 
-    // By count, so new texts update the rows in place: rows made anew while a layout measures
-    // them leave it holding destroyed items.
     Repeater {
-        model: banners.model.banners.length
+        model: banners.model.banners
 
         Rectangle {
             id: banner
 
-            required property int index
-            readonly property string message: banners.model.banners[index] ?? ""
+            required property string modelData
+            readonly property string message: modelData
 
             objectName: "banner"
-            Layout.fillWidth: true
+            width: banners.width
             implicitHeight: bannerText.implicitHeight + 24
             color: LuneTheme.faded(LuneTheme.amber, 0.08)
 

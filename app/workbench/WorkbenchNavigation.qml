@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Ferrolune.Design
 import Ferrolune.Workbench
 
@@ -12,9 +11,6 @@ Rectangle {
     id: navigation
 
     required property WorkbenchModel model
-    // What a button shows between a feature's switch and its removal: the list is already
-    // shorter than the button's index until the button goes.
-    property workbenchSegment noSegment
 
     implicitWidth: 330
     implicitHeight: 32
@@ -24,26 +20,35 @@ Rectangle {
     Accessible.role: Accessible.PageTabList
     Accessible.name: Localized.text("主导航")
 
-    RowLayout {
+    // Positioned, not laid out: Qt 6.4's layouts read rows a new list released.
+    Row {
+        id: segmentRow
+
+        // Each button's own width, by which the row is shared.
+        readonly property list<real> preferred: Array.from(segmentRow.children)
+                                                     .filter(item => item !== segmentRepeater)
+                                                     .map(button => button.implicitWidth)
+
         anchors.fill: parent
         anchors.margins: 3
         spacing: 2
 
-        // By count, so new titles update the buttons in place: buttons made anew while the row
-        // measures them leave its layout holding destroyed items.
         Repeater {
-            model: navigation.model?.segments.length ?? 0
+            id: segmentRepeater
+
+            model: navigation.model?.segments ?? []
 
             AbstractButton {
                 id: segmentButton
 
+                required property workbenchSegment modelData
                 required property int index
-                readonly property workbenchSegment segment: navigation.model?.segments[index] ?? navigation.noSegment
+                readonly property workbenchSegment segment: modelData
                 readonly property bool selected: segment.page === navigation.model?.selectedSegment
 
                 objectName: "segment-" + segment.page
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                width: PixelShares.width(segmentRow.width, segmentRow.spacing, segmentRow.preferred, index)
+                height: segmentRow.height
                 text: segment.title
                 Accessible.role: Accessible.PageTab
                 Accessible.name: segment.title

@@ -49,8 +49,6 @@ Rectangle {
 
         WorkbenchBanners {
             Layout.fillWidth: true
-            // A layout fills the height by default; the pages below take it.
-            Layout.fillHeight: false
             model: workbench
         }
 
@@ -105,7 +103,11 @@ Rectangle {
                         contentWidth: availableWidth
                         clip: true
 
-                        ColumnLayout {
+                        // A Column, not a layout: Qt 6.4's layouts read the entries a new list
+                        // released.
+                        Column {
+                            id: featureEntries
+
                             width: features.contentWidth
                             spacing: 5
 
@@ -120,6 +122,8 @@ Rectangle {
                                     required property string symbolName
 
                                     objectName: "feature-" + feature
+                                    // The sidebar's margin, as the entries below keep it.
+                                    width: featureEntries.width - Layout.rightMargin
                                     area: feature
                                     selection: workbench.sidebarSelection
                                     text: title

@@ -366,6 +366,25 @@ TestCase {
         compare(TestStores.calls(store).slice(-1)[0], "openRecord " + id)
     }
 
+    // A person who ticks a linked conversation from the keyboard stays on its box: the list
+    // published anew keeps the box.
+    function test_aLinkTickedFromTheKeyboardKeepsItsFocus() {
+        const store = TestStores.records("全部")
+        const view = createTemporaryObject(viewComponent, test, { store: store })
+        const editor = ownObject(view, "continuityEditor")
+        editor.recordId = TestStores.recordID(store, 0)
+        tryVerify(() => editor.opened)
+        tryVerify(() => findNamed(editor.contentItem, "linkedSession") !== null)
+        const box = findNamed(editor.contentItem, "linkedSession")
+        const checked = box.checked
+        box.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        tryVerify(() => findNamed(editor.contentItem, "linkedSession").checked !== checked)
+        verify(findNamed(editor.contentItem, "linkedSession") === box, "the box was made anew")
+        verify(box.activeFocus, "the box lost the keyboard")
+        editor.close()
+    }
+
     // Why the folder did not open is said under the project's own buttons, as plain text.
     function test_openRefusalShowsBesideResume() {
         const store = TestStores.idle()

@@ -1,3 +1,4 @@
+#include "RowsOutsideLayouts.h"
 #include "WorkbenchWindowFixture.h"
 #include "app/continuity/ContinuityPage.h"
 #include "app/panel/PanelPagesModel.h"
@@ -348,6 +349,18 @@ protected:
         return lines;
     }
 
+    // Every Repeater of the workbench, the panel and the pop-outs whose rows a layout holds.
+    QStringList rowsInLayoutsOfEveryWindow(const QString& where) const
+    {
+        QStringList found = rowsInLayouts(window()->contentItem(), where + u" (workbench)"_s);
+        found << rowsInLayouts(panelContent(), where + u" (panel)"_s);
+        for (QWindow* shown : popouts->windows()) {
+            if (auto* popout = qobject_cast<QQuickWindow*>(shown))
+                found << rowsInLayouts(popout->contentItem(), where + u" (pop-out)"_s);
+        }
+        return found;
+    }
+
     // Both windows laid out, every text a person meets in `language`, and no quota window's name
     // cut short.
     QStringList afterSwitch(LuneLanguage language, const QString& where)
@@ -377,10 +390,11 @@ protected:
 
 // Over a person's home, the language switched back and forth with each workbench page, each of
 // its tabs, details, sheets and dialogs and each settings page behind, each of the top panel's
-// pages open and a pop-out conversation beside: no item a layout holds is destroyed, no QML
-// warning is printed, every text the windows show, read out or hold in a tool tip follows every
-// switch, and each settings page then holds what it holds when built afresh. Each switch is
-// named on the output before it happens, so a crash names its scene.
+// pages open and a pop-out conversation beside: no item a layout holds is destroyed, no
+// Repeater's rows are a layout's before or after a switch, no QML warning is printed, every text
+// the windows show, read out or hold in a tool tip follows every switch, and each settings page
+// then holds what it holds when built afresh. Each switch is named on the output before it
+// happens, so a crash names its scene.
 TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
 {
     const HomeOverride homeOverride(QByteArray::fromStdString(temporary.file("home")));
@@ -561,6 +575,8 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
         {WorkbenchPage::continuity, u"continuity"_s}};
 
     int switches = 0;
+    // Repeaters whose rows a layout holds, before and after each switch.
+    QStringList rows;
     for (const auto& [name, show, settingsPage, once, hide] : scenes) {
         ASSERT_NO_FATAL_FAILURE(show()) << name.toStdString();
         ASSERT_TRUE(settled()) << name.toStdString();
@@ -576,6 +592,7 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
                 for (const LuneLanguage language : {LuneLanguage::english, LuneLanguage::simplifiedChinese}) {
                     const QString where = u"switch %1 to %2, %3 behind, panel's %4"_s.arg(++switches)
                                               .arg(rawValueString(language), name, panelPage);
+                    rows << rowsInLayoutsOfEveryWindow(name + u", panel's "_s + panelPage);
                     QList<LaidOut> laidOut;
                     collectLaidOut(window()->contentItem(), laidOut);
                     collectLaidOut(panelContent(), laidOut);
@@ -585,6 +602,7 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
                     LuneLocalization::shared().setSelection(language);
                     const QStringList stale = afterSwitch(language, where);
                     ASSERT_TRUE(stale.isEmpty()) << stale.join(u'\n').toStdString();
+                    rows << rowsInLayoutsOfEveryWindow(name + u", panel's "_s + panelPage);
                     if (!settingsPage.isEmpty()) {
                         const QStringList afresh = settingsAfresh(store, settingsPage, where);
                         ASSERT_TRUE(afresh.isEmpty()) << afresh.join(u'\n').toStdString();
@@ -602,6 +620,9 @@ TEST_F(LanguageSwitchReplay, EveryPageAndPanelPageFollowsEverySwitch)
         }
         hide();
     }
+    rows.removeDuplicates();
+    EXPECT_TRUE(rows.isEmpty()) << rows.size() << " Repeaters repeat their rows into a layout:\n"
+                                << rows.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "PageReach.h"
+#include "RowsOutsideLayouts.h"
 #include "WorkbenchWindowFixture.h"
 #include "app/connections/ConnectionsPageTexts.h"
 #include "app/continuity/ContinuityPage.h"
@@ -225,7 +226,8 @@ protected:
 
 // Over a person's home, every page, sheet and editor in both languages, drawn at the first size,
 // the minimum and back, and judged at the minimum: nothing cut, out of its card or page, out of
-// reach or lying over another; the fixture fails on any QML warning meanwhile.
+// reach or lying over another, no Repeater's rows in a layout; the fixture fails on any QML
+// warning meanwhile.
 TEST_F(WorkbenchLayoutOverAHome, EveryPageFitsOrScrollsAtTheMinimumSizeInEitherLanguage)
 {
     // Kimi Code's folder: its card shows as found, with more lines than a card not found.
@@ -537,6 +539,7 @@ TEST_F(WorkbenchLayoutOverAHome, EveryPageFitsOrScrollsAtTheMinimumSizeInEitherL
                 << LayoutWalk(name + u" "_s + scene.name, recordTexts()).findings(window()->contentItem());
             findings << hiddenSidebarEntries(window()->contentItem(), name + u" "_s + scene.name);
             findings << unreachable(window()->contentItem(), name + u" "_s + scene.name);
+            findings << rowsInLayouts(window()->contentItem(), name + u" "_s + scene.name);
             // For a person to look at: the scene at the minimum, then at the first size.
             if (qEnvironmentVariableIsSet("VISUAL_SHOTS")) {
                 const QString shot = qEnvironmentVariable("VISUAL_SHOTS") + u"/"_s + name + u"-"_s +

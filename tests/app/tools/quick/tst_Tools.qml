@@ -122,6 +122,8 @@ TestCase {
         typeInto(child("workspaceName"), "webshop")
         mouseClick(child("addPane"))
         tryVerify(() => child("paneDirectory-1") !== null)
+        // Placed below the first at the next frame, as a person meets it.
+        tryVerify(() => child("paneDirectory-1").mapToItem(child("paneDirectory-0"), 0, 0).y > 0)
         typeInto(child("paneDirectory-0"), "/home/user/code/webshop")
         typeInto(child("paneCommand-0"), "npm run dev")
         typeInto(child("paneDirectory-1"), "/srv/api")
