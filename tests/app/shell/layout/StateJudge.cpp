@@ -2,6 +2,7 @@
 
 #include "ControlKinds.h"
 #include "PageReach.h"
+#include "RowsOutsideLayouts.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -85,6 +86,8 @@ QStringList StateJudge::faults(QQuickItem* root) const
     QAccessible::setActive(true);
     QStringList found;
     visit(root, shows(root), found);
+    for (const QString& rows : rowsInLayouts(root, u"rows"_s))
+        found << rows.section(u": "_s, 1);
     return found;
 }
 
@@ -150,9 +153,6 @@ void StateJudge::visit(QQuickItem* item, bool shown, QStringList& faults) const
             faults << describeWithin(item) + u" shows Chinese in the English interface"_s;
         if (item->inherits("QQuickTextInput") && otherLanguage(item->property("placeholderText").toString()))
             faults << describeWithin(item) + u" offers a Chinese placeholder in the English interface"_s;
-        if (item->inherits("QQuickRepeater") && item->parentItem() &&
-            item->parentItem()->inherits("QQuickLayout"))
-            faults << describeWithin(item) + u" lays its rows directly in "_s + describe(item->parentItem());
         // Rows a list makes from a model may be half-made when the model resets; the items of an
         // object model are made already.
         const auto* model =

@@ -185,11 +185,13 @@ TEST_F(UsageWalk, TheTrendShowsTheSevenDaysOfTheCodexHome)
         SCOPED_TRACE(localeName.toStdString());
         LuneLocalization::shared().setSelection(language);
         const QLocale locale(localeName);
-        QQuickItem* total = item(u"historyTotal"_s);
-        ASSERT_NE(total, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return total->property("text").toString() == UsageLabels::tokenLabel(sum); }, 5000))
-            << total->property("text").toString().toStdString();
+        // Found afresh each time: the switch makes the trend's figures anew.
+        const auto totalText = [&] {
+            QQuickItem* total = item(u"historyTotal"_s);
+            return total ? total->property("text").toString() : QString();
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return totalText() == UsageLabels::tokenLabel(sum); }, 5000))
+            << totalText().toStdString();
         QQuickItem* chart = item(u"trendChart"_s);
         QQuickItem* plot = item(u"plot"_s);
         ASSERT_NE(chart, nullptr);
