@@ -1,34 +1,26 @@
 """Puts the sources of each target into batches for a unity build.
 
-Input lines: target, tab, source path, and for a test program a tab and "strict". Output lines:
-target, tab, batch number, tab, source path. Two sources share a batch only if neither names what
-the other keeps to itself: a name in an anonymous namespace, a static or constant at namespace
-scope, or a macro. Otherwise one would redefine, shadow or change the meaning of the other's name
-once both are one translation unit. A test program's sources keep every name they declare at
-namespace scope, functions included, so that no helper overload captures another source's calls,
-and never joins a batch when it holds a Qt object. Any source joins a batch only if it has every
-using-directive of the sources before it: a library's `using namespace detail;` would otherwise
-let a later source's call find a better overload in `detail`. A using-enum outside functions and
-types counts as a directive. A using-declaration outside functions and types (`using
-detail::pick;`) would add to a later source's overloads in the same way: another source naming
-`pick` joins its batch only if it makes the same declarations of `pick` in the same namespace. What
-a test source declares or directs inside a namespace that no other source of its program names
-stays its own: no other source can see it.
+Input lines: target, tab, source path, and for a target under tests/ a tab and "tests". Output
+lines: target, tab, batch number, tab, source path.
 
-So a test source keeps its helpers and tests in a namespace named after its file. What the language
-needs elsewhere stays there, and is judged like any other name:
-- `PrintTo` for a library type stands in that type's namespace, where GoogleTest finds it by the
-  argument's type; two sources with printers (or one with a printer and one naming `PrintTo`) are
-  kept apart.
-- A specialization such as `template <> struct ferrolune::EnumNames<…>` stands in its template's
-  namespace; the source shares a batch only with sources that do not name `ferrolune`.
-- `Q_IMPORT_QML_PLUGIN(X)` stands at file scope and defines a class and a static named after X;
-  two sources importing the same plugin are kept apart.
-- `extern char** environ;` stands at file scope; the same declaration twice is harmless, so it
-  keeps no name.
-tests/cmake/batches_test.py shows on small made-up sources which pairs may share a batch.
+What a batch may not change is held by rules the compiler's parse checks (scripts/unity-rules): no
+using-directive or using-declaration at namespace scope, no inline namespace, every function with
+external linkage declared before its definition, and a test source's names in a namespace named
+after its file, which no other source opens. So a test source (under tests/, without a header of
+its own name) shares a batch with any other, in order, up to the size; two of one file name, whose
+own namespaces would be one, never share.
+
+A library source (and a test support source, the one with a header of its own name) keeps its
+helpers in an anonymous namespace of the namespace its header declares: its definitions of that
+header's members look their helpers up there, so they cannot move to a namespace of the file's own
+without naming each use. Those sources share a batch only if neither names what the other keeps to
+itself: a name in an anonymous namespace, a static or constant at namespace scope, an alias, or a
+macro. Otherwise one would redefine, shadow or capture the other's name once both are one
+translation unit. Test sources and support sources never share a batch.
+tests/cmake/batches_test.py shows which pairs may share a batch.
 """
 
+import os
 import re
 import sys
 
@@ -180,80 +172,6 @@ def kept_names(text, strict=False, private=frozenset()):
     return kept, functions, tokens
 
 
-def namespace_scopes(text, pattern, private):
-    """Each match of `pattern` in `text` (without comments and literals) with where it stands: the
-    names of the namespaces around it ("" for an anonymous one), or None inside a function or type
-    or inside a namespace named in `private`."""
-    text = COMMENT_OR_LITERAL.sub(" ", text)
-    scopes = []
-    for match in re.finditer(r"[{}]|" + pattern, text):
-        if match.group() == "{":
-            head = re.search(r"\bnamespace(\s+[\w:]+)?\s*$", text[max(0, match.start() - 200):match.start()])
-            names = head.group(1).strip().split("::") if head and head.group(1) else [""] if head else None
-            scopes.append(names if names is None or not set(names) & private else None)
-        elif match.group() == "}":
-            if scopes:
-                scopes.pop()
-        else:
-            yield match, None if None in scopes else "::".join(name for names in scopes for name in names)
-
-
-def declarations(text, private=frozenset()):
-    """What the using-declarations of `text` at namespace scope bring in, each as name=what@where:
-    a later source of the batch that names it would find it, a better overload say, where alone it
-    would not. One inside a function or type, or inside a namespace named in `private`, reaches no
-    other source."""
-    found = set()
-    pattern = r"\busing\s+(?!namespace\b|enum\b)([\w:\s,<>~]+?)\s*;"
-    for match, where in namespace_scopes(text, pattern, private):
-        if where is None:
-            continue
-        for part in match.group(1).split(","):
-            what = re.sub(r"^typename\s+|\s+", "", part.strip())
-            if "::" in what:
-                name = re.match(r"~?\w*", what.rsplit("::", 1)[1]).group().lstrip("~")
-                found.add(f"{name}={what}@{where}")
-    return frozenset(found)
-
-
-def declarations_agree(declared, tokens, other_declared):
-    """Whether a source that declares `declared` leaves alone one that mentions `tokens` and
-    declares `other_declared`: every name it brings in that the other names, the other brings in
-    alike."""
-    for name in {entry.split("=")[0] for entry in declared} & tokens:
-        mine = {entry for entry in declared if entry.startswith(name + "=")}
-        if mine != {entry for entry in other_declared if entry.startswith(name + "=")}:
-            return False
-    return True
-
-
-def directives(text, private=frozenset()):
-    """The using-directives of `text`, each with where it stands: at file scope, in a named
-    namespace or in a function or type. One reaches the later sources of a batch from where it
-    stands, so two of one name count as the same only where they stand alike. One inside a
-    namespace named in `private` reaches no other source. A using-enum outside functions and types
-    counts as one: it brings in names (the enumerators) the text does not spell."""
-    text = COMMENT_OR_LITERAL.sub(" ", text)
-    found = set()
-    scopes = []
-    for match in re.finditer(r"[{}]|\busing\s+(namespace|enum)\s+([\w:\s]+);", text):
-        if match.group() == "{":
-            # An anonymous namespace's directive reaches the whole file, as one outside it does.
-            head = re.search(r"\bnamespace(\s+[\w:]+)?\s*$", text[max(0, match.start() - 200):match.start()])
-            scopes.append("local" if not head else "anonymous" if not head.group(1) else
-                          "private" if set(head.group(1).strip().split("::")) & private else "namespace")
-        elif match.group() == "}":
-            if scopes:
-                scopes.pop()
-        elif "private" not in scopes:
-            where = "local" if "local" in scopes else "namespace" if "namespace" in scopes else "file"
-            if match.group(1) == "enum" and where != "local":
-                found.add(where + " enum " + " ".join(match.group(2).split()))
-            elif match.group(1) == "namespace":
-                found.add(where + " " + " ".join(match.group(2).split()))
-    return frozenset(found)
-
-
 def fits(kept, declared, tokens, batch_kept, batch_declared, batch_tokens):
     """Whether a source's names leave a batch's names alone, and the other way round. Two aliases
     of one name may meet only as the same alias in the same kind of namespace scope, or both
@@ -273,56 +191,56 @@ def fits(kept, declared, tokens, batch_kept, batch_declared, batch_tokens):
                 or functions & batch_names or batch_functions & names)
 
 
+def test_source(source):
+    """Whether `source` of a target under tests/ is a test source (no header of its own name)."""
+    return not os.path.exists(os.path.splitext(source)[0] + ".h")
+
+
+def in_order(sources, size):
+    """Test sources in batches by order and size; two of one file name in different batches."""
+    batches = []
+    for source in sorted(sources):
+        name = os.path.basename(source)
+        if not batches or len(batches[-1]) >= size or any(os.path.basename(other) == name for other in batches[-1]):
+            batches.append([])
+        batches[-1].append(source)
+    return batches
+
+
+def by_names(sources, size):
+    """Library or support sources in batches that keep each one's own names apart."""
+    batches = []  # [sources, kept, functions, tokens]
+    for source in sources:
+        kept, functions, tokens = kept_names(open(source, encoding="utf-8").read())
+        for batch in batches:
+            if len(batch[0]) < size and fits(kept, functions, tokens, *batch[1:4]):
+                break
+        else:
+            batch = [[], set(), set(), set()]
+            batches.append(batch)
+        batch[0].append(source)
+        batch[1] |= kept
+        batch[2] |= functions
+        batch[3] |= tokens
+    return [batch[0] for batch in batches]
+
+
 def main():
     _, listing, output, size = sys.argv
     size = int(size)
     targets = {}
-    strict_targets = set()
+    test_targets = set()
     for line in open(listing, encoding="utf-8"):
         target, source, *flags = line.rstrip("\n").split("\t")
         targets.setdefault(target, []).append(source)
-        if "strict" in flags:
-            strict_targets.add(target)
+        if "tests" in flags:
+            test_targets.add(target)
     lines = []
     for target, sources in targets.items():
-        strict = target in strict_targets
-        batches = []  # [sources, kept, functions, tokens, directives, [(declarations, tokens)]]
-        texts = {source: open(source, encoding="utf-8").read() for source in sources}
-        # A namespace a test source opens and no other source of its program names is its own.
-        owned = {source: set() for source in sources}
-        if strict:
-            mentioned = {source: set(re.findall(r"[A-Za-z_]\w*", strip(text))) for source, text in texts.items()}
-            for source, text in texts.items():
-                owned[source] = {name for name in opened_namespaces(text)
-                                 if not any(name in mentioned[other] for other in sources if other != source)}
-        scanned = []
-        for source in sources:
-            text, private = texts[source], frozenset(owned[source])
-            scanned.append((source, *kept_names(text, strict, private), directives(text, private),
-                            declarations(text, private), strict and "Q_OBJECT" in text))
-        # Fewest using-directives first: a source joins a batch only if it has every directive the
-        # sources before it brought in, so none of theirs changes what its names mean.
-        scanned.sort(key=lambda entry: len(entry[4]))
-        for source, kept, functions, tokens, using, declared, alone in scanned:
-            for batch in [] if alone else batches:
-                if len(batch[0]) < size and batch[4] is not None and batch[4] <= using and fits(
-                        kept, functions, tokens, *batch[1:4]) and all(
-                        declarations_agree(declared, other[1], other[0]) and
-                        declarations_agree(other[0], tokens, declared) for other in batch[5]):
-                    break
-            else:
-                # A source that must stay alone gets a batch nothing else matches.
-                batch = [[], set(), set(), set(), None if alone else frozenset(), []]
-                batches.append(batch)
-            batch[0].append(source)
-            batch[1] |= kept
-            batch[2] |= functions
-            batch[3] |= tokens
-            if batch[4] is not None:
-                batch[4] |= using
-            batch[5].append((declared, tokens))
-        for number, batch in enumerate(batches):
-            lines.extend(f"{target}\t{number}\t{source}\n" for source in batch[0])
+        tests = [source for source in sources if target in test_targets and test_source(source)]
+        others = [source for source in sources if source not in tests]
+        for number, batch in enumerate(in_order(tests, size) + by_names(others, size)):
+            lines.extend(f"{target}\t{number}\t{source}\n" for source in batch)
     with open(output, "w", encoding="utf-8") as file:
         file.writelines(lines)
 
