@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 using namespace ferrolune;
-using ferrolune::testing::LoopbackHttpServer;
+using ferrolune::loopback::LoopbackHttpServer;
 
 namespace {
 

@@ -33,8 +33,7 @@
 #include <malloc.h>
 #include <optional>
 
-using namespace ferrolune;
-
+namespace ferrolune::importMemoryProbe {
 namespace {
 
 int decodeImport(const char* path, ConversationImportFormat format)
@@ -188,10 +187,11 @@ int probe(int argc, char** argv)
 }
 
 } // namespace
+} // namespace ferrolune::importMemoryProbe
 
 int main(int argc, char** argv)
 {
-    const int status = probe(argc, argv);
-    std::printf("peak %ld KiB\n", bench::peakResidentKiB());
+    const int status = ferrolune::importMemoryProbe::probe(argc, argv);
+    std::printf("peak %ld KiB\n", ferrolune::bench::peakResidentKiB());
     return status;
 }

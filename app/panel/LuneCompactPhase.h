@@ -20,6 +20,6 @@ Q_ENUM_NS(LuneCompactPhase)
 
 } // namespace LuneCompactPhaseNamespace
 
-using LuneCompactPhaseNamespace::LuneCompactPhase;
+using LuneCompactPhase = LuneCompactPhaseNamespace::LuneCompactPhase;
 
 } // namespace ferrolune

@@ -17,7 +17,7 @@ namespace ferrolune {
 namespace {
 
 using Case = AgentConfigErrorCase;
-using nlohmann::json;
+using json = nlohmann::json;
 
 constexpr int readFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
 

@@ -15,7 +15,7 @@ namespace deepSeekHarnessServiceTest {
 
 using namespace ferrolune;
 using namespace ferrolune::test;
-using ferrolune::testing::LoopbackHttpServer;
+using ferrolune::loopback::LoopbackHttpServer;
 using Case = DeepSeekHarnessServiceError::Case;
 using namespace std::chrono_literals;
 

@@ -13,7 +13,7 @@ namespace deepSeekHarnessURLSessionTransportTest {
 
 using namespace ferrolune;
 using namespace ferrolune::test;
-using ferrolune::testing::LoopbackHttpServer;
+using ferrolune::loopback::LoopbackHttpServer;
 using Case = DeepSeekHarnessServiceError::Case;
 using namespace std::chrono_literals;
 

@@ -13,7 +13,7 @@ namespace deepSeekHarnessWebTest {
 
 using namespace ferrolune;
 using namespace ferrolune::test;
-using ferrolune::testing::LoopbackHttpServer;
+using ferrolune::loopback::LoopbackHttpServer;
 using Unavailable = DeepSeekHarnessWeb::Unavailable;
 using namespace std::chrono_literals;
 
@@ -126,7 +126,7 @@ TEST_F(DeepSeekHarnessWebTest, ConfirmsOnlyTheExactRefusalOfAdshWebService)
 
 TEST_F(DeepSeekHarnessWebTest, FindsNothingWhereNothingListens)
 {
-    const ferrolune::testing::RefusingPort closed;
+    const ferrolune::loopback::RefusingPort closed;
     ASSERT_NE(closed.port(), 0);
     const QUrl address(QStringLiteral("http://127.0.0.1:%1/").arg(closed.port()));
     EXPECT_EQ(check(DeepSeekHarnessWeb::probe(address, {1000ms, 1500ms}), address).unavailable,

@@ -12,7 +12,7 @@ namespace ferrolune::test {
 // multiplexer WebSocket for that cookie only, and the two calls, each replaceable.
 struct FakeDsh
 {
-    using Server = ferrolune::testing::LoopbackHttpServer;
+    using Server = ferrolune::loopback::LoopbackHttpServer;
     using Reply = Server::Reply;
     using Request = Server::Request;
 

@@ -13,8 +13,8 @@ namespace boundedHttpRequestTest {
 
 using namespace ferrolune;
 using namespace ferrolune::test;
-using ferrolune::testing::LoopbackHttpServer;
-using ferrolune::testing::RefusingPort;
+using ferrolune::loopback::LoopbackHttpServer;
+using ferrolune::loopback::RefusingPort;
 using namespace std::chrono_literals;
 
 namespace {

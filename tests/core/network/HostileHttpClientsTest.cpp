@@ -14,7 +14,7 @@ namespace hostileHttpClientsTest {
 
 using namespace ferrolune;
 using namespace ferrolune::test;
-using ferrolune::testing::HostileHttpServer;
+using ferrolune::loopback::HostileHttpServer;
 using Flood = HostileHttpServer::Flood;
 
 namespace {
@@ -67,7 +67,7 @@ TEST_P(HostileHttpClientsTest, EndsWithItsErrorWithinItsCap)
     std::optional<QSslConfiguration> tls;
     QString certificatePath;
     if (row.tls) {
-        const auto [certificatePem, keyPem] = ferrolune::testing::selfSignedLocalhost();
+        const auto [certificatePem, keyPem] = ferrolune::loopback::selfSignedLocalhost();
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.setLocalCertificate(QSslCertificate(certificatePem));
         configuration.setPrivateKey(QSslKey(keyPem, QSsl::Ec));

@@ -242,7 +242,7 @@ TEST_F(LocalServerScanTest, AcceptsExactlyTheOutputLimit)
     EXPECT_TRUE(waitForTask(LocalServerMonitor::scan({}, lsof)).isEmpty());
 }
 
-using ferrolune::testing::LoopbackListener;
+using ferrolune::loopback::LoopbackListener;
 
 // The exit of a process that is not our child, seen through a descriptor that refers to that
 // process only (its pid may be reused once it is gone).

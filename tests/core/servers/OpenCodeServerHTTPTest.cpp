@@ -18,7 +18,7 @@ namespace openCodeServerHTTPTest {
 
 using namespace ferrolune;
 using namespace ferrolune::test;
-using ferrolune::testing::LoopbackHttpServer;
+using ferrolune::loopback::LoopbackHttpServer;
 using Case = OpenCodeServerError::Case;
 using namespace std::chrono_literals;
 
@@ -123,7 +123,7 @@ TEST_F(OpenCodeServerHTTPTest, ReportsACancelWhileTheBodyArrives)
 
 TEST_F(OpenCodeServerHTTPTest, ReportsARefusedConnectionAsUnavailable)
 {
-    const ferrolune::testing::RefusingPort closed;
+    const ferrolune::loopback::RefusingPort closed;
     ASSERT_NE(closed.port(), 0);
     OpenCodeServerHTTP transport;
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(closed.port())));

@@ -13,7 +13,7 @@ namespace accountUsageHTTPSTest {
 
 using namespace ferrolune;
 using namespace ferrolune::test;
-using ferrolune::testing::selfSignedLocalhost;
+using ferrolune::loopback::selfSignedLocalhost;
 using namespace std::chrono_literals;
 
 namespace {

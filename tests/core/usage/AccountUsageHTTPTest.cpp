@@ -14,7 +14,7 @@ namespace accountUsageHTTPTest {
 using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace std::chrono_literals;
-using ferrolune::testing::LoopbackHttpServer;
+using ferrolune::loopback::LoopbackHttpServer;
 
 namespace {
 

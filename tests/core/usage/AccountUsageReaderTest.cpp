@@ -21,7 +21,7 @@ using namespace ferrolune;
 using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using ferrolune::testing::LoopbackHttpServer;
+using ferrolune::loopback::LoopbackHttpServer;
 
 namespace {
 

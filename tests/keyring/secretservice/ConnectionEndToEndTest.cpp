@@ -46,7 +46,7 @@ TEST(ConnectionEndToEndTest, firstAcceptedListIsRememberedAndRestoredSilentlyByT
     static char* argv[] = {name, nullptr};
     if (QCoreApplication::instance() == nullptr)
         new QCoreApplication(argc, argv);
-    ferrolune::testing::LoopbackHttpServer server;
+    ferrolune::loopback::LoopbackHttpServer server;
     FakeDsh dsh{server};
     dsh.serve();
     FakeStoreClock clock;

@@ -6,7 +6,7 @@
 #include <QTcpSocket>
 #include <memory>
 
-namespace ferrolune::testing {
+namespace ferrolune::loopback {
 
 namespace {
 
@@ -115,4 +115,4 @@ QByteArray HostileHttpServer::origin() const
     return (m_tls ? "https" : "http") + QByteArrayLiteral("://127.0.0.1:") + QByteArray::number(m_port);
 }
 
-} // namespace ferrolune::testing
+} // namespace ferrolune::loopback

@@ -5,7 +5,7 @@
 #include <QThread>
 #include <optional>
 
-namespace ferrolune::testing {
+namespace ferrolune::loopback {
 
 class HostileHttpWorker;
 
@@ -38,4 +38,4 @@ private:
     bool m_tls = false;
 };
 
-} // namespace ferrolune::testing
+} // namespace ferrolune::loopback

@@ -8,7 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace ferrolune::testing {
+namespace ferrolune::loopback {
 
 // Lives on the server's thread; every socket and timer belongs to it.
 class LoopbackHttpWorker final : public QObject
@@ -315,4 +315,4 @@ int LoopbackHttpServer::openWebSockets() const
     return m_openWebSockets;
 }
 
-} // namespace ferrolune::testing
+} // namespace ferrolune::loopback

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-namespace ferrolune::testing {
+namespace ferrolune::loopback {
 
 class LoopbackHttpWorker;
 
@@ -86,4 +86,4 @@ private:
     int m_openWebSockets = 0;
 };
 
-} // namespace ferrolune::testing
+} // namespace ferrolune::loopback

@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace ferrolune::testing {
+namespace ferrolune::loopback {
 
 LoopbackListener::LoopbackListener(const QString& program, const std::string& directory, const QString& port,
                                    const QString& prefix, const std::string& name)
@@ -42,4 +42,4 @@ bool LoopbackListener::alive() const
     return m_pid > 0 && ::kill(m_pid, 0) == 0;
 }
 
-} // namespace ferrolune::testing
+} // namespace ferrolune::loopback

@@ -9,7 +9,7 @@ namespace ferrolune {
 class ChildProcess;
 }
 
-namespace ferrolune::testing {
+namespace ferrolune::loopback {
 
 // A real listener on 127.0.0.1: `program` (the tests' listener) copied as `name` ("node" unless
 // given) into `directory` and started from bash, which stays its parent, on `port` ("auto" for a
@@ -33,4 +33,4 @@ private:
     pid_t m_pid = 0;
 };
 
-} // namespace ferrolune::testing
+} // namespace ferrolune::loopback

@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace ferrolune::testing {
+namespace ferrolune::loopback {
 
 RefusingPort::RefusingPort() : m_descriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
@@ -25,4 +25,4 @@ RefusingPort::~RefusingPort()
         ::close(m_descriptor);
 }
 
-} // namespace ferrolune::testing
+} // namespace ferrolune::loopback

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace ferrolune::testing {
+namespace ferrolune::loopback {
 
 // A port on 127.0.0.1 where nothing listens for as long as this object lives: it is bound
 // without SO_REUSEADDR and never listens, so a connection to it is refused and no other socket
@@ -23,4 +23,4 @@ private:
     quint16 m_port = 0;
 };
 
-} // namespace ferrolune::testing
+} // namespace ferrolune::loopback

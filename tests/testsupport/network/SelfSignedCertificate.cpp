@@ -5,7 +5,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
-namespace ferrolune::testing {
+namespace ferrolune::loopback {
 
 std::pair<QByteArray, QByteArray> selfSignedLocalhost()
 {
@@ -42,4 +42,4 @@ std::pair<QByteArray, QByteArray> selfSignedLocalhost()
             })};
 }
 
-} // namespace ferrolune::testing
+} // namespace ferrolune::loopback

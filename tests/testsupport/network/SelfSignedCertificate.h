@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <utility>
 
-namespace ferrolune::testing {
+namespace ferrolune::loopback {
 
 // A fresh self-signed certificate for 127.0.0.1 and its key, in PEM.
 std::pair<QByteArray, QByteArray> selfSignedLocalhost();
 
-} // namespace ferrolune::testing
+} // namespace ferrolune::loopback

@@ -19,7 +19,7 @@ Q_IMPORT_QML_PLUGIN(Ferrolune_ContinuityPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 
-namespace ferrolune {
+namespace ferrolune::continuityQuickTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -342,8 +342,8 @@ private:
 };
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::continuityQuickTest
 
-QUICK_TEST_MAIN_WITH_SETUP(continuity_quick, ferrolune::Setup)
+QUICK_TEST_MAIN_WITH_SETUP(continuity_quick, ferrolune::continuityQuickTest::Setup)
 
 #include "ContinuityQuickTest.moc"

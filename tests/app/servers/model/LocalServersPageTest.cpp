@@ -168,7 +168,7 @@ TEST_F(LocalServersPageTest, ShowsThePlaceholderOnlyWhenNothingListens)
 TEST_F(LocalServersPageTest, StopsAConfirmedListenerAndChecksItsPorts)
 {
     ::chmod(directory.path().c_str(), 0755);
-    const ferrolune::testing::LoopbackListener listener(
+    const ferrolune::loopback::LoopbackListener listener(
         QString::fromStdString(test::binaryDirectory() + "/local_listener"), directory.path(), u"auto"_s);
     ASSERT_GT(listener.port(), 0);
     const int port = listener.port();

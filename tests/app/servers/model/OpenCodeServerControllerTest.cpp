@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 
-using namespace ferrolune;
+namespace ferrolune::test::openCodeServerControllerTest {
+namespace {
+
 using namespace Qt::StringLiterals;
 using Case = OpenCodeServerError::Case;
-
-namespace {
 
 // Holds a request until released.
 class Gate final : public QObject
@@ -237,5 +237,6 @@ TEST(OpenCodeServerConnectionFormTest, SendsWhatWasTypedAndDrawsTheState)
 }
 
 } // namespace
+} // namespace ferrolune::test::openCodeServerControllerTest
 
 #include "OpenCodeServerControllerTest.moc"

@@ -24,7 +24,7 @@ Q_IMPORT_QML_PLUGIN(Ferrolune_NotificationsPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 
-namespace ferrolune {
+namespace ferrolune::settingsQuickTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -147,8 +147,8 @@ private:
 };
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::settingsQuickTest
 
-QUICK_TEST_MAIN_WITH_SETUP(settings_quick, ferrolune::Setup)
+QUICK_TEST_MAIN_WITH_SETUP(settings_quick, ferrolune::settingsQuickTest::Setup)
 
 #include "SettingsQuickTest.moc"

@@ -189,7 +189,7 @@ void Explorer::explorePlace(const Place& place)
         });
         if (next == found.end())
             return;
-        const Control control = *next;
+        const Control& control = *next;
         m_done.insert(key(place, control));
         // Named now: the operation may destroy it.
         const QString label = describe(control.item);

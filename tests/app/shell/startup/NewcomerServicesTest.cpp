@@ -19,7 +19,7 @@ namespace ferrolune::test::newcomerServicesTest {
 namespace {
 
 using namespace Qt::StringLiterals;
-using ferrolune::testing::LoopbackHttpServer;
+using ferrolune::loopback::LoopbackHttpServer;
 
 class NewcomerServices : public DelegateFixture
 {

@@ -12,7 +12,7 @@ Q_IMPORT_QML_PLUGIN(Ferrolune_UsagePlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 
-namespace ferrolune {
+namespace ferrolune::usageQuickTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -108,8 +108,8 @@ private:
 };
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::usageQuickTest
 
-QUICK_TEST_MAIN_WITH_SETUP(usage_quick, ferrolune::Setup)
+QUICK_TEST_MAIN_WITH_SETUP(usage_quick, ferrolune::usageQuickTest::Setup)
 
 #include "UsageQuickTest.moc"

@@ -22,7 +22,7 @@
 Q_IMPORT_QML_PLUGIN(Ferrolune_WorkbenchPlugin)
 Q_IMPORT_QML_PLUGIN(Ferrolune_DesignPlugin)
 
-namespace ferrolune {
+namespace ferrolune::workbenchQuickTest {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -350,8 +350,8 @@ private:
 };
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::workbenchQuickTest
 
-QUICK_TEST_MAIN_WITH_SETUP(workbench_quick, ferrolune::Setup)
+QUICK_TEST_MAIN_WITH_SETUP(workbench_quick, ferrolune::workbenchQuickTest::Setup)
 
 #include "WorkbenchQuickTest.moc"

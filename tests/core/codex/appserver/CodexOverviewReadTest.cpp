@@ -223,8 +223,9 @@ TEST(CodexUsageDecodingTest, windowLabelsFollowTheLanguage)
     QStringList english;
     for (const QuotaWindow& window : usage.windows)
         english << LuneLocalization::shared().display(window.label, LuneLanguage::english);
-    EXPECT_EQ(english, (QStringList{QStringLiteral("codex · 5 hours"), QStringLiteral("codex · Weekly"),
-                                    QStringLiteral("Extra · 60 minutes"), QStringLiteral("Extra · Quota window")}));
+    EXPECT_EQ(english,
+              (QStringList{QStringLiteral("codex · 5 hours"), QStringLiteral("codex · Weekly"),
+                           QStringLiteral("Extra · 60 minutes"), QStringLiteral("Extra · Quota window")}));
 }
 
 TEST(CodexUsageDecodingTest, withoutLimitsIsInvalid)
