@@ -119,7 +119,7 @@ ColumnLayout {
 
                         PlainToolTip {
                             shown: progressHover.hovered
-                            delay: 500
+                            openDelay: 500
                             text: pane.header.progressHelp ?? ""
                         }
                     }
@@ -202,7 +202,7 @@ ColumnLayout {
 
                             PlainToolTip {
                                 shown: evidenceHover.hovered
-                                delay: 500
+                                openDelay: 500
                                 text: pane.header.evidenceHelp ?? ""
                             }
                         }

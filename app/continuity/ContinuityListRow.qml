@@ -45,7 +45,7 @@ Rectangle {
 
     PlainToolTip {
         shown: hover.hovered && row.title !== ""
-        delay: 600
+        openDelay: 600
         text: row.title
     }
 

@@ -21,7 +21,7 @@ AbstractButton {
 
     PlainToolTip {
         shown: row.hovered
-        delay: 600
+        openDelay: 600
         text: row.entry.help
     }
 

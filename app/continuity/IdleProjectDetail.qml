@@ -214,7 +214,7 @@ LuneScrollView {
 
                             PlainToolTip {
                                 shown: dropButton.hovered
-                                delay: 600
+                                openDelay: 600
                                 text: Localized.text("不再提醒这个项目；项目有新动静时会重新判断。")
                             }
                         }
@@ -271,7 +271,7 @@ LuneScrollView {
                                 id: tip
 
                                 shown: sessionRow.hovered
-                                delay: 600
+                                openDelay: 600
                                 text: Localized.text("在动态中查看这条对话")
                             }
 

@@ -35,7 +35,7 @@ Rectangle {
 
     PlainToolTip {
         shown: hover.hovered
-        delay: 600
+        openDelay: 600
         text: row.project.displayName
     }
 

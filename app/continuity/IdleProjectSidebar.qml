@@ -120,7 +120,7 @@ ScrollView {
 
                 PlainToolTip {
                     shown: dropAll.hovered
-                    delay: 600
+                    openDelay: 600
                     text: Localized.text("不再提醒这些项目；它们有新动静时会重新判断。")
                 }
             }

@@ -26,7 +26,7 @@ AbstractButton {
 
     PlainToolTip {
         shown: button.hovered
-        delay: 600
+        openDelay: 600
         text: Localized.text("多少天没有新的对话，算作闲置项目")
     }
 

@@ -56,7 +56,7 @@ ColumnLayout {
 
             PlainToolTip {
                 shown: titleHover.hovered
-                delay: 600
+                openDelay: 600
                 text: recordTitle.text
             }
         }
@@ -223,7 +223,7 @@ ColumnLayout {
 
             PlainToolTip {
                 shown: noteHover.hovered
-                delay: 600
+                openDelay: 600
                 text: Localized.text("应用退出后需再次打开才能检查到期；开启系统通知后，可收到回看提示。不会安排 Agent 工作。")
             }
         }

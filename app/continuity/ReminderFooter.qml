@@ -87,7 +87,7 @@ ColumnLayout {
 
                 PlainToolTip {
                     shown: reminderButton.hovered && block.due
-                    delay: 500
+                    openDelay: 500
                     text: Localized.text("只收起本次到期提醒；项目进度、正文和关注状态保持不变。")
                 }
             }
@@ -245,7 +245,7 @@ ColumnLayout {
                 id: noticeTip
 
                 shown: notice.hovered
-                delay: 500
+                openDelay: 500
                 text: Localized.text("提醒在工作台内展示；是否同时发送系统通知，在通知设置中选择。返回查看不会自动发送消息或启动 Agent。")
             }
         }

@@ -18,7 +18,19 @@ ToolTip {
     // in a window. A tip asked to open as its control leaves the window (a page unloaded under a
     // resting pointer) would find none to open in.
     property bool shown: false
-    visible: shown && tip.parent !== null && tip.parent.Window.window !== null
+    // How long the pointer rests on the control before the tip opens, in milliseconds. Counted
+    // here rather than by the tip's own delay: a page being unloaded stops its bindings at once
+    // and its window a moment later, and the tip's own timer would then open it with no window.
+    property int openDelay: 0
+    property bool rested: false
+    onShownChanged: rested = false
+    visible: shown && (rested || openDelay <= 0) && tip.parent !== null && tip.parent.Window.window !== null
+
+    Timer {
+        interval: tip.openDelay
+        running: tip.shown && !tip.rested && tip.openDelay > 0
+        onTriggered: tip.rested = true
+    }
 
     readonly property bool ownerShown: tip.parent !== null && tip.parent.visible
     // Whether the pointer is over the control the tip explains; Qt keeps it current when the

@@ -58,7 +58,7 @@ ScrollView {
 
             PlainToolTip {
                 shown: card.hovered
-                delay: 600
+                openDelay: 600
                 text: card.toolTip
             }
 

@@ -26,7 +26,7 @@ Text {
 
     PlainToolTip {
         shown: hover.hovered
-        delay: 600
+        openDelay: 600
         text: label.toolTip
     }
 }

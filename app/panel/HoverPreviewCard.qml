@@ -37,7 +37,7 @@ AbstractButton {
         id: help
 
         shown: card.hovered
-        delay: 600
+        openDelay: 600
         text: Localized.text("点按查看任务简报")
     }
 

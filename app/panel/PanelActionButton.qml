@@ -67,7 +67,7 @@ AbstractButton {
 
     PlainToolTip {
         shown: action.hovered && action.help !== ""
-        delay: 600
+        openDelay: 600
         text: action.help
     }
 }

@@ -84,7 +84,7 @@ Item {
 
                     PlainToolTip {
                         shown: pageButton.hovered
-                        delay: 600
+                        openDelay: 600
                         text: pageButton.modelData.title
                     }
                 }

@@ -47,7 +47,7 @@ Item {
             HoverHandler { id: countHover }
             PlainToolTip {
                 shown: countHover.hovered
-                delay: 600
+                openDelay: 600
                 text: Localized.text("统计已确认正在执行的任务")
             }
         }
@@ -91,7 +91,7 @@ Item {
 
             PlainToolTip {
                 shown: chip.hovered
-                delay: 600
+                openDelay: 600
                 text: model.chipToolTip
             }
         }

@@ -29,7 +29,7 @@ AbstractButton {
 
     PlainToolTip {
         shown: button.hovered && button.help !== ""
-        delay: 600
+        openDelay: 600
         text: button.help
     }
 }

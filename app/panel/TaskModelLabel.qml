@@ -34,7 +34,7 @@ Row {
         HoverHandler { id: hover }
         PlainToolTip {
             shown: hover.hovered && label.task.modelToolTip !== ""
-            delay: 600
+            openDelay: 600
             text: label.task.modelToolTip
         }
     }

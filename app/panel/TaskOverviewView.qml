@@ -46,7 +46,7 @@ Item {
                     HoverHandler { id: titleHover }
                     PlainToolTip {
                         shown: titleHover.hovered
-                        delay: 600
+                        openDelay: 600
                         text: overview.task.title
                     }
                 }

@@ -20,7 +20,7 @@ Row {
         HoverHandler { id: scopeHover }
         PlainToolTip {
             shown: scopeHover.hovered
-            delay: 600
+            openDelay: 600
             text: metrics.task.scopeToolTip
         }
     }
@@ -46,7 +46,7 @@ Row {
             HoverHandler { id: cpuHover }
             PlainToolTip {
                 shown: cpuHover.hovered
-                delay: 600
+                openDelay: 600
                 text: Localized.text("执行进程整体 CPU，多核合计可超过 100%")
             }
         }
@@ -71,7 +71,7 @@ Row {
             HoverHandler { id: memoryHover }
             PlainToolTip {
                 shown: memoryHover.hovered
-                delay: 600
+                openDelay: 600
                 text: Localized.text("执行进程整体常驻内存")
             }
         }

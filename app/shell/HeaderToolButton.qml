@@ -20,7 +20,7 @@ AbstractButton {
     PlainToolTip {
         shown: control.hovered && control.toolTipText !== ""
         text: control.toolTipText
-        delay: 600
+        openDelay: 600
     }
 
     background: Rectangle {

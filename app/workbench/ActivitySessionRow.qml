@@ -74,7 +74,7 @@ Rectangle {
             PlainToolTip {
                 shown: head.hovered && !head.tipDismissed && row.headTooltip !== ""
                 text: row.headTooltip
-                delay: 600
+                openDelay: 600
             }
             onClicked: {
                 tipDismissed = true
