@@ -75,6 +75,13 @@ public:
     const LuneCompactPresentation& presentation() const { return m_presentation; }
     const LuneCompactInteraction& interaction() const { return m_interaction; }
     FerrolunePanel* panel() const { return m_panel.get(); }
+    // Where the window was last placed (the end of a running transition); none before that.
+    std::optional<QRect> placedFrame() const { return m_lastTarget; }
+    // A height the content reported, or a transition, still to be applied to the window.
+    bool placing() const
+    {
+        return m_layoutWork.isActive() || m_frameAnimation.state() == QAbstractAnimation::Running;
+    }
     // The content's model; none before the window exists.
     CompactPanelModel* model() const { return m_model.get(); }
 

@@ -175,32 +175,57 @@ protected:
             }
             return true;
         };
-        // A window that follows its content's height (the top panel) stands still.
-        QHash<QWindow*, QRect> last;
-        const auto windowsStill = [&last] {
-            bool still = true;
+        const auto geometries = [] {
+            QHash<QWindow*, QRect> shownAt;
             for (QWindow* shown : QGuiApplication::topLevelWindows()) {
-                if (shown->isVisible() && last.value(shown) != shown->geometry())
-                    still = false;
-                last.insert(shown, shown->geometry());
+                if (shown->isVisible())
+                    shownAt.insert(shown, shown->geometry());
             }
-            return still;
+            return shownAt;
         };
-        QCoreApplication::processEvents();
-        bool settledAll = QTest::qWaitFor(popupsAtRest, 5000) &&
-                          QTest::qWaitFor([this] { return sessionRowsAtRest(); }, 5000) &&
-                          QTest::qWaitFor(windowsStill, 5000);
-        QList<QPointer<QQuickWindow>> windows;
+        const auto polished = [] {
+            QList<QPointer<QQuickWindow>> windows;
+            for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+                if (auto* quick = qobject_cast<QQuickWindow*>(shown); quick && quick->isVisible())
+                    windows << quick;
+            }
+            // Waiting lets events run, which may close a window.
+            for (const QPointer<QQuickWindow>& quick : windows) {
+                if (quick && quick->isVisible() && !QQuickTest::qWaitForPolish(quick, 5000))
+                    return false;
+            }
+            return true;
+        };
+        // A window that follows its content's height (the top panel) learns it only once its
+        // layouts have polished, is placed a turn of the event loop later and resized when the
+        // window server answers: at rest when a whole round moved no window and each stands where
+        // it was placed.
+        QHash<QWindow*, QRect> before = geometries();
+        return QTest::qWaitFor(
+            [&] {
+                const bool rest = popupsAtRest() && sessionRowsAtRest() && polished();
+                QCoreApplication::processEvents();
+                const QHash<QWindow*, QRect> now = geometries();
+                const bool still = now == before;
+                before = now;
+                return rest && still && windowsWhereAsked();
+            },
+            5000);
+    }
+
+    // The window server has answered every move: each window stands where it was placed, and its
+    // content has been told its size.
+    bool windowsWhereAsked() const
+    {
         for (QWindow* shown : QGuiApplication::topLevelWindows()) {
-            if (auto* quick = qobject_cast<QQuickWindow*>(shown); quick && quick->isVisible())
-                windows << quick;
+            auto* quick = qobject_cast<QQuickWindow*>(shown);
+            if (quick && quick->isVisible() && quick->contentItem()->size() != QSizeF(quick->size()))
+                return false;
         }
-        // Waiting lets events run, which may close a window.
-        for (const QPointer<QQuickWindow>& quick : windows) {
-            if (quick && quick->isVisible())
-                settledAll = QQuickTest::qWaitForPolish(quick, 5000) && settledAll;
-        }
-        return settledAll;
+        const FerrolunePanel* window = panel->panel();
+        const std::optional<QRect> placed = panel->placedFrame();
+        return !window || !window->isVisible() ||
+               (!panel->placing() && (!placed || window->geometry() == *placed));
     }
 
     // The page the workbench shows and the settings page over it.
