@@ -15,9 +15,13 @@ ScrollView {
         view: control
         horizontal: true
     }
+    // A scroll view takes every wheel its children leave, whether it scrolls or not.
+    readonly property bool cut: contentHeight > availableHeight + 1 || contentWidth > availableWidth + 1
+
+    wheelEnabled: cut
     readonly property Binding wheelOnlyWhenCut: Binding {
         target: control.contentItem
         property: "interactive"
-        value: control.contentHeight > control.availableHeight + 1 || control.contentWidth > control.availableWidth + 1
+        value: control.cut
     }
 }
