@@ -130,6 +130,10 @@ QStringList Explorer::findings() const
 
 void Explorer::explore(Place start)
 {
+    // Seen is where the walk starts, not where an earlier walk left the application (the panel's
+    // footer leaves the workbench on another page).
+    if (start.reach())
+        m_hooks.settle();
     m_placesSeen.insert(m_hooks.whereabouts());
     m_queue.push_back(std::move(start));
     while (!m_queue.empty()) {
@@ -456,10 +460,32 @@ void Explorer::type(QQuickItem* item)
 
 void Explorer::wheel(const Place& place, const Control& control)
 {
-    QQuickItem* item = control.item;
-    if (!item || item->width() <= 0 || item->height() <= 0 || m_wheeled.contains(key(place, control)))
+    if (!control.item || m_wheeled.contains(key(place, control)))
         return;
     m_wheeled.insert(key(place, control));
+    // A read that lands while the wheel turns (a connection made, a list grown) can change the page
+    // under the pointer, and a loaded machine can drop a turn: a wheel is judged to scroll nothing
+    // once it has done so twice over a page that stayed as it was.
+    int still = 0;
+    for (int turn = 0; turn < 4 && control.item; ++turn) {
+        const Turn turned = turnWheel(control.item);
+        if (turned.outcome == Turn::Moved || turned.outcome == Turn::None)
+            return;
+        if (turned.outcome == Turn::Still && ++still == 2) {
+            report(place.name, {u"the wheel over "_s + describeWithin(control.item) +
+                                u" scrolls nothing, while "_s + turned.area + u" has more to show"_s});
+            return;
+        }
+        std::printf("[ rewheel  ] %s\n",
+                    turned.outcome == Turn::Still ? "nothing moved" : "the page changed");
+        m_hooks.settle();
+    }
+}
+
+Explorer::Turn Explorer::turnWheel(QQuickItem* item)
+{
+    if (item->width() <= 0 || item->height() <= 0)
+        return {};
     // The nearest area above it that scrolls up and down.
     QQuickItem* area = nullptr;
     for (QQuickItem* above = item->parentItem(); above && !area; above = above->parentItem()) {
@@ -468,15 +494,17 @@ void Explorer::wheel(const Place& place, const Control& control)
             area = above;
     }
     if (!area)
-        return;
+        return {};
     const QRectF shown = visiblePart(item);
     if (shown.isEmpty())
-        return;
+        return {};
     QQuickWindow* window = item->window();
-    // A control that takes the wheel itself (a spin box steps its value) is not in the way.
+    // A control that takes the wheel itself (a spin box steps its value) is not in the way; a scroll
+    // view between them has less to show than the area, which is the nearest with more.
     for (QQuickItem* above = item; above && above != area; above = above->parentItem()) {
-        if (above->inherits("QQuickControl") && above->property("wheelEnabled").toBool())
-            return;
+        if (above->inherits("QQuickControl") && !above->inherits("QQuickScrollView") &&
+            above->property("wheelEnabled").toBool())
+            return {};
     }
     // Every area between the item and the one that scrolls, and where each stands.
     QList<std::pair<QPointer<QQuickItem>, double>> stands;
@@ -486,6 +514,17 @@ void Explorer::wheel(const Place& place, const Control& control)
         if (above == area)
             break;
     }
+    // The page as the wheel meets it: where the item lies in what the area scrolls, and how much
+    // that is. Scrolling moves neither.
+    QPointer<QQuickItem> held = item;
+    QPointer<QQuickItem> scrolled = area->property("contentItem").value<QQuickItem*>();
+    const auto page = [&] {
+        return held && scrolled && held->isVisible()
+                   ? std::tuple{held->mapRectToItem(scrolled, held->boundingRect()),
+                                scrolled->property("height").toDouble()}
+                   : std::tuple{QRectF(), -1.0};
+    };
+    const auto before = page();
     const double origin = area->property("originY").toDouble();
     const bool down = area->property("contentY").toDouble() <= origin + 1;
     const QPointF at = shown.center();
@@ -505,15 +544,17 @@ void Explorer::wheel(const Place& place, const Control& control)
             });
         },
         2000);
-    if (!moved)
-        report(place.name, {u"the wheel over "_s + describeWithin(item) + u" scrolls nothing, while "_s +
-                            describe(area) + u" has more to show"_s});
+    const Turn turned{moved              ? Turn::Moved
+                      : page() == before ? Turn::Still
+                                         : Turn::Changed,
+                      stands.isEmpty() || !stands.back().first ? QString() : describe(stands.back().first)};
     for (const auto& [flickable, contentY] : stands) {
         if (flickable) {
             QMetaObject::invokeMethod(flickable, "cancelFlick");
             flickable->setProperty("contentY", contentY);
         }
     }
+    return turned;
 }
 
 void Explorer::judge(const Place& place, const QString& step)

@@ -89,7 +89,20 @@ private:
     void type(QQuickItem* item);
     void typeText(QQuickItem* item, const QString& text);
     QString matchingWord(QQuickItem* field) const;
+    // What one turn of the wheel over an item did, and the area it should have scrolled.
+    struct Turn
+    {
+        enum Outcome
+        {
+            None,
+            Moved,
+            Still,
+            Changed
+        } outcome = None;
+        QString area;
+    };
     void wheel(const Place& place, const Control& control);
+    Turn turnWheel(QQuickItem* item);
     void judge(const Place& place, const QString& step);
     void report(const QString& where, const QStringList& faults);
     // Opens the place `place` came from, then operates the control of `shape` there.
