@@ -12,12 +12,10 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-using namespace ferrolune;
-using ferrolune::loopback::LoopbackHttpServer;
-
+namespace ferrolune {
 namespace {
 
-using ferrolune::bench::peakResidentKiB;
+using LoopbackHttpServer = loopback::LoopbackHttpServer;
 
 template <typename T> T wait(QCoro::Task<T> task)
 {
@@ -88,9 +86,10 @@ void snapshot500Rows(benchmark::State& state)
     wait(connected(service));
     for (auto _ : state)
         benchmark::DoNotOptimize(wait(service.snapshot()));
-    state.counters["peak_rss_KiB"] = static_cast<double>(peakResidentKiB());
+    state.counters["peak_rss_KiB"] = static_cast<double>(bench::peakResidentKiB());
 }
 
-} // namespace
-
 BENCHMARK(snapshot500Rows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace ferrolune

@@ -13,10 +13,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace ferrolune {
+namespace ferrolune::test::connectionEndToEndTest {
 namespace {
-
-using test::FakeDsh;
 
 // The real service against a loopback dsh, with the vault on the private keyring.
 std::unique_ptr<DeepSeekHarnessServiceController> controllerFor(FakeStoreClock& clock,
@@ -73,4 +71,4 @@ TEST(ConnectionEndToEndTest, firstAcceptedListIsRememberedAndRestoredSilentlyByT
 }
 
 } // namespace
-} // namespace ferrolune
+} // namespace ferrolune::test::connectionEndToEndTest

@@ -11,10 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace ferrolune;
-using namespace ferrolune::test;
 using namespace Qt::StringLiterals;
 
+namespace ferrolune::test::localServersPageTest {
 namespace {
 
 class RecordingClipboard final : public ClipboardInterface
@@ -194,3 +193,4 @@ TEST_F(LocalServersPageTest, StopsAConfirmedListenerAndChecksItsPorts)
 }
 
 } // namespace
+} // namespace ferrolune::test::localServersPageTest
