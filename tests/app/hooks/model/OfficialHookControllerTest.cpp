@@ -4,6 +4,7 @@
 #include "core/hooks/AgentConfigError.h"
 #include "core/hooks/OfficialHookReads.h"
 #include "hooksupport/AgentHookEventQueue.h"
+#include "hooksupport/Instant.h"
 #include "platform/UptimeClock.h"
 #include "testsupport/LockHolder.h"
 
@@ -535,7 +536,7 @@ TEST_F(OfficialHookControllerTest, SelectsTheOnlyQuotaSampleAndKeepsAnExplicitCh
     const auto settings = nlohmann::json::parse(readFile(m_bundle.claudeSettings()));
     const std::string line = settings["statusLine"]["command"];
     const auto report = [&](const std::string& session) {
-        const auto resets = static_cast<long>(currentInstant() + 978307200 + 3600);
+        const auto resets = static_cast<long>(unixFromInstant(currentInstant()) + 3600);
         const std::string input = R"({"session_id":")" + session +
                                   R"(","rate_limits":{"five_hour":{"used_percentage":42,"resets_at":)" +
                                   std::to_string(resets) + "}}}";

@@ -201,9 +201,9 @@ TEST_F(UsageWalk, TheTrendShowsTheSevenDaysOfTheCodexHome)
         for (int day = 0; day < 7; ++day) {
             SCOPED_TRACE(day);
             hover(plot, QPointF(days[day].position, plot->height() / 2));
-            const QDate date =
-                QDateTime::fromSecsSinceEpoch(qint64(snapshot.days[day].date + 978307200), QTimeZone::utc())
-                    .date();
+            const QDate date = QDateTime::fromSecsSinceEpoch(qint64(unixFromInstant(snapshot.days[day].date)),
+                                                             QTimeZone::utc())
+                                   .date();
             const QString dateText = locale.toString(date, dateFormat);
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
