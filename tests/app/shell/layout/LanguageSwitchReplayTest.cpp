@@ -335,13 +335,20 @@ protected:
         showSettings(store, page);
         if (::testing::Test::HasFatalFailure())
             return {where + u": the settings page never loaded again"_s};
+        // The diagnostics page checks again when it is built and says at what minute, which may
+        // turn in between: the sheets are compared without their digits.
+        const auto digitless = [](QList<MetText> texts) {
+            for (MetText& met : texts)
+                met.text.removeIf([](QChar character) { return character.isDigit(); });
+            return texts;
+        };
         QStringList lines;
         if (!QTest::qWaitFor(
                 [&] {
                     QList<MetText> fresh;
                     if (QQuickItem* sheet = settingsSheet())
                         collectTexts(sheet, fresh);
-                    lines = differences(switched, fresh);
+                    lines = differences(digitless(switched), digitless(fresh));
                     return lines.isEmpty();
                 },
                 5000))
