@@ -22,6 +22,8 @@ namespace {
 
 using Step = ArchiveWriteSeam::Step;
 
+constexpr auto digestAlgorithm = QCryptographicHash::Blake2b_256;
+
 [[noreturn]] void refuse(ArchiveWriteError::Case kind)
 {
     throw ArchiveWriteError(kind);
@@ -45,7 +47,7 @@ std::optional<Seen> readSeen(int directory, const QByteArray& name, qint64 limit
     auto stream = ArchiveReadStream::open(directory, name, limit);
     if (!stream)
         return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(digestAlgorithm);
     for (auto next = stream->next(); !next.empty(); next = stream->next()) {
         hash.addData(QByteArrayView(next.data(), static_cast<qsizetype>(next.size())));
         if (piece)
@@ -165,7 +167,7 @@ DurableArchiveWriter::Expectation::bytes(const std::optional<QByteArray>& bytes)
 
 QByteArray DurableArchiveWriter::digest(QByteArrayView data)
 {
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(data, digestAlgorithm);
 }
 
 void DurableArchiveWriter::write(QByteArrayView data, const QString& path)

@@ -45,8 +45,9 @@ public:
         std::optional<QByteArray> m_digest;
     };
 
-    // What the writer compares contents by (SHA-256): a file it checks is read in pieces and
-    // never held whole.
+    // What the writer compares contents by: a file it checks is read in pieces and never held
+    // whole. BLAKE2b-256, as strong as SHA-256 and several times faster in Qt's implementation:
+    // one save of a full archive reads and compares the file and its backup several times.
     static QByteArray digest(QByteArrayView data);
 
     // Replaces the file at the absolute `path` with `data`. Throws
