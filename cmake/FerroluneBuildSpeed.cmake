@@ -5,7 +5,9 @@
 
 option(FERROLUNE_PRECOMPILED_HEADERS "Precompile the heavy third-party headers per target" ON)
 option(FERROLUNE_UNITY_BUILD "Compile each target's sources in batches" OFF)
-set(FERROLUNE_UNITY_BATCH_SIZE 16 CACHE STRING "Sources compiled together in a batch")
+# Each batch parses again the headers its sources share and compiles again the inline code they
+# use: batches of 32 take a tenth off a cold build of 16's, at about 1.3 GB a compiler.
+set(FERROLUNE_UNITY_BATCH_SIZE 32 CACHE STRING "Sources compiled together in a batch")
 # The QML compiler's output is the same either way; only the C++ compiler's work on it differs.
 option(FERROLUNE_QML_CACHEGEN_UNOPTIMIZED "Compile the C++ that the QML compiler writes in one file per library, without optimization" OFF)
 
@@ -344,8 +346,10 @@ function(_ferrolune_skip_pch_for_empty_moc target)
                               PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-# Applies the settings above to every target of ours with at least a few sources of its own;
-# Qt's generated helper targets and one-file programs are left as they are.
+# Applies the settings above to our targets; Qt's generated helper targets are left as they are.
+# A target with at least a few sources compiles them in batches and has a precompiled header,
+# which the targets that could share it use too; targets that could share one have it when they
+# hold a dozen sources between them (the one-file benchmarks do).
 function(ferrolune_precompile_heavy_headers)
   _ferrolune_targets_under("${PROJECT_SOURCE_DIR}" targets)
   _ferrolune_moc_without_compiler_headers("${targets}")
@@ -369,6 +373,7 @@ function(ferrolune_precompile_heavy_headers)
       endif()
     endforeach()
   endforeach()
+  set(ours)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR target MATCHES "(plugin|_init|_qmlcache|_resources_[0-9]+)$")
@@ -377,14 +382,31 @@ function(ferrolune_precompile_heavy_headers)
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources count)
-    if(count LESS 4)
+    if(count EQUAL 0)
       continue()
     endif()
+    list(APPEND ours ${target})
+    set(count_${target} ${count})
     if(FERROLUNE_PRECOMPILED_HEADERS)
-      _ferrolune_heavy_headers(${target} headers)
       # Targets that would build the same header with the same flags and definitions share the
       # first one's: each costs as much to build as a dozen sources save by using it.
-      _ferrolune_pch_key(${target} "${headers}" key)
+      _ferrolune_heavy_headers(${target} headers_${target})
+      _ferrolune_pch_key(${target} "${headers_${target}}" key_${target})
+      set(key ${key_${target}})
+      if(NOT DEFINED sharing_${key})
+        set(sharing_${key} 0)
+      endif()
+      math(EXPR sharing_${key} "${sharing_${key}} + ${count}")
+      if(NOT count LESS 4)
+        set(built_${key} TRUE)
+      endif()
+    endif()
+  endforeach()
+  foreach(target IN LISTS ours)
+    set(count ${count_${target}})
+    set(key ${key_${target}})
+    set(headers ${headers_${target}})
+    if(FERROLUNE_PRECOMPILED_HEADERS AND (built_${key} OR NOT sharing_${key} LESS 12))
       get_property(owner GLOBAL PROPERTY _ferrolune_pch_${key})
       if(owner)
         target_precompile_headers(${target} REUSE_FROM ${owner})
@@ -400,7 +422,7 @@ function(ferrolune_precompile_heavy_headers)
       target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
       _ferrolune_skip_pch_for_empty_moc(${target})
     endif()
-    if(FERROLUNE_UNITY_BUILD)
+    if(FERROLUNE_UNITY_BUILD AND NOT count LESS 4)
       # A test program's test sources are batched by order and size (see cmake/batches.py).
       get_target_property(source_dir ${target} SOURCE_DIR)
       file(RELATIVE_PATH in_tests "${PROJECT_SOURCE_DIR}/tests" "${source_dir}")
